@@ -1,0 +1,411 @@
+#include "app/BelvarionApplication.h"
+#include "app/AppIdentity.h"
+#include "app/BootRecovery.h"
+#include "app/CrashHandler.h"
+#include "app/LoadGate.h"
+#include "app/MainComponent.h"
+#include "app/MainWindow.h"
+#include "app/SplashWindow.h"
+#include "plugins/PluginScannerSubprocess.h"
+#include "services/DesktopUpdater.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace
+{
+    volatile std::sig_atomic_t quitSignalReceived = 0;
+
+    void onQuitSignal (int) { quitSignalReceived = 1; }
+
+    bool selfTestMode()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty();
+    }
+
+    // Before a logger exists: to standard output in self-test mode (so the first line of a self-test is the shell
+    // line), otherwise to the framework's debug output.
+    void earlyLog (const juce::String& text)
+    {
+        if (selfTestMode())
+        {
+            const auto line = text + "\n";
+            std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stdout);
+            std::fflush (stdout);
+        }
+        else
+        {
+            juce::Logger::outputDebugString (text);
+        }
+    }
+}
+
+void StdoutLogger::logMessage (const juce::String& message)
+{
+    const auto line = message + "\n";
+    std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stdout);
+    std::fflush (stdout);
+}
+
+BelvarionApplication::BelvarionApplication()
+    : aliveFlag (std::make_shared<std::atomic<bool>> (true))
+{
+    teardownGate.callbackContext = this;
+    teardownGate.drainedCallback = [] (void* context)
+    { static_cast<BelvarionApplication*> (context)->triggerAsyncUpdate(); };
+}
+
+BelvarionApplication::~BelvarionApplication()
+{
+    aliveFlag.reset();
+    loadGate.reset();
+    mainWindow.reset();
+    splashWindow.reset();
+    pendingTeardownCallback = nullptr;
+    pluginScanWorker.reset();
+    stdoutLogger.reset();
+    fileLogger.reset();
+}
+
+const juce::String BelvarionApplication::getApplicationName() { return belvarion::applicationName; }
+const juce::String BelvarionApplication::getApplicationVersion() { return belvarion::applicationVersion; }
+
+bool BelvarionApplication::isScannerCommandLine (const juce::String& commandLine)
+{
+    return commandLine.contains ("belvarion-plugin-scan");
+}
+
+bool BelvarionApplication::isSafeModeCommandLine (const juce::String& commandLine)
+{
+    return commandLine.containsIgnoreCase ("--belvarion-safe-mode");
+}
+
+bool BelvarionApplication::moreThanOneInstanceAllowed()
+{
+    return isScannerCommandLine (getCommandLineParameters());
+}
+
+void BelvarionApplication::initialise (const juce::String& commandLine)
+{
+    earlyLog ("BELVARION_SHELL=computador");
+
+    safeMode = isSafeModeCommandLine (commandLine);
+
+    if (safeMode)
+        earlyLog ("SAFE_MODE: solicitado pela linha de comando");
+
+    if (isScannerCommandLine (commandLine))
+    {
+        auto worker = std::make_unique<BelvarionPluginScan::PluginScannerSubprocess>();
+
+        if (worker->initialiseFromCommandLine (commandLine, "belvarion-plugin-scan", 0))
+        {
+            pluginScanWorker = std::move (worker);
+            return;
+        }
+
+        // A second process that is not a valid scanner must not become a second workstation: it would run boot
+        // recovery on the running instance's settings.
+        earlyLog ("PLUGIN_SCAN: linha de comando de scanner invalida; encerrando");
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    isWorkstation = true;
+    installLogging();
+
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto decision = belvarionRunBootRecovery (belvarionSettingsFile(), safeMode, stamp);
+    recoveryOutcome = decision.outcome;
+    safeMode = decision.safeMode;
+
+    belvarionWriteBootFlag();
+    audioNoticeTimer.startTimer (3000);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    RoroVazuRozUder::installPortugueseStrings();
+
+    std::signal (SIGTERM, onQuitSignal);
+    std::signal (SIGINT, onQuitSignal);
+    quitSignalWatcher.startTimer (50);
+
+    BelvarionDesktopUpdate::runStartupUpdateGate ([this, alive = aliveFlag] (bool mustQuit)
+    {
+        if (! alive->load())
+            return;
+
+        if (mustQuit)
+            quit();
+        else
+            beginPostUpdateStartup();
+    });
+}
+
+void BelvarionApplication::installLogging()
+{
+    if (selfTestMode())
+    {
+        stdoutLogger = std::make_unique<StdoutLogger>();
+        juce::Logger::setCurrentLogger (stdoutLogger.get());
+        belvarionInstallCrashHandler ({});
+        return;
+    }
+
+    fileLogger.reset (juce::FileLogger::createDefaultAppLogger ("Belvarion", "Belvarion.log",
+                                                                "Belvarion " + getApplicationVersion() + " iniciado",
+                                                                512 * 1024));
+    juce::Logger::setCurrentLogger (fileLogger.get());
+    belvarionInstallCrashHandler (fileLogger->getLogFile());
+    BelvarionBundledPlugins::installInBackground();
+}
+
+void BelvarionApplication::beginPostUpdateStartup()
+{
+    if (mainWindow != nullptr)
+        return;
+
+    if (selfTestMode())
+        juce::Logger::writeToLog ("SELFTEST: pulando a primeira configuracao");
+
+    // The first-run panel and its library check come with the distribution services; until then the
+    // workstation opens directly.
+    beginMainWindow();
+}
+
+void BelvarionApplication::beginMainWindow()
+{
+    if ((mainWindow != nullptr && mainWindow->getContentComponent() != nullptr) || mainWindowOpening)
+        return;
+
+    mainWindowOpening = true;
+
+    juce::MessageManager::callAsync ([this, alive = aliveFlag]
+    {
+        if (! alive->load())
+            return;
+
+        splashWindow = std::make_unique<SplashWindow>();
+
+        juce::Timer::callAfterDelay (100, [this, alive]
+        {
+            if (alive->load())
+                createMainWindow();
+        });
+    });
+}
+
+void BelvarionApplication::createMainWindow()
+{
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), safeMode, &teardownGate);
+
+    if (splashWindow != nullptr && mainWindow->getMainComponent() != nullptr)
+    {
+        loadGate = std::make_unique<LoadGate> (*splashWindow, *mainWindow->getMainComponent(),
+                                               [this, alive = aliveFlag]
+                                               {
+                                                   if (alive->load())
+                                                       splashWindow.reset();
+                                               });
+        return;
+    }
+
+    juce::Timer::callAfterDelay (900, [this, alive = aliveFlag]
+    {
+        if (alive->load())
+            splashWindow.reset();
+    });
+}
+
+MainComponent* BelvarionApplication::getMainComponent() const
+{
+    return mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr;
+}
+
+bool BelvarionApplication::mainComponentReady() const
+{
+    auto* mc = getMainComponent();
+    return mc == nullptr || mc->ownerTeardownIsReady();
+}
+
+void BelvarionApplication::requestMainWindowTeardown (std::function<void()> callback, bool quit)
+{
+    if (teardownRequested)
+    {
+        quitAfterTeardown = quitAfterTeardown || quit;
+        return;
+    }
+
+    teardownRequested = true;
+    quitAfterTeardown = quit;
+    pendingTeardownCallback = std::move (callback);
+    teardownGate.close();
+
+    if (auto* mc = getMainComponent())
+        mc->beginOwnerTeardown();
+}
+
+void BelvarionApplication::systemRequestedQuit()
+{
+    juce::Logger::writeToLog ("SHUTDOWN_REQUEST: JUCEApplication::systemRequestedQuit");
+    requestMainWindowTeardown ({}, true);
+}
+
+void BelvarionApplication::handleAsyncUpdate()
+{
+    teardownGate.clearDrainNotified();
+
+    if (! teardownRequested)
+        return;
+
+    if (! teardownGate.isDrained() || ! mainComponentReady())
+    {
+        startTimer (1);
+        return;
+    }
+
+    stopTimer();
+    mainWindow.reset();
+
+    if (teardownGate.isDrained())
+        teardownGate.reset();
+
+    auto callback = std::move (pendingTeardownCallback);
+    pendingTeardownCallback = nullptr;
+    const bool quitRequested = quitAfterTeardown;
+    teardownRequested = false;
+    quitAfterTeardown = false;
+
+    if (callback != nullptr)
+        callback();
+
+    if (quitRequested)
+        quit();
+}
+
+void BelvarionApplication::timerCallback()
+{
+    if (! teardownRequested)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (! teardownGate.isDrained() || ! mainComponentReady())
+        return;
+
+    stopTimer();
+    triggerAsyncUpdate();
+}
+
+void BelvarionApplication::shutdown()
+{
+    if (! isWorkstation)
+        return;
+
+    quitSignalWatcher.stopTimer();
+    belvarionPromoteHealthyAudioSetup (belvarionSettingsFile());
+
+    belvarionBootMarkerFile().deleteFile();
+    belvarionSetRecoveryStrikes (0);
+
+    if (aliveFlag != nullptr)
+        aliveFlag->store (false);
+
+    cancelPendingUpdate();
+    stopTimer();
+
+    if (mainWindow != nullptr && mainWindow->getContentComponent() != nullptr)
+    {
+        teardownGate.close();
+
+        if (auto* mc = getMainComponent())
+            mc->beginOwnerTeardown();
+
+        if (teardownGate.isDrained() && mainComponentReady())
+        {
+            mainWindow.reset();
+
+            if (teardownGate.isDrained())
+                teardownGate.reset();
+        }
+        else
+        {
+            juce::Logger::writeToLog ("SHUTDOWN: process-terminal surface retained because a plug-in frame is active");
+            mainWindow.release();
+        }
+    }
+
+    teardownRequested = false;
+    quitAfterTeardown = false;
+    pendingTeardownCallback = nullptr;
+
+    loadGate.reset();
+    splashWindow.reset();
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::ImageCache::setCacheTimeout (0);
+    juce::ImageCache::releaseUnusedImages();
+
+    juce::Logger::writeToLog ("Belvarion encerrado normalmente");
+    juce::Logger::setCurrentLogger (nullptr);
+    fileLogger.reset();
+}
+
+void BelvarionApplication::suspended() {}
+
+void BelvarionApplication::resumed()
+{
+    if (auto* mc = getMainComponent())
+        mc->resetMidiTransportState (false);
+}
+
+void BelvarionApplication::memoryWarningReceived()
+{
+    juce::Logger::writeToLog ("MEMORY_WARNING: liberando caches descartaveis");
+
+    if (auto* mc = getMainComponent())
+        mc->handleMemoryWarning();
+
+    juce::ImageCache::releaseUnusedImages();
+}
+
+void BelvarionApplication::mostrarAvisoRecuperacao()
+{
+    const auto notice = belvarionRecoveryNoticeFor (recoveryOutcome);
+
+    if (notice.title.isEmpty())
+        return;
+
+    recoveryOutcome.clear();
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, notice.title, notice.message,
+                                            "Entendi", nullptr);
+}
+
+juce::File BelvarionApplication::belvarionSettingsFile()
+{
+    return ::belvarionSettingsFile();
+}
+
+void BelvarionApplication::ConfirmacaoAudioTimer::timerCallback()
+{
+    stopTimer();
+    app.mostrarAvisoRecuperacao();
+}
+
+void BelvarionApplication::QuitSignalWatcher::timerCallback()
+{
+    if (quitSignalReceived != 0)
+    {
+        quitSignalReceived = 0;
+        app.systemRequestedQuit();
+    }
+}
+
+int belvarionFastPhysicalCores()
+{
+    // Linux has no performance-core count by name; the framework's physical count stands in for it.
+    static const int cores = juce::jmax (1, juce::SystemStats::getNumPhysicalCpus());
+    return cores;
+}

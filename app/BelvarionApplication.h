@@ -1,0 +1,116 @@
+#pragma once
+
+#include "midi/DeferredOwnerTeardownGate.h"
+#include "ui/look/RoroVazuRozUder.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class SplashWindow;
+class MainComponent;
+namespace BelvarionPluginScan { class PluginScannerSubprocess; }
+
+/** Writes every log message to standard output, one line each, flushed at once (self-test mode). Any thread. */
+class StdoutLogger : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override;
+};
+
+/** The application object: decides whether this process is a scanner child or the workstation, sets up logging,
+    crash handling and boot recovery, leads through the splash to the main window, and owns the orderly shutdown.
+    Message thread only. */
+class BelvarionApplication : public juce::JUCEApplication,
+                             private juce::AsyncUpdater,
+                             private juce::Timer
+{
+public:
+    class MainWindow;
+    class LoadGate;
+
+    BelvarionApplication();
+    ~BelvarionApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void suspended() override;
+    void resumed() override;
+    void memoryWarningReceived() override;
+
+    void beginPostUpdateStartup();
+    void beginMainWindow();
+    void createMainWindow();
+
+    /** Starts, or joins, the two-phase teardown of the main window; `quit` asks the framework to quit afterwards. */
+    void requestMainWindowTeardown (std::function<void()> callback, bool quit);
+
+    /** Shows the boot-recovery notice once. */
+    void mostrarAvisoRecuperacao();
+
+    /** The main settings file used by recovery and by the shutdown promotion. */
+    static juce::File belvarionSettingsFile();
+
+    /** The component the main window holds, or null. */
+    MainComponent* getMainComponent() const;
+
+    /** True exactly when the command line contains the scanner token (case-sensitive). */
+    static bool isScannerCommandLine (const juce::String& commandLine);
+    /** True when the command line asks for safe mode (case-insensitive). */
+    static bool isSafeModeCommandLine (const juce::String& commandLine);
+
+private:
+    class ConfirmacaoAudioTimer : public juce::Timer
+    {
+    public:
+        explicit ConfirmacaoAudioTimer (BelvarionApplication& a) : app (a) {}
+        void timerCallback() override;
+
+    private:
+        BelvarionApplication& app;
+    };
+
+    /** Turns SIGTERM and SIGINT into the same quit request the system would send. */
+    class QuitSignalWatcher : public juce::Timer
+    {
+    public:
+        explicit QuitSignalWatcher (BelvarionApplication& a) : app (a) {}
+        void timerCallback() override;
+
+    private:
+        BelvarionApplication& app;
+    };
+
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    bool mainComponentReady() const;
+    void installLogging();
+
+    juce::String recoveryOutcome;
+    ConfirmacaoAudioTimer audioNoticeTimer { *this };
+    std::unique_ptr<juce::FileLogger> fileLogger;
+    std::unique_ptr<StdoutLogger> stdoutLogger;
+    std::unique_ptr<BelvarionPluginScan::PluginScannerSubprocess> pluginScanWorker;
+    RoroVazuRozUder lookAndFeel;
+    BelvarionMidiMapping::DeferredOwnerTeardownGate teardownGate;
+    std::function<void()> pendingTeardownCallback;
+    bool teardownRequested = false;
+    bool quitAfterTeardown = false;
+    std::unique_ptr<SplashWindow> splashWindow;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<LoadGate> loadGate;
+    std::shared_ptr<std::atomic<bool>> aliveFlag;
+    bool mainWindowOpening = false;
+    bool safeMode = false;
+    bool isWorkstation = false; // false in a scanner child and in a refused scanner start
+    QuitSignalWatcher quitSignalWatcher { *this };
+};
+
+/** Number of performance (fast) physical cores, used to size the engine's worker threads. Computed once. Any thread. */
+int belvarionFastPhysicalCores();

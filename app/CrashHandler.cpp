@@ -1,0 +1,49 @@
+#include "app/CrashHandler.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+    int crashDescriptor = -1;
+
+    void writeAll (int fd, const char* text, size_t length) noexcept
+    {
+        while (length > 0)
+        {
+            const auto n = ::write (fd, text, length);
+
+            if (n <= 0)
+                return;
+
+            text += n;
+            length -= (size_t) n;
+        }
+    }
+
+    void onFatalSignal (void*)
+    {
+        static const char line[] = "CRASH: excecao nao tratada; pilha:\n";
+        const int fd = crashDescriptor >= 0 ? crashDescriptor : STDERR_FILENO;
+        writeAll (fd, line, sizeof (line) - 1);
+
+        void* frames[64];
+        const int count = ::backtrace (frames, 64);
+        ::backtrace_symbols_fd (frames, count, fd);
+    }
+}
+
+void belvarionInstallCrashHandler (const juce::File& logFile)
+{
+    if (logFile == juce::File())
+        crashDescriptor = STDOUT_FILENO;
+    else
+        crashDescriptor = ::open (logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+
+    // The first backtrace() call may load the unwinder and allocate; do it now, not inside the handler.
+    void* warmUp[4];
+    ::backtrace (warmUp, 4);
+
+    juce::SystemStats::setApplicationCrashHandler (onFatalSignal);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/BelvarionApplication.h"
+#include "app/LoadProgressSource.h"
+#include "app/SplashWindow.h"
+
+/** A 100 ms timer that copies the main component's loading state onto the splash, smoothing the bar so that it
+    never jumps, and closes the splash once loading has ended and the bar has nearly filled, or after 90 s.
+    Message thread only. */
+class BelvarionApplication::LoadGate : public juce::Timer
+{
+public:
+    LoadGate (SplashWindow& splash, LoadProgressSource& source, std::function<void()> completion, bool startTimer = true);
+    ~LoadGate() override;
+
+    void timerCallback() override { step(); }
+
+    /** One tick of the gate; true once it has finished (and run the completion). */
+    bool step();
+
+    float getSmoothed() const noexcept { return smoothed; }
+    int getDoneTicks() const noexcept { return doneTicks; }
+    int getElapsedMs() const noexcept { return elapsed; }
+    bool isFinished() const noexcept { return finished; }
+
+private:
+    juce::Component::SafePointer<SplashWindow> splash;
+    LoadProgressSource* source;
+    std::function<void()> completion;
+    float smoothed = 0.04f;
+    int doneTicks = 0;
+    int elapsed = 0;
+    bool finished = false;
+};

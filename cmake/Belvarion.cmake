@@ -1,0 +1,73 @@
+include(GoogleTest)
+
+# ccache cannot reuse precompiled headers unless it is told which differences to ignore.
+if(BELVARION_CCACHE)
+  set(_launcher "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${BELVARION_CCACHE}")
+  set(CMAKE_C_COMPILER_LAUNCHER "${_launcher}" CACHE STRING "" FORCE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${_launcher}" CACHE STRING "" FORCE)
+endif()
+
+set(BELVARION_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+# One precompiled header of the framework and the standard library, shared by every target of ours.
+add_library(belvarion_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp")
+target_link_libraries(belvarion_pch PUBLIC belvarion_juce)
+target_compile_options(belvarion_pch PRIVATE ${BELVARION_WARNINGS})
+target_precompile_headers(belvarion_pch PRIVATE
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <memory> <mutex> <optional>
+  <string> <thread> <utility> <vector>
+  <juce_core/juce_core.h>
+  <juce_events/juce_events.h>
+  <juce_data_structures/juce_data_structures.h>
+  <juce_audio_basics/juce_audio_basics.h>
+  <juce_audio_formats/juce_audio_formats.h>
+  <juce_dsp/juce_dsp.h>
+  <juce_graphics/juce_graphics.h>
+  <juce_gui_basics/juce_gui_basics.h>
+  <juce_gui_extra/juce_gui_extra.h>
+  <juce_audio_devices/juce_audio_devices.h>
+  <juce_audio_processors/juce_audio_processors.h>
+  <juce_audio_utils/juce_audio_utils.h>
+  <juce_cryptography/juce_cryptography.h>)
+
+function(belvarion_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM belvarion_pch)
+  target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS})
+endfunction()
+
+# belvarion_add_library(<target> SOURCES ... [DEPENDS ...])
+# A static library of one folder of the source tree. Headers are included from the repository root
+# ("audio/fx/MasterProcessor.h").
+function(belvarion_add_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC belvarion_juce ${ARG_DEPENDS})
+  belvarion_use_pch(${target})
+endfunction()
+
+# belvarion_add_test(<name> LABEL <label> SOURCES ... [DEPENDS ...])
+# One test executable per source folder; every test case is its own ctest test.
+function(belvarion_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
+  set(target belvarion_${name}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE belvarion_test_support ${ARG_DEPENDS})
+  belvarion_use_pch(${target})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# belvarion_add_benchmark(<name> SOURCES ... [DEPENDS ...])
+function(belvarion_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  set(target belvarion_${name}_bench)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE benchmark::benchmark ${ARG_DEPENDS})
+  belvarion_use_pch(${target})
+endfunction()

@@ -1,0 +1,56 @@
+# The framework is compiled exactly once, into belvarion_juce. Every other target links it and sees the same
+# configuration macros; linking the juce:: module targets anywhere else would compile the modules a second time
+# and break the one-definition rule.
+
+set(BELVARION_JUCE_MODULES
+  juce_core juce_events juce_data_structures juce_cryptography
+  juce_graphics juce_gui_basics juce_gui_extra juce_opengl
+  juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils juce_dsp)
+
+add_library(belvarion_juce STATIC)
+foreach(module IN LISTS BELVARION_JUCE_MODULES)
+  target_link_libraries(belvarion_juce PRIVATE juce::${module})
+  list(APPEND BELVARION_JUCE_MODULE_DEFS JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+
+target_compile_definitions(belvarion_juce PUBLIC
+  ${BELVARION_JUCE_MODULE_DEFS}
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_DARK_SPLASH_SCREEN=1
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=1
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+  JUCE_ALSA=1
+  JUCE_JACK=1
+  JUCE_PLUGINHOST_VST3=1
+  JUCE_PLUGINHOST_VST=0
+  JUCE_PLUGINHOST_LADSPA=0
+  JUCE_PLUGINHOST_LV2=0
+  JUCE_PLUGINHOST_AU=0
+  JUCE_USE_FLAC=1
+  JUCE_USE_OGGVORBIS=1
+  JUCE_USE_MP3AUDIOFORMAT=1
+  JUCE_USE_LAME_AUDIO_FORMAT=0
+  JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+  LINUX=1
+  $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
+
+target_include_directories(belvarion_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+
+pkg_check_modules(BELVARION_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+  flac vorbisenc vorbisfile vorbis ogg libpng libjpeg freetype2 fontconfig alsa libcurl gl zlib jack)
+
+target_link_libraries(belvarion_juce PUBLIC
+  PkgConfig::BELVARION_SYSTEM_LIBS
+  Threads::Threads
+  ${CMAKE_DL_LIBS}
+  rt)
+
+# The framework's own sources trip many warnings that are not ours to fix.
+target_compile_options(belvarion_juce PRIVATE -w)

@@ -1,0 +1,210 @@
+#include "app/BootRecovery.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::test;
+
+namespace
+{
+    struct CapturingLogger : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& m) override { lines.add (m); }
+        bool has (const juce::String& prefix) const
+        {
+            for (auto& l : lines)
+                if (l.startsWith (prefix))
+                    return true;
+            return false;
+        }
+    };
+
+    class BootRecovery : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            juce::Logger::setCurrentLogger (&log);
+            settings = belvarionSettingsFile();
+            settings.getParentDirectory().createDirectory();
+        }
+
+        void TearDown() override { juce::Logger::setCurrentLogger (nullptr); }
+
+        void writeSettings (std::initializer_list<std::pair<const char*, juce::String>> values)
+        {
+            juce::PropertiesFile store (settings, belvarionSettingsOptions());
+            for (auto& v : values)
+                store.setValue (v.first, v.second);
+            ASSERT_TRUE (store.save());
+        }
+
+        juce::String value (const char* key)
+        {
+            juce::PropertiesFile store (settings, belvarionSettingsOptions());
+            return store.getValue (key);
+        }
+
+        bool hasKey (const char* key)
+        {
+            juce::PropertiesFile store (settings, belvarionSettingsOptions());
+            return store.containsKey (key);
+        }
+
+        static juce::String setupXml (const char* name) { return "<DEVICESETUP deviceType=\"" + juce::String (name) + "\"/>"; }
+
+        CapturingLogger log;
+        juce::File settings;
+    };
+}
+
+TEST_F (BootRecovery, SettingsFileLivesInTheQaFolder)
+{
+    EXPECT_EQ (settings, qaSettingsDir().getChildFile ("Belvarion.settings"));
+    EXPECT_EQ (belvarionBootMarkerFile(), qaSettingsDir().getChildFile ("boot-recovery.flag"));
+}
+
+TEST_F (BootRecovery, StrikeFileIsReadFromLeadingDigitsAndClamped)
+{
+    const std::pair<const char*, int> cases[] = { { "37", 9 }, { "-4", 0 }, { "abc", 0 }, { " 2 \n", 2 }, { "1x", 1 }, { "", 0 } };
+
+    for (auto& [text, expected] : cases)
+    {
+        belvarionRecoveryStrikesFile().replaceWithText (text);
+        EXPECT_EQ (belvarionReadRecoveryStrikes(), expected) << "strike file \"" << text << "\"";
+    }
+
+    belvarionSetRecoveryStrikes (0);
+    EXPECT_FALSE (belvarionRecoveryStrikesFile().exists());
+    belvarionSetRecoveryStrikes (3);
+    EXPECT_EQ (belvarionRecoveryStrikesFile().loadFileAsString(), "3");
+}
+
+TEST_F (BootRecovery, NoFlagMeansNoDecision)
+{
+    belvarionBootMarkerFile().deleteFile();
+    auto d = belvarionRunBootRecovery (settings, true, "20260101-000000");
+    EXPECT_TRUE (d.outcome.isEmpty());
+    EXPECT_TRUE (d.safeMode);
+    EXPECT_TRUE (log.lines.isEmpty());
+}
+
+TEST_F (BootRecovery, PendingSetupWithoutGoodOneIsDiscardedInSafeMode)
+{
+    writeSettings ({ { "audioSetupPending", "1" }, { "audioSetup", setupXml ("Novo") } });
+    ASSERT_TRUE (belvarionWriteBootFlag());
+
+    auto d = belvarionRunBootRecovery (settings, false, "20260101-101010");
+
+    EXPECT_EQ (d.outcome, "descartada");
+    EXPECT_TRUE (d.safeMode);
+    EXPECT_FALSE (hasKey ("audioSetup"));
+    EXPECT_EQ (value ("audioSetupPending"), "0");
+    auto aside = settings.getSiblingFile ("audioSetup.recovered-20260101-101010.xml");
+    ASSERT_TRUE (aside.existsAsFile());
+    EXPECT_TRUE (aside.loadFileAsString().contains ("Novo"));
+    EXPECT_TRUE (log.has ("RECOVERY: setup de audio pendente descartado; sem configuracao boa conhecida"));
+    EXPECT_FALSE (belvarionRecoveryStrikesFile().exists()) << "a pending setup leaves the strikes alone";
+    EXPECT_EQ (belvarionRecoveryNoticeFor (d.outcome).title, juce::String::fromUTF8 ("Abrimos com o áudio padrão"));
+}
+
+TEST_F (BootRecovery, PendingSetupWithGoodOneRestoresItAndOverridesSafeMode)
+{
+    writeSettings ({ { "audioSetupPending", "1" }, { "audioSetup", setupXml ("Novo") }, { "audioSetupGood", setupXml ("Bom") } });
+    belvarionWriteBootFlag();
+
+    auto d = belvarionRunBootRecovery (settings, true, "20260101-111111");
+
+    EXPECT_EQ (d.outcome, "restaurada");
+    EXPECT_FALSE (d.safeMode);
+    EXPECT_TRUE (value ("audioSetup").contains ("Bom"));
+    EXPECT_TRUE (log.has ("RECOVERY: abrindo normalmente com a ultima configuracao boa (modo seguro desligado)"));
+}
+
+TEST_F (BootRecovery, TwoAbnormalEndsInARowQuarantineThenRestore)
+{
+    writeSettings ({ { "audioSetup", setupXml ("Atual") }, { "audioSetupGood", setupXml ("Bom") }, { "chain", "<CHAIN/>" } });
+    belvarionWriteBootFlag();
+
+    // First abnormal end: settings kept, no notice, count 1.
+    auto first = belvarionRunBootRecovery (settings, false, "20260101-120000");
+    EXPECT_TRUE (first.outcome.isEmpty());
+    EXPECT_FALSE (first.safeMode);
+    EXPECT_EQ (belvarionReadRecoveryStrikes(), 1);
+    EXPECT_TRUE (log.has ("RECOVERY: fechamento anormal (1/2); abrindo com a configuracao salva, sem quarentena."));
+    EXPECT_TRUE (hasKey ("chain"));
+
+    // Second: audio setup and chain moved aside, last good restored, count back to 0.
+    auto second = belvarionRunBootRecovery (settings, false, "20260101-120100");
+    EXPECT_EQ (second.outcome, "restaurada");
+    EXPECT_FALSE (second.safeMode);
+    EXPECT_FALSE (hasKey ("chain"));
+    EXPECT_TRUE (value ("audioSetup").contains ("Bom"));
+    EXPECT_TRUE (settings.getSiblingFile ("chain.recovered-20260101-120100.xml").existsAsFile());
+    EXPECT_TRUE (settings.getSiblingFile ("audioSetup.recovered-20260101-120100.xml").loadFileAsString().contains ("Atual"));
+    EXPECT_FALSE (belvarionRecoveryStrikesFile().exists());
+}
+
+TEST_F (BootRecovery, SecondAbnormalEndWithoutGoodSetupIsQuarantine)
+{
+    writeSettings ({ { "audioSetup", setupXml ("Atual") }, { "chain", "<CHAIN/>" } });
+    belvarionWriteBootFlag();
+    belvarionSetRecoveryStrikes (1);
+
+    auto d = belvarionRunBootRecovery (settings, false, "20260101-130000");
+
+    EXPECT_EQ (d.outcome, "quarentena");
+    EXPECT_TRUE (d.safeMode);
+    EXPECT_FALSE (hasKey ("audioSetup"));
+    EXPECT_FALSE (hasKey ("chain"));
+    EXPECT_EQ (belvarionRecoveryNoticeFor (d.outcome).title, juce::String::fromUTF8 ("Abrimos em modo seguro"));
+}
+
+TEST_F (BootRecovery, MissingSettingsFileStillCountsStrikes)
+{
+    settings.deleteFile();
+    belvarionWriteBootFlag();
+    belvarionSetRecoveryStrikes (1);
+
+    auto d = belvarionRunBootRecovery (settings, false, "20260101-140000");
+    EXPECT_EQ (d.outcome, "quarentena");
+    EXPECT_TRUE (d.safeMode);
+}
+
+TEST_F (BootRecovery, ExistingAsideFileIsKeptAndTheNewCopyGoesBesideIt)
+{
+    writeSettings ({ { "audioSetup", setupXml ("Segundo") } });
+    auto taken = settings.getSiblingFile ("audioSetup.recovered-20260101-150000.xml");
+    taken.replaceWithText ("<primeiro/>");
+
+    auto name = belvarionQuarantineSetting (settings, "audioSetup", "20260101-150000");
+
+    EXPECT_EQ (taken.loadFileAsString(), "<primeiro/>");
+    EXPECT_EQ (name, "audioSetup.recovered-20260101-150000-2.xml");
+    EXPECT_TRUE (settings.getSiblingFile (name).loadFileAsString().contains ("Segundo"));
+    EXPECT_FALSE (hasKey ("audioSetup"));
+}
+
+TEST_F (BootRecovery, ShutdownPromotesOnlyAHealthySetup)
+{
+    writeSettings ({ { "audioSetup", setupXml ("Atual") }, { "audioSetupGood", setupXml ("Antigo") },
+                     { "audioSetupHealthy", "0" }, { "audioSetupPending", "1" } });
+    belvarionPromoteHealthyAudioSetup (settings);
+    EXPECT_TRUE (value ("audioSetupGood").contains ("Antigo"));
+    EXPECT_FALSE (log.has ("AUDIO_GOOD:"));
+
+    writeSettings ({ { "audioSetupHealthy", "1" } });
+    belvarionPromoteHealthyAudioSetup (settings);
+    EXPECT_TRUE (value ("audioSetupGood").contains ("Atual"));
+    EXPECT_EQ (value ("audioSetupPending"), "0");
+    EXPECT_TRUE (log.has ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa"));
+}
+
+TEST_F (BootRecovery, BootFlagHoldsAnIsoTimestamp)
+{
+    ASSERT_TRUE (belvarionWriteBootFlag());
+    auto text = belvarionBootMarkerFile().loadFileAsString();
+    EXPECT_TRUE (juce::Time::fromISO8601 (text).toMilliseconds() > 0) << text;
+    EXPECT_TRUE (text.contains ("."));
+}

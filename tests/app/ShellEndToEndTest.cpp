@@ -1,0 +1,148 @@
+// Starts the real Belvarion executable under a private X server with the log on standard output, and checks the
+// whole start, close and crash-recovery paths from the outside.
+
+#include "app/BootRecovery.h"
+#include "tests/support/ChildRunner.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace belvarion::test;
+
+namespace
+{
+    constexpr int startTimeoutMs = 30000;
+    // The shutdown is bounded (a 2 s network deadline plus 40 ms at most); allow for a slow machine.
+    constexpr int shutdownBoundMs = 8000;
+
+    class ShellEndToEnd : public ::testing::Test
+    {
+    protected:
+        // The framework allows one workstation per machine; test processes take turns through a file lock.
+        void SetUp() override
+        {
+            lockFd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+            ASSERT_GE (lockFd, 0);
+            ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+            setEnv ("BELVARION_SELFTEST", "1");
+        }
+
+        void TearDown() override
+        {
+            if (lockFd >= 0)
+                ::close (lockFd);
+        }
+
+        int lockFd = -1;
+
+        // Starts the workstation and waits for its main window; returns the lines seen so far.
+        juce::StringArray startWorkstation (ChildRunner& app)
+        {
+            juce::StringArray lines;
+            EXPECT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+            EXPECT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+            return lines;
+        }
+
+        juce::StringArray quitWorkstation (ChildRunner& app)
+        {
+            app.sendSignal (SIGTERM);
+            const bool ended = app.waitForExit (shutdownBoundMs);
+            auto rest = app.readRemainingLines (1000);
+            EXPECT_TRUE (ended) << "the workstation did not end within the shutdown bound";
+            EXPECT_TRUE (app.exitedNormally());
+            EXPECT_EQ (app.exitCode(), 0);
+            return rest;
+        }
+
+        void crashWorkstation()
+        {
+            ChildRunner app;
+            startWorkstation (app);
+            app.sendSignal (SIGKILL);
+            ASSERT_TRUE (app.waitForExit (5000));
+            EXPECT_EQ (app.terminatingSignal(), SIGKILL);
+            EXPECT_TRUE (belvarionBootMarkerFile().existsAsFile()) << "a killed run leaves its boot flag";
+        }
+
+        static bool contains (const juce::StringArray& lines, const juce::String& prefix)
+        {
+            for (auto& l : lines)
+                if (l.startsWith (prefix))
+                    return true;
+            return false;
+        }
+    };
+}
+
+TEST_F (ShellEndToEnd, StartsShowsTheWindowAndQuitsCleanly)
+{
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+
+    ASSERT_FALSE (lines.isEmpty());
+    EXPECT_EQ (lines[0], "BELVARION_SHELL=computador");
+    EXPECT_TRUE (contains (lines, "SELFTEST: pulando a primeira configuracao"));
+    EXPECT_TRUE (belvarionBootMarkerFile().existsAsFile());
+    EXPECT_FALSE (contains (lines, "RECOVERY:"));
+
+    auto rest = quitWorkstation (app);
+    ASSERT_FALSE (rest.isEmpty());
+    EXPECT_TRUE (contains (rest, "SHUTDOWN_REQUEST: JUCEApplication::systemRequestedQuit"));
+    EXPECT_EQ (rest[rest.size() - 1], "Belvarion encerrado normalmente");
+    EXPECT_FALSE (belvarionBootMarkerFile().exists()) << "a normal end removes the boot flag";
+    EXPECT_FALSE (belvarionRecoveryStrikesFile().exists());
+
+    // Self-test mode logs to standard output only.
+    auto logFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                       .getChildFile ("Belvarion/Belvarion.log");
+    EXPECT_FALSE (logFile.exists());
+}
+
+TEST_F (ShellEndToEnd, KilledStartIsRecoveredByTheNextStart)
+{
+    crashWorkstation();
+
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+    EXPECT_EQ (lines[0], "BELVARION_SHELL=computador");
+    EXPECT_TRUE (contains (lines, "RECOVERY: fechamento anterior terminou de forma anormal"));
+    EXPECT_TRUE (contains (lines, "RECOVERY: fechamento anormal (1/2); abrindo com a configuracao salva, sem quarentena."));
+    EXPECT_EQ (belvarionReadRecoveryStrikes(), 1);
+
+    auto rest = quitWorkstation (app);
+    EXPECT_EQ (rest[rest.size() - 1], "Belvarion encerrado normalmente");
+    EXPECT_FALSE (belvarionRecoveryStrikesFile().exists()) << "a normal end resets the strikes";
+}
+
+TEST_F (ShellEndToEnd, TwoCrashesInARowRestoreTheLastGoodSetup)
+{
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"Quebrado\"/>");
+        store.setValue ("audioSetupGood", "<DEVICESETUP deviceType=\"Bom\"/>");
+        store.setValue ("chain", "<CHAIN/>");
+        ASSERT_TRUE (store.save());
+    }
+
+    crashWorkstation();
+    crashWorkstation();
+
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+    EXPECT_TRUE (contains (lines, "RECOVERY: segunda queda seguida; ultima configuracao boa restaurada (backup em audioSetup.recovered-"));
+
+    juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+    EXPECT_TRUE (store.getValue ("audioSetup").contains ("Bom"));
+    EXPECT_FALSE (store.containsKey ("chain"));
+    EXPECT_EQ (belvarionSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "chain.recovered-*.xml").size(), 1);
+
+    quitWorkstation (app);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace belvarion::test
+{
+
+/** The private folders every test process runs in. Before the framework starts, the test main points
+    BELVARION_QA_SETTINGS_DIR, BELVARION_QA_DATA_DIR, HOME and XDG_CONFIG_HOME at fresh folders under one temporary
+    root, so that no test ever touches the real user's files. */
+juce::File qaRoot();
+juce::File qaSettingsDir();
+juce::File qaDataDir();
+juce::File qaHomeDir();
+juce::File qaConfigDir();
+
+/** A fresh empty folder under the test root, removed with the root. */
+juce::File freshFolder (const juce::String& name);
+
+/** Runs the message loop of this (message) thread for `ms` milliseconds. */
+void pumpMessages (int ms);
+
+/** Runs the message loop until `done` returns true or `timeoutMs` passes; returns the last value of `done`. */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
+
+/** Sets (or, with an empty value, removes) an environment variable of this process. */
+void setEnv (const char* name, const juce::String& value);
+
+} // namespace belvarion::test

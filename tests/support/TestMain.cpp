@@ -1,0 +1,146 @@
+// The main of every test executable: private QA folders, the framework started headless, and the heap hooks of
+// the allocation trap.
+
+#include "tests/support/AllocationTrap.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+    thread_local bool trapArmed = false;
+    thread_local int trapCount = 0;
+
+    inline void noteAllocation() noexcept
+    {
+        if (trapArmed)
+            ++trapCount;
+    }
+
+    void* allocate (std::size_t size)
+    {
+        noteAllocation();
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (std::size_t size, std::size_t alignment)
+    {
+        noteAllocation();
+        void* p = nullptr;
+
+        if (::posix_memalign (&p, alignment < sizeof (void*) ? sizeof (void*) : alignment, size == 0 ? 1 : size) == 0)
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    juce::File root;
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, (std::size_t) a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace belvarion::test
+{
+
+AllocationTrap::AllocationTrap() : startCount (trapCount), wasArmed (trapArmed) { trapArmed = true; }
+AllocationTrap::~AllocationTrap() { trapArmed = wasArmed; }
+int AllocationTrap::count() const { return trapCount - startCount; }
+
+juce::File qaRoot() { return root; }
+juce::File qaSettingsDir() { return root.getChildFile ("settings"); }
+juce::File qaDataDir() { return root.getChildFile ("data"); }
+juce::File qaHomeDir() { return root.getChildFile ("home"); }
+juce::File qaConfigDir() { return root.getChildFile ("home/.config"); }
+
+juce::File freshFolder (const juce::String& name)
+{
+    auto f = root.getChildFile ("scratch").getChildFile (name).getNonexistentSibling (false);
+    f.createDirectory();
+    return f;
+}
+
+void setEnv (const char* name, const juce::String& value)
+{
+    if (value.isEmpty())
+        ::unsetenv (name);
+    else
+        ::setenv (name, value.toRawUTF8(), 1);
+}
+
+void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return done();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+} // namespace belvarion::test
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Folders first: the framework reads HOME and XDG_CONFIG_HOME when it resolves special locations.
+    char pattern[] = "/tmp/belvarion-test-XXXXXX";
+    const char* made = ::mkdtemp (pattern);
+
+    if (made == nullptr)
+        return 2;
+
+    root = juce::File (juce::String (made));
+
+    for (auto* sub : { "settings", "data", "home", "home/.config", "scratch" })
+        root.getChildFile (sub).createDirectory();
+
+    using belvarion::test::setEnv;
+    setEnv ("BELVARION_QA_SETTINGS_DIR", belvarion::test::qaSettingsDir().getFullPathName());
+    setEnv ("BELVARION_QA_DATA_DIR", belvarion::test::qaDataDir().getFullPathName());
+    setEnv ("HOME", belvarion::test::qaHomeDir().getFullPathName());
+    setEnv ("XDG_CONFIG_HOME", belvarion::test::qaConfigDir().getFullPathName());
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        result = RUN_ALL_TESTS();
+    }
+
+    if (std::getenv ("BELVARION_KEEP_TEST_DIRS") == nullptr)
+        root.deleteRecursively();
+
+    return result;
+}

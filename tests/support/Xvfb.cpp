@@ -1,0 +1,87 @@
+#include "tests/support/Xvfb.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace belvarion::test
+{
+
+namespace
+{
+    pid_t serverPid = -1;
+
+    void stopServer()
+    {
+        if (serverPid > 0)
+        {
+            ::kill (serverPid, SIGTERM);
+            ::waitpid (serverPid, nullptr, 0);
+            serverPid = -1;
+        }
+    }
+}
+
+bool ensureDisplay()
+{
+    if (const char* d = std::getenv ("DISPLAY"); d != nullptr && *d != 0)
+        return true;
+
+    int fds[2];
+
+    if (::pipe (fds) != 0)
+        return false;
+
+    // Xvfb picks a free display number itself and writes it to the descriptor we give it.
+    const auto fdText = std::to_string (fds[1]);
+    const char* args[] = { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24",
+                           "-nolisten", "tcp", "-noreset", nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclose (&actions, fds[0]);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (args), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    if (rc != 0)
+    {
+        ::close (fds[0]);
+        return false;
+    }
+
+    serverPid = pid;
+    std::atexit (stopServer);
+
+    std::string number;
+    pollfd p { fds[0], POLLIN, 0 };
+
+    while (::poll (&p, 1, 10000) > 0)
+    {
+        char c;
+
+        if (::read (fds[0], &c, 1) != 1 || c == '\n')
+            break;
+
+        number += c;
+    }
+
+    ::close (fds[0]);
+
+    if (number.empty())
+        return false;
+
+    ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+} // namespace belvarion::test

@@ -1,0 +1,42 @@
+# Shared by run.sh and test.sh: installs the Debian packages the project needs, then configures and builds.
+# Sourced, not run.
+
+BELVARION_PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache
+  juce-modules-source
+  libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libgl-dev
+  libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  libfluidsynth-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth jackd2
+)
+
+belvarion_install_packages() {
+  local missing=()
+  for p in "${BELVARION_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Instalando pacotes: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo -E apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+belvarion_configure() {
+  local build_dir="$1"
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+}
+
+belvarion_jobs() {
+  nproc 2>/dev/null || echo 2
+}
