@@ -2,7 +2,7 @@ include(GoogleTest)
 
 # ccache cannot reuse precompiled headers unless it is told which differences to ignore.
 if(BELVARION_CCACHE)
-  set(_launcher "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${BELVARION_CCACHE}")
+  set(_launcher "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_NOHASHDIR=true;${BELVARION_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER "${_launcher}" CACHE STRING "" FORCE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${_launcher}" CACHE STRING "" FORCE)
 endif()

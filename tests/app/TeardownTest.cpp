@@ -108,11 +108,14 @@ TEST (TeardownGate, ConcurrentLeasesAllDrain)
             }
         });
 
+    // Close only once every thread is taking leases, so the close really races them.
+    while (granted.load() < 4 * 100)
+        std::this_thread::yield();
+
     g.gate.close();
     for (auto& t : threads)
         t.join();
 
-    EXPECT_GT (granted.load(), 0);
     EXPECT_TRUE (g.gate.isDrained());
     EXPECT_EQ (g.drained, 1);
 }
