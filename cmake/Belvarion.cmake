@@ -1,12 +1,5 @@
 include(GoogleTest)
 
-# ccache cannot reuse precompiled headers unless it is told which differences to ignore.
-if(BELVARION_CCACHE)
-  set(_launcher "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_NOHASHDIR=true;${BELVARION_CCACHE}")
-  set(CMAKE_C_COMPILER_LAUNCHER "${_launcher}" CACHE STRING "" FORCE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${_launcher}" CACHE STRING "" FORCE)
-endif()
-
 set(BELVARION_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 # One precompiled header of the framework and the standard library, shared by every target of ours.
