@@ -146,3 +146,29 @@ TEST_F (ShellEndToEnd, TwoCrashesInARowRestoreTheLastGoodSetup)
 
     quitWorkstation (app);
 }
+
+TEST_F (ShellEndToEnd, SafeModeSwitchIsHonouredInAnyLetterCase)
+{
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE, "--BELVARION-SAFE-MODE" }));
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_EQ (lines[0], "BELVARION_SHELL=computador");
+    EXPECT_EQ (lines[1], "SAFE_MODE: solicitado pela linha de comando");
+    quitWorkstation (app);
+}
+
+TEST_F (ShellEndToEnd, InvalidScannerStartEndsWithoutBecomingAWorkstation)
+{
+    ChildRunner app;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE, "belvarion-plugin-scan", "sem-canal" }));
+    ASSERT_TRUE (app.waitForExit (startTimeoutMs));
+    auto lines = app.readRemainingLines (1000);
+
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_EQ (app.exitCode(), 1);
+    EXPECT_FALSE (belvarionBootMarkerFile().exists()) << "a refused scanner start must not touch recovery state";
+    EXPECT_FALSE (contains (lines, "WINDOW:"));
+    EXPECT_FALSE (contains (lines, "Belvarion encerrado normalmente"));
+}
