@@ -134,6 +134,9 @@ public:
     ~VedizurProcessor() override;
 
     //==============================================================================
+    // The framework's processor calls. `processBlock` runs on the audio thread under the callback lock;
+    // `prepareToPlay`, `releaseResources`, the state calls and the editor run on the message thread; the rest are
+    // constant answers that any thread may ask for.
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlock) override;
     void releaseResources() override;
@@ -251,6 +254,7 @@ public:
     juce::StringArray forcedMidiDevices;
     juce::Array<int32_t> forcedMidiChannels;
 
+    /** The layers' own records; each field says how it is guarded. */
     std::array<Layer, numLayers> layers;
 
     /** The engine's copies until the audio path is prepared. Message thread. */
@@ -268,6 +272,7 @@ public:
         exchange at the start of its next block. */
     std::array<PaddedAtomic<bool>, numLayers> voiceFlushRequest {};
 
+    /** The per-layer, per-timbre tone memory; it has its own (innermost) lock. Message thread in practice. */
     BelvarionTimbreTone::Store<numLayers, toneMemoryCapacity> toneMemory;
     /** Tone profile revision of each layer's content, and the saved one of a pending restore. Message thread. */
     std::array<int, numLayers> toneProfileRevision {};

@@ -1,5 +1,4 @@
 #include "engine/state/VedizurProcessor.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

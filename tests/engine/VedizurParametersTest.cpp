@@ -18,7 +18,7 @@ namespace
         juce::StringArray choices;
     };
 
-    struct LayerSpec
+    struct LayerRow
     {
         const char* stem;
         const char* suffix;
@@ -27,7 +27,7 @@ namespace
         juce::StringArray choices;
     };
 
-    const std::vector<LayerSpec> run1 {
+    const std::vector<LayerRow> run1 {
         { "vol", " Volume", Kind::linear, 0, 1.5f, 0, 1, 1 },
         { "transp", " Transpor", Kind::integer, -24, 24, 0, 1, 0 },
         { "loop", " Loop", Kind::boolean, 0, 0, 0, 1, 0 },
@@ -42,7 +42,7 @@ namespace
         { "rvb", " Reverb", Kind::linear, 0, 1, 0, 1, 0 },
     };
 
-    const std::vector<LayerSpec> run3 {
+    const std::vector<LayerRow> run3 {
         { "attack", " Attack", Kind::skewed, 0.001f, 2, 0.001f, 0.35f, 0.003f },
         { "release", " Release", Kind::skewed, 0.05f, 12, 0.01f, 0.45f, 0.55f },
         { "eqLow", " EQ Low", Kind::linear, -12, 12, 0, 1, 0 },
@@ -52,7 +52,7 @@ namespace
         { "rotAmt", " Rotary Amount", Kind::linear, 0, 1, 0, 1, 0 },
     };
 
-    const std::vector<LayerSpec> run5 {
+    const std::vector<LayerRow> run5 {
         { "nFilterOn", " Sample Filter On", Kind::boolean, 0, 0, 0, 1, 0 },
         { "nFilterType", " Sample Filter Type", Kind::choice, 0, 0, 0, 1, 1, { "LP12", "LP24", "LP M", "LP+HP", "BP", "HP" } },
         { "nFilterCut", " Sample Filter Cutoff", Kind::power, 13.97f, 32000, 0.01f, 0.25f, 18000 },
@@ -87,7 +87,7 @@ namespace
         { 202, "REVERB AMOUNT" },
     };
 
-    void addLayerRun (std::vector<Expected>& out, const std::vector<LayerSpec>& run)
+    void addLayerRun (std::vector<Expected>& out, const std::vector<LayerRow>& run)
     {
         for (int l = 0; l < 14; ++l)
             for (auto& s : run)
@@ -385,4 +385,34 @@ TEST (NordPanelParameters, OnlyTheMessageThreadReachesThePanel)
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0].first, 9);
     EXPECT_FLOAT_EQ (calls[0].second, 0.8f);
+}
+
+TEST (NordPanelParameters, ValueIsSharedSafelyBetweenHostThreadsAndThePanelTimer)
+{
+    // The host may set a panel parameter from its own threads while the panel overlay's timer writes the same
+    // value on the message thread: the value must be a lock-free atomic (a plain float here is a data race that
+    // the thread sanitizer reports).
+    static_assert (std::is_same_v<decltype (VedizurProcessor::NordPanelParameter::value), std::atomic<float>>);
+
+    auto engine = std::make_unique<VedizurProcessor>();
+    auto* p = engine->nordPanelParameters[0];
+    std::atomic<bool> torn { false };
+
+    std::thread host ([p] { for (int i = 0; i < 20000; ++i) p->setValue ((i & 1) ? 0.25f : 0.75f); });
+    std::thread reader ([p, &torn] {
+        for (int i = 0; i < 20000; ++i)
+        {
+            const auto v = p->getValue();
+
+            if (v != 0.0f && v != 0.25f && v != 0.75f && v != 0.5f)
+                torn = true;
+        }
+    });
+
+    for (int i = 0; i < 20000; ++i)
+        p->value.store (0.5f);   // what the overlay's timer does
+
+    host.join();
+    reader.join();
+    EXPECT_FALSE (torn.load());
 }
