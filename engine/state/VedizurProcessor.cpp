@@ -1,0 +1,67 @@
+#include "engine/state/VedizurProcessor.h"
+
+namespace
+{
+    std::atomic<VedizurProcessor::EditorFactory> editorFactory { nullptr };
+}
+
+VedizurProcessor::VedizurProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Saida", juce::AudioChannelSet::stereo(), true))
+{
+    // Members are built in declaration order with their initial values (routing on omni over the whole
+    // keyboard, no content, no insert, no external reverb). What follows needs code.
+
+    for (int l = 0; l < numLayers; ++l)
+    {
+        cor[(size_t) l] = -1;
+        noteHi[(size_t) l].store (127, std::memory_order_relaxed);
+        lastSoundFontSustain[(size_t) l].value.store (-1);
+        lastNordSustain[(size_t) l].value.store (-1);
+        lastRotaryChoice[(size_t) l].value.store (-1);
+        lastOrganSustain[(size_t) l].value.store (-1);
+        lastInstrumentSustain[(size_t) l].value.store (-1);
+        categoryGain[(size_t) l].store (1.0f);
+    }
+
+    createParameters();
+}
+
+VedizurProcessor::~VedizurProcessor()
+{
+    // Quiet the audio path first; then the hosted plug-ins go, insert slots from the last one down, then the
+    // layers' instruments from the last layer down. reset() clears each pointer before the instance is deleted,
+    // so nothing can reach a half-destroyed plug-in through the engine.
+    releaseResources();
+
+    for (int s = numInsertSlots; --s >= 0;)
+        insertPlugins[(size_t) s].reset();
+
+    for (int l = numLayers; --l >= 0;)
+    {
+        const juce::ScopedLock sl (pluginLock);
+        layers[(size_t) l].instrument.reset();
+    }
+}
+
+const juce::String VedizurProcessor::getName() const
+{
+    return "Solmea Live";
+}
+
+juce::AudioProcessorEditor* VedizurProcessor::createEditor()
+{
+    if (auto factory = editorFactory.load())
+        return factory (*this);
+
+    return nullptr;
+}
+
+void VedizurProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory.store (factory);
+}
+
+bool VedizurProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}

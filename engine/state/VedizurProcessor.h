@@ -1,0 +1,396 @@
+#pragma once
+
+#include "engine/state/TimbreToneStore.h"
+#include "engine/state/VelocityCurve.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+/** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
+    zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
+
+    Design aims:
+    - Host parameter indices are a contract (MIDI learn stores parameters by index): the 577 parameters are added
+      once, in one fixed order, and never change.
+    - Everything the audio thread reads lives inline in the object as atomics or preallocated arrays, so the
+      engine is one large 64-byte-aligned heap object; per-layer words that several threads write sit on their
+      own cache lines.
+    - Structural changes happen on the message thread, under `contentLock`, with processing suspended and the
+      processor's callback lock held where the audio thread could see them.
+    - Lock order, outermost first: `contentLock`, the callback lock (only while suspended), `pluginLock`,
+      `namesLock`; `zoneLock` alone or inside `contentLock`; the tone memory's own lock innermost.
+
+    Sources that join later (sample zones, SoundFont players, the organ processor, Nord engines, the reverb bus,
+    the voices and their threads) add their members here; the fields below already carry the flags, names and
+    saved identities that the saved state and the routing need. */
+class alignas (64) VedizurProcessor : public juce::AudioProcessor,
+                                      public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int numLayers = 14;
+    static constexpr int numInsertSlots = 58;
+    static constexpr int numNordPanelParameters = 45;
+    static constexpr int numHostParameters = 577;
+    static constexpr int toneMemoryCapacity = 96;
+
+    class NordPanelParameter;   // engine/state/NordPanelParameter.h
+    class KeyboardResponseBox;  // engine/state/KeyboardResponseBox.h
+
+    /** A word on its own cache line, for per-layer values that several threads write. */
+    template <typename T>
+    struct alignas (64) PaddedAtomic
+    {
+        std::atomic<T> value {};
+    };
+
+    /** One layer's own record; every other per-layer value lives on the engine in arrays of 14. */
+    struct Layer
+    {
+        /** Velocity-to-gain table of the sample voices; message thread writes while suspended, audio thread reads. */
+        std::array<float, 128> velocityLut {};
+
+        /** Label and library of what the layer plays. Guarded by `namesLock`. */
+        juce::String timbre;
+        juce::String lib;
+
+        /** The hosted instrument plug-in; swapped only under `pluginLock` (and the callback lock while suspended). */
+        std::unique_ptr<juce::AudioPluginInstance> instrument;
+
+        /** Identity and name of the hosted instrument, set and cleared together. Guarded by `namesLock`. */
+        juce::String vstId;
+        juce::String vstName;
+
+        /** The layer's 37 host parameters (owned by the processor). Set once by the constructor; read on any thread. */
+        juce::AudioParameterFloat* vol = nullptr;
+        juce::AudioParameterInt* transp = nullptr;
+        juce::AudioParameterInt* oct = nullptr;
+        juce::AudioParameterBool* loop = nullptr;
+        juce::AudioParameterBool* mute = nullptr;
+        juce::AudioParameterBool* solo = nullptr;
+        juce::AudioParameterBool* on = nullptr;
+        juce::AudioParameterFloat* comp = nullptr;
+        juce::AudioParameterFloat* dly = nullptr;
+        juce::AudioParameterFloat* attack = nullptr;
+        juce::AudioParameterFloat* release = nullptr;
+        juce::AudioParameterFloat* lcut = nullptr;
+        juce::AudioParameterFloat* hcut = nullptr;
+        juce::AudioParameterFloat* eqLow = nullptr;
+        juce::AudioParameterFloat* eqMid = nullptr;
+        juce::AudioParameterFloat* eqHigh = nullptr;
+        juce::AudioParameterBool* aeq = nullptr;
+        juce::AudioParameterFloat* rvb = nullptr;
+        juce::AudioParameterChoice* rotMode = nullptr;
+        juce::AudioParameterFloat* rotAmt = nullptr;
+        juce::AudioParameterBool* nFilterOn = nullptr;
+        juce::AudioParameterChoice* nFilterType = nullptr;
+        juce::AudioParameterFloat* nFilterCut = nullptr;
+        juce::AudioParameterFloat* nFilterRes = nullptr;
+        juce::AudioParameterChoice* nFilterTrack = nullptr;
+        juce::AudioParameterChoice* nFilterDrive = nullptr;
+        juce::AudioParameterBool* nFilterBright = nullptr;
+        juce::AudioParameterFloat* nFilterEnvAmt = nullptr;
+        juce::AudioParameterFloat* nFilterEnvA = nullptr;
+        juce::AudioParameterFloat* nFilterEnvD = nullptr;
+        juce::AudioParameterFloat* nFilterEnvR = nullptr;
+        juce::AudioParameterBool* nFilterVel = nullptr;
+        juce::AudioParameterBool* nAmpEqOn = nullptr;
+        juce::AudioParameterFloat* nAmpBass = nullptr;
+        juce::AudioParameterFloat* nAmpMid = nullptr;
+        juce::AudioParameterFloat* nAmpMidHz = nullptr;
+        juce::AudioParameterFloat* nAmpTreble = nullptr;
+    };
+
+    /** The part of the Nord program session that the routing reads: the session, when active, spans the layers
+        of `ownedLayerMask` (bit j = layer j) and follows its base layer. The program itself, its container and
+        the section state join with the Nord session code. Message thread. */
+    struct ActiveNordProgramSession
+    {
+        bool active = false;
+        bool reentrancyGuard = false;
+        int baseLayer = 0;
+        float primarySubGain = 1.0f;
+        std::array<int, 7> sectionLayers { -1, -1, -1, -1, -1, -1, -1 }; // organ A, B, piano A, B, synth A, B, C
+        uint32_t ownedLayerMask = 0;
+    };
+
+    /** The whole keyboard response, as scene application takes it before loading a scene and puts it back after. */
+    struct KeyboardResponse
+    {
+        int32_t activeCurve = 2;                 // 5 while the drawn curve is on, otherwise the "velcurve" index
+        belvarion::velocity::Curve customCurve;
+        juce::String velmine;
+        int32_t baseCurve = 2;                   // the "velcurve" index, whether or not the drawn curve is on
+    };
+
+    /** Message thread. Builds the whole engine; the audio path's threads start only when it is prepared. */
+    VedizurProcessor();
+
+    /** Message thread. */
+    ~VedizurProcessor() override;
+
+    //==============================================================================
+    // The framework's processor calls. `processBlock` runs on the audio thread under the callback lock;
+    // `prepareToPlay`, `releaseResources`, the state calls and the editor run on the message thread; the rest are
+    // constant answers that any thread may ask for.
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlock) override;
+    void releaseResources() override;
+    void memoryWarningReceived() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return nullptr; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    /** The layer engine's editor lives above the engine library; whoever links it installs its factory here
+        (message thread, before any editor is asked for). Without one, `createEditor` gives none. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VedizurProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+
+    //==============================================================================
+    // Parameters
+
+    /** Message thread. Puts one layer's parameters back to their construction defaults and forgets its content
+        bookkeeping and input device; the key zone, zones, organ and instrument stay. Layers outside 0..13 are
+        ignored. */
+    void resetLayerParametersToDefaults (int layer);
+
+    /** Message thread. The layer's 17 sample filter and amp EQ parameters back to their construction defaults,
+        with host notification. */
+    static void resetNordSampleParameters (Layer& layer);
+
+    //==============================================================================
+    // Saved state
+
+    /** Message thread. True when a capture could reach a hosted plug-in or an organ processor, so the capture (and
+        the host's chain save) must suspend processing around it. */
+    bool requiresSuspensionForStateCapture() const;
+
+    /** Writes the "route" attribute of an "INSERT" element: nothing for −1, "send" for 1, "insert" otherwise. */
+    void writeInsertRouteAttribute (juce::XmlElement& element, int slot) const;
+
+    //==============================================================================
+    // Per-layer MIDI input, listen channel and key zone (message thread; each ends with a change message)
+
+    /** Binds a layer to an input device by its identifier (empty: any device). `deviceName` is the device's
+        name at binding time: the binding follows that name when the identifier disappears and a single device
+        of that name appears under a new identifier (see `rebindMidiInputDevicesByName`). */
+    void setLayerMidiInputDevice (int layer, juce::String device, juce::String deviceName = {});
+    void setLayerMidiListenChannel (int layer, int channel);
+    void setLayerNoteZone (int layer, int low, int high);
+
+    /** Rebuilds `forcedMidiDevices` and `forcedMidiChannels`; the caller holds `zoneLock`. */
+    void rebuildMidiDeviceForceMap();
+
+    /** Message thread; call whenever the list of connected MIDI inputs changes. A layer whose stored identifier
+        is not among `connected` is rebound to the one connected device carrying its stored name (a keyboard
+        plugged in again gets a new identifier). Ambiguous names are left alone. Returns how many layers were
+        rebound; broadcasts a change when any was. */
+    int rebindMidiInputDevicesByName (const juce::Array<juce::MidiDeviceInfo>& connected);
+
+    /** Any thread (takes `zoneLock`). The channel 1..16 that messages of this input device are forced to, or 0. */
+    int forcedMidiChannelFor (const juce::String& deviceIdentifier) const;
+
+    //==============================================================================
+    // Keyboard response (message thread)
+
+    /** Stores the sanitised curve and rebuilds `velCustomTable`; it does not switch "velcustomon". */
+    void setVelCustomCurve (const belvarion::velocity::Curve& curve);
+    KeyboardResponse getKeyboardResponse() const;
+
+    //==============================================================================
+    // Tone memory
+
+    /** The layer's current tone parameters as a bounded record (defaults for an invalid layer). Message thread. */
+    BelvarionTimbreTone::Settings currentTimbreTone (int layer) const;
+
+    /** Message thread. Remembers the layer's current tone under the keys of its content. */
+    void rememberCurrentTimbreTone (int layer);
+
+    /** Message thread. The same, unless the layer's restore is still pending. */
+    void rememberOutgoingTimbreTone (int layer);
+
+    //==============================================================================
+    // Members that other parts of the program read or write directly.
+
+    /** Installed by the editor; called on the message thread when a Nord panel parameter is set (code, value). */
+    std::function<void (int, float)> onNordPanelParameterChanged;
+    /** Installed by the editor; note and controller actions call it to press or turn a Nord panel control. */
+    std::function<void (int)> onNordPanelAction;
+    /** The 45 Nord panel parameters in creation order (owned by the processor). Message thread. */
+    juce::Array<NordPanelParameter*> nordPanelParameters;
+
+    /** Guards the routing arrays and the force map; the MIDI input thread takes it to look a device up. */
+    juce::CriticalSection zoneLock;
+
+    /** Input device identifier per layer (empty: any device) and its name at binding time. Under `zoneLock`. */
+    std::array<juce::String, numLayers> midiDev;
+    std::array<juce::String, numLayers> midiDevName;
+    /** Listen channel (0 omni, 1..16) and key zone: written under `zoneLock` on the message thread, read by the
+        audio thread without a lock on every block. */
+    std::array<std::atomic<int32_t>, numLayers> midiCh {};
+    std::array<bool, numLayers> midiChUser {};
+    std::array<std::atomic<int32_t>, numLayers> noteLo {};
+    std::array<std::atomic<int32_t>, numLayers> noteHi {};
+    /** Derived from the routing arrays: messages from `forcedMidiDevices[i]` are forced to channel
+        `forcedMidiChannels[i]`. Under `zoneLock`. */
+    juce::StringArray forcedMidiDevices;
+    juce::Array<int32_t> forcedMidiChannels;
+
+    /** The layers' own records; each field says how it is guarded. */
+    std::array<Layer, numLayers> layers;
+
+    /** The engine's copies until the audio path is prepared. Message thread. */
+    double engineSampleRate = 44100.0;
+    bool enginePrepared = false;
+    int engineMaximumBlock = 512;
+
+    /** The layer the user last selected, 0..13 or −1; writers use an atomic exchange. Any thread. */
+    std::atomic<int> selectedLayer { -1 };
+
+    /** Strip colour index per layer, −1 for none. Message thread. */
+    std::array<int, numLayers> cor {};
+
+    /** Per-layer voice-flush requests: set by the message thread with a store, taken by the audio thread with an
+        exchange at the start of its next block. */
+    std::array<PaddedAtomic<bool>, numLayers> voiceFlushRequest {};
+
+    /** The per-layer, per-timbre tone memory; it has its own (innermost) lock. Message thread in practice. */
+    BelvarionTimbreTone::Store<numLayers, toneMemoryCapacity> toneMemory;
+    /** Tone profile revision of each layer's content, and the saved one of a pending restore. Message thread. */
+    std::array<int, numLayers> toneProfileRevision {};
+    std::array<int, numLayers> pendingToneRevision {};
+
+    /** Above zero while the engine writes its own parameters; MIDI learn ignores changes then. Any thread. */
+    std::atomic<int> programmaticChangeDepth { 0 };
+
+    /** Set at the end of a capture in which some plug-in's state call threw; the caller takes it with an
+        exchange under `contentLock`. */
+    std::atomic<bool> stateCaptureFailed { false };
+
+    /** Re-entrant; held for a whole content swap, layer reset, state capture or restore. Message thread. */
+    juce::CriticalSection contentLock;
+    /** Names, paths, pending and loading texts and the restore flags. Short sections only. */
+    juce::CriticalSection namesLock;
+    /** The layers' `instrument` pointers. */
+    juce::CriticalSection pluginLock;
+
+    /** Content description per layer (message thread writes; audio thread reads the atomics). */
+    std::array<juce::String, numLayers> category;
+    std::array<bool, numLayers> organLike {};
+    std::array<std::atomic<float>, numLayers> categoryGain {};
+    /** Bit L set while layer L holds content. Any thread. */
+    std::atomic<uint32_t> layersWithContent { 0 };
+
+    /** Labels of a load waiting for the timbre catalogue and of a running load job. Under `namesLock`. */
+    std::array<juce::String, numLayers> pendingLoadLabel, pendingLoadLib, loadingLabel, loadingLib;
+
+    /** Restore bookkeeping: the layer's saved content has not arrived yet; its saved identity is kept. The flag
+        is read without a lock; the texts are under `namesLock`. */
+    std::array<std::atomic<bool>, numLayers> restorePending {};
+    std::array<juce::String, numLayers> pendingTimbre, pendingLib, pendingVstId, pendingVstState;
+
+    /** Built-in organ per layer. Flags and family: message thread writes while suspended, audio thread reads. */
+    std::array<std::atomic<bool>, numLayers> solmeaOrgan {};
+    std::array<int, numLayers> organFamily {};
+    std::array<std::atomic<bool>, numLayers> organIgnoresSustain {};
+    std::array<juce::MemoryBlock, numLayers> pendingOrganState;
+
+    /** The values the audio thread last forwarded to a layer's sources; −1 makes it send the current state. */
+    std::array<PaddedAtomic<int>, numLayers> lastRotaryChoice {};
+    std::array<PaddedAtomic<int>, numLayers> lastOrganSustain {};
+    std::array<PaddedAtomic<int>, numLayers> lastInstrumentSustain {};
+    std::array<PaddedAtomic<int>, numLayers> lastSoundFontSustain {};
+    std::array<PaddedAtomic<int>, numLayers> lastNordSustain {};
+
+    /** Hosted instrument per layer: readiness flags (any thread), and the identity and state text of a recorded
+        instrument load (under `namesLock`). */
+    std::array<std::atomic<bool>, numLayers> instrumentPrepared {};
+    std::array<std::atomic<bool>, numLayers> instrumentPitchResetPending {};
+    std::array<bool, numLayers> instrumentLoadPending {};
+    std::array<juce::String, numLayers> pendingInstrumentId, pendingInstrumentState;
+
+    /** SoundFont source per layer: flag and preset read by the audio thread; the path under `namesLock`. */
+    std::array<std::atomic<bool>, numLayers> soundFont {};
+    std::array<juce::String, numLayers> sfPath;
+    std::array<std::atomic<int>, numLayers> sfPreset {};
+
+    /** Nord source per layer: flag read by the audio thread; file path and bundle entry under `namesLock`. */
+    std::array<std::atomic<bool>, numLayers> nordActive {};
+    std::array<juce::String, numLayers> nordPath, nordSubpath;
+
+    ActiveNordProgramSession nordSession;
+
+    /** Insert slots. The plug-ins change only on the message thread while suspended; the pending identity and
+        state text only under the callback lock; the flags and route are read by the audio thread. */
+    std::array<std::unique_ptr<juce::AudioPluginInstance>, numInsertSlots> insertPlugins;
+    std::array<std::atomic<bool>, numInsertSlots> insertPrepared {};
+    std::array<std::atomic<bool>, numInsertSlots> insertBypass {};
+    std::array<std::atomic<int>, numInsertSlots> insertRoute {};
+    std::array<std::atomic<bool>, numInsertSlots> insertRestorePending {};
+    std::array<bool, numInsertSlots> insertLoadPending {};
+    std::array<juce::String, numInsertSlots> pendingInsertId, pendingInsertState;
+
+    /** The global insert slot holding an external reverb, or −1. Any thread. */
+    std::atomic<int> externalReverbSlot { -1 };
+
+    /** The engine's sample library root. Message thread. */
+    juce::File root;
+
+    /** The 14 global parameters (owned by the processor); set once by the constructor, read on any thread. */
+    juce::AudioParameterFloat* gain = nullptr;
+    juce::AudioParameterInt* gtransp = nullptr;
+    juce::AudioParameterBool* gsus = nullptr;
+    juce::AudioParameterBool* pedinv = nullptr;
+    juce::AudioParameterChoice* velcurve = nullptr;
+    juce::AudioParameterBool* velcustomon = nullptr;
+    juce::AudioParameterChoice* rvbpreset = nullptr;
+    juce::AudioParameterFloat* rvbreturn = nullptr;
+    juce::AudioParameterFloat* rvbdecay = nullptr;
+    juce::AudioParameterFloat* rvbpredelay = nullptr;
+    juce::AudioParameterFloat* rvbtone = nullptr;
+    juce::AudioParameterFloat* rvbmod = nullptr;
+    juce::AudioParameterBool* rvbon = nullptr;
+    juce::AudioParameterBool* rvbhold = nullptr;
+
+    /** The drawn keyboard response as a table: entry v is the output velocity for input v. Written one byte at a
+        time by the message thread, read per note-on by the audio thread (relaxed). */
+    std::array<std::atomic<uint8_t>, 128> velCustomTable {};
+    /** The drawn curve (sanitised) and the user's own curve text. Message thread. */
+    belvarion::velocity::Curve velCustomCurve;
+    juce::String velmine;
+
+    /** Set while the keyboard response panel is open; then the audio thread writes each note-on's velocity into
+        the low 8 bits of `lastNoteOnVelocity` and counts hits in the upper 24. Any thread. */
+    std::atomic<bool> velocityPanelOpen { false };
+    std::atomic<uint32_t> lastNoteOnVelocity { 0 };
+
+private:
+    void createParameters();
+    void addNordPanelParameters();
+    void addInsertElements (juce::XmlElement& root, bool& captureThrew);
+    void addLayerElement (juce::XmlElement& root, int layer, bool& captureThrew);
+
+    /** Brings the layer's signal chain to rest after a parameter reset; runs while suspended, under the
+        callback lock. The chain's objects belong to the audio path. */
+    void resetLayerSignalStateWhileSuspended (int layer);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VedizurProcessor)
+};
