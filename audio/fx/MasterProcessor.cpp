@@ -110,15 +110,19 @@ void MasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         peakForMixer[ch].store (0.0f);
     }
 
+    // Every section stays below 0.45 x the rate: a section tuned above the Nyquist frequency (the 3 kHz one at
+    // rates below 6.7 kHz) has unstable poles and would fill the chain with NaN.
+    auto belowNyquist = [fs] (double hz) { return std::min (hz, 0.45 * fs); };
+
     const Coefficients::Ptr eq[4] = {
-        Coefficients::makeLowShelf (fs, 110.0, 0.7f, 1.1885022f),
-        Coefficients::makePeakFilter (fs, 450.0, 1.0f, 0.84139514f),
-        Coefficients::makePeakFilter (fs, 3000.0, 1.2f, 0.8912509f),
-        Coefficients::makeHighShelf (fs, std::min (11000.0, 0.45 * fs), 0.7f, 1.2589254f)
+        Coefficients::makeLowShelf (fs, belowNyquist (110.0), 0.7f, 1.1885022f),
+        Coefficients::makePeakFilter (fs, belowNyquist (450.0), 1.0f, 0.84139514f),
+        Coefficients::makePeakFilter (fs, belowNyquist (3000.0), 1.2f, 0.8912509f),
+        Coefficients::makeHighShelf (fs, belowNyquist (11000.0), 0.7f, 1.2589254f)
     };
-    const auto sideHighPass = Coefficients::makeHighPass (fs, 130.0);
-    const auto lowShelf = Coefficients::makeLowShelf (fs, 90.0, 0.7f, 1.4125376f);
-    const auto peak = Coefficients::makePeakFilter (fs, 320.0, 1.2f, 0.7943282f);
+    const auto sideHighPass = Coefficients::makeHighPass (fs, belowNyquist (130.0));
+    const auto lowShelf = Coefficients::makeLowShelf (fs, belowNyquist (90.0), 0.7f, 1.4125376f);
+    const auto peak = Coefficients::makePeakFilter (fs, belowNyquist (320.0), 1.2f, 0.7943282f);
 
     for (int ch = 0; ch < 2; ++ch)
     {
