@@ -35,16 +35,24 @@ LimiterReductionMeter::~LimiterReductionMeter()
 
 void LimiterReductionMeter::timerCallback()
 {
-    if (! isShowing() || getWidth() <= 0 || getHeight() <= 0)
+    refresh (isShowing());
+}
+
+bool LimiterReductionMeter::refresh (bool onScreen)
+{
+    if (! onScreen || getWidth() <= 0 || getHeight() <= 0)
     {
         ballistics.rest();
-        return;
+        return false;
     }
 
     const float reading = source ? source() : 0.0f;
 
-    if (ballistics.tick (reading))
-        repaint();
+    if (! ballistics.tick (reading))
+        return false;
+
+    repaint();
+    return true;
 }
 
 void LimiterReductionMeter::paint (juce::Graphics& g)

@@ -20,7 +20,11 @@ public:
     ~LimiterReductionMeter() override;
 
     void paint (juce::Graphics&) override;
+    /** One refresh: advances the meter while it is on screen, rests it otherwise. */
     void timerCallback() override;
+
+    /** One refresh step as if the meter were (or were not) on screen; returns whether it repainted. */
+    bool refresh (bool onScreen);
 
     const LimiterMeterBallistics& getBallistics() const noexcept { return ballistics; }
 
