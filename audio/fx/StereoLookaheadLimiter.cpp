@@ -59,12 +59,12 @@ void StereoLookaheadLimiter::TruePeakDetector4x::prepare()
         for (int j = 0; j < longTaps; ++j)
         {
             const double d = 71.5 - j + longPhaseOffsets[p];
-            longTables[p][j] = (float) (sinc (d) * sinc (d / 72.0));
+            longTables[j][p] = (float) (sinc (d) * sinc (d / 72.0));
         }
 
     for (int p = 0; p < phases; ++p)
         for (int j = 0; j < shortTaps; ++j)
-            shortTable[p * shortTaps + j] = bs1770Phases[p][j];
+            shortTable[j][p] = bs1770Phases[p][j];
 
     // No interpolated value can exceed the largest absolute sample times this divisor.
     boundDivisor = 2.0228271f;
@@ -74,10 +74,10 @@ void StereoLookaheadLimiter::TruePeakDetector4x::prepare()
         float shortSum = 0.0f, longSum = 0.0f;
 
         for (int j = 0; j < shortTaps; ++j)
-            shortSum += std::abs (shortTable[p * shortTaps + j]);
+            shortSum += std::abs (shortTable[j][p]);
 
         for (int j = 0; j < longTaps; ++j)
-            longSum += std::abs (longTables[p][j]);
+            longSum += std::abs (longTables[j][p]);
 
         boundDivisor = std::max ({ boundDivisor, shortSum, longSum });
     }
@@ -99,39 +99,39 @@ void StereoLookaheadLimiter::TruePeakDetector4x::reset() noexcept
 float StereoLookaheadLimiter::TruePeakDetector4x::interpolatedPeak (const float* shortHistory,
                                                                      const float* longHistory) const noexcept
 {
+    // Each phase's sum runs over the taps in order; the four phases run side by side.
+    float y[phases] {};
+
+    for (int j = 0; j < shortTaps; ++j)
+    {
+        int slot = shortIndex - j;
+
+        if (slot < 0)
+            slot += shortTaps;
+
+        const float x = shortHistory[slot];
+
+        for (int p = 0; p < phases; ++p)
+            y[p] += shortTable[j][p] * x;
+    }
+
     float peak = 0.0f;
 
     for (int p = 0; p < phases; ++p)
     {
-        const float* c = shortTable + p * shortTaps;
-        float y = 0.0f;
-
-        for (int j = 0; j < shortTaps; ++j)
-        {
-            int slot = shortIndex - j;
-
-            if (slot < 0)
-                slot += shortTaps;
-
-            y += c[j] * shortHistory[slot];
-        }
-
-        peak = std::max (peak, std::abs (y));
+        peak = std::max (peak, std::abs (y[p]));
+        y[p] = 0.0f;
     }
 
     // The long history holds x[n - j] at longIndex + j for j = 0 ... 143.
     const float* x = longHistory + longIndex;
 
+    for (int j = 0; j < longTaps; ++j)
+        for (int p = 0; p < phases; ++p)
+            y[p] += longTables[j][p] * x[j];
+
     for (int p = 0; p < phases; ++p)
-    {
-        const float* h = longTables[p];
-        float y = 0.0f;
-
-        for (int j = 0; j < longTaps; ++j)
-            y += h[j] * x[j];
-
-        peak = std::max (peak, std::abs (y));
-    }
+        peak = std::max (peak, std::abs (y[p]));
 
     return peak;
 }

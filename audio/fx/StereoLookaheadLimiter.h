@@ -43,15 +43,17 @@ public:
         static float shortCoefficient (int phase, int tap) noexcept;
 
         /** One coefficient of a long phase filter, 0 <= phase < 4 for 0.125, 0.375, 0.625, 0.875. */
-        float longCoefficient (int phase, int tap) const noexcept { return longTables[phase][tap]; }
+        float longCoefficient (int phase, int tap) const noexcept { return longTables[tap][phase]; }
 
     private:
         float interpolatedPeak (const float* shortHistory, const float* longHistory) const noexcept;
 
         float shortLeft[shortTaps] {}, shortRight[shortTaps] {};
         float longLeft[2 * longTaps] {}, longRight[2 * longTaps] {};
-        float longTables[phases][longTaps] {};
-        float shortTable[shortTaps * phases] {};
+        // Both tables are stored tap by tap with the four phases side by side, so that the four dot products of
+        // one channel advance together (four independent sums the compiler can keep in one vector register).
+        alignas (16) float longTables[longTaps][phases] {};
+        alignas (16) float shortTable[shortTaps][phases] {};
         int overLeft = 0, overRight = 0;
         float boundDivisor = 2.0228271f;
         int shortIndex = 0, longIndex = 0;
