@@ -50,7 +50,9 @@ WorshipReverb::WorshipReverb()
 
 void WorshipReverb::prepare (double newSampleRate, int maximumBlockSize)
 {
-    const double fs = (std::isnan (newSampleRate) || newSampleRate < 8000.0) ? 8000.0 : newSampleRate;
+    // A rate that is not a finite number counts as 8 kHz, like one below it: an infinite rate would size the
+    // lines from an overflowing length.
+    const double fs = (! std::isfinite (newSampleRate) || newSampleRate < 8000.0) ? 8000.0 : newSampleRate;
     const int block = std::max (maximumBlockSize, 64);
     sampleRate = fs;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the master processor tests: rendering whole signals through the processor in blocks.
+// Shared helpers of the master processor tests: rendering whole signals through the processor in blocks.
 
 #include "audio/fx/MasterProcessor.h"
 #include "tests/audio/fx/FxTestSignals.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the reverb tests.
+// Shared helpers of the reverb tests.
 
 #include "audio/fx/WorshipReverb.h"
 #include "tests/audio/fx/FxTestSignals.h"

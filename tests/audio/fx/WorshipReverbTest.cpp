@@ -78,9 +78,12 @@ TEST (WorshipReverb, BufferSizesFollowRateAndBlock)
     EXPECT_EQ (reverb.getPreDelayLength(), 512 + 14400 + 8);
     reverb.prepare (fs, 16); // blocks below 64 count as 64
     EXPECT_EQ (reverb.getPreDelayLength(), 64 + 14400 + 8);
-    reverb.prepare (std::numeric_limits<double>::quiet_NaN(), 64); // counts as 8 kHz
-    EXPECT_EQ (reverb.sampleRate, 8000.0);
-    EXPECT_EQ (reverb.getPreDelayLength(), 64 + 2400 + 8);
+    for (double unusable : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -44100.0 })
+    {
+        reverb.prepare (unusable, 64); // counts as 8 kHz
+        EXPECT_EQ (reverb.sampleRate, 8000.0);
+        EXPECT_EQ (reverb.getPreDelayLength(), 64 + 2400 + 8);
+    }
 
     const auto& voice = reverb.getShimmerVoice();
     EXPECT_EQ (voice.getWindow(), 576.0f);
