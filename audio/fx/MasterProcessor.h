@@ -26,9 +26,9 @@ public:
 
     const juce::String getName() const override { return "Master"; }
 
-    /** Audio thread (called by the graph outside processing). */
+    /** Called by the graph while processing is stopped, never alongside processBlock. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    /** Audio thread (called by the graph outside processing). */
+    /** Called by the graph while processing is stopped, never alongside processBlock. */
     void releaseResources() override;
     /** Audio thread only. */
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;

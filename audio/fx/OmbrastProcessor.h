@@ -14,7 +14,7 @@ public:
     ~OmbrastProcessor() override;
 
     const juce::String getName() const override { return "Ombrast"; }
-    /** Audio thread (called by the graph outside processing). */
+    /** Called by the graph while processing is stopped, never alongside processBlock. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     /** Audio thread only. */
