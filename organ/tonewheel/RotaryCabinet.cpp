@@ -374,8 +374,8 @@ void RotaryCabinet::process (float* left, float* right, std::uint64_t count) noe
 
         // 11. Mono fold.
         const auto m = 0.5f * (wetL + wetR);
-        wetL += (m - wetL) * monoV;
-        wetR += (m - wetR) * monoV;
+        wetL = wetL * (1.0f - monoV) + m * monoV; // exactly mono at a mono amount of 1
+        wetR = wetR * (1.0f - monoV) + m * monoV;
 
         // 12. Loudness tracking.
         const auto pc = powerCoefficient;
