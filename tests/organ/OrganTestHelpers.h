@@ -118,3 +118,33 @@ inline int firstAbove (const float* data, int n, float threshold)
 }
 
 } // namespace organtest
+
+namespace organtest
+{
+
+/** Only the upper 8' drawbar, rotary stopped and dry, no leakage, crosstalk or click; then lets the drawbars
+    settle so that later measurements start from a quiet, steady organ. */
+inline void cleanVoice (solmeaorgan::SolmeaOrganLayerProcessor& organ)
+{
+    using namespace solmeaorgan;
+
+    for (int id = OrganParam::upper16; id <= OrganParam::pedal8; ++id)
+        organ.setParameterPlain (id, 0.0f);
+
+    organ.setParameterPlain (OrganParam::upper8, 8.0f);
+    organ.setParameterPlain (OrganParam::lower8, 8.0f);
+    organ.setParameterPlain (OrganParam::pedal16, 8.0f);
+    organ.setParameterPlain (OrganParam::rotaryMode, 0.0f);
+    organ.setParameterPlain (OrganParam::rotaryMix, 0.0f);
+    organ.setParameterPlain (OrganParam::characterLeakage, 0.0f);
+    organ.setParameterPlain (OrganParam::characterCrosstalk, 0.0f);
+    organ.setParameterPlain (OrganParam::contactsClick, 0.0f);
+    render (organ, 20, 512);
+}
+
+inline juce::MidiMessage noteOn (int channel, int note, int velocity)
+{
+    return juce::MidiMessage::noteOn (channel, note, static_cast<juce::uint8> (velocity));
+}
+
+} // namespace organtest
