@@ -66,10 +66,19 @@ SolmeaOrganFamily SolmeaOrganLayerProcessor::activeFamily() const noexcept
 
 bool SolmeaOrganLayerProcessor::prepare (const SolmeaOrganLayerPrepareSpec& newSpec)
 {
-    if (insideProcessBlock.load() || ! validSpec (newSpec))
+    if (! validSpec (newSpec))
         return false;
 
-    processingSuspended.store (true);
+    // Suspend first, then look for a running block: a block that starts after this sees the suspension, and one
+    // that started before is seen here.
+    const bool wasSuspended = processingSuspended.exchange (true);
+
+    if (insideProcessBlock.load())
+    {
+        processingSuspended.store (wasSuspended);
+        return false;
+    }
+
     prepared.store (false);
     spec = newSpec;
 

@@ -126,6 +126,7 @@ void MultiContactKeying::removeActiveAt (int index) noexcept
 void MultiContactKeying::startMovement (int note, bool closing) noexcept
 {
     auto& key = keys[note];
+    key.settled = false;
     const auto g = ++key.pressCounter;
     const auto n = static_cast<std::uint64_t> (note + 1);
 
@@ -177,7 +178,15 @@ void MultiContactKeying::advance() noexcept
     {
         const int note = activeNotes[index];
         auto& key = keys[note];
+
+        if (key.settled)
+        {
+            ++index;
+            continue;
+        }
+
         bool alive = key.keyDown;
+        bool allRestingClosed = true;
 
         for (auto& c : key.contacts)
         {
@@ -185,6 +194,7 @@ void MultiContactKeying::advance() noexcept
             {
                 --c.countdown;
                 alive = alive || c.level > 1.0e-6f;
+                allRestingClosed = false;
                 continue;
             }
 
@@ -195,8 +205,11 @@ void MultiContactKeying::advance() noexcept
             {
                 c.gain = t;
                 alive = alive || closing;
+                allRestingClosed = allRestingClosed && closing;
                 continue;
             }
+
+            allRestingClosed = false;
 
             c.level += (t - c.level) * (closing ? attackCoefficient : releaseCoefficient);
             float e = closing ? 1.0f - c.level : c.level;
@@ -232,6 +245,7 @@ void MultiContactKeying::advance() noexcept
 
         if (alive)
         {
+            key.settled = allRestingClosed;
             ++index;
             continue;
         }

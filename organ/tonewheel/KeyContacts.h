@@ -83,6 +83,8 @@ private:
         std::uint32_t pressCounter = 0;
         std::uint8_t velocity = 1;
         bool keyDown = false;
+        /** Every contact rests closed with no bounce left: nothing moves until the next press or release. */
+        bool settled = false;
     };
 
     void ensureActive (int note) noexcept;

@@ -260,16 +260,4 @@ void TonewheelCharacter::beginSample (const TonewheelBank& bank) noexcept
     leakage = std::isfinite (value) ? value : 0.0f;
 }
 
-float TonewheelCharacter::crosstalkSample (const TonewheelBank& bank, int wheel, float amount) const noexcept
-{
-    if (! prepared || wheel < 0 || wheel > 95)
-        return 0.0f;
-
-    const auto x = clampUnitOrZero (amount);
-    const auto a = bank.sample (wheel == 0 ? 1 : wheel - 1);
-    const auto b = bank.sample (wheel == 95 ? wheel - 1 : wheel + 1);
-    const auto c = bank.sample (wheel >= 84 ? wheel - 12 : wheel + 12);
-    return (0.47f * a - 0.36f * b + 0.17f * c) * (0.0095f * current.age + 0.0035f) * current.crosstalk * (0.44f * x + 0.78f);
-}
-
 } // namespace solmeaorgan

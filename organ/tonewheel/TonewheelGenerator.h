@@ -107,7 +107,18 @@ public:
     /** Advances smoothing, hum and noise and computes this sample's leakage value. */
     void beginSample (const TonewheelBank& bank) noexcept;
     float leakageSample() const noexcept { return leakage; }
-    float crosstalkSample (const TonewheelBank& bank, int wheel, float amount) const noexcept;
+    /** Neighbouring wheels bleeding into wheel `wheel`, growing with `amount` (0..1). */
+    float crosstalkSample (const TonewheelBank& bank, int wheel, float amount) const noexcept
+    {
+        if (! prepared || wheel < 0 || wheel > 95)
+            return 0.0f;
+
+        const auto x = (amount >= 0.0f && amount <= 1.0f) ? amount : (amount > 1.0f ? 1.0f : 0.0f);
+        const auto a = bank.sample (wheel == 0 ? 1 : wheel - 1);
+        const auto b = bank.sample (wheel == 95 ? wheel - 1 : wheel + 1);
+        const auto c = bank.sample (wheel >= 84 ? wheel - 12 : wheel + 12);
+        return (0.47f * a - 0.36f * b + 0.17f * c) * (0.0095f * current.age + 0.0035f) * current.crosstalk * (0.44f * x + 0.78f);
+    }
 
     static bool validSampleRate (double sampleRate) noexcept;
     static TonewheelCharacterParameters sanitise (const TonewheelCharacterParameters& p, double sampleRate) noexcept;
