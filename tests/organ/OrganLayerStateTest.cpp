@@ -193,6 +193,10 @@ TEST (OrganLayerState, RoundTripReproducesEverySavedValue)
     EXPECT_TRUE (target->diagnostics().prepared);
     EXPECT_TRUE (target->isProcessingSuspended());
 
+    // The restored drawbars reach the tonewheel engine at once, although preparing resets it after configuring it.
+    const auto upper8 = source->parameters().getPlain (OrganParam::upper8);
+    EXPECT_FLOAT_EQ (target->tonewheelEngine().drawbarTargetGain (Manual::upper, 2), TonewheelOrganEngine::drawbarGain (upper8));
+
     // The bytes themselves are a stable format: saving the restored organ gives the same bytes.
     juce::MemoryBlock again;
     target->getStateInformation (again);
