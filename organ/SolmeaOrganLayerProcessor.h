@@ -33,7 +33,7 @@
 namespace solmeaorgan
 {
 
-/** A float kept as an atomic 32-bit pattern. A sequentially consistent store is an exchange. */
+/** A float kept as an atomic 32-bit pattern; any thread. A sequentially consistent store is an exchange. */
 class AtomicFloat
 {
 public:
@@ -117,8 +117,8 @@ public:
     //==============================================================================================================
     // Lifecycle (message thread)
 
-    /** Validates the spec as a whole and prepares all four engines. Refused while a block runs or for an invalid
-        spec (nothing changes). A successful prepare leaves the organ running; an engine failure leaves it
+    /** Validates the prepare settings as a whole and prepares all four engines. Refused while a block runs or for
+        invalid settings (nothing changes). A successful prepare leaves the organ running; an engine failure leaves it
         suspended and unprepared. */
     bool prepare (const SolmeaOrganLayerPrepareSpec& spec);
 
