@@ -1,0 +1,239 @@
+#include "organ/tonewheel/OrganAmpCab.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace solmeaorgan
+{
+
+namespace
+{
+    float sanitised (float v, float fallback, float lo, float hi) noexcept
+    {
+        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
+    }
+}
+
+OrganAmpCalibration OrganAmpCab::calibration (OrganAmpProfile profile) noexcept
+{
+    static constexpr OrganAmpCalibration table[4] = {
+        { 0.0f, 14.0f, 0.045f, 0.15f, 13200.0f, 1.02f, 0.98f },
+        { 2.5f, 18.0f, 0.095f, 0.38f, 10200.0f, 1.18f, 0.92f },
+        { 5.0f, 23.0f, 0.145f, 0.52f, 8200.0f, 1.34f, 0.88f },
+        { 2.0f, 16.0f, 0.075f, 0.31f, 9400.0f, 1.12f, 0.94f },
+    };
+
+    return table[profile <= 3 ? profile : 1];
+}
+
+int OrganAmpCab::factorFor (OrganAmpOversampling oversampling) noexcept
+{
+    return (oversampling == 2 || oversampling == 4 || oversampling == 8) ? oversampling : 1;
+}
+
+float OrganAmpCab::nonlinearStage (float x, float b, float tanhBias, float tanhNegativeBias, float k) noexcept
+{
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    x = std::clamp (x, -18.0f, 18.0f);
+    return std::tanh (k * (0.84f * (std::tanh (x + b) - tanhBias) + 0.16f * (std::tanh (0.58f * x - 0.38f * b) - tanhNegativeBias)));
+}
+
+bool OrganAmpCab::prepare (const OrganAmpPrepareSpec& newSpec) noexcept
+{
+    if (! std::isfinite (newSpec.sampleRate) || newSpec.sampleRate < 8000.0 || newSpec.sampleRate > 384000.0
+        || newSpec.maximumBlock == 0)
+    {
+        prepared = false;
+        return false;
+    }
+
+    spec = newSpec;
+    factor = factorFor (spec.oversampling);
+    fs = dsp::effectRate (spec.sampleRate);
+
+    c72 = dsp::onePoleCoefficient (fs, std::min (72.0, 0.45 * fs));
+    c920 = dsp::onePoleCoefficient (fs, std::min (920.0, 0.45 * fs));
+    c145 = dsp::onePoleCoefficient (fs, std::min (145.0, 0.45 * fs));
+    envelopeAttack = dsp::timeConstantCoefficient (fs, 0.007);
+    envelopeRelease = dsp::timeConstantCoefficient (fs, 0.145);
+    dcPole = static_cast<float> (std::exp (-6.283185307179586 * 11.0 / fs));
+    decimation = static_cast<float> (1.0 - std::exp (-6.283185307179586 * 0.43 / factor));
+
+    inputGain.coefficient = dsp::timeConstantCoefficient (fs, 0.024);
+    bias.coefficient = dsp::timeConstantCoefficient (fs, 0.035);
+    sag.coefficient = dsp::timeConstantCoefficient (fs, 0.055);
+    lowCut.coefficient = dsp::timeConstantCoefficient (fs, 0.048);
+    tone.coefficient = dsp::timeConstantCoefficient (fs, 0.042);
+    presence.coefficient = dsp::timeConstantCoefficient (fs, 0.042);
+    cabinet.coefficient = dsp::timeConstantCoefficient (fs, 0.065);
+    cabinetCoefficient.coefficient = dsp::timeConstantCoefficient (fs, 0.070);
+    output.coefficient = dsp::timeConstantCoefficient (fs, 0.035);
+    curveGain.coefficient = dsp::timeConstantCoefficient (fs, 0.045);
+
+    reset();
+    prepared = true;
+    updateTargets();
+
+    for (auto* v : { &inputGain, &bias, &sag, &lowCut, &tone, &presence, &cabinet, &cabinetCoefficient, &output, &curveGain })
+        v->snap();
+
+    return true;
+}
+
+void OrganAmpCab::reset() noexcept
+{
+    channels[0] = ChannelState {};
+    channels[1] = ChannelState {};
+    peak = 0.0f;
+}
+
+void OrganAmpCab::setParameters (const OrganAmpParameters& p) noexcept
+{
+    OrganAmpParameters s;
+    s.profile = p.profile;
+    s.compensateDrive = p.compensateDrive;
+    s.softClip = p.softClip;
+    s.drive = sanitised (p.drive, 0.28f, 0.0f, 1.0f);
+    s.transformer = sanitised (p.transformer, 0.35f, 0.0f, 1.0f);
+    s.sag = sanitised (p.sag, 0.28f, 0.0f, 1.0f);
+    s.lowCut = sanitised (p.lowCut, 0.24f, 0.0f, 1.0f);
+    s.tone = sanitised (p.tone, 0.55f, 0.0f, 1.0f);
+    s.presence = sanitised (p.presence, 0.42f, 0.0f, 1.0f);
+    s.cabinet = sanitised (p.cabinet, 0.62f, 0.0f, 1.0f);
+    s.intensity = sanitised (p.intensity, 0.0f, 0.0f, 1.0f);
+    s.output = sanitised (p.output, 0.92f, 0.0f, 1.5f);
+    params = s;
+
+    if (prepared)
+        updateTargets();
+}
+
+void OrganAmpCab::updateTargets() noexcept
+{
+    const auto cal = calibration (params.profile);
+    const auto I = params.intensity;
+    const auto gain = std::pow (10.0f, (cal.gainDb + cal.driveRangeDb * params.drive + 1.8f * I) / 20.0f);
+    inputGain.setTarget (gain);
+    bias.setTarget (cal.biasScale * (0.35f + 0.65f * params.transformer));
+    sag.setTarget (cal.sagScale * params.sag + 0.055f * I);
+    lowCut.setTarget (params.lowCut);
+    const auto toneV = std::clamp (params.tone - 0.08f * I, 0.0f, 1.0f);
+    tone.setTarget (toneV);
+    presence.setTarget (std::clamp (params.presence + 0.04f * I, 0.0f, 1.0f));
+    const auto cab = std::clamp (params.cabinet + 0.12f * I, 0.0f, 1.0f);
+    cabinet.setTarget (cab);
+
+    auto corner = cal.cabinetCornerHz * (0.72f + 0.48f * toneV) * (1.0f - 0.18f * cab);
+    if (! std::isfinite (corner))
+        corner = 1000.0f;
+    corner = corner < 1.0f ? 1.0f : std::min (corner, static_cast<float> (0.45 * fs));
+    cabinetCoefficient.setTarget (dsp::onePoleCoefficient (fs, corner));
+
+    auto out = cal.outputScale * params.output;
+    if (params.compensateDrive)
+        out *= 1.0f / std::sqrt (1.0f + 0.34f * (gain - 1.0f));
+    output.setTarget (out);
+    curveGain.setTarget (cal.curveGain + 0.08f * I);
+}
+
+float OrganAmpCab::processSample (ChannelState& s, float x, float b, float tb, float tnb, float k) noexcept
+{
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    const auto lc = lowCut.current;
+    s.lowShelf += (x - s.lowShelf) * c72;
+    const auto y = x - 0.42f * lc * s.lowShelf;
+
+    s.tilt += (y - s.tilt) * c920;
+    const auto z = (1.0f - 0.13f * lc) * s.tilt + (0.82f + 0.34f * tone.current) * (y - s.tilt);
+
+    const auto gain = inputGain.current;
+    const auto e = std::abs (z) * gain;
+    s.envelope += (e - s.envelope) * (e > s.envelope ? envelopeAttack : envelopeRelease);
+
+    const auto d = z * gain / (1.0f + 0.52f * sag.current * s.envelope);
+    const auto invN = 1.0f / static_cast<float> (factor);
+
+    for (int i = 1; i <= factor; ++i)
+    {
+        auto xi = s.previousDrive + (d - s.previousDrive) * static_cast<float> (i) * invN;
+        const auto v = nonlinearStage (xi, b, tb, tnb, k);
+        s.oversampled1 += (v - s.oversampled1) * decimation;
+        s.oversampled2 += (s.oversampled1 - s.oversampled2) * decimation;
+    }
+
+    s.previousDrive = std::isfinite (d) ? d : 0.0f;
+
+    const auto a2 = s.oversampled2;
+    const auto h = dcPole * s.dcOutput + (a2 - s.dcInput);
+    s.dcInput = a2;
+    s.dcOutput = h;
+
+    const auto cc = cabinetCoefficient.current;
+    s.cabinet1 += (h - s.cabinet1) * cc;
+    s.cabinet2 += (s.cabinet1 - s.cabinet2) * cc;
+    const auto cab = cabinet.current;
+    const auto q = h + (s.cabinet2 - h) * cab;
+    s.bodyState += (q - s.bodyState) * c145;
+
+    auto out = output.current * (q + 0.11f * cab * s.bodyState + 0.18f * (presence.current - 0.5f) * (h - s.cabinet1));
+
+    if (params.softClip)
+    {
+        if (! std::isfinite (out))
+            out = 0.0f;
+
+        const auto a = std::abs (out);
+
+        if (a > 0.78f)
+        {
+            const auto t = (a - 0.78f) / 0.205f;
+            const auto lim = 0.78f + 0.205f * t / (1.0f + t);
+            out = out < 0.0f ? -lim : lim;
+        }
+    }
+    else
+    {
+        out = std::clamp (out, -1.5f, 1.5f);
+    }
+
+    return std::isfinite (out) ? out : 0.0f;
+}
+
+void OrganAmpCab::process (float* left, float* right, std::uint64_t count) noexcept
+{
+    if (count == 0 || left == nullptr || ! prepared)
+        return;
+
+    const bool stereo = right != nullptr && right != left;
+    float blockPeak = 0.0f;
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        for (auto* v : { &inputGain, &bias, &sag, &lowCut, &tone, &presence, &cabinet, &cabinetCoefficient, &output, &curveGain })
+            v->step();
+
+        auto b = bias.current;
+        b = std::isfinite (b) ? std::clamp (b, -0.24f, 0.24f) : 0.0f;
+        auto k = curveGain.current;
+        k = std::isfinite (k) ? std::clamp (k, 0.8f, 1.8f) : 1.0f;
+        const auto tb = std::tanh (b);
+        const auto tnb = std::tanh (-0.38f * b);
+
+        left[i] = processSample (channels[0], left[i], b, tb, tnb, k);
+        blockPeak = std::max (blockPeak, std::abs (left[i]));
+
+        if (stereo)
+        {
+            right[i] = processSample (channels[1], right[i], b, tb, tnb, k);
+            blockPeak = std::max (blockPeak, std::abs (right[i]));
+        }
+    }
+
+    peak = std::isfinite (blockPeak) ? blockPeak : 0.0f;
+}
+
+} // namespace solmeaorgan

@@ -1,0 +1,239 @@
+#include "organ/tonewheel/ScannerVibrato.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace solmeaorgan
+{
+
+namespace
+{
+    constexpr float tapShape[18] = { 0.0f, 0.34202f, 0.642788f, 0.866025f, 0.984808f, 0.984808f, 0.866025f, 0.642788f, 0.34202f,
+                                     0.0f, -0.34202f, -0.642788f, -0.866025f, -0.984808f, -0.984808f, -0.866025f, -0.642788f, -0.34202f };
+
+    float sanitised (float v, float fallback, float lo, float hi) noexcept
+    {
+        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
+    }
+
+    // Taylor polynomial of sin t for 0 <= t <= pi/2.
+    float sinPoly (float t) noexcept
+    {
+        const auto t2 = t * t;
+        return t * (1.0f + t2 * (-1.0f / 6.0f + t2 * (1.0f / 120.0f - t2 / 5040.0f)));
+    }
+
+    float wrapPhase (float p) noexcept
+    {
+        if (! std::isfinite (p))
+            return 0.137f;
+
+        p -= std::floor (p);
+        return p >= 1.0f ? 0.0f : p;
+    }
+}
+
+ScannerCalibration ScannerVibrato::calibration (ScannerMode mode, ScannerCharacter character) noexcept
+{
+    static constexpr float depthFactor[7] = { 0.0f, 0.34f, 0.67f, 1.04f, 0.38f, 0.72f, 1.08f };
+    static constexpr float wetShare[7] = { 0.0f, 1.0f, 1.0f, 1.0f, 0.38f, 0.49f, 0.61f };
+
+    ScannerCalibration c;
+    c.rateHz = character == 1 ? 6.82f : 6.48f;
+
+    if (mode >= 1 && mode <= 6)
+    {
+        c.depthMs = (character == 1 ? 1.12f : 0.88f) * depthFactor[mode];
+        c.wetShare = wetShare[mode];
+    }
+
+    return c;
+}
+
+std::uint32_t ScannerVibrato::nextNoise (std::uint32_t& state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+bool ScannerVibrato::prepare (const ScannerPrepareSpec& newSpec) noexcept
+{
+    if (! std::isfinite (newSpec.sampleRate) || newSpec.sampleRate < 8000.0 || newSpec.sampleRate > 384000.0
+        || newSpec.maximumBlock == 0)
+    {
+        prepared = false;
+        return false;
+    }
+
+    spec = newSpec;
+    spec.seed = spec.seed != 0 ? spec.seed : 0x5343414Eu;
+    spec.initialPhase = std::isfinite (spec.initialPhase) ? wrapPhase (spec.initialPhase) : 0.137f;
+    fs = dsp::effectRate (spec.sampleRate);
+    noiseState = spec.seed;
+    computeCoefficients();
+    reset();
+    updateTargets();
+
+    for (auto* v : { &rate, &depth, &mix, &spread, &age, &noiseAmount, &output, &lowpass })
+        v->snap();
+
+    prepared = true;
+    return true;
+}
+
+void ScannerVibrato::computeCoefficients() noexcept
+{
+    rate.coefficient = dsp::timeConstantCoefficient (fs, 0.045);
+    depth.coefficient = dsp::timeConstantCoefficient (fs, 0.032);
+    mix.coefficient = dsp::timeConstantCoefficient (fs, 0.028);
+    spread.coefficient = dsp::timeConstantCoefficient (fs, 0.045);
+    age.coefficient = dsp::timeConstantCoefficient (fs, 0.065);
+    noiseAmount.coefficient = dsp::timeConstantCoefficient (fs, 0.090);
+    output.coefficient = dsp::timeConstantCoefficient (fs, 0.024);
+    lowpass.coefficient = dsp::timeConstantCoefficient (fs, 0.065);
+}
+
+void ScannerVibrato::reset() noexcept
+{
+    ringLeft.clear();
+    ringRight.clear();
+    lowLeft1 = lowLeft2 = lowRight1 = lowRight2 = 0.0f;
+    phase = spec.initialPhase;
+}
+
+void ScannerVibrato::setParameters (const ScannerParameters& p) noexcept
+{
+    ScannerParameters s;
+    s.mode = p.mode;
+    s.character = p.character;
+    s.rate = sanitised (p.rate, 1.0f, 0.5f, 1.5f);
+    s.depth = sanitised (p.depth, 1.0f, 0.0f, 1.0f);
+    s.mix = sanitised (p.mix, 1.0f, 0.0f, 1.0f);
+    s.spread = sanitised (p.spread, 0.16f, 0.0f, 1.0f);
+    s.age = sanitised (p.age, 0.12f, 0.0f, 1.0f);
+    s.noise = sanitised (p.noise, 0.0f, 0.0f, 1.0f);
+    s.intensity = sanitised (p.intensity, 0.0f, 0.0f, 1.0f);
+    s.output = sanitised (p.output, 1.0f, 0.0f, 1.5f);
+    params = s;
+
+    if (prepared)
+        updateTargets();
+}
+
+void ScannerVibrato::updateTargets() noexcept
+{
+    const auto cal = calibration (params.mode, params.character);
+    const auto intensity = params.intensity;
+    const auto rateF = static_cast<float> (fs);
+
+    rate.setTarget (cal.rateHz * params.rate * (1.0f - 0.045f * intensity));
+    depth.setTarget (rateF * 0.001f * cal.depthMs * params.depth * (1.0f + 0.1f * intensity));
+    mix.setTarget (std::clamp (cal.wetShare * params.mix * (1.0f - 0.06f * intensity), 0.0f, 1.0f));
+    spread.setTarget ((0.038f + 0.024f * intensity) * params.spread);
+    const auto effectiveAge = std::clamp (params.age + 0.12f * intensity, 0.0f, 1.0f);
+    age.setTarget (effectiveAge);
+    noiseAmount.setTarget ((0.00018f + 0.00008f * effectiveAge) * params.noise);
+    output.setTarget (params.output);
+
+    auto corner = 15800.0f - 6100.0f * effectiveAge - (params.character == 1 ? 900.0f : 0.0f);
+
+    if (! std::isfinite (corner))
+        corner = 1000.0f;
+
+    corner = corner < 1.0f ? 1.0f : std::min (corner, 0.45f * rateF);
+    lowpass.setTarget (dsp::onePoleCoefficient (fs, corner));
+}
+
+float ScannerVibrato::scannerSample (const dsp::FixedFractionalDelay& ring, float p, float depthSamples) const noexcept
+{
+    const auto x = p * 18.0f;
+    auto j = static_cast<int> (x);
+    j = std::clamp (j, 0, 17);
+    const auto next = j == 17 ? 0 : j + 1;
+    const auto f = std::clamp (x - static_cast<float> (j), 0.0f, 1.0f);
+    const auto centre = 0.00415f * static_cast<float> (fs);
+    const auto current = ring.read (centre + tapShape[j] * depthSamples);
+    const auto following = ring.read (centre + tapShape[next] * depthSamples);
+    constexpr float halfPi = 1.5707963f;
+    const auto a = sinPoly (f * halfPi);
+    const auto b = sinPoly ((1.0f - f) * halfPi);
+    return (a * following + b * current) / (a + b + 1.0e-12f);
+}
+
+void ScannerVibrato::process (float* left, float* right, std::uint64_t count) noexcept
+{
+    if (count == 0 || left == nullptr || ! prepared)
+        return;
+
+    const bool stereo = right != nullptr && right != left;
+    const bool bypass = params.mode == 0 && std::abs (mix.current) < 1.0e-6f && std::abs (mix.target) < 1.0e-6f;
+    const auto invRate = static_cast<float> (1.0 / fs);
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        auto xL = left[i];
+        auto xR = stereo ? right[i] : xL;
+
+        if (! std::isfinite (xL)) xL = 0.0f;
+        if (! std::isfinite (xR)) xR = 0.0f;
+
+        const auto k = lowpass.step();
+        lowLeft1 += (xL - lowLeft1) * k;
+        lowLeft2 += (lowLeft1 - lowLeft2) * k;
+        lowRight1 += (xR - lowRight1) * k;
+        lowRight2 += (lowRight1 - lowRight2) * k;
+
+        const auto n = noiseAmount.step();
+        float noiseL = 0.0f, noiseR = 0.0f;
+
+        if (std::abs (n) > 1.0e-10f || std::abs (noiseAmount.target) > 1.0e-10f)
+        {
+            noiseL = static_cast<float> (nextNoise (noiseState)) * (1.0f / 2147483648.0f) - 1.0f;
+            noiseR = static_cast<float> (nextNoise (noiseState)) * (1.0f / 2147483648.0f) - 1.0f;
+        }
+
+        auto inL = lowLeft2 + noiseL * n;
+        auto inR = lowRight2 + noiseR * n;
+        ringLeft.push (std::isfinite (inL) ? inL : 0.0f);
+        ringRight.push (std::isfinite (inR) ? inR : 0.0f);
+
+        const auto r = rate.step();
+        const auto d = depth.step();
+        const auto s = spread.step();
+        const auto m = std::clamp (mix.step(), 0.0f, 1.0f);
+        const auto a = age.step();
+        const auto g = output.step();
+
+        if (! bypass)
+        {
+            auto pl = phase - 0.5f * s;
+            if (pl < 0.0f) pl += 1.0f;
+            auto pr = phase + 0.5f * s;
+            if (pr >= 1.0f) pr -= 1.0f;
+
+            const auto sat = 0.055f * a;
+            const auto wetL = scannerSample (ringLeft, pl, d);
+            auto outL = (xL * (1.0f - m) + (wetL - sat * wetL * wetL * wetL) * m) * g;
+            left[i] = std::isfinite (outL) ? outL : 0.0f;
+
+            if (stereo)
+            {
+                const auto wetR = scannerSample (ringRight, pr, d);
+                auto outR = (xR * (1.0f - m) + (wetR - sat * wetR * wetR * wetR) * m) * g;
+                right[i] = std::isfinite (outR) ? outR : 0.0f;
+            }
+        }
+
+        phase += r * invRate;
+
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+
+        if (! (phase >= 0.0f && phase < 1.0f))
+            phase = 0.0f;
+    }
+}
+
+} // namespace solmeaorgan
