@@ -63,10 +63,10 @@ void MidiSide::beginTeardown()
     cancelPendingUpdate();
 }
 
-void MidiSide::flushAtShutdown()
+bool MidiSide::flushAtShutdown()
 {
     beginTeardown();
-    mapStore.flushAtShutdown();
+    return mapStore.flushAtShutdown();
 }
 
 //==============================================================================

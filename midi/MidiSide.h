@@ -50,7 +50,7 @@ public:
 
     /** Message thread, in the destructor after the MIDI input callback was removed and one pass of the callback
         lock: the final save of both maps as the pair transaction "shutdown-flush". */
-    void flushAtShutdown();
+    bool flushAtShutdown();
 
     //==============================================================================
     /** Any thread. */

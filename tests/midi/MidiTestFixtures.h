@@ -269,6 +269,15 @@ struct MidiSideFixture : public ::testing::Test
         side->routes().rebuildControllerRoutesIfNeeded (true);
     }
 
+    /** A second start of the program on the same folder. */
+    void restartSide()
+    {
+        side.reset();
+        side = std::make_unique<MidiSide> (host, settingsFile, &gate);
+        side->setGraphMidiInput (&graph);
+        start();
+    }
+
     /** One message from a keyboard ("kbd-a" unless said otherwise), with a non-zero time stamp. */
     void send (const juce::MidiMessage& m, const juce::String& id = "kbd-a", const juce::String& name = "Teclado A")
     {
