@@ -24,7 +24,7 @@ public:
     explicit TestProcessor (const juce::String& processorName = "Teste", bool withEngineSwitch = false)
         : name (processorName)
     {
-        addParameter (volume = new juce::AudioParameterFloat ("vol", "Volume", 0.0f, 1.0f, 0.5f));
+        addParameter (volume = new juce::AudioParameterFloat ("vol", "Volume", juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
         addParameter (mode = new juce::AudioParameterBool ("mode", "Modo", false));
         addParameter (new juce::AudioParameterFloat ("pitch", "Transpose", 0.0f, 1.0f, 0.5f));
 
