@@ -3,6 +3,7 @@
 
 #include "midi/TargetIdentity.h"
 #include "tests/midi/MidiTestFixtures.h"
+#include "tests/support/AllocationTrap.h"
 
 namespace belvarion::test::midi
 {
@@ -64,6 +65,39 @@ TEST (RouteDispatcher, StaleGenerationsReplacedRoutesAndRefusals)
 
     table.deactivateFrom (0);
     EXPECT_FALSE (table.matchesActiveRoute (a.toRawUTF8(), 6, 1, 7, false));
+}
+
+TEST (RouteDispatcher, TheMidiThreadSideNeverAllocates)
+{
+    ControllerRouteTable table;
+    const juce::String a ("midi:a");
+    table.publishRoute (0, a.toRawUTF8(), 6, 1, 7, false);
+    table.setGeneration (1);
+
+    SuppressedNotes ledger;
+    SourceAwareSustainState sustain;
+    const ControllerKey key { a, 1, 60, false, "Teclado" };
+    ControllerRouteEvent e;
+    int allocations = 0;
+
+    {
+        AllocationTrap trap;
+
+        for (int i = 0; i < 100; ++i)
+        {
+            table.matchesActiveRoute (a.toRawUTF8(), 6, 1, 7, false);
+            table.tryPublish (a.toRawUTF8(), 6, 1, 7, false, i, 1);
+            ledger.tryAcquire (key);
+            ledger.cancelAcquire (key);
+            sustain.update (a, 1, (i & 1) == 0);
+        }
+
+        table.tryConsumeNext (e);
+        allocations = trap.count();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (e.value, 99);
 }
 
 //==============================================================================
