@@ -157,7 +157,11 @@ void MidiInputRoad::handle (const MidiInputOrigin& origin, const juce::MidiMessa
                 releaseChannels = (uint16_t) (st.sustainPressedChannels & ~channelBit (channel));
                 st.sustainPressedChannels = 0;
             }
-            else if (! reassert)
+            else if (reassert)
+            {
+                st.sustainPressedChannels |= channelBit (channel);   // pressed again below
+            }
+            else
             {
                 st.sustainPressedChannels &= (uint16_t) ~channelBit (channel);
             }
@@ -166,6 +170,9 @@ void MidiInputRoad::handle (const MidiInputOrigin& origin, const juce::MidiMessa
         {
             const juce::ScopedLock mapLock (st.midiMapLock);
             reassert = st.sustainState.isDown();
+
+            if (reassert)
+                st.sustainPressedChannels |= channelBit (channel);   // pressed again below
         }
     }
     else if (message.isNoteOnOrOff() || message.isAftertouch())
@@ -258,9 +265,6 @@ void MidiInputRoad::handle (const MidiInputOrigin& origin, const juce::MidiMessa
                                                        : juce::Time::getMillisecondCounterHiRes() * 0.001;
         press.setTimeStamp (base + 0.005);
         queueToGraph (press, engine, pedalInverted);
-
-        const juce::ScopedLock mapLock (st.midiMapLock);
-        st.sustainPressedChannels |= channelBit (copy.getChannel());
     }
 }
 
