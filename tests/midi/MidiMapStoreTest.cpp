@@ -1,0 +1,344 @@
+// Restore and save of the two map files through the MIDI side: first start, exact bytes, the restore matrix,
+// legacy settings values, refusals, the routing bracket around saves, the dirty-epoch retries and the shutdown flush.
+
+#include "midi/TargetIdentity.h"
+#include "tests/midi/MidiTestFixtures.h"
+
+#include <unistd.h>
+
+namespace belvarion::test::midi
+{
+
+namespace
+{
+    const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
+
+    juce::String idOf (const juce::File& mapFile)
+    {
+        return mapFile.loadFileAsString().fromFirstOccurrenceOf ("transactionId=\"", false, false)
+                                         .upToFirstOccurrenceOf ("\"", false, false);
+    }
+
+    juce::StringArray corruptCopies (const juce::File& folder, const juce::String& name)
+    {
+        juce::StringArray names;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, name + ".corrupt-*"))
+            names.add (f.getFileName());
+
+        return names;
+    }
+
+    const juce::String validCcMap ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"1\" explicitEmpty=\"0\">"
+                                   "<MAP source=\"midi:kbd-a\" channel=\"1\" cc=\"7\" isNote=\"0\" slot=\"-1\" param=\"-1\" "
+                                   "insert=\"-1\" name=\"Master\" id=\"master\" pluginId=\"internal:v1:master\"/></MIDIMAP>");
+}
+
+struct MidiMapStoreTest : public MidiSideFixture
+{
+    juce::File ccFile() const { return folder.getChildFile ("midi-cc-map.xml"); }
+    juce::File noteFile() const { return folder.getChildFile ("midi-note-map.xml"); }
+    MidiMapStore& store() { return side->store(); }
+};
+
+TEST_F (MidiMapStoreTest, FirstStartLoadsNothingAndAnEmptySaveWritesExactBytes)
+{
+    start();
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: 0 mapeamento(s) restaurado(s), 0 legado(s) ambiguo(s) descartado(s)"));
+    EXPECT_TRUE (store().pairKnown);
+    EXPECT_FALSE (store().pairBlocked || store().ccFutureProtected || store().ccEmptyAutosaveBlocked);
+
+    ASSERT_TRUE (store().saveMidiMapPair());
+    const auto id = idOf (ccFile());
+    ASSERT_TRUE (id.isNotEmpty());
+    EXPECT_EQ (idOf (noteFile()), id);
+
+    EXPECT_EQ (ccFile().loadFileAsString(),
+               header + "<MIDIMAP schema=\"1\" complete=\"1\" transactionId=\"" + id + "\" entryCount=\"0\" explicitEmpty=\"1\"/>");
+    EXPECT_EQ (noteFile().loadFileAsString(),
+               header + "<NOTEMAP schema=\"1\" complete=\"1\" transactionId=\"" + id + "\" entryCount=\"0\" explicitEmpty=\"1\"/>");
+    EXPECT_EQ (lastGoodCopyOf (ccFile()).loadFileAsString(), ccFile().loadFileAsString());
+    EXPECT_EQ (lastGoodCopyOf (noteFile()).loadFileAsString(), noteFile().loadFileAsString());
+    EXPECT_FALSE (store().pairSaveFailed);
+    EXPECT_TRUE (midiMapPairJournalAllowsWrite (ccFile(), {}));
+}
+
+TEST_F (MidiMapStoreTest, SavedEntriesHaveTheirExactFormAndComeBack)
+{
+    start();
+
+    {
+        auto& st = side->state();
+        const juce::ScopedLock l (st.midiMapLock);
+        st.midiSourceDescriptors = { { "kbd-b", "Teclado B" } };
+        PersistedCCTarget master { -1, -1, -1, "Master", "master", "internal:v1:master" };
+        st.controllerMap[key (1, 7)] = master;
+        st.controllerMap[{ "midi:kbd-b", 2, 60, true, "" }] = { 0, 4, 5, "Volume", "vol", "hosted:v2:ab" };
+        AcaoDeCC pedal;
+        pedal.action = { 1, 4 };
+        pedal.mode = modoSeguirNivel;
+        st.controllerActionMap[key (1, 64)] = pedal;
+        AcaoDeCC placeholder;
+        st.controllerActionMap[key (1, 65)] = placeholder;   // unbound: never written
+        st.noteActionMap[key (3, 36)] = { 3, 2 };
+    }
+
+    ASSERT_TRUE (store().saveMidiMapPair());
+    const auto id = idOf (ccFile());
+
+    EXPECT_EQ (ccFile().loadFileAsString(),
+               header + "<MIDIMAP schema=\"1\" complete=\"1\" transactionId=\"" + id + "\" entryCount=\"3\" explicitEmpty=\"0\">"
+               "<MAP source=\"midi:kbd-a\" channel=\"1\" cc=\"7\" isNote=\"0\" slot=\"-1\" param=\"-1\" insert=\"-1\" name=\"Master\" "
+               "id=\"master\" pluginId=\"internal:v1:master\" sourceName=\"Teclado A\"/>"
+               "<MAP source=\"midi:kbd-b\" channel=\"2\" cc=\"60\" isNote=\"1\" slot=\"0\" param=\"4\" insert=\"5\" name=\"Volume\" "
+               "id=\"vol\" pluginId=\"hosted:v2:ab\" sourceName=\"Teclado B\"/>"
+               "<CCACAO source=\"midi:kbd-a\" channel=\"1\" cc=\"64\" action=\"1\" arg=\"4\" modo=\"1\" sourceName=\"Teclado A\"/>"
+               "</MIDIMAP>");
+    EXPECT_EQ (noteFile().loadFileAsString(),
+               header + "<NOTEMAP schema=\"1\" complete=\"1\" transactionId=\"" + id + "\" entryCount=\"1\" explicitEmpty=\"0\">"
+               "<NOTE source=\"midi:kbd-a\" channel=\"3\" note=\"36\" action=\"3\" arg=\"2\" sourceName=\"Teclado A\"/></NOTEMAP>");
+
+    restartSide();
+    auto& st = side->state();
+    const juce::ScopedLock l (st.midiMapLock);
+    EXPECT_EQ (st.controllerMap.size(), 2u);
+    ASSERT_EQ (st.controllerActionMap.size(), 1u);
+    EXPECT_EQ (st.controllerActionMap.begin()->second.mode, modoSeguirNivel);
+    EXPECT_TRUE (st.controllerActionMap.begin()->second.state.primePending);
+    EXPECT_EQ (st.noteActionMap.size(), 1u);
+    EXPECT_TRUE (st.mascaraDeNotas.test (36));
+    EXPECT_TRUE (st.mascaraDeCCsDeAcao.test (64));
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: 3 mapeamento(s) restaurado(s), 0 legado(s) ambiguo(s) descartado(s)"));
+}
+
+TEST_F (MidiMapStoreTest, ADamagedMainFileIsRepairedFromItsLastGoodCopy)
+{
+    ASSERT_TRUE (lastGoodCopyOf (ccFile()).replaceWithText (validCcMap));
+    ASSERT_TRUE (ccFile().replaceWithText ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"5\""));
+    start();
+
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: CCs restaurados do last-good; principal reparado quando permitido"));
+    EXPECT_EQ (ccFile().loadFileAsString(), validCcMap);
+    const auto copies = corruptCopies (folder, "midi-cc-map.xml");
+    ASSERT_EQ (copies.size(), 1);
+    EXPECT_EQ (folder.getChildFile (copies[0]).loadFileAsString(), "<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"5\"");
+    EXPECT_EQ (side->state().controllerMap.size(), 1u);
+    EXPECT_FALSE (store().ccEmptyAutosaveBlocked);
+    EXPECT_TRUE (store().pairKnown);
+}
+
+TEST_F (MidiMapStoreTest, BothCopiesDamagedLoadNothingAndRefuseAnEmptyAutosave)
+{
+    ASSERT_TRUE (ccFile().replaceWithText ("lixo principal"));
+    ASSERT_TRUE (lastGoodCopyOf (ccFile()).replaceWithText ("lixo last-good"));
+    start();
+
+    EXPECT_EQ (corruptCopies (folder, "midi-cc-map.xml").size(), 2);            // the main file, twice
+    EXPECT_EQ (corruptCopies (folder, "midi-cc-map.xml.last-good").size(), 1);
+    EXPECT_TRUE (store().ccEmptyAutosaveBlocked);
+    EXPECT_TRUE (side->state().controllerMap.empty());
+
+    EXPECT_FALSE (store().saveMidiMapPair());
+    EXPECT_TRUE (host.hasLog (juce::String::fromUTF8 ("MIDI MAP: autosave vazio de CCs bloqueado após falha de leitura")));
+    EXPECT_EQ (ccFile().loadFileAsString(), "lixo principal");
+    EXPECT_FALSE (store().pairBlocked);   // the roll-back closed safely
+
+    {
+        auto& st = side->state();
+        const juce::ScopedLock l (st.midiMapLock);
+        st.controllerMap[key (1, 7)] = { -1, -1, -1, "Master", "master", "internal:v1:master" };
+    }
+
+    EXPECT_TRUE (store().saveMidiMapPair());
+    EXPECT_FALSE (store().ccEmptyAutosaveBlocked);
+    EXPECT_TRUE (ccFile().loadFileAsString().contains ("cc=\"7\""));
+}
+
+TEST_F (MidiMapStoreTest, ANewerSchemaIsNeitherReadNorOverwritten)
+{
+    const juce::String future ("<NOTEMAP schema=\"2\" complete=\"1\" entryCount=\"0\" explicitEmpty=\"1\"/>");
+    ASSERT_TRUE (noteFile().replaceWithText (future));
+    ASSERT_TRUE (ccFile().replaceWithText (validCcMap));
+    start();
+
+    EXPECT_TRUE (store().ccFutureProtected);
+    EXPECT_TRUE (store().noteFutureProtected);
+    EXPECT_TRUE (store().pairBlocked);
+    EXPECT_FALSE (store().pairKnown);
+    EXPECT_TRUE (side->state().controllerMap.empty());
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: schema futuro detectado no par; ambos restores bloqueados"));
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: snapshot/journal do par invalido; gravacao suspensa para proteger os mapas"));
+
+    EXPECT_FALSE (store().saveMidiMap (false, false));
+    EXPECT_FALSE (store().flushAtShutdown());
+    EXPECT_EQ (noteFile().loadFileAsString(), future);
+    EXPECT_TRUE (corruptCopies (folder, "midi-note-map.xml").isEmpty());
+}
+
+TEST_F (MidiMapStoreTest, ASymbolicLinkSuspendsThePair)
+{
+    const auto elsewhere = folder.getChildFile ("alvo.xml");
+    ASSERT_TRUE (elsewhere.replaceWithText (validCcMap));
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), ccFile().getFullPathName().toRawUTF8()), 0);
+    start();
+
+    EXPECT_TRUE (store().pairBlocked);
+    EXPECT_TRUE (store().pairSaveFailed);
+    EXPECT_TRUE (side->state().controllerMap.empty());
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: quarteto nao inspecionavel em startup antes do journal; leitura, reparo e gravacao do par suspensos"));
+    EXPECT_FALSE (store().saveMidiMapPair());
+    EXPECT_EQ (elsewhere.loadFileAsString(), validCcMap);
+}
+
+TEST_F (MidiMapStoreTest, LegacySettingsValuesAreMigratedOnceWritten)
+{
+    host.settings.setValue ("midiMap", "<MIDIMAP><MAP source=\"kbd-a\" channel=\"1\" cc=\"7\" slot=\"-1\" name=\"Master\"/></MIDIMAP>");
+    host.settings.setValue ("midiNoteMap", "<NOTEMAP><NOTE source=\"kbd-a\" channel=\"1\" note=\"60\" action=\"4\"/></NOTEMAP>");
+    start();
+
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: migracao de CCs agendada apos ambos restores"));
+    EXPECT_FALSE (store().ccMigrationPending || store().noteMigrationPending);
+    EXPECT_FALSE (host.settings.containsKey ("midiMap"));
+    EXPECT_FALSE (host.settings.containsKey ("midiNoteMap"));
+    EXPECT_TRUE (ccFile().loadFileAsString().contains ("source=\"midi:kbd-a\""));
+    EXPECT_TRUE (noteFile().loadFileAsString().contains ("action=\"4\" arg=\"-1\""));
+}
+
+TEST_F (MidiMapStoreTest, AnUnreadableLegacyValueIsLeftUntouched)
+{
+    host.settings.setValue ("midiMap", "<MIDIMAP><MAP source=\"kbd-a\" channel=\"99\"/></MIDIMAP>");
+    start();
+
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: chave antiga de CCs invalida/desconhecida; mantida intacta"));
+    EXPECT_TRUE (host.settings.containsKey ("midiMap"));
+    EXPECT_TRUE (store().ccEmptyAutosaveBlocked);
+}
+
+TEST_F (MidiMapStoreTest, EntriesTheLoaderDoesNotKnowAreSkipped)
+{
+    struct RefusingPanelMap : NordPanelMap
+    {
+        bool decodeActionArg (int arg, NordPanelTarget& t) const override { t.code = arg; return arg == 1001; }
+        juce::String displayName (const NordPanelTarget&) const override { return "Botao"; }
+    } panel;
+
+    installNordPanelMap (&panel);
+    ASSERT_TRUE (ccFile().replaceWithText ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"3\" explicitEmpty=\"0\">"
+                                           "<CCACAO source=\"k\" channel=\"1\" cc=\"20\" action=\"12\" arg=\"14\"/>"
+                                           "<CCACAO source=\"k\" channel=\"1\" cc=\"21\" action=\"11\" arg=\"1002\"/>"
+                                           "<CCACAO source=\"k\" channel=\"1\" cc=\"22\" action=\"11\" arg=\"1001\"/></MIDIMAP>"));
+    start();
+    installNordPanelMap (nullptr);
+
+    EXPECT_EQ (side->state().controllerActionMap.size(), 1u);
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: 1 mapeamento(s) restaurado(s), 0 legado(s) ambiguo(s) descartado(s)"));
+}
+
+TEST_F (MidiMapStoreTest, ConflictsSuspendCommonMapsAndRefuseSaves)
+{
+    ASSERT_TRUE (ccFile().replaceWithText ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"1\" explicitEmpty=\"0\">"
+                                           "<MAP source=\"k\" channel=\"1\" cc=\"60\" isNote=\"1\" slot=\"-1\"/></MIDIMAP>"));
+    ASSERT_TRUE (noteFile().replaceWithText ("<NOTEMAP schema=\"1\" complete=\"1\" entryCount=\"1\" explicitEmpty=\"0\">"
+                                             "<NOTE source=\"k\" channel=\"1\" note=\"60\" action=\"4\"/></NOTEMAP>"));
+    start();
+
+    EXPECT_TRUE (store().commonMapsSuspended);
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: conflito nota/comando detectado"));
+    EXPECT_FALSE (store().saveMidiMapPair());
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: CCs nao gravados enquanto existe conflito corrigivel; use Limpar ou Importar"));
+    EXPECT_FALSE (store().pairBlocked);
+}
+
+TEST_F (MidiMapStoreTest, AnotherWritersChangeBlocksThisRunsSaves)
+{
+    start();
+    ASSERT_TRUE (store().saveMidiMapPair());
+
+    const juce::String foreign ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"0\" explicitEmpty=\"1\" transactionId=\"outro\"/>");
+    ASSERT_TRUE (ccFile().replaceWithText (foreign));
+
+    EXPECT_FALSE (store().saveMidiMapPair());
+    EXPECT_TRUE (store().pairBlocked);
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: save do par nao fechou com seguranca"));
+    EXPECT_FALSE (store().saveNoteMap (false, false));
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: notas nao gravadas porque a recuperacao do par esta bloqueada"));
+    EXPECT_EQ (ccFile().loadFileAsString(), foreign);
+}
+
+TEST_F (MidiMapStoreTest, SavesInsideAnOpenRoutingBracketLeaveItOpen)
+{
+    start();
+    auto& routing = side->routing();
+
+    routing.begin();
+    EXPECT_TRUE (side->state().midiMapRoutingTransactionActive.load());
+    ASSERT_TRUE (store().saveMidiMapPair());   // opens and closes its own bracket inside
+    EXPECT_TRUE (routing.isOpen());
+    EXPECT_TRUE (side->state().midiMapRoutingTransactionActive.load());
+    routing.finish();
+    EXPECT_FALSE (routing.isOpen());
+    EXPECT_FALSE (side->state().midiMapRoutingTransactionActive.load());
+}
+
+TEST_F (MidiMapStoreTest, AMapChangedDuringASaveIsSavedAgainAtMostEightTimes)
+{
+    start();
+    auto& st = side->state();
+    st.ccMapDirtyEpoch.store (5);
+
+    store().finishMidiMapDirtyEpochsAfterPairCommit (4, true, st.noteMapDirtyEpoch.load(), true);
+    EXPECT_EQ (store().ccMapSaveRetries.load(), 1u);
+    EXPECT_EQ (store().ccMapSavedEpoch.load(), 0u);
+
+    side->handleUpdateNowIfNeeded();   // the retry saves the pair again
+    EXPECT_EQ (store().ccMapSavedEpoch.load(), 5u);
+    EXPECT_EQ (store().ccMapSaveRetries.load(), 0u);
+    EXPECT_TRUE (ccFile().existsAsFile());
+
+    // The map keeps changing under every save: eight more saves are asked for, then no more.
+    int requested = 0;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        side->cancelPendingUpdate();
+        store().finishMidiMapDirtyEpochsAfterPairCommit (1, true, st.noteMapDirtyEpoch.load(), true);
+
+        if (side->isUpdatePending())
+            ++requested;
+    }
+
+    EXPECT_EQ (requested, 8);
+    EXPECT_EQ (store().ccMapSavedEpoch.load(), 5u);
+}
+
+TEST_F (MidiMapStoreTest, TheShutdownFlushSavesAnUnchangedPair)
+{
+    start();
+    EXPECT_TRUE (side->flushAtShutdown());
+    EXPECT_TRUE (ccFile().existsAsFile());
+    EXPECT_TRUE (noteFile().existsAsFile());
+    EXPECT_FALSE (host.hasLog ("MIDI MAP: flush final do par CC/notas nao foi concluido"));
+}
+
+TEST_F (MidiMapStoreTest, TheShutdownFlushLeavesAnotherWritersFileAlone)
+{
+    start();
+    const juce::String foreign ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"0\" explicitEmpty=\"1\" transactionId=\"outro\"/>");
+    ASSERT_TRUE (ccFile().replaceWithText (foreign));
+
+    EXPECT_FALSE (store().flushAtShutdown());
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: flush final do par CC/notas nao foi concluido"));
+    EXPECT_EQ (ccFile().loadFileAsString(), foreign);
+    EXPECT_FALSE (noteFile().exists());
+}
+
+TEST_F (MidiMapStoreTest, NoFlushWithoutAPairReadAtStartUp)
+{
+    ASSERT_TRUE (ccFile().replaceWithText ("<MIDIMAP schema=\"7\"/>"));
+    start();
+    EXPECT_FALSE (store().flushAtShutdown());
+    EXPECT_FALSE (host.hasLog ("MIDI MAP: flush final"));
+    EXPECT_EQ (ccFile().loadFileAsString(), "<MIDIMAP schema=\"7\"/>");
+}
+
+} // namespace belvarion::test::midi
