@@ -107,7 +107,7 @@ std::unique_ptr<juce::XmlElement> readBinaryStateXml (const void* data, int size
     if (juce::ByteOrder::littleEndianInt (bytes) != magic)
         return {};
 
-    const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto declared = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (declared <= 0)
         return {};
