@@ -34,14 +34,54 @@ namespace
         return p - std::floor (p);
     }
 
-    // One envelope step; returns the new level.
-    inline void stepEnvelope (uint8_t& stage, float& level, float attack, float decay, float sustain, float release,
-                              float sr) noexcept
+    // sin (2 pi p) without a library call: the phase folded into a quarter cycle and an odd polynomial.
+    inline float sinePolynomial (float p) noexcept
+    {
+        const auto x = p - std::floor (p + 0.5f);
+        auto a = std::abs (x);
+
+        if (a > 0.25f)
+            a = 0.5f - a;
+
+        const auto y = twoPi * a;
+        const auto z = y * y;
+        const auto s = y * (1.0f + z * (-0.16666667f + z * (0.008333334f + z * (-0.0001984127f
+                                                                                   + z * (0.0000027557319f + z * -0.000000025052108f)))));
+        return x < 0.0f ? -s : s;
+    }
+
+    inline float waveSample (int wave, float p, float dt) noexcept
+    {
+        switch (wave)
+        {
+            case 0:
+                return sinePolynomial (p);
+            case 1:
+                return 1.0f - 4.0f * std::abs (p - 0.5f);
+            case 2:
+                return 2.0f * p - 1.0f - stepCorrection (p, dt);
+            case 3:
+                return (p < 0.5f ? 1.0f : -1.0f) + stepCorrection (p, dt) - stepCorrection (wrapPhase (p + 0.5f), dt);
+            default:
+                return 0.72f * sinePolynomial (p) + 0.2f * sinePolynomial (2.0f * p) + 0.08f * sinePolynomial (3.0f * p);
+        }
+    }
+
+    // Phases stay in 0 .. 1 and advance by less than one cycle per sample.
+    inline float advancePhase (float p, float increment) noexcept
+    {
+        p += increment;
+        return p >= 1.0f ? p - 1.0f : p;
+    }
+
+    // One envelope step. `attack` is the attack's level step, `decay` the decay's level step and `release` the
+    // fraction of the level that the release removes per sample.
+    inline void stepEnvelope (uint8_t& stage, float& level, float attack, float decay, float sustain, float release) noexcept
     {
         switch (stage)
         {
             case 1: // attack
-                level += 1.0f / std::max (1.0f, attack * sr);
+                level += attack;
 
                 if (level >= 1.0f)
                 {
@@ -51,7 +91,7 @@ namespace
                 break;
 
             case 2: // decay
-                level -= (1.0f - sustain) / std::max (1.0f, decay * sr);
+                level -= decay;
 
                 if (level <= sustain)
                 {
@@ -65,7 +105,7 @@ namespace
                 break;
 
             case 4: // release
-                level -= std::max (level, 0.0000001f) / std::max (1.0f, release * sr * 0.55f);
+                level -= std::max (level, 0.0000001f) * release;
 
                 if (level < 0.00002f)
                 {
@@ -100,34 +140,12 @@ PadSynthEngine::PadSynthEngine()
 
 float PadSynthEngine::polySine (float p) noexcept
 {
-    const auto x = p - std::floor (p + 0.5f);
-    auto a = std::abs (x);
-
-    if (a > 0.25f)
-        a = 0.5f - a;
-
-    const auto y = twoPi * a;
-    const auto z = y * y;
-    const auto s = y * (1.0f + z * (-0.16666667f + z * (0.008333334f + z * (-0.0001984127f
-                                                                               + z * (0.0000027557319f + z * -0.000000025052108f)))));
-    return x < 0.0f ? -s : s;
+    return sinePolynomial (p);
 }
 
 float PadSynthEngine::waveform (int wave, float p, float dt) noexcept
 {
-    switch (wave)
-    {
-        case 0:
-            return polySine (p);
-        case 1:
-            return 1.0f - 4.0f * std::abs (p - 0.5f);
-        case 2:
-            return 2.0f * p - 1.0f - stepCorrection (p, dt);
-        case 3:
-            return (p < 0.5f ? 1.0f : -1.0f) + stepCorrection (p, dt) - stepCorrection (wrapPhase (p + 0.5f), dt);
-        default:
-            return 0.72f * polySine (p) + 0.2f * polySine (2.0f * p) + 0.08f * polySine (3.0f * p);
-    }
+    return waveSample (wave, p, dt);
 }
 
 float PadSynthEngine::shapeVelocity (int velocity, int curve, int fixedVelocity) noexcept
@@ -475,14 +493,31 @@ void PadSynthEngine::prepareActiveVoiceIncrements (const PadSynthBlockSettings& 
 }
 
 //==============================================================================
-void PadSynthEngine::renderLayer (Voice& v, LayerState& st, const PadSynthLayerSettings& ls, const PadSynthBlockSettings& s,
-                                  float& outL, float& outR) noexcept
+void PadSynthEngine::computeRates (const PadSynthBlockSettings& s) noexcept
 {
     const auto sr = (float) sampleRate;
 
-    stepEnvelope (st.ampStage, st.ampLevel, ls.attack * s.utilityAttack, ls.decay, ls.sustain,
-                  ls.release * s.utilityRelease, sr);
-    stepEnvelope (st.modStage, st.modLevel, ls.modAttack, ls.modDecay, ls.modSustain, ls.modRelease, sr);
+    for (int l = 0; l < numLayers; ++l)
+    {
+        const auto& ls = s.layers[(size_t) l];
+        auto& r = rates[(size_t) l];
+        r.ampAttack = 1.0f / std::max (1.0f, ls.attack * s.utilityAttack * sr);
+        r.ampDecay = (1.0f - ls.sustain) / std::max (1.0f, ls.decay * sr);
+        r.ampRelease = 1.0f / std::max (1.0f, ls.release * s.utilityRelease * sr * 0.55f);
+        r.modAttack = 1.0f / std::max (1.0f, ls.modAttack * sr);
+        r.modDecay = (1.0f - ls.modSustain) / std::max (1.0f, ls.modDecay * sr);
+        r.modRelease = 1.0f / std::max (1.0f, ls.modRelease * sr * 0.55f);
+        r.inverseFade = 1.0f / std::max (1.0f, ls.lfoFade * sr);
+    }
+}
+
+void PadSynthEngine::renderLayer (Voice& v, LayerState& st, const PadSynthLayerSettings& ls, const LayerRates& steps,
+                                  const PadSynthBlockSettings& s, float& outL, float& outR) noexcept
+{
+    const auto sr = (float) sampleRate;
+
+    stepEnvelope (st.ampStage, st.ampLevel, steps.ampAttack, steps.ampDecay, ls.sustain, steps.ampRelease);
+    stepEnvelope (st.modStage, st.modLevel, steps.modAttack, steps.modDecay, ls.modSustain, steps.modRelease);
 
     if (! ls.enabled || st.ampLevel <= 0.000001f)
         return;
@@ -493,7 +528,7 @@ void PadSynthEngine::renderLayer (Voice& v, LayerState& st, const PadSynthLayerS
 
     switch (ls.lfoWave)
     {
-        case 0:  lfo = polySine (p); break;
+        case 0:  lfo = sinePolynomial (p); break;
         case 1:  lfo = 1.0f - 4.0f * std::abs (p - 0.5f); break;
         case 2:  lfo = 2.0f * p - 1.0f; break;
         default:
@@ -529,20 +564,19 @@ void PadSynthEngine::renderLayer (Voice& v, LayerState& st, const PadSynthLayerS
     float sum = noise * ls.noiseLevel * (s.macroAmbience * 1.05f + 0.45f);
 
     if (ls.osc1Level != 0.0f)
-        sum += waveform (ls.osc1Wave, st.osc1Phase, st.osc1Inc) * ls.osc1Level;
+        sum += waveSample (ls.osc1Wave, st.osc1Phase, st.osc1Inc) * ls.osc1Level;
 
     if (ls.osc2Level != 0.0f)
-        sum += waveform (ls.osc2Wave, st.osc2Phase, st.osc2Inc) * ls.osc2Level;
+        sum += waveSample (ls.osc2Wave, st.osc2Phase, st.osc2Inc) * ls.osc2Level;
 
     if (ls.subLevel != 0.0f)
-        sum += waveform (ls.subWave, st.subPhase, st.subInc) * ls.subLevel;
+        sum += waveSample (ls.subWave, st.subPhase, st.subInc) * ls.subLevel;
 
-    st.osc1Phase = wrapPhase (st.osc1Phase + st.osc1Inc);
-    st.osc2Phase = wrapPhase (st.osc2Phase + st.osc2Inc);
-    st.subPhase = wrapPhase (st.subPhase + st.subInc);
+    st.osc1Phase = advancePhase (st.osc1Phase, st.osc1Inc);
+    st.osc2Phase = advancePhase (st.osc2Phase, st.osc2Inc);
+    st.subPhase = advancePhase (st.subPhase, st.subInc);
 
-    const auto fade = ls.lfoFade <= 0.001f ? 1.0f
-                                           : juce::jlimit (0.0f, 1.0f, (float) v.age / std::max (1.0f, ls.lfoFade * sr));
+    const auto fade = ls.lfoFade <= 0.001f ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) v.age * steps.inverseFade);
     const auto m = (s.xyX * 1.1f + 0.45f) * lfo * ls.lfoDepth * fade;
 
     if (ls.drive > 0.0001f)
@@ -627,7 +661,7 @@ void PadSynthEngine::renderVoices (const PadSynthBlockSettings& s, float& left, 
         float sumL = 0.0f, sumR = 0.0f;
 
         for (int l = 0; l < numLayers; ++l)
-            renderLayer (v, v.layers[(size_t) l], s.layers[(size_t) l], s, sumL, sumR);
+            renderLayer (v, v.layers[(size_t) l], s.layers[(size_t) l], rates[(size_t) l], s, sumL, sumR);
 
         const auto outL = sumL + v.carry[0];
         const auto outR = sumR + v.carry[1];
@@ -681,6 +715,7 @@ void PadSynthEngine::render (juce::AudioBuffer<float>& buffer, int n, const PadS
     }
 
     prepareActiveVoiceIncrements (s, 0);
+    computeRates (s);
 
     const auto outputGain = std::pow (10.0f, (s.macroMaster * 10.0f - 8.0f + s.masterDb) / 20.0f);
     static constexpr float rateMultipliers[4] { 1.0f, 2.0f, 3.0f, 4.0f };

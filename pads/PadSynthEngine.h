@@ -117,15 +117,26 @@ private:
         std::array<LayerState, numLayers> layers {};
     };
 
+    /** Per-block envelope and fade steps of one layer, so that the per-sample work multiplies instead of dividing. */
+    struct LayerRates
+    {
+        float ampAttack = 0.0f, ampDecay = 0.0f, ampRelease = 0.0f;
+        float modAttack = 0.0f, modDecay = 0.0f, modRelease = 0.0f;
+        float inverseFade = 0.0f;
+    };
+
+    void computeRates (const PadSynthBlockSettings& settings) noexcept;
+
     static void resetVoice (Voice& v) noexcept;
     static void releaseVoiceEnvelopes (Voice& v) noexcept;
     static float nextRandom (Voice& v) noexcept;
-    void renderLayer (Voice& v, LayerState& st, const PadSynthLayerSettings& ls, const PadSynthBlockSettings& s,
-                      float& outL, float& outR) noexcept;
+    void renderLayer (Voice& v, LayerState& st, const PadSynthLayerSettings& ls, const LayerRates& rates,
+                      const PadSynthBlockSettings& s, float& outL, float& outR) noexcept;
     void dispatchDeferredNoteOffs (const PadSynthBlockSettings& settings) noexcept;
 
     double sampleRate = 44100.0;
     std::array<Voice, numVoices> voices {};
+    std::array<LayerRates, numLayers> rates {};
     std::array<float, 16> bend {};
     std::array<bool, 16> pedal {};
     uint32_t noteCounter = 0;
