@@ -1,0 +1,351 @@
+// The "PadLoader" thread: prepares the selected key's looped buffer from the current source and hands it to the
+// audio thread through the per-letter cache, whose entries are never freed while a voice reads them.
+
+#include "pads/PadProcessor.h"
+
+namespace
+{
+    constexpr int wakeIntervalMs = 250;
+
+    // A letter that keeps failing is retried after 0.5, 1, 2, 4 and then every 8 seconds instead of at every
+    // wake-up: a broken file or a render that dies away is expensive to try again and again.
+    constexpr juce::uint32 firstRetryMs = 500, longestRetryMs = 8000;
+
+    constexpr double wavSecondsLimit = 360.0;
+    constexpr juce::int64 wavSamplesLimit = (juce::int64) (360.0 * 192000.0);
+    constexpr int wavChunk = 131072;
+    constexpr double renderSeconds = 8.0;
+}
+
+//==============================================================================
+void PadProcessor::run()
+{
+    char retryLetter = 0;
+    uint32_t retryGeneration = 0;
+    int failuresInRow = 0;
+    juce::uint32 retryAt = 0;
+
+    while (! threadShouldExit())
+    {
+        loaderWakeEvent.wait (wakeIntervalMs);
+
+        for (;;)
+        {
+            trimCacheToLimit();
+
+            if (threadShouldExit())
+                return;
+
+            const auto g = sourceGeneration.load();
+            const auto k = selectedKey.load();
+
+            if (k >= 0)
+            {
+                const auto letter = kLetter[std::min ((int) k, 11)];
+                const bool sameFailure = failuresInRow > 0 && letter == retryLetter && g == retryGeneration;
+                const auto now = juce::Time::getMillisecondCounter();
+
+                if (! sameFailure || (juce::int32) (now - retryAt) >= 0)
+                {
+                    const auto outcome = ensureLoaded (letter);
+
+                    if (outcome == Preparation::failed)
+                    {
+                        failuresInRow = sameFailure ? failuresInRow + 1 : 1;
+                        retryLetter = letter;
+                        retryGeneration = g;
+                        const auto delay = std::min (longestRetryMs, firstRetryMs << std::min (failuresInRow - 1, 5));
+                        retryAt = juce::Time::getMillisecondCounter() + delay;
+                    }
+                    else if (outcome != Preparation::abandoned)
+                    {
+                        failuresInRow = 0;
+                    }
+                }
+            }
+
+            if (threadShouldExit() || sourceGeneration.load() == g)
+                break;
+        }
+    }
+}
+
+PadProcessor::Preparation PadProcessor::ensureLoaded (char letter)
+{
+    SourceSnapshot source;
+
+    {
+        const juce::ScopedLock lock (sourceLock);
+        source.bank = customBank;
+        source.synth = synthPad;
+        source.synthActive = synthPadActive;
+        source.generation = sourceGeneration.load();
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType lock (cacheLock);
+        const auto it = cache.find (letter);
+
+        if (it != cache.end() && it->second.generation == source.generation)
+            return Preparation::alreadyCached;
+    }
+
+    preparationCount.fetch_add (1);
+
+    try
+    {
+        const auto outcome = prepareLetter (letter, source);
+
+        if (outcome == Preparation::failed)
+            markFailed (letter, source.generation);
+
+        return outcome;
+    }
+    catch (...)
+    {
+        // Out of memory for a huge file, or a failure inside a reader: the letter simply cannot be prepared.
+        markFailed (letter, source.generation);
+        return Preparation::failed;
+    }
+}
+
+void PadProcessor::markFailed (char letter, uint32_t generation)
+{
+    if (sourceGeneration.load() == generation)
+        failedPreparation.store (packFailure (generation, letter));
+}
+
+double PadProcessor::renderSampleRate() const noexcept
+{
+    const auto sr = currentSampleRate.load();
+    return sr >= 8000.0 ? sr : 48000.0;
+}
+
+//==============================================================================
+PadProcessor::Preparation PadProcessor::publishRendered (char letter, const belvarion::pads::PadRenderSource& source,
+                                                         double sampleRate, uint32_t generation)
+{
+    auto buffer = std::make_shared<juce::AudioBuffer<float>>();
+    const auto ok = source.renderContinuousPad (*buffer, sampleRate, renderSeconds, renderNoteForLetter (letter),
+                                                [this] { return threadShouldExit(); });
+
+    if (threadShouldExit())
+        return Preparation::abandoned;
+
+    if (! ok || buffer->getNumSamples() < 1 || buffer->getNumChannels() < 1)
+        return Preparation::failed;
+
+    // Rendered buffers are seamless by construction: the whole buffer is the loop.
+    const auto length = buffer->getNumSamples();
+    publishPreparedCacheEntry (letter, std::move (buffer), sampleRate, 0, length, generation);
+    return Preparation::published;
+}
+
+PadProcessor::Preparation PadProcessor::prepareLetter (char letter, const SourceSnapshot& source)
+{
+    const auto g = source.generation;
+    const auto sr = renderSampleRate();
+
+    if (source.synthActive)
+    {
+        if (source.synth != nullptr)
+        {
+            const auto outcome = publishRendered (letter, *source.synth, sr, g);
+
+            if (outcome != Preparation::failed)
+                return outcome;
+        }
+
+        return source.bank != nullptr ? publishRendered (letter, *source.bank, sr, g) : Preparation::failed;
+    }
+
+    const auto folder = padsFolder();
+
+    if (threadShouldExit())
+        return Preparation::abandoned;
+
+    auto bank = source.bank;
+    const auto wavName = "pad_" + juce::String::charToString (letter) + ".wav";
+
+    if (bank == nullptr && folder.isDirectory() && ! folder.getChildFile (wavName).existsAsFile())
+    {
+        const auto nordFile = findNordPadFileInFolder (folder, letter);
+        const auto services = getServices();
+
+        if (nordFile.existsAsFile() && services.loadNordSampleFile != nullptr)
+            bank = services.loadNordSampleFile (nordFile);
+    }
+
+    if (bank != nullptr)
+        return publishRendered (letter, *bank, sr, g);
+
+    return prepareFromWav (letter, folder, g);
+}
+
+PadProcessor::Preparation PadProcessor::prepareFromWav (char letter, const juce::File& folder, uint32_t g)
+{
+    if (! folder.isDirectory())
+        return Preparation::failed;
+
+    const auto file = folder.getChildFile ("pad_" + juce::String::charToString (letter) + ".wav");
+
+    if (! file.existsAsFile())
+        return Preparation::failed;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr)
+        return Preparation::failed;
+
+    const auto fileRate = reader->sampleRate;
+
+    if (! std::isfinite (fileRate) || fileRate <= 0.0)
+        return Preparation::failed;
+
+    const auto length = std::min ({ reader->lengthInSamples, (juce::int64) (fileRate * wavSecondsLimit), wavSamplesLimit });
+
+    if (length < 1)
+        return Preparation::failed;
+
+    // The player reads two channels at most; further channels of the file are not kept.
+    const auto channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) length);
+
+    for (juce::int64 done = 0; done < length;)
+    {
+        const auto count = (int) std::min<juce::int64> (wavChunk, length - done);
+        reader->read (buffer.get(), (int) done, count, done, true, true);
+        done += count;
+
+        if (threadShouldExit())
+            return Preparation::abandoned;
+    }
+
+    const auto loop = prepararLoop (*buffer, fileRate, reader->metadataValues, [this] { return threadShouldExit(); });
+
+    if (threadShouldExit())
+        return Preparation::abandoned;
+
+    publishPreparedCacheEntry (letter, std::move (buffer), fileRate, loop.loopStart, loop.loopEnd, g);
+    return Preparation::published;
+}
+
+//==============================================================================
+void PadProcessor::publishPreparedCacheEntry (char letter, std::shared_ptr<juce::AudioBuffer<float>> buffer,
+                                              double sourceSampleRate, int32_t loopStart, int32_t loopEnd,
+                                              uint32_t generation)
+{
+    // Entries that leave the cache unread are destroyed after the lock is released, so that freeing a large
+    // buffer never keeps the audio thread's try-lock busy.
+    std::vector<Cache::node_type> unused;
+    unused.reserve (2);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (cacheLock);
+
+        if (generation != sourceGeneration.load())
+            return;
+
+        if (const auto it = cache.find (letter); it != cache.end())
+        {
+            if (it->second.generation == generation)
+                return;
+
+            auto node = cache.extract (it);
+
+            if (node.mapped().users.load() != 0)
+                retiredEntries.push_back (std::move (node));
+            else
+                unused.push_back (std::move (node));
+        }
+
+        if (cache.size() >= 2)
+        {
+            const auto selected = kLetter[juce::jlimit (0, 11, (int) selectedKey.load())];
+
+            for (auto it = cache.begin(); it != cache.end(); ++it)
+            {
+                if (it->first != selected && it->second.users.load() == 0)
+                {
+                    unused.push_back (cache.extract (it));
+                    break;
+                }
+            }
+        }
+
+        auto& entry = cache[letter];
+        entry.buffer = std::move (buffer);
+        entry.users.store (0);
+        entry.sourceSampleRate = sourceSampleRate;
+        entry.loopStart = loopStart;
+        entry.loopEnd = loopEnd;
+        entry.generation = generation;
+    }
+
+    auto failed = packFailure (generation, letter);
+    failedPreparation.compare_exchange_strong (failed, -1);
+}
+
+void PadProcessor::trimCacheToLimit()
+{
+    std::vector<Cache::node_type> unused;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (cacheLock);
+
+        for (auto it = retiredEntries.begin(); it != retiredEntries.end();)
+        {
+            if (it->empty() || it->mapped().users.load() == 0)
+            {
+                unused.push_back (std::move (*it));
+                it = retiredEntries.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+
+        const auto selected = kLetter[juce::jlimit (0, 11, (int) selectedKey.load())];
+
+        while (cache.size() > 2)
+        {
+            auto victim = cache.end();
+
+            for (auto it = cache.begin(); it != cache.end(); ++it)
+            {
+                if (it->first != selected && it->second.users.load() == 0)
+                {
+                    victim = it;
+                    break;
+                }
+            }
+
+            if (victim == cache.end())
+                break;
+
+            unused.push_back (cache.extract (victim));
+        }
+    }
+}
+
+void PadProcessor::invalidateCacheForSourceSwap()
+{
+    std::vector<Cache::node_type> unused;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (cacheLock);
+
+        while (! cache.empty())
+        {
+            auto node = cache.extract (cache.begin());
+
+            if (node.mapped().users.load() != 0)
+                retiredEntries.push_back (std::move (node));
+            else
+                unused.push_back (std::move (node));
+        }
+    }
+
+    loaderWakeEvent.signal();
+}
