@@ -319,7 +319,7 @@ public:
 class TestPlugin final : public juce::AudioPluginInstance
 {
 public:
-    enum class Mode { silent, constant, gain, clear, notANumber, throws, emitMidi, sineOnNotes };
+    enum class Mode { silent, constant, gain, clear, notANumber, throws, emitMidi, sineOnNotes, sine };
 
     explicit TestPlugin (int inputs = 2, int outputs = 2, Mode m = Mode::gain)
         : juce::AudioPluginInstance (makeBuses (inputs, outputs)), mode (m) {}
@@ -401,6 +401,17 @@ public:
                 buffer.applyGain (level);
                 break;
 
+            case Mode::sine:
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const float v = level * (float) std::sin (phase);
+                    phase += juce::MathConstants<double>::twoPi * frequency / preparedRate;
+
+                    for (int c = 0; c < buffer.getNumChannels(); ++c)
+                        buffer.setSample (c, i, v);
+                }
+                break;
+
             case Mode::clear:
                 buffer.clear();
                 break;
@@ -438,6 +449,7 @@ public:
     Mode mode;
     float level = 0.5f;
     int nanChannel = 0;
+    double frequency = 1000.0, phase = 0.0;
     MidiLog received;
     int prepares = 0, releases = 0, resets = 0, blocks = 0, lastChannels = 0, notes = 0, preparedBlock = 0;
     double preparedRate = 0.0;
