@@ -316,7 +316,7 @@ public:
 
 //==============================================================================
 /** A hosted plug-in stand-in, usable as an instrument or an insert. */
-class TestPlugin final : public juce::AudioPluginInstance
+class TestPlugin : public juce::AudioPluginInstance
 {
 public:
     enum class Mode { silent, constant, gain, clear, notANumber, throws, emitMidi, sineOnNotes, sine };
@@ -369,6 +369,10 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         ++blocks;
+
+        if (callOrder != nullptr && (int) callOrder->size() < (int) callOrder->capacity())
+            callOrder->push_back (id);
+
         lastChannels = buffer.getNumChannels();
         received.addAll (midi);
 
@@ -450,6 +454,8 @@ public:
     float level = 0.5f;
     int nanChannel = 0;
     double frequency = 1000.0, phase = 0.0;
+    std::vector<int>* callOrder = nullptr;   // reserved by the test; never grows here
+    int id = 0;
     MidiLog received;
     int prepares = 0, releases = 0, resets = 0, blocks = 0, lastChannels = 0, notes = 0, preparedBlock = 0;
     double preparedRate = 0.0;
@@ -561,7 +567,7 @@ public:
 //==============================================================================
 /** A sample voice stage stand-in: keeps keys like the engine's key-only stage and, while any key is held, renders
     `level` into the layers that listen on the held notes' channels. It records the order of its calls. */
-class TestVoiceStage final : public engine::SampleVoiceStage
+class TestVoiceStage : public engine::SampleVoiceStage
 {
 public:
     explicit TestVoiceStage (VedizurProcessor& e) : engine (e) {}
