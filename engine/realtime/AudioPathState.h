@@ -127,6 +127,9 @@ public:
     bool reverbBusReady = false;
     LinearRamp reverbEnableRamp, reverbReturnRamp;
     float reverbEnableGainStart = 0.0f, reverbEnableGainEnd = 0.0f;
+    /** The machine the built-in reverb runs, published for the tail length. Written by the audio thread and by
+        preparation, read anywhere. */
+    std::atomic<int> reverbMachineInUse { 1 };
 
     //==============================================================================
     // Buffers (audio thread; sized by preparation for at least 8192 frames)

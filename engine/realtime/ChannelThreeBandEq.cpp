@@ -28,8 +28,7 @@ ThreeBandEq::ThreeBandEq()
     for (size_t b = 0; b < 3; ++b)
     {
         coefficients[b] = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        filters[b].coefficients = coefficients[b];
-        filters[b + 3].coefficients = coefficients[b];
+        sections[b].setFrom (*coefficients[b]);
     }
 }
 
@@ -95,6 +94,10 @@ void ThreeBandEq::updateCoefficients (float lowDb, float midDb, float highDb, bo
     *coefficients[0] = Maker::makeLowShelf (sampleRate, (float) cornerFrequency (low), 0.72f, gainFactor (g[0]));
     *coefficients[1] = Maker::makePeakFilter (sampleRate, (float) cornerFrequency (mid), 0.85f, gainFactor (g[1]));
     *coefficients[2] = Maker::makeHighShelf (sampleRate, (float) cornerFrequency (high), 0.72f, gainFactor (g[2]));
+
+    for (size_t b = 0; b < 3; ++b)
+        sections[b].setFrom (*coefficients[b]);
+
     active = engaged;
 }
 
@@ -114,8 +117,8 @@ void ThreeBandEq::syncToTargets (float lowDb, float midDb, float highDb) noexcep
 
 void ThreeBandEq::reset() noexcept
 {
-    for (auto& f : filters)
-        f.reset();
+    for (auto& st : states)
+        st.reset();
 }
 
 void ThreeBandEq::retarget (SmoothedGain& g, float requested) noexcept
@@ -177,15 +180,20 @@ void ThreeBandEq::process (juce::AudioBuffer<float>& buffer, int numSamples, flo
 
         if (active)
         {
-            for (int ch = 0; ch < channels; ++ch)
+            if (channels == 2)
             {
-                auto* x = buffer.getWritePointer (ch, start);
-                auto& fl = filters[(size_t) ch * 3];
-                auto& fm = filters[(size_t) ch * 3 + 1];
-                auto& fh = filters[(size_t) ch * 3 + 2];
+                auto* l = buffer.getWritePointer (0, start);
+                auto* r = buffer.getWritePointer (1, start);
 
-                for (int i = 0; i < chunk; ++i)
-                    x[i] = fh.processSample (fm.processSample (fl.processSample (x[i])));
+                for (size_t b = 0; b < 3; ++b)
+                    belvarion::engine::runBiquadStereo (sections[b], states[b], states[3 + b], l, r, chunk);
+            }
+            else
+            {
+                auto* x = buffer.getWritePointer (0, start);
+
+                for (size_t b = 0; b < 3; ++b)
+                    belvarion::engine::runBiquad (sections[b], states[b], x, chunk);
             }
         }
 

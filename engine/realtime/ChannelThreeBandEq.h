@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/realtime/Biquad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -68,9 +70,10 @@ private:
     void retarget (SmoothedGain& g, float requested) noexcept;
     static void advance (SmoothedGain& g, int numSamples) noexcept;
 
-    // Left low, mid, high, then right low, mid, high; both filters of a band share one coefficient object.
-    std::array<juce::dsp::IIR::Filter<float>, 6> filters;
+    // One design per band (low, mid, high), shared by both channels; states left low, mid, high, then right.
     std::array<juce::dsp::IIR::Coefficients<float>::Ptr, 3> coefficients;
+    std::array<belvarion::engine::BiquadSection, 3> sections;
+    std::array<belvarion::engine::BiquadState, 6> states;
     std::array<SmoothedGain, 3> gains;
     double sampleRate = 44100.0;
     std::array<float, 3> appliedDb { 1000.0f, 1000.0f, 1000.0f };

@@ -12,15 +12,15 @@ void LayerEq::setCoeffs (const juce::Array<Coefficients::Ptr>& coefficients)
         if (coefficients[b] == nullptr)
             continue;
 
-        filters[(size_t) b].coefficients = coefficients[b];
-        filters[(size_t) b + maxBands].coefficients = coefficients[b];
+        this->coefficients[(size_t) b] = coefficients[b];
+        sections[(size_t) b].setFrom (*coefficients[b]);
     }
 }
 
 void LayerEq::prepare (double, int) noexcept
 {
-    for (auto& f : filters)
-        f.reset();
+    for (auto& st : states)
+        st.reset();
 }
 
 void LayerEq::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -29,19 +29,21 @@ void LayerEq::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcep
         return;
 
     numSamples = std::min (numSamples, buffer.getNumSamples());
-    const int channels = std::min (2, buffer.getNumChannels());
 
-    for (int ch = 0; ch < channels; ++ch)
+    if (buffer.getNumChannels() >= 2)
     {
-        auto* x = buffer.getWritePointer (ch);
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
 
         for (int b = 0; b < bandCount; ++b)
-        {
-            auto& f = filters[(size_t) (ch * maxBands + b)];
+            runBiquadStereo (sections[(size_t) b], states[(size_t) b], states[(size_t) (maxBands + b)], l, r, numSamples);
+    }
+    else
+    {
+        auto* x = buffer.getWritePointer (0);
 
-            for (int i = 0; i < numSamples; ++i)
-                x[i] = f.processSample (x[i]);
-        }
+        for (int b = 0; b < bandCount; ++b)
+            runBiquad (sections[(size_t) b], states[(size_t) b], x, numSamples);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/realtime/Biquad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,8 +11,9 @@ namespace belvarion::engine
 {
 
 /** A layer's automatic EQ: a fixed curve of three or four biquads chosen by the category of what the layer plays
-    (the engine's `eqPresetFor`). The curve is designed on the message thread and only run on the audio thread; the
-    two channel filters of a band share one reference-counted coefficient object.
+    (the engine's `eqPresetFor`). The curve is designed on the message thread (the framework's coefficient makers)
+    and only run on the audio thread, in the framework filter's transposed direct form II; the two channels of a
+    band share one reference-counted coefficient object.
 
     The engine knows this class as `VedizurProcessor::LayerEq`. */
 class LayerEq
@@ -31,12 +34,14 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     int getBandCount() const noexcept { return bandCount; }
-    /** The coefficients band `band` of the left channel runs (also those of unused bands). */
-    const Coefficients* getCoefficients (int band) const noexcept { return filters[(size_t) juce::jlimit (0, 3, band)].coefficients.get(); }
+    /** The design band `band` runs (also that of an unused band); null before its first design. */
+    const Coefficients* getCoefficients (int band) const noexcept { return coefficients[(size_t) juce::jlimit (0, 3, band)].get(); }
 
 private:
-    // Bands 0 … 3 of the left channel, then of the right channel.
-    std::array<juce::dsp::IIR::Filter<float>, 8> filters;
+    // One design per band, shared by both channels; states: bands 0 … 3 of the left channel, then of the right.
+    std::array<Coefficients::Ptr, maxBands> coefficients;
+    std::array<BiquadSection, maxBands> sections;
+    std::array<BiquadState, 2 * maxBands> states;
     int bandCount = 0;
 };
 

@@ -389,6 +389,7 @@ void VedizurProcessor::runReverbBus (juce::AudioBuffer<float>& buffer, int extSl
         reverb.requestedMod = rvbmod->get();
         reverb.requestedHold = rvbhold->get();
         reverb.process (reverbBus);
+        reverbMachineInUse.store (reverb.getCurrentMachine(), std::memory_order_relaxed);
 
         if (reverb.active)
             addReturn (buffer, n, returnStart, returnEnd);

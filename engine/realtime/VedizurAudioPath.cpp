@@ -141,6 +141,7 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     reverb.requestedMod = rvbmod->get();
     reverb.requestedHold = rvbhold->get();
     reverb.prepare (rate, engineMaximumBlock);
+    reverbMachineInUse.store (reverb.getCurrentMachine());
 
     const float returnLevel = rvbreturn->get();
     reverbReturnRamp.reset (rate, 0.04);
@@ -470,6 +471,6 @@ double VedizurProcessor::getTailLengthSeconds() const
     if (externalReverbSlot.load() >= 0)
         return 30.0;
 
-    const auto& p = WorshipReverb::preset (juce::jlimit (0, 11, reverb.getCurrentMachine()));
+    const auto& p = WorshipReverb::preset (juce::jlimit (0, 11, reverbMachineInUse.load()));
     return 2.0 * std::max ({ (double) p[0], (double) p[1], (double) p[2] }) + (double) p[4] / 1000.0 + 0.85;
 }

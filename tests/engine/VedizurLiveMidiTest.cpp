@@ -332,3 +332,26 @@ TEST (LiveMidiRequests, PanicSilencesEverythingAndQueuesTheFullPanic)
     EXPECT_EQ (sf->countOf (TestSoundFont::soundOff), 16);
     EXPECT_FALSE (e.fullPanicPending.load());
 }
+
+//==============================================================================
+TEST (HostKeyLedger, CountsNoteOnsAndNoteOffsWithTheTimeFirst)
+{
+    belvarion::HostKeyLedger ledger;
+    const uint8_t on[3] { 0x92, 60, 100 }, onZero[3] { 0x92, 60, 0 }, off[3] { 0x82, 60, 64 }, controller[3] { 0xB2, 64, 127 };
+
+    ledger.recordMessage (on, 3, 1000);
+    ledger.recordMessage (onZero, 3, 1001);
+    ledger.recordMessage (off, 3, 1002);
+    ledger.recordMessage (controller, 3, 1003);
+    ledger.recordMessage (on, 2, 1004);
+    ledger.record (17, 60, false, 1005);
+    ledger.record (1, 128, false, 1006);
+
+    const auto index = (size_t) belvarion::HostKeyLedger::indexOf (3, 60);
+    EXPECT_EQ (index, 2u * 128u + 60u);
+    EXPECT_EQ (ledger.noteOnCounts[index].load(), 1u);
+    EXPECT_EQ (ledger.noteOffCounts[index].load(), 2u);
+    EXPECT_EQ (ledger.revision.load(), 3u);
+    EXPECT_EQ (ledger.lastEventMs.load(), 1002u);
+    EXPECT_EQ (belvarion::HostKeyLedger::indexOf (0, 60), -1);
+}

@@ -365,3 +365,42 @@ TEST (LayerEnginePreparation, NordLayersAndEffectUnitsArePreparedForTheRate)
     EXPECT_EQ (fx->preparedRate, 44100.0);
     EXPECT_EQ (e.lastNordSustain[4].value.load(), -1);
 }
+
+TEST (LayerEnginePreparation, ResettingALayersParametersBringsItsChainToRest)
+{
+    EngineRig rig (48000.0, 256, false);
+    auto& e = *rig.engine;
+    auto* unit = new TestNordEffectUnit();
+    e.setLayerNordEffectUnit (4, std::unique_ptr<TestNordEffectUnit> (unit));
+    rig.addSoundFont (4);
+    auto& L = e.layers[4];
+    *L.eqLow = 6.0f;
+    *L.dly = 0.8f;
+    *L.comp = 1.0f;
+    e.category[4] = "PIANOS";
+    rig.prepare();
+    rig.render (EngineRig::events ({ { noteOn (1, 60, 100), 0 } }));
+    ASSERT_TRUE (e.layerChains[4].threeBandEq.isActive());
+    ASSERT_TRUE (e.layerChains[4].delayActive);
+    ASSERT_EQ (e.layerChains[4].layerEq.getBandCount(), 4);
+
+    e.resetLayerParametersToDefaults (4);
+
+    EXPECT_FALSE (e.isSuspended());
+    EXPECT_EQ (e.soundFontPlayers[4], nullptr);
+    EXPECT_FALSE (e.layerChains[4].threeBandEq.isActive());
+    EXPECT_EQ (e.layerChains[4].threeBandEq.gain (BelvarionChannelTone::ThreeBandEq::low).current, 0.0f);
+    EXPECT_FALSE (e.layerChains[4].delayActive);
+    EXPECT_FALSE (e.layerChains[4].compressorEngaged);
+    EXPECT_EQ (e.layerChains[4].layerEq.getBandCount(), 3);   // the curve of an empty category
+    EXPECT_EQ (unit->resets, 1);
+
+    rig.render();
+    EXPECT_EQ (rig.peak(), 0.0f);
+
+    // A content change brings the three-band EQ straight to the layer's knobs.
+    *L.eqHigh = -5.0f;
+    e.syncLayerThreeBandEq (4);
+    EXPECT_EQ (e.layerChains[4].threeBandEq.gain (BelvarionChannelTone::ThreeBandEq::high).current, -5.0f);
+    EXPECT_EQ (e.layerChains[4].threeBandEq.gain (BelvarionChannelTone::ThreeBandEq::high).remaining, 0);
+}
