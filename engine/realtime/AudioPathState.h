@@ -163,8 +163,11 @@ public:
 
     HeldKeyStage heldKeyStage;
     std::unique_ptr<SampleVoiceStage> installedVoiceStage;
-    /** The stage the block uses: the installed one, else `heldKeyStage`. */
-    SampleVoiceStage* voiceStage = &heldKeyStage;
+    /** The stage the block uses: the installed one, else `heldKeyStage`. Changed on the message thread while
+        processing is suspended; read anywhere through `voices()`. */
+    std::atomic<SampleVoiceStage*> voiceStage { &heldKeyStage };
+
+    SampleVoiceStage& voices() const noexcept { return *voiceStage.load (std::memory_order_acquire); }
     std::unique_ptr<NordEngineStage> nordStage;
     std::unique_ptr<AuditionStage> audition;
     std::unique_ptr<SelfTestStage> selfTest;

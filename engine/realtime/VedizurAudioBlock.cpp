@@ -57,11 +57,11 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear();
 
     // 5. Sustain holds.
-    blockPedalDown = voiceStage->isSustainPedalDown();
+    blockPedalDown = voices().isSustainPedalDown();
     const bool gsusOn = gsus->get();
 
     if (! blockPedalDown && ! gsusOn)
-        voiceStage->releasePedalHeldVoices();
+        voices().releasePedalHeldVoices();
 
     globalSustainWasOn = gsusOn;
 
@@ -93,7 +93,7 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     blockMidi.swapWith (scratchMidi);
 
     // 16. The engine produces no MIDI.
-    voiceStage->beginBlock();
+    voices().beginBlock();
     midi.clear();
 
     // 17–18. Reverb bus and the "rvbon" fade of the layer sends.
@@ -113,7 +113,7 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // 19–20.
     renderVoices (buffer);
-    voiceStage->noteIdleIfNoVoiceActive();
+    voices().noteIdleIfNoVoiceActive();
 
     // 21–23.
     runReverbBus (buffer, extSlot, n);
@@ -339,7 +339,7 @@ void VedizurProcessor::performLayerFlushes() noexcept
         if (nordActive[i].load (std::memory_order_relaxed) && nordStage != nullptr)
             nordStage->allNotesOff (l);
 
-        voiceStage->flushLayer (l);
+        voices().flushLayer (l);
     }
 }
 

@@ -113,7 +113,7 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     // The sample voices: streamer, worker 0 and a clean start of every voice and all key state.
     parallelVoices = parallelVoicesFrom (std::getenv ("BELVARION_PARALLEL_VOICES"), parallelVoices);
-    voiceStage->prepare (rate, engineMaximumBlock, scratchLength, parallelVoices);
+    voices().prepare (rate, engineMaximumBlock, scratchLength, parallelVoices);
 
     prepareNordLanes();
     prepareOrganLayers();
@@ -413,7 +413,7 @@ void VedizurProcessor::releaseResources()
         const belvarion::engine::SuspendScope suspended (*this);
         const juce::ScopedLock callback (getCallbackLock());
 
-        voiceStage->release();
+        voices().release();
 
         if (nordStage != nullptr)
             nordStage->stopLanes();

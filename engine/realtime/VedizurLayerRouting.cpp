@@ -77,14 +77,14 @@ void VedizurProcessor::renderVoices (juce::AudioBuffer<float>& output)
         nordStage->finish();
 
     // 9. Sample voices (and the key bookkeeping every source relies on).
-    belvarion::engine::SampleVoiceBlock voices;
-    voices.midi = &blockMidi;
-    voices.numSamples = n;
-    voices.layerBuffers = &layerBuffer;
-    voices.workerBuffers = &workerVoiceBuffer;
-    voices.layerSounding = &layerSounding;
-    voices.globalSustain = gsus->get();
-    voiceStage->render (voices);
+    belvarion::engine::SampleVoiceBlock voiceBlock;
+    voiceBlock.midi = &blockMidi;
+    voiceBlock.numSamples = n;
+    voiceBlock.layerBuffers = &layerBuffer;
+    voiceBlock.workerBuffers = &workerVoiceBuffer;
+    voiceBlock.layerSounding = &layerSounding;
+    voiceBlock.globalSustain = gsus->get();
+    voices().render (voiceBlock);
 
     // 10.
     runLayerChains (output, n, anySolo);
@@ -94,7 +94,7 @@ void VedizurProcessor::renderVoices (juce::AudioBuffer<float>& output)
 VedizurProcessor::HeldProjection VedizurProcessor::projectHeldNotes() const noexcept
 {
     // Only whether anything is still held at the end matters; the counts themselves are projected in place.
-    const auto& start = voiceStage->heldNoteCounts();
+    const auto& start = voices().heldNoteCounts();
     std::array<std::array<uint8_t, 16>, 128> counts = start;
     bool pedal = blockPedalDown;
 

@@ -189,7 +189,7 @@ void VedizurProcessor::healLostHostNoteOffs()
 
 void VedizurProcessor::releasePedalHeldVoices() noexcept
 {
-    voiceStage->releasePedalHeldVoices();
+    voices().releasePedalHeldVoices();
 }
 
 //==============================================================================
@@ -207,7 +207,7 @@ void VedizurProcessor::stopAllVoices()
         lastNordSustain[i].value.store (-1);
     }
 
-    voiceStage->stopAllVoices();
+    voices().stopAllVoices();
 }
 
 void VedizurProcessor::panic()

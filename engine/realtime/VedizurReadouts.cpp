@@ -68,7 +68,7 @@ void VedizurProcessor::getHeldNotes (bool* notes) const noexcept
 
     for (int w = 0; w < 4; ++w)
     {
-        const uint32_t word = voiceStage->heldNoteWord (w);
+        const uint32_t word = voices().heldNoteWord (w);
 
         for (int b = 0; b < 32; ++b)
             notes[32 * w + b] = (word & (1u << b)) != 0;

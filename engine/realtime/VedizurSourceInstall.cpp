@@ -61,14 +61,15 @@ void VedizurProcessor::installSampleVoiceStage (std::unique_ptr<belvarion::engin
         const belvarion::engine::SuspendScope suspended (*this);
         const juce::ScopedLock callback (getCallbackLock());
 
-        voiceStage->release();
+        voices().release();
         old = std::move (installedVoiceStage);
         installedVoiceStage = std::move (stage);
-        voiceStage = installedVoiceStage != nullptr ? installedVoiceStage.get()
-                                                    : static_cast<belvarion::engine::SampleVoiceStage*> (&heldKeyStage);
+        voiceStage.store (installedVoiceStage != nullptr ? installedVoiceStage.get()
+                                                         : static_cast<belvarion::engine::SampleVoiceStage*> (&heldKeyStage),
+                          std::memory_order_release);
 
         if (enginePrepared.load())
-            voiceStage->prepare (engineSampleRate, engineMaximumBlock, scratchLength, parallelVoices);
+            voices().prepare (engineSampleRate, engineMaximumBlock, scratchLength, parallelVoices);
     }
 }
 
