@@ -425,6 +425,10 @@ TEST (VedizurAudioBlock, ProcessBlockNeverAllocates)
     e.installSampleVoiceStage (std::move (voices));
     e.setLayerNordEffectUnit (5, std::make_unique<TestNordEffectUnit>());
     e.setKeyDisplays (std::make_shared<TestKeyDisplay>(), std::make_shared<TestKeyDisplay>());
+    e.installNordEngineStage (std::make_unique<TestNordStage> (e));
+    e.nordActive[6].store (true);
+    belvarion::HostKeyLedger ledger;
+    e.hostKeyLedger = &ledger;
 
     for (int l = 0; l < 14; ++l)
     {
@@ -451,7 +455,7 @@ TEST (VedizurAudioBlock, ProcessBlockNeverAllocates)
     juce::AudioBuffer<float> out (2, 256);
     rig.render();   // first block after preparation
 
-    belvarion::test::AllocationTrap trap;
+    int allocations = 0;
 
     for (int block = 0; block < 50; ++block)
     {
@@ -472,9 +476,23 @@ TEST (VedizurAudioBlock, ProcessBlockNeverAllocates)
         if (block == 26)
             e.voiceFlushRequest[1].value.store (true);
 
+        if (block == 29)
+        {
+            // A key whose note-off never reached the engine: healed in the next quiet block.
+            midi.addEvent (noteOn (4, 90, 100), 0);
+            ledger.record (4, 90, false, juce::Time::getMillisecondCounter() - 1000u);
+            ledger.record (4, 90, true, juce::Time::getMillisecondCounter() - 1000u);
+        }
+
+        if (block == 40)
+            e.injectLiveMidiMessage (noteOn (3, 70, 80));
+
+        belvarion::test::AllocationTrap trap;
         e.processBlock (out, midi);
+        allocations += trap.count();
     }
 
-    EXPECT_EQ (trap.count(), 0);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (e.hostNoteOffCounts[3 * 128 + 90], 1);   // healed
     EXPECT_EQ (e.nonFiniteBlockCount.load(), 0u);
 }
