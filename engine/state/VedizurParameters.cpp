@@ -281,10 +281,42 @@ void VedizurProcessor::resetLayerParametersToDefaults (int layer)
         suspendProcessing (false);
 }
 
-void VedizurProcessor::resetLayerSignalStateWhileSuspended (int)
+void VedizurProcessor::resetLayerSignalStateWhileSuspended (int layer)
 {
-    // The layer's SoundFont player and Nord engine are handed to their retirement paths, its rotary speaker is
-    // put at rest, its automatic and three-band EQs are rebuilt flat and its Nord modulation effect is cleared.
-    // Those objects are members of the audio path and of the sources; each adds its reset here as it joins the
-    // engine. Until then a layer has no signal state to clear.
+    // The layer's SoundFont player and Nord engine go to their retirement paths; its effect chain comes to rest
+    // at the default knobs: empty delay line, idle compressor, flat three-band EQ with fresh filters, the automatic
+    // EQ of an empty category, the rotary speaker at rest and a cleared Nord effect unit.
+    const auto l = (size_t) layer;
+    auto& chain = layerChains[l];
+    const auto& L = layers[l];
+
+    if (soundFontPlayers[l] != nullptr)
+        retiredSoundFontPlayers.push_back (std::move (soundFontPlayers[l]));
+
+    if (nordStage != nullptr)
+        nordStage->clearLayer (layer);
+
+    activeNoteCount[l] = 0;
+    transposeLedger.forgetLayer (layer);
+
+    chain.sendRamp.setCurrentAndTargetValue (L.rvb->get());
+    chain.compAmountRamp.setCurrentAndTargetValue (L.comp->get());
+    chain.delayMixRamp.setCurrentAndTargetValue (L.dly->get());
+    chain.delayBuffer.clear();
+    chain.delayWritePos = 0;
+    chain.delayActive = false;
+    chain.delayIdleSamples = 0;
+    chain.lowCutState = {};
+    chain.highCutState = {};
+    chain.compressor.reset();
+    chain.compressorEngaged = false;
+    chain.compressorMakeup = 1.0f;
+
+    chain.layerEq.setCoeffs (eqPresetFor (category[l], engineSampleRate));
+    chain.layerEq.prepare (engineSampleRate, engineMaximumBlock);
+    chain.threeBandEq.syncToTargets (L.eqLow->get(), L.eqMid->get(), L.eqHigh->get());
+    chain.rotary.prepare (engineSampleRate, engineMaximumBlock);
+
+    if (auto* unit = nordEffectUnits[l].get())
+        unit->reset();
 }

@@ -21,6 +21,7 @@ VedizurProcessor::VedizurProcessor()
         lastOrganSustain[(size_t) l].value.store (-1);
         lastInstrumentSustain[(size_t) l].value.store (-1);
         categoryGain[(size_t) l].store (1.0f);
+        nordOwnLevel[(size_t) l].store (1.0f);
     }
 
     createParameters();

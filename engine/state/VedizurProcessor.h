@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/realtime/AudioPathState.h"
 #include "engine/state/TimbreToneStore.h"
 #include "engine/state/VelocityCurve.h"
 
@@ -25,11 +26,13 @@
     - Lock order, outermost first: `contentLock`, the callback lock (only while suspended), `pluginLock`,
       `namesLock`; `zoneLock` alone or inside `contentLock`; the tone memory's own lock innermost.
 
-    Sources that join later (sample zones, SoundFont players, the organ processor, Nord engines, the reverb bus,
-    the voices and their threads) add their members here; the fields below already carry the flags, names and
-    saved identities that the saved state and the routing need. */
+    The audio path's state (buffers, chains, reverb bus, MIDI safety, meters, and the sources behind the
+    interfaces of engine/realtime/LayerSources.h) lives in the `AudioPathState` base; its code is in
+    engine/realtime. The fields below carry the flags, names and saved identities that the saved state and the
+    routing need. */
 class alignas (64) VedizurProcessor : public juce::AudioProcessor,
-                                      public juce::ChangeBroadcaster
+                                      public juce::ChangeBroadcaster,
+                                      public belvarion::engine::AudioPathState
 {
 public:
     static constexpr int numLayers = 14;
@@ -40,6 +43,7 @@ public:
 
     class NordPanelParameter;   // engine/state/NordPanelParameter.h
     class KeyboardResponseBox;  // engine/state/KeyboardResponseBox.h
+    using LayerEq = belvarion::engine::LayerEq;
 
     /** A word on its own cache line, for per-layer values that several threads write. */
     template <typename T>
@@ -228,6 +232,87 @@ public:
     void rememberOutgoingTimbreTone (int layer);
 
     //==============================================================================
+    // Audio path (engine/realtime)
+
+    /** Message thread. Queues one message of 1 to 3 bytes for the next processed block (at its sample 0) and, for
+        what was queued, updates the key displays and the live read-outs. A note-off that finds the queue full
+        waits in the backlog ring instead of being lost; other messages are dropped and counted. */
+    void injectLiveMidiMessage (const juce::MidiMessage& message);
+
+    /** Any thread. Updates the live pitch-bend, mod-wheel and sustain read-outs from one message. */
+    void updateLiveNordTelemetryFromMessage (const juce::MidiMessage& message, bool pedalInverted) noexcept;
+
+    /** Message thread. Silences everything at once (voices, reverb, every layer's effect state, every insert) and
+        makes the next processed block send the full MIDI panic to every layer. */
+    void panic();
+
+    /** Any thread. The next processed block silences the layer (and every layer of the Nord program session it
+        anchors). Layers outside 0..13 are ignored. */
+    void requestLayerVoiceFlush (int layer) noexcept;
+
+    /** Message thread. Resets the hosted plug-ins whose output the audio block found non-finite (or that threw);
+        takes no lock when nothing is pending. */
+    void serviceHostedPluginNanResets();
+
+    /** Read-outs; any thread, lock-free. Layer indices are clamped to 0..13. */
+    float getLayerLevelShown (int layer) const noexcept;
+    enum class ClipReader { console, diagnostics };
+    /** True once per clip since this reader's last call; each reader has its own flags. */
+    bool readAndResetLayerClip (int layer, ClipReader reader = ClipReader::console) noexcept;
+    bool hasAnyLoadedSolo() const noexcept;
+    /** Fills 128 entries, true while the note is held on any channel. */
+    void getHeldNotes (bool* notes) const noexcept;
+
+    /** Any thread. The fader target of a layer. */
+    float computeLayerPostFaderTargetGainRT (int layer, bool anySolo, float globalGain) const noexcept;
+
+    /** Message thread; the automatic EQ curve of a category at a rate (3 or 4 filters in order). */
+    static juce::Array<juce::dsp::IIR::Coefficients<float>::Ptr> eqPresetFor (const juce::String& category, double sampleRate);
+    /** Message thread. Rebuilds the layer's automatic EQ from its category, suspending processing unless it is
+        already suspended. Layers outside 0..13 are ignored. */
+    void updateLayerEq (int layer);
+    /** Message thread. The layer's three-band EQ jumps to its current "eqLow", "eqMid" and "eqHigh" with fresh
+        filters, suspending processing unless it is already suspended. */
+    void syncLayerThreeBandEq (int layer);
+
+    /** Message thread. Install a layer's source or effect unit; each suspends processing, swaps under the callback
+        lock and hands back what the layer had (the caller retires it). A null source empties the slot. */
+    std::unique_ptr<belvarion::engine::SoundFontLayerSource> setLayerSoundFontPlayer (int layer, std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
+    std::unique_ptr<belvarion::engine::OrganLayerSource> setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::engine::OrganLayerSource> organ);
+    std::unique_ptr<belvarion::engine::NordEffectUnit> setLayerNordEffectUnit (int layer, std::unique_ptr<belvarion::engine::NordEffectUnit> unit);
+
+    /** Message thread, normally right after construction. Each suspends processing and swaps under the callback
+        lock; a stage installed into a prepared engine is prepared at once. A null voice stage brings back the
+        key-only stage. */
+    void installSampleVoiceStage (std::unique_ptr<belvarion::engine::SampleVoiceStage> stage);
+    void installNordEngineStage (std::unique_ptr<belvarion::engine::NordEngineStage> stage);
+    void installAudition (std::unique_ptr<belvarion::engine::AuditionStage> stage);
+    void installSelfTest (std::unique_ptr<belvarion::engine::SelfTestStage> stage);
+    void setKeyDisplays (std::shared_ptr<belvarion::engine::KeyDisplay> engineState,
+                         std::shared_ptr<belvarion::engine::KeyDisplay> monitorState);
+
+    /** The application installs how many fast physical cores the machine has (message thread, before any engine
+        is prepared); without it the engine counts the framework's physical processors. */
+    using CoreCountProvider = int (*)();
+    static void setFastCoreCountProvider (CoreCountProvider provider) noexcept;
+
+    /** "BELVARION_PARALLEL_NORD": "false" → 0, a leading decimal number → that number clamped to 0..3, anything
+        else (or no variable) → `automaticLanes`. */
+    static int parallelNordLanesFrom (const char* value, int automaticLanes) noexcept;
+    /** "BELVARION_PARALLEL_VOICES": "0"/"false" off, "1"/"true" on, anything else keeps `current`. */
+    static bool parallelVoicesFrom (const char* value, bool current) noexcept;
+
+    // Stages of the block, public for the sources that call back into them. Audio thread only.
+    void renderVoices (juce::AudioBuffer<float>& output);
+    /** Runs one hosted insert in place; false when it threw (its output was cleared). */
+    bool processInsertPlugin (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processLayerInserts (int layer, juce::AudioBuffer<float>& buffer, int numSamples);
+    void healLostHostNoteOffs();
+    void releasePedalHeldVoices() noexcept;
+    /** With processing suspended and the callback lock held. */
+    void stopAllVoices();
+
+    //==============================================================================
     // Members that other parts of the program read or write directly.
 
     /** Installed by the editor; called on the message thread when a Nord panel parameter is set (code, value). */
@@ -257,10 +342,12 @@ public:
     /** The layers' own records; each field says how it is guarded. */
     std::array<Layer, numLayers> layers;
 
-    /** The engine's copies until the audio path is prepared. Message thread. */
+    /** The prepared sample rate (44,100 until the first preparation) and block size hint (at least 64 once
+        prepared). Written by preparation; read by the audio thread and the message thread. */
     double engineSampleRate = 44100.0;
-    bool enginePrepared = false;
     int engineMaximumBlock = 512;
+    /** Set at the end of preparation, taken by release. Any thread. */
+    std::atomic<bool> enginePrepared { false };
 
     /** The layer the user last selected, 0..13 or −1; writers use an atomic exchange. Any thread. */
     std::atomic<int> selectedLayer { -1 };
@@ -391,6 +478,43 @@ private:
     /** Brings the layer's signal chain to rest after a parameter reset; runs while suspended, under the
         callback lock. The chain's objects belong to the audio path. */
     void resetLayerSignalStateWhileSuspended (int layer);
+
+    // The block's passes (engine/realtime/VedizurAudioBlock.cpp).
+    bool countHostNotes (const juce::MidiBuffer& midi) noexcept;
+    void observeHostMidi (const juce::MidiBuffer& midi, bool gsusOn, bool pedalInverted) noexcept;
+    bool drainLiveMidi() noexcept;
+    void probeVelocities() noexcept;
+    void applyVelocityCurve() noexcept;
+    void invertPedal() noexcept;
+    void performFullPanic() noexcept;
+    void performLayerFlushes() noexcept;
+    void runReverbBus (juce::AudioBuffer<float>& buffer, int extSlot, int numSamples) noexcept;
+    void addReturn (juce::AudioBuffer<float>& buffer, int numSamples, float returnStart, float returnEnd) noexcept;
+    bool guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void clearLayerEffectState (int layer, bool clearFilterMemories) noexcept;
+    void settleReverb() noexcept;
+
+    // Routing and sources (engine/realtime/VedizurLayerRouting.cpp, VedizurLayerSources.cpp).
+    struct HeldProjection { bool anyHeldAtEnd = false; bool pedalDownAtEnd = false; };
+    HeldProjection projectHeldNotes() const noexcept;
+    bool layerAccepts (int layer, const uint8_t* data, int size, bool organ) const noexcept;
+    bool isLayerEffectivelyOn (int layer) const noexcept;
+    int playedNoteFor (int layer, int note, bool organ) const noexcept;
+    void renderSoundFontLayer (int layer, int numSamples) noexcept;
+    void renderOrganLayer (int layer, int numSamples, const HeldProjection& held) noexcept;
+    void renderInstrumentLayer (int layer, int numSamples, const HeldProjection& held) noexcept;
+
+    // Layer chain (engine/realtime/VedizurLayerChain.cpp).
+    void runLayerChains (juce::AudioBuffer<float>& output, int numSamples, bool anySolo) noexcept;
+
+    // Preparation (engine/realtime/VedizurAudioPath.cpp).
+    void prepareNordLanes();
+    void prepareOrganLayers();
+    void prepareSoundFontLayers();
+    void prepareHostedPlugins();
+    void prepareLayerChains();
+    void releaseHostedPlugins();
+    void purgeRetiredSources();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VedizurProcessor)
 };

@@ -1,0 +1,127 @@
+// Installing what the layers play behind the source interfaces. Each swap happens with processing suspended and
+// under the callback lock, so the audio thread never sees a half-installed source; what a layer had is handed back
+// to the caller, which deletes it on the message thread.
+
+#include "engine/realtime/SuspendScope.h"
+#include "engine/state/VedizurProcessor.h"
+
+namespace
+{
+    bool validLayer (int layer) noexcept { return layer >= 0 && layer < VedizurProcessor::numLayers; }
+}
+
+std::unique_ptr<belvarion::engine::SoundFontLayerSource>
+VedizurProcessor::setLayerSoundFontPlayer (int layer, std::unique_ptr<belvarion::engine::SoundFontLayerSource> player)
+{
+    if (! validLayer (layer))
+        return player;
+
+    const belvarion::engine::SuspendScope suspended (*this);
+    const juce::ScopedLock callback (getCallbackLock());
+    std::swap (soundFontPlayers[(size_t) layer], player);
+    lastSoundFontSustain[(size_t) layer].value.store (-1);
+    return player;
+}
+
+std::unique_ptr<belvarion::engine::OrganLayerSource>
+VedizurProcessor::setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::engine::OrganLayerSource> organ)
+{
+    if (! validLayer (layer))
+        return organ;
+
+    const belvarion::engine::SuspendScope suspended (*this);
+    const juce::ScopedLock callback (getCallbackLock());
+    std::swap (organProcessors[(size_t) layer], organ);
+    lastOrganSustain[(size_t) layer].value.store (-1);
+    lastRotaryChoice[(size_t) layer].value.store (-1);
+    return organ;
+}
+
+std::unique_ptr<belvarion::engine::NordEffectUnit>
+VedizurProcessor::setLayerNordEffectUnit (int layer, std::unique_ptr<belvarion::engine::NordEffectUnit> unit)
+{
+    if (! validLayer (layer))
+        return unit;
+
+    const belvarion::engine::SuspendScope suspended (*this);
+    const juce::ScopedLock callback (getCallbackLock());
+
+    if (unit != nullptr && enginePrepared.load())
+        unit->prepare (engineSampleRate);
+
+    std::swap (nordEffectUnits[(size_t) layer], unit);
+    return unit;
+}
+
+void VedizurProcessor::installSampleVoiceStage (std::unique_ptr<belvarion::engine::SampleVoiceStage> stage)
+{
+    std::unique_ptr<belvarion::engine::SampleVoiceStage> old;
+
+    {
+        const belvarion::engine::SuspendScope suspended (*this);
+        const juce::ScopedLock callback (getCallbackLock());
+
+        voices().release();
+        old = std::move (installedVoiceStage);
+        installedVoiceStage = std::move (stage);
+        voiceStage.store (installedVoiceStage != nullptr ? installedVoiceStage.get()
+                                                         : static_cast<belvarion::engine::SampleVoiceStage*> (&heldKeyStage),
+                          std::memory_order_release);
+
+        if (enginePrepared.load())
+            voices().prepare (engineSampleRate, engineMaximumBlock, scratchLength, parallelVoices);
+    }
+}
+
+void VedizurProcessor::installNordEngineStage (std::unique_ptr<belvarion::engine::NordEngineStage> stage)
+{
+    std::unique_ptr<belvarion::engine::NordEngineStage> old;
+
+    {
+        const belvarion::engine::SuspendScope suspended (*this);
+        const juce::ScopedLock callback (getCallbackLock());
+
+        if (nordStage != nullptr)
+            nordStage->stopLanes();
+
+        old = std::move (nordStage);
+        nordStage = std::move (stage);
+        nordHelperCount = 0;
+
+        if (nordStage != nullptr && enginePrepared.load())
+        {
+            prepareNordLanes();
+            nordStage->prepareLayers (engineSampleRate, engineMaximumBlock, scratchLength);
+        }
+    }
+}
+
+void VedizurProcessor::installAudition (std::unique_ptr<belvarion::engine::AuditionStage> stage)
+{
+    std::unique_ptr<belvarion::engine::AuditionStage> old;
+    const belvarion::engine::SuspendScope suspended (*this);
+    const juce::ScopedLock callback (getCallbackLock());
+    old = std::move (audition);
+    audition = std::move (stage);
+}
+
+void VedizurProcessor::installSelfTest (std::unique_ptr<belvarion::engine::SelfTestStage> stage)
+{
+    std::unique_ptr<belvarion::engine::SelfTestStage> old;
+    const belvarion::engine::SuspendScope suspended (*this);
+    const juce::ScopedLock callback (getCallbackLock());
+    old = std::move (selfTest);
+    selfTest = std::move (stage);
+
+    if (selfTest != nullptr)
+        selfTest->readConfiguration();
+}
+
+void VedizurProcessor::setKeyDisplays (std::shared_ptr<belvarion::engine::KeyDisplay> engineState,
+                                       std::shared_ptr<belvarion::engine::KeyDisplay> monitorState)
+{
+    const belvarion::engine::SuspendScope suspended (*this);
+    const juce::ScopedLock callback (getCallbackLock());
+    std::swap (engineKeyState, engineState);
+    std::swap (monitorKeyState, monitorState);
+}
