@@ -133,6 +133,9 @@ int main (int argc, char** argv)
     setEnv ("HOME", belvarion::test::qaHomeDir().getFullPathName());
     setEnv ("XDG_CONFIG_HOME", belvarion::test::qaConfigDir().getFullPathName());
 
+    // Unit tests run headless whatever the developer's session has; window tests start their own X server.
+    setEnv ("DISPLAY", {});
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI framework;
