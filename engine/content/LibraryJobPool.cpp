@@ -51,13 +51,15 @@ void VedizurLibraryPool::removeAllJobsAndWait()
     std::deque<std::function<void()>> dropped;
 
     {
-        std::unique_lock<std::mutex> l (lock);
+        const std::lock_guard<std::mutex> l (lock);
         stopping = true;
         dropped.swap (queue);
-        idle.wait (l, [this] { return running == 0; });
     }
 
     dropped.clear();
+
+    std::unique_lock<std::mutex> l (lock);
+    idle.wait (l, [this] { return running == 0; });
 }
 
 int VedizurLibraryPool::numJobs() const
