@@ -15,11 +15,12 @@ namespace
         file.replaceWithText ("x");
     }
 
-    struct CacheFixture : public ::testing::Test
+    struct IndexCache : public ::testing::Test
     {
-        CacheFixture()
+        IndexCache()
         {
             Library::entriesCacheFile().deleteFile();
+            Library::entriesCacheFile().getParentDirectory().createDirectory();
             library = freshFolder ("cacheLib");
             touch (library.getChildFile ("Bells/a.wav"));
             touch (library.getChildFile ("Bells/b.wav"));
@@ -86,7 +87,7 @@ namespace
     };
 }
 
-TEST_F (CacheFixture, RoundTripKeepsEveryEntryInOrder)
+TEST_F (IndexCache, RoundTripKeepsEveryEntryInOrder)
 {
     Library::saveEntriesCache (libraries, entries);
     ASSERT_TRUE (Library::entriesCacheFile().existsAsFile());
@@ -112,7 +113,7 @@ TEST_F (CacheFixture, RoundTripKeepsEveryEntryInOrder)
     }
 }
 
-TEST_F (CacheFixture, TheSignatureFollowsTheLibrariesAndTheirTopLevelFolders)
+TEST_F (IndexCache, TheSignatureFollowsTheLibrariesAndTheirTopLevelFolders)
 {
     const auto base = Library::librariesSignature (libraries);
     EXPECT_EQ (Library::librariesSignature (libraries), base);
@@ -134,7 +135,7 @@ TEST_F (CacheFixture, TheSignatureFollowsTheLibrariesAndTheirTopLevelFolders)
     EXPECT_NE (Library::librariesSignature (libraries), base);
 }
 
-TEST_F (CacheFixture, ChangedLibrariesMakeTheCacheUnusable)
+TEST_F (IndexCache, ChangedLibrariesMakeTheCacheUnusable)
 {
     Library::saveEntriesCache (libraries, entries);
     ASSERT_TRUE (loads());
@@ -145,7 +146,7 @@ TEST_F (CacheFixture, ChangedLibrariesMakeTheCacheUnusable)
     EXPECT_FALSE (loads()) << "renamed library folder";
 }
 
-TEST_F (CacheFixture, AVanishedFirstFileRejectsTheWholeCache)
+TEST_F (IndexCache, AVanishedFirstFileRejectsTheWholeCache)
 {
     Library::saveEntriesCache (libraries, entries);
 
@@ -159,7 +160,7 @@ TEST_F (CacheFixture, AVanishedFirstFileRejectsTheWholeCache)
     EXPECT_FALSE (loads());
 }
 
-TEST_F (CacheFixture, EveryCutAndAnyTrailingByteIsRejected)
+TEST_F (IndexCache, EveryCutAndAnyTrailingByteIsRejected)
 {
     Library::saveEntriesCache (libraries, entries);
     const auto whole = image();
@@ -186,7 +187,7 @@ TEST_F (CacheFixture, EveryCutAndAnyTrailingByteIsRejected)
     EXPECT_FALSE (loads()) << "bytes after the last record";
 }
 
-TEST_F (CacheFixture, HeaderChecks)
+TEST_F (IndexCache, HeaderChecks)
 {
     const auto signature = Library::librariesSignature (libraries);
     const auto first = library.getChildFile ("Bells/a.wav").getFullPathName();
@@ -235,7 +236,7 @@ TEST_F (CacheFixture, HeaderChecks)
     EXPECT_TRUE (loads());
 }
 
-TEST_F (CacheFixture, RecordChecks)
+TEST_F (IndexCache, RecordChecks)
 {
     const auto signature = Library::librariesSignature (libraries);
     const auto first = library.getChildFile ("Bells/a.wav").getFullPathName();
@@ -286,7 +287,7 @@ TEST_F (CacheFixture, RecordChecks)
     EXPECT_EQ (log.linesStartingWith ("BIBLIOTECA: indice rapido carregado (10 timbres, 500000 samples)").size(), 1);
 }
 
-TEST_F (CacheFixture, SizeLimitAndASilentFailedWrite)
+TEST_F (IndexCache, SizeLimitAndASilentFailedWrite)
 {
     {
         // A sparse file one byte over 64 MiB is refused by its size alone.
