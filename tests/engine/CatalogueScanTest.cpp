@@ -334,8 +334,8 @@ TEST (CatalogueScan, LibraryPoolRunsJobsOnItsOwnThreadsAndDropsQueuedOnesAtShutd
     EXPECT_EQ (pool.numJobs(), 3);
 
     std::thread stopper ([&] { pool.removeAllJobsAndWait(); });
-    juce::Thread::sleep (50);
-    EXPECT_TRUE (watch.expired()) << "the queued job was dropped";
+    EXPECT_TRUE (pumpUntil ([&] { return watch.expired(); }, 20000)) << "the queued job is dropped at once";
+    EXPECT_EQ (started.load(), 2) << "the running jobs were not interrupted";
     release.signal();
     stopper.join();
 
@@ -351,4 +351,23 @@ TEST (CatalogueScan, LibraryPoolSurvivesThrowingJobs)
     EXPECT_TRUE (pool.addJob ([] { throw std::runtime_error ("job failed"); }));
     EXPECT_TRUE (pool.addJob ([&] { after = true; }));
     ASSERT_TRUE (pumpUntil ([&] { return after.load(); }, 20000));
+}
+
+TEST (CatalogueScan, AScanThatCannotBeQueuedMarksTheCatalogueReadyAsItIs)
+{
+    ScopedLibraryPlaces places;
+    touch (places.app.getChildFile ("Library/Choir/a.wav"));
+    Library::entriesCacheFile().deleteFile();
+
+    auto engine = std::make_unique<VedizurProcessor>();
+    ASSERT_TRUE (pumpUntil ([&] { return engine->entriesReady; }, 20000));
+    ASSERT_EQ (engine->entries.size(), 1);
+
+    touch (places.app.getChildFile ("Library/Bells/a.wav"));
+    engine->libraryPool.removeAllJobsAndWait(); // the pool refuses further jobs
+    engine->entriesReady = false;
+    engine->startEntriesScanAsync (false);
+
+    EXPECT_TRUE (engine->entriesReady);
+    EXPECT_EQ (engine->entries.size(), 1);
 }
