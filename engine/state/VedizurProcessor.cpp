@@ -25,6 +25,10 @@ VedizurProcessor::VedizurProcessor()
     }
 
     createParameters();
+
+    // The built-in library's folder, then the first catalogue scan (allowed to answer from the index cache).
+    root = defaultSamplesFolder();
+    startEntriesScanAsync (true);
 }
 
 VedizurProcessor::~VedizurProcessor()
@@ -42,6 +46,8 @@ VedizurProcessor::~VedizurProcessor()
         const juce::ScopedLock sl (pluginLock);
         layers[(size_t) l].instrument.reset();
     }
+
+    shutDownLibraryJobs();
 }
 
 const juce::String VedizurProcessor::getName() const

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/realtime/AudioPathState.h"
+
+#include "engine/content/LibraryJobPool.h"
+#include "engine/content/TimbreLibrary.h"
 #include "engine/state/TimbreToneStore.h"
 #include "engine/state/VelocityCurve.h"
 
@@ -32,7 +35,8 @@
     routing need. */
 class alignas (64) VedizurProcessor : public juce::AudioProcessor,
                                       public juce::ChangeBroadcaster,
-                                      public belvarion::engine::AudioPathState
+                                      public belvarion::engine::AudioPathState,
+                                      public VedizurTimbreLibrary // the library's static rules (engine/content/)
 {
 public:
     static constexpr int numLayers = 14;
@@ -312,6 +316,43 @@ public:
     /** With processing suspended and the callback lock held. */
     void stopAllVoices();
 
+    // Timbre library: the catalogue, its scan on the library pool, and the tone a loaded timbre brings
+    // (engine/content/). The static rules come from `VedizurTimbreLibrary`.
+
+    /** Message thread. Queues a catalogue scan; its outcome marks the catalogue ready. */
+    void startEntriesScanAsync (bool allowIndexCache);
+    /** Message thread. Publishes a scan result. */
+    void finishEntriesScan (juce::Array<TimbreEntry> newEntries);
+
+    /** Message thread. Queues a job on `libraryPool`; false when it cannot be queued. */
+    template <typename Job>
+    bool startWorkerThread (Job&& job)
+    {
+        try { return libraryPool.addJob (std::function<void()> (std::forward<Job> (job))); }
+        catch (...) { return false; }
+    }
+
+    /** Message thread. Writes the set values of a timbre's sidecar tone into the layer's parameters. */
+    void applySidecarToneDefaults (int layer, const SidecarToneDefaults& defaults);
+    /** Message thread. The factory tone shape for a freshly loaded timbre. */
+    void applyFactoryVedizuRhape (int layer, const juce::String& name, const juce::String& category, bool allowRotary);
+    /** Message thread. Writes the tone remembered for this content on this layer, when it is at least as new as
+        `minimumRevision`; true when one was written. */
+    bool applyRememberedTimbreTone (int layer, const juce::String& timbre, const juce::String& library,
+                                    int minimumRevision);
+    /** Any thread (takes `namesLock`). The layer plays a pad or ambience timbre. */
+    bool isLayerPadOrAmbience (int layer) const;
+
+    /** The catalogue and its scan state. Message thread only. */
+    juce::Array<TimbreEntry> entries;
+    bool entriesReady = false;
+    int entriesScanGeneration = 0;
+
+    /** Raised by the destructor; library jobs hold their own reference and stop at their next check. */
+    std::shared_ptr<std::atomic<bool>> shuttingDown = std::make_shared<std::atomic<bool>> (false);
+    /** "Belvarion library": timbre loads, zone freeing and catalogue scans. Any thread may queue. */
+    VedizurLibraryPool libraryPool { 2 };
+
     //==============================================================================
     // Members that other parts of the program read or write directly.
 
@@ -515,6 +556,11 @@ private:
     void prepareLayerChains();
     void releaseHostedPlugins();
     void purgeRetiredSources();
+
+    /** The destructor's last steps: background jobs find the engine gone, then the library pool empties. */
+    void shutDownLibraryJobs();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VedizurProcessor)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VedizurProcessor)
 };
