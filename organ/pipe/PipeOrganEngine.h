@@ -187,6 +187,7 @@ private:
     bool desiredGate (int manual, int key) const noexcept;
     void ensureActive (int manual, int key) noexcept;
     void activateGatedSlots (int manual) noexcept;
+    void refreshTargetAudibility() noexcept;
     void rebuildFrequencies() noexcept;
     void rebuildHarmonicCounts() noexcept;
     void rebuildPanGains() noexcept;
@@ -207,7 +208,6 @@ private:
     void renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept;
     void startPipe (PipeState& pipe, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
     float renderPipe (PipeState& pipe, int manual, int note, int rank, float level, bool gate, float tremulant) noexcept;
-    float waveLookup (const float* wave, float phase) const noexcept;
     void processOutput (float& left, float& right) noexcept;
     void buildPipeWaveTables() noexcept;
     void publishDiagnostics (float peak, double sum, double sumOfSquares, std::uint64_t count, std::uint32_t peakPipes) noexcept;
@@ -216,6 +216,7 @@ private:
     bool prepared = false;
 
     // Tables.
+    const PipeRankDefinition* ranks = nullptr; // the rank table, reached without a call on the per-pipe path
     float sine[8192] {};
     float frequency[pipeRankCount][128] {};
     std::uint8_t harmonicCounts[pipeRankCount][128] {};
@@ -239,6 +240,9 @@ private:
     float currentLevel[pipeManualCount][pipeRankCount] {};
     float effectiveLevel[pipeManualCount][pipeRankCount] {};
     std::uint16_t activeRankMask[pipeManualCount] {};
+    // A manual whose registration or crescendo targets will make some rank audible: its held keys keep their slots
+    // while the levels glide in.
+    bool targetAudible[pipeManualCount] {};
     bool coupler[pipeManualCount][pipeManualCount] {};
     float swellTarget[pipeManualCount] {}, swellCurrent[pipeManualCount] {};
     float crescendoTarget = 0.0f, crescendoCurrent = 0.0f;

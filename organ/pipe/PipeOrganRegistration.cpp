@@ -120,6 +120,7 @@ float PipeOrganEngine::centsRatio (float cents) noexcept
 //==============================================================================
 PipeOrganEngine::PipeOrganEngine() noexcept
 {
+    ranks = rankTable;
     std::fill (std::begin (slotPosition), std::end (slotPosition), static_cast<std::int16_t> (-1));
 
     for (auto& n : windNoise)
@@ -266,6 +267,7 @@ void PipeOrganEngine::loadDefaultRegistration() noexcept
     std::memcpy (targetLevel, defaultRegistration, sizeof targetLevel);
     std::copy (std::begin (defaultPipeSwell), std::end (defaultPipeSwell), swellTarget);
     crescendoTarget = 0.0f;
+    refreshTargetAudibility();
 
     if (prepared)
     {
@@ -337,6 +339,26 @@ void PipeOrganEngine::ensureActive (int m, int k) noexcept
     activeSlots[activeCount++] = static_cast<std::uint16_t> (slot);
 }
 
+void PipeOrganEngine::refreshTargetAudibility() noexcept
+{
+    for (int m = 0; m < pipeManualCount; ++m)
+    {
+        targetAudible[m] = false;
+
+        for (int r = 0; r < pipeRankCount; ++r)
+        {
+            const auto threshold = rankTable[r].crescendoThreshold;
+            auto level = std::max (smoothstep ((clampUnit (crescendoTarget) - threshold) / (1.0f - threshold)) * rankTable[r].crescendoLevel,
+                                   targetLevel[m][r]);
+
+            if (m == 2 && ! pedalFullRank (r))
+                level *= 0.72f;
+
+            targetAudible[m] = targetAudible[m] || level > 1.0e-6f;
+        }
+    }
+}
+
 void PipeOrganEngine::activateGatedSlots (int m) noexcept
 {
     for (int k = 0; k < 128; ++k)
@@ -382,6 +404,8 @@ void PipeOrganEngine::setRankLevel (PipeOrganManual manual, PipeOrganRank rank, 
     {
         targetLevel[manual][rank] = 0.0f;
     }
+
+    refreshTargetAudibility();
 }
 
 float PipeOrganEngine::targetRankLevel (PipeOrganManual manual, PipeOrganRank rank) const noexcept
@@ -433,6 +457,8 @@ void PipeOrganEngine::setCrescendo (float value) noexcept
     {
         crescendoTarget = 0.0f;
     }
+
+    refreshTargetAudibility();
 }
 
 void PipeOrganEngine::setTremulant (PipeOrganManual manual, bool enabled, float depth, float rateHz) noexcept

@@ -55,30 +55,34 @@ void PipeOrganEngine::buildPipeWaveTables() noexcept
     }
 }
 
-float PipeOrganEngine::waveLookup (const float* wave, float phase) const noexcept
+namespace
 {
-    if (phase >= 1.0f)
-        phase -= 1.0f;
-    else if (phase < 0.0f)
-        phase += 1.0f;
+    /** One read of a 1024-point wave at a phase in cycles: nearest (quality 0), linear (1) or Catmull-Rom (2). */
+    [[gnu::always_inline]] inline float lookupWave (const float* wave, float phase, int quality) noexcept
+    {
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        else if (phase < 0.0f)
+            phase += 1.0f;
 
-    const auto p = phase * static_cast<float> (pipeWaveLength);
-    const auto i = static_cast<int> (p);
-    const auto t = p - static_cast<float> (i);
-    constexpr int wrap = pipeWaveLength - 1;
-    const auto b = wave[i & wrap];
+        const auto p = phase * static_cast<float> (pipeWaveLength);
+        const auto i = static_cast<int> (p);
+        const auto t = p - static_cast<float> (i);
+        constexpr int wrap = pipeWaveLength - 1;
+        const auto b = wave[i & wrap];
 
-    if (spec.quality == 0)
-        return b;
+        if (quality == 0)
+            return b;
 
-    const auto c = wave[(i + 1) & wrap];
+        const auto c = wave[(i + 1) & wrap];
 
-    if (spec.quality == 1)
-        return b + t * (c - b);
+        if (quality == 1)
+            return b + t * (c - b);
 
-    const auto a = wave[(i - 1) & wrap];
-    const auto d = wave[(i + 2) & wrap];
-    return b + t * (0.5f * (c - a) + t * (a - 2.5f * b + 2.0f * c - 0.5f * d + t * (1.5f * (b - c) + 0.5f * (d - a))));
+        const auto a = wave[(i - 1) & wrap];
+        const auto d = wave[(i + 2) & wrap];
+        return b + t * (0.5f * (c - a) + t * (a - 2.5f * b + 2.0f * c - 0.5f * d + t * (1.5f * (b - c) + 0.5f * (d - a))));
+    }
 }
 
 //==============================================================================
@@ -224,7 +228,8 @@ float PipeOrganEngine::renderPipe (PipeState& pipe, int m, int k, int r, float l
         startPipe (pipe, m, k, r, slots[m * 128 + k].strikeCount);
     }
 
-    const auto& def = rankDefinition (static_cast<PipeOrganRank> (r));
+    const auto& def = ranks[r];
+    const int quality = spec.quality;
     const auto target = start ? 1.0f : 0.0f;
     pipe.gate += (target - pipe.gate) * (start ? attackCoefficient[r] : releaseCoefficient[r]);
     pipe.transient *= transientDecay[r];
@@ -262,14 +267,14 @@ float PipeOrganEngine::renderPipe (PipeState& pipe, int m, int k, int r, float l
 
     bool celesteHeard = false;
 
-    if (def.celesteCents != 0.0f && spec.quality != 0)
+    if (def.celesteCents != 0.0f && quality != 0)
     {
         pipe.celestePhase += pipe.celesteIncrement;
 
         if (pipe.celestePhase >= 1.0f)
             pipe.celestePhase -= 1.0f;
 
-        celesteHeard = spec.quality == 2 || activeCount < 96;
+        celesteHeard = quality == 2 || activeCount < 96;
     }
 
     float tone = 0.0f;
@@ -280,17 +285,17 @@ float PipeOrganEngine::renderPipe (PipeState& pipe, int m, int k, int r, float l
         const auto* plain = plainWaves[r][harmonics - 1];
         const auto* bright = brightWaves[r][harmonics - 1];
         const bool blend = pipe.transient > 1.0e-5f;
-        tone = waveLookup (plain, pipe.phase);
+        tone = lookupWave (plain, pipe.phase, quality);
 
         if (blend)
-            tone += pipe.transient * (waveLookup (bright, pipe.phase) - tone);
+            tone += pipe.transient * (lookupWave (bright, pipe.phase, quality) - tone);
 
         if (celesteHeard)
         {
-            auto celeste = waveLookup (plain, pipe.celestePhase);
+            auto celeste = lookupWave (plain, pipe.celestePhase, quality);
 
             if (blend)
-                celeste += pipe.transient * (waveLookup (bright, pipe.celestePhase) - celeste);
+                celeste += pipe.transient * (lookupWave (bright, pipe.celestePhase, quality) - celeste);
 
             tone = 0.56f * tone + 0.44f * celeste;
         }
@@ -298,7 +303,7 @@ float PipeOrganEngine::renderPipe (PipeState& pipe, int m, int k, int r, float l
 
     float noise = 0.0f;
 
-    if (pipe.chiff > 1.0e-6f && def.chiffLevel > 0.0f && spec.quality != 0)
+    if (pipe.chiff > 1.0e-6f && def.chiffLevel > 0.0f && quality != 0)
     {
         const auto w = nextNoise (pipe.noiseState);
         pipe.noiseLow += (w - pipe.noiseLow) * chiffLowCoefficient;
@@ -333,7 +338,10 @@ void PipeOrganEngine::renderVoices (float& left, float& right, std::uint32_t& so
         const bool gate = desiredGate (m, k);
         const auto swellGain = m == 2 ? 0.62f + 0.38f * swellCurrent[2] : 0.16f + 0.84f * swellCurrent[m];
         unsigned mask = slot.soundingMask | (gate ? activeRankMask[m] : 0u);
-        bool keep = false;
+
+        // A held key stays live while a rank or the crescendo is still gliding towards audibility: freeing it at
+        // the first sample of the glide would leave the key silent once the rank arrives.
+        bool keep = gate && targetAudible[m];
 
         while (mask != 0)
         {
