@@ -269,10 +269,13 @@ bool SolmeaOrganCore::render (const AudioBlockView& view) noexcept
             const int note = activeNotes[i];
             auto& s = notes[note];
             const bool gateOn = s.gate != 0;
-            s.envelope += ((gateOn ? 1.0f : 0.0f) - s.envelope) * (gateOn ? attackCoefficient : releaseCoefficient);
+            const auto next = s.envelope + ((gateOn ? 1.0f : 0.0f) - s.envelope) * (gateOn ? attackCoefficient : releaseCoefficient);
 
-            if (gateOn && s.envelope > 0.999999f)
+            // Near 1 a float step can be too small to move the envelope at all: it has arrived then too.
+            if (gateOn && (next > 0.999999f || next == s.envelope))
                 s.envelope = 1.0f;
+            else
+                s.envelope = next;
 
             if (! gateOn && s.envelope < 1.0e-6f)
             {

@@ -19,6 +19,13 @@ namespace
     float flushTiny (float v) noexcept { return std::abs (v) < 1.0e-20f ? 0.0f : v; }
 
     int eventPriority (EventType type) noexcept { return type == EventType::allNotesOff ? 1 : 0; }
+
+    /** One smoothing step; within 1e-8 of the target, or once a float step no longer moves it, it has arrived. */
+    float glide (float current, float target, float coefficient) noexcept
+    {
+        const auto next = current + (target - current) * coefficient;
+        return (std::abs (target - next) < 1.0e-8f || next == current) ? target : next;
+    }
 }
 
 WorshipHybridEngine::WorshipHybridEngine() noexcept
@@ -599,10 +606,7 @@ void WorshipHybridEngine::contextualOrganPass (EngineState& state, std::uint64_t
 
     for (std::uint64_t i = 0; i < frames; ++i)
     {
-        trimCurrent += (trimTarget - trimCurrent) * trimCoefficient;
-
-        if (std::abs (trimTarget - trimCurrent) < 1.0e-8f)
-            trimCurrent = trimTarget;
+        trimCurrent = glide (trimCurrent, trimTarget, trimCoefficient);
 
         for (int c = 0; c < 2; ++c)
         {
@@ -634,10 +638,7 @@ void WorshipHybridEngine::outputStage (EngineState& state, const WorshipHybridAu
 
     for (std::uint64_t i = 0; i < block.numFrames; ++i)
     {
-        gainCurrent += (gainTarget - gainCurrent) * gainCoefficient;
-
-        if (std::abs (gainTarget - gainCurrent) < 1.0e-8f)
-            gainCurrent = gainTarget;
+        gainCurrent = glide (gainCurrent, gainTarget, gainCoefficient);
 
         const auto g = gainCurrent * gains.masterGain;
         float main[2], aux[2];

@@ -180,7 +180,8 @@ private:
         {
             const auto next = current + (target - current) * coefficient;
 
-            if (std::abs (target - next) < 1.0e-8f)
+            // Within 1e-8 of the target, or once a float step no longer moves the value, it has arrived.
+            if (std::abs (target - next) < 1.0e-8f || (next == current && std::isfinite (target)))
                 current = target;
             else if (std::isfinite (next))
                 current = next;

@@ -174,7 +174,7 @@ TEST (WorshipHybrid, OrganTrimFollowsTheIntensity)
     render (*engine, 4320); // 90 ms
     EXPECT_NEAR (engine->currentOrganTrim(), 0.92f + 0.08f * std::exp (-1.0f), 1.0e-3f);
     render (*engine, 48000);
-    EXPECT_NEAR (engine->currentOrganTrim(), 0.92f, 2.0e-4f); // a float glide this slow settles a step short
+    EXPECT_FLOAT_EQ (engine->currentOrganTrim(), 0.92f);
     EXPECT_FLOAT_EQ (engine->tonewheel().parameters().getPlain (OrganParam::worshipIntensity), 1.0f);
     EXPECT_FLOAT_EQ (engine->worshipLayer().targetWorshipIntensity(), 1.0f);
 
