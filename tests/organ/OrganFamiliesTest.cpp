@@ -227,3 +227,104 @@ TEST (OrganFamilies, OnlyTheHybridWritesTheAuxiliaryPair)
         EXPECT_GT (organtest::rms (main, 0, 80000, 20000), 0.005);
     }
 }
+
+TEST (OrganFamilies, EachFamilyGetsItsSavedSettingsBack)
+{
+    const auto configure = [] (SolmeaOrganLayerProcessor& organ)
+    {
+        organ.setTransistorProfile (2);
+        organ.setTransistorTabLevel (0, 0.9f);
+        organ.setTransistorTabLevel (7, 0.0f);
+        organ.setTransistorVibrato (true, 0.7f);
+        organ.setTransistorDrive (0.6f);
+        organ.setTransistorStereoWidth (0.9f);
+        organ.setPipeRankLevel (0, 7, 0.8f);
+        organ.setPipeRankLevel (0, 0, 0.0f);
+        organ.setPipeCoupler (0, 2, true);
+        organ.setPipeSwell (0, 0.4f);
+        organ.setPipeTremulant (0, true, 0.8f, 6.5f);
+        organ.setPipeTemperament (3);
+        organ.setPipeCrescendo (0.3f);
+        AutoMixParameters mix;
+        mix.amount = 0.8f;
+        mix.reaction = 300.0f;
+        organ.setHybridAutoMixParameters (mix);
+        organ.setHybridAutoMixControlFrame ({ 0.2f, 0.9f, 0.1f, 0.8f });
+        organ.setParameterPlain (OrganParam::worshipIntensity, 0.85f);
+        organ.setParameterPlain (OrganParam::upper8, 3.0f);
+    };
+
+    for (const auto family : newFamilies)
+    {
+        SCOPED_TRACE (familyName (family));
+        constexpr std::uint64_t seed = 0x5EED;
+
+        auto source = preparedOrgan (seed, 8192, family);
+        configure (*source);
+        juce::MemoryBlock state;
+        source->getStateInformation (state);
+
+        auto restored = preparedOrgan (99, 8192, SolmeaOrganFamily::tonewheel);
+        restored->setProcessingSuspended (true);
+        ASSERT_TRUE (restored->setStateInformation (state.getData(), state.getSize()));
+        EXPECT_EQ (restored->activeFamily(), family);
+        restored->setProcessingSuspended (false);
+
+        // An organ given the same settings before its preparation must sound exactly like the restored one.
+        auto reference = std::make_unique<SolmeaOrganLayerProcessor>();
+        configure (*reference);
+        SolmeaOrganLayerPrepareSpec spec;
+        spec.maximumBlock = 8192;
+        spec.seed = seed;
+        spec.family = family;
+        ASSERT_TRUE (reference->prepare (spec));
+
+        auto plain = preparedOrgan (seed, 8192, family);
+
+        // After a preparation the worship layers glide from the intensity they knew before to the organ's own;
+        // once every glide has arrived the two histories must no longer matter.
+        for (auto* organ : { restored.get(), reference.get(), plain.get() })
+            organtest::render (*organ, 36, 4000);
+
+        const auto heard = playPhrase (*restored, { 4000, 4000, 4000, 4000, 3968 });
+        const auto expected = playPhrase (*reference, { 4000, 4000, 4000, 4000, 3968 });
+
+        if (family != SolmeaOrganFamily::worshipHybrid)
+        {
+            EXPECT_TRUE (identical (heard, expected));
+        }
+        else
+        {
+            // The hybrid's tonewheel organ (like the tonewheel family) keeps a few smoothers of its parts across a
+            // preparation; their glides end a float step apart, some 60 dB below the organ.
+            float worst = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < heard.getNumSamples(); ++i)
+                    worst = std::max (worst, std::abs (heard.getSample (ch, i) - expected.getSample (ch, i)));
+            EXPECT_LT (worst, 1.0e-3f * expected.getMagnitude (0, expected.getNumSamples()));
+        }
+
+        EXPECT_FALSE (identical (heard, playPhrase (*plain, { 4000, 4000, 4000, 4000, 3968 })));
+    }
+
+    // And the values themselves reached the engines.
+    auto organ = preparedOrgan (1, 512, SolmeaOrganFamily::tonewheel);
+    configure (*organ);
+    juce::MemoryBlock state;
+    organ->getStateInformation (state);
+    auto restored = preparedOrgan (2, 512, SolmeaOrganFamily::pipe);
+    restored->setProcessingSuspended (true);
+    ASSERT_TRUE (restored->setStateInformation (state.getData(), state.getSize()));
+
+    EXPECT_EQ (restored->transistorEngine().profile(), 2);
+    EXPECT_FLOAT_EQ (restored->transistorEngine().targetTabLevel (0), 0.9f);
+    EXPECT_TRUE (restored->transistorEngine().vibratoEnabled());
+    EXPECT_FLOAT_EQ (restored->transistorEngine().drive(), 0.6f);
+    EXPECT_FLOAT_EQ (restored->pipeEngine().targetRankLevel (0, 7), 0.8f);
+    EXPECT_TRUE (restored->pipeEngine().couplerEnabled (0, 2));
+    EXPECT_EQ (restored->pipeEngine().temperament(), 3);
+    EXPECT_FLOAT_EQ (restored->pipeEngine().targetCrescendo(), 0.3f);
+    EXPECT_FLOAT_EQ (restored->worshipHybridEngine().autoMixParameters().amount, 0.8f);
+    EXPECT_FLOAT_EQ (restored->worshipHybridEngine().autoMix().controlFrame().padEnvelope, 0.9f);
+    EXPECT_FLOAT_EQ (restored->worshipHybridEngine().worshipIntensity(), 0.85f);
+}
