@@ -49,6 +49,8 @@ public:
     std::uint32_t phase (int pitchClass) const noexcept { return phases[static_cast<unsigned> (pitchClass) % 12u]; }
     std::uint32_t increment (int pitchClass) const noexcept { return increments[static_cast<unsigned> (pitchClass) % 12u]; }
     int activeTapCount() const noexcept { return activeCount; }
+    /** Tap index (0..95) of an entry of the active list, in ascending order. */
+    int activeTapIndex (int entry) const noexcept { return activeTap[static_cast<unsigned> (entry) % numTaps]; }
     bool isPrepared() const noexcept { return prepared; }
 
     static void renderWaveforms (double t, double dt, TransistorDividerTap& out) noexcept;

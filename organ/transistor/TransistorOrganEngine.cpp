@@ -500,7 +500,8 @@ float TransistorOrganEngine::renderVoices() noexcept
 
 float TransistorOrganEngine::renderVoicesAggregated() noexcept
 {
-    std::memset (bins, 0, sizeof bins);
+    // The bins are all zero between samples: only the taps of active notes are ever filled, and those are cleared
+    // again below, so the cost stays that of the active taps whatever the number of notes.
     float sum = 0.0f;
 
     for (int i = 0; i < activeCount;)
@@ -512,39 +513,49 @@ float TransistorOrganEngine::renderVoicesAggregated() noexcept
 
         if (finished)
         {
-            removeActiveAt (i);
+            removeActiveAt (i); // a note removed now adds its click only
             continue;
         }
 
         for (int o = 0; o < 8; ++o)
-            bins[o][tapTable[o][note]] += n.envelope;
+            bins[tapTable[o][note]][o] += n.envelope;
 
         ++i;
     }
 
+    // Regrouped once more by offset: each bin's weight in each waveform, summed over the tabs that use it.
+    float bySquare[8] {}, byPulse[8] {}, byRamp[8] {};
+
     for (int t = 0; t < transistorTabCount; ++t)
     {
-        if (! tabAudible[t])
-            continue;
-
         const auto& def = rankDefinitions[t];
-        const auto* binA = bins[componentOffsetIndex[t][0]];
-        const auto* binB = bins[componentOffsetIndex[t][1]];
-        const bool two = def.weightB > 0.0f;
-        float tabSum = 0.0f;
+        const int a = componentOffsetIndex[t][0], b = componentOffsetIndex[t][1];
+        bySquare[a] += def.weightA * mixSquare[t];
+        byPulse[a] += def.weightA * mixPulse[t];
+        byRamp[a] += def.weightA * mixRamp[t];
+        bySquare[b] += def.weightB * mixSquare[t];
+        byPulse[b] += def.weightB * mixPulse[t];
+        byRamp[b] += def.weightB * mixRamp[t];
+    }
 
-        for (int tap = 0; tap < TransistorDividerBank::numTaps; ++tap)
+    const int taps = bank.activeTapCount();
+
+    for (int e = 0; e < taps; ++e)
+    {
+        const int tap = bank.activeTapIndex (e);
+        auto* bin = bins[tap];
+        float square = 0.0f, pulse = 0.0f, ramp = 0.0f;
+
+        for (int o = 0; o < 8; ++o)
         {
-            const auto weight = two ? binA[tap] * def.weightA + binB[tap] * def.weightB : binA[tap] * def.weightA;
-
-            if (weight == 0.0f)
-                continue;
-
-            const auto& v = bank.tap (tap);
-            tabSum += weight * (v.square * mixSquare[t] + v.pulse * mixPulse[t] + v.ramp * mixRamp[t]);
+            square += bin[o] * bySquare[o];
+            pulse += bin[o] * byPulse[o];
+            ramp += bin[o] * byRamp[o];
+            bin[o] = 0.0f;
         }
 
-        sum += tabSum;
+        const auto& v = bank.tap (tap);
+        sum += v.square * square + v.pulse * pulse + v.ramp * ramp;
     }
 
     return sum * profileRecord (spec.profile).outputScale;

@@ -187,7 +187,7 @@ private:
     NoteState notes[128];
     std::int8_t routes[128][transistorTabCount][2];
     std::uint8_t tapTable[8][128] {};
-    float bins[8][TransistorDividerBank::numTaps] {};
+    float bins[TransistorDividerBank::numTaps][8] {}; // per tap, the summed envelopes of the eight offsets
     std::uint8_t activeList[128] {};
     std::int16_t activePosition[128];
     int activeCount = 0;
