@@ -1,7 +1,7 @@
 // Real-time factor of the organ layer playing the transistor, pipe and worship hybrid families: 48 kHz, blocks of
 // 128 samples, through the layer processor, after the attacks have settled.
 // - pipe: every rank of all three manuals drawn, manual 0 coupled to manuals 1 and 2, 60 keys held on manual 0
-//   (180 live note slots, 1980 pipes), at quality 0, 1 and 2;
+//   (180 live note slots, 1980 pipes) at quality 0, 1 and 2, and 10 keys (330 pipes) at quality 1 for scale;
 // - transistor: all eight tabs, vibrato on, with 47 notes (summed per note) and 48 notes (summed per tap);
 // - worship hybrid: quality 2 (48 worship voices), intensity 1 (all seven layers), full drawbars, 48 keys held.
 // RTF = render time / audio time (below 1 is faster than real time).
@@ -68,7 +68,7 @@ namespace
 
         organ->setPipeCoupler (0, 1, true);
         organ->setPipeCoupler (0, 2, true);
-        run (state, *organ, 1, 36, 60);
+        run (state, *organ, 1, 36, static_cast<int> (state.range (1)));
         state.counters["pipes"] = static_cast<double> (organ->pipeEngine().diagnostics().peakSoundingPipes);
     }
 
@@ -104,6 +104,6 @@ namespace
     }
 }
 
-BENCHMARK (pipeFullRegistration)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (pipeFullRegistration)->Args ({ 0, 60 })->Args ({ 1, 60 })->Args ({ 2, 60 })->Args ({ 1, 10 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (transistorNotes)->Arg (47)->Arg (48)->Unit (benchmark::kMicrosecond);
 BENCHMARK (hybridVoices)->Arg (48)->Unit (benchmark::kMicrosecond);
