@@ -34,4 +34,21 @@ struct AutoMixControlFrame
     float masterProximity = 0.0f;
 };
 
+/** The six linear gains of the auto-mix; only `liftGain` can exceed 1. */
+struct AutoMixGains
+{
+    float layerGain = 1.0f;      // all worship layers
+    float lowMidGain = 1.0f;     // the organ's 180-900 Hz band
+    float midGain = 1.0f;        // the organ's 900-3200 Hz band
+    float protectionGain = 1.0f; // the organ, applied as its square root
+    float masterGain = 1.0f;     // main and auxiliary output
+    float liftGain = 1.0f;       // auxiliary output only
+};
+
+struct AutoMixPrepareSpec
+{
+    double sampleRate = 48000.0;
+    std::uint64_t maximumBlock = 512;
+};
+
 } // namespace solmeaorgan

@@ -1,12 +1,17 @@
 #pragma once
 
-// Organ family 2, the pipe organ: its enumerations, prepare rules, registration setters and event intake as the
-// organ layer processor uses them. The voices (wave tables, wind, tremulant, chiff) are not built in this build
-// yet: render writes silence. Everything the layer processor calls is here with its final signature, so the
-// engine can be filled in without touching the processor.
+// Organ family 2, the pipe organ: three manuals that can each sound the same eleven ranks, with couplers between
+// manuals, a swell shade per manual, a general crescendo, a tremulant per manual, four temperaments, a tuning
+// reference and a small wind model that moves the pitch of sounding pipes. Every pipe is a band-limited wave-table
+// oscillator with an attack/release gate, a bright onset that fades into the steady tone, a burst of band-passed
+// chiff noise, wind-driven pitch drift, tremulant, an optional celeste partner and a fixed place in the stereo field.
 //
-// Threads: single-threaded; the owning layer processor calls it on the audio thread, or while processing is
-// suspended.
+// The control side (tables, registration, the per-sample control stage) is in PipeOrganRegistration.cpp; the voice
+// side (queue, note slots, pipes, output) in PipeOrganVoices.cpp.
+//
+// Threads: single-threaded. The owning layer processor calls everything, setters included, on the audio thread, and
+// prepare/reset only while its processing is suspended. Nothing allocates after construction; the engine is large
+// (its wave tables alone are about 1 MB) and lives inside the heap-allocated layer processor.
 
 #include <cstdint>
 
@@ -22,6 +27,8 @@ using PipeOrganTemperament = std::uint8_t;
 
 constexpr int pipeManualCount = 3;
 constexpr int pipeRankCount = 11;
+constexpr int pipeMaxHarmonics = 12;
+constexpr int pipeWaveLength = 1024;
 
 /** Per-manual tremulant rates that a non-finite rate falls back to. */
 constexpr float defaultPipeTremulantRates[pipeManualCount] = { 5.9f, 5.5f, 4.8f };
@@ -39,6 +46,7 @@ struct PipeOrganPrepareSpec
     float stereoWidth = 0.72f;
 };
 
+/** `right` null (or equal to `left`) renders the soft-limited mid signal into `left` alone. */
 struct PipeOrganAudioBlockView
 {
     float* left = nullptr;
@@ -46,61 +54,221 @@ struct PipeOrganAudioBlockView
     std::uint64_t numSamples = 0;
 };
 
+/** 0 note on, 1 note off, 2 all notes off of one manual. */
+struct PipeOrganEvent
+{
+    std::uint8_t type = 0;
+    std::uint8_t manual = 0;
+    std::uint8_t note = 0;
+    std::uint8_t velocity = 0;
+    std::uint32_t sampleOffset = 0;
+};
+
+struct PipeOrganDiagnostics
+{
+    std::uint64_t renderedSamples = 0;
+    std::uint64_t rejectedEvents = 0;
+    std::uint64_t nonFiniteSamples = 0;
+    std::uint32_t liveSlots = 0;
+    std::uint32_t peakSoundingPipes = 0;
+    float outputPeak = 0.0f;
+    float outputMean = 0.0f;
+    float outputRms = 0.0f;
+    float windPressure[pipeManualCount] = { 1.0f, 1.0f, 1.0f };
+};
+
+struct PipeRankDefinition
+{
+    float harmonics[pipeMaxHarmonics];
+    std::int32_t semitoneOffset;
+    float attackMs, releaseMs, transientDecayMs, brightness, chiffDecayMs, chiffLevel, windSensitivityCents,
+          outputLevel, celesteCents, crescendoThreshold, crescendoLevel;
+};
+
 class PipeOrganEngine
 {
 public:
+    static constexpr int eventCapacity = 1024;
+    static constexpr int slotCount = pipeManualCount * 128;
+
+    struct PipeState
+    {
+        float phase = 0.0f, celestePhase = 0.0f;
+        float phaseIncrement = 0.0f, celesteIncrement = 0.0f;
+        float gate = 0.0f, transient = 0.0f, chiff = 0.0f;
+        float windJitter = 0.0f, windJitterTarget = 0.0f;
+        float noiseLow = 0.0f, noiseBand = 0.0f;
+        std::uint64_t noiseState = 1;
+        bool sounding = false;
+    };
+
     PipeOrganEngine() noexcept;
 
     static const char* rankName (PipeOrganRank rank) noexcept;
+    static const PipeRankDefinition& rankDefinition (PipeOrganRank rank) noexcept;
+    static float temperamentCents (PipeOrganTemperament temperament, int pitchClass) noexcept;
     /** The default registration: the rank levels a new organ starts with. */
     static float defaultRankLevel (PipeOrganManual manual, PipeOrganRank rank) noexcept;
     static bool validSpec (const PipeOrganPrepareSpec& spec) noexcept;
 
+    // Lifecycle ------------------------------------------------------------------------------------------------
+    /** False, with the engine exactly as it was, for a refused spec. Replaces registration, couplers and tremulants
+        with the defaults (a performance envelope override survives) and resets. */
     bool prepare (const PipeOrganPrepareSpec& spec) noexcept;
     void reset() noexcept;
+    /** Writes (never adds) the block. False, with nothing written, when unprepared, for a block above the prepared
+        maximum or a missing left pointer. An event queued beyond the block is dropped alone and counted. */
     bool render (const PipeOrganAudioBlockView& view) noexcept;
 
+    // Events ---------------------------------------------------------------------------------------------------
     bool queueNoteOn (PipeOrganManual manual, int note, int velocity, unsigned sampleOffset) noexcept;
     bool queueNoteOff (PipeOrganManual manual, int note, unsigned sampleOffset) noexcept;
     bool queueAllNotesOff (PipeOrganManual manual, unsigned sampleOffset) noexcept;
+    /** A ready-made event; one whose type, manual or note is out of range is refused and counted. */
+    bool queueEvent (const PipeOrganEvent& event) noexcept;
 
+    // Registration ---------------------------------------------------------------------------------------------
     void setRankLevel (PipeOrganManual manual, PipeOrganRank rank, float level) noexcept;
     float targetRankLevel (PipeOrganManual manual, PipeOrganRank rank) const noexcept;
+    float currentRankLevel (PipeOrganManual manual, PipeOrganRank rank) const noexcept;
+    /** Plain indices 0..2 and 0..10, kept in range by the caller. */
+    float effectiveRankLevel (int manual, int rank) const noexcept { return effectiveLevel[manual][rank]; }
     void setCoupler (PipeOrganManual from, PipeOrganManual to, bool enabled) noexcept;
     bool couplerEnabled (PipeOrganManual from, PipeOrganManual to) const noexcept;
     void setSwell (PipeOrganManual manual, float swell) noexcept;
-    float targetSwell (PipeOrganManual manual) const noexcept { return manual < pipeManualCount ? swell[manual] : 0.0f; }
+    float targetSwell (PipeOrganManual manual) const noexcept { return manual < pipeManualCount ? swellTarget[manual] : 0.0f; }
     void setCrescendo (float crescendo) noexcept;
-    float targetCrescendo() const noexcept { return crescendoLevel; }
+    float targetCrescendo() const noexcept { return crescendoTarget; }
     void setTremulant (PipeOrganManual manual, bool enabled, float depth, float rateHz) noexcept;
+    /** The current tremulant sine of a manual (plain index 0..2, kept in range by the caller). */
+    float tremulantValue (int manual) const noexcept { return tremulantSine[manual]; }
+    float tremulantRate (PipeOrganManual manual) const noexcept { return manual < pipeManualCount ? tremRate[manual] : 0.0f; }
     void setTemperament (PipeOrganTemperament temperament) noexcept;
     PipeOrganTemperament temperament() const noexcept { return spec.temperament; }
+    /** 0 (or non-finite) returns a time to the ranks' own; others are limited to 0.02..2000 and 0.02..12000 ms. */
     void setPerformanceEnvelopeMilliseconds (float attackMs, float releaseMs) noexcept;
-    const PipeOrganPrepareSpec& prepareSpec() const noexcept { return spec; }
+    float performanceAttackMilliseconds() const noexcept { return performanceAttackMs; }
+    float performanceReleaseMilliseconds() const noexcept { return performanceReleaseMs; }
 
-    /** Keys down on any manual (note slots that are live). */
-    std::uint32_t activeDivisionVoiceCount() const noexcept { return heldCount; }
-    std::uint64_t rejectedEvents() const noexcept { return rejected; }
+    // Inspection -----------------------------------------------------------------------------------------------
+    /** Live note slots (not pipes). */
+    std::uint32_t activeDivisionVoiceCount() const noexcept { return static_cast<std::uint32_t> (activeCount); }
+    PipeOrganDiagnostics diagnostics() const noexcept { return published; }
+    const PipeOrganPrepareSpec& prepareSpec() const noexcept { return spec; }
+    bool isPrepared() const noexcept { return prepared; }
+    int maximumHarmonics() const noexcept { return maxHarmonics; }
+    float pipeFrequency (int rank, int key) const noexcept;
+    int harmonicCount (int rank, int key) const noexcept;
+    bool slotIsLive (int manual, int key) const noexcept;
+    const PipeState& pipeState (int manual, int key, int rank) const noexcept;
+
+    // Helpers --------------------------------------------------------------------------------------------------
+    static float clampUnit (float x) noexcept;
+    static float smoothstep (float x) noexcept;
+    static int manualIndex (PipeOrganManual m) noexcept { return m; }
+    static int rankIndex (PipeOrganRank r) noexcept { return r; }
+    static float smoothingCoefficient (double sampleRate, double ms) noexcept;
+    static float lowpassCoefficient (double sampleRate, double hz) noexcept;
+    static float envelopeDecayCoefficient (double sampleRate, double ms) noexcept;
+    static std::uint64_t mixedHash (std::uint64_t x) noexcept;
+    static double unitFromHash (std::uint64_t h) noexcept;
+    static float nextNoise (std::uint64_t& state) noexcept;
+    static float centsRatio (float cents) noexcept;
 
 private:
-    bool accept (unsigned sampleOffset) noexcept;
-    void setKey (int manual, int note, bool down) noexcept;
+    struct NoteSlot
+    {
+        PipeState pipes[pipeRankCount];
+        std::uint32_t strikeCount = 0;
+        std::uint16_t soundingMask = 0;
+    };
+
+    // Control side.
+    bool desiredGate (int manual, int key) const noexcept;
+    void ensureActive (int manual, int key) noexcept;
+    void activateGatedSlots (int manual) noexcept;
+    void refreshTargetAudibility() noexcept;
+    void rebuildFrequencies() noexcept;
+    void rebuildHarmonicCounts() noexcept;
+    void rebuildPanGains() noexcept;
+    void refreshQualityAndRankCoefficients() noexcept;
+    void buildSineTable() noexcept;
+    void loadDefaultRegistration() noexcept;
+    void updateControlsAndWindLfos() noexcept;
+
+    // Voice side.
+    bool insertEvent (const PipeOrganEvent& event) noexcept;
+    void applyEvent (const PipeOrganEvent& event) noexcept;
+    void activateNote (int manual, int note, int velocity) noexcept;
+    void releaseNote (int manual, int note) noexcept;
+    void releaseAllNotes (int manual) noexcept;
+    void ensureCoupledDestinations (int manual, int note) noexcept;
+    void removeActiveAt (int position) noexcept;
+    void freeSlot (int slot) noexcept;
+    void renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept;
+    void startPipe (PipeState& pipe, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
+    float renderPipe (PipeState& pipe, int manual, int note, int rank, float level, bool gate, float tremulant) noexcept;
+    void processOutput (float& left, float& right) noexcept;
+    void buildPipeWaveTables() noexcept;
+    void publishDiagnostics (float peak, double sum, double sumOfSquares, std::uint64_t count, std::uint32_t peakPipes) noexcept;
 
     PipeOrganPrepareSpec spec;
-    float rankLevels[pipeManualCount][pipeRankCount] {};
-    bool couplers[pipeManualCount][pipeManualCount] {};
-    float swell[pipeManualCount] = { 1.0f, 0.86f, 1.0f };
-    float crescendoLevel = 0.0f;
-    bool tremulantEnabled[pipeManualCount] {};
-    float tremulantDepth[pipeManualCount] = { 0.42f, 0.42f, 0.42f };
-    float tremulantRate[pipeManualCount] = { 5.9f, 5.5f, 4.8f };
-    float performanceAttackMs = 0.0f;
-    float performanceReleaseMs = 0.0f;
-    std::uint8_t keyDown[pipeManualCount][128] {};
-    std::uint32_t heldCount = 0;
-    std::uint32_t queued = 0;
-    std::uint64_t rejected = 0;
     bool prepared = false;
+
+    // Tables.
+    const PipeRankDefinition* ranks = nullptr; // the rank table, reached without a call on the per-pipe path
+    float sine[8192] {};
+    float frequency[pipeRankCount][128] {};
+    std::uint8_t harmonicCounts[pipeRankCount][128] {};
+    float panLeft[pipeManualCount][pipeRankCount][128] {};
+    float panRight[pipeManualCount][pipeRankCount][128] {};
+    float normalisation[pipeRankCount] {};
+    float attackCoefficient[pipeRankCount] {};
+    float releaseCoefficient[pipeRankCount] {};
+    float transientDecay[pipeRankCount] {};
+    float chiffDecay[pipeRankCount] {};
+    int maxHarmonics = 8;
+    float plainWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
+    float brightWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
+
+    float rankLevelCoefficient = 1.0f, swellCoefficient = 1.0f, crescendoCoefficient = 1.0f;
+    float windPressureCoefficient = 1.0f, windTurbulenceCoefficient = 1.0f, windJitterCoefficient = 1.0f;
+    float chiffLowCoefficient = 1.0f, chiffBandCoefficient = 1.0f, dcPole = 0.99f;
+
+    // Registration.
+    float targetLevel[pipeManualCount][pipeRankCount] {};
+    float currentLevel[pipeManualCount][pipeRankCount] {};
+    float effectiveLevel[pipeManualCount][pipeRankCount] {};
+    std::uint16_t activeRankMask[pipeManualCount] {};
+    // A manual whose registration or crescendo targets will make some rank audible: its held keys keep their slots
+    // while the levels glide in.
+    bool targetAudible[pipeManualCount] {};
+    bool coupler[pipeManualCount][pipeManualCount] {};
+    float swellTarget[pipeManualCount] {}, swellCurrent[pipeManualCount] {};
+    float crescendoTarget = 0.0f, crescendoCurrent = 0.0f;
+    float tremPhase[pipeManualCount] {};
+    float tremDepth[pipeManualCount] = { 0.42f, 0.42f, 0.42f };
+    float tremRate[pipeManualCount] = { 5.8f, 5.8f, 5.8f };
+    bool tremEnabled[pipeManualCount] {};
+    float tremulantSine[pipeManualCount] {};
+    float performanceAttackMs = 0.0f, performanceReleaseMs = 0.0f;
+    float pressure[pipeManualCount] {}, turbulence[pipeManualCount] {}, turbulenceHold[pipeManualCount] {};
+    std::uint64_t windNoise[pipeManualCount] = { 1, 1, 1 };
+    float windDemand[pipeManualCount] {};
+
+    // Keys and note slots.
+    bool keyDown[pipeManualCount][128] {};
+    NoteSlot slots[slotCount];
+    std::uint16_t activeSlots[slotCount] {};
+    std::int16_t slotPosition[slotCount];
+    int activeCount = 0;
+
+    // Queue, counters, output.
+    PipeOrganEvent queue[eventCapacity];
+    int queueCount = 0;
+    std::uint64_t rejectedEvents = 0, renderedSamples = 0, nonFiniteSamples = 0, sampleTick = 0;
+    float dcInput[2] {}, dcOutput[2] {};
+    PipeOrganDiagnostics published;
 };
 
 } // namespace solmeaorgan

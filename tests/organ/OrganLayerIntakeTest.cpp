@@ -96,22 +96,26 @@ TEST (OrganLayerIntake, EventsBeyondTheBlockWaitForTheirSample)
 
 TEST (OrganLayerIntake, PipeFamilyHoldsTheSustainPedalItself)
 {
+    // A released pipe rings out through its release (the pedal's rank for almost 4 s): count live note slots only
+    // after that, so a slot still counted is one whose key the intake holds down.
+    constexpr int ringOut = 4 * 48000;
     auto organ = preparedOrgan (5, 512, SolmeaOrganFamily::pipe);
     auto& pipe = organ->pipeEngine();
 
     ASSERT_TRUE (renderWith (*organ, { { 0, organtest::noteOn (1, 60, 100) }, { 1, cc (1, 64, 127) }, { 2, juce::MidiMessage::noteOff (1, 60) } }));
+    ASSERT_TRUE (renderWith (*organ, {}, ringOut));
     EXPECT_EQ (pipe.activeDivisionVoiceCount(), 1u); // the note-off waits for the pedal
 
-    ASSERT_TRUE (renderWith (*organ, { { 7, cc (1, 64, 0) } }));
+    ASSERT_TRUE (renderWith (*organ, { { 7, cc (1, 64, 0) } }, ringOut));
     EXPECT_EQ (pipe.activeDivisionVoiceCount(), 0u);
 
     // Pressed again before the pedal rises: the pedal release sends nothing for it.
     ASSERT_TRUE (renderWith (*organ, { { 0, organtest::noteOn (2, 62, 100) }, { 1, cc (2, 64, 127) }, { 2, juce::MidiMessage::noteOff (2, 62) },
-                                       { 3, organtest::noteOn (2, 62, 100) }, { 4, cc (2, 64, 0) } }));
+                                       { 3, organtest::noteOn (2, 62, 100) }, { 4, cc (2, 64, 0) } }, ringOut));
     EXPECT_EQ (pipe.activeDivisionVoiceCount(), 1u);
 
     // The pedal is per manual: a pedal on channel 1 does not hold channel 3.
-    ASSERT_TRUE (renderWith (*organ, { { 0, cc (1, 64, 127) }, { 1, organtest::noteOn (3, 36, 100) }, { 2, juce::MidiMessage::noteOff (3, 36) } }));
+    ASSERT_TRUE (renderWith (*organ, { { 0, cc (1, 64, 127) }, { 1, organtest::noteOn (3, 36, 100) }, { 2, juce::MidiMessage::noteOff (3, 36) } }, ringOut));
     EXPECT_EQ (pipe.activeDivisionVoiceCount(), 1u);
 }
 
