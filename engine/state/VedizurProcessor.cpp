@@ -26,6 +26,12 @@ VedizurProcessor::VedizurProcessor()
 
     createParameters();
 
+    // Content loaders shape a new layer's tone through these steps (tests may put their own in).
+    contentToneSteps.applyFactoryShape = [this] (int l, const juce::String& n, const juce::String& c, bool r)
+    { applyFactoryVedizuRhape (l, n, c, r); };
+    contentToneSteps.applyRememberedTone = [this] (int l, const juce::String& t, const juce::String& lib, int rev)
+    { return applyRememberedTimbreTone (l, t, lib, rev); };
+
     // The built-in library's folder, then the first catalogue scan (allowed to answer from the index cache).
     root = defaultSamplesFolder();
     startEntriesScanAsync (true);

@@ -6,6 +6,7 @@
 #include "engine/content/TimbreLibrary.h"
 #include "engine/state/TimbreToneStore.h"
 #include "engine/state/VelocityCurve.h"
+#include "organ/OrganTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -187,8 +188,9 @@ public:
     //==============================================================================
     // Saved state
 
-    /** Message thread. True when a capture could reach a hosted plug-in or an organ processor, so the capture (and
-        the host's chain save) must suspend processing around it. */
+    /** Message thread. True when a capture could reach a hosted plug-in, so the capture (and the host's chain save)
+        must suspend processing around it. Organ layers do not count: an organ's state is taken while it plays, so
+        saving never drops the MIDI of the blocks it would have suspended. */
     bool requiresSuspensionForStateCapture() const;
 
     /** Writes the "route" attribute of an "INSERT" element: nothing for −1, "send" for 1, "insert" otherwise. */
@@ -234,6 +236,46 @@ public:
 
     /** Message thread. The same, unless the layer's restore is still pending. */
     void rememberOutgoingTimbreTone (int layer);
+
+    //==============================================================================
+    // Layer content (engine/content/); message thread
+
+    /** Empties a layer: every kind of content except a hosted instrument and the kinds the caller keeps. With
+        `keepRestoreTarget` a pending restore's saved identity stays. Layers outside 0..13 are ignored. */
+    void clearLayer (int layer, bool keepRestoreTarget = false, bool keepOrgan = false, bool keepSoundFont = false,
+                     bool keepNord = false);
+
+    /** Puts the built-in organ into a layer: creates the layer's organ once (reused afterwards), prepares it for
+        the engine's rate, applies `savedState` (may be null) or selects `family`, and names the layer. A saved state
+        the organ accepts decides the family. Before the engine is prepared the state waits in `pendingOrganState`.
+        With `applyToneDefaults` the layer takes the organ's factory tone (or the tone remembered for it). True when
+        the organ plays in the layer. */
+    bool loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaOrganFamily family, const juce::MemoryBlock* savedState,
+                                   bool applyToneDefaults);
+
+    /** Re-prepares a layer's organ at quality 0 eco, 1 standard or 2 ultra (other values clamped). A change that
+        fails keeps the organ playing at its previous quality when it can; `error`, when given, gets the reason for
+        the user. True when the quality was changed. */
+    bool setSolmeaOrganQuality (int layer, int quality, juce::String* error = nullptr);
+
+    /** One layer's organ content from its saved "LAYER" element ("organFamily", "organState"), as the state
+        restore needs it: true when the organ plays; on failure the layer's restore stays pending. */
+    bool restoreOrganLayerFromXml (int layer, const juce::XmlElement& layerElement);
+
+    /** Any thread. The layer label of an organ family ("Tonewheel Organ" …); empty outside 0..3. */
+    static juce::String solmeaOrganName (int family);
+    /** Any thread. The seed a layer's organ is prepared with; every layer gets its own. */
+    static uint64_t solmeaOrganSeed (int layer) noexcept;
+
+    /** The timbre library's tone steps that content loads take after a commit: the factory shape (name, category,
+        rotary allowed) and the remembered tone (timbre, library, minimum revision; true when one was written).
+        Installed on the message thread before any load; a load without them keeps the layer's tone. */
+    struct ContentToneSteps
+    {
+        std::function<void (int, const juce::String&, const juce::String&, bool)> applyFactoryShape;
+        std::function<bool (int, const juce::String&, const juce::String&, int)> applyRememberedTone;
+    };
+    ContentToneSteps contentToneSteps;
 
     //==============================================================================
     // Audio path (engine/realtime)
@@ -435,7 +477,8 @@ public:
     std::array<std::atomic<bool>, numLayers> restorePending {};
     std::array<juce::String, numLayers> pendingTimbre, pendingLib, pendingVstId, pendingVstState;
 
-    /** Built-in organ per layer. Flags and family: message thread writes while suspended, audio thread reads. */
+    /** Built-in organ per layer (the organ itself is the layer's entry in `organProcessors`). Flags and family:
+        message thread writes while suspended, audio thread reads. `pendingOrganState`: message thread. */
     std::array<std::atomic<bool>, numLayers> solmeaOrgan {};
     std::array<int, numLayers> organFamily {};
     std::array<std::atomic<bool>, numLayers> organIgnoresSustain {};
@@ -515,6 +558,7 @@ private:
     void addNordPanelParameters();
     void addInsertElements (juce::XmlElement& root, bool& captureThrew);
     void addLayerElement (juce::XmlElement& root, int layer, bool& captureThrew);
+    void captureOrganState (int layer, juce::MemoryBlock& destination) const;
 
     /** Brings the layer's signal chain to rest after a parameter reset; runs while suspended, under the
         callback lock. The chain's objects belong to the audio path. */

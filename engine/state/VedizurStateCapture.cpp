@@ -31,10 +31,6 @@ namespace
 
 bool VedizurProcessor::requiresSuspensionForStateCapture() const
 {
-    for (auto& organ : solmeaOrgan)
-        if (organ.load())
-            return true;
-
     {
         const juce::ScopedLock plugins (pluginLock);
 
@@ -69,8 +65,8 @@ void VedizurProcessor::getStateInformation (juce::MemoryBlock& destData)
     stateCaptureFailed.store (false);
     bool captureThrew = false;
 
-    // Hosted plug-ins and organ processors are never asked for their state while they render: the capture
-    // suspends processing when it can reach one, and leaves an engine that was already suspended suspended.
+    // Hosted plug-ins are never asked for their state while they render: the capture suspends processing when it
+    // can reach one, and leaves an engine that was already suspended suspended. Organs are captured while they play.
     const bool suspendedHere = ! isSuspended() && requiresSuspensionForStateCapture();
 
     if (suspendedHere)
@@ -242,10 +238,10 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
         }
     }
 
-    // An organ layer's state comes from its organ processor (suspended around the call), or from the state its
-    // loader keeps while the processor is not prepared; the processor joins the layer with the organ loader.
-    // Until then an organ layer saves an empty organ state.
     juce::MemoryBlock organState;
+
+    if (! pending && solmeaOrgan[l].load())
+        captureOrganState (n, organState);
 
     x->setAttribute ("timbre", label);
     x->setAttribute ("lib", library);
@@ -359,4 +355,18 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
             x->setAttribute ("vstState", instrumentState.toBase64Encoding());
         }
     }
+}
+
+void VedizurProcessor::captureOrganState (int layer, juce::MemoryBlock& destination) const
+{
+    // The state a load parked for the engine's next preparation is the layer's organ until then; otherwise the
+    // organ's own state, taken while it plays (it reads only values it publishes for that): suspending it would
+    // drop the MIDI of its blocks and could leave notes hanging. An organ never prepared saves an empty block.
+    const auto l = (size_t) layer;
+    destination.reset();
+
+    if (pendingOrganState[l].getSize() > 0)
+        destination = pendingOrganState[l];
+    else if (auto* organ = organProcessors[l].get(); organ != nullptr && organ->isPrepared())
+        organ->getStateInformation (destination);
 }

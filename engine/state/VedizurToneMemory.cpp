@@ -1,6 +1,9 @@
 // Moving a layer's tone between its parameters and the per-layer, per-timbre tone memory.
 
+#include "engine/content/OrganLayerControls.h"
 #include "engine/state/VedizurProcessor.h"
+
+#include <cmath>
 
 BelvarionTimbreTone::Settings VedizurProcessor::currentTimbreTone (int layer) const
 {
@@ -20,9 +23,20 @@ BelvarionTimbreTone::Settings VedizurProcessor::currentTimbreTone (int layer) co
     s.lcut = L.lcut->get();
     s.hcut = L.hcut->get();
     s.aeq = L.aeq->get();
-    // On a layer playing the built-in organ the organ's own rotary mode (with its brake) is remembered; that
-    // reading joins with the organ processor. Every other layer remembers its rotary choice.
     s.rotMode = L.rotMode->getIndex();
+
+    // On a layer playing the built-in organ the organ's own rotary mode is remembered (0 stop, 1 slow, 2 fast,
+    // 3 brake): the brake, which the layer's choice cannot show, from the organ, the rest from the choice.
+    if (solmeaOrgan[(size_t) layer].load())
+    {
+        if (auto* organ = organProcessors[(size_t) layer].get())
+        {
+            const auto* controls = dynamic_cast<const belvarion::engine::OrganLayerControls*> (organ);
+            const bool brake = controls != nullptr && std::lround (controls->parameterPlain (44)) > 2;
+            const int choice = L.rotMode->getIndex();
+            s.rotMode = brake ? 3 : (choice == 0 ? 1 : (choice == 2 ? 2 : 0));
+        }
+    }
     s.rotAmt = L.rotAmt->get();
     s.nfOn = L.nFilterOn->get();
     s.nfType = L.nFilterType->getIndex();

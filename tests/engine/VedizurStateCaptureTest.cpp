@@ -227,14 +227,14 @@ TEST (VedizurStateCapture, EveryKindOfLayerAndSlotWritesItsOwnAttributes)
     EXPECT_FALSE (e.stateCaptureFailed.load());
 }
 
-TEST (VedizurStateCapture, SuspendsOnlyWhenAPluginOrOrganCanBeReached)
+TEST (VedizurStateCapture, SuspendsOnlyWhenAPluginCanBeReached)
 {
     auto engine = std::make_unique<VedizurProcessor>();
     engine->layers[0].timbre = "Piano";
     EXPECT_FALSE (engine->requiresSuspensionForStateCapture()) << "sample layers are captured while they play";
 
     engine->solmeaOrgan[3] = true;
-    EXPECT_TRUE (engine->requiresSuspensionForStateCapture());
+    EXPECT_FALSE (engine->requiresSuspensionForStateCapture()) << "organs are captured while they play";
     engine->solmeaOrgan[3] = false;
 
     auto insert = std::make_unique<FakePluginInstance> ("Eq", juce::MemoryBlock ("eq", 2));

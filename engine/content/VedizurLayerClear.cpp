@@ -1,0 +1,138 @@
+// Emptying a layer. Every content load clears the layer first, keeping only its own kind, so that a layer holds
+// one kind of content at a time; the remove action and the state restore clear it outright. A hosted instrument is
+// never removed here: the instrument loader owns it.
+
+#include "engine/content/OrganLayerControls.h"
+#include "engine/realtime/SuspendScope.h"
+#include "engine/state/VedizurProcessor.h"
+
+void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepOrgan, bool keepSoundFont, bool keepNord)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    const auto l = (size_t) layer;
+    auto& L = layers[l];
+
+    // A clear without keeps that reaches the Nord program session's base layer ends the session first; that step
+    // joins with the session code.
+
+    *L.solo = false;
+    layersWithContent.fetch_and (~(1u << layer));
+
+    const juce::ScopedLock content (contentLock);
+    rememberOutgoingTimbreTone (layer);
+
+    {
+        const juce::ScopedLock names (namesLock);
+        pendingLoadLabel[l] = {};
+        pendingLoadLib[l] = {};
+        loadingLabel[l] = {};
+        loadingLib[l] = {};
+    }
+
+    {
+        const belvarion::engine::SuspendScope suspended (*this);
+        const juce::ScopedLock callback (getCallbackLock());
+
+        layerBuffer[l].clear();
+        organSendBuffer[l].clear();
+        voices().flushLayer (layer);
+        activeNoteCount[l] = 0;
+
+        organLike[l] = false;
+        categoryGain[l].store (1.0f);
+
+        // The layer's rotary speaker back to rest (silent delay lines, rotors stopped at their start angles).
+        layerChains[l].rotary.prepare (engineSampleRate, engineMaximumBlock);
+
+        if (! keepOrgan)
+        {
+            solmeaOrgan[l].store (false);
+            organFamily[l] = 0;
+            lastOrganSustain[l].value.store (-1);
+            lastRotaryChoice[l].value.store (-1);
+            pendingOrganState[l].reset();
+
+            // The organ stays with the layer for a later organ load, silent and at rest. A state it kept from a
+            // newer version belongs to the content that is going away.
+            if (auto* organ = organProcessors[l].get())
+            {
+                organ->setProcessingSuspended (true);
+                organ->reset();
+
+                if (auto* controls = dynamic_cast<belvarion::engine::OrganLayerControls*> (organ))
+                    controls->releaseNewerState();
+            }
+        }
+
+        if (! keepSoundFont)
+        {
+            soundFont[l].store (false);
+            lastSoundFontSustain[l].value.store (-1);
+            sfPreset[l].store (0);
+
+            {
+                const juce::ScopedLock names (namesLock);
+                sfPath[l] = {};
+            }
+
+            // Freed on the message thread by the next preparation, release or destruction.
+            if (soundFontPlayers[l] != nullptr)
+                retiredSoundFontPlayers.push_back (std::move (soundFontPlayers[l]));
+        }
+
+        if (! keepNord)
+        {
+            nordActive[l].store (false);
+            lastNordSustain[l].value.store (-1);
+
+            {
+                const juce::ScopedLock names (namesLock);
+                nordPath[l] = {};
+                nordSubpath[l] = {};
+            }
+
+            if (nordStage != nullptr)
+                nordStage->clearLayer (layer);
+        }
+    }
+
+    // Without keeps, the layer also leaves the Nord program session's owned layers; that step joins with the
+    // session code.
+
+    {
+        const juce::ScopedLock names (namesLock);
+        L.timbre = {};
+        L.lib = {};
+    }
+
+    toneProfileRevision[l] = 0;
+
+    bool holdsInstrument;
+
+    {
+        const juce::ScopedLock plugins (pluginLock);
+        holdsInstrument = L.instrument != nullptr;
+    }
+
+    const bool holdsContent = holdsInstrument || solmeaOrgan[l].load() || soundFont[l].load() || nordActive[l].load();
+
+    if (holdsContent)
+        layersWithContent.fetch_or (1u << layer);
+    else
+        layersWithContent.fetch_and (~(1u << layer));
+
+    if (! keepRestoreTarget && ! holdsInstrument)
+    {
+        const juce::ScopedLock names (namesLock);
+        pendingTimbre[l] = {};
+        pendingLib[l] = {};
+        pendingVstId[l] = {};
+        pendingVstState[l] = {};
+        pendingToneRevision[l] = 0;
+        restorePending[l].store (false);
+    }
+
+    sendChangeMessage();
+}
