@@ -1,4 +1,5 @@
 #include "engine/state/VedizurProcessor.h"
+#include "engine/realtime/VedizurSelfTest.h"
 
 namespace
 {
@@ -25,6 +26,10 @@ VedizurProcessor::VedizurProcessor()
     }
 
     createParameters();
+
+    // The self-test stays off unless "BELVARION_SELFTEST" names a mode when the engine is prepared; it reads its
+    // configuration there, not here.
+    selfTest = std::make_unique<belvarion::engine::VedizurSelfTest> (*this);
 }
 
 VedizurProcessor::~VedizurProcessor()
