@@ -19,11 +19,15 @@ namespace
     }
 }
 
-BelvarionPlaybackEngine::BelvarionPlaybackEngine()
+BelvarionPlaybackEngine::BelvarionPlaybackEngine (bool startReadAheadThread)
 {
     formatManager.registerBasicFormats();
-    readAheadThread.startThread();
-    readAheadRunning = readAheadThread.isThreadRunning();
+
+    if (startReadAheadThread)
+    {
+        readAheadThread.startThread();
+        readAheadRunning = readAheadThread.isThreadRunning();
+    }
 }
 
 BelvarionPlaybackEngine::~BelvarionPlaybackEngine()

@@ -21,7 +21,8 @@ public:
     static constexpr int minimumChunk = 2048;
     static constexpr int readAheadSamples = 32768;
 
-    BelvarionPlaybackEngine();
+    /** Starts the read-ahead thread; without it (or when it fails to start) stems are read on the audio thread. */
+    explicit BelvarionPlaybackEngine (bool startReadAheadThread = true);
     ~BelvarionPlaybackEngine();
 
     /** Message thread. False for an index outside 0..3, a missing file or one no basic format can read. */
