@@ -34,7 +34,7 @@ void MainComponent::audioDeviceError (const juce::String& errorMessage)
     {
         auto* self = weak.get();
 
-        if (! alive->load() || self == nullptr)
+        if (! alive->load() || self == nullptr || self->closing)
             return;
 
         self->audioDeviceHost.lastAudioError = errorMessage;

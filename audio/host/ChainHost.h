@@ -44,8 +44,9 @@ struct ChainSlot
     NodeID retiringNodeId;
     uint64_t loadGeneration = 0;
 
-    /** A saved engine state that could not be decoded at start-up: the engine runs with its defaults, and the
-        text is written back unchanged as long as the engine still captures exactly those defaults. */
+    /** The engine state text restored at start-up and the engine's own capture right after it was placed: as long
+        as the engine still captures exactly that, the text is written back unchanged, so a state the engine could
+        not take in (unreadable, or content it cannot load) survives a run in which nobody changed the engine. */
     juce::String keptStateText;
     juce::MemoryBlock keptStateBaseline;
 

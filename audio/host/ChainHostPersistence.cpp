@@ -151,8 +151,9 @@ bool ChainHost::saveChainState()
 
                 if (captureSlotState (s, *processor, block))
                 {
-                    // A saved state that could not be read at start-up stays as it was until the engine holds
-                    // something other than the defaults it started with.
+                    // The state restored at start-up is written back as it was read until the engine holds
+                    // something other than what it started with: a state the engine could not take in (unreadable,
+                    // or content it cannot load yet) is not replaced by the capture of an engine nobody changed.
                     if (slot.keptStateText.isNotEmpty() && block == slot.keptStateBaseline)
                         entry.state = slot.keptStateText;
                     else
@@ -257,14 +258,14 @@ void ChainHost::restoreChainState()
             loadInternalVedizur (entry.index, undecodable ? nullptr : &state, instance);
 
             if (undecodable)
-            {
                 juce::Logger::writeToLog ("SETUP: estado salvo ilegivel para \"" + entry.id + "\" (slot "
                                           + juce::String (entry.index) + "); iniciado sem estado, texto preservado");
 
-                if (auto* node = graph.getNodeForId (slot.nodeId); node != nullptr && slot.slotId == entry.id)
+            // Until the engine holds something other than what it started with, the saved text is what it runs.
+            if (entry.state.has_value() && slot.slotId == entry.id)
+                if (auto* node = graph.getNodeForId (slot.nodeId))
                     if (captureSlotState (entry.index, *node->getProcessor(), slot.keptStateBaseline))
                         slot.keptStateText = *entry.state;
-            }
 
             continue;
         }
