@@ -6,6 +6,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/support/AllocationTrap.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -205,4 +206,22 @@ TEST (MainComponent, SafeModeLoadsTheBuiltInEngineAloneAndNeverWritesTheChain)
     rig.stop();
     EXPECT_GE (rig.log.count ("SAFE_MODE: cadeia salva preservada; nenhuma sobrescrita permitida"), 2);
     EXPECT_EQ (MainComponentRig::chainOnDisk(), saved);
+}
+
+TEST (MainComponent, TheDeviceCallbackAllocatesNothingWhilePlaying)
+{
+    MainComponentRig rig;
+    rig.start();
+    rig.world.runBlocks (20);
+
+    for (int note : { 60, 64, 67 })
+        rig.inject (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+
+    {
+        belvarion::test::AllocationTrap trap;
+        rig.world.runBlocks (100);
+        EXPECT_EQ (trap.count(), 0);
+    }
+
+    EXPECT_TRUE (engineHolds (*rig.engine(), 64));
 }

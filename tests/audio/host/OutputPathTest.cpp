@@ -5,6 +5,7 @@
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/DeviceOutputPath.h"
 #include "tests/audio/host/HostTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 #include "tests/support/FakeAudioDevice.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -168,4 +169,16 @@ TEST (DeviceOutputPath, TheLastAudibleTimeMovesOnlyAboveTheThreshold)
     EXPECT_FLOAT_EQ (DeviceOutputPath::peakOf (channels, 3, 4), 0.00001f) << "only the block's samples count";
     const float* tail[1] = { loud };
     EXPECT_FLOAT_EQ (DeviceOutputPath::peakOf (tail, 1, 5), 0.25f) << "the remainder after groups of four";
+}
+
+TEST (DeviceOutputPath, TheBlockPathAllocatesNothing)
+{
+    OutputRig rig (FakeDeviceSpec {});
+    rig.probe->outputValue = 0.3f;
+    rig.path.testTone.request.store (1);
+    rig.device().runBlocks (20);   // the graph's first blocks settle its buffers
+
+    belvarion::test::AllocationTrap trap;
+    rig.device().runBlocks (200, 0.1f);
+    EXPECT_EQ (trap.count(), 0);
 }
