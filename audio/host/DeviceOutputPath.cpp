@@ -76,7 +76,8 @@ void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
     blockedInputCallbacks.store (0);
     maxBlockedInputChannels.store (0);
 
-    player.audioDeviceAboutToStart (device);
+    if (device != nullptr)
+        player.audioDeviceAboutToStart (device);
 
     const double rate = device != nullptr ? device->getCurrentSampleRate() : 44100.0;
     const int blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
