@@ -25,11 +25,11 @@ VedizurProcessor::VedizurProcessor()
         nordOwnLevel[(size_t) l].store (1.0f);
     }
 
-    createParameters();
-
     // The self-test stays off unless "BELVARION_SELFTEST" names a mode when the engine is prepared; it reads its
     // configuration there, not here.
     selfTest = std::make_unique<belvarion::engine::VedizurSelfTest> (*this);
+
+    createParameters();
 }
 
 VedizurProcessor::~VedizurProcessor()

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "engine/realtime/AudioPathState.h"
-#include "engine/state/VedizurHostHooks.h"
 #include "engine/state/TimbreToneStore.h"
 #include "engine/state/VelocityCurve.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/state/VedizurHostHooks.h"
 
 #include <array>
 #include <atomic>
