@@ -164,7 +164,8 @@ public:
     void clearAllSlotsAndGraph();
 
 private:
-    bool captureSlotState (int slotIndex, juce::AudioProcessor& processor, juce::MemoryBlock& out);
+    /** The processor's state, captured with its processing suspended around the call; false when it failed. */
+    bool captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out);
     void reselectChooser (int slot);
     void refreshInsertMappingCaches();
     void commitEngine (int slot, VedizurProcessor& engine, NodeID node, int instance, std::unique_ptr<VedizurMidiAccess> access);

@@ -66,9 +66,8 @@ namespace
     }
 }
 
-bool ChainHost::captureSlotState (int slotIndex, juce::AudioProcessor& processor, juce::MemoryBlock& out)
+bool ChainHost::captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out)
 {
-    juce::ignoreUnused (slotIndex);
     out.reset();
 
     if (auto* engine = dynamic_cast<VedizurProcessor*> (&processor))
@@ -149,7 +148,7 @@ bool ChainHost::saveChainState()
                 auto* processor = node->getProcessor();
                 juce::MemoryBlock block;
 
-                if (captureSlotState (s, *processor, block))
+                if (captureSlotState (*processor, block))
                 {
                     // The state restored at start-up is written back as it was read until the engine holds
                     // something other than what it started with: a state the engine could not take in (unreadable,
@@ -264,7 +263,7 @@ void ChainHost::restoreChainState()
             // Until the engine holds something other than what it started with, the saved text is what it runs.
             if (entry.state.has_value() && slot.slotId == entry.id)
                 if (auto* node = graph.getNodeForId (slot.nodeId))
-                    if (captureSlotState (entry.index, *node->getProcessor(), slot.keptStateBaseline))
+                    if (captureSlotState (*node->getProcessor(), slot.keptStateBaseline))
                         slot.keptStateText = *entry.state;
 
             continue;
