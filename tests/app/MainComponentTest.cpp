@@ -8,6 +8,8 @@
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/AllocationTrap.h"
 
+#include <cmath>
+
 using namespace belvarion::test;
 using namespace belvarion::test::app;
 
@@ -224,4 +226,29 @@ TEST (MainComponent, TheDeviceCallbackAllocatesNothingWhilePlaying)
     }
 
     EXPECT_TRUE (engineHolds (*rig.engine(), 64));
+}
+
+TEST (MainComponent, NotesAtTheRoadSoundAtTheDeviceThroughTheMasterAndTheGuard)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    rig.world.runBlocks (10);
+    EXPECT_EQ (rig.world.openDevice()->peakSinceReset(), 0.0f) << "silence before any note";
+
+    // The built-in engine has no timbre loaded yet; the pad synthesizer on the same MIDI road makes the sound.
+    mc.getPadSynthProcessor()->setEngineEnabled (true);
+
+    for (int note : { 48, 55, 60, 64 })
+        rig.inject (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110));
+
+    rig.world.runBlocks (400);   // about two seconds at 44.1 kHz
+    const float peak = rig.world.openDevice()->peakSinceReset();
+    EXPECT_GT (peak, 0.001f);
+    EXPECT_LE (peak, 0.8913f) << "the output guard keeps every sample at or below -1 dBFS";
+
+    const auto& out = rig.world.openDevice()->lastOutput();
+
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
 }
