@@ -305,10 +305,6 @@ void BelvarionApplication::shutdown()
         return;
 
     quitSignalWatcher.stopTimer();
-    belvarionPromoteHealthyAudioSetup (belvarionSettingsFile());
-
-    belvarionBootMarkerFile().deleteFile();
-    belvarionSetRecoveryStrikes (0);
 
     if (aliveFlag != nullptr)
         aliveFlag->store (false);
@@ -316,6 +312,8 @@ void BelvarionApplication::shutdown()
     cancelPendingUpdate();
     stopTimer();
 
+    // A quit that did not go through the teardown still has its main window: it goes first, because its
+    // component writes the settings file as it closes and would otherwise overwrite the promotion below.
     if (mainWindow != nullptr && mainWindow->getContentComponent() != nullptr)
     {
         teardownGate.close();
@@ -336,6 +334,10 @@ void BelvarionApplication::shutdown()
             mainWindow.release();
         }
     }
+
+    belvarionPromoteHealthyAudioSetup (belvarionSettingsFile());
+    belvarionBootMarkerFile().deleteFile();
+    belvarionSetRecoveryStrikes (0);
 
     teardownRequested = false;
     quitAfterTeardown = false;

@@ -1,20 +1,323 @@
+// The main component's construction and teardown, in their fixed orders.
+
 #include "app/MainComponent.h"
+#include "app/AppPaths.h"
+#include "app/BelvarionApplication.h"
+#include "app/BootRecovery.h"
+#include "app/PluginListStartup.h"
+#include "audio/fx/MasterProcessor.h"
+#include "audio/fx/OmbrastProcessor.h"
+#include "engine/state/VedizurProcessor.h"
+#include "pads/PadProcessor.h"
+#include "pads/PadSynthProcessor.h"
+#include "plugins/BelvarionPluginScanner.h"
+
+namespace
+{
+    using Graph = juce::AudioProcessorGraph;
+    using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+
+    // The pads reach the application's folders through these; installed before the first pad exists.
+    void installProcessWideServices()
+    {
+        belvarion::pads::PadServices services;
+        services.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
+        services.findLibrary = [] (const juce::StringArray& names) { return AppPaths::findLibrary (names); };
+        PadProcessor::setServices (std::move (services));
+        VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
+    }
+
+    constexpr juce::uint32 labelColour = 0xffa3a1ad;
+}
 
 MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTeardownGate* gate)
     : safeMode (safe), teardownGate (gate)
 {
+    installProcessWideServices();
+
+    // 2.
     setOpaque (true);
-    setSize (1280, 672);
+
+    if (safeMode)
+        juce::Logger::writeToLog ("SAFE_MODE: Belvarion iniciou sem restaurar plugins de terceiros");
+
+    // 3. The settings file: the same options boot recovery uses.
+    const auto options = belvarionSettingsOptions();
+    const auto qaFolder = AppPaths::absoluteFolderFromEnvironment ("BELVARION_QA_SETTINGS_DIR");
+
+    if (qaFolder != juce::File())
+        juce::Logger::writeToLog ("QA: configuracoes isoladas em " + qaFolder.getFullPathName());
+
+    appProperties.setStorageParameters (options);
+    auto* settings = appProperties.getUserSettings();
+
+    // 4.
+    launchkeyMappingEnabled = settings->getBoolValue ("launchkeyMappingEnabled", true);
+
+    // 5. The plug-in catalogue (not in safe mode).
+    if (! safeMode)
+    {
+        formatManager.addDefaultFormats();
+        knownPluginList.setCustomScanner (std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>());
+        belvarionRestorePluginList (knownPluginList, *settings, pluginBlacklistQuarantine, belvarionSettingsFile());
+        knownPluginList.addChangeListener (this);
+    }
+
+    // The MIDI road, over the settings file's folder and the application's teardown gate.
+    midiSide = std::make_unique<BelvarionMidiMapping::MidiSide> (static_cast<BelvarionMidiMapping::MidiSideHost&> (*this),
+                                                                 belvarionSettingsFile(), teardownGate);
+    midiSide->setGraphMidiInput (&collectorInput);
+
+    // 6–8.
+    addFixedNodes();
+    setUpMacroKnobs();
+    player.setProcessor (&graph);
+
+    // 9. The audio device.
+    audioDeviceHost.openAtStartup (safeMode);
+    deviceManager.addAudioCallback (this);
+    deviceManager.addChangeListener (this);
+
+    if (master != nullptr)
+    {
+        master->addChangeListener (this);
+        master->addListener (this);
+    }
+
+    // 10. The MIDI maps, then the routes.
+    midiSide->restoreAtStartup();
+    midiSide->routes().rebuildControllerRoutesIfNeeded (true);
+
+    // 13. One alert for map files written by a newer version.
+    avisarSobreArquivosDeVersaoFutura();
+
+    // 15. MIDI from every enabled input; the saved buffer and rate.
+    deviceManager.addMidiInputDeviceCallback ({}, this);
+    audioDeviceHost.reapplySavedBufferAndRate();
+
+    // 23.
+    startTimer (1000);
+
+    // 24–26.
+    setUpSlotRowsAndMasterStrip();
+    restoreStartupChain();
+    chain.rebuildGraphConnections();
+
+    // 28–29.
+    setSize (1280, 720);
+    isConstructing = false;
 }
 
 MainComponent::~MainComponent()
 {
-    // Deleting the component without the announcement still stops every new lease; nothing waits here.
+    stopTimer();
     beginOwnerTeardown();
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
+
+    flushMidiMapsAndSaveChain();
+    detachAudioSide();
+
+    chain.detachEnginesFromHost();
+
+    for (auto& attachment : macroAttachments)
+        attachment.reset();
+
+    chain.clearAllSlotsAndGraph();
+    master = nullptr;
+    pad = nullptr;
+    padSynthPointer = nullptr;
+    ombrast = nullptr;
+
+    if (auto* settings = appProperties.getUserSettings())
+        settings->saveIfNeeded();
+
+    appProperties.closeFiles();
 }
 
+void MainComponent::flushMidiMapsAndSaveChain()
+{
+    // No MIDI callback can start or still be running once this returns.
+    deviceManager.removeMidiInputDeviceCallback ({}, this);
+
+    {
+        const juce::ScopedLock routing (midiSide->state().midiCallbackLock);
+    }
+
+    midiSide->flushAtShutdown();
+
+    // The graph still runs and every slot still holds its processor.
+    chain.saveChainState();
+}
+
+void MainComponent::detachAudioSide()
+{
+    if (master != nullptr)
+    {
+        master->removeChangeListener (this);
+        master->removeListener (this);
+    }
+
+    if (pad != nullptr)
+        static_cast<juce::AudioProcessor*> (pad)->removeListener (this);
+
+    if (padSynthPointer != nullptr)
+        static_cast<juce::AudioProcessor*> (padSynthPointer)->removeListener (this);
+
+    deviceManager.removeAudioCallback (this);
+    deviceManager.removeChangeListener (this);
+    knownPluginList.removeChangeListener (this);
+    player.setProcessor (nullptr);
+}
+
+//==============================================================================
+void MainComponent::addFixedNodes()
+{
+    auto add = [this] (std::unique_ptr<juce::AudioProcessor> processor)
+    {
+        auto node = graph.addNode (std::move (processor));
+        return node != nullptr ? node->nodeID : Graph::NodeID();
+    };
+
+    belvarion::audiohost::FixedGraphNodes fixed;
+    fixed.audioInput = add (std::make_unique<IO> (IO::audioInputNode));
+    fixed.audioOutput = add (std::make_unique<IO> (IO::audioOutputNode));
+    fixed.midiInput = add (std::make_unique<IO> (IO::midiInputNode));
+
+    auto masterOwned = std::make_unique<MasterProcessor>();
+    master = masterOwned.get();
+    fixed.master = add (std::move (masterOwned));
+
+    auto ombrastOwned = std::make_unique<OmbrastProcessor>();
+    ombrast = ombrastOwned.get();
+    fixed.ombrast = add (std::move (ombrastOwned));
+    ombrast->setOmbrastBypassed (! ombrastEnabled);
+
+    auto padOwned = std::make_unique<PadProcessor>();
+    pad = padOwned.get();
+    fixed.pad = add (std::move (padOwned));
+    static_cast<juce::AudioProcessor*> (pad)->addListener (this);
+
+    auto synthOwned = std::make_unique<PadSynthProcessor>();
+    padSynthPointer = synthOwned.get();
+    fixed.padSynth = add (std::move (synthOwned));
+    static_cast<juce::AudioProcessor*> (padSynthPointer)->addListener (this);
+
+    chain.setFixedNodes (fixed, master, pad, padSynthPointer);
+    chain.setMidiSide (midiSide.get());
+    chain.setMappingReaderCount (&ownerLeaseCount.raw());
+    midiSide->targets().setFixedProcessors (master, pad, padSynthPointer);
+}
+
+void MainComponent::setUpMacroKnobs()
+{
+    const char* tooltips[4] = { "Ambiência", "Reverb", "Delay", "Master" };
+    const char* ids[4] = { "padMacroAmbience", "padMacroReverb", "padMacroDelay", "padMacroMaster" };
+
+    for (size_t i = 0; i < macroSliders.size(); ++i)
+    {
+        auto& knob = macroSliders[i];
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.setRange (0.0, 1.0, 0.001);
+        knob.setDoubleClickReturnValue (true, 0.5, juce::ModifierKeys::altModifier);
+        knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff5a6eu));
+        knob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff373746u));
+        knob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        knob.setTooltip (juce::String::fromUTF8 (tooltips[i]));
+        addChildComponent (knob);
+
+        if (auto* parameter = padSynthPointer != nullptr ? padSynthPointer->getParameterById (ids[i]) : nullptr)
+            macroAttachments[i] = std::make_unique<juce::SliderParameterAttachment> (*parameter, knob, nullptr);
+    }
+}
+
+void MainComponent::setUpSlotRowsAndMasterStrip()
+{
+    const char* titles[4] = { "INSTRUMENTO", "EFEITO 1", "EFEITO 2", "EFEITO 3" };
+
+    for (int i = 0; i < belvarion::audiohost::ChainHost::numSlots; ++i)
+    {
+        auto& slot = chain.slot (i);
+        slot.titleLabel.setText (titles[i], juce::dontSendNotification);
+        slot.titleLabel.setJustificationType (juce::Justification::centred);
+        slot.titleLabel.setFont (juce::Font (13.0f));
+        slot.titleLabel.setColour (juce::Label::textColourId, juce::Colour (labelColour));
+        addAndMakeVisible (slot.titleLabel);
+
+        slot.chooser.onChange = [this, i] { chain.slotSelectionChanged (i); };
+        addAndMakeVisible (slot.chooser);
+
+        slot.openEditorButton.onClick = [this, i] { chain.openEditorForSlot (i); };
+        addAndMakeVisible (slot.openEditorButton);
+    }
+
+    masterLabel.setText ("MASTER", juce::dontSendNotification);
+    masterLabel.setJustificationType (juce::Justification::centred);
+    masterLabel.setFont (juce::Font (13.0f));
+    masterLabel.setColour (juce::Label::textColourId, juce::Colour (labelColour));
+    addAndMakeVisible (masterLabel);
+
+    masterSlider.setSliderStyle (juce::Slider::LinearVertical);
+    masterSlider.setWantsKeyboardFocus (false);
+    masterSlider.setRange (-60.0, 10.0, 0.1);
+    masterSlider.setValue (0.0, juce::dontSendNotification);
+    masterSlider.setSkewFactorFromMidPoint (-6.0);
+    masterSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    masterSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 17);
+    masterSlider.setTextValueSuffix (" dB");
+    masterSlider.onValueChange = [this]
+    {
+        if (master != nullptr)
+            master->setMasterDb ((float) masterSlider.getValue());
+    };
+    masterSlider.onDragEnd = [this] { agendarGravacaoDoSetup(); };
+    addAndMakeVisible (masterSlider);
+}
+
+void MainComponent::restoreStartupChain()
+{
+    chain.refreshSlotChoices();
+
+    if (safeMode)
+        juce::Logger::writeToLog ("SAFE_MODE: cadeia salva ignorada; usando instrumentos internos neutros");
+    else
+        chain.restoreChainState();
+
+    if (chain.slot (0).nodeId == juce::AudioProcessorGraph::NodeID())
+    {
+        chain.loadInternalVedizur (0, nullptr, 0);
+        chain.slot (0).chooser.setSelectedId (belvarion::audiohost::ChainHost::builtInEngineItemId, juce::dontSendNotification);
+        chain.refreshSlotChoices();
+
+        if (chain.slot (0).nodeId != juce::AudioProcessorGraph::NodeID())
+            chain.openEditorForSlot (0);
+    }
+}
+
+void MainComponent::avisarSobreArquivosDeVersaoFutura()
+{
+    const auto& store = midiSide->store();
+    juce::StringArray items;
+
+    if (store.ccFutureProtected)
+        items.add ("os mapeamentos de knobs/faders");
+
+    if (store.noteFutureProtected)
+        items.add ("os mapeamentos de teclas");
+
+    if (items.isEmpty())
+        return;
+
+    const auto text = juce::String::fromUTF8 ("Esta versão do Belvarion não consegue ler ") + items.joinIntoString (", ")
+                      + juce::String::fromUTF8 (".\n\nEles foram gravados por uma versão mais recente. Nada foi apagado — o "
+                                                "app apenas não vai usá-los nem gravá-los, para não destruir o que está "
+                                                "lá.\n\nAtualize o Belvarion para voltar a usá-los.");
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                            juce::String::fromUTF8 ("Arquivo de uma versão mais nova"), text, "Entendi");
+}
+
+//==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff0a0a0du));
@@ -29,19 +332,27 @@ juce::String MainComponent::getLoadingDetail() { return "Carregando..."; }
 void MainComponent::beginOwnerTeardown()
 {
     closing = true;
+
+    if (midiSide != nullptr)
+        midiSide->beginTeardown();
+
     aliveFlag->store (false);
-    teardownBegun.store (true);
+    teardownHasBegun.store (true);
     ownerLeaseCount.close();
 }
 
 bool MainComponent::acquireOwnerLease() noexcept
 {
-    if (teardownBegun.load())
+    if (teardownHasBegun.load())
         return false;
 
     return ownerLeaseCount.tryAcquire();
 }
 
-void MainComponent::resetMidiTransportState (bool) {}
+void MainComponent::resetMidiTransportState (bool reassertHeldSustain)
+{
+    if (midiSide != nullptr)
+        midiSide->actions().resetMidiTransportState (reassertHeldSustain);
+}
 
 void MainComponent::handleMemoryWarning() {}

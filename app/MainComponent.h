@@ -1,18 +1,45 @@
 #pragma once
 
 #include "app/LoadProgressSource.h"
+#include "audio/host/AudioDeviceHost.h"
+#include "audio/host/BelvarionAudioDeviceManager.h"
+#include "audio/host/ChainHost.h"
+#include "audio/host/DeviceOutputPath.h"
 #include "midi/DeferredOwnerTeardownGate.h"
+#include "midi/MidiSide.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
-/** The main window's content and the orchestrator of the running application. It is built and destroyed on the
-    message thread; its teardown runs in two phases: `beginOwnerTeardown` stops new deferred work, the application
-    polls `ownerTeardownIsReady`, then deletes the window and with it this component. */
+class MasterProcessor;
+class OmbrastProcessor;
+class PadProcessor;
+class PadSynthProcessor;
+
+/** The main window's content and the orchestrator of the running application: it owns the audio device, the
+    plug-in catalogue, the processor graph with its fixed nodes and four chain slots, the MIDI road and the saved
+    chain. It is built and destroyed on the message thread; its teardown runs in two phases: `beginOwnerTeardown`
+    stops new deferred work, the application polls `ownerTeardownIsReady`, then deletes the window and with it
+    this component, whose destructor flushes the MIDI maps, saves the chain and detaches the audio side in a fixed
+    order.
+
+    Threads: the device calls the audio callbacks on its audio thread; MIDI input threads call
+    `handleIncomingMidiMessage`; any thread may report a parameter change; everything else is message thread. */
 class MainComponent : public juce::Component,
-                      public LoadProgressSource
+                      public LoadProgressSource,
+                      public juce::ChangeListener,
+                      public juce::MidiInputCallback,
+                      public juce::AudioIODeviceCallback,
+                      public juce::AudioProcessorListener,
+                      private juce::Timer,
+                      private belvarion::audiohost::AudioDeviceHost::Owner,
+                      private belvarion::audiohost::ChainHost::Owner,
+                      private belvarion::audiohost::PadBridgeHost,
+                      private BelvarionMidiMapping::MidiSideHost
 {
 public:
     MainComponent (bool safeMode, BelvarionMidiMapping::DeferredOwnerTeardownGate* teardownGate);
@@ -37,8 +64,8 @@ public:
     bool acquireOwnerLease() noexcept;
     void releaseOwnerLease() noexcept { ownerLeaseCount.release(); }
 
-    /** Message thread. Called when the system resumes: clears held-note and transport state of the MIDI road. */
-    void resetMidiTransportState (bool fromUserAction);
+    /** Message thread. Re-centres the MIDI state (held notes, pick-ups, sustain) with a full panic. */
+    void resetMidiTransportState (bool reassertHeldSustain);
 
     /** Message thread. Frees what can be rebuilt when memory runs short. */
     void handleMemoryWarning();
@@ -46,14 +73,158 @@ public:
     bool isSafeMode() const noexcept { return safeMode; }
     bool isClosing() const noexcept { return closing; }
 
+    //==============================================================================
+    // The audio device (audio thread for the callbacks; message thread for the rest).
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+    /** Any thread: logged at once, shown on the message thread. */
+    void audioDeviceError (const juce::String& errorMessage) override;
+
+    /** Message thread. The open device's rate (44,100 without one) and buffer size (512 without one). */
+    double getCurrentSampleRate();
+    int getCurrentBlockSize();
+
+    /** Message thread. Opens or closes the device's input channels; true when the change took effect. */
+    bool setAudioInputChannelsEnabled (bool enable);
+    bool reconcileAudioInputPolicy();
+    /** Message thread. The master-bus saturation on, or bypassed. */
+    void setOmbrastEnabled (bool enabled);
+
+    /** Message thread. A chain save about 2 s later, postponed while notes or audible sound are recent. */
+    void agendarGravacaoDoSetup() override;
+    /** Message thread. */
+    bool saveChainStateNow() { return chain.saveChainState(); }
+
+    //==============================================================================
+    // MIDI (MIDI input threads).
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    // Any thread: parameter changes of the master, the pads and the slot engines.
+    void audioProcessorParameterChanged (juce::AudioProcessor* processor, int index, float value) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    // Message thread.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // What the pages (and the tests) reach. Message thread.
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    juce::AudioProcessorGraph& getGraph() noexcept { return graph; }
+    belvarion::audiohost::ChainHost& getChain() noexcept { return chain; }
+    belvarion::audiohost::AudioDeviceHost& getAudioDeviceHost() noexcept { return audioDeviceHost; }
+    belvarion::audiohost::DeviceOutputPath& getOutputPath() noexcept { return outputPath; }
+    BelvarionMidiMapping::MidiSide& getMidiSide() noexcept { return *midiSide; }
+    juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
+    juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
+    MasterProcessor* getMasterProcessor() const noexcept { return master; }
+    PadProcessor* getPadProcessor() const noexcept { return pad; }
+    PadSynthProcessor* getPadSynthProcessor() const noexcept { return padSynthPointer; }
+    juce::Slider& getMasterSlider() noexcept { return masterSlider; }
+
 private:
+    void timerCallback() override;
+    void addFixedNodes();
+    void setUpMacroKnobs();
+    void setUpSlotRowsAndMasterStrip();
+    void restoreStartupChain();
+    void avisarSobreArquivosDeVersaoFutura();
+    void flushMidiMapsAndSaveChain();
+    void detachAudioSide();
+
+    // AudioDeviceHost::Owner
+    juce::PropertiesFile* audioSettings() override { return appProperties.getUserSettings(); }
+    bool constructing() override { return isConstructing; }
+    void showLowRateWarning (const juce::String& message) override;
+
+    // ChainHost::Owner
+    juce::PropertiesFile* chainSettings() override { return appProperties.getUserSettings(); }
+    double masterFaderDb() override { return masterSlider.getValue(); }
+    void setMasterFaderDb (double dB) override { masterSlider.setValue (dB, juce::dontSendNotification); }
+    belvarion::audiohost::PadBridgeHostAccess padBridgeHostAccess() override;
+    juce::AudioProcessorListener* slotParameterListener() override { return this; }
+    juce::ChangeListener* engineChangeListener() override { return this; }
+
+    // PadBridgeHost
+    PadProcessor* continuousPad() override { return pad; }
+    PadSynthProcessor* padSynth() override { return padSynthPointer; }
+    bool hostClosing() override { return closing; }
+
+    // MidiSideHost
+    bool teardownBegun() override { return teardownHasBegun.load(); }
+    juce::PropertySet* userSettings() override { return appProperties.getUserSettings(); }
+    bool hasContinuousPad() override { return pad != nullptr; }
+    int padRequestedTone() override;
+    void setPadRequestedTone (int tone) override;
+    void setPadLastTone (int tone) override;
+    void wakePadLoader() override;
+    juce::AudioProcessor* continuousPadProcessor() override;
+    juce::AudioProcessor* padSynthProcessor() override;
+    void padSynthSetEngineEnabled (bool enabled) override;
+    void padSynthRequestPanic() override;
+    juce::AudioProcessor* masterProcessor() override;
+    bool masterAutoEq() override;
+    void setMasterAutoEq (bool on) override;
+    bool masterPunch() override;
+    void setMasterPunch (bool on) override;
+    bool masterSliderProportion (double& proportion) override;
+    void setMasterSliderFromProportion (double proportion) override;
+    void saveChainState() override { chain.saveChainState(); }
+    void setMappingCount (int count) override { midiMappingCount = count; }
+    juce::AudioProcessorListener* insertParameterListener() override { return this; }
+
+    //==============================================================================
     const bool safeMode;
     BelvarionMidiMapping::DeferredOwnerTeardownGate* const teardownGate;
     bool closing = false;
+    belvarion::audiohost::BelvarionAudioDeviceManager deviceManager;
     std::shared_ptr<std::atomic<bool>> aliveFlag { std::make_shared<std::atomic<bool>> (true) };
-    std::shared_ptr<std::atomic<bool>> pluginAliveFlag { std::make_shared<std::atomic<bool>> (true) };
     BelvarionMidiMapping::OwnerLeaseCounter ownerLeaseCount;
-    std::atomic<bool> teardownBegun { false };
+    std::atomic<bool> teardownHasBegun { false };
 
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPluginList;
+    juce::StringArray pluginBlacklistQuarantine;
+    /** The plug-in problem list the plug-in manager keeps; slot choosers leave its entries out. */
+    juce::StringArray problemList;
+
+    juce::AudioProcessorGraph graph;
+    juce::AudioProcessorPlayer player { false };
+    belvarion::audiohost::DeviceOutputPath outputPath { player };
+    BelvarionMidiMapping::CollectorGraphMidiInput collectorInput { player.getMidiMessageCollector() };
+
+    MasterProcessor* master = nullptr;
+    PadProcessor* pad = nullptr;
+    PadSynthProcessor* padSynthPointer = nullptr;
+    OmbrastProcessor* ombrast = nullptr;
+    bool ombrastEnabled = false;
+
+    juce::ApplicationProperties appProperties;
+    bool isConstructing = true;
+    bool launchkeyMappingEnabled = true;
+
+    belvarion::audiohost::AudioDeviceHost audioDeviceHost { deviceManager, outputPath.audioInputAuthorised, *this };
+
+    std::array<juce::Slider, 4> macroSliders;
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, 4> macroAttachments;
+
+    belvarion::audiohost::ChainHost chain { graph, knownPluginList, formatManager, problemList,
+                                            outputPath.audioInputAuthorised, safeMode, *this };
+    std::shared_ptr<std::atomic<bool>> pluginAliveFlag { std::make_shared<std::atomic<bool>> (true) };
+
+    juce::Label masterLabel;
+    juce::Slider masterSlider;
+
+    std::unique_ptr<BelvarionMidiMapping::MidiSide> midiSide;
+    int midiMappingCount = 0;
+
+    // Housekeeping and the debounced chain save.
+    int timerTickCount = 0;
+    juce::uint32 lastIdleReportMs = 0;
+    juce::uint64 saveRequestGeneration = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,4 +1,5 @@
 #include "engine/state/VedizurProcessor.h"
+#include "engine/realtime/VedizurSelfTest.h"
 
 namespace
 {
@@ -23,6 +24,10 @@ VedizurProcessor::VedizurProcessor()
         categoryGain[(size_t) l].store (1.0f);
         nordOwnLevel[(size_t) l].store (1.0f);
     }
+
+    // The self-test stays off unless "BELVARION_SELFTEST" names a mode when the engine is prepared; it reads its
+    // configuration there, not here.
+    selfTest = std::make_unique<belvarion::engine::VedizurSelfTest> (*this);
 
     createParameters();
 

@@ -10,6 +10,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/state/VedizurHostHooks.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -552,6 +554,17 @@ public:
         the low 8 bits of `lastNoteOnVelocity` and counts hits in the upper 24. Any thread. */
     std::atomic<bool> velocityPanelOpen { false };
     std::atomic<uint32_t> lastNoteOnVelocity { 0 };
+
+    //==============================================================================
+    // Host hooks: what the audio host hands an engine it places in a chain slot (engine/state/VedizurHostHooks.h).
+    using ExternalPadBridge = belvarion::engine::ExternalPadBridge;
+
+    /** Filled and emptied by the host on the message thread; each member says its own thread. */
+    belvarion::engine::VedizurHostHooks hostHooks;
+
+    /** Any thread. False while a MIDI-mapping reader of the host may still reach this engine; the host then keeps
+        it in the graph, unwired, and deletes it later. */
+    bool canDestroyWithoutBlockingOnMidiMapping() const noexcept { return hostHooks.mappingReadersIdle(); }
 
 private:
     void createParameters();

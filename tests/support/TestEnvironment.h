@@ -7,6 +7,9 @@
 namespace belvarion::test
 {
 
+/** The DISPLAY value unit tests run with: a display that no X server serves, so nothing ever connects. */
+constexpr const char* headlessDisplay = ":65431";
+
 /** The private folders every test process runs in. Before the framework starts, the test main points
     BELVARION_QA_SETTINGS_DIR, BELVARION_QA_DATA_DIR, HOME and XDG_CONFIG_HOME at fresh folders under one temporary
     root, so that no test ever touches the real user's files. */

@@ -133,8 +133,10 @@ int main (int argc, char** argv)
     setEnv ("HOME", belvarion::test::qaHomeDir().getFullPathName());
     setEnv ("XDG_CONFIG_HOME", belvarion::test::qaConfigDir().getFullPathName());
 
-    // Unit tests run headless whatever the developer's session has; window tests start their own X server.
-    setEnv ("DISPLAY", {});
+    // Unit tests run headless whatever the developer's session has; window tests start their own X server. An empty
+    // DISPLAY is not enough: the framework then tries ":0.0", which may be another test's private server that goes
+    // away mid-test and takes this process with it. A display that no server serves keeps the framework headless.
+    setEnv ("DISPLAY", belvarion::test::headlessDisplay);
 
     int result = 0;
     {

@@ -1,6 +1,8 @@
 #include "tests/support/Xvfb.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <poll.h>
@@ -30,7 +32,7 @@ namespace
 
 bool ensureDisplay()
 {
-    if (const char* d = std::getenv ("DISPLAY"); d != nullptr && *d != 0)
+    if (const char* d = std::getenv ("DISPLAY"); d != nullptr && *d != 0 && std::strcmp (d, headlessDisplay) != 0)
         return true;
 
     int fds[2];

@@ -1,0 +1,164 @@
+#include "app/PluginListStartup.h"
+#include "plugins/PluginRoles.h"
+
+namespace
+{
+    using BelvarionPluginScan::ehAudioUnitDeSistema;
+
+    /** Drops empty lines and lines equal to an earlier one ignoring case. */
+    void dropEmptyAndDuplicates (juce::StringArray& lines)
+    {
+        juce::StringArray kept;
+
+        for (auto& line : lines)
+            if (line.isNotEmpty() && ! kept.contains (line, true))
+                kept.add (line);
+
+        lines = kept;
+    }
+
+    juce::StringArray linesOf (const juce::String& text)
+    {
+        juce::StringArray lines;
+        lines.addLines (text);
+        return lines;
+    }
+}
+
+void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFile& settings,
+                                 juce::StringArray& quarantine, const juce::File& settingsFile)
+{
+    const auto folder = settingsFile.getParentDirectory();
+
+    // 3–4.
+    if (auto xml = settings.getXmlValue ("pluginList"))
+        list.recreateFromXml (*xml);
+
+    const int roleMigrations = BelvarionPluginScan::normalizarPapeisDaListaConhecida (list);
+
+    // 5–7.
+    const auto deadManFile = folder.getChildFile ("PluginsComProblema.txt");
+    int policyBlacklist = 0;
+
+    for (auto& entry : list.getBlacklistedFiles())
+    {
+        if (ehAudioUnitDeSistema (entry))
+        {
+            list.removeFromBlacklist (entry);
+            ++policyBlacklist;
+        }
+    }
+
+    const int r = BelvarionPluginScan::removerAudioUnitsDeSistemaDoDeadMansPedal (deadManFile);
+    const bool deadManRewriteOk = r >= 0;
+    const int policyDeadMans = juce::jmax (0, r);
+
+    // 8–9.
+    if (policyBlacklist > 0 || roleMigrations > 0)
+        if (auto xml = list.createXml())
+            settings.setValue ("pluginList", xml.get());
+
+    quarantine.addArray (linesOf (settings.getValue ("pluginBlacklistMigrationQuarantine")));
+
+    // 10. The dead man's entries.
+    bool readOk = true;
+    juce::StringArray deadMans;
+
+    if (deadManFile.exists())
+    {
+        juce::FileInputStream in (deadManFile);
+
+        if (in.openedOk())
+            deadMans = linesOf (in.readEntireStreamAsString());
+        else
+            readOk = false;
+    }
+
+    deadMans.removeEmptyStrings();
+
+    for (int i = deadMans.size(); --i >= 0;)
+        if (ehAudioUnitDeSistema (deadMans[i]))
+            deadMans.remove (i);
+
+    dropEmptyAndDuplicates (deadMans);
+
+    // 11–12.
+    for (auto& entry : deadMans)
+    {
+        list.addToBlacklist (entry);
+        quarantine.add (entry);
+    }
+
+    if (! (deadManRewriteOk && deadMans.isEmpty() && readOk))
+    {
+        bool backupsOk = readOk;
+
+        if (! deadMans.isEmpty())
+            backupsOk = BelvarionPluginScan::escreverListaUtf16 (folder.getChildFile ("PluginsComProblema-crash-backup.txt"), deadMans)
+                        && backupsOk;
+
+        dropEmptyAndDuplicates (quarantine);
+        settings.setValue ("pluginBlacklistMigrationQuarantine", quarantine.joinIntoString ("\n"));
+        settings.setValue ("pluginBlacklistMigrationPending", true);
+        settings.setValue ("pluginBlacklistMigrationBackupsReady", deadManRewriteOk && backupsOk);
+
+        if (auto xml = list.createXml())
+            settings.setValue ("pluginList", xml.get());
+
+        juce::Logger::writeToLog ("PLUGIN_SCAN startup_dead_man_quarantined count=" + juce::String (deadMans.size())
+                                  + " read_ok=" + juce::String (readOk ? 1 : 0));
+    }
+
+    // 13–14. The old blacklist semantics, once.
+    int legacyBlacklist = 0, legacyDeadMans = 0;
+    bool migrationComplete = deadManRewriteOk;
+
+    if (settings.getIntValue ("pluginBlacklistSemanticsVersion", 0) < 3)
+    {
+        const auto blacklisted = list.getBlacklistedFiles();
+        legacyBlacklist = blacklisted.size();
+        quarantine.addArray (blacklisted);
+        legacyDeadMans = deadMans.size();
+        quarantine.addArray (deadMans);
+
+        dropEmptyAndDuplicates (quarantine);
+
+        for (int i = quarantine.size(); --i >= 0;)
+            if (ehAudioUnitDeSistema (quarantine[i]))
+                quarantine.remove (i);
+
+        bool backupsOk = readOk && deadManRewriteOk;
+
+        if (! quarantine.isEmpty())
+        {
+            backupsOk = BelvarionPluginScan::escreverListaUtf16 (folder.getChildFile ("PluginsDesativados-v1-backup.txt"), quarantine)
+                        && backupsOk;
+
+            if (! deadMans.isEmpty())
+                backupsOk = BelvarionPluginScan::escreverListaUtf16 (folder.getChildFile ("PluginsComProblema-v1-backup.txt"), deadMans)
+                            && backupsOk;
+
+            migrationComplete = false;
+        }
+
+        settings.setValue ("pluginBlacklistMigrationQuarantine", quarantine.joinIntoString ("\n"));
+        settings.setValue ("pluginBlacklistMigrationPending", ! migrationComplete);
+        settings.setValue ("pluginBlacklistMigrationBackupsReady", backupsOk);
+
+        if (migrationComplete)
+            settings.setValue ("pluginBlacklistSemanticsVersion", 3);
+        else if (! backupsOk)
+            juce::Logger::writeToLog ("PLUGIN_SCAN legacy_migration_blocked reason=backup_or_dead_man_write_failed");
+    }
+
+    // 15–16.
+    dropEmptyAndDuplicates (quarantine);
+    settings.saveIfNeeded();
+
+    if (legacyBlacklist > 0 || legacyDeadMans > 0 || policyBlacklist > 0 || r > 0 || roleMigrations > 0)
+        juce::Logger::writeToLog ("PLUGIN_SCAN legacy_blacklist_pending retry=" + juce::String (legacyBlacklist)
+                                  + " legacy_dead_mans=" + juce::String (legacyDeadMans)
+                                  + " policy_blacklist=" + juce::String (policyBlacklist)
+                                  + " policy_dead_mans=" + juce::String (policyDeadMans)
+                                  + " role_migrations=" + juce::String (roleMigrations));
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The known-plug-in list at start-up (outside safe mode): restored from "pluginList", instrument roles fixed from
+    the categories, system Audio Units released from the blacklist and from the dead man's pedal file, the plug-ins
+    that crashed a scan blacklisted and quarantined for revalidation, and the old blacklist semantics migrated once.
+    Every change is backed up beside the settings file before the settings are rewritten; each outcome is one log
+    line. Message thread, inside the main component's construction. */
+void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFile& settings,
+                                 juce::StringArray& quarantine, const juce::File& settingsFile);

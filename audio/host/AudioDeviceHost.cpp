@@ -1,0 +1,279 @@
+#include "audio/host/AudioDeviceHost.h"
+
+namespace belvarion::audiohost
+{
+
+namespace
+{
+    juce::String quoted (const juce::String& text)
+    {
+        return "\"" + text + "\"";
+    }
+}
+
+AudioDeviceHost::AudioDeviceHost (juce::AudioDeviceManager& manager, std::atomic<bool>& audioInputAuthorised, Owner& o)
+    : deviceManager (manager), authorised (audioInputAuthorised), owner (o)
+{
+}
+
+bool AudioDeviceHost::inputAuthorisedByChain (const juce::XmlElement* chain)
+{
+    return chain != nullptr && chain->hasTagName ("CHAIN") && chain->getBoolAttribute ("inputEnabled", false);
+}
+
+int AudioDeviceHost::setupInputChannelCount() const
+{
+    return deviceManager.getAudioDeviceSetup().inputChannels.countNumberOfSetBits();
+}
+
+int AudioDeviceHost::activeInputChannelCount() const
+{
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        return device->getActiveInputChannels().countNumberOfSetBits();
+
+    return 0;
+}
+
+bool AudioDeviceHost::deviceOpenAndPlaying() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying();
+}
+
+std::unique_ptr<juce::XmlElement> AudioDeviceHost::currentStateWithInputsGated() const
+{
+    auto xml = deviceManager.createStateXml();
+
+    if (xml != nullptr && ! authorised.load())
+        xml->setAttribute ("audioDeviceInChans", "0");
+
+    return xml;
+}
+
+//==============================================================================
+AudioDeviceHost::StartupResult AudioDeviceHost::openAtStartup (bool safeMode)
+{
+    auto* settings = owner.audioSettings();
+    std::unique_ptr<juce::XmlElement> saved;
+    bool inputOn = false;
+
+    if (! safeMode && settings != nullptr)
+    {
+        saved = settings->getXmlValue ("audioSetup");
+        const auto chain = settings->getXmlValue ("chain");
+        inputOn = inputAuthorisedByChain (chain.get());
+    }
+
+    authorised.store (inputOn);
+
+    if (saved != nullptr && ! inputOn)
+        saved->setAttribute ("audioDeviceInChans", "0");
+
+    StartupResult result;
+    result.error = deviceManager.initialise (inputOn ? 2 : 0, 2, saved.get(), true, {}, nullptr);
+    result.policyOk = reconcileAudioInputPolicy();
+    result.deviceOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+
+    if (settings != nullptr)
+    {
+        if (result.error.isEmpty() && result.deviceOpen)
+            settings->setValue ("audioSetupHealthy", 1);
+        else
+            settings->setValue ("audioSetupHealthy", juce::String());
+    }
+
+    auto line = "AUDIO_STARTUP input_authorised=" + juce::String (inputOn ? 1 : 0)
+                + " setup_inputs=" + juce::String (setupInputChannelCount())
+                + " active_inputs=" + juce::String (activeInputChannelCount())
+                + " callback_input_forwarding=" + juce::String (inputOn ? 1 : 0)
+                + " policy_ok=" + juce::String (result.policyOk ? 1 : 0);
+
+    if (result.error.isNotEmpty())
+        line << " initialise_error=" << quoted (result.error);
+
+    juce::Logger::writeToLog (line);
+    tuneDesktopFirstRunAudio();
+    return result;
+}
+
+void AudioDeviceHost::reapplySavedBufferAndRate()
+{
+    auto* settings = owner.audioSettings();
+
+    if (settings == nullptr)
+        return;
+
+    const int bufferSize = settings->getIntValue ("bufferSize", 0);
+    const double rate = settings->getDoubleValue ("sampleRate", 0.0);
+
+    if (bufferSize <= 0)
+        return;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    const bool bufferDiffers = setup.bufferSize != bufferSize;
+    const bool rateDiffers = rate > 0.0 && ! juce::approximatelyEqual (setup.sampleRate, rate);
+
+    if (! bufferDiffers && ! rateDiffers)
+        return;
+
+    setup.bufferSize = bufferSize;
+
+    if (rate > 0.0)
+        setup.sampleRate = rate;
+
+    deviceManager.setAudioDeviceSetup (setup, true);
+}
+
+//==============================================================================
+void AudioDeviceHost::handleDeviceChange()
+{
+    const bool policyOk = reconcileAudioInputPolicy();
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    auto line = "AUDIO_CHANGE type=" + quoted (type != nullptr ? type->getTypeName() : juce::String())
+                + " output=" + quoted (setup.outputDeviceName) + " input=" + quoted (setup.inputDeviceName)
+                + " inChannels=" + juce::String (setup.inputChannels.countNumberOfSetBits())
+                + " inputAuthorised=" + juce::String (authorised.load() ? 1 : 0)
+                + " inputPolicyOk=" + juce::String (policyOk ? 1 : 0)
+                + " buffer=" + juce::String (setup.bufferSize)
+                + " rate=" + BelvarionAudioRatePolicy::streamText (setup.sampleRate);
+
+    if (device != nullptr)
+        line << " open=yes " << quoted (device->getName());
+    else
+        line << " open=NO";
+
+    juce::Logger::writeToLog (line);
+
+    raiseLowSampleRateIfNeeded();
+
+    if (deviceManager.getCurrentAudioDevice() == nullptr && ! owner.audioPageOpen())
+        reconnectAudioOutputIfAvailable();
+
+    if (! owner.constructing() && owner.audioPageOpen())
+        saveAudioStateNow();
+}
+
+void AudioDeviceHost::saveAudioStateNow()
+{
+    if (! deviceOpenAndPlaying())
+        return;
+
+    auto* settings = owner.audioSettings();
+
+    if (settings == nullptr)
+        return;
+
+    if (auto xml = currentStateWithInputsGated())
+    {
+        const auto stored = settings->getXmlValue ("audioSetup");
+        const auto storedText = stored != nullptr ? stored->toString() : juce::String();
+
+        if (xml->toString() != storedText)
+            settings->setValue ("audioSetupPending", 1);
+
+        settings->setValue ("audioSetup", xml.get());
+    }
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    settings->setValue ("bufferSize", device->getCurrentBufferSizeSamples());
+    settings->setValue ("sampleRate", device->getCurrentSampleRate());
+    settings->saveIfNeeded();
+}
+
+void AudioDeviceHost::promoteGoodAudioNow()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        return;
+
+    auto xml = currentStateWithInputsGated();
+    auto* settings = owner.audioSettings();
+
+    if (xml == nullptr || settings == nullptr)
+        return;
+
+    settings->setValue ("audioSetupGood", xml.get());
+    settings->setValue ("audioSetupPending", juce::String());
+    settings->saveIfNeeded();
+    juce::Logger::writeToLog ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa");
+}
+
+void AudioDeviceHost::reconnectAudioOutputIfAvailable()
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return;
+
+    const auto names = type->getDeviceNames (false);
+    const auto signature = type->getTypeName() + "|" + names.joinIntoString ("|");
+
+    if (names.isEmpty() || signature == lastOutputDeviceSignature)
+        return;
+
+    lastOutputDeviceSignature = signature;
+    tuneDesktopFirstRunAudio();
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        lastAudioError.clear();
+        return;
+    }
+
+    juce::String chosen;
+
+    if (auto state = deviceManager.createStateXml())
+    {
+        const auto remembered = state->getStringAttribute ("audioOutputDeviceName");
+
+        if (remembered.isNotEmpty() && names.contains (remembered))
+            chosen = remembered;
+    }
+
+    if (chosen.isEmpty())
+    {
+        const int index = type->getDefaultDeviceIndex (false);
+        chosen = names[juce::isPositiveAndBelow (index, names.size()) ? index : 0];
+    }
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = chosen;
+    setup.useDefaultOutputChannels = true;
+
+    if (! authorised.load())
+    {
+        setup.inputDeviceName.clear();
+        setup.inputChannels.clear();
+        setup.useDefaultInputChannels = false;
+    }
+
+    const auto error = deviceManager.setAudioDeviceSetup (setup, false);
+    juce::Logger::writeToLog ("AUDIO_AUTORECONNECT output=" + quoted (chosen)
+                              + (error.isEmpty() ? juce::String (" ok") : " error=" + quoted (error)));
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        lastAudioError.clear();
+}
+
+void AudioDeviceHost::restartAudioDevice()
+{
+    reconcileAudioInputPolicy();
+    deviceManager.closeAudioDevice();
+    deviceManager.restartLastAudioDevice();
+    reconcileAudioInputPolicy();
+
+    if (deviceOpenAndPlaying())
+    {
+        lastAudioError.clear();
+        juce::Logger::writeToLog ("AUDIO_RESTART ready: " + deviceManager.getCurrentAudioDevice()->getName());
+        return;
+    }
+
+    lastAudioError = juce::String::fromUTF8 ("A interface não foi reaberta. Confira a conexão e a saída escolhida.");
+    juce::Logger::writeToLog ("AUDIO_RESTART failed: " + lastAudioError);
+    owner.setAudioStatusTooltip (lastAudioError);
+}
+
+} // namespace belvarion::audiohost

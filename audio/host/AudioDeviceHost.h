@@ -1,0 +1,108 @@
+#pragma once
+
+#include "audio/host/AudioRatePolicy.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+
+namespace belvarion::audiohost
+{
+
+/** The audio device as the user left it: opened from the saved setup at start-up with the audio-input
+    authorisation applied, saved as pending when the user chooses it, promoted to the last-good copy once it has
+    run, reconnected when the output interface comes back, restarted on request, kept at 44,100 Hz or above, and
+    with its inputs open only while the user authorises audio input.
+
+    Settings keys: "audioSetup", "audioSetupPending", "audioSetupGood", "audioSetupHealthy", "bufferSize",
+    "sampleRate", "desktopFirstRunAudioTuned"; "chain" is only read (its "inputEnabled").
+
+    Thread contract: message thread only. The authorisation flag it shares with the device callback is an atomic
+    that only the message thread writes. */
+class AudioDeviceHost
+{
+public:
+    /** What the device side needs of the main component. */
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        /** The user settings; null when none are open (nothing is stored then). */
+        virtual juce::PropertiesFile* audioSettings() = 0;
+        /** The "Áudio e MIDI" page is open: device changes are the user's and are saved. */
+        virtual bool audioPageOpen() { return false; }
+        /** The main component is still being built. */
+        virtual bool constructing() { return false; }
+        /** A short notice over the main window (the raised rate). */
+        virtual void showStageNotice (const juce::String& text) {}
+        /** A warning box about a rate that could not be raised. */
+        virtual void showLowRateWarning (const juce::String& message) {}
+        /** The audio status label's tooltip (a restart failure). */
+        virtual void setAudioStatusTooltip (const juce::String& text) {}
+    };
+
+    AudioDeviceHost (juce::AudioDeviceManager& manager, std::atomic<bool>& audioInputAuthorised, Owner& owner);
+
+    /** The audio input authorisation a chain text carries: true only for a "CHAIN" root with "inputEnabled" on. */
+    static bool inputAuthorisedByChain (const juce::XmlElement* chain);
+
+    //==============================================================================
+    struct StartupResult
+    {
+        juce::String error;
+        bool policyOk = true;
+        bool deviceOpen = false;
+    };
+
+    /** Start-up: reads the saved setup and the authorisation (none of either in safe mode), opens the device,
+        applies the input policy, records "audioSetupHealthy", logs "AUDIO_STARTUP" and tunes a first run. */
+    StartupResult openAtStartup (bool safeMode);
+
+    /** Later in the start-up: re-applies the saved "bufferSize" and "sampleRate" when they differ. */
+    void reapplySavedBufferAndRate();
+
+    /** The device manager broadcast a change: input policy, "AUDIO_CHANGE" line, rate floor, reconnection, and a
+        save when the user made the change on the audio page. The caller rewires the graph afterwards. */
+    void handleDeviceChange();
+
+    /** Stores the running setup as "audioSetup" (pending when it changed), "bufferSize" and "sampleRate". */
+    void saveAudioStateNow();
+
+    /** Copies the open setup to "audioSetupGood" and clears "audioSetupPending". */
+    void promoteGoodAudioNow();
+
+    /** Reopens the remembered output device once per distinct device list while no device is open. */
+    void reconnectAudioOutputIfAvailable();
+
+    /** Closes and reopens the last device. */
+    void restartAudioDevice();
+
+    //==============================================================================
+    // Policies (AudioDevicePolicies.cpp)
+    void raiseLowSampleRateIfNeeded();
+    void tuneDesktopFirstRunAudio();
+    bool reconcileAudioInputPolicy();
+    bool setAudioInputChannelsEnabled (bool enable);
+
+    /** The device's input channels in the current setup, the open device's active ones (0 without a device). */
+    int setupInputChannelCount() const;
+    int activeInputChannelCount() const;
+
+    /** The last driver error or restart failure; empty while the device runs normally. */
+    juce::String lastAudioError;
+    /** The type and output-device names the reconnection last saw, joined by "|". */
+    juce::String lastOutputDeviceSignature;
+    /** The low-rate situation last handled: type, device and rate joined by "|". */
+    juce::String lastLowRateKey;
+
+private:
+    std::unique_ptr<juce::XmlElement> currentStateWithInputsGated() const;
+    bool deviceOpenAndPlaying() const;
+
+    juce::AudioDeviceManager& deviceManager;
+    std::atomic<bool>& authorised;
+    Owner& owner;
+};
+
+} // namespace belvarion::audiohost

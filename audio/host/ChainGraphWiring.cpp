@@ -1,0 +1,177 @@
+#include "audio/host/ChainGraphWiring.h"
+
+namespace belvarion::audiohost
+{
+
+namespace
+{
+    using Graph = juce::AudioProcessorGraph;
+    using Connection = Graph::Connection;
+    constexpr auto none = Graph::UpdateKind::async;
+
+    class Wiring
+    {
+    public:
+        explicit Wiring (Graph& g) : graph (g) {}
+
+        // Returns false only for a failed required edge.
+        bool audioEdge (const char* name, NodeID source, NodeID destination, bool required, ChainWiringResult& result)
+        {
+            const auto requiredText = juce::String (required ? 1 : 0);
+            auto* from = graph.getNodeForId (source);
+            auto* to = graph.getNodeForId (destination);
+
+            if (from == nullptr || to == nullptr)
+            {
+                juce::Logger::writeToLog ("AUDIO_GRAPH node_missing edge=" + juce::String (name) + " required=" + requiredText);
+                return ! required;
+            }
+
+            const int outs = from->getProcessor()->getTotalNumOutputChannels();
+            const int ins = to->getProcessor()->getTotalNumInputChannels();
+
+            if (outs <= 0 || ins <= 0)
+            {
+                juce::Logger::writeToLog ("AUDIO_GRAPH incompatible_io edge=" + juce::String (name) + " outputs="
+                                          + juce::String (outs) + " inputs=" + juce::String (ins) + " required=" + requiredText);
+                return ! required;
+            }
+
+            std::vector<std::pair<int, int>> pairs { { 0, 0 } };
+
+            if (outs == 1 && ins >= 2)
+                pairs.push_back ({ 0, 1 });
+
+            if (outs >= 2)
+                pairs.push_back (ins >= 2 ? std::pair<int, int> { 1, 1 } : std::pair<int, int> { 1, 0 });
+
+            bool ok = true;
+            bool any = false;
+
+            for (auto [s, d] : pairs)
+            {
+                if (graph.addConnection ({ { source, s }, { destination, d } }, none))
+                {
+                    any = true;
+                    continue;
+                }
+
+                juce::Logger::writeToLog ("AUDIO_GRAPH connection_failed edge=" + juce::String (name) + " source_channel="
+                                          + juce::String (s) + " destination_channel=" + juce::String (d)
+                                          + " required=" + requiredText);
+                ok = false;
+            }
+
+            if (any)
+                result.edges.add (name);
+
+            return ok || ! required;
+        }
+
+        bool midiEdge (const char* name, NodeID source, NodeID destination, bool required, ChainWiringResult& result)
+        {
+            const Connection c { { source, Graph::midiChannelIndex }, { destination, Graph::midiChannelIndex } };
+
+            if (graph.addConnection (c, none))
+            {
+                result.edges.add (name);
+                return true;
+            }
+
+            juce::Logger::writeToLog ("AUDIO_GRAPH connection_failed edge=" + juce::String (name)
+                                      + " required=" + juce::String (required ? 1 : 0));
+            return ! required;
+        }
+
+    private:
+        Graph& graph;
+    };
+
+    void removeAll (Graph& graph)
+    {
+        for (auto& c : graph.getConnections())
+            graph.removeConnection (c, none);
+    }
+}
+
+ChainWiringResult rebuildChainConnections (Graph& graph, const FixedGraphNodes& fixed,
+                                           const std::array<NodeID, 4>& slotNodes, bool audioInputAuthorised)
+{
+    const auto rollbackBackup = graph.getConnections();
+    removeAll (graph);
+
+    ChainWiringResult result;
+    Wiring wire (graph);
+    const NodeID zero;
+    const NodeID instrument = slotNodes[0];
+
+    std::vector<NodeID> effects;
+
+    for (size_t s = 1; s < 4; ++s)
+        if (slotNodes[s] != zero)
+            effects.push_back (slotNodes[s]);
+
+    const NodeID head = effects.empty() ? fixed.master : effects.front();
+    auto require = [&result] (bool ok) { result.ok = result.ok && ok; };
+
+    // Audio edges, in order.
+    if (instrument != zero)
+        require (wire.audioEdge ("vedizur_to_chain", instrument, head, true, result));
+
+    if (audioInputAuthorised)
+    {
+        auto* inputNode = graph.getNodeForId (fixed.audioInput);
+        const bool required = inputNode != nullptr && inputNode->getProcessor()->getTotalNumOutputChannels() > 0;
+        require (wire.audioEdge ("device_input_to_chain", fixed.audioInput, head, required, result));
+    }
+
+    for (size_t i = 0; i + 1 < effects.size(); ++i)
+        require (wire.audioEdge ("effect_to_effect", effects[i], effects[i + 1], true, result));
+
+    if (! effects.empty())
+        require (wire.audioEdge ("effect_to_master", effects.back(), fixed.master, true, result));
+
+    if (fixed.pad != zero)
+        require (wire.audioEdge ("pad_to_master", fixed.pad, fixed.master, true, result));
+
+    if (fixed.padSynth != zero)
+        require (wire.audioEdge ("pad_synth_to_master", fixed.padSynth, fixed.master, true, result));
+
+    require (wire.audioEdge ("master_to_ombrast", fixed.master, fixed.ombrast, true, result));
+
+    {
+        auto* outputNode = graph.getNodeForId (fixed.audioOutput);
+        const bool required = outputNode != nullptr && outputNode->getProcessor()->getTotalNumInputChannels() > 0;
+        require (wire.audioEdge ("ombrast_to_device_output", fixed.ombrast, fixed.audioOutput, required, result));
+    }
+
+    // MIDI edges.
+    if (instrument != zero)
+        require (wire.midiEdge ("midi_to_instrument", fixed.midiInput, instrument, true, result));
+
+    if (fixed.padSynth != zero)
+        require (wire.midiEdge ("midi_to_pad_synth", fixed.midiInput, fixed.padSynth, true, result));
+
+    for (auto effect : effects)
+        if (auto* node = graph.getNodeForId (effect))
+            if (node->getProcessor()->acceptsMidi())
+                wire.midiEdge ("midi_to_effect", fixed.midiInput, effect, false, result);
+
+    if (! result.ok)
+    {
+        removeAll (graph);
+        bool restored = true;
+
+        for (auto& c : rollbackBackup)
+            restored = graph.addConnection (c, none) && restored;
+
+        juce::Logger::writeToLog ("AUDIO_GRAPH transaction_rollback restored=" + juce::String (restored ? 1 : 0));
+        result.edges.clear();
+    }
+
+    // One rebuild, at once, on the message thread.
+    graph.removeIllegalConnections (Graph::UpdateKind::sync);
+    return result;
+}
+
+} // namespace belvarion::audiohost

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "audio/host/ChainGraphWiring.h"
+#include "audio/host/LayerEnginePadBridge.h"
+#include "audio/host/VedizurMidiAccess.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class MasterProcessor;
+class PadProcessor;
+class PadSynthProcessor;
+class VedizurProcessor;
+
+namespace BelvarionMidiMapping { class MidiSide; }
+
+namespace belvarion::audiohost
+{
+
+/** One of the four chain slots: slot 0 holds the instrument, slots 1 to 3 insert effects. Message thread, except
+    `processor`, which the MIDI side reads (it is published under liveHandshakeLock). */
+struct ChainSlot
+{
+    ChainSlot();
+
+    juce::Label titleLabel;
+    juce::ComboBox chooser;
+    juce::TextButton openEditorButton { "Abrir interface" };
+
+    NodeID nodeId;
+    /** "internal:timbres" … "internal:vedizur4" for a layer engine, the plug-in's identifier string otherwise. */
+    juce::String slotId;
+    juce::String mappingIdentity;
+    /** A plug-in the slot should hold but does not, with its saved state text, written back unchanged. */
+    juce::String preservedPluginId;
+    juce::String preservedPluginState;
+    juce::String pendingPluginId;
+    juce::Array<juce::PluginDescription> choices;
+    std::atomic<juce::AudioProcessor*> processor { nullptr };
+    int transposeParameterIndex = -1;
+    NodeID retiringNodeId;
+    uint64_t loadGeneration = 0;
+
+    /** The engine state text restored at start-up and the engine's own capture right after it was placed: as long
+        as the engine still captures exactly that, the text is written back unchanged, so a state the engine could
+        not take in (unreadable, or content it cannot load) survives a run in which nobody changed the engine. */
+    juce::String keptStateText;
+    juce::MemoryBlock keptStateBaseline;
+
+    /** The layer engine as the MIDI side sees it, while one is in the slot (and while it retires). */
+    std::unique_ptr<VedizurMidiAccess> engineAccess, retiringEngineAccess;
+};
+
+/** What the layer engines of the four slots need from the sample libraries. Each member may be empty; the
+    libraries fill them once they exist. Message thread. */
+struct LayerEngineContentHooks
+{
+    /** The sample folder of engine instance 1 to 3 ("internal:vedizur2" … "internal:vedizur4"). */
+    std::function<juce::File (int instance)> samplesFolder;
+    /** Empties the engine's catalogue and starts a scan (that may answer from the index cache). */
+    std::function<void (VedizurProcessor&)> startEntriesScan;
+    /** A first start: the built-in engine plays its demo set once its library scan is done. */
+    std::function<void (VedizurProcessor&)> playDemoSet;
+};
+
+/** The chain of four slots inside the graph, and its saved form: placing layer engines, emptying slots, deferred
+    removal of engines a MIDI reader still holds, the slot choosers, the graph wiring transaction, and the chain
+    state under the settings key "chain".
+
+    Thread contract: message thread only. Slot processors are published to the MIDI side and taken back under
+    liveHandshakeLock, so a MIDI callback never works on a processor that is being removed. */
+class ChainHost
+{
+public:
+    static constexpr int numSlots = 4;
+    static constexpr int builtInEngineItemId = 900000;
+
+    /** What the chain needs of the main component. */
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual juce::PropertiesFile* chainSettings() = 0;
+        /** The master fader's value in dB, and setting it without notification. */
+        virtual double masterFaderDb() { return 0.0; }
+        virtual void setMasterFaderDb (double) {}
+        /** The audio-input switch's toggle, set without notification. */
+        virtual void setAudioInputSwitch (bool) {}
+        /** The pad hooks and the panic hook of a new engine reach the host through this accessor. */
+        virtual PadBridgeHostAccess padBridgeHostAccess() { return {}; }
+        virtual void showPadEditor (int layer, const juce::String& label) {}
+        /** The listeners a committed slot processor gets, and loses again when it is removed. */
+        virtual juce::AudioProcessorListener* slotParameterListener() { return nullptr; }
+        virtual juce::ChangeListener* engineChangeListener() { return nullptr; }
+        /** A slot-0 layer engine is leaving: its audio page (bound to that engine) closes. */
+        virtual void closeAudioPage() {}
+        /** Shows the slot's editor (floating window to the front, or docked). */
+        virtual void showSlotEditor (int slot) {}
+    };
+
+    ChainHost (juce::AudioProcessorGraph& graph, juce::KnownPluginList& knownPlugins,
+               juce::AudioPluginFormatManager& formats, const juce::StringArray& problemList,
+               std::atomic<bool>& audioInputAuthorised, bool safeMode, Owner& owner);
+    ~ChainHost();
+
+    /** At start-up, after the fixed nodes exist. Any pointer may be null. */
+    void setFixedNodes (const FixedGraphNodes& nodes, MasterProcessor* master, PadProcessor* pad, PadSynthProcessor* padSynth);
+    void setMidiSide (BelvarionMidiMapping::MidiSide* side) noexcept { midiSide = side; }
+    /** The host's count of running mapping readers; engines are not deleted while it has holders. */
+    void setMappingReaderCount (std::atomic<uint32_t>* count) noexcept { mappingReaderCount = count; }
+    LayerEngineContentHooks contentHooks;
+
+    ChainSlot& slot (int index) { return slots[(size_t) index]; }
+    const FixedGraphNodes& fixedNodes() const noexcept { return fixed; }
+
+    //==============================================================================
+    /** Rewires the whole graph; with `overrideSlot` 0..3 that slot's node is taken to be `overrideNode`. True when
+        every required edge was made. */
+    bool rebuildGraphConnections (int overrideSlot = -1, NodeID overrideNode = {});
+
+    /** The named edges of the last wiring that succeeded. */
+    const juce::StringArray& lastWiredEdges() const noexcept { return wiredEdges; }
+
+    void refreshSlotChoices();
+    void slotSelectionChanged (int slot);
+    void openEditorForSlot (int slot);
+
+    /** Places a layer engine of instance 0..3 in the slot, with a saved state when given. */
+    void loadInternalVedizur (int slot, const juce::MemoryBlock* state, int instance);
+
+    /** A hosted plug-in for the slot. Loading plug-ins into slots joins with the plug-in manager; until then the
+        request is kept as the slot's preserved plug-in (id and state), so nothing the user chose is lost. */
+    void loadPlugin (int slot, const juce::PluginDescription& description, const juce::MemoryBlock* state,
+                     bool openEditorWhenDone, bool saveChainWhenDone);
+
+    /** Empties the slot; false (nothing changes) while an earlier node of the slot still waits to be removed. */
+    bool unloadSlot (int slot);
+
+    /** Takes a node out of the graph now, or marks it as the slot's retiring node while a MIDI-mapping reader
+        may still reach it. */
+    void removeNodeForSlot (int slot, NodeID node);
+
+    /** The housekeeping tick: removes retiring nodes that can go now. */
+    void retryDeferredRemovals();
+
+    /** The first layer engine of the four slots, slot 0 first. */
+    VedizurProcessor* getSolmeaLive() const;
+
+    //==============================================================================
+    /** Writes the chain to "chain" and saves the settings file; in safe mode writes nothing and returns true. */
+    bool saveChainState();
+    /** Fills the slots from "chain" (start-up only, never in safe mode). */
+    void restoreChainState();
+
+    /** Names of the processors whose state could not be captured at the last save. */
+    juce::StringArray failedStateCaptures;
+
+    /** Empties the engines' hooks and takes every slot and fixed processor out of the MIDI side, then clears the
+        graph (teardown). */
+    void detachEnginesFromHost();
+    void clearAllSlotsAndGraph();
+
+private:
+    /** The processor's state, captured with its processing suspended around the call; false when it failed. */
+    bool captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out);
+    void reselectChooser (int slot);
+    void refreshInsertMappingCaches();
+    void commitEngine (int slot, VedizurProcessor& engine, NodeID node, int instance, std::unique_ptr<VedizurMidiAccess> access);
+    void configureNewEngine (VedizurProcessor& engine, VedizurMidiAccess* access, int instance);
+    bool isQuarantined (const juce::PluginDescription& description) const;
+    static int instanceForSlotId (const juce::String& id);
+    static juce::String slotIdForInstance (int instance);
+
+    juce::AudioProcessorGraph& graph;
+    juce::KnownPluginList& knownPlugins;
+    juce::AudioPluginFormatManager& formatManager;
+    const juce::StringArray& problemList;
+    std::atomic<bool>& inputAuthorised;
+    const bool safeMode;
+    Owner& owner;
+
+    FixedGraphNodes fixed;
+    MasterProcessor* master = nullptr;
+    PadProcessor* pad = nullptr;
+    PadSynthProcessor* padSynth = nullptr;
+    BelvarionMidiMapping::MidiSide* midiSide = nullptr;
+    std::atomic<uint32_t>* mappingReaderCount = nullptr;
+
+    std::array<ChainSlot, numSlots> slots;
+    juce::StringArray wiredEdges;
+
+    JUCE_DECLARE_NON_COPYABLE (ChainHost)
+};
+
+} // namespace belvarion::audiohost

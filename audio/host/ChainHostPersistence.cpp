@@ -1,0 +1,292 @@
+// The chain's saved form: what the four slots hold with each processor's state, the audio-input switch, the master
+// section and both pads, under the settings key "chain".
+
+#include "audio/host/ChainHost.h"
+#include "audio/host/ChainStateXml.h"
+#include "audio/fx/MasterProcessor.h"
+#include "engine/state/VedizurProcessor.h"
+#include "pads/PadProcessor.h"
+#include "pads/PadSynthProcessor.h"
+
+#include <cmath>
+
+namespace belvarion::audiohost
+{
+
+namespace
+{
+    /** Suspends a processor for the length of a capture and puts back the suspension it found. */
+    class CaptureSuspension
+    {
+    public:
+        CaptureSuspension (juce::AudioProcessor& p, bool needed) : processor (p), wasSuspended (p.isSuspended())
+        {
+            if (needed && ! wasSuspended)
+            {
+                processor.suspendProcessing (true);
+                changed = true;
+            }
+        }
+
+        ~CaptureSuspension()
+        {
+            if (changed)
+                processor.suspendProcessing (wasSuspended);
+        }
+
+    private:
+        juce::AudioProcessor& processor;
+        const bool wasSuspended;
+        bool changed = false;
+    };
+
+    std::optional<juce::String> stateOf (juce::AudioProcessor* processor)
+    {
+        if (processor == nullptr)
+            return std::nullopt;
+
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+
+        if (block.getSize() == 0)
+            return std::nullopt;
+
+        return encodeStateText (block);
+    }
+
+    void restoreStateOf (juce::AudioProcessor* processor, const std::optional<juce::String>& text)
+    {
+        if (processor == nullptr || ! text.has_value())
+            return;
+
+        juce::MemoryBlock block;
+
+        if (decodeStateText (*text, block) && block.getSize() > 0)
+            processor->setStateInformation (block.getData(), (int) block.getSize());
+    }
+}
+
+bool ChainHost::captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out)
+{
+    out.reset();
+
+    if (auto* engine = dynamic_cast<VedizurProcessor*> (&processor))
+    {
+        bool failed = false;
+
+        try
+        {
+            const CaptureSuspension suspension (*engine, engine->requiresSuspensionForStateCapture());
+            engine->getStateInformation (out);
+        }
+        catch (...)
+        {
+            failed = true;
+        }
+
+        {
+            const juce::ScopedLock sl (engine->contentLock);
+            failed = engine->stateCaptureFailed.exchange (false) || failed;
+        }
+
+        return ! failed;
+    }
+
+    try
+    {
+        const CaptureSuspension suspension (processor, true);
+        const juce::ScopedLock callback (processor.getCallbackLock());
+        processor.getStateInformation (out);
+        return true;
+    }
+    catch (...)
+    {
+        out.reset();
+        return false;
+    }
+}
+
+bool ChainHost::saveChainState()
+{
+    if (safeMode)
+    {
+        juce::Logger::writeToLog ("SAFE_MODE: cadeia salva preservada; nenhuma sobrescrita permitida");
+        return true;
+    }
+
+    auto* settings = owner.chainSettings();
+
+    if (settings == nullptr)
+        return false;
+
+    failedStateCaptures.clear();
+
+    // The chain as last written: a slot whose capture fails keeps the state text it had there.
+    const auto previousXml = settings->getXmlValue ("chain");
+    const auto previous = ChainStateXml::fromXml (previousXml.get());
+
+    ChainStateXml chain;
+    chain.inputEnabled = inputAuthorised.load();
+    chain.masterDb = owner.masterFaderDb();
+    chain.masterAutoEq = master != nullptr && master->autoEqEnabled.load();
+    chain.masterPunchSchema = 1;
+    chain.masterPunch = master != nullptr && master->punchEnabled.load();
+    chain.padState = stateOf (pad);
+    chain.padSynthState = stateOf (padSynth);
+
+    for (int s = 0; s < numSlots; ++s)
+    {
+        auto& slot = slots[(size_t) s];
+        ChainStateXml::Slot entry;
+        entry.index = s;
+        entry.id = slot.slotId;
+
+        if (slot.nodeId != NodeID())
+        {
+            if (auto* node = graph.getNodeForId (slot.nodeId))
+            {
+                auto* processor = node->getProcessor();
+                juce::MemoryBlock block;
+
+                if (captureSlotState (*processor, block))
+                {
+                    // The state restored at start-up is written back as it was read until the engine holds
+                    // something other than what it started with: a state the engine could not take in (unreadable,
+                    // or content it cannot load yet) is not replaced by the capture of an engine nobody changed.
+                    if (slot.keptStateText.isNotEmpty() && block == slot.keptStateBaseline)
+                        entry.state = slot.keptStateText;
+                    else
+                    {
+                        slot.keptStateText.clear();
+                        slot.keptStateBaseline.reset();
+                        entry.state = encodeStateText (block);
+                    }
+                }
+                else
+                {
+                    failedStateCaptures.addIfNotAlreadyThere (processor->getName());
+                    juce::Logger::writeToLog ("SETUP: nao consegui salvar o estado de \"" + processor->getName()
+                                              + "\" (slot " + juce::String (s) + ")");
+
+                    if (slot.keptStateText.isNotEmpty())
+                        entry.state = slot.keptStateText;
+                    else if (previous.has_value())
+                        entry.state = previous->stateFor (s, slot.slotId);
+                }
+            }
+        }
+        else if (slot.preservedPluginId.isNotEmpty())
+        {
+            entry.id = slot.preservedPluginId;
+            entry.state = slot.preservedPluginState;
+        }
+
+        chain.slots.push_back (std::move (entry));
+    }
+
+    settings->setValue ("chain", chain.toXml().get());
+    const bool saved = settings->saveIfNeeded();
+
+    if (! saved)
+        juce::Logger::writeToLog ("SETUP: FALHA ao gravar o arquivo de configuracao");
+
+    return saved;
+}
+
+void ChainHost::restoreChainState()
+{
+    auto* settings = owner.chainSettings();
+    const auto xml = settings != nullptr ? settings->getXmlValue ("chain") : nullptr;
+    const auto chain = ChainStateXml::fromXml (xml.get());
+
+    auto fallback = [this]
+    {
+        slots[0].slotId = "internal:timbres";
+        loadInternalVedizur (0, nullptr, 0);
+
+        if (auto* engine = getSolmeaLive(); engine != nullptr && contentHooks.playDemoSet)
+            contentHooks.playDemoSet (*engine);
+    };
+
+    if (! chain.has_value())
+    {
+        fallback();
+        return;
+    }
+
+    inputAuthorised.store (chain->inputEnabled);
+    owner.setAudioInputSwitch (chain->inputEnabled);
+
+    owner.setMasterFaderDb (chain->masterDb);
+
+    if (master != nullptr)
+    {
+        const auto db = (float) chain->masterDb;
+
+        if (std::isfinite (db))
+            master->setMasterDb (db);
+
+        master->setAutoEq (chain->masterAutoEq);
+        master->setPunch (chain->masterPunchSchema > 0 && chain->masterPunch);
+    }
+
+    restoreStateOf (pad, chain->padState);
+
+    if (padSynth != nullptr)
+    {
+        restoreStateOf (padSynth, chain->padSynthState);
+        padSynth->setEngineEnabled (false);
+    }
+
+    bool instrumentSeen = false;
+
+    for (auto& entry : chain->slots)
+    {
+        if (! juce::isPositiveAndBelow (entry.index, numSlots) || entry.id.isEmpty())
+            continue;
+
+        auto& slot = slots[(size_t) entry.index];
+        instrumentSeen = instrumentSeen || entry.index == 0;
+
+        juce::MemoryBlock state;
+        const bool undecodable = entry.state.has_value() && ! decodeStateText (*entry.state, state);
+
+        if (const int instance = instanceForSlotId (entry.id); instance >= 0)
+        {
+            slot.slotId = entry.id;
+            loadInternalVedizur (entry.index, undecodable ? nullptr : &state, instance);
+
+            if (undecodable)
+                juce::Logger::writeToLog ("SETUP: estado salvo ilegivel para \"" + entry.id + "\" (slot "
+                                          + juce::String (entry.index) + "); iniciado sem estado, texto preservado");
+
+            // Until the engine holds something other than what it started with, the saved text is what it runs.
+            if (entry.state.has_value() && slot.slotId == entry.id)
+                if (auto* node = graph.getNodeForId (slot.nodeId))
+                    if (captureSlotState (*node->getProcessor(), slot.keptStateBaseline))
+                        slot.keptStateText = *entry.state;
+
+            continue;
+        }
+
+        const auto description = knownPlugins.getTypeForIdentifierString (entry.id);
+
+        if (description != nullptr && ! isQuarantined (*description) && ! undecodable)
+        {
+            slot.slotId = entry.id;
+            loadPlugin (entry.index, *description, entry.state.has_value() ? &state : nullptr, false, false);
+            continue;
+        }
+
+        slot.preservedPluginId = entry.id;
+        slot.preservedPluginState = entry.state.value_or (juce::String());
+    }
+
+    if (! instrumentSeen)
+    {
+        juce::Logger::writeToLog ("SETUP: slot de instrumento vazio; restaurando Solmea Live nativo");
+        fallback();
+    }
+}
+
+} // namespace belvarion::audiohost

@@ -1,0 +1,101 @@
+#include "audio/host/DeviceOutputPath.h"
+#include "audio/host/AudioActivity.h"
+
+#include <cmath>
+
+namespace belvarion::audiohost
+{
+
+DeviceOutputPath::DeviceOutputPath (juce::AudioIODeviceCallback& graphPlayer) : player (graphPlayer) {}
+
+float DeviceOutputPath::peakOf (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    float peak = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* data = channels[ch];
+
+        if (data == nullptr)
+            continue;
+
+        float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            m0 = std::max (m0, std::abs (data[i]));
+            m1 = std::max (m1, std::abs (data[i + 1]));
+            m2 = std::max (m2, std::abs (data[i + 2]));
+            m3 = std::max (m3, std::abs (data[i + 3]));
+        }
+
+        for (; i < numSamples; ++i)
+            m0 = std::max (m0, std::abs (data[i]));
+
+        peak = std::max (peak, std::max (std::max (m0, m1), std::max (m2, m3)));
+    }
+
+    return peak;
+}
+
+void DeviceOutputPath::process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept
+{
+    // 1. Input withheld unless authorised; count what was withheld.
+    const bool authorised = audioInputAuthorised.load (std::memory_order_relaxed);
+
+    if (! authorised && numInputs > 0)
+    {
+        blockedInputCallbacks.fetch_add (1, std::memory_order_relaxed);
+        auto widest = maxBlockedInputChannels.load (std::memory_order_relaxed);
+
+        while (numInputs > widest && ! maxBlockedInputChannels.compare_exchange_weak (widest, numInputs, std::memory_order_relaxed))
+        {
+        }
+    }
+
+    // 2. The graph.
+    if (authorised)
+        player.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+    else
+        player.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, numOutputs, numSamples, context);
+
+    // 3–5. Stems, test tone, the guard.
+    playbackEngine.getNextAudioBlock (outputs, numOutputs, numSamples);
+    testTone.processAdd (outputs, numOutputs, numSamples);
+    outputGuard.process (outputs, numOutputs, numSamples);
+
+    // 7. Last audible time.
+    if (outputs != nullptr && numOutputs > 0 && numSamples > 0 && peakOf (outputs, numOutputs, numSamples) > 0.00001f)
+        BelvarionAudioActivity::lastAudibleMs.store (juce::Time::currentTimeMillis(), std::memory_order_relaxed);
+}
+
+void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
+{
+    blockedInputCallbacks.store (0);
+    maxBlockedInputChannels.store (0);
+
+    if (device != nullptr)
+        player.audioDeviceAboutToStart (device);
+
+    const double rate = device != nullptr ? device->getCurrentSampleRate() : 44100.0;
+    const int blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
+    const int channels = device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 2;
+
+    playbackEngine.prepareToPlay (blockSize, rate);
+    testTone.prepare (rate);
+
+    if (! outputGuard.prepare (rate, blockSize, channels))
+        juce::Logger::writeToLog ("AUDIO: " + outputGuard.getLastError());
+}
+
+void DeviceOutputPath::stopped()
+{
+    playbackEngine.releaseStems();
+    player.audioDeviceStopped();
+    testTone.clear();
+    outputGuard.release();
+}
+
+} // namespace belvarion::audiohost

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "audio/fx/FinalStereoOutputGuard.h"
+#include "audio/fx/StereoLookaheadLimiter.h"
+#include "audio/host/BelvarionPlaybackEngine.h"
+#include "audio/host/DiagnosticTestTone.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace belvarion::audiohost
+{
+
+/** The last stage of the road from a key to the loudspeaker, run for every block the device asks for: the graph
+    player (with the interface's input only while it is authorised), the backing stems, the output test tone, the
+    final output guard, and the time of the last audible block. The main component is the device callback and
+    hands each call on to this object.
+
+    Thread contract: `process`, `aboutToStart` and `stopped` run on the device's audio thread (start and stop never
+    overlap a block); they take no lock of ours and allocate nothing in the block path. `audioInputAuthorised` is
+    written by the message thread only; the counters are written by the audio thread and taken by exchange on the
+    message thread. */
+class DeviceOutputPath
+{
+public:
+    explicit DeviceOutputPath (juce::AudioIODeviceCallback& graphPlayer);
+
+    /** Audio thread. One device block. */
+    void process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples,
+                  const juce::AudioIODeviceCallbackContext& context) noexcept;
+
+    /** Device start; `device` may be null. */
+    void aboutToStart (juce::AudioIODevice* device);
+
+    /** Device stop. */
+    void stopped();
+
+    /** The largest absolute sample over every non-null channel (four samples at a time, then the rest). */
+    static float peakOf (const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    BelvarionPlaybackEngine playbackEngine;
+    DiagnosticTestTone testTone;
+    FinalStereoOutputGuard<StereoLookaheadLimiter> outputGuard;
+
+    /** Message thread writes; the audio thread reads it once per block. */
+    std::atomic<bool> audioInputAuthorised { false };
+
+    /** Blocks that arrived with input channels while input was not authorised, and the widest such block. Set to
+        0 at every device start; the message thread takes both by exchange. */
+    std::atomic<uint64_t> blockedInputCallbacks { 0 };
+    std::atomic<int32_t> maxBlockedInputChannels { 0 };
+
+private:
+    juce::AudioIODeviceCallback& player;
+};
+
+} // namespace belvarion::audiohost

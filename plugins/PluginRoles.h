@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** Whether a plug-in is an instrument, and which of Apple's own Audio Units are never scanned, listed as problems
+    or quarantined. Pure functions over texts, descriptions and one file; any thread (the known-list function on
+    the thread that owns the list). */
+namespace BelvarionPluginScan
+{
+
+/** True when a token of the category (split at "|,;/" outside quotes, trimmed, lower-cased) is one of
+    "instrument", "instruments", "synth", "synths", "sampler", "musicdevice", "music device" or "vsti". */
+bool categoriaDeclaraInstrumento (const juce::String& category);
+
+/** Sets the instrument flag of every known plug-in whose category declares an instrument and whose flag is
+    clear; returns how many descriptions changed. */
+int normalizarPapeisDaListaConhecida (juce::KnownPluginList& list);
+
+/** True for Apple's mixers, panners and the non-musical generators (compared ignoring case). */
+bool ehAudioUnitDeSistema (const juce::String& identifier);
+
+/** Rewrites the dead man's pedal file without blank lines, system Audio Units and repeated lines (UTF-16 with a
+    byte-order mark, CR LF). Returns the number of lines removed, 0 when there was nothing to do or no file, -1 when
+    the rewrite failed. */
+int removerAudioUnitsDeSistemaDoDeadMansPedal (const juce::File& file);
+
+/** Writes lines as UTF-16 text with a byte-order mark and CR LF line ends, replacing the file; false on failure. */
+bool escreverListaUtf16 (const juce::File& file, const juce::StringArray& lines);
+
+} // namespace BelvarionPluginScan

@@ -1,0 +1,187 @@
+// Starts a JACK server with its dummy driver (a private server name, so parallel runs never meet), then the real
+// Belvarion executable under a private X server on that device with the engine's self-test, and checks the device,
+// the self-test run with its summary line, and a clean close that promotes the healthy audio setup.
+
+#include "app/BootRecovery.h"
+#include "tests/support/ChildRunner.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace belvarion::test;
+
+namespace
+{
+    constexpr int startTimeoutMs = 30000;
+    constexpr int runTimeoutMs = 60000;
+
+    juce::String executableOnPath (const juce::String& name)
+    {
+        juce::StringArray folders;
+        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+
+        for (auto& folder : folders)
+            if (auto f = juce::File (folder).getChildFile (name); f.existsAsFile())
+                return f.getFullPathName();
+
+        return {};
+    }
+
+    /** Waits until a client can join the server named by JACK_DEFAULT_SERVER. */
+    bool jackServerAnswers (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            jack_status_t status {};
+
+            if (auto* client = jack_client_open ("belvarion-e2e-sonda", JackNoStartServer, &status))
+            {
+                jack_client_close (client);
+                return true;
+            }
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
+    }
+
+    /** The numbers of "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=…". */
+    struct SelfTestSummary
+    {
+        bool found = false;
+        int blocks = -1, audible = -1, invalid = -1;
+        double peak = -1.0;
+    };
+
+    SelfTestSummary parseSummary (const juce::StringArray& lines)
+    {
+        SelfTestSummary s;
+
+        for (auto& line : lines)
+        {
+            if (! line.startsWith ("SELFTEST_AUDIO_SUMMARY "))
+                continue;
+
+            auto field = [&line] (const char* name)
+            { return line.fromFirstOccurrenceOf (juce::String (" ") + name + "=", false, false).upToFirstOccurrenceOf (" ", false, false); };
+
+            s.found = true;
+            s.blocks = field ("blocks").getIntValue();
+            s.audible = field ("audible").getIntValue();
+            s.peak = field ("peak").getDoubleValue();
+            s.invalid = field ("invalid").getIntValue();
+        }
+
+        return s;
+    }
+
+    bool contains (const juce::StringArray& lines, const juce::String& prefix)
+    {
+        for (auto& l : lines)
+            if (l.startsWith (prefix))
+                return true;
+
+        return false;
+    }
+
+    class JackEndToEnd : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            lockFd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+            ASSERT_GE (lockFd, 0);
+            ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+
+            const auto jackd = executableOnPath ("jackd");
+            ASSERT_TRUE (jackd.isNotEmpty()) << "jackd (Debian package jackd2) is not installed";
+
+            setEnv ("JACK_DEFAULT_SERVER", "belvarion-e2e-" + juce::String ((int) ::getpid()));
+            // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it;
+            // "exec" keeps the server at the shell's process id, so the signals below reach it.
+            ASSERT_TRUE (server.start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p 256 >/dev/null 2>&1" }));
+            ASSERT_TRUE (jackServerAnswers (15000)) << "the JACK server did not come up";
+        }
+
+        void TearDown() override
+        {
+            if (server.pid() > 0)
+            {
+                server.sendSignal (SIGTERM);
+
+                if (! server.waitForExit (5000))
+                {
+                    server.sendSignal (SIGKILL);
+                    server.waitForExit (5000);
+                }
+            }
+
+            if (lockFd >= 0)
+                ::close (lockFd);
+        }
+
+        ChildRunner server;
+        int lockFd = -1;
+    };
+}
+
+TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesCleanly)
+{
+    // The saved setup names the JACK device; the first run has none of its own.
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                      "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/>");
+        ASSERT_TRUE (store.save());
+    }
+
+    setEnv ("BELVARION_SELFTEST", "worship");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "3");
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", runTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForExit (15000)) << "the self-test's quit did not end the workstation";
+    lines.addArray (app.readRemainingLines (1000));
+
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_EQ (app.exitCode(), 0);
+    EXPECT_EQ (lines[0], "BELVARION_SHELL=computador");
+
+    // The device: JACK opened without error, no input behind the user's back.
+    EXPECT_TRUE (lines.contains ("AUDIO_STARTUP input_authorised=0 setup_inputs=0 active_inputs=0 callback_input_forwarding=0 policy_ok=1"))
+        << lines.joinIntoString ("\n");
+    EXPECT_FALSE (contains (lines, "AUDIO_DRIVER"));
+
+    // The self-test: three seconds at 48 kHz in blocks of 256 are about 562 measured blocks, none invalid.
+    EXPECT_TRUE (lines.contains ("AUDIO: TESTE WORSHIP SUAVE LIGADO"));
+    const auto summary = parseSummary (lines);
+    ASSERT_TRUE (summary.found);
+    EXPECT_GE (summary.blocks, 500);
+    EXPECT_LE (summary.blocks, 600);
+    EXPECT_EQ (summary.invalid, 0);
+    // Once timbres load into layers, the generated chords sound: add here that summary.audible and summary.peak
+    // are above zero.
+
+    // A clean close: the last line, the boot flag gone, the healthy JACK setup promoted to the good copy.
+    EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
+    EXPECT_FALSE (belvarionBootMarkerFile().exists());
+    juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+    EXPECT_EQ (store.getIntValue ("audioSetupHealthy"), 1);
+    EXPECT_TRUE (store.getValue ("audioSetupGood").contains ("deviceType=\"JACK\""));
+    EXPECT_TRUE (store.getValue ("chain").contains ("id=\"internal:timbres\"")) << "the chain is saved at the close";
+}

@@ -1,0 +1,272 @@
+// The chain through the main component: save and restore round trips, plug-ins kept byte for byte, captures that
+// fail, state texts that cannot be read, and slots whose engine is still retiring.
+
+#include "audio/fx/MasterProcessor.h"
+#include "audio/host/ChainStateXml.h"
+#include "pads/PadProcessor.h"
+#include "pads/PadSynthProcessor.h"
+#include "tests/app/MainComponentRig.h"
+
+#include <stdexcept>
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+
+namespace
+{
+    juce::String slotState (int index)
+    {
+        const auto chain = juce::parseXML (MainComponentRig::chainOnDisk());
+
+        if (chain == nullptr)
+            return "<sem chain>";
+
+        for (auto* slot : chain->getChildIterator())
+            if (slot->getIntAttribute ("index", -1) == index)
+                return slot->hasAttribute ("state") ? slot->getStringAttribute ("state") : juce::String ("<sem estado>");
+
+        return "<sem slot>";
+    }
+
+    juce::String slotId (int index)
+    {
+        const auto chain = juce::parseXML (MainComponentRig::chainOnDisk());
+
+        if (chain != nullptr)
+            for (auto* slot : chain->getChildIterator())
+                if (slot->getIntAttribute ("index", -1) == index)
+                    return slot->getStringAttribute ("id");
+
+        return "<sem slot>";
+    }
+
+    /** An insert whose state call throws, as a misbehaving plug-in does. */
+    class ThrowingInsert : public juce::AudioPluginInstance
+    {
+    public:
+        void fillInPluginDescription (juce::PluginDescription& d) const override
+        {
+            d.name = "Quebrado";
+            d.pluginFormatName = "VST3";
+            d.fileOrIdentifier = "/opt/vst3/Quebrado.vst3";
+        }
+
+        void getStateInformation (juce::MemoryBlock&) override { throw std::runtime_error ("sem estado"); }
+        void setStateInformation (const void*, int) override {}
+        const juce::String getName() const override { return "Quebrado"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+    };
+}
+
+TEST (MainComponentChain, SaveAndRestoreRoundTrip)
+{
+    MainComponentRig rig;
+
+    {
+        auto& mc = rig.start();
+        auto* engine = rig.engine();
+        engine->gain->setValueNotifyingHost (0.3f);
+        engine->layers[2].vol->setValueNotifyingHost (0.8f);
+        mc.getMasterSlider().setValue (-6.0, juce::sendNotificationSync);
+        mc.getMasterProcessor()->setAutoEq (true);
+        mc.getPadSynthProcessor()->setEngineEnabled (true);
+        mc.getPadSynthProcessor()->setCurrentProgram (7);
+        mc.getPadProcessor()->tomSettings[4].oitava = 5;
+        rig.stop();
+    }
+
+    const auto saved = juce::parseXML (MainComponentRig::chainOnDisk());
+    ASSERT_NE (saved, nullptr);
+    const auto engineState = slotState (0);
+    juce::MemoryBlock decoded;
+    ASSERT_TRUE (belvarion::audiohost::decodeStateText (engineState, decoded));
+    const auto engineXml = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), (int) decoded.getSize());
+    ASSERT_NE (engineXml, nullptr);
+    EXPECT_TRUE (engineXml->hasTagName ("VEDIZUR2"));
+    EXPECT_EQ (saved->getDoubleAttribute ("masterDb"), -6.0);
+    EXPECT_EQ (saved->getIntAttribute ("masterAutoEq"), 1);
+    EXPECT_EQ (saved->getIntAttribute ("masterPunchSchema"), 1);
+    EXPECT_TRUE (saved->hasAttribute ("padState"));
+    EXPECT_TRUE (saved->hasAttribute ("padSynthState"));
+
+    auto& mc = rig.start();
+    ASSERT_NE (rig.engine(), nullptr);
+    EXPECT_FLOAT_EQ (mc.getMasterProcessor()->getMasterDbParameter().get(), -6.0f);
+    EXPECT_DOUBLE_EQ (mc.getMasterSlider().getValue(), -6.0);
+    EXPECT_TRUE (mc.getMasterProcessor()->autoEqEnabled.load());
+    EXPECT_EQ (mc.getPadSynthProcessor()->getCurrentProgram(), 7);
+    EXPECT_EQ (mc.getPadProcessor()->tomSettings[4].oitava, 5);
+    EXPECT_LT (mc.getPadSynthProcessor()->globalParameters[(size_t) PadSynthProcessor::engineEnabled]->getValue(), 0.5f)
+        << "the pad synthesizer always starts switched off";
+
+    // The engine was handed its saved state; a run in which nobody changed the engine writes it back as it was.
+    rig.stop();
+    EXPECT_EQ (slotState (0), engineState);
+}
+
+TEST (MainComponentChain, EnginesOfEveryInstanceAndMissingPlugInsComeBackAsSaved)
+{
+    const juce::String missingState ("12.abcdefghijklmnop");
+    MainComponentRig::writeSetting ("chain",
+        "<CHAIN inputEnabled=\"0\" masterDb=\"12\" masterPunch=\"1\">"
+        "<SLOT index=\"0\" id=\"internal:timbres\"/>"
+        "<SLOT index=\"1\" id=\"internal:vedizur2\"/>"
+        "<SLOT index=\"2\" id=\"VST3-Sumido-1234abcd-5678\" state=\"" + missingState + "\"/>"
+        "<SLOT index=\"7\" id=\"internal:vedizur3\"/>"
+        "</CHAIN>");
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    EXPECT_EQ (mc.getChain().slot (1).slotId, "internal:vedizur2");
+    EXPECT_NE (dynamic_cast<VedizurProcessor*> (mc.getChain().slot (1).processor.load()), nullptr);
+    EXPECT_EQ (mc.getChain().slot (2).nodeId, juce::AudioProcessorGraph::NodeID());
+    EXPECT_EQ (mc.getChain().slot (2).preservedPluginId, "VST3-Sumido-1234abcd-5678");
+    EXPECT_EQ (mc.getChain().slot (3).nodeId, juce::AudioProcessorGraph::NodeID()) << "index 7 is ignored";
+    EXPECT_FLOAT_EQ (mc.getMasterProcessor()->getMasterDbParameter().get(), 10.0f) << "12 dB is clamped";
+    EXPECT_FALSE (mc.getMasterProcessor()->punchEnabled.load()) << "no punch schema: punch stays off";
+
+    // An engine has no audio input, so it cannot stand in an effect slot's place in the chain: that wiring is
+    // refused and the instrument keeps feeding the master.
+    EXPECT_TRUE (rig.log.has ("AUDIO_GRAPH incompatible_io edge=vedizur_to_chain outputs=2 inputs=0 required=1"));
+    EXPECT_TRUE (rig.log.has ("AUDIO_GRAPH transaction_rollback restored=1"));
+    EXPECT_TRUE (mc.getGraph().isConnected (mc.getChain().slot (0).nodeId, mc.getChain().fixedNodes().master));
+
+    rig.stop();
+    EXPECT_EQ (slotId (2), "VST3-Sumido-1234abcd-5678");
+    EXPECT_EQ (slotState (2), missingState) << "an uninstalled plug-in's state is written back byte for byte";
+    EXPECT_EQ (slotId (1), "internal:vedizur2");
+}
+
+TEST (MainComponentChain, AFailedCaptureKeepsTheLastGoodStateText)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (mc.saveChainStateNow());
+    const auto good = slotState (0);
+    ASSERT_TRUE (good.contains ("."));
+
+    auto* engine = rig.engine();
+    engine->insertPlugins[5] = std::make_unique<ThrowingInsert>();
+    engine->gain->setValueNotifyingHost (0.1f);   // the state would differ, were it captured
+
+    EXPECT_TRUE (mc.saveChainStateNow());
+    EXPECT_TRUE (rig.log.has ("SETUP: nao consegui salvar o estado de \"Solmea Live\" (slot 0)"));
+    EXPECT_EQ (mc.getChain().failedStateCaptures, juce::StringArray ({ "Solmea Live" }));
+    EXPECT_EQ (slotState (0), good);
+    EXPECT_EQ (slotId (0), "internal:timbres");
+
+    engine->insertPlugins[5].reset();
+    EXPECT_TRUE (mc.saveChainStateNow());
+    EXPECT_TRUE (mc.getChain().failedStateCaptures.isEmpty());
+    EXPECT_NE (slotState (0), good) << "a capture that works writes what runs";
+}
+
+TEST (MainComponentChain, AnUnreadableStateStartsTheEngineBareAndKeepsTheTextUntilTheEngineChanges)
+{
+    const juce::String unreadable ("40.isto!nao%e@um*estado#valido$do$motor");
+    MainComponentRig::writeSetting ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\" state=\"" + unreadable + "\"/></CHAIN>");
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_NE (rig.engine(), nullptr);
+    EXPECT_TRUE (rig.log.first ("SETUP: estado salvo ilegivel").isNotEmpty());
+    auto* gain = static_cast<juce::AudioProcessorParameter*> (rig.engine()->gain);
+    EXPECT_FLOAT_EQ (gain->getValue(), gain->getDefaultValue());
+
+    ASSERT_TRUE (mc.saveChainStateNow());
+    EXPECT_EQ (slotState (0), unreadable) << "the text stays as it was while the engine runs its defaults";
+
+    rig.engine()->gain->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (mc.saveChainStateNow());
+    EXPECT_NE (slotState (0), unreadable);
+    juce::MemoryBlock decoded;
+    EXPECT_TRUE (belvarion::audiohost::decodeStateText (slotState (0), decoded));
+}
+
+TEST (MainComponentChain, AnEngineAMidiReaderHoldsRetiresAndGoesOnceReleased)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto& chain = mc.getChain();
+    const auto engineNode = chain.slot (0).nodeId;
+
+    ASSERT_TRUE (mc.acquireOwnerLease());   // a running parameter-listener callback
+    chain.slot (0).chooser.setSelectedId (1, juce::sendNotificationSync);
+
+    EXPECT_EQ (chain.slot (0).nodeId, juce::AudioProcessorGraph::NodeID());
+    EXPECT_EQ (chain.slot (0).retiringNodeId, engineNode);
+    EXPECT_NE (mc.getGraph().getNodeForId (engineNode), nullptr) << "kept, unwired, while it may be read";
+    EXPECT_FALSE (chain.lastWiredEdges().contains ("vedizur_to_chain"));
+    EXPECT_EQ (slotId (0), "") << "the saved chain follows what runs: nothing";
+
+    chain.slot (0).chooser.setSelectedId (900000, juce::sendNotificationSync);
+    EXPECT_EQ (chain.slot (0).nodeId, juce::AudioProcessorGraph::NodeID()) << "no new engine while one retires";
+
+    chain.retryDeferredRemovals();
+    EXPECT_NE (mc.getGraph().getNodeForId (engineNode), nullptr);
+
+    mc.releaseOwnerLease();
+    chain.retryDeferredRemovals();
+    EXPECT_EQ (mc.getGraph().getNodeForId (engineNode), nullptr);
+    EXPECT_EQ (chain.slot (0).retiringNodeId, juce::AudioProcessorGraph::NodeID());
+
+    chain.slot (0).chooser.setSelectedId (1, juce::dontSendNotification);
+    chain.slot (0).chooser.setSelectedId (900000, juce::sendNotificationSync);
+    EXPECT_NE (chain.slot (0).nodeId, juce::AudioProcessorGraph::NodeID());
+    EXPECT_EQ (slotId (0), "internal:timbres");
+}
+
+TEST (MainComponentChain, ChoosingEmptyWhileAnEarlierNodeRetiresKeepsWhatStillPlays)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto& slot = mc.getChain().slot (0);
+    const auto running = slot.nodeId;
+
+    // The slot runs its engine while an earlier node still waits for its removal.
+    slot.retiringNodeId = juce::AudioProcessorGraph::NodeID { 7777 };
+    slot.chooser.setSelectedId (1, juce::sendNotificationSync);
+
+    EXPECT_EQ (slot.nodeId, running);
+    EXPECT_EQ (slot.slotId, "internal:timbres");
+    EXPECT_EQ (slot.chooser.getSelectedId(), 900000) << "the chooser shows what the slot really holds";
+    EXPECT_TRUE (rig.log.has ("PLUGIN LOAD: slot aguardando retirada segura do no anterior"));
+
+    ASSERT_TRUE (mc.saveChainStateNow());
+    EXPECT_EQ (slotId (0), "internal:timbres");
+    EXPECT_NE (slotState (0), "<sem estado>");
+    slot.retiringNodeId = {};
+}
+
+TEST (MainComponentChain, TheDebouncedSaveWaitsForSilenceOnTheKeyboard)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (MainComponentRig::chainOnDisk().isEmpty());
+
+    mc.agendarGravacaoDoSetup();
+    mc.agendarGravacaoDoSetup();
+
+    // Notes every 400 ms keep the save waiting.
+    for (int i = 0; i < 8; ++i)
+    {
+        rig.inject (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80));
+        rig.inject (juce::MidiMessage::noteOff (1, 64));
+        pumpMessages (400);
+        ASSERT_TRUE (MainComponentRig::chainOnDisk().isEmpty()) << "saved while notes were played, at " << i;
+    }
+
+    EXPECT_TRUE (pumpUntil ([] { return MainComponentRig::chainOnDisk().isNotEmpty(); }, 15000));
+}

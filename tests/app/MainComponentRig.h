@@ -1,0 +1,69 @@
+#pragma once
+
+// A main component on the fake audio device, with the log kept, and helpers to read the settings it writes.
+
+#include "app/BootRecovery.h"
+#include "app/MainComponent.h"
+#include "engine/state/VedizurProcessor.h"
+#include "tests/audio/host/HostTestSupport.h"
+#include "tests/support/FakeAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace belvarion::test::app
+{
+
+using host::LogCapture;
+
+struct MainComponentRig
+{
+    explicit MainComponentRig (std::vector<FakeDeviceSpec> devices = { FakeDeviceSpec() }) : world (std::move (devices))
+    {
+        world.install();
+    }
+
+    MainComponent& start (bool safeMode = false)
+    {
+        component = std::make_unique<MainComponent> (safeMode, &gate);
+        return *component;
+    }
+
+    void stop() { component.reset(); }
+
+    MainComponent& mc() { return *component; }
+    VedizurProcessor* engine() { return component->getChain().getSolmeaLive(); }
+
+    /** A fresh read of the settings file on disk. */
+    static std::unique_ptr<juce::PropertiesFile> settingsOnDisk()
+    {
+        return std::make_unique<juce::PropertiesFile> (belvarionSettingsFile(), belvarionSettingsOptions());
+    }
+
+    static juce::String chainOnDisk()
+    {
+        return settingsOnDisk()->getValue ("chain");
+    }
+
+    static void writeSetting (const juce::String& key, const juce::String& value)
+    {
+        auto s = settingsOnDisk();
+        s->setValue (key, value);
+        ASSERT_TRUE (s->save());
+    }
+
+    /** One message of an input with an identifier and a name, stamped now. */
+    void inject (const juce::MidiMessage& message, const juce::String& identifier = "teclado-1",
+                 const juce::String& name = "Teclado Teste")
+    {
+        auto m = message;
+        m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+        component->getMidiSide().handleIncomingMidi (true, identifier, name, m);
+    }
+
+    LogCapture log;
+    FakeAudioWorld world;
+    BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
+    std::unique_ptr<MainComponent> component;
+};
+
+} // namespace belvarion::test::app

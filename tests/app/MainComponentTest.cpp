@@ -1,0 +1,254 @@
+// The main component on the fake device: what it builds, how MIDI reaches the engine in slot 0, the maps restored
+// at start-up and flushed at shutdown, device errors, and the engine's host hooks.
+
+#include "audio/fx/MasterProcessor.h"
+#include "midi/MidiInputRoad.h"
+#include "pads/PadProcessor.h"
+#include "pads/PadSynthProcessor.h"
+#include "tests/app/MainComponentRig.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <cmath>
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+
+namespace
+{
+    bool engineHolds (VedizurProcessor& engine, int note)
+    {
+        bool held[128] {};
+        engine.getHeldNotes (held);
+        return held[note];
+    }
+}
+
+TEST (MainComponent, StartsWithTheBuiltInEngineWiredFromTheMidiInputToTheDevice)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    EXPECT_EQ (mc.getWidth(), 1280);
+    EXPECT_EQ (mc.getHeight(), 720);
+    ASSERT_NE (rig.engine(), nullptr);
+    auto& slot0 = mc.getChain().slot (0);
+    EXPECT_EQ (slot0.slotId, "internal:timbres");
+    EXPECT_EQ (slot0.mappingIdentity, "internal:v1:slot:internal:timbres");
+    EXPECT_EQ (slot0.chooser.getSelectedId(), 900000);
+    EXPECT_TRUE (slot0.openEditorButton.isEnabled());
+    EXPECT_EQ (slot0.chooser.getText(), "Solmea Live (nativo)");
+    EXPECT_EQ (mc.getChain().slot (1).chooser.getText(), "");
+    EXPECT_EQ (mc.getChain().slot (1).chooser.getTextWhenNothingSelected(), "(vazio)");
+
+    EXPECT_EQ (mc.getChain().lastWiredEdges(),
+               juce::StringArray ({ "vedizur_to_chain", "pad_to_master", "pad_synth_to_master", "master_to_ombrast",
+                                    "ombrast_to_device_output", "midi_to_instrument", "midi_to_pad_synth" }));
+
+    // The engine got the host's hooks.
+    EXPECT_EQ (rig.engine()->hostHooks.hostMasterProcessor(), mc.getMasterProcessor());
+    EXPECT_EQ (rig.engine()->hostHooks.knownPluginList(), &mc.getKnownPluginList());
+    EXPECT_FALSE (rig.engine()->hostHooks.externalPadBridge().isEmpty());
+    EXPECT_EQ (mc.getMidiSide().targets().slotProcessor (0), rig.engine());
+    EXPECT_EQ (mc.getMidiSide().targets().masterProcessor(), mc.getMasterProcessor());
+
+    EXPECT_EQ (rig.log.first ("AUDIO_STARTUP"),
+               "AUDIO_STARTUP input_authorised=0 setup_inputs=0 active_inputs=0 callback_input_forwarding=0 policy_ok=1");
+    EXPECT_TRUE (rig.log.has ("QA: configuracoes isoladas em " + belvarionSettingsFile().getParentDirectory().getFullPathName()));
+    EXPECT_EQ (mc.getUserSettings()->getValue ("audioSetupHealthy"), "1");
+    EXPECT_EQ (rig.log.count ("SETUP:"), 0) << "a first start has no chain and simply takes the built-in engine";
+
+    rig.stop();
+    const auto chain = juce::parseXML (MainComponentRig::chainOnDisk());
+    ASSERT_NE (chain, nullptr) << "the teardown saves the chain";
+    EXPECT_EQ (chain->getChildElement (0)->getStringAttribute ("id"), "internal:timbres");
+    EXPECT_TRUE (chain->getChildElement (0)->hasAttribute ("state"));
+}
+
+TEST (MainComponent, MidiAtTheRoadsEntryReachesTheEngineInSlotZeroThroughTheGraph)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto* engine = rig.engine();
+    ASSERT_NE (engine, nullptr);
+    ASSERT_NE (rig.world.openDevice(), nullptr);
+    rig.world.runBlocks (2);
+
+    rig.inject (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    rig.world.runBlocks (2);
+    EXPECT_TRUE (engineHolds (*engine, 60));
+
+    rig.inject (juce::MidiMessage::noteOff (1, 60));
+    rig.world.runBlocks (2);
+    EXPECT_FALSE (engineHolds (*engine, 60));
+
+    // Nothing arrives while the player has no graph to feed.
+    juce::ignoreUnused (mc);
+}
+
+TEST (MainComponent, ANoteBoundToAnActionIsTakenOutAndRunOnTheMessageThread)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto& st = mc.getMidiSide().state();
+
+    const auto note = juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90);
+    BelvarionMidiMapping::MidiInputOrigin origin;
+    origin.present = true;
+    origin.identifier = "teclado-1";
+    origin.name = "Teclado Teste";
+
+    {
+        const juce::ScopedLock lock (st.midiMapLock);
+        st.noteActionMap[BelvarionMidiMapping::MidiInputRoad::montarChaveDeNota (origin, note, 36)] = { 1, 3 };   // pad tone 3
+    }
+
+    st.reconstruirMascaraDeNotas();
+    st.bumpGeneration();
+
+    rig.world.runBlocks (1);
+    rig.inject (note);
+    rig.world.runBlocks (2);
+    EXPECT_FALSE (engineHolds (*rig.engine(), 36)) << "an action note never reaches the engine";
+
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getPadProcessor()->selectedKey.load() == 3; }, 5000));
+}
+
+TEST (MainComponent, MapsAreRestoredAtStartUpAndFlushedAtShutdown)
+{
+    const auto folder = belvarionSettingsFile().getParentDirectory();
+    folder.createDirectory();
+    ASSERT_TRUE (folder.getChildFile ("midi-cc-map.xml").replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"1\" explicitEmpty=\"0\">"
+        "<MAP source=\"midi:kbd-a\" channel=\"1\" cc=\"7\" isNote=\"0\" slot=\"-1\" param=\"-1\" insert=\"-1\" name=\"Master\" "
+        "id=\"master\" pluginId=\"internal:v1:master\"/></MIDIMAP>"));
+
+    MainComponentRig rig;
+
+    {
+        auto& mc = rig.start();
+        auto& st = mc.getMidiSide().state();
+        EXPECT_EQ (st.controllerMap.size(), 1u);
+        EXPECT_TRUE (mc.getMidiSide().store().pairKnown);
+
+        BelvarionMidiMapping::ControllerKey key;
+        key.source = "midi:kbd-a";
+        key.channel = 2;
+        key.number = 48;
+        key.isNote = true;
+
+        {
+            const juce::ScopedLock lock (st.midiMapLock);
+            st.noteActionMap[key] = { 4, -1 };   // panic
+        }
+
+        st.noteMapDirtyEpoch.fetch_add (1);
+        rig.stop();
+    }
+
+    EXPECT_FALSE (rig.log.has ("MIDI MAP: flush final do par CC/notas nao foi concluido"));
+    const auto noteMap = folder.getChildFile ("midi-note-map.xml").loadFileAsString();
+    EXPECT_TRUE (noteMap.contains ("note=\"48\"") || noteMap.contains ("number=\"48\"")) << noteMap;
+
+    auto& mc = rig.start();
+    EXPECT_EQ (mc.getMidiSide().state().controllerMap.size(), 1u);
+    EXPECT_EQ (mc.getMidiSide().state().noteActionMap.size(), 1u);
+}
+
+TEST (MainComponent, ADriverErrorIsShownOnTheMessageThreadUnlessTheComponentIsClosing)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    mc.audioDeviceError ("placa sumiu");
+    EXPECT_TRUE (rig.log.has ("AUDIO_DRIVER error=placa sumiu"));
+    EXPECT_TRUE (mc.getAudioDeviceHost().lastAudioError.isEmpty()) << "nothing but the log line on the reporting thread";
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getAudioDeviceHost().lastAudioError == "placa sumiu"; }, 5000));
+
+    mc.beginOwnerTeardown();
+    mc.audioDeviceError ("depois");
+    pumpMessages (50);
+    EXPECT_TRUE (rig.log.has ("AUDIO_DRIVER error=depois"));
+    EXPECT_EQ (mc.getAudioDeviceHost().lastAudioError, "placa sumiu");
+}
+
+TEST (MainComponent, TheContinuousPadFollowsTheEnginesTransposition)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto* engine = rig.engine();
+    ASSERT_NE (engine->gtransp, nullptr);
+
+    engine->gtransp->setValueNotifyingHost (engine->gtransp->convertTo0to1 (5.0f));
+    EXPECT_EQ (mc.getPadProcessor()->transposeSemitones.load(), 5);
+    engine->gtransp->setValueNotifyingHost (engine->gtransp->convertTo0to1 (-12.0f));
+    EXPECT_EQ (mc.getPadProcessor()->transposeSemitones.load(), -12);
+
+    // A notification that starts after the teardown began takes no lease and does nothing.
+    mc.beginOwnerTeardown();
+    engine->gtransp->setValueNotifyingHost (engine->gtransp->convertTo0to1 (3.0f));
+    EXPECT_EQ (mc.getPadProcessor()->transposeSemitones.load(), -12);
+    EXPECT_TRUE (mc.ownerTeardownIsReady());
+}
+
+TEST (MainComponent, SafeModeLoadsTheBuiltInEngineAloneAndNeverWritesTheChain)
+{
+    const juce::String saved ("<CHAIN inputEnabled=\"1\" masterDb=\"-3.0\"><SLOT index=\"0\" id=\"internal:vedizur3\"/></CHAIN>");
+    MainComponentRig::writeSetting ("chain", saved);
+
+    MainComponentRig rig;
+    auto& mc = rig.start (true);
+    EXPECT_EQ (mc.getChain().slot (0).slotId, "internal:timbres");
+    EXPECT_EQ (mc.getChain().slot (0).chooser.getSelectedId(), 900000);
+    EXPECT_EQ (mc.getKnownPluginList().getNumTypes(), 0);
+    EXPECT_EQ (rig.log.count ("SAFE_MODE: Belvarion iniciou sem restaurar plugins de terceiros"), 1);
+    EXPECT_EQ (rig.log.count ("SAFE_MODE: cadeia salva ignorada; usando instrumentos internos neutros"), 1);
+    EXPECT_FALSE (mc.getOutputPath().audioInputAuthorised.load());
+
+    EXPECT_TRUE (mc.saveChainStateNow());
+    rig.stop();
+    EXPECT_GE (rig.log.count ("SAFE_MODE: cadeia salva preservada; nenhuma sobrescrita permitida"), 2);
+    EXPECT_EQ (MainComponentRig::chainOnDisk(), saved);
+}
+
+TEST (MainComponent, TheDeviceCallbackAllocatesNothingWhilePlaying)
+{
+    MainComponentRig rig;
+    rig.start();
+    rig.world.runBlocks (20);
+
+    for (int note : { 60, 64, 67 })
+        rig.inject (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+
+    {
+        belvarion::test::AllocationTrap trap;
+        rig.world.runBlocks (100);
+        EXPECT_EQ (trap.count(), 0);
+    }
+
+    EXPECT_TRUE (engineHolds (*rig.engine(), 64));
+}
+
+TEST (MainComponent, NotesAtTheRoadSoundAtTheDeviceThroughTheMasterAndTheGuard)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    rig.world.runBlocks (10);
+    EXPECT_EQ (rig.world.openDevice()->peakSinceReset(), 0.0f) << "silence before any note";
+
+    // The built-in engine has no timbre loaded yet; the pad synthesizer on the same MIDI road makes the sound.
+    mc.getPadSynthProcessor()->setEngineEnabled (true);
+
+    for (int note : { 48, 55, 60, 64 })
+        rig.inject (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110));
+
+    rig.world.runBlocks (400);   // about two seconds at 44.1 kHz
+    const float peak = rig.world.openDevice()->peakSinceReset();
+    EXPECT_GT (peak, 0.001f);
+    EXPECT_LE (peak, 0.8913f) << "the output guard keeps every sample at or below -1 dBFS";
+
+    const auto& out = rig.world.openDevice()->lastOutput();
+
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
+}

@@ -1,0 +1,82 @@
+// The chain's saved form: the element's exact attributes, reading it back, and the checked decoding of state texts.
+
+#include "audio/host/ChainStateXml.h"
+
+#include <gtest/gtest.h>
+
+using belvarion::audiohost::ChainStateXml;
+using belvarion::audiohost::decodeStateText;
+using belvarion::audiohost::encodeStateText;
+
+TEST (ChainStateXml, WritesTheAttributesInOrderAndReadsThemBack)
+{
+    ChainStateXml chain;
+    chain.inputEnabled = true;
+    chain.masterDb = -6.5;
+    chain.masterAutoEq = true;
+    chain.masterPunch = true;
+    chain.padState = "3.vPzL";
+    chain.slots.push_back ({ 0, "internal:timbres", juce::String ("4.AAAAA") });
+    chain.slots.push_back ({ 1, "", std::nullopt });
+
+    const auto xml = chain.toXml();
+    EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<CHAIN inputEnabled=\"1\" masterDb=\"-6.5\" masterAutoEq=\"1\" masterPunchSchema=\"1\" masterPunch=\"1\" "
+               "padState=\"3.vPzL\"><SLOT index=\"0\" id=\"internal:timbres\" state=\"4.AAAAA\"/><SLOT index=\"1\" id=\"\"/></CHAIN>");
+
+    const auto back = ChainStateXml::fromXml (xml.get());
+    ASSERT_TRUE (back.has_value());
+    EXPECT_TRUE (back->inputEnabled);
+    EXPECT_EQ (back->masterDb, -6.5);
+    EXPECT_EQ (back->masterPunchSchema, 1);
+    EXPECT_FALSE (back->padSynthState.has_value());
+    ASSERT_EQ (back->slots.size(), 2u);
+    EXPECT_EQ (back->stateFor (0, "internal:timbres"), juce::String ("4.AAAAA"));
+    EXPECT_FALSE (back->stateFor (0, "internal:vedizur2").has_value());
+    EXPECT_FALSE (back->slots[1].state.has_value());
+
+    juce::XmlElement other ("CADEIA");
+    EXPECT_FALSE (ChainStateXml::fromXml (&other).has_value());
+    EXPECT_FALSE (ChainStateXml::fromXml (nullptr).has_value());
+
+    // An old chain without the punch schema: the reader sees schema 0 and keeps punch off.
+    juce::XmlElement old ("CHAIN");
+    old.setAttribute ("masterPunch", 1);
+    EXPECT_EQ (ChainStateXml::fromXml (&old)->masterPunchSchema, 0);
+}
+
+TEST (ChainStateXml, StateTextsAreCheckedBeforeAnythingIsDecoded)
+{
+    juce::MemoryBlock block;
+    const char bytes[] = "VEDIZUR2 state \x01\x02\x03";
+    block.append (bytes, sizeof (bytes));
+    const auto good = encodeStateText (block);
+
+    juce::MemoryBlock out;
+    ASSERT_TRUE (decodeStateText (good, out));
+    EXPECT_EQ (out, block);
+    EXPECT_TRUE (decodeStateText ("0.", out));
+    EXPECT_EQ (out.getSize(), 0u);
+
+    const juce::String bad[] = {
+        "",
+        "semponto",
+        ".abc",                                    // no count
+        "-4.AAAAAA",                               // not a plain count
+        "4 .AAAAAA",
+        "99999999999.AAAA",                        // a count beyond the limit is never allocated
+        good.dropLastCharacters (1),               // too short for its count
+        good + "A",                                // too long for its count
+        good.replaceSection (good.indexOfChar ('.') + 2, 1, "!"),   // a character outside the encoding
+        good.replaceSection (good.indexOfChar ('.') + 2, 1, "/"),
+    };
+
+    for (auto& text : bad)
+    {
+        out.append ("x", 1);
+        EXPECT_FALSE (decodeStateText (text, out)) << text;
+        EXPECT_EQ (out.getSize(), 0u) << "a refused text leaves no partial bytes: " << text;
+    }
+
+    EXPECT_FALSE (decodeStateText ("2000.", out, 1000));
+}

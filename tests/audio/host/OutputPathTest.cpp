@@ -1,0 +1,184 @@
+// The device callback's output path driven by the fake device: input gating, the output guard, the test tone and
+// the last-audible time.
+
+#include "audio/host/AudioActivity.h"
+#include "audio/host/BelvarionAudioDeviceManager.h"
+#include "audio/host/DeviceOutputPath.h"
+#include "tests/audio/host/HostTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+#include "tests/support/FakeAudioDevice.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <cmath>
+
+using namespace belvarion::test;
+using belvarion::audiohost::DeviceOutputPath;
+
+namespace
+{
+    struct Forwarder : juce::AudioIODeviceCallback
+    {
+        explicit Forwarder (DeviceOutputPath& p) : path (p) {}
+
+        void audioDeviceIOCallbackWithContext (const float* const* in, int ins, float* const* out, int outs, int n,
+                                               const juce::AudioIODeviceCallbackContext& c) override
+        {
+            path.process (in, ins, out, outs, n, c);
+        }
+
+        void audioDeviceAboutToStart (juce::AudioIODevice* d) override { path.aboutToStart (d); }
+        void audioDeviceStopped() override { path.stopped(); }
+
+        DeviceOutputPath& path;
+    };
+
+    /** A device manager on the fake device, a graph with input → probe → output, and the output path between. */
+    struct OutputRig
+    {
+        explicit OutputRig (FakeDeviceSpec spec, int inputsWanted = 2) : world ({ spec })
+        {
+            world.install();
+            manager = std::make_unique<belvarion::audiohost::BelvarionAudioDeviceManager>();
+            EXPECT_EQ (manager->initialise (inputsWanted, spec.outputChannels, nullptr, true), juce::String());
+            player.setProcessor (&graph);
+            manager->addAudioCallback (&forwarder);
+
+            using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+            auto in = graph.addNode (std::make_unique<IO> (IO::audioInputNode));
+            auto out = graph.addNode (std::make_unique<IO> (IO::audioOutputNode));
+            auto probeNode = graph.addNode (std::make_unique<host::ProbeProcessor> (2, 2));
+            probe = static_cast<host::ProbeProcessor*> (probeNode->getProcessor());
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                graph.addConnection ({ { in->nodeID, ch }, { probeNode->nodeID, ch } });
+                graph.addConnection ({ { probeNode->nodeID, ch }, { out->nodeID, ch } });
+            }
+        }
+
+        ~OutputRig()
+        {
+            manager->removeAudioCallback (&forwarder);
+            player.setProcessor (nullptr);
+            manager.reset();
+        }
+
+        FakeAudioDevice& device() { return *world.openDevice(); }
+
+        FakeAudioWorld world;
+        std::unique_ptr<belvarion::audiohost::BelvarionAudioDeviceManager> manager;
+        juce::AudioProcessorGraph graph;
+        juce::AudioProcessorPlayer player;
+        DeviceOutputPath path { player };
+        Forwarder forwarder { path };
+        host::ProbeProcessor* probe = nullptr;
+    };
+}
+
+TEST (DeviceOutputPath, InputReachesTheGraphOnlyWhileAuthorisedAndWithheldBlocksAreCounted)
+{
+    OutputRig rig (FakeDeviceSpec {});
+    ASSERT_NE (rig.world.openDevice(), nullptr);
+    ASSERT_EQ (rig.device().getActiveInputChannels().countNumberOfSetBits(), 2);
+
+    ASSERT_TRUE (rig.device().runBlocks (100, 0.5f));
+    EXPECT_EQ (rig.probe->inputPeak, 0.0f) << "the graph sees no input while it is not authorised";
+    EXPECT_EQ (rig.path.blockedInputCallbacks.load(), 100u);
+    EXPECT_EQ (rig.path.maxBlockedInputChannels.load(), 2);
+
+    rig.path.audioInputAuthorised.store (true);
+    rig.path.blockedInputCallbacks.store (0);
+    rig.device().runBlocks (10, 0.5f);
+    EXPECT_FLOAT_EQ (rig.probe->inputPeak, 0.5f);
+    EXPECT_EQ (rig.path.blockedInputCallbacks.load(), 0u);
+
+    // A device restart clears both counters.
+    rig.path.audioInputAuthorised.store (false);
+    rig.device().runBlocks (3, 0.5f);
+    rig.manager->closeAudioDevice();
+    rig.manager->restartLastAudioDevice();
+    ASSERT_NE (rig.world.openDevice(), nullptr);
+    EXPECT_EQ (rig.path.blockedInputCallbacks.load(), 0u);
+    EXPECT_EQ (rig.path.maxBlockedInputChannels.load(), 0);
+}
+
+TEST (DeviceOutputPath, TheOutputGuardLimitsAndSilencesWhatItCannotGuard)
+{
+    {
+        OutputRig rig (FakeDeviceSpec {});
+        rig.probe->outputValue = 3.0f;
+        rig.device().runBlocks (200);
+        const auto& out = rig.device().lastOutput();
+        EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.5f);
+        EXPECT_LE (rig.device().peakSinceReset(), 0.8913f) << "never above -1 dBFS";
+
+        rig.probe->outputValue = std::numeric_limits<float>::quiet_NaN();
+        rig.device().resetPeak();
+        rig.device().runBlocks (50);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
+    }
+
+    // A device at 4 kHz: the guard refuses to prepare and the output stays silent.
+    FakeDeviceSpec slow;
+    slow.sampleRates = { 4000.0 };
+    OutputRig rig (slow);
+    EXPECT_EQ (rig.path.testTone.rate, 44100.0);
+    rig.probe->outputValue = 0.5f;
+    rig.path.testTone.request.store (1);
+    rig.device().runBlocks (20);
+    EXPECT_EQ (rig.device().peakSinceReset(), 0.0f);
+}
+
+TEST (DeviceOutputPath, TheTestToneReachesEveryOutputChannel)
+{
+    FakeDeviceSpec eight;
+    eight.outputChannels = 8;
+    OutputRig rig (eight);
+    ASSERT_EQ (rig.device().getActiveOutputChannels().countNumberOfSetBits(), 8);
+
+    rig.path.testTone.request.store (1);
+    rig.device().runBlocks (100);   // 100 × 256 samples at 44.1 kHz: inside the steady part
+    const auto& out = rig.device().lastOutput();
+
+    for (int ch = 0; ch < 8; ++ch)
+        EXPECT_NEAR (out.getMagnitude (ch, 0, out.getNumSamples()), 0.5f, 0.01f) << ch;
+}
+
+TEST (DeviceOutputPath, TheLastAudibleTimeMovesOnlyAboveTheThreshold)
+{
+    OutputRig rig (FakeDeviceSpec {});
+
+    rig.probe->outputValue = 0.00001f;
+    BelvarionAudioActivity::lastAudibleMs.store (0);
+    rig.device().runBlocks (40);
+    EXPECT_EQ (BelvarionAudioActivity::lastAudibleMs.load(), 0);
+
+    rig.probe->outputValue = 0.0000101f;
+    const auto before = juce::Time::currentTimeMillis();
+    rig.device().runBlocks (40);
+    EXPECT_GE (BelvarionAudioActivity::lastAudibleMs.load(), before);
+
+    float quiet[4] = { 0.0f, -0.00001f, 0.00001f, 0.0f };
+    float loud[5] = { 0.0f, 0.0f, 0.0f, 0.0f, -0.25f };
+    const float* channels[3] = { quiet, nullptr, loud };
+    EXPECT_FLOAT_EQ (DeviceOutputPath::peakOf (channels, 1, 4), 0.00001f);
+    EXPECT_FLOAT_EQ (DeviceOutputPath::peakOf (channels, 3, 4), 0.00001f) << "only the block's samples count";
+    const float* tail[1] = { loud };
+    EXPECT_FLOAT_EQ (DeviceOutputPath::peakOf (tail, 1, 5), 0.25f) << "the remainder after groups of four";
+}
+
+TEST (DeviceOutputPath, TheBlockPathAllocatesNothing)
+{
+    OutputRig rig (FakeDeviceSpec {});
+    rig.probe->outputValue = 0.3f;
+    rig.path.testTone.request.store (1);
+    rig.device().runBlocks (20);   // the graph's first blocks settle its buffers
+
+    belvarion::test::AllocationTrap trap;
+    rig.device().runBlocks (200, 0.1f);
+    EXPECT_EQ (trap.count(), 0);
+}
