@@ -24,8 +24,9 @@ namespace
     {
         for (int k = 0; k < 4; ++k)
         {
+            // (b1·x + z2) − a1·y: the feedback product is the last operation, which keeps the recurrence short.
             const float y = s[k].b0 * x + z[k][0];
-            z[k][0] = s[k].b1 * x - s[k].a1 * y + z[k][1];
+            z[k][0] = (s[k].b1 * x + z[k][1]) - s[k].a1 * y;
             z[k][1] = s[k].b2 * x - s[k].a2 * y;
             x = y;
         }
@@ -52,6 +53,40 @@ namespace
     {
         return pair[0] == 0.0f && pair[1] == 0.0f;
     }
+
+    /** A left/right pair in one vector register (lanes 0 and 1; the other two ride along). Every operation on
+        it is the scalar arithmetic done on both sides at once, so results are the same to the bit. */
+    typedef float Pair __attribute__ ((vector_size (16)));
+
+    inline Pair pairOf (float l, float r) noexcept { return Pair { l, r, 0.0f, 0.0f }; }
+    inline Pair splat (float x) noexcept { return Pair { x, x, x, x }; }
+
+    inline Pair hermite (Pair ym1, Pair y0, Pair y1, Pair y2, Pair t) noexcept
+    {
+        const Pair half = splat (0.5f), two = splat (2.0f);
+        const Pair c1 = (y1 - ym1) * half;
+        const Pair c3 = (y2 - y0) * half + two * (y0 - y1) + c1;
+        const Pair c2 = -(y0 - y1 + c3 + c1);
+        return ((c3 * t + c2) * t + c1) * t + y0;
+    }
+
+    /** The four anti-alias sections' coefficients, each broadcast to both sides. */
+    struct PairSections
+    {
+        Pair b0[4], b1[4], b2[4], a1[4], a2[4];
+
+        explicit PairSections (const SampleVoice::Biquad* s) noexcept
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                b0[k] = splat (s[k].b0);
+                b1[k] = splat (s[k].b1);
+                b2[k] = splat (s[k].b2);
+                a1[k] = splat (s[k].a1);
+                a2[k] = splat (s[k].a2);
+            }
+        }
+    };
 }
 
 struct SampleVoiceRenderer::Source
@@ -83,22 +118,53 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
     if (frameCount <= 0)
         return;
 
-    for (int i = 0; i < numVoices; ++i)
+    const auto wanted = [&] (int i)
     {
         const auto& v = pool.voices[(size_t) i];
 
         if (! v.active || v.zone == nullptr)
-            continue;
+            return false;
 
-        if (selector >= 0)
-        {
-            const bool assigned = voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i];
+        return selector < 0 || (voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i]) == (selector == 1);
+    };
 
-            if (assigned != (selector == 1))
-                continue;
-        }
+    int next = 0;
+
+    while (next < numVoices && ! wanted (next))
+        ++next;
+
+    while (next < numVoices)
+    {
+        const int i = next;
+
+        for (++next; next < numVoices && ! wanted (next); ++next) {}
+
+        if (next < numVoices)
+            prefetchSource (pool.voices[(size_t) next], frameCount);
 
         renderVoice (i, firstFrame, frameCount, selector == 1, streamRequest);
+    }
+}
+
+void SampleVoiceRenderer::prefetchSource (const SampleVoice& v, int frameCount) noexcept
+{
+    // The source lines the next voice will read, asked for while this voice renders: with hundreds of voices
+    // the hardware cannot follow that many streams by itself.
+    const SampleZone& zone = *v.zone;
+    const auto first = (int64_t) v.position - 1;
+    const auto last = first + (int64_t) (std::abs (v.increment) * frameCount) + 4;
+
+    if (first < 0 || last >= zone.headFrames())
+        return;
+
+    for (int c = 0; c < std::min (2, zone.numChannels()); ++c)
+    {
+        const float* data = zone.head.getReadPointer (c);
+
+        for (int64_t f = first; f <= last; f += 16)
+            __builtin_prefetch (data + f);
+
+        __builtin_prefetch (data + last);
     }
 }
 
@@ -157,61 +223,93 @@ void SampleVoiceRenderer::readNativeAntiAliasedBlock (SampleVoice& v, const floa
     if (v.antiAliasCursor < baseFrame || c0 - v.antiAliasCursor > antiAliasRestartDistance (inc))
         restartAntiAlias (v, std::max ({ (int64_t) 0, baseFrame, c0 - 32 }));
 
-    // Filtered frames from (cursor − 8) on: the ring's eight, then the frames pushed now.
+    // Filtered frames from (cursor − 8) on, as left/right pairs: the ring's eight, then the frames pushed now.
     const int64_t cursor = v.antiAliasCursor;
     const int64_t origin = cursor - 8;
     const auto cLast = (int64_t) std::floor (start + (double) (firstIndex + count - 1) * inc);
     const int64_t last = std::min (cLast + 2, totalFrames - 1);
-    float fl[antiAliasScratch], fr[antiAliasScratch];
+    Pair filtered[antiAliasScratch];
 
     for (int k = 0; k < 8; ++k)
     {
         const int64_t f = origin + k;
         const auto& slot = v.antiAliasRing[f & 7];
         const bool present = f >= 0 && slot.frame == f;
-        fl[k] = present ? slot.left : 0.0f;
-        fr[k] = present ? slot.right : 0.0f;
-    }
-
-    const SampleVoice::Biquad* sections = v.antiAliasSections;
-
-    if (mono)
-    {
-        for (int64_t f = cursor; f <= last; ++f)
-        {
-            const auto index = std::clamp<int64_t> (f - baseFrame, 0, available - 1);
-            fl[f - origin] = fr[f - origin] = antiAliasStep (sections, v.antiAliasState[0], left[index]);
-        }
-    }
-    else
-    {
-        for (int64_t f = cursor; f <= last; ++f)
-        {
-            const auto index = std::clamp<int64_t> (f - baseFrame, 0, available - 1);
-            fl[f - origin] = antiAliasStep (sections, v.antiAliasState[0], left[index]);
-            fr[f - origin] = antiAliasStep (sections, v.antiAliasState[1], right[index]);
-        }
+        filtered[k] = present ? pairOf (slot.left, slot.right) : splat (0.0f);
     }
 
     if (last >= cursor)
     {
+        // The filter state stays in registers for the whole stretch; both sides run as one vector.
+        const PairSections c (v.antiAliasSections);
+        Pair z1[4], z2[4];
+
+        for (int k = 0; k < 4; ++k)
+        {
+            z1[k] = pairOf (v.antiAliasState[0][k][0], v.antiAliasState[1][k][0]);
+            z2[k] = pairOf (v.antiAliasState[0][k][1], v.antiAliasState[1][k][1]);
+        }
+
+        const float* const r = mono ? left : right;
+        const bool inside = cursor - baseFrame >= 0 && last - baseFrame < available;
+        Pair* out = filtered + (cursor - origin);
+
+        for (int64_t f = cursor; f <= last; ++f)
+        {
+            const int64_t index = inside ? f - baseFrame : std::clamp<int64_t> (f - baseFrame, 0, available - 1);
+            Pair x = pairOf (left[index], r[index]);
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const Pair y = c.b0[k] * x + z1[k];
+                z1[k] = (c.b1[k] * x + z2[k]) - c.a1[k] * y;
+                z2[k] = c.b2[k] * x - c.a2[k] * y;
+                x = y;
+            }
+
+            *out++ = x;
+        }
+
+        for (int k = 0; k < 4; ++k)
+        {
+            v.antiAliasState[0][k][0] = z1[k][0];
+            v.antiAliasState[1][k][0] = z1[k][1];
+            v.antiAliasState[0][k][1] = z2[k][0];
+            v.antiAliasState[1][k][1] = z2[k][1];
+        }
+
         for (int64_t f = std::max (cursor, last - 7); f <= last; ++f)
-            v.antiAliasRing[f & 7] = { fl[f - origin], fr[f - origin], f };
+        {
+            const Pair& x = filtered[f - origin];
+            v.antiAliasRing[f & 7] = { x[0], x[1], f };
+        }
 
         v.antiAliasCursor = last + 1;
     }
 
     const int64_t valid = v.antiAliasValidFrom;
+    const bool clearOfValid = c0 - 1 >= valid; // positions only grow, so then every frame is clear of it
 
     for (int j = 0; j < count; ++j)
     {
         const double p = start + (double) (firstIndex + j) * inc;
         const auto c = (int64_t) p;
-        const auto t = (float) (p - (double) c);
-        const int64_t i0 = std::max (c - 1, valid) - origin, i1 = std::max (c, valid) - origin;
-        const int64_t i2 = std::max (c + 1, valid) - origin, i3 = std::max (c + 2, valid) - origin;
-        outLeft[j] = hermite (fl[i0], fl[i1], fl[i2], fl[i3], t);
-        outRight[j] = hermite (fr[i0], fr[i1], fr[i2], fr[i3], t);
+        const Pair t = splat ((float) (p - (double) c));
+        Pair y;
+
+        if (clearOfValid)
+        {
+            const Pair* at = filtered + (c - origin);
+            y = hermite (at[-1], at[0], at[1], at[2], t);
+        }
+        else
+        {
+            y = hermite (filtered[std::max (c - 1, valid) - origin], filtered[std::max (c, valid) - origin],
+                         filtered[std::max (c + 1, valid) - origin], filtered[std::max (c + 2, valid) - origin], t);
+        }
+
+        outLeft[j] = y[0];
+        outRight[j] = y[1];
     }
 }
 
@@ -460,11 +558,12 @@ void SampleVoiceRenderer::renderFast (SampleVoice& v, const Source& src, int n, 
                 {
                     const double p = start + (double) (s + j) * inc;
                     const auto ip = (int64_t) p;
-                    const auto t = (float) (p - (double) ip);
                     const float* dl = left + (ip - base);
                     const float* dr = right + (ip - base);
-                    bufLeft[j] = hermite (dl[-1], dl[0], dl[1], dl[2], t);
-                    bufRight[j] = hermite (dr[-1], dr[0], dr[1], dr[2], t);
+                    const Pair y = hermite (pairOf (dl[-1], dr[-1]), pairOf (dl[0], dr[0]), pairOf (dl[1], dr[1]),
+                                            pairOf (dl[2], dr[2]), splat ((float) (p - (double) ip)));
+                    bufLeft[j] = y[0];
+                    bufRight[j] = y[1];
                 }
             }
 

@@ -63,6 +63,7 @@ public:
 private:
     struct Source;
 
+    void prefetchSource (const SampleVoice& voice, int frameCount) noexcept;
     void renderFast (SampleVoice& voice, const Source& source, int frameCount, float* outLeft, float* outRight) noexcept;
     void renderSlow (SampleVoice& voice, const Source& source, int frameCount, float* outLeft, float* outRight, bool& ended) noexcept;
     void handleMiss (SampleVoice& voice, SampleStreamer::VoiceStream* stream, int64_t totalFrames, int frameCount,

@@ -97,6 +97,40 @@ namespace
         float low, band, high;
     };
 
+    /** A left/right pair in one vector register (lanes 0 and 1). Each operation is the scalar arithmetic on
+        both sides at once, so a frame gives the same bits as the side-by-side scalar step. */
+    typedef float Pair __attribute__ ((vector_size (16)));
+
+    inline Pair splat (float x) noexcept { return Pair { x, x, x, x }; }
+
+    struct PairStage
+    {
+        Pair a1, a2, a3, k;
+
+        void load (const float* c) noexcept
+        {
+            a1 = splat (c[0]);
+            a2 = splat (c[1]);
+            a3 = splat (c[2]);
+            k = splat (c[3]);
+        }
+    };
+
+    struct PairSvfOut
+    {
+        Pair low, band, high;
+    };
+
+    inline PairSvfOut svfStep (const PairStage& c, Pair x, Pair& ic1, Pair& ic2) noexcept
+    {
+        const Pair u = x - ic2;
+        const Pair b = c.a1 * ic1 + c.a2 * u;
+        const Pair l = ic2 + c.a2 * ic1 + c.a3 * u;
+        ic1 = splat (2.0f) * b - ic1;
+        ic2 = splat (2.0f) * l - ic2;
+        return { l, b, x - c.k * b - l };
+    }
+
     inline SvfOut svfStep (const float* c, float x, float& ic1, float& ic2) noexcept
     {
         const float u = x - ic2;
@@ -304,7 +338,7 @@ float VoiceFilter::updateCoefficients (const FilterSettings& s, int note, int ve
     return envelope;
 }
 
-inline void VoiceFilter::refreshIfNeeded (const FilterSettings& s, int note, int velocity, float envelope) noexcept
+inline bool VoiceFilter::refreshIfNeeded (const FilterSettings& s, int note, int velocity, float envelope) noexcept
 {
     if (s.type == lastType)
     {
@@ -312,7 +346,7 @@ inline void VoiceFilter::refreshIfNeeded (const FilterSettings& s, int note, int
         const bool resonanceHeld = std::abs (s.resonance - lastRes) <= 0.001f;
 
         if (before > 1 && resonanceHeld)
-            return;
+            return false;
 
         if (resonanceHeld && s.cutoffHz == lastCutoff && s.resonance == lastRes && s.keyTrack == lastKeyTrack
             && s.envAmount == lastEnvAmount && s.velocity == lastVelocityFlag && note == lastNote
@@ -321,7 +355,7 @@ inline void VoiceFilter::refreshIfNeeded (const FilterSettings& s, int note, int
             && (s.envAmount == 0.0f || envelope == lastEnv))
         {
             refreshCountdown = 8;
-            return;
+            return false;
         }
     }
     else
@@ -331,6 +365,7 @@ inline void VoiceFilter::refreshIfNeeded (const FilterSettings& s, int note, int
 
     updateCoefficients (s, note, velocity, envelope);
     refreshCountdown = 8;
+    return true;
 }
 
 inline void VoiceFilter::updateBrightAmount (int velocity) noexcept
@@ -407,16 +442,105 @@ inline void VoiceFilter::plainFrame (const FilterSettings& s, float& left, float
 template <int Type, bool Driven, bool Bright, bool Enabled>
 void VoiceFilter::plainBlock (const FilterSettings& s, int note, int velocity, float* left, float* right, int numFrames) noexcept
 {
+    // Both sides run as one vector with the state in registers. A frame whose result is not finite is done
+    // again, from the state it started with, by the side-by-side step, which resets the filter exactly where
+    // it must; so the block gives what the frame step gives.
+    Pair ic1a {}, ic2a {}, ic1b {}, ic2b {}, lp {};
+    PairStage one {}, two {};
+
+    const auto loadState = [&]
+    {
+        ic1a = Pair { svfState[0], svfState[4], 0.0f, 0.0f };
+        ic2a = Pair { svfState[1], svfState[5], 0.0f, 0.0f };
+        ic1b = Pair { svfState[2], svfState[6], 0.0f, 0.0f };
+        ic2b = Pair { svfState[3], svfState[7], 0.0f, 0.0f };
+        lp = Pair { brightState[0], brightState[1], 0.0f, 0.0f };
+    };
+
+    const auto storeState = [&]
+    {
+        svfState[0] = ic1a[0]; svfState[4] = ic1a[1];
+        svfState[1] = ic2a[0]; svfState[5] = ic2a[1];
+        svfState[2] = ic1b[0]; svfState[6] = ic1b[1];
+        svfState[3] = ic2b[0]; svfState[7] = ic2b[1];
+        brightState[0] = lp[0];
+        brightState[1] = lp[1];
+    };
+
+    loadState();
+    one.load (stage1);
+    two.load (stage2);
+    const Drive drive = driveFor (s.drive);
+    const Pair driveGain = splat (drive.p), driveNorm = splat (drive.q);
+    const Pair bandScale = splat (1.0f + 0.25f * s.resonance);
+
     for (int i = 0; i < numFrames; ++i)
     {
         const float e = nextEnvelopeLevel();
-        refreshIfNeeded (s, note, velocity, e);
+
+        if (refreshIfNeeded (s, note, velocity, e))
+        {
+            one.load (stage1);
+            two.load (stage2);
+        }
 
         if constexpr (Bright)
             updateBrightAmount (velocity);
 
-        plainFrame<Type, Driven, Bright, Enabled> (s, left[i], right[i]);
+        const Pair s1a = ic1a, s2a = ic2a, s1b = ic1b, s2b = ic2b, slp = lp;
+        Pair x { left[i], right[i], 0.0f, 0.0f };
+
+        if constexpr (Bright)
+        {
+            lp = lp + splat (brightCoef) * (x - lp);
+            x = x + splat (brightAmount) * (x - lp);
+        }
+
+        if constexpr (Enabled)
+        {
+            if constexpr (Driven)
+            {
+                x = x * driveGain;
+                x = Pair { std::tanh (x[0]), std::tanh (x[1]), 0.0f, 0.0f } * driveNorm;
+            }
+
+            const PairSvfOut a = svfStep (one, x, ic1a, ic2a);
+            Pair y;
+
+            if constexpr (Type == 0)
+                y = a.low;
+            else if constexpr (Type == 1)
+                y = svfStep (two, a.low, ic1b, ic2b).low;
+            else if constexpr (Type == 2)
+                y = splat (0.12f) * a.low
+                    + splat (0.88f) * svfStep (two, Pair { std::tanh (1.12f * a.low[0]), std::tanh (1.12f * a.low[1]), 0.0f, 0.0f },
+                                               ic1b, ic2b).low;
+            else if constexpr (Type == 3)
+                y = svfStep (two, a.high, ic1b, ic2b).low;
+            else if constexpr (Type == 4)
+                y = one.k * a.band * bandScale;
+            else if constexpr (Type == 5)
+                y = svfStep (two, a.high, ic1b, ic2b).high;
+            else
+                y = x;
+
+            if (! std::isfinite (y[0]) || ! std::isfinite (y[1]))
+            {
+                ic1a = s1a; ic2a = s2a; ic1b = s1b; ic2b = s2b; lp = slp;
+                storeState();
+                plainFrame<Type, Driven, Bright, Enabled> (s, left[i], right[i]);
+                loadState();
+                continue;
+            }
+
+            x = y < splat (-8.0f) ? splat (-8.0f) : (y > splat (8.0f) ? splat (8.0f) : y);
+        }
+
+        left[i] = x[0];
+        right[i] = x[1];
     }
+
+    storeState();
 }
 
 void VoiceFilter::nordFrame (const FilterSettings& s, float& left, float& right) noexcept

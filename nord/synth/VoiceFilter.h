@@ -105,7 +105,8 @@ private:
     void computeEnvelope (const FilterSettings& settings) noexcept;
     void failureReset() noexcept;
     void resetCaches() noexcept;
-    void refreshIfNeeded (const FilterSettings& settings, int note, int velocity, float envelope) noexcept;
+    /** True when it recomputed the coefficients. */
+    bool refreshIfNeeded (const FilterSettings& settings, int note, int velocity, float envelope) noexcept;
     void updateBrightAmount (int velocity) noexcept;
 
     template <int Type, bool Driven, bool Bright, bool Enabled>
