@@ -1,94 +1,23 @@
 #include "engine/realtime/SampleVoiceKernel.h"
 
+#include "engine/realtime/SampleVoiceReaders.h"
+
 #include <algorithm>
 #include <cmath>
+
+using namespace SampleVoiceReaders;
 
 namespace
 {
     constexpr int sliceFrames = 256;
-    /** The batched anti-aliased read serves increments up to this; faster voices read frame by frame. */
-    constexpr int batchedAntiAliasMaxStep = 8;
-    constexpr int antiAliasScratch = 8 + sliceFrames * batchedAntiAliasMaxStep + 16;
-
-    /** Four-point cubic Hermite (Catmull-Rom) interpolation at fraction t between y0 and y1. */
-    inline float hermite (float ym1, float y0, float y1, float y2, float t) noexcept
-    {
-        const float c1 = (y1 - ym1) * 0.5f;
-        const float c3 = (y2 - y0) * 0.5f + 2.0f * (y0 - y1) + c1;
-        const float c2 = -(y0 - y1 + c3 + c1);
-        return ((c3 * t + c2) * t + c1) * t + y0;
-    }
-
-    /** One source frame through the four anti-alias sections (transposed direct form II). */
-    inline float antiAliasStep (const SampleVoice::Biquad* s, float (*z)[2], float x) noexcept
-    {
-        for (int k = 0; k < 4; ++k)
-        {
-            // (b1·x + z2) − a1·y: the feedback product is the last operation, which keeps the recurrence short.
-            const float y = s[k].b0 * x + z[k][0];
-            z[k][0] = (s[k].b1 * x + z[k][1]) - s[k].a1 * y;
-            z[k][1] = s[k].b2 * x - s[k].a2 * y;
-            x = y;
-        }
-
-        return x;
-    }
-
-    void restartAntiAlias (SampleVoice& v, int64_t from) noexcept
-    {
-        std::fill (&v.antiAliasState[0][0][0], &v.antiAliasState[0][0][0] + 16, 0.0f);
-
-        for (auto& slot : v.antiAliasRing)
-            slot.frame = -1;
-
-        v.antiAliasCursor = v.antiAliasValidFrom = from;
-    }
-
-    inline int64_t antiAliasRestartDistance (double increment) noexcept
-    {
-        return std::max<int64_t> (64, 2 * (int64_t) std::ceil (increment) + 4);
-    }
 
     inline bool isZero (const float (&pair)[2]) noexcept
     {
         return pair[0] == 0.0f && pair[1] == 0.0f;
     }
-
-    /** A left/right pair in one vector register (lanes 0 and 1; the other two ride along). Every operation on
-        it is the scalar arithmetic done on both sides at once, so results are the same to the bit. */
-    typedef float Pair __attribute__ ((vector_size (16)));
-
-    inline Pair pairOf (float l, float r) noexcept { return Pair { l, r, 0.0f, 0.0f }; }
-    inline Pair splat (float x) noexcept { return Pair { x, x, x, x }; }
-
-    inline Pair hermite (Pair ym1, Pair y0, Pair y1, Pair y2, Pair t) noexcept
-    {
-        const Pair half = splat (0.5f), two = splat (2.0f);
-        const Pair c1 = (y1 - ym1) * half;
-        const Pair c3 = (y2 - y0) * half + two * (y0 - y1) + c1;
-        const Pair c2 = -(y0 - y1 + c3 + c1);
-        return ((c3 * t + c2) * t + c1) * t + y0;
-    }
-
-    /** The four anti-alias sections' coefficients, each broadcast to both sides. */
-    struct PairSections
-    {
-        Pair b0[4], b1[4], b2[4], a1[4], a2[4];
-
-        explicit PairSections (const SampleVoice::Biquad* s) noexcept
-        {
-            for (int k = 0; k < 4; ++k)
-            {
-                b0[k] = splat (s[k].b0);
-                b1[k] = splat (s[k].b1);
-                b2[k] = splat (s[k].b2);
-                a1[k] = splat (s[k].a1);
-                a2[k] = splat (s[k].a2);
-            }
-        }
-    };
 }
 
+/** Where one voice reads in this stretch. */
 struct SampleVoiceRenderer::Source
 {
     const float* left = nullptr;
@@ -100,6 +29,35 @@ struct SampleVoiceRenderer::Source
     bool looping = false;
     double loopStart = 0.0, loopEnd = 0.0;
     double fadeLength = 0.0;
+
+    AntiAliasSource antiAlias() const noexcept { return { left, right, base, available, total, mono }; }
+};
+
+/** One voice made ready for its render: its source, where it writes and which path it takes. */
+struct SampleVoiceRenderer::Job
+{
+    SampleVoice* voice = nullptr;
+    Source source;
+    SampleStreamer::VoiceStream::ReadAccess access;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+    int frames = 0;
+    bool fast = false;
+    bool ended = false;
+};
+
+/** A fast-path voice during its render: what holds for the whole stretch, and what it last wrote. */
+struct SampleVoiceRenderer::FastVoice
+{
+    SampleVoice* v = nullptr;
+    const Source* src = nullptr;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+    const BelvarionNordSample::FilterSettings* settings = nullptr;
+    double start = 0.0, inc = 0.0;
+    bool filtered = false, constant = false, exact = false, oneChannel = false;
+    float gain = 0.0f, g = 0.0f;
+    float lastLeft = 0.0f, lastRight = 0.0f, lastEnv = 0.0f;
 };
 
 void SampleVoiceRenderer::beginBlock (int preparedBlockSize, int blockLength) noexcept
@@ -113,6 +71,7 @@ void SampleVoiceRenderer::beginBlock (int preparedBlockSize, int blockLength) no
     prefetchFrames = std::max ({ preparedBlockSize, blockLength, 1 });
 }
 
+//==============================================================================
 void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, int selector, bool& streamRequest) noexcept
 {
     if (frameCount <= 0)
@@ -128,6 +87,9 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
         return selector < 0 || (voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i]) == (selector == 1);
     };
 
+    const bool toWorker = selector == 1;
+    Job held;
+    bool holding = false;
     int next = 0;
 
     while (next < numVoices && ! wanted (next))
@@ -142,8 +104,44 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
         if (next < numVoices)
             prefetchSource (pool.voices[(size_t) next], frameCount);
 
-        renderVoice (i, firstFrame, frameCount, selector == 1, streamRequest);
+        Job job;
+
+        if (! prepare (i, firstFrame, frameCount, toWorker, streamRequest, job))
+            continue;
+
+        // Voices read through the anti-alias filter go two at a time: their filters are latency-bound, and two
+        // voices side by side cost little more than one.
+        if (job.fast && pairsWithAnother (job))
+        {
+            if (holding)
+            {
+                renderFastPair (held, job);
+                finish (held);
+                finish (job);
+                holding = false;
+            }
+            else
+            {
+                held = job;
+                holding = true;
+            }
+
+            continue;
+        }
+
+        execute (job);
     }
+
+    if (holding)
+        execute (held);
+}
+
+void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool toWorkerBuffers, bool& streamRequest) noexcept
+{
+    Job job;
+
+    if (prepare (index, firstFrame, n, toWorkerBuffers, streamRequest, job))
+        execute (job);
 }
 
 void SampleVoiceRenderer::prefetchSource (const SampleVoice& v, int frameCount) noexcept
@@ -166,6 +164,11 @@ void SampleVoiceRenderer::prefetchSource (const SampleVoice& v, int frameCount) 
 
         __builtin_prefetch (data + last);
     }
+}
+
+bool SampleVoiceRenderer::pairsWithAnother (const Job& job) const noexcept
+{
+    return job.voice->antiAlias && std::ceil (job.voice->increment) <= maximumStep;
 }
 
 //==============================================================================
@@ -208,8 +211,9 @@ void SampleVoiceRenderer::readNativeAntiAliased (SampleVoice& v, const float* le
     }
 
     const auto t = (float) (v.position - (double) c);
-    outLeft = hermite (yl[0], yl[1], yl[2], yl[3], t);
-    outRight = hermite (yr[0], yr[1], yr[2], yr[3], t);
+    const Lanes y = hermite (lanesOf (yl[0], yr[0]), lanesOf (yl[1], yr[1]), lanesOf (yl[2], yr[2]), lanesOf (yl[3], yr[3]), splat (t));
+    outLeft = y[0];
+    outRight = y[1];
 }
 
 void SampleVoiceRenderer::readNativeAntiAliasedBlock (SampleVoice& v, const float* left, const float* right,
@@ -217,127 +221,40 @@ void SampleVoiceRenderer::readNativeAntiAliasedBlock (SampleVoice& v, const floa
                                                       bool mono, double start, int firstIndex, int count,
                                                       float* outLeft, float* outRight) noexcept
 {
-    const double inc = v.increment;
-    const auto c0 = (int64_t) std::floor (start + (double) firstIndex * inc);
-
-    if (v.antiAliasCursor < baseFrame || c0 - v.antiAliasCursor > antiAliasRestartDistance (inc))
-        restartAntiAlias (v, std::max ({ (int64_t) 0, baseFrame, c0 - 32 }));
-
-    // Filtered frames from (cursor − 8) on, as left/right pairs: the ring's eight, then the frames pushed now.
-    const int64_t cursor = v.antiAliasCursor;
-    const int64_t origin = cursor - 8;
-    const auto cLast = (int64_t) std::floor (start + (double) (firstIndex + count - 1) * inc);
-    const int64_t last = std::min (cLast + 2, totalFrames - 1);
-    Pair filtered[antiAliasScratch];
-
-    for (int k = 0; k < 8; ++k)
-    {
-        const int64_t f = origin + k;
-        const auto& slot = v.antiAliasRing[f & 7];
-        const bool present = f >= 0 && slot.frame == f;
-        filtered[k] = present ? pairOf (slot.left, slot.right) : splat (0.0f);
-    }
-
-    if (last >= cursor)
-    {
-        // The filter state stays in registers for the whole stretch; both sides run as one vector.
-        const PairSections c (v.antiAliasSections);
-        Pair z1[4], z2[4];
-
-        for (int k = 0; k < 4; ++k)
-        {
-            z1[k] = pairOf (v.antiAliasState[0][k][0], v.antiAliasState[1][k][0]);
-            z2[k] = pairOf (v.antiAliasState[0][k][1], v.antiAliasState[1][k][1]);
-        }
-
-        const float* const r = mono ? left : right;
-        const bool inside = cursor - baseFrame >= 0 && last - baseFrame < available;
-        Pair* out = filtered + (cursor - origin);
-
-        for (int64_t f = cursor; f <= last; ++f)
-        {
-            const int64_t index = inside ? f - baseFrame : std::clamp<int64_t> (f - baseFrame, 0, available - 1);
-            Pair x = pairOf (left[index], r[index]);
-
-            for (int k = 0; k < 4; ++k)
-            {
-                const Pair y = c.b0[k] * x + z1[k];
-                z1[k] = (c.b1[k] * x + z2[k]) - c.a1[k] * y;
-                z2[k] = c.b2[k] * x - c.a2[k] * y;
-                x = y;
-            }
-
-            *out++ = x;
-        }
-
-        for (int k = 0; k < 4; ++k)
-        {
-            v.antiAliasState[0][k][0] = z1[k][0];
-            v.antiAliasState[1][k][0] = z1[k][1];
-            v.antiAliasState[0][k][1] = z2[k][0];
-            v.antiAliasState[1][k][1] = z2[k][1];
-        }
-
-        for (int64_t f = std::max (cursor, last - 7); f <= last; ++f)
-        {
-            const Pair& x = filtered[f - origin];
-            v.antiAliasRing[f & 7] = { x[0], x[1], f };
-        }
-
-        v.antiAliasCursor = last + 1;
-    }
-
-    const int64_t valid = v.antiAliasValidFrom;
-    const bool clearOfValid = c0 - 1 >= valid; // positions only grow, so then every frame is clear of it
-
-    for (int j = 0; j < count; ++j)
-    {
-        const double p = start + (double) (firstIndex + j) * inc;
-        const auto c = (int64_t) p;
-        const Pair t = splat ((float) (p - (double) c));
-        Pair y;
-
-        if (clearOfValid)
-        {
-            const Pair* at = filtered + (c - origin);
-            y = hermite (at[-1], at[0], at[1], at[2], t);
-        }
-        else
-        {
-            y = hermite (filtered[std::max (c - 1, valid) - origin], filtered[std::max (c, valid) - origin],
-                         filtered[std::max (c + 1, valid) - origin], filtered[std::max (c + 2, valid) - origin], t);
-        }
-
-        outLeft[j] = y[0];
-        outRight[j] = y[1];
-    }
+    const AntiAliasSource src { left, right, baseFrame, available, totalFrames, mono };
+    AntiAliasScratch filtered;
+    const auto stretch = beginStretch (v, src, start, firstIndex, count, filtered);
+    filterStretch (v, src, stretch, stretch.cursor, filtered);
+    endStretch (v, stretch, filtered, start, firstIndex, count, outLeft, outRight);
 }
 
 //==============================================================================
-void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool toWorkerBuffers, bool& streamRequest) noexcept
+bool SampleVoiceRenderer::prepare (int index, int firstFrame, int n, bool toWorkerBuffers, bool& streamRequest, Job& job) noexcept
 {
     if (n <= 0)
-        return;
+        return false;
 
     auto& v = pool.voices[(size_t) index];
 
     if (! v.active || v.zone == nullptr || v.layer < 0 || v.layer >= numLayers)
-        return;
+        return false;
 
     auto* buffer = (toWorkerBuffers ? workerBuffers : layerBuffers)[(size_t) v.layer];
 
     if (buffer == nullptr || buffer->getNumChannels() < 2 || buffer->getNumSamples() < firstFrame + n)
-        return;
+        return false;
 
-    float* outLeft = buffer->getWritePointer (0) + firstFrame;
-    float* outRight = buffer->getWritePointer (1) + firstFrame;
+    job.voice = &v;
+    job.frames = n;
+    job.outLeft = buffer->getWritePointer (0) + firstFrame;
+    job.outRight = buffer->getWritePointer (1) + firstFrame;
     const SampleZone& zone = *v.zone;
     const bool streamed = zone.streamed && zone.streamSource != nullptr;
     const int64_t head = zone.headFrames();
     const int64_t total = streamed ? zone.streamSource->totalFrames : head;
     auto* stream = pool.streamFor (index);
 
-    Source source;
+    Source& source = job.source;
     source.total = total;
     source.mono = zone.numChannels() < 2;
     source.looping = zone.loopOn && zone.loopStart >= 0 && zone.loopEnd - zone.loopStart > 256
@@ -348,8 +265,6 @@ void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool to
 
     const double inc = v.increment;
     const auto need = (int64_t) std::ceil (std::abs (inc) * n) + 4;
-    SampleStreamer::VoiceStream::ReadAccess access;
-    bool ended = false;
 
     if (! streamed || (double) head > v.position + (double) need)
     {
@@ -383,21 +298,22 @@ void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool to
         if (total - frame <= 2)
         {
             pool.endVoice (v);
-            return;
+            return false;
         }
 
         int offset = 0;
         const float* l = nullptr;
         const float* r = nullptr;
 
-        if (stream == nullptr || ! stream->acquire (frame, (int) std::min<int64_t> (need, total - frame), l, r, offset, access))
+        if (stream == nullptr || ! stream->acquire (frame, (int) std::min<int64_t> (need, total - frame), l, r, offset, job.access))
         {
-            handleMiss (v, stream, total, n, outLeft, outRight, streamRequest, ended);
+            bool ended = false;
+            handleMiss (v, stream, total, n, job.outLeft, job.outRight, streamRequest, ended);
 
             if (ended)
                 pool.endVoice (v);
 
-            return;
+            return false;
         }
 
         source.left = l;
@@ -407,21 +323,21 @@ void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool to
         source.available = SampleStreamer::windowLength;
 
         // Keep one window ahead: once the window just read is full and current, ask for the next one.
-        const int w = access.window, other = 1 - w;
+        const int w = job.access.window, other = 1 - w;
         const int g = stream->generation.load (std::memory_order_acquire);
 
         if (! stream->hasPendingRequest() && (g & 1) == 0
             && stream->windowFrames[w].load (std::memory_order_relaxed) == SampleStreamer::windowLength
             && stream->windowGeneration[w].load (std::memory_order_relaxed) == g)
         {
-            const int64_t next = stream->windowStart[w].load (std::memory_order_relaxed) + SampleStreamer::windowLength
-                                 - stream->readAhead.load (std::memory_order_relaxed);
+            const int64_t nextWindow = stream->windowStart[w].load (std::memory_order_relaxed) + SampleStreamer::windowLength
+                                       - stream->readAhead.load (std::memory_order_relaxed);
             const bool ready = stream->windowGeneration[other].load (std::memory_order_relaxed) == g
-                               && stream->windowStart[other].load (std::memory_order_relaxed) == next
+                               && stream->windowStart[other].load (std::memory_order_relaxed) == nextWindow
                                && stream->windowFrames[other].load (std::memory_order_relaxed) > 0;
             const bool filling = stream->windowBusy[other].load (std::memory_order_acquire) == -1;
 
-            if (! ready && ! filling && stream->post (next))
+            if (! ready && ! filling && stream->post (nextWindow))
                 streamRequest = true;
         }
     }
@@ -435,184 +351,236 @@ void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool to
 
     const double end = v.position + inc * n + 2.0;
     const bool clearOfEnd = source.looping ? source.loopEnd - end > 2.0 : (double) total - end > source.fadeLength;
+    job.fast = isZero (v.stealTail) && v.fadeIn >= 1.0f && inRange && ! v.envelope.isIdle() && clearOfEnd;
+    return true;
+}
 
-    if (isZero (v.stealTail) && v.fadeIn >= 1.0f && inRange && ! v.envelope.isIdle() && clearOfEnd)
-    {
-        renderFast (v, source, n, outLeft, outRight);
-        ended = v.envelope.isIdle();
-    }
+void SampleVoiceRenderer::execute (Job& job) noexcept
+{
+    if (job.fast)
+        renderFast (job);
     else
-    {
-        renderSlow (v, source, n, outLeft, outRight, ended);
-    }
+        renderSlow (*job.voice, job.source, job.frames, job.outLeft, job.outRight, job.ended);
 
-    access.release();
+    finish (job);
+}
 
-    if (ended)
-        pool.endVoice (v);
+void SampleVoiceRenderer::finish (Job& job) noexcept
+{
+    if (job.fast)
+        job.ended = job.voice->envelope.isIdle();
+
+    job.access.release();
+
+    if (job.ended)
+        pool.endVoice (*job.voice);
 }
 
 //==============================================================================
-void SampleVoiceRenderer::renderFast (SampleVoice& v, const Source& src, int n, float* outLeft, float* outRight) noexcept
+void SampleVoiceRenderer::beginFast (FastVoice& f, Job& job) noexcept
 {
-    const double start = v.position;
-    const double inc = v.increment;
-    const auto& settings = layerFilters[(size_t) v.layer];
-    const bool filtered = layerNeedsSampleFilter[(size_t) v.layer];
-    const bool constant = ! v.released && v.blockEndLevel > 0.0f && v.blockEndLevel == v.envelope.sustainLevel;
-    const float gain = v.gain;
-    const float g = gain * v.envelope.sustainLevel;
-    const bool exact = std::abs (inc - 1.0) < 1.0e-9;
+    SampleVoice& v = *job.voice;
+    f.v = &v;
+    f.src = &job.source;
+    f.outLeft = job.outLeft;
+    f.outRight = job.outRight;
+    f.settings = &layerFilters[(size_t) v.layer];
+    f.filtered = layerNeedsSampleFilter[(size_t) v.layer];
+    f.start = v.position;
+    f.inc = v.increment;
+    f.constant = ! v.released && v.blockEndLevel > 0.0f && v.blockEndLevel == v.envelope.sustainLevel;
+    f.gain = v.gain;
+    f.g = v.gain * v.envelope.sustainLevel;
+    f.exact = std::abs (f.inc - 1.0) < 1.0e-9;
+    f.oneChannel = job.source.mono && ! v.antiAlias;
+    f.lastEnv = v.blockEndLevel;
+}
+
+void SampleVoiceRenderer::endFast (FastVoice& f, int n) noexcept
+{
+    f.v->position = f.start + (double) n * f.inc;
+    f.v->lastOutput[0] = f.lastLeft;
+    f.v->lastOutput[1] = f.lastRight;
+    f.v->blockEndLevel = f.lastEnv;
+}
+
+void SampleVoiceRenderer::readSlice (FastVoice& f, int s, int k, float* bufLeft, float* bufRight) noexcept
+{
+    SampleVoice& v = *f.v;
+    const Source& src = *f.src;
     const float* const left = src.left;
     const float* const right = src.right;
     const int64_t base = src.base;
+    const double start = f.start, inc = f.inc;
 
-    float bufLeft[sliceFrames], bufRight[sliceFrames], env[sliceFrames];
-    float lastLeft = 0.0f, lastRight = 0.0f, lastEnv = v.blockEndLevel;
+    if (v.antiAlias)
+    {
+        if (std::ceil (inc) <= maximumStep)
+        {
+            readNativeAntiAliasedBlock (v, left, right, base, src.available, src.total, src.mono, start, s, k, bufLeft, bufRight);
+        }
+        else
+        {
+            for (int j = 0; j < k; ++j)
+            {
+                v.position = start + (double) (s + j) * inc;
+                readNativeAntiAliased (v, left, right, base, src.available, src.total, src.mono, bufLeft[j], bufRight[j]);
+            }
+        }
+    }
+    else if (f.exact)
+    {
+        for (int j = 0; j < k; ++j)
+        {
+            const auto i = (int64_t) (start + (double) (s + j) * inc) - base;
+            bufLeft[j] = left[i];
+            bufRight[j] = right[i];
+        }
+    }
+    else
+    {
+        int32_t index[sliceFrames];
+        float fraction[sliceFrames];
+        framePositions (start, inc, s, k, base, index, fraction);
+        interpolate (left, f.oneChannel ? nullptr : right, index, fraction, k, bufLeft, bufRight);
+    }
+}
+
+void SampleVoiceRenderer::finishSlice (FastVoice& f, int s, int k, float* bufLeft, float* bufRight) noexcept
+{
+    SampleVoice& v = *f.v;
+    const float* readRight = f.oneChannel ? bufLeft : bufRight;
+
+    if (f.filtered)
+    {
+        if (f.oneChannel)
+            std::copy (bufLeft, bufLeft + k, bufRight);
+
+        v.filter.processBlock (*f.settings, v.playedNote, v.velocity, bufLeft, bufRight, k);
+        readRight = bufRight;
+    }
+
+    float* __restrict ol = f.outLeft + s;
+    float* __restrict orr = f.outRight + s;
+
+    if (f.constant)
+    {
+        const float g = f.g;
+
+        for (int j = 0; j < k; ++j)
+        {
+            ol[j] += bufLeft[j] * g;
+            orr[j] += readRight[j] * g;
+        }
+
+        f.lastLeft = bufLeft[k - 1] * g;
+        f.lastRight = readRight[k - 1] * g;
+    }
+    else
+    {
+        float env[sliceFrames];
+        v.envelope.render (env, k);
+        const float gain = f.gain;
+
+        for (int j = 0; j < k; ++j)
+        {
+            ol[j] += bufLeft[j] * gain * env[j];
+            orr[j] += readRight[j] * gain * env[j];
+        }
+
+        f.lastLeft = bufLeft[k - 1] * gain * env[k - 1];
+        f.lastRight = readRight[k - 1] * gain * env[k - 1];
+        f.lastEnv = env[k - 1];
+    }
+}
+
+void SampleVoiceRenderer::renderFast (Job& job) noexcept
+{
+    FastVoice f;
+    beginFast (f, job);
+    const int n = job.frames;
 
     // A voice at exactly the source rate from a whole frame, unfiltered: a plain multiply-add from the source.
-    if (exact && ! filtered && inc == 1.0 && start == std::floor (start))
+    if (f.exact && ! f.filtered && f.inc == 1.0 && f.start == std::floor (f.start))
     {
-        const float* sl = left + ((int64_t) start - base);
-        const float* sr = right + ((int64_t) start - base);
+        const float* sl = f.src->left + ((int64_t) f.start - f.src->base);
+        const float* sr = f.src->right + ((int64_t) f.start - f.src->base);
+        float env[sliceFrames];
 
         for (int s = 0; s < n; s += sliceFrames)
         {
             const int k = std::min (sliceFrames, n - s);
-            float* __restrict ol = outLeft + s;
-            float* __restrict orr = outRight + s;
+            float* __restrict ol = f.outLeft + s;
+            float* __restrict orr = f.outRight + s;
             const float* __restrict il = sl + s;
             const float* __restrict ir = sr + s;
 
-            if (constant)
+            if (f.constant)
             {
                 for (int j = 0; j < k; ++j)
                 {
-                    ol[j] += il[j] * g;
-                    orr[j] += ir[j] * g;
+                    ol[j] += il[j] * f.g;
+                    orr[j] += ir[j] * f.g;
                 }
 
-                lastLeft = il[k - 1] * g;
-                lastRight = ir[k - 1] * g;
+                f.lastLeft = il[k - 1] * f.g;
+                f.lastRight = ir[k - 1] * f.g;
             }
             else
             {
-                v.envelope.render (env, k);
+                f.v->envelope.render (env, k);
 
                 for (int j = 0; j < k; ++j)
                 {
-                    ol[j] += il[j] * gain * env[j];
-                    orr[j] += ir[j] * gain * env[j];
+                    ol[j] += il[j] * f.gain * env[j];
+                    orr[j] += ir[j] * f.gain * env[j];
                 }
 
-                lastLeft = il[k - 1] * gain * env[k - 1];
-                lastRight = ir[k - 1] * gain * env[k - 1];
-                lastEnv = env[k - 1];
+                f.lastLeft = il[k - 1] * f.gain * env[k - 1];
+                f.lastRight = ir[k - 1] * f.gain * env[k - 1];
+                f.lastEnv = env[k - 1];
             }
         }
     }
     else
     {
-        const bool batchedAntiAlias = v.antiAlias && std::ceil (inc) <= batchedAntiAliasMaxStep;
-        const bool oneChannel = src.mono && ! v.antiAlias;
+        float bufLeft[sliceFrames], bufRight[sliceFrames];
 
         for (int s = 0; s < n; s += sliceFrames)
         {
             const int k = std::min (sliceFrames, n - s);
-
-            if (batchedAntiAlias)
-            {
-                readNativeAntiAliasedBlock (v, left, right, base, src.available, src.total, src.mono, start, s, k, bufLeft, bufRight);
-            }
-            else if (v.antiAlias)
-            {
-                for (int j = 0; j < k; ++j)
-                {
-                    v.position = start + (double) (s + j) * inc;
-                    readNativeAntiAliased (v, left, right, base, src.available, src.total, src.mono, bufLeft[j], bufRight[j]);
-                }
-            }
-            else if (exact)
-            {
-                for (int j = 0; j < k; ++j)
-                {
-                    const auto i = (int64_t) (start + (double) (s + j) * inc) - base;
-                    bufLeft[j] = left[i];
-                    bufRight[j] = right[i];
-                }
-            }
-            else if (oneChannel)
-            {
-                for (int j = 0; j < k; ++j)
-                {
-                    const double p = start + (double) (s + j) * inc;
-                    const auto ip = (int64_t) p;
-                    const auto t = (float) (p - (double) ip);
-                    const float* d = left + (ip - base);
-                    bufLeft[j] = hermite (d[-1], d[0], d[1], d[2], t);
-                }
-            }
-            else
-            {
-                for (int j = 0; j < k; ++j)
-                {
-                    const double p = start + (double) (s + j) * inc;
-                    const auto ip = (int64_t) p;
-                    const float* dl = left + (ip - base);
-                    const float* dr = right + (ip - base);
-                    const Pair y = hermite (pairOf (dl[-1], dr[-1]), pairOf (dl[0], dr[0]), pairOf (dl[1], dr[1]),
-                                            pairOf (dl[2], dr[2]), splat ((float) (p - (double) ip)));
-                    bufLeft[j] = y[0];
-                    bufRight[j] = y[1];
-                }
-            }
-
-            const float* readRight = oneChannel ? bufLeft : bufRight;
-
-            if (filtered)
-            {
-                if (oneChannel)
-                    std::copy (bufLeft, bufLeft + k, bufRight);
-
-                v.filter.processBlock (settings, v.playedNote, v.velocity, bufLeft, bufRight, k);
-                readRight = bufRight;
-            }
-
-            float* __restrict ol = outLeft + s;
-            float* __restrict orr = outRight + s;
-
-            if (constant)
-            {
-                for (int j = 0; j < k; ++j)
-                {
-                    ol[j] += bufLeft[j] * g;
-                    orr[j] += readRight[j] * g;
-                }
-
-                lastLeft = bufLeft[k - 1] * g;
-                lastRight = readRight[k - 1] * g;
-            }
-            else
-            {
-                v.envelope.render (env, k);
-
-                for (int j = 0; j < k; ++j)
-                {
-                    ol[j] += bufLeft[j] * gain * env[j];
-                    orr[j] += readRight[j] * gain * env[j];
-                }
-
-                lastLeft = bufLeft[k - 1] * gain * env[k - 1];
-                lastRight = readRight[k - 1] * gain * env[k - 1];
-                lastEnv = env[k - 1];
-            }
+            readSlice (f, s, k, bufLeft, bufRight);
+            finishSlice (f, s, k, bufLeft, bufRight);
         }
     }
 
-    v.position = start + (double) n * inc;
-    v.lastOutput[0] = lastLeft;
-    v.lastOutput[1] = lastRight;
-    v.blockEndLevel = lastEnv;
+    endFast (f, n);
+}
+
+void SampleVoiceRenderer::renderFastPair (Job& a, Job& b) noexcept
+{
+    FastVoice fa, fb;
+    beginFast (fa, a);
+    beginFast (fb, b);
+    const int n = a.frames;
+    const auto sa = a.source.antiAlias(), sb = b.source.antiAlias();
+    AntiAliasScratch filteredA, filteredB;
+    float leftA[sliceFrames], rightA[sliceFrames], leftB[sliceFrames], rightB[sliceFrames];
+
+    for (int s = 0; s < n; s += sliceFrames)
+    {
+        const int k = std::min (sliceFrames, n - s);
+        const auto ta = beginStretch (*fa.v, sa, fa.start, s, k, filteredA);
+        const auto tb = beginStretch (*fb.v, sb, fb.start, s, k, filteredB);
+        filterStretches (*fa.v, sa, ta, filteredA, *fb.v, sb, tb, filteredB);
+        endStretch (*fa.v, ta, filteredA, fa.start, s, k, leftA, rightA);
+        endStretch (*fb.v, tb, filteredB, fb.start, s, k, leftB, rightB);
+        finishSlice (fa, s, k, leftA, rightA);
+        finishSlice (fb, s, k, leftB, rightB);
+    }
+
+    endFast (fa, n);
+    endFast (fb, n);
 }
 
 //==============================================================================

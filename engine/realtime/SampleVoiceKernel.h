@@ -62,9 +62,21 @@ public:
 
 private:
     struct Source;
+    struct Job;
+    struct FastVoice;
 
+    bool prepare (int index, int firstFrame, int frameCount, bool toWorkerBuffers, bool& streamRequest, Job& job) noexcept;
+    void execute (Job& job) noexcept;
+    void finish (Job& job) noexcept;
+    bool pairsWithAnother (const Job& job) const noexcept;
     void prefetchSource (const SampleVoice& voice, int frameCount) noexcept;
-    void renderFast (SampleVoice& voice, const Source& source, int frameCount, float* outLeft, float* outRight) noexcept;
+
+    void beginFast (FastVoice& f, Job& job) noexcept;
+    void readSlice (FastVoice& f, int first, int count, float* left, float* right) noexcept;
+    void finishSlice (FastVoice& f, int first, int count, float* left, float* right) noexcept;
+    void endFast (FastVoice& f, int frameCount) noexcept;
+    void renderFast (Job& job) noexcept;
+    void renderFastPair (Job& a, Job& b) noexcept;
     void renderSlow (SampleVoice& voice, const Source& source, int frameCount, float* outLeft, float* outRight, bool& ended) noexcept;
     void handleMiss (SampleVoice& voice, SampleStreamer::VoiceStream* stream, int64_t totalFrames, int frameCount,
                      float* outLeft, float* outRight, bool& streamRequest, bool& ended) noexcept;
