@@ -17,22 +17,6 @@ namespace
     }
 }
 
-/** Where one voice reads in this stretch. */
-struct SampleVoiceRenderer::Source
-{
-    const float* left = nullptr;
-    const float* right = nullptr;
-    int64_t base = 0;
-    int64_t available = 0;
-    int64_t total = 0;
-    bool mono = false;
-    bool looping = false;
-    double loopStart = 0.0, loopEnd = 0.0;
-    double fadeLength = 0.0;
-
-    AntiAliasSource antiAlias() const noexcept { return { left, right, base, available, total, mono }; }
-};
-
 /** One voice made ready for its render: its source, where it writes and which path it takes. */
 struct SampleVoiceRenderer::Job
 {
@@ -88,8 +72,8 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
     };
 
     const bool toWorker = selector == 1;
-    Job held;
-    bool holding = false;
+    Job held[4];
+    bool holding[4] {};
     int next = 0;
 
     while (next < numVoices && ! wanted (next))
@@ -109,31 +93,33 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
         if (! prepare (i, firstFrame, frameCount, toWorker, streamRequest, job))
             continue;
 
-        // Voices read through the anti-alias filter go two at a time: their filters are latency-bound, and two
-        // voices side by side cost little more than one.
-        if (job.fast && pairsWithAnother (job))
-        {
-            if (holding)
-            {
-                renderFastPair (held, job);
-                finish (held);
-                finish (job);
-                holding = false;
-            }
-            else
-            {
-                held = job;
-                holding = true;
-            }
+        // Voices whose work is a recurrence (the anti-alias filter, the sample filter) go two at a time: their
+        // recurrences are latency-bound, and two voices side by side cost little more than one.
+        const int kind = pairKind (job);
 
+        if (kind < 0)
+        {
+            execute (job);
             continue;
         }
 
-        execute (job);
+        if (holding[kind])
+        {
+            renderFastPair (held[kind], job);
+            finish (held[kind]);
+            finish (job);
+            holding[kind] = false;
+        }
+        else
+        {
+            held[kind] = job;
+            holding[kind] = true;
+        }
     }
 
-    if (holding)
-        execute (held);
+    for (int kind = 0; kind < 4; ++kind)
+        if (holding[kind])
+            execute (held[kind]);
 }
 
 void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool toWorkerBuffers, bool& streamRequest) noexcept
@@ -166,9 +152,22 @@ void SampleVoiceRenderer::prefetchSource (const SampleVoice& v, int frameCount) 
     }
 }
 
-bool SampleVoiceRenderer::pairsWithAnother (const Job& job) const noexcept
+int SampleVoiceRenderer::pairKind (const Job& job) const noexcept
 {
-    return job.voice->antiAlias && std::ceil (job.voice->increment) <= maximumStep;
+    if (! job.fast)
+        return -1;
+
+    const SampleVoice& v = *job.voice;
+    const bool batchedAntiAlias = v.antiAlias && std::ceil (v.increment) <= maximumStep;
+    const bool filtered = layerNeedsSampleFilter[(size_t) v.layer];
+
+    if (! batchedAntiAlias && ! filtered)
+        return -1; // nothing latency-bound to share
+
+    if (v.antiAlias && ! batchedAntiAlias)
+        return -1;
+
+    return (batchedAntiAlias ? 1 : 0) | (filtered ? 2 : 0);
 }
 
 //==============================================================================
@@ -446,20 +445,20 @@ void SampleVoiceRenderer::readSlice (FastVoice& f, int s, int k, float* bufLeft,
     }
 }
 
-void SampleVoiceRenderer::finishSlice (FastVoice& f, int s, int k, float* bufLeft, float* bufRight) noexcept
+const float* SampleVoiceRenderer::filterSlice (FastVoice& f, int k, float* bufLeft, float* bufRight) noexcept
 {
-    SampleVoice& v = *f.v;
-    const float* readRight = f.oneChannel ? bufLeft : bufRight;
+    if (! f.filtered)
+        return f.oneChannel ? bufLeft : bufRight;
 
-    if (f.filtered)
-    {
-        if (f.oneChannel)
-            std::copy (bufLeft, bufLeft + k, bufRight);
+    if (f.oneChannel)
+        std::copy (bufLeft, bufLeft + k, bufRight);
 
-        v.filter.processBlock (*f.settings, v.playedNote, v.velocity, bufLeft, bufRight, k);
-        readRight = bufRight;
-    }
+    f.v->filter.processBlock (*f.settings, f.v->playedNote, f.v->velocity, bufLeft, bufRight, k);
+    return bufRight;
+}
 
+void SampleVoiceRenderer::levelSlice (FastVoice& f, int s, int k, const float* bufLeft, const float* readRight) noexcept
+{
     float* __restrict ol = f.outLeft + s;
     float* __restrict orr = f.outRight + s;
 
@@ -479,7 +478,7 @@ void SampleVoiceRenderer::finishSlice (FastVoice& f, int s, int k, float* bufLef
     else
     {
         float env[sliceFrames];
-        v.envelope.render (env, k);
+        f.v->envelope.render (env, k);
         const float gain = f.gain;
 
         for (int j = 0; j < k; ++j)
@@ -550,7 +549,7 @@ void SampleVoiceRenderer::renderFast (Job& job) noexcept
         {
             const int k = std::min (sliceFrames, n - s);
             readSlice (f, s, k, bufLeft, bufRight);
-            finishSlice (f, s, k, bufLeft, bufRight);
+            levelSlice (f, s, k, bufLeft, filterSlice (f, k, bufLeft, bufRight));
         }
     }
 
@@ -563,173 +562,55 @@ void SampleVoiceRenderer::renderFastPair (Job& a, Job& b) noexcept
     beginFast (fa, a);
     beginFast (fb, b);
     const int n = a.frames;
+    const bool antiAliasPair = fa.v->antiAlias && fb.v->antiAlias;
     const auto sa = a.source.antiAlias(), sb = b.source.antiAlias();
-    AntiAliasScratch filteredA, filteredB;
     float leftA[sliceFrames], rightA[sliceFrames], leftB[sliceFrames], rightB[sliceFrames];
 
     for (int s = 0; s < n; s += sliceFrames)
     {
         const int k = std::min (sliceFrames, n - s);
-        const auto ta = beginStretch (*fa.v, sa, fa.start, s, k, filteredA);
-        const auto tb = beginStretch (*fb.v, sb, fb.start, s, k, filteredB);
-        filterStretches (*fa.v, sa, ta, filteredA, *fb.v, sb, tb, filteredB);
-        endStretch (*fa.v, ta, filteredA, fa.start, s, k, leftA, rightA);
-        endStretch (*fb.v, tb, filteredB, fb.start, s, k, leftB, rightB);
-        finishSlice (fa, s, k, leftA, rightA);
-        finishSlice (fb, s, k, leftB, rightB);
+
+        if (antiAliasPair)
+        {
+            AntiAliasScratch filteredA, filteredB;
+            const auto ta = beginStretch (*fa.v, sa, fa.start, s, k, filteredA);
+            const auto tb = beginStretch (*fb.v, sb, fb.start, s, k, filteredB);
+            filterStretches (*fa.v, sa, ta, filteredA, *fb.v, sb, tb, filteredB);
+            endStretch (*fa.v, ta, filteredA, fa.start, s, k, leftA, rightA);
+            endStretch (*fb.v, tb, filteredB, fb.start, s, k, leftB, rightB);
+        }
+        else
+        {
+            readSlice (fa, s, k, leftA, rightA);
+            readSlice (fb, s, k, leftB, rightB);
+        }
+
+        const float* readRightA = fa.oneChannel ? leftA : rightA;
+        const float* readRightB = fb.oneChannel ? leftB : rightB;
+
+        if (fa.filtered && fb.filtered)
+        {
+            if (fa.oneChannel)
+                std::copy (leftA, leftA + k, rightA);
+
+            if (fb.oneChannel)
+                std::copy (leftB, leftB + k, rightB);
+
+            BelvarionNordSample::VoiceFilter::processBlockPair (fa.v->filter, *fa.settings, fa.v->playedNote, fa.v->velocity, leftA, rightA,
+                                                                fb.v->filter, *fb.settings, fb.v->playedNote, fb.v->velocity, leftB, rightB, k);
+            readRightA = rightA;
+            readRightB = rightB;
+        }
+        else
+        {
+            readRightA = filterSlice (fa, k, leftA, rightA);
+            readRightB = filterSlice (fb, k, leftB, rightB);
+        }
+
+        levelSlice (fa, s, k, leftA, readRightA);
+        levelSlice (fb, s, k, leftB, readRightB);
     }
 
     endFast (fa, n);
     endFast (fb, n);
-}
-
-//==============================================================================
-void SampleVoiceRenderer::renderSlow (SampleVoice& v, const Source& src, int n, float* outLeft, float* outRight, bool& ended) noexcept
-{
-    const auto& settings = layerFilters[(size_t) v.layer];
-    const bool filtered = layerNeedsSampleFilter[(size_t) v.layer];
-    const double inc = v.increment;
-    const bool exact = std::abs (inc - 1.0) < 1.0e-9;
-    const double total = (double) src.total;
-    const double loopLength = src.loopEnd - src.loopStart;
-    const float fadeInStep = 1.0f / (float) std::max (0.005 * pool.sampleRate, 1.0);
-    const int64_t lastIndex = src.available - 1;
-    float lastLeft = v.lastOutput[0], lastRight = v.lastOutput[1], lastEnv = v.blockEndLevel;
-    bool wrote = false;
-
-    for (int j = 0; j < n; ++j)
-    {
-        if (src.looping && v.position >= src.loopEnd)
-        {
-            double wrapped = std::fmod (v.position - src.loopStart, loopLength);
-
-            if (wrapped < 0.0)
-                wrapped += loopLength;
-
-            v.position = src.loopStart + wrapped;
-
-            if (v.antiAlias)
-                restartAntiAlias (v, std::max<int64_t> ((int64_t) src.loopStart - 64, 0));
-        }
-        else if (v.position + 2.0 >= total)
-        {
-            ended = true;
-            break;
-        }
-
-        const float e = v.envelope.nextLevel();
-        lastEnv = e;
-
-        if (v.envelope.isIdle())
-        {
-            ended = true;
-            break;
-        }
-
-        const float m = (! src.looping && total - v.position < src.fadeLength)
-                            ? (float) std::max (0.0, (total - v.position) / src.fadeLength) : 1.0f;
-
-        if (v.fadeIn < 1.0f)
-            v.fadeIn = std::min (1.0f, v.fadeIn + fadeInStep);
-
-        float l = 0.0f, r = 0.0f;
-
-        if (src.available > 0)
-        {
-            if (v.antiAlias)
-            {
-                readNativeAntiAliased (v, src.left, src.right, src.base, src.available, src.total, src.mono, l, r);
-            }
-            else
-            {
-                // Every tap is held inside the data, so no read can leave it (a wrap can move the position
-                // outside a stream window).
-                const auto i = (int64_t) std::floor (v.position) - src.base;
-                const auto at = [lastIndex] (int64_t x) { return std::clamp<int64_t> (x, 0, lastIndex); };
-
-                if (exact)
-                {
-                    l = src.left[at (i)];
-                    r = src.right[at (i)];
-                }
-                else
-                {
-                    const auto t = (float) (v.position - std::floor (v.position));
-                    const int64_t a = at (i - 1), b = at (i), c = at (i + 1), d = at (i + 2);
-                    l = hermite (src.left[a], src.left[b], src.left[c], src.left[d], t);
-                    r = src.mono ? l : hermite (src.right[a], src.right[b], src.right[c], src.right[d], t);
-                }
-            }
-        }
-
-        if (filtered)
-            v.filter.processFrame (settings, v.playedNote, v.velocity, l, r);
-
-        float outL = l * v.fadeIn * m * v.gain * e;
-        float outR = r * v.fadeIn * m * v.gain * e;
-
-        if (! isZero (v.stealTail))
-        {
-            outL += v.stealTail[0];
-            outR += v.stealTail[1];
-
-            for (auto& tail : v.stealTail)
-            {
-                tail *= 0.9858f;
-
-                if (std::abs (tail) < 0.00001f)
-                    tail = 0.0f;
-            }
-        }
-
-        outLeft[j] += outL;
-        outRight[j] += outR;
-        lastLeft = outL;
-        lastRight = outR;
-        wrote = true;
-        v.position += inc;
-    }
-
-    if (wrote || ended)
-    {
-        v.lastOutput[0] = wrote ? lastLeft : 0.0f;
-        v.lastOutput[1] = wrote ? lastRight : 0.0f;
-    }
-
-    v.blockEndLevel = lastEnv;
-}
-
-void SampleVoiceRenderer::handleMiss (SampleVoice& v, SampleStreamer::VoiceStream* stream, int64_t total, int n,
-                                      float* outLeft, float* outRight, bool& streamRequest, bool& ended) noexcept
-{
-    pool.streamMisses.fetch_add (1, std::memory_order_relaxed);
-
-    if (stream != nullptr && stream->post ((int64_t) std::floor (v.position)))
-        streamRequest = true;
-
-    if (! isZero (v.lastOutput))
-    {
-        const int m = std::min ((int) std::floor (0.005 * pool.sampleRate), n);
-
-        for (int i = 0; i < m; ++i)
-        {
-            const float fade = 1.0f - (float) (i + 1) / (float) m;
-            outLeft[i] += v.lastOutput[0] * fade;
-            outRight[i] += v.lastOutput[1] * fade;
-        }
-    }
-
-    for (int i = 0; i < n && ! v.envelope.isIdle() && v.envelope.stage != VoiceEnvelope::Stage::sustain; ++i)
-        v.envelope.nextLevel();
-
-    if (layerNeedsSampleFilter[(size_t) v.layer])
-        v.filter.advanceEnvelope (n);
-
-    v.blockEndLevel = v.envelope.level;
-    v.lastOutput[0] = v.lastOutput[1] = 0.0f;
-    v.fadeIn = 0.0f;
-    v.position += v.increment * n;
-
-    if (v.envelope.isIdle() || v.position + 2.0 >= (double) total)
-        ended = true;
 }

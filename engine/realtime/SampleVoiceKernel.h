@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/realtime/SampleVoicePool.h"
+#include "engine/realtime/SampleVoiceReaders.h"
 
 #include <array>
 
@@ -61,19 +62,21 @@ public:
     std::array<juce::AudioBuffer<float>*, numLayers> workerBuffers {};
 
 private:
-    struct Source;
+    using Source = SampleVoiceReaders::VoiceSource;
     struct Job;
     struct FastVoice;
 
     bool prepare (int index, int firstFrame, int frameCount, bool toWorkerBuffers, bool& streamRequest, Job& job) noexcept;
     void execute (Job& job) noexcept;
     void finish (Job& job) noexcept;
-    bool pairsWithAnother (const Job& job) const noexcept;
+    /** Which voices a fast voice may be rendered beside (−1: it is rendered on its own). */
+    int pairKind (const Job& job) const noexcept;
     void prefetchSource (const SampleVoice& voice, int frameCount) noexcept;
 
     void beginFast (FastVoice& f, Job& job) noexcept;
     void readSlice (FastVoice& f, int first, int count, float* left, float* right) noexcept;
-    void finishSlice (FastVoice& f, int first, int count, float* left, float* right) noexcept;
+    const float* filterSlice (FastVoice& f, int count, float* left, float* right) noexcept;
+    void levelSlice (FastVoice& f, int first, int count, const float* left, const float* right) noexcept;
     void endFast (FastVoice& f, int frameCount) noexcept;
     void renderFast (Job& job) noexcept;
     void renderFastPair (Job& a, Job& b) noexcept;

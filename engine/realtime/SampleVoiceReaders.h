@@ -70,6 +70,22 @@ namespace SampleVoiceReaders
         bool mono = false;
     };
 
+    /** Where one voice reads in one stretch: its data (the zone's head or a stream window), the loop and the end. */
+    struct VoiceSource
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        int64_t base = 0;
+        int64_t available = 0;
+        int64_t total = 0;
+        bool mono = false;
+        bool looping = false;
+        double loopStart = 0.0, loopEnd = 0.0;
+        double fadeLength = 0.0;
+
+        AntiAliasSource antiAlias() const noexcept { return { left, right, base, available, total, mono }; }
+    };
+
     /** One stretch of a voice's anti-aliased read: the filtered frames from `origin` (= cursor − 8) to `last`
         are kept in a scratch; frames from `cursor` on are filtered now. */
     struct AntiAliasStretch

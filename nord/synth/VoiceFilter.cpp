@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+// The voice filter's per-frame step, frame by frame and over stretches, for one voice or two side by side.
+
 namespace BelvarionNordSample
 {
 
 namespace
 {
-    constexpr double minimumCutoff = 13.97;
-    constexpr float twoPiTimes2600 = 16336.282f;
-    constexpr float ln100 = 4.605f;
-
     inline bool bitwiseEqual (float a, float b) noexcept
     {
         uint32_t x, y;
@@ -24,60 +22,6 @@ namespace
     inline float clamp8 (float v) noexcept
     {
         return v < -8.0f ? -8.0f : (v > 8.0f ? 8.0f : v);
-    }
-
-    double keyTrackFactor (int keyTrack) noexcept
-    {
-        static constexpr double steps[] = { 0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0 };
-        return steps[std::clamp (keyTrack, 0, 3)];
-    }
-
-    double sanitisedAmount (float amount) noexcept
-    {
-        return std::isfinite (amount) ? std::clamp ((double) amount, -1.0, 1.0) : 0.0;
-    }
-
-    /** Envelope modulation in octaves. */
-    double envelopeOctaves (const FilterSettings& s, int velocity, float envelope) noexcept
-    {
-        const double a = sanitisedAmount (s.envAmount);
-        const double e = std::clamp ((double) envelope, 0.0, 1.0);
-
-        if (s.nordMode)
-        {
-            const double vs = (s.velocity && velocity < 127) ? std::clamp (velocity, 0, 127) / 128.0 : 1.0;
-            return e * (127.0 * a) * vs / 12.0;
-        }
-
-        const double vs = s.velocity ? (std::clamp (velocity, 1, 127) - 1) * 0.82 / 126.0 + 0.18 : 1.0;
-        return e * (7.0 * a) * vs;
-    }
-
-    double maximumCutoff (double sampleRate) noexcept
-    {
-        return std::clamp (0.475 * sampleRate, 40.0, 32000.0);
-    }
-
-    /** The high-pass corner of "LP+HP" for a resonance: the pieces join at c = 1, 115 and 120. */
-    double lpHpCorner (double resonance) noexcept
-    {
-        const double c = 127.0 * resonance;
-
-        if (c <= 0.0)   return minimumCutoff;
-        if (c < 1.0)    return minimumCutoff + 0.59762 * c;
-        if (c <= 115.0) return 440.0 * std::pow (2.0, (c - 60.0) / 12.0);
-        if (c <= 120.0) return 10548.083 * std::pow (1.5168633, (c - 115.0) / 5.0);
-        return 16000.0 * std::pow (2.0, (c - 120.0) / 7.0);
-    }
-
-    void setStage (float* stage, double g, double k) noexcept
-    {
-        const double a1 = 1.0 / (1.0 + g * (g + k));
-        const double a2 = g * a1;
-        stage[0] = (float) a1;
-        stage[1] = (float) a2;
-        stage[2] = (float) (g * a2);
-        stage[3] = (float) k;
     }
 
     struct Drive
@@ -114,6 +58,15 @@ namespace
             a3 = splat (c[2]);
             k = splat (c[3]);
         }
+
+        /** Voice a's coefficients in lanes 0 and 1, voice b's in lanes 2 and 3. */
+        void load (const float* ca, const float* cb) noexcept
+        {
+            a1 = Pair { ca[0], ca[0], cb[0], cb[0] };
+            a2 = Pair { ca[1], ca[1], cb[1], cb[1] };
+            a3 = Pair { ca[2], ca[2], cb[2], cb[2] };
+            k = Pair { ca[3], ca[3], cb[3], cb[3] };
+        }
     };
 
     struct PairSvfOut
@@ -131,6 +84,16 @@ namespace
         return { l, b, x - c.k * b - l };
     }
 
+    inline Pair tanhLanes (Pair x) noexcept
+    {
+        return Pair { std::tanh (x[0]), std::tanh (x[1]), std::tanh (x[2]), std::tanh (x[3]) };
+    }
+
+    inline bool allFinite (Pair y) noexcept
+    {
+        return std::isfinite (y[0]) && std::isfinite (y[1]) && std::isfinite (y[2]) && std::isfinite (y[3]);
+    }
+
     inline SvfOut svfStep (const float* c, float x, float& ic1, float& ic2) noexcept
     {
         const float u = x - ic2;
@@ -140,202 +103,6 @@ namespace
         ic2 = 2.0f * l - ic2;
         return { l, b, x - c[3] * b - l };
     }
-}
-
-float cutoffFor (const FilterSettings& s, int note, int velocity, float envelope, double sampleRate) noexcept
-{
-    const double kt = keyTrackFactor (s.keyTrack);
-    const double m = envelopeOctaves (s, velocity, envelope);
-    const double base = std::isfinite (s.cutoffHz) ? std::clamp ((double) s.cutoffHz, minimumCutoff, 32000.0) : 18000.0;
-    const double f = base * std::pow (2.0, (std::clamp (note, 0, 127) - 60) / 12.0 * kt + m);
-
-    if (! (f >= minimumCutoff))
-        return (float) minimumCutoff;
-
-    return (float) std::min (f, maximumCutoff (sampleRate));
-}
-
-VoiceFilter::VoiceFilter() noexcept = default;
-
-void VoiceFilter::resetCaches() noexcept
-{
-    lastRes = lastCutoff = -1.0f;
-    lastEnvAmount = lastEnv = 2.0f;
-    lastType = lastKeyTrack = lastNote = lastVelocity = -1;
-    brightVelocity = -1;
-    brightAmount = 0.0f;
-    lastVelocityFlag = false;
-    refreshCountdown = 0;
-    kernelDrive = -1;
-}
-
-void VoiceFilter::failureReset() noexcept
-{
-    std::fill (std::begin (brightState), std::end (brightState), 0.0f);
-    std::fill (std::begin (svfState), std::end (svfState), 0.0f);
-    kernel.clearState();
-    resetCaches();
-}
-
-void VoiceFilter::reset() noexcept
-{
-    failureReset();
-    envStage = idle;
-    envLevel = 0.0f;
-}
-
-void VoiceFilter::computeEnvelope (const FilterSettings& s) noexcept
-{
-    const double r = envRate;
-    double a = std::isfinite (s.envAttack) ? (double) s.envAttack : 0.001;
-    a = std::clamp (a, 0.0005, 45.0);
-    const double d = std::isfinite (s.envDecay) ? std::clamp ((double) s.envDecay, 0.001, 45.0) : 45.0;
-    const double rel = std::isfinite (s.envRelease) ? std::clamp ((double) s.envRelease, 0.003, 45.0) : 0.55;
-
-    sustainLevel = d >= 44.95 ? 1.0f : 0.0f;
-    attackStep = r * a > 1.0 ? (float) (1.0 / (r * a)) : 1.0f;
-    decayCoef = (d < 44.95 && r * d > 1.0) ? (float) std::exp (-ln100 / (r * d)) : 0.010001702f;
-    releaseCoef = (float) std::exp (-ln100 / std::max (r * rel, 1.0));
-}
-
-void VoiceFilter::start (double sampleRate, const FilterSettings& settings) noexcept
-{
-    const double r = std::isfinite (sampleRate) ? std::max (sampleRate, 8000.0) : 8000.0;
-    rate = r;
-
-    if (r != kernelRate)
-    {
-        kernel.prepare (r);
-        kernelRate = r;
-        kernelCutoff = -1.0f;
-    }
-
-    std::fill (std::begin (brightState), std::end (brightState), 0.0f);
-    std::fill (std::begin (svfState), std::end (svfState), 0.0f);
-    kernel.clearState();
-    resetCaches();
-    brightCoef = 1.0f - std::exp (-twoPiTimes2600 / (float) r);
-    envRate = r;
-    envLevel = 0.0f;
-    computeEnvelope (settings);
-    envStage = attack;
-}
-
-void VoiceFilter::releaseEnvelope (const FilterSettings& settings) noexcept
-{
-    computeEnvelope (settings);
-
-    if (envStage != idle)
-        envStage = release;
-}
-
-float VoiceFilter::nextEnvelopeLevel() noexcept
-{
-    switch (envStage)
-    {
-        case attack:
-            envLevel += attackStep;
-
-            if (envLevel >= 1.0f)
-            {
-                envLevel = 1.0f;
-                envStage = decay;
-            }
-            break;
-
-        case decay:
-            envLevel = (envLevel - sustainLevel) * decayCoef + sustainLevel;
-
-            if (envLevel - sustainLevel < 0.0001f)
-            {
-                envLevel = sustainLevel;
-                envStage = sustainLevel > 0.0f ? sustain : idle;
-            }
-            break;
-
-        case release:
-            envLevel *= releaseCoef;
-
-            if (envLevel < 0.0001f)
-            {
-                envLevel = 0.0f;
-                envStage = idle;
-            }
-            break;
-
-        default:
-            break;
-    }
-
-    return envLevel;
-}
-
-void VoiceFilter::advanceEnvelope (int numFrames) noexcept
-{
-    for (int i = 0; i < numFrames && (envStage == attack || envStage == decay || envStage == release); ++i)
-        nextEnvelopeLevel();
-}
-
-float VoiceFilter::updateCoefficients (const FilterSettings& s, int note, int velocity, float envelope) noexcept
-{
-    const float res = s.resonance > 0.0f ? std::min (s.resonance, 1.0f) : 0.0f;
-    const float fc = cutoffFor (s, note, velocity, envelope, rate);
-
-    if (s.nordMode)
-    {
-        if (s.type != kernelType || s.drive != kernelDriveArg || ! bitwiseEqual (fc, kernelCutoff) || ! bitwiseEqual (res, kernelRes))
-        {
-            kernel.setControl (s.type, fc, res, s.drive);
-            kernelType = s.type;
-            kernelDriveArg = s.drive;
-            kernelCutoff = fc;
-            kernelRes = res;
-        }
-
-        kernelDrive = s.drive;
-        kernelEnabled = s.enabled;
-    }
-    else
-    {
-        const double fmax = maximumCutoff (rate);
-        const double pi = M_PI;
-        const auto g = [&] (double f) { return f < minimumCutoff ? std::tan (pi * minimumCutoff / rate)
-                                                                 : std::tan (pi * std::min (f, fmax) / rate); };
-
-        if (s.type == 1 || s.type == 2 || s.type == 5)
-        {
-            const double gc = g (fc);
-            setStage (stage1, gc, std::max (1.847759 - 0.7977591 * res, 0.055));
-            setStage (stage2, gc, std::max (0.76536685 - 0.6803669 * res, 0.055));
-        }
-        else if (s.type == 3)
-        {
-            const double kt = keyTrackFactor (s.keyTrack);
-            const double m = envelopeOctaves (s, velocity, envelope);
-            double corner = lpHpCorner (res) * std::pow (2.0, (std::clamp (note, 0, 127) - 60) / 12.0 * kt + m);
-            corner = std::clamp (corner, minimumCutoff, fmax);
-            setStage (stage1, g (corner), 1.4142135);
-            setStage (stage2, g (fc), 1.4142135);
-        }
-        else
-        {
-            const double gc = g (fc);
-            const double k = std::max (1.4142135 - 1.3492136 * res, 0.065);
-            setStage (stage1, gc, k);
-            setStage (stage2, gc, k);
-        }
-    }
-
-    lastRes = s.resonance;
-    lastCutoff = s.cutoffHz;
-    lastType = s.type;
-    lastKeyTrack = s.keyTrack;
-    lastEnvAmount = s.envAmount;
-    lastVelocityFlag = s.velocity;
-    lastNote = note;
-    lastVelocity = velocity;
-    lastEnv = envelope;
-    return envelope;
 }
 
 inline bool VoiceFilter::refreshIfNeeded (const FilterSettings& s, int note, int velocity, float envelope) noexcept
@@ -645,6 +412,152 @@ void VoiceFilter::processBlock (const FilterSettings& s, int note, int velocity,
         {
             if (s.bright) plainBlock<type, false, true, true> (s, note, velocity, left, right, numFrames);
             else          plainBlock<type, false, false, true> (s, note, velocity, left, right, numFrames);
+        }
+    });
+}
+
+template <int Type, bool Driven, bool Bright, bool Enabled>
+void VoiceFilter::plainBlockPair (VoiceFilter& a, const FilterSettings& sa, int noteA, int velocityA, float* la, float* ra,
+                                  VoiceFilter& b, const FilterSettings& sb, int noteB, int velocityB, float* lb, float* rb,
+                                  int numFrames) noexcept
+{
+    // Lanes: a's left, a's right, b's left, b's right. Each voice keeps its own envelope, checks and refreshes
+    // frame by frame; only the signal path is shared. A frame that is not finite on any lane is done again,
+    // from the state it started with, by each voice's own side-by-side step.
+    Pair ic1a {}, ic2a {}, ic1b {}, ic2b {}, lp {};
+    PairStage one {}, two {};
+
+    const auto loadState = [&]
+    {
+        ic1a = Pair { a.svfState[0], a.svfState[4], b.svfState[0], b.svfState[4] };
+        ic2a = Pair { a.svfState[1], a.svfState[5], b.svfState[1], b.svfState[5] };
+        ic1b = Pair { a.svfState[2], a.svfState[6], b.svfState[2], b.svfState[6] };
+        ic2b = Pair { a.svfState[3], a.svfState[7], b.svfState[3], b.svfState[7] };
+        lp = Pair { a.brightState[0], a.brightState[1], b.brightState[0], b.brightState[1] };
+    };
+
+    const auto storeState = [&]
+    {
+        a.svfState[0] = ic1a[0]; a.svfState[4] = ic1a[1]; b.svfState[0] = ic1a[2]; b.svfState[4] = ic1a[3];
+        a.svfState[1] = ic2a[0]; a.svfState[5] = ic2a[1]; b.svfState[1] = ic2a[2]; b.svfState[5] = ic2a[3];
+        a.svfState[2] = ic1b[0]; a.svfState[6] = ic1b[1]; b.svfState[2] = ic1b[2]; b.svfState[6] = ic1b[3];
+        a.svfState[3] = ic2b[0]; a.svfState[7] = ic2b[1]; b.svfState[3] = ic2b[2]; b.svfState[7] = ic2b[3];
+        a.brightState[0] = lp[0]; a.brightState[1] = lp[1];
+        b.brightState[0] = lp[2]; b.brightState[1] = lp[3];
+    };
+
+    loadState();
+    one.load (a.stage1, b.stage1);
+    two.load (a.stage2, b.stage2);
+    const Drive da = driveFor (sa.drive), db = driveFor (sb.drive);
+    const Pair driveGain { da.p, da.p, db.p, db.p }, driveNorm { da.q, da.q, db.q, db.q };
+    const float scaleA = 1.0f + 0.25f * sa.resonance, scaleB = 1.0f + 0.25f * sb.resonance;
+    const Pair bandScale { scaleA, scaleA, scaleB, scaleB };
+    const Pair brightCoef { a.brightCoef, a.brightCoef, b.brightCoef, b.brightCoef };
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const float ea = a.nextEnvelopeLevel();
+        const float eb = b.nextEnvelopeLevel();
+
+        if (a.refreshIfNeeded (sa, noteA, velocityA, ea) | b.refreshIfNeeded (sb, noteB, velocityB, eb))
+        {
+            one.load (a.stage1, b.stage1);
+            two.load (a.stage2, b.stage2);
+        }
+
+        Pair brightAmount {};
+
+        if constexpr (Bright)
+        {
+            a.updateBrightAmount (velocityA);
+            b.updateBrightAmount (velocityB);
+            brightAmount = Pair { a.brightAmount, a.brightAmount, b.brightAmount, b.brightAmount };
+        }
+
+        const Pair s1a = ic1a, s2a = ic2a, s1b = ic1b, s2b = ic2b, slp = lp;
+        Pair x { la[i], ra[i], lb[i], rb[i] };
+
+        if constexpr (Bright)
+        {
+            lp = lp + brightCoef * (x - lp);
+            x = x + brightAmount * (x - lp);
+        }
+
+        if constexpr (Enabled)
+        {
+            if constexpr (Driven)
+                x = tanhLanes (x * driveGain) * driveNorm;
+
+            const PairSvfOut s1 = svfStep (one, x, ic1a, ic2a);
+            Pair y;
+
+            if constexpr (Type == 0)
+                y = s1.low;
+            else if constexpr (Type == 1)
+                y = svfStep (two, s1.low, ic1b, ic2b).low;
+            else if constexpr (Type == 2)
+                y = splat (0.12f) * s1.low + splat (0.88f) * svfStep (two, tanhLanes (splat (1.12f) * s1.low), ic1b, ic2b).low;
+            else if constexpr (Type == 3)
+                y = svfStep (two, s1.high, ic1b, ic2b).low;
+            else if constexpr (Type == 4)
+                y = one.k * s1.band * bandScale;
+            else if constexpr (Type == 5)
+                y = svfStep (two, s1.high, ic1b, ic2b).high;
+            else
+                y = x;
+
+            if (! allFinite (y))
+            {
+                ic1a = s1a; ic2a = s2a; ic1b = s1b; ic2b = s2b; lp = slp;
+                storeState();
+                a.plainFrame<Type, Driven, Bright, Enabled> (sa, la[i], ra[i]);
+                b.plainFrame<Type, Driven, Bright, Enabled> (sb, lb[i], rb[i]);
+                loadState();
+                continue;
+            }
+
+            x = y < splat (-8.0f) ? splat (-8.0f) : (y > splat (8.0f) ? splat (8.0f) : y);
+        }
+
+        la[i] = x[0];
+        ra[i] = x[1];
+        lb[i] = x[2];
+        rb[i] = x[3];
+    }
+
+    storeState();
+}
+
+void VoiceFilter::processBlockPair (VoiceFilter& a, const FilterSettings& sa, int noteA, int velocityA, float* la, float* ra,
+                                    VoiceFilter& b, const FilterSettings& sb, int noteB, int velocityB, float* lb, float* rb,
+                                    int numFrames) noexcept
+{
+    const auto typeClass = [] (int type) { return type >= 0 && type <= 5 ? type : 6; };
+    const auto driven = [] (const FilterSettings& s) { return s.drive >= 1 && s.drive <= 3; };
+    const bool together = ! sa.nordMode && ! sb.nordMode && sa.enabled && sb.enabled
+                          && typeClass (sa.type) == typeClass (sb.type) && driven (sa) == driven (sb) && sa.bright == sb.bright;
+
+    if (! together)
+    {
+        a.processBlock (sa, noteA, velocityA, la, ra, numFrames);
+        b.processBlock (sb, noteB, velocityB, lb, rb, numFrames);
+        return;
+    }
+
+    withPlainType (sa.type, [&] (auto typeConstant)
+    {
+        constexpr int type = decltype (typeConstant)::value;
+
+        if (driven (sa))
+        {
+            if (sa.bright) plainBlockPair<type, true, true, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
+            else           plainBlockPair<type, true, false, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
+        }
+        else
+        {
+            if (sa.bright) plainBlockPair<type, false, true, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
+            else           plainBlockPair<type, false, false, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
         }
     });
 }

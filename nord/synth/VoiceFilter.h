@@ -67,6 +67,14 @@ public:
     void processBlock (const FilterSettings& settings, int note, int velocity,
                        float* left, float* right, int numFrames) noexcept;
 
+    /** `processBlock` for two voices over the same number of frames. When both run the plain path with the same
+        type, drive and bright switches, their recurrences run side by side in one vector (each gets exactly what
+        its own `processBlock` gives); otherwise one after the other. */
+    static void processBlockPair (VoiceFilter& a, const FilterSettings& settingsA, int noteA, int velocityA,
+                                  float* leftA, float* rightA,
+                                  VoiceFilter& b, const FilterSettings& settingsB, int noteB, int velocityB,
+                                  float* leftB, float* rightB, int numFrames) noexcept;
+
     /** Steps the envelope alone over `numFrames` frames (a voice that renders nothing keeps its time). */
     void advanceEnvelope (int numFrames) noexcept;
 
@@ -113,6 +121,11 @@ private:
     void plainBlock (const FilterSettings& settings, int note, int velocity, float* left, float* right, int numFrames) noexcept;
 
     template <int Type, bool Driven, bool Bright, bool Enabled>
+    static void plainBlockPair (VoiceFilter& a, const FilterSettings& sa, int noteA, int velocityA, float* la, float* ra,
+                                VoiceFilter& b, const FilterSettings& sb, int noteB, int velocityB, float* lb, float* rb,
+                                int numFrames) noexcept;
+
+    template <int Type, bool Driven, bool Bright, bool Enabled>
     void plainFrame (const FilterSettings& settings, float& left, float& right) noexcept;
 
     template <int Type, bool Driven>
@@ -120,5 +133,47 @@ private:
 
     void nordFrame (const FilterSettings& settings, float& left, float& right) noexcept;
 };
+
+//==============================================================================
+inline float VoiceFilter::nextEnvelopeLevel() noexcept
+{
+    switch (envStage)
+    {
+        case attack:
+            envLevel += attackStep;
+
+            if (envLevel >= 1.0f)
+            {
+                envLevel = 1.0f;
+                envStage = decay;
+            }
+            break;
+
+        case decay:
+            envLevel = (envLevel - sustainLevel) * decayCoef + sustainLevel;
+
+            if (envLevel - sustainLevel < 0.0001f)
+            {
+                envLevel = sustainLevel;
+                envStage = sustainLevel > 0.0f ? sustain : idle;
+            }
+            break;
+
+        case release:
+            envLevel *= releaseCoef;
+
+            if (envLevel < 0.0001f)
+            {
+                envLevel = 0.0f;
+                envStage = idle;
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    return envLevel;
+}
 
 } // namespace BelvarionNordSample

@@ -274,3 +274,52 @@ TEST (VoiceFilterNord, RunsTheKernelInMonoWhileTheSidesAreEqual)
     f.start (48000.0, s);
     EXPECT_EQ (f.kernelCutoff, cutoff);
 }
+
+TEST (VoiceFilterPlain, TwoVoicesSideBySideEqualEachOnItsOwn)
+{
+    struct Case { int typeA, typeB, driveA, driveB; bool brightA, brightB; };
+    const Case cases[] = { { 1, 1, 0, 0, false, false }, { 3, 3, 2, 1, true, true }, { 2, 2, 0, 0, true, true },
+                           { 5, 5, 3, 3, false, false }, { 0, 4, 0, 0, false, false } /* different types: one after the other */ };
+
+    for (const auto& c : cases)
+    {
+        FilterSettings sa = plain (c.typeA, 900.0f, 0.6f), sb = plain (c.typeB, 2500.0f, 0.2f);
+        sa.drive = c.driveA;
+        sb.drive = c.driveB;
+        sa.bright = c.brightA;
+        sb.bright = c.brightB;
+        sa.envAmount = 0.7f;
+        sa.envDecay = 0.1f;
+        sb.keyTrack = 3;
+        VoiceFilter a, b, aa, bb;
+        a.start (48000.0, sa);
+        aa.start (48000.0, sa);
+        b.start (44100.0, sb);
+        bb.start (44100.0, sb);
+
+        std::vector<float> la (400), ra (400), lb (400), rb (400);
+
+        for (size_t i = 0; i < la.size(); ++i)
+        {
+            la[i] = 0.7f * (float) std::sin (0.07 * (double) i);
+            ra[i] = 0.3f * (float) std::sin (0.11 * (double) i);
+            lb[i] = 0.5f * (float) std::cos (0.02 * (double) i);
+            rb[i] = lb[i];
+        }
+
+        lb[200] = std::numeric_limits<float>::quiet_NaN(); // one voice's frame fails; the other carries on
+        auto la2 = la, ra2 = ra, lb2 = lb, rb2 = rb;
+
+        VoiceFilter::processBlockPair (a, sa, 50, 80, la.data(), ra.data(), b, sb, 70, 30, lb.data(), rb.data(), 250);
+        VoiceFilter::processBlockPair (a, sa, 50, 80, la.data() + 250, ra.data() + 250, b, sb, 70, 30, lb.data() + 250, rb.data() + 250, 150);
+        aa.processBlock (sa, 50, 80, la2.data(), ra2.data(), 400);
+        bb.processBlock (sb, 70, 30, lb2.data(), rb2.data(), 400);
+
+        ASSERT_EQ (la, la2) << c.typeA;
+        ASSERT_EQ (ra, ra2) << c.typeA;
+        ASSERT_EQ (lb, lb2) << c.typeB;
+        ASSERT_EQ (rb, rb2) << c.typeB;
+        EXPECT_EQ (lb[200], 0.0f);
+        EXPECT_EQ (a.envLevel, aa.envLevel);
+    }
+}
