@@ -150,11 +150,11 @@ namespace
                 auto zone = std::make_unique<SampleZone>();
                 zone->sampleRate = sampleRate;
                 zone->rootNote = root;
-                auto tone = instrumentTone (root, streamed ? frames : (int) (sampleRate * 3));
-
                 if (streamed)
                 {
                     const auto file = benchFolder().getChildFile ("zone" + juce::String (root) + ".wav");
+                    // The files are written once and kept in the temporary folder for later runs.
+                    auto tone = instrumentTone (root, file.existsAsFile() ? (int) (sampleRate / 2) : frames);
 
                     if (! file.existsAsFile())
                     {
@@ -177,7 +177,7 @@ namespace
                 }
                 else
                 {
-                    zone->head = std::move (tone);
+                    zone->head = instrumentTone (root, (int) (sampleRate * 3));
                     zone->loopOn = true;
                     zone->loopStart = (int) sampleRate;
                     zone->loopEnd = (int) (sampleRate * 3) - 4;

@@ -86,7 +86,7 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
         for (++next; next < numVoices && ! wanted (next); ++next) {}
 
         if (next < numVoices)
-            prefetchSource (pool.voices[(size_t) next], frameCount);
+            prefetchSource (next, frameCount);
 
         Job job;
 
@@ -130,25 +130,52 @@ void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool to
         execute (job);
 }
 
-void SampleVoiceRenderer::prefetchSource (const SampleVoice& v, int frameCount) noexcept
+void SampleVoiceRenderer::prefetchSource (int index, int frameCount) noexcept
 {
     // The source lines the next voice will read, asked for while this voice renders: with hundreds of voices
-    // the hardware cannot follow that many streams by itself.
+    // the hardware cannot follow that many streams by itself. Only a hint: nothing is read or claimed here.
+    const SampleVoice& v = pool.voices[(size_t) index];
     const SampleZone& zone = *v.zone;
     const auto first = (int64_t) v.position - 1;
-    const auto last = first + (int64_t) (std::abs (v.increment) * frameCount) + 4;
+    const auto frames = (int64_t) (std::abs (v.increment) * frameCount) + 5;
+    const float* data[2] {};
+    int64_t offset = first;
 
-    if (first < 0 || last >= zone.headFrames())
+    if (first < 0)
         return;
 
-    for (int c = 0; c < std::min (2, zone.numChannels()); ++c)
+    if (first + frames < zone.headFrames())
     {
-        const float* data = zone.head.getReadPointer (c);
+        for (int c = 0; c < std::min (2, zone.numChannels()); ++c)
+            data[c] = zone.head.getReadPointer (c);
+    }
+    else if (auto* stream = zone.streamed ? pool.streamFor (index) : nullptr)
+    {
+        // The window the voice read last, when it still holds the range.
+        const int w = stream->lastReadWindow.load (std::memory_order_relaxed);
 
-        for (int64_t f = first; f <= last; f += 16)
-            __builtin_prefetch (data + f);
+        if (w < 0)
+            return;
 
-        __builtin_prefetch (data + last);
+        const int64_t start = stream->windowStart[w].load (std::memory_order_relaxed);
+        offset = first - start;
+
+        if (offset < 0 || offset + frames > stream->windowFrames[w].load (std::memory_order_relaxed))
+            return;
+
+        data[0] = stream->windows[w].getReadPointer (0);
+        data[1] = stream->windows[w].getReadPointer (1);
+    }
+
+    for (const float* channel : data)
+    {
+        if (channel == nullptr)
+            continue;
+
+        for (int64_t f = 0; f < frames; f += 16)
+            __builtin_prefetch (channel + offset + f);
+
+        __builtin_prefetch (channel + offset + frames - 1);
     }
 }
 

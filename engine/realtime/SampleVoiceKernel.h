@@ -71,7 +71,7 @@ private:
     void finish (Job& job) noexcept;
     /** Which voices a fast voice may be rendered beside (−1: it is rendered on its own). */
     int pairKind (const Job& job) const noexcept;
-    void prefetchSource (const SampleVoice& voice, int frameCount) noexcept;
+    void prefetchSource (int index, int frameCount) noexcept;
 
     void beginFast (FastVoice& f, Job& job) noexcept;
     void readSlice (FastVoice& f, int first, int count, float* left, float* right) noexcept;

@@ -105,7 +105,7 @@ namespace
     }
 }
 
-inline bool VoiceFilter::refreshIfNeeded (const FilterSettings& s, int note, int velocity, float envelope) noexcept
+bool VoiceFilter::checkAndRefresh (const FilterSettings& s, int note, int velocity, float envelope) noexcept
 {
     if (s.type == lastType)
     {

@@ -2,6 +2,7 @@
 
 #include "nord/synth/NordSynthFilter.h"
 
+#include <cmath>
 #include <cstdint>
 
 /** The filter one voice carries: a cutoff envelope, key tracking and velocity response, an optional "bright"
@@ -113,8 +114,19 @@ private:
     void computeEnvelope (const FilterSettings& settings) noexcept;
     void failureReset() noexcept;
     void resetCaches() noexcept;
-    /** True when it recomputed the coefficients. */
-    bool refreshIfNeeded (const FilterSettings& settings, int note, int velocity, float envelope) noexcept;
+    /** True when it recomputed the coefficients. The frames between two checks cost one test here. */
+    bool refreshIfNeeded (const FilterSettings& settings, int note, int velocity, float envelope) noexcept
+    {
+        if (settings.type == lastType && refreshCountdown > 1 && std::abs (settings.resonance - lastRes) <= 0.001f)
+        {
+            --refreshCountdown;
+            return false;
+        }
+
+        return checkAndRefresh (settings, note, velocity, envelope);
+    }
+
+    bool checkAndRefresh (const FilterSettings& settings, int note, int velocity, float envelope) noexcept;
     void updateBrightAmount (int velocity) noexcept;
 
     template <int Type, bool Driven, bool Bright, bool Enabled>
@@ -137,6 +149,10 @@ private:
 //==============================================================================
 inline float VoiceFilter::nextEnvelopeLevel() noexcept
 {
+    // Sustain and idle hold their level: the common case costs one test.
+    if (envStage == sustain || envStage == idle)
+        return envLevel;
+
     switch (envStage)
     {
         case attack:
