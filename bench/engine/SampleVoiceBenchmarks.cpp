@@ -195,6 +195,7 @@ namespace
 
         void renderBlock (const juce::MidiBuffer& midi)
         {
+            juce::ScopedNoDenormals noDenormals; // as in the engine's block
             pool.beginBlock();
 
             for (int layer = 0; layer < 14; ++layer)

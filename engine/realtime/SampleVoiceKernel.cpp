@@ -61,36 +61,35 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
     if (frameCount <= 0)
         return;
 
-    const auto wanted = [&] (int i)
+    int16_t list[numVoices];
+    int count = 0;
+
+    for (int i = 0; i < numVoices; ++i)
     {
         const auto& v = pool.voices[(size_t) i];
 
-        if (! v.active || v.zone == nullptr)
-            return false;
+        if (v.active && v.zone != nullptr
+            && (selector < 0 || (voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i]) == (selector == 1)))
+            list[count++] = (int16_t) i;
+    }
 
-        return selector < 0 || (voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i]) == (selector == 1);
-    };
+    renderVoiceList (list, count, firstFrame, frameCount, selector == 1, streamRequest);
+}
 
-    const bool toWorker = selector == 1;
+void SampleVoiceRenderer::renderVoiceList (const int16_t* list, int count, int firstFrame, int frameCount,
+                                           bool toWorkerBuffers, bool& streamRequest) noexcept
+{
     Job held[4];
     bool holding[4] {};
-    int next = 0;
 
-    while (next < numVoices && ! wanted (next))
-        ++next;
-
-    while (next < numVoices)
+    for (int k = 0; k < count; ++k)
     {
-        const int i = next;
-
-        for (++next; next < numVoices && ! wanted (next); ++next) {}
-
-        if (next < numVoices)
-            prefetchSource (next, frameCount);
+        if (k + 1 < count)
+            prefetchSource (list[k + 1], frameCount);
 
         Job job;
 
-        if (! prepare (i, firstFrame, frameCount, toWorker, streamRequest, job))
+        if (! prepare (list[k], firstFrame, frameCount, toWorkerBuffers, streamRequest, job))
             continue;
 
         // Voices whose work is a recurrence (the anti-alias filter, the sample filter) go two at a time: their
@@ -122,16 +121,11 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
             execute (held[kind]);
 }
 
-void SampleVoiceRenderer::renderVoice (int index, int firstFrame, int n, bool toWorkerBuffers, bool& streamRequest) noexcept
-{
-    Job job;
-
-    if (prepare (index, firstFrame, n, toWorkerBuffers, streamRequest, job))
-        execute (job);
-}
-
 void SampleVoiceRenderer::prefetchSource (int index, int frameCount) noexcept
 {
+    if (! pool.voices[(size_t) index].active || pool.voices[(size_t) index].zone == nullptr)
+        return;
+
     // The source lines the next voice will read, asked for while this voice renders: with hundreds of voices
     // the hardware cannot follow that many streams by itself. Only a hint: nothing is read or claimed here.
     const SampleVoice& v = pool.voices[(size_t) index];

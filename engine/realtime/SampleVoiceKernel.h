@@ -37,8 +37,10 @@ public:
         Sets `streamRequest` (never clears it) when a stream request was posted. */
     void renderSampleVoices (int firstFrame, int frameCount, int selector, bool& streamRequest) noexcept;
 
-    /** Renders one voice (by index) into the layer buffers or, with `toWorkerBuffers`, the worker buffers. */
-    void renderVoice (int index, int firstFrame, int frameCount, bool toWorkerBuffers, bool& streamRequest) noexcept;
+    /** Renders the listed voices (indexes) into the layer buffers or, with `toWorkerBuffers`, the worker buffers;
+        voices that can share their work are rendered two at a time. */
+    void renderVoiceList (const int16_t* list, int count, int firstFrame, int frameCount, bool toWorkerBuffers,
+                          bool& streamRequest) noexcept;
 
     /** The anti-aliased read of one output frame at the voice's position. `left`/`right` point at source frame
         `baseFrame`; `available` frames are readable from there; `totalFrames` is the zone's length. */

@@ -10,9 +10,9 @@ SampleVoiceStage::SampleVoiceStage (SampleVoicePool& p, SampleStreamer& s, Belva
 
 void SampleVoiceStage::SplitJob::operator()() noexcept
 {
-    for (int k = nextClaim.fetch_add (1, std::memory_order_acq_rel); k < count;
-         k = nextClaim.fetch_add (1, std::memory_order_acq_rel))
-        renderer->renderVoice (voices[(size_t) k], firstFrame, frameCount, true, streamRequest);
+    for (int k = nextClaim.fetch_add (claimSize, std::memory_order_acq_rel); k < count;
+         k = nextClaim.fetch_add (claimSize, std::memory_order_acq_rel))
+        renderer->renderVoiceList (voices.data() + k, std::min (claimSize, count - k), firstFrame, frameCount, true, streamRequest);
 }
 
 int SampleVoiceStage::chunkLimit (const SampleVoicePool& pool, int remaining) noexcept
@@ -206,9 +206,10 @@ void SampleVoiceStage::renderVoiceRange (int start, int count) noexcept
                 renderer.renderSampleVoices (chunkStart, chunk, 0, audioRequest);
 
                 // Whatever the worker has not started is rendered here, into the layer buffers.
-                for (int k = job.nextClaim.fetch_add (1, std::memory_order_acq_rel); k < job.count;
-                     k = job.nextClaim.fetch_add (1, std::memory_order_acq_rel))
-                    renderer.renderVoice (job.voices[(size_t) k], chunkStart, chunk, false, audioRequest);
+                for (int k = job.nextClaim.fetch_add (SplitJob::claimSize, std::memory_order_acq_rel); k < job.count;
+                     k = job.nextClaim.fetch_add (SplitJob::claimSize, std::memory_order_acq_rel))
+                    renderer.renderVoiceList (job.voices.data() + k, std::min (SplitJob::claimSize, job.count - k), chunkStart,
+                                              chunk, false, audioRequest);
 
                 if (! worker.takeBackUnstartedJob())
                     worker.waitUntilIdle();
