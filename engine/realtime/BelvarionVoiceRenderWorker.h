@@ -63,11 +63,15 @@ public:
     /** Any thread. Jobs that threw on the worker since construction. */
     uint32_t getFailedJobCount() const noexcept { return failedJobs.load (std::memory_order_relaxed); }
 
+    /** The published job and its argument: written by the publishing (audio) thread, claimed by an exchange of
+        `job` by the worker or the caller; `idle` is set by whichever finished it. Any thread reads. */
     std::atomic<JobFunction> job { nullptr };
     std::atomic<void*> jobData { nullptr };
     std::atomic<bool> idle { true };
+    /** Jobs that threw on the worker; the worker adds, any thread reads. */
     std::atomic<uint32_t> failedJobs { 0 };
 
+    /** The worker thread's body. */
     void run() override;
 
 private:

@@ -111,6 +111,7 @@ public:
         `fillImpl` by hand through this). */
     void createStreams (int streamCount);
 
+    /** Any thread, between preparations (the streams are only replaced while the thread is stopped). */
     int getNumStreams() const noexcept { return (int) streams.size(); }
     VoiceStream& getStream (int index) noexcept { return *streams[(size_t) index]; }
 
@@ -130,9 +131,10 @@ public:
     void rearmRequestForRetry (VoiceStream& stream, int claimedGeneration, const Source* claimedSource,
                                int64_t frame, int64_t& requestFrame) noexcept;
 
-    /** Milliseconds of the clock the back-off uses. */
+    /** Any thread. Milliseconds of the clock the back-off uses. */
     static double nowMs() noexcept;
 
+    /** The streamer thread's body. */
     void run() override;
 
 private:

@@ -55,6 +55,7 @@ public:
                                             double start, int firstIndex, int count, float* outLeft, float* outRight) noexcept;
 
     //==============================================================================
+    // Set by the stage on the audio thread before the stretch is rendered; only read while it renders.
     std::array<BelvarionNordSample::FilterSettings, numLayers> layerFilters {};
     std::array<bool, numLayers> layerNeedsSampleFilter {};
     int prefetchFrames = 1;

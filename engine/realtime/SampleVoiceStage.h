@@ -62,7 +62,8 @@ public:
     static int assignVoices (const SampleVoicePool& pool, const std::array<bool, numLayers>& layerNeedsSampleFilter,
                              std::array<bool, numVoices>& toWorker) noexcept;
 
-    /** Processors of this machine (`juce::SystemStats::getNumCpus`); tests on small machines may raise it. */
+    /** Processors of this machine (`juce::SystemStats::getNumCpus`); tests on small machines may raise it.
+        Message thread, while no block runs. */
     int processorCount;
 
     /** Chunks rendered with the worker's help. Any thread reads. */
