@@ -10,9 +10,9 @@ SampleVoiceStage::SampleVoiceStage (SampleVoicePool& p, SampleStreamer& s, Belva
 
 void SampleVoiceStage::SplitJob::operator()() noexcept
 {
-    for (int k = nextClaim.fetch_add (claimSize, std::memory_order_acq_rel); k < count;
-         k = nextClaim.fetch_add (claimSize, std::memory_order_acq_rel))
-        renderer->renderVoiceList (voices.data() + k, std::min (claimSize, count - k), firstFrame, frameCount, true, streamRequest);
+    for (int k = nextClaim.fetch_add (workerClaim, std::memory_order_acq_rel); k < count;
+         k = nextClaim.fetch_add (workerClaim, std::memory_order_acq_rel))
+        renderer->renderVoiceList (voices.data() + k, std::min (workerClaim, count - k), firstFrame, frameCount, true, streamRequest);
 }
 
 int SampleVoiceStage::chunkLimit (const SampleVoicePool& pool, int remaining) noexcept
@@ -206,9 +206,9 @@ void SampleVoiceStage::renderVoiceRange (int start, int count) noexcept
                 renderer.renderSampleVoices (chunkStart, chunk, 0, audioRequest);
 
                 // Whatever the worker has not started is rendered here, into the layer buffers.
-                for (int k = job.nextClaim.fetch_add (SplitJob::claimSize, std::memory_order_acq_rel); k < job.count;
-                     k = job.nextClaim.fetch_add (SplitJob::claimSize, std::memory_order_acq_rel))
-                    renderer.renderVoiceList (job.voices.data() + k, std::min (SplitJob::claimSize, job.count - k), chunkStart,
+                for (int k = job.nextClaim.fetch_add (SplitJob::helperClaim, std::memory_order_acq_rel); k < job.count;
+                     k = job.nextClaim.fetch_add (SplitJob::helperClaim, std::memory_order_acq_rel))
+                    renderer.renderVoiceList (job.voices.data() + k, std::min (SplitJob::helperClaim, job.count - k), chunkStart,
                                               chunk, false, audioRequest);
 
                 if (! worker.takeBackUnstartedJob())
@@ -269,7 +269,7 @@ void SampleVoiceStage::addDeclickTails (int start, int count) noexcept
 
         auto* buffer = outputs->layerBuffers[(size_t) layer];
 
-        if (buffer != nullptr && buffer->getNumChannels() >= 2)
+        if (buffer != nullptr && buffer->getNumChannels() >= 2 && buffer->getNumSamples() >= start + count)
         {
             float* left = buffer->getWritePointer (0) + start;
             float* right = buffer->getWritePointer (1) + start;

@@ -17,8 +17,8 @@
     The split: voices are given to the two sides by a greedy balance of their cost (1, +3 with the layer's sample
     filter, +2 with the anti-alias reader). Worker 0 takes its voices one at a time from a shared list; the audio
     thread renders its own, then takes over whatever the worker has not started, then takes the job back if the
-    worker never woke. It only ever waits for the two voices the worker is rendering at that moment, so a worker
-    that is late or descheduled costs the block at most those two voices, never the worker's whole share.
+    worker never woke. It only ever waits for the few voices (at most eight) the worker is rendering at that
+    moment, so a worker that is late or descheduled costs the block at most those, never the worker's whole share.
 
     Thread: audio thread only (`prepare` and `processorCount` on the message thread before the block runs). */
 class SampleVoiceStage
@@ -70,12 +70,13 @@ public:
     std::atomic<uint32_t> splitChunks { 0 };
 
 private:
-    /** Worker 0's share of one chunk: voices taken from `voices` two at a time (so that they can share their
-        work) by whichever side gets there first (the worker into the worker buffers, the audio thread into the
-        layer buffers). */
+    /** Worker 0's share of one chunk: voices taken from `voices` a few at a time (so that they can share their
+        work) by whichever side gets there first, the worker into the worker buffers (eight at a time), the audio
+        thread into the layer buffers (two at a time, so it never takes on much more than it needs). */
     struct SplitJob
     {
-        static constexpr int claimSize = 2;
+        static constexpr int workerClaim = 8;
+        static constexpr int helperClaim = 2;
 
         SampleVoiceRenderer* renderer = nullptr;
         int firstFrame = 0, frameCount = 0;
