@@ -203,12 +203,15 @@ bool SampleStreamer::fillImpl (VoiceStream& stream, int& lockedWindow, int& clai
     if ((g & 1) != 0)
         return false;
 
-    const Source* src = stream.source.load (std::memory_order_acquire);
-    stream.sourceInUse.store (src, std::memory_order_release);
+    // Publish the source in use, then look again: content loading frees a source only when no stream names it
+    // in either word, so once the second look still finds it, it stays alive for this service. (Sequentially
+    // consistent, so that this store and the loads after it cannot pass each other.)
+    const Source* src = stream.source.load();
+    stream.sourceInUse.store (src);
     InUse inUse { stream };
     const int64_t r = stream.request.load (std::memory_order_acquire);
 
-    if (stream.generation.load (std::memory_order_acquire) != g || stream.source.load (std::memory_order_acquire) != src)
+    if (stream.generation.load() != g || stream.source.load() != src)
         return true;
 
     if (r == -1)

@@ -93,6 +93,13 @@ struct Rig
         outputs.layerSounding = &sounding;
     }
 
+    ~Rig()
+    {
+        // The threads stop before the zones (and the stream sources they own) go.
+        worker.stopWhenIdle();
+        streamer.stopThread (-1);
+    }
+
     /** Adds a zone to a layer for the played notes low … high. */
     SampleZone& addZone (int layer, int low, int high, juce::AudioBuffer<float> head, double sampleRate = rate, int root = 60)
     {
