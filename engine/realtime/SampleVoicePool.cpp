@@ -567,6 +567,28 @@ void SampleVoicePool::silenceVoiceWithoutClick (SampleVoice& voice) noexcept
     voice.stealTail[0] = voice.stealTail[1] = 0.0f;
 }
 
+void SampleVoicePool::handOverDeclick (int layer, float left, float right) noexcept
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    const float values[2] = { left, right };
+
+    for (int side = 0; side < 2; ++side)
+    {
+        if (! std::isfinite (values[side]))
+            continue;
+
+        auto& pending = pendingDeclick[(size_t) layer][(size_t) side];
+        float current = pending.load (std::memory_order_relaxed);
+
+        while (! pending.compare_exchange_weak (current, std::clamp (current + values[side], -1.0f, 1.0f),
+                                                std::memory_order_acq_rel))
+        {
+        }
+    }
+}
+
 void SampleVoicePool::endVoice (SampleVoice& voice) noexcept
 {
     voice.active = false;

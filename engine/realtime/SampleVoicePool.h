@@ -132,8 +132,13 @@ public:
     std::atomic<uint32_t> streamMisses { 0 };
     /** Per layer, the residue of voices cut off at once; the stage plays it into the layer and lets it decay. */
     float declickTail[numLayers][2] {};
-    /** Per layer, the last output of a replaced Nord engine instance; any thread adds, the stage takes it. */
+    /** Per layer, the last output of a replaced Nord engine instance; any thread adds (`handOverDeclick`), the
+        stage takes it. */
     std::array<std::array<std::atomic<float>, 2>, numLayers> pendingDeclick {};
+
+    /** Any thread. Adds an engine's last output to the layer's pending declick residue, each side held within
+        −1…1; the next block plays it out. */
+    void handOverDeclick (int layer, float left, float right) noexcept;
 
 private:
     int chooseVoice (int layer) noexcept;

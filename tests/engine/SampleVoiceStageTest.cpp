@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace voicetest;
 
 namespace
@@ -127,11 +129,12 @@ TEST (SampleVoiceStage, AllSoundOffLeavesADecayingResidueInsteadOfAClick)
 TEST (SampleVoiceStage, ReplacedNordInstanceHandsItsLastOutputToTheLayer)
 {
     Rig rig;
-    rig.pool.pendingDeclick[7][0].store (0.25f);
-    rig.pool.pendingDeclick[7][1].store (-0.5f);
+    rig.pool.handOverDeclick (7, 0.75f, -0.5f);
+    rig.pool.handOverDeclick (7, -0.5f, -0.9f); // held within −1…1
+    rig.pool.handOverDeclick (7, std::numeric_limits<float>::quiet_NaN(), 0.4f);
     rig.renderBlock ({}, 128);
     EXPECT_FLOAT_EQ (rig.layerBuffers[7].getSample (0, 0), 0.25f);
-    EXPECT_FLOAT_EQ (rig.layerBuffers[7].getSample (1, 0), -0.5f);
+    EXPECT_FLOAT_EQ (rig.layerBuffers[7].getSample (1, 0), -0.6f);
     EXPECT_NEAR (rig.layerBuffers[7].getSample (0, 10), 0.25f * std::pow (0.9858f, 10.0f), 1.0e-6f);
     EXPECT_TRUE (rig.sounding[7]);
     EXPECT_EQ (rig.pool.pendingDeclick[7][0].load(), 0.0f);
