@@ -1,0 +1,637 @@
+#include "engine/realtime/SampleVoiceKernel.h"
+
+#include "engine/realtime/SampleVoiceReaders.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace SampleVoiceReaders;
+
+namespace
+{
+    constexpr int sliceFrames = 256;
+
+    inline bool isZero (const float (&pair)[2]) noexcept
+    {
+        return pair[0] == 0.0f && pair[1] == 0.0f;
+    }
+}
+
+/** One voice made ready for its render: its source, where it writes and which path it takes. */
+struct SampleVoiceRenderer::Job
+{
+    SampleVoice* voice = nullptr;
+    Source source;
+    SampleStreamer::VoiceStream::ReadAccess access;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+    int frames = 0;
+    bool fast = false;
+    bool ended = false;
+};
+
+/** A fast-path voice during its render: what holds for the whole stretch, and what it last wrote. */
+struct SampleVoiceRenderer::FastVoice
+{
+    SampleVoice* v = nullptr;
+    const Source* src = nullptr;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+    const BelvarionNordSample::FilterSettings* settings = nullptr;
+    double start = 0.0, inc = 0.0;
+    bool filtered = false, constant = false, exact = false, oneChannel = false;
+    float gain = 0.0f, g = 0.0f;
+    float lastLeft = 0.0f, lastRight = 0.0f, lastEnv = 0.0f;
+};
+
+void SampleVoiceRenderer::beginBlock (int preparedBlockSize, int blockLength) noexcept
+{
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        layerFilters[(size_t) layer] = pool.nordFilterSettingsFor (layer);
+        layerNeedsSampleFilter[(size_t) layer] = layerFilters[(size_t) layer].enabled || layerFilters[(size_t) layer].bright;
+    }
+
+    prefetchFrames = std::max ({ preparedBlockSize, blockLength, 1 });
+}
+
+//==============================================================================
+void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, int selector, bool& streamRequest) noexcept
+{
+    if (frameCount <= 0)
+        return;
+
+    int16_t list[numVoices];
+    int count = 0;
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& v = pool.voices[(size_t) i];
+
+        if (v.active && v.zone != nullptr
+            && (selector < 0 || (voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i]) == (selector == 1)))
+            list[count++] = (int16_t) i;
+    }
+
+    renderVoiceList (list, count, firstFrame, frameCount, selector == 1, streamRequest);
+}
+
+void SampleVoiceRenderer::renderVoiceList (const int16_t* list, int count, int firstFrame, int frameCount,
+                                           bool toWorkerBuffers, bool& streamRequest) noexcept
+{
+    Job held[4];
+    bool holding[4] {};
+
+    for (int k = 0; k < count; ++k)
+    {
+        if (k + 1 < count)
+            prefetchSource (list[k + 1], frameCount);
+
+        Job job;
+
+        if (! prepare (list[k], firstFrame, frameCount, toWorkerBuffers, streamRequest, job))
+            continue;
+
+        // Voices whose work is a recurrence (the anti-alias filter, the sample filter) go two at a time: their
+        // recurrences are latency-bound, and two voices side by side cost little more than one.
+        const int kind = pairKind (job);
+
+        if (kind < 0)
+        {
+            execute (job);
+            continue;
+        }
+
+        if (holding[kind])
+        {
+            renderFastPair (held[kind], job);
+            finish (held[kind]);
+            finish (job);
+            holding[kind] = false;
+        }
+        else
+        {
+            held[kind] = job;
+            holding[kind] = true;
+        }
+    }
+
+    for (int kind = 0; kind < 4; ++kind)
+        if (holding[kind])
+            execute (held[kind]);
+}
+
+void SampleVoiceRenderer::prefetchSource (int index, int frameCount) noexcept
+{
+    if (! pool.voices[(size_t) index].active || pool.voices[(size_t) index].zone == nullptr)
+        return;
+
+    // The source lines the next voice will read, asked for while this voice renders: with hundreds of voices
+    // the hardware cannot follow that many streams by itself. Only a hint: nothing is read or claimed here.
+    const SampleVoice& v = pool.voices[(size_t) index];
+    const SampleZone& zone = *v.zone;
+    const auto first = (int64_t) v.position - 1;
+    const auto frames = (int64_t) (std::abs (v.increment) * frameCount) + 5;
+    const float* data[2] {};
+    int64_t offset = first;
+
+    if (first < 0)
+        return;
+
+    if (first + frames < zone.headFrames())
+    {
+        for (int c = 0; c < std::min (2, zone.numChannels()); ++c)
+            data[c] = zone.head.getReadPointer (c);
+    }
+    else if (auto* stream = zone.streamed ? pool.streamFor (index) : nullptr)
+    {
+        // The window the voice read last, when it still holds the range.
+        const int w = stream->lastReadWindow.load (std::memory_order_relaxed);
+
+        if (w < 0)
+            return;
+
+        const int64_t start = stream->windowStart[w].load (std::memory_order_relaxed);
+        offset = first - start;
+
+        if (offset < 0 || offset + frames > stream->windowFrames[w].load (std::memory_order_relaxed))
+            return;
+
+        data[0] = stream->windows[w].getReadPointer (0);
+        data[1] = stream->windows[w].getReadPointer (1);
+    }
+
+    for (const float* channel : data)
+    {
+        if (channel == nullptr)
+            continue;
+
+        for (int64_t f = 0; f < frames; f += 16)
+            __builtin_prefetch (channel + offset + f);
+
+        __builtin_prefetch (channel + offset + frames - 1);
+    }
+}
+
+int SampleVoiceRenderer::pairKind (const Job& job) const noexcept
+{
+    if (! job.fast)
+        return -1;
+
+    const SampleVoice& v = *job.voice;
+    const bool batchedAntiAlias = v.antiAlias && std::ceil (v.increment) <= maximumStep;
+    const bool filtered = layerNeedsSampleFilter[(size_t) v.layer];
+
+    if (! batchedAntiAlias && ! filtered)
+        return -1; // nothing latency-bound to share
+
+    if (v.antiAlias && ! batchedAntiAlias)
+        return -1;
+
+    return (batchedAntiAlias ? 1 : 0) | (filtered ? 2 : 0);
+}
+
+//==============================================================================
+void SampleVoiceRenderer::readNativeAntiAliased (SampleVoice& v, const float* left, const float* right, int64_t baseFrame,
+                                                 int64_t available, int64_t totalFrames, bool mono,
+                                                 float& outLeft, float& outRight) noexcept
+{
+    if (available <= 0 || totalFrames <= 0)
+    {
+        outLeft = outRight = 0.0f;
+        return;
+    }
+
+    const auto c = (int64_t) std::floor (v.position);
+
+    if (v.antiAliasCursor < baseFrame || c - v.antiAliasCursor > antiAliasRestartDistance (v.increment))
+        restartAntiAlias (v, std::max ({ (int64_t) 0, baseFrame, c - 32 }));
+
+    const int64_t last = std::min (c + 2, totalFrames - 1);
+
+    for (int64_t f = v.antiAliasCursor; f <= last; ++f)
+    {
+        const auto index = std::clamp<int64_t> (f - baseFrame, 0, available - 1);
+        const float l = antiAliasStep (v.antiAliasSections, v.antiAliasState[0], left[index]);
+        const float r = mono ? l : antiAliasStep (v.antiAliasSections, v.antiAliasState[1], right[index]);
+        v.antiAliasRing[f & 7] = { l, r, f };
+        v.antiAliasCursor = f + 1;
+    }
+
+    const int64_t valid = v.antiAliasValidFrom;
+    float yl[4], yr[4];
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const int64_t f = std::max (c - 1 + k, valid);
+        const auto& slot = v.antiAliasRing[f & 7];
+        const bool present = f >= 0 && slot.frame == f;
+        yl[k] = present ? slot.left : 0.0f;
+        yr[k] = present ? slot.right : 0.0f;
+    }
+
+    const auto t = (float) (v.position - (double) c);
+    const Lanes y = hermite (lanesOf (yl[0], yr[0]), lanesOf (yl[1], yr[1]), lanesOf (yl[2], yr[2]), lanesOf (yl[3], yr[3]), splat (t));
+    outLeft = y[0];
+    outRight = y[1];
+}
+
+void SampleVoiceRenderer::readNativeAntiAliasedBlock (SampleVoice& v, const float* left, const float* right,
+                                                      int64_t baseFrame, int64_t available, int64_t totalFrames,
+                                                      bool mono, double start, int firstIndex, int count,
+                                                      float* outLeft, float* outRight) noexcept
+{
+    const AntiAliasSource src { left, right, baseFrame, available, totalFrames, mono };
+    AntiAliasScratch filtered;
+    const auto stretch = beginStretch (v, src, start, firstIndex, count, filtered);
+    filterStretch (v, src, stretch, stretch.cursor, filtered);
+    endStretch (v, stretch, filtered, start, firstIndex, count, outLeft, outRight);
+}
+
+//==============================================================================
+bool SampleVoiceRenderer::prepare (int index, int firstFrame, int n, bool toWorkerBuffers, bool& streamRequest, Job& job) noexcept
+{
+    if (n <= 0)
+        return false;
+
+    auto& v = pool.voices[(size_t) index];
+
+    if (! v.active || v.zone == nullptr || v.layer < 0 || v.layer >= numLayers)
+        return false;
+
+    auto* buffer = (toWorkerBuffers ? workerBuffers : layerBuffers)[(size_t) v.layer];
+
+    if (buffer == nullptr || buffer->getNumChannels() < 2 || buffer->getNumSamples() < firstFrame + n)
+        return false;
+
+    job.voice = &v;
+    job.frames = n;
+    job.outLeft = buffer->getWritePointer (0) + firstFrame;
+    job.outRight = buffer->getWritePointer (1) + firstFrame;
+    const SampleZone& zone = *v.zone;
+    const bool streamed = zone.streamed && zone.streamSource != nullptr;
+    const int64_t head = zone.headFrames();
+    const int64_t total = streamed ? zone.streamSource->totalFrames : head;
+    auto* stream = pool.streamFor (index);
+
+    Source& source = job.source;
+    source.total = total;
+    source.mono = zone.numChannels() < 2;
+    source.looping = zone.loopOn && zone.loopStart >= 0 && zone.loopEnd - zone.loopStart > 256
+                     && (int64_t) zone.loopEnd <= total - 2;
+    source.loopStart = zone.loopStart;
+    source.loopEnd = zone.loopEnd;
+    source.fadeLength = std::min (0.1 * (double) total, 2000.0);
+
+    const double inc = v.increment;
+    const auto need = (int64_t) std::ceil (std::abs (inc) * n) + 4;
+
+    if (! streamed || (double) head > v.position + (double) need)
+    {
+        // Prefetch: half a second before the head runs out, ask for the first window.
+        if (streamed && stream != nullptr && ! v.prefetchRequested && v.position > (double) head - 0.5 * pool.sampleRate && head > 0)
+        {
+            const auto ahead = (int) std::min<int64_t> ((int64_t) std::ceil (prefetchFrames * std::abs (inc)), 16382);
+            const int readAhead = std::clamp (std::max (stream->readAhead.load (std::memory_order_relaxed), ahead + 4),
+                                              SampleStreamer::initialReadAhead, SampleStreamer::maximumRequestFrames);
+            stream->readAhead.store (readAhead, std::memory_order_relaxed);
+
+            if (stream->post (std::max<int64_t> (0, head - readAhead)))
+            {
+                v.prefetchRequested = true;
+                streamRequest = true;
+            }
+        }
+
+        if (zone.numChannels() > 0)
+        {
+            source.left = zone.head.getReadPointer (0);
+            source.right = source.mono ? source.left : zone.head.getReadPointer (1);
+        }
+
+        source.available = zone.numChannels() > 0 ? head : 0;
+    }
+    else
+    {
+        const auto frame = (int64_t) std::floor (v.position);
+
+        if (total - frame <= 2)
+        {
+            pool.endVoice (v);
+            return false;
+        }
+
+        int offset = 0;
+        const float* l = nullptr;
+        const float* r = nullptr;
+
+        if (stream == nullptr || ! stream->acquire (frame, (int) std::min<int64_t> (need, total - frame), l, r, offset, job.access))
+        {
+            bool ended = false;
+            handleMiss (v, stream, total, n, job.outLeft, job.outRight, streamRequest, ended);
+
+            if (ended)
+                pool.endVoice (v);
+
+            return false;
+        }
+
+        source.left = l;
+        source.right = r;
+        source.mono = false; // windows always hold both channels (a mono file fills both)
+        source.base = frame - offset;
+        source.available = SampleStreamer::windowLength;
+
+        // Keep one window ahead: once the window just read is full and current, ask for the next one.
+        const int w = job.access.window, other = 1 - w;
+        const int g = stream->generation.load (std::memory_order_acquire);
+
+        if (! stream->hasPendingRequest() && (g & 1) == 0
+            && stream->windowFrames[w].load (std::memory_order_relaxed) == SampleStreamer::windowLength
+            && stream->windowGeneration[w].load (std::memory_order_relaxed) == g)
+        {
+            const int64_t nextWindow = stream->windowStart[w].load (std::memory_order_relaxed) + SampleStreamer::windowLength
+                                       - stream->readAhead.load (std::memory_order_relaxed);
+            const bool ready = stream->windowGeneration[other].load (std::memory_order_relaxed) == g
+                               && stream->windowStart[other].load (std::memory_order_relaxed) == nextWindow
+                               && stream->windowFrames[other].load (std::memory_order_relaxed) > 0;
+            const bool filling = stream->windowBusy[other].load (std::memory_order_acquire) == -1;
+
+            if (! ready && ! filling && stream->post (nextWindow))
+                streamRequest = true;
+        }
+    }
+
+    const auto p0 = (int64_t) std::floor (v.position) - source.base;
+    const auto p1 = (int64_t) std::floor (v.position + inc * n + 2.0) - source.base;
+    const bool inRange = p0 > 0 && p1 + 2 < source.available;
+
+    if (inRange)
+        pool.liberarVozInaudivel (v, source.left, source.right, (int) p0, (int) p1, n);
+
+    const double end = v.position + inc * n + 2.0;
+    const bool clearOfEnd = source.looping ? source.loopEnd - end > 2.0 : (double) total - end > source.fadeLength;
+    job.fast = isZero (v.stealTail) && v.fadeIn >= 1.0f && inRange && ! v.envelope.isIdle() && clearOfEnd;
+    return true;
+}
+
+void SampleVoiceRenderer::execute (Job& job) noexcept
+{
+    if (job.fast)
+        renderFast (job);
+    else
+        renderSlow (*job.voice, job.source, job.frames, job.outLeft, job.outRight, job.ended);
+
+    finish (job);
+}
+
+void SampleVoiceRenderer::finish (Job& job) noexcept
+{
+    if (job.fast)
+        job.ended = job.voice->envelope.isIdle();
+
+    job.access.release();
+
+    if (job.ended)
+        pool.endVoice (*job.voice);
+}
+
+//==============================================================================
+void SampleVoiceRenderer::beginFast (FastVoice& f, Job& job) noexcept
+{
+    SampleVoice& v = *job.voice;
+    f.v = &v;
+    f.src = &job.source;
+    f.outLeft = job.outLeft;
+    f.outRight = job.outRight;
+    f.settings = &layerFilters[(size_t) v.layer];
+    f.filtered = layerNeedsSampleFilter[(size_t) v.layer];
+    f.start = v.position;
+    f.inc = v.increment;
+    f.constant = ! v.released && v.blockEndLevel > 0.0f && v.blockEndLevel == v.envelope.sustainLevel;
+    f.gain = v.gain;
+    f.g = v.gain * v.envelope.sustainLevel;
+    f.exact = std::abs (f.inc - 1.0) < 1.0e-9;
+    f.oneChannel = job.source.mono && ! v.antiAlias;
+    f.lastEnv = v.blockEndLevel;
+}
+
+void SampleVoiceRenderer::endFast (FastVoice& f, int n) noexcept
+{
+    f.v->position = f.start + (double) n * f.inc;
+    f.v->lastOutput[0] = f.lastLeft;
+    f.v->lastOutput[1] = f.lastRight;
+    f.v->blockEndLevel = f.lastEnv;
+}
+
+void SampleVoiceRenderer::readSlice (FastVoice& f, int s, int k, float* bufLeft, float* bufRight) noexcept
+{
+    SampleVoice& v = *f.v;
+    const Source& src = *f.src;
+    const float* const left = src.left;
+    const float* const right = src.right;
+    const int64_t base = src.base;
+    const double start = f.start, inc = f.inc;
+
+    if (v.antiAlias)
+    {
+        if (std::ceil (inc) <= maximumStep)
+        {
+            readNativeAntiAliasedBlock (v, left, right, base, src.available, src.total, src.mono, start, s, k, bufLeft, bufRight);
+        }
+        else
+        {
+            for (int j = 0; j < k; ++j)
+            {
+                v.position = start + (double) (s + j) * inc;
+                readNativeAntiAliased (v, left, right, base, src.available, src.total, src.mono, bufLeft[j], bufRight[j]);
+            }
+        }
+    }
+    else if (f.exact)
+    {
+        for (int j = 0; j < k; ++j)
+        {
+            const auto i = (int64_t) (start + (double) (s + j) * inc) - base;
+            bufLeft[j] = left[i];
+            bufRight[j] = right[i];
+        }
+    }
+    else
+    {
+        int32_t index[sliceFrames];
+        float fraction[sliceFrames];
+        framePositions (start, inc, s, k, base, index, fraction);
+        interpolate (left, f.oneChannel ? nullptr : right, index, fraction, k, bufLeft, bufRight);
+    }
+}
+
+const float* SampleVoiceRenderer::filterSlice (FastVoice& f, int k, float* bufLeft, float* bufRight) noexcept
+{
+    if (! f.filtered)
+        return f.oneChannel ? bufLeft : bufRight;
+
+    if (f.oneChannel)
+        std::copy (bufLeft, bufLeft + k, bufRight);
+
+    f.v->filter.processBlock (*f.settings, f.v->playedNote, f.v->velocity, bufLeft, bufRight, k);
+    return bufRight;
+}
+
+void SampleVoiceRenderer::levelSlice (FastVoice& f, int s, int k, const float* bufLeft, const float* readRight) noexcept
+{
+    float* __restrict ol = f.outLeft + s;
+    float* __restrict orr = f.outRight + s;
+
+    if (f.constant)
+    {
+        const float g = f.g;
+
+        for (int j = 0; j < k; ++j)
+        {
+            ol[j] += bufLeft[j] * g;
+            orr[j] += readRight[j] * g;
+        }
+
+        f.lastLeft = bufLeft[k - 1] * g;
+        f.lastRight = readRight[k - 1] * g;
+    }
+    else
+    {
+        float env[sliceFrames];
+        f.v->envelope.render (env, k);
+        const float gain = f.gain;
+
+        for (int j = 0; j < k; ++j)
+        {
+            ol[j] += bufLeft[j] * gain * env[j];
+            orr[j] += readRight[j] * gain * env[j];
+        }
+
+        f.lastLeft = bufLeft[k - 1] * gain * env[k - 1];
+        f.lastRight = readRight[k - 1] * gain * env[k - 1];
+        f.lastEnv = env[k - 1];
+    }
+}
+
+void SampleVoiceRenderer::renderFast (Job& job) noexcept
+{
+    FastVoice f;
+    beginFast (f, job);
+    const int n = job.frames;
+
+    // A voice at exactly the source rate from a whole frame, unfiltered: a plain multiply-add from the source.
+    if (f.exact && ! f.filtered && f.inc == 1.0 && f.start == std::floor (f.start))
+    {
+        const float* sl = f.src->left + ((int64_t) f.start - f.src->base);
+        const float* sr = f.src->right + ((int64_t) f.start - f.src->base);
+        float env[sliceFrames];
+
+        for (int s = 0; s < n; s += sliceFrames)
+        {
+            const int k = std::min (sliceFrames, n - s);
+            float* __restrict ol = f.outLeft + s;
+            float* __restrict orr = f.outRight + s;
+            const float* __restrict il = sl + s;
+            const float* __restrict ir = sr + s;
+
+            if (f.constant)
+            {
+                for (int j = 0; j < k; ++j)
+                {
+                    ol[j] += il[j] * f.g;
+                    orr[j] += ir[j] * f.g;
+                }
+
+                f.lastLeft = il[k - 1] * f.g;
+                f.lastRight = ir[k - 1] * f.g;
+            }
+            else
+            {
+                f.v->envelope.render (env, k);
+
+                for (int j = 0; j < k; ++j)
+                {
+                    ol[j] += il[j] * f.gain * env[j];
+                    orr[j] += ir[j] * f.gain * env[j];
+                }
+
+                f.lastLeft = il[k - 1] * f.gain * env[k - 1];
+                f.lastRight = ir[k - 1] * f.gain * env[k - 1];
+                f.lastEnv = env[k - 1];
+            }
+        }
+    }
+    else
+    {
+        float bufLeft[sliceFrames], bufRight[sliceFrames];
+
+        for (int s = 0; s < n; s += sliceFrames)
+        {
+            const int k = std::min (sliceFrames, n - s);
+            readSlice (f, s, k, bufLeft, bufRight);
+            levelSlice (f, s, k, bufLeft, filterSlice (f, k, bufLeft, bufRight));
+        }
+    }
+
+    endFast (f, n);
+}
+
+void SampleVoiceRenderer::renderFastPair (Job& a, Job& b) noexcept
+{
+    FastVoice fa, fb;
+    beginFast (fa, a);
+    beginFast (fb, b);
+    const int n = a.frames;
+    const bool antiAliasPair = fa.v->antiAlias && fb.v->antiAlias;
+    const auto sa = a.source.antiAlias(), sb = b.source.antiAlias();
+    float leftA[sliceFrames], rightA[sliceFrames], leftB[sliceFrames], rightB[sliceFrames];
+
+    for (int s = 0; s < n; s += sliceFrames)
+    {
+        const int k = std::min (sliceFrames, n - s);
+
+        if (antiAliasPair)
+        {
+            AntiAliasScratch filteredA, filteredB;
+            const auto ta = beginStretch (*fa.v, sa, fa.start, s, k, filteredA);
+            const auto tb = beginStretch (*fb.v, sb, fb.start, s, k, filteredB);
+            filterStretches (*fa.v, sa, ta, filteredA, *fb.v, sb, tb, filteredB);
+            endStretch (*fa.v, ta, filteredA, fa.start, s, k, leftA, rightA);
+            endStretch (*fb.v, tb, filteredB, fb.start, s, k, leftB, rightB);
+        }
+        else
+        {
+            readSlice (fa, s, k, leftA, rightA);
+            readSlice (fb, s, k, leftB, rightB);
+        }
+
+        const float* readRightA = fa.oneChannel ? leftA : rightA;
+        const float* readRightB = fb.oneChannel ? leftB : rightB;
+
+        if (fa.filtered && fb.filtered)
+        {
+            if (fa.oneChannel)
+                std::copy (leftA, leftA + k, rightA);
+
+            if (fb.oneChannel)
+                std::copy (leftB, leftB + k, rightB);
+
+            BelvarionNordSample::VoiceFilter::processBlockPair (fa.v->filter, *fa.settings, fa.v->playedNote, fa.v->velocity, leftA, rightA,
+                                                                fb.v->filter, *fb.settings, fb.v->playedNote, fb.v->velocity, leftB, rightB, k);
+            readRightA = rightA;
+            readRightB = rightB;
+        }
+        else
+        {
+            readRightA = filterSlice (fa, k, leftA, rightA);
+            readRightB = filterSlice (fb, k, leftB, rightB);
+        }
+
+        levelSlice (fa, s, k, leftA, readRightA);
+        levelSlice (fb, s, k, leftB, readRightB);
+    }
+
+    endFast (fa, n);
+    endFast (fb, n);
+}
