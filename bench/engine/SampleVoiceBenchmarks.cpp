@@ -170,15 +170,15 @@ namespace
                     for (int c = 0; c < 2; ++c)
                         zone->head.copyFrom (c, 0, tone, c, 0, zone->head.getNumSamples());
 
-                    zone->streamSource->file = file;
-                    zone->streamSource->totalFrames = frames;
+                    zone->source->file = file;
+                    zone->source->length = frames;
                     zone->totalFrames = frames;
-                    zone->streamed = true;
+                    zone->streams = true;
                 }
                 else
                 {
                     zone->head = instrumentTone (root, (int) (sampleRate * 3));
-                    zone->loopOn = true;
+                    zone->hasLoop = true;
                     zone->loopStart = (int) sampleRate;
                     zone->loopEnd = (int) (sampleRate * 3) - 4;
                 }

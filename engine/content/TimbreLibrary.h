@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+struct SampleToneDefaults;
+struct SampleStreamSource;
+struct SampleZone;
+
 /** The rules of the timbre library: how sample file names give notes and velocities, how zones tile the keyboard,
     what a timbre folder's "belvarion-timbre.json" may say, how velocity layers are levelled, where the libraries
     live, how their folders become the catalogue, the index cache of that catalogue, and how timbre names are
@@ -26,9 +30,11 @@
 class VedizurTimbreLibrary
 {
 public:
-    struct SidecarToneDefaults;  // engine/content/TimbreZone.h
-    struct ZoneSource;           // engine/content/TimbreZone.h
-    struct Zone;                 // engine/content/TimbreZone.h
+    /** The zone records are the sample voices' own (engine/realtime/SampleZone.h): one zone type and one disk
+        source type for the whole program. */
+    using SidecarToneDefaults = SampleToneDefaults;
+    using ZoneSource = SampleStreamSource;
+    using Zone = SampleZone;
 
     /** A timbre's zones, each owned by exactly one list at a time. */
     using ZoneList = std::vector<std::unique_ptr<Zone>>;
@@ -92,6 +98,25 @@ public:
 
     /** Gives every zone its key and velocity range from the root notes and velocity numbers (in `velHi`). */
     static void computeRanges (ZoneList& zones);
+
+    //==============================================================================
+    // Zone decoding (engine/content/ZoneDecoding.cpp)
+
+    /** A timbre's files as zones: the first 0.75 s of each file (after its near-silent lead-in) in memory, the rest
+        up to 120 s as the zone's disk source; then key and velocity ranges, the sidecar and level matching. Files
+        that yield no zone are left out; nothing comes back once either flag (each may be null) is raised. Large
+        timbres (64 files or more) spread over decoder threads: half of `processors` (the machine's count when
+        0 or less), at most four. Throws what reading throws (`std::bad_alloc` for a buffer that cannot be had);
+        no decoder thread outlives the call. Any thread. */
+    static ZoneList decodeZones (const std::vector<juce::File>& files, const std::atomic<bool>* shuttingDown,
+                                 const std::atomic<bool>* cancel, int processors = 0);
+
+    /** The files read one after the other, in order, without ranges, sidecar or level matching. */
+    static ZoneList decodeZonesSerial (const std::vector<juce::File>& files, const std::atomic<bool>* shuttingDown,
+                                       const std::atomic<bool>* cancel);
+
+    /** Decoder threads for `files` files on a machine of `processors` processors (1: serial). */
+    static int decoderThreadsFor (int processors, int files) noexcept;
 
     //==============================================================================
     // Timbre sidecar file (engine/content/TimbreSidecar.cpp, SidecarLoop.cpp)

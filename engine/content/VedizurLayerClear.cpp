@@ -20,8 +20,21 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
     *L.solo = false;
     layersWithContent.fetch_and (~(1u << layer));
 
+    {
+        const juce::ScopedLock names (namesLock);
+        loadFailureText[l] = {};
+    }
+
+    loadFailed[l].store (false);
+
     const juce::ScopedLock content (contentLock);
     rememberOutgoingTimbreTone (layer);
+
+    // A running sample load stops at its next check, and a result still on its way is dropped by its generation.
+    if (auto& cancel = loadCancel[l]; cancel != nullptr)
+        cancel->store (true);
+
+    ++loadGeneration[l];
 
     {
         const juce::ScopedLock names (namesLock);
@@ -31,14 +44,38 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
         loadingLib[l] = {};
     }
 
+    reserveZoneRetirement();
+    ZoneList oldZones;
+    std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
+    bool purgeNeeded = false;
+
     {
         const belvarion::engine::SuspendScope suspended (*this);
         const juce::ScopedLock callback (getCallbackLock());
 
+        // The zones leave (no new note finds them); the layer's voices go into their release, still reading the
+        // old zones, which wait on the retirement list.
+        oldZones = std::move (L.zones);
+        L.zonesByNote.clear();
+
+        for (auto& v : sampleVoices.pool.voices)
+        {
+            if (v.active && v.layer == layer)
+            {
+                v.pedalHeld = false;
+                releaseVoice (v);
+            }
+        }
+
+        purgeNeeded = retireZonesWhileSuspended (oldZones);
+
         layerBuffer[l].clear();
         organSendBuffer[l].clear();
-        voices().flushLayer (layer);
         activeNoteCount[l] = 0;
+        transposeLedger.forgetLayer (layer);
+        lastInstrumentSustain[l].value.store (-1);
+        instrumentPitchResetPending[l].store (false);
+        nordOrganLayer[l].store (false);
 
         organLike[l] = false;
         categoryGain[l].store (1.0f);
@@ -77,9 +114,8 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
                 sfPath[l] = {};
             }
 
-            // Freed on the message thread by the next preparation, release or destruction.
-            if (soundFontPlayers[l] != nullptr)
-                retiredSoundFontPlayers.push_back (std::move (soundFontPlayers[l]));
+            // Deleted later on the message thread.
+            outgoingPlayer = std::move (soundFontPlayers[l]);
         }
 
         if (! keepNord)
@@ -100,6 +136,12 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
 
     // Without keeps, the layer also leaves the Nord program session's owned layers; that step joins with the
     // session code.
+
+    if (purgeNeeded)
+        schedulePurge();
+
+    freeZonesOnceUnused (oldZones);
+    retireSoundFontInstance (std::move (outgoingPlayer));
 
     {
         const juce::ScopedLock names (namesLock);

@@ -3,11 +3,11 @@
 #include "audio/fx/RotarySpeaker.h"
 #include "audio/fx/WorshipReverb.h"
 #include "engine/realtime/ChannelThreeBandEq.h"
-#include "engine/realtime/HeldKeyStage.h"
 #include "engine/realtime/HostKeyLedger.h"
 #include "engine/realtime/LayerEq.h"
 #include "engine/realtime/LayerSources.h"
 #include "engine/realtime/PerformanceMidiSafety.h"
+#include "engine/realtime/VedizurSampleVoices.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -161,11 +161,13 @@ public:
     /** The organ layer is rendered by the Nord organ emulation. Any thread reads; message thread writes. */
     std::array<std::atomic<bool>, pathLayers> nordOrganLayer {};
 
-    HeldKeyStage heldKeyStage;
+    /** The engine's own sample voices (streamer, pool, worker 0 and the block's voice stage). Content loading
+        reaches the pool and the streams directly, on the message thread while processing is suspended. */
+    VedizurSampleVoices sampleVoices;
     std::unique_ptr<SampleVoiceStage> installedVoiceStage;
-    /** The stage the block uses: the installed one, else `heldKeyStage`. Changed on the message thread while
+    /** The stage the block uses: an installed one (tests), else `sampleVoices`. Changed on the message thread while
         processing is suspended; read anywhere through `voices()`. */
-    std::atomic<SampleVoiceStage*> voiceStage { &heldKeyStage };
+    std::atomic<SampleVoiceStage*> voiceStage { &sampleVoices };
 
     SampleVoiceStage& voices() const noexcept { return *voiceStage.load (std::memory_order_acquire); }
     std::unique_ptr<NordEngineStage> nordStage;
@@ -175,9 +177,6 @@ public:
     std::shared_ptr<KeyDisplay> engineKeyState, monitorKeyState;
     /** Makes an organ processor for a layer that holds an organ or a pending organ state. Message thread. */
     std::function<std::unique_ptr<OrganLayerSource>()> organFactory;
-    /** Players and instances taken off a layer that the audio thread might still have seen; freed on the message
-        thread by the next preparation, release or destruction. */
-    std::vector<std::unique_ptr<SoundFontLayerSource>> retiredSoundFontPlayers;
 
     //==============================================================================
     // The Nord program session as the message thread publishes it; the audio thread reads each word once per use.

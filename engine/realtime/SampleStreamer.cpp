@@ -252,7 +252,7 @@ bool SampleStreamer::fillImpl (VoiceStream& stream, int& lockedWindow, int& clai
         return true;
     }
 
-    if (src == nullptr || src->totalFrames <= 0)
+    if (src == nullptr || src->length <= 0)
     {
         releaseClaim();
         return false;
@@ -304,7 +304,7 @@ bool SampleStreamer::fillImpl (VoiceStream& stream, int& lockedWindow, int& clai
     }
 
     lockedWindow = window;
-    int64_t n = src->totalFrames - r;
+    int64_t n = src->length - r;
 
     if (n <= 0)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/realtime/SampleZone.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -27,14 +29,8 @@ public:
     static constexpr int maximumRequestFrames = 16386;
     static constexpr int initialReadAhead = 8196;
 
-    /** The part of one zone that lives on disk; shared by the zone that owns it and immutable once published. */
-    struct Source
-    {
-        juce::File file;
-        int64_t totalFrames = 0;  // the zone's length in frames
-        int numChannels = 2;
-        int64_t startFrame = 0;   // the file frame at which the zone's frame 0 lies
-    };
+    /** The part of one zone that lives on disk (engine/realtime/SampleZone.h). */
+    using Source = SampleStreamSource;
 
     class VoiceStream
     {
@@ -114,6 +110,7 @@ public:
     /** Any thread, between preparations (the streams are only replaced while the thread is stopped). */
     int getNumStreams() const noexcept { return (int) streams.size(); }
     VoiceStream& getStream (int index) noexcept { return *streams[(size_t) index]; }
+    const VoiceStream& getStream (int index) const noexcept { return *streams[(size_t) index]; }
 
     /** Audio thread. Takes the wake flag and, when it was set, notifies the thread. */
     void wakeIfPending() noexcept;

@@ -143,7 +143,7 @@ void SampleVoiceRenderer::prefetchSource (int index, int frameCount) noexcept
         for (int c = 0; c < std::min (2, zone.numChannels()); ++c)
             data[c] = zone.head.getReadPointer (c);
     }
-    else if (auto* stream = zone.streamed ? pool.streamFor (index) : nullptr)
+    else if (auto* stream = zone.streams ? pool.streamFor (index) : nullptr)
     {
         // The window the voice read last, when it still holds the range.
         const int w = stream->lastReadWindow.load (std::memory_order_relaxed);
@@ -269,15 +269,15 @@ bool SampleVoiceRenderer::prepare (int index, int firstFrame, int n, bool toWork
     job.outLeft = buffer->getWritePointer (0) + firstFrame;
     job.outRight = buffer->getWritePointer (1) + firstFrame;
     const SampleZone& zone = *v.zone;
-    const bool streamed = zone.streamed && zone.streamSource != nullptr;
+    const bool streamed = zone.streams && zone.source != nullptr;
     const int64_t head = zone.headFrames();
-    const int64_t total = streamed ? zone.streamSource->totalFrames : head;
+    const int64_t total = streamed ? zone.source->length : head;
     auto* stream = pool.streamFor (index);
 
     Source& source = job.source;
     source.total = total;
     source.mono = zone.numChannels() < 2;
-    source.looping = zone.loopOn && zone.loopStart >= 0 && zone.loopEnd - zone.loopStart > 256
+    source.looping = zone.hasLoop && zone.loopStart >= 0 && zone.loopEnd - zone.loopStart > 256
                      && (int64_t) zone.loopEnd <= total - 2;
     source.loopStart = zone.loopStart;
     source.loopEnd = zone.loopEnd;

@@ -62,7 +62,10 @@ void SampleVoicePool::prepare (double rate)
 
     clearAllKeyRecords();
     sustainPedalDown = false;
-    std::fill (&heldNoteCounts[0][0], &heldNoteCounts[0][0] + 128 * 16, (uint8_t) 0);
+
+    for (auto& counts : heldNoteCounts)
+        counts.fill (0);
+
     std::fill (std::begin (noteChannelMask), std::end (noteChannelMask), (uint16_t) 0);
 
     for (auto& word : heldNoteSet)
@@ -158,7 +161,7 @@ bool SampleVoicePool::isKeyHeld (int note, int channel) const noexcept
 void SampleVoicePool::clearHeldNote (int note) noexcept
 {
     noteChannelMask[note] = 0;
-    std::fill (std::begin (heldNoteCounts[note]), std::end (heldNoteCounts[note]), (uint8_t) 0);
+    heldNoteCounts[(size_t) note].fill (0);
     clearNoteBit (heldNoteSet, note);
 }
 
@@ -250,7 +253,7 @@ void SampleVoicePool::noteOn (int channel, int note, int velocity) noexcept
         return; // 616 keys held: the note-on is dropped
 
     const uint64_t serial = keyPressRecords[(size_t) record].serial;
-    auto& count = heldNoteCounts[note][channel - 1];
+    auto& count = heldNoteCounts[(size_t) note][(size_t) channel - 1];
 
     if (count < 255)
         ++count;
@@ -345,7 +348,7 @@ void SampleVoicePool::startVoice (int layer, int note, int velocity, int channel
 
     for (const auto* candidate : settings.zones->byNote[(size_t) played])
     {
-        if (candidate != nullptr && zoneVelocity >= candidate->velocityLow && zoneVelocity <= candidate->velocityHigh)
+        if (candidate != nullptr && zoneVelocity >= candidate->velLo && zoneVelocity <= candidate->velHi)
         {
             zone = candidate;
             break;
@@ -379,7 +382,7 @@ void SampleVoicePool::startVoice (int layer, int note, int velocity, int channel
     voice.layer = layer;
     voice.position = 0.0;
     const double zoneRate = zone->sampleRate > 0.0 ? zone->sampleRate : 44100.0;
-    voice.increment = std::pow (2.0, ((double) zone->fineTuneCents / 100.0 + played - zone->rootNote) / 12.0)
+    voice.increment = std::pow (2.0, ((double) zone->toneDefaults.globalDetune / 100.0 + played - zone->rootNote) / 12.0)
                       * zoneRate / sampleRate;
     prepareNativeAntiAlias (voice);
 
@@ -390,20 +393,11 @@ void SampleVoicePool::startVoice (int layer, int note, int velocity, int channel
     {
         const float velocityGain = settings.velocityGain != nullptr ? settings.velocityGain[std::clamp (velocity, 0, 127)] : 1.0f;
         v = velocityGain * minusFourDb;
-        const float low = (float) zone->velocityLow, high = (float) zone->velocityHigh;
-        const float level = std::clamp ((float) velocity, std::min (low, high), std::max (low, high));
-        const float pivot = zone->velocityPivot;
-        float db = 0.0f;
-
-        if (pivot > level && zone->lowVelocityDb != 0.0f && pivot > low)
-            db = (pivot - level) * zone->lowVelocityDb / (pivot - low);
-        else if (level > pivot && zone->highVelocityDb != 0.0f && high > pivot)
-            db = (level - pivot) * zone->highVelocityDb / (high - pivot);
-
+        const float db = zone->levelMatchCorrectionDb (velocity);
         shaping = db == 0.0f ? 1.0f : std::pow (10.0f, db / 20.0f);
     }
 
-    voice.gain = settings.categoryGain * v * zone->level * shaping;
+    voice.gain = settings.categoryGain * v * zone->toneDefaults.globalGain * shaping;
 
     voice.note = note;
     voice.playedNote = played;
@@ -427,7 +421,7 @@ void SampleVoicePool::startVoice (int layer, int note, int velocity, int channel
     voice.filter.start (sampleRate, nordFilterSettingsFor (layer));
 
     if (auto* stream = streamFor (indexOf (voice)))
-        stream->retarget (zone->streamed ? zone->streamSource.get() : nullptr);
+        stream->retarget (zone->streams ? zone->source.get() : nullptr);
 
     voice.active = true;
     voiceStartEpoch.fetch_add (1, std::memory_order_relaxed);
@@ -468,7 +462,7 @@ void SampleVoicePool::noteOff (int channel, int note) noexcept
         const uint64_t serial = keyPressRecords[(size_t) found].serial;
         freeKeyRecord (found);
         const int ci = channel >= 1 && channel <= 16 ? channel - 1 : 0;
-        auto& count = heldNoteCounts[note][ci];
+        auto& count = heldNoteCounts[(size_t) note][(size_t) ci];
 
         if (count > 0)
             --count;
@@ -514,7 +508,7 @@ void SampleVoicePool::noteOff (int channel, int note) noexcept
     }
     else
     {
-        heldNoteCounts[note][channel - 1] = 0;
+        heldNoteCounts[(size_t) note][(size_t) channel - 1] = 0;
         noteChannelMask[note] = (uint16_t) (noteChannelMask[note] & ~(1u << (channel - 1)));
 
         if (noteChannelMask[note] == 0)
@@ -732,7 +726,10 @@ void SampleVoicePool::reconcileHeldState() noexcept
 void SampleVoicePool::stopAllNotes() noexcept
 {
     sustainPedalDown = false;
-    std::fill (&heldNoteCounts[0][0], &heldNoteCounts[0][0] + 128 * 16, (uint8_t) 0);
+
+    for (auto& counts : heldNoteCounts)
+        counts.fill (0);
+
     std::fill (std::begin (noteChannelMask), std::end (noteChannelMask), (uint16_t) 0);
 
     for (auto& word : heldNoteSet)

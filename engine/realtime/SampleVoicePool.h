@@ -116,7 +116,8 @@ public:
     std::array<SampleVoice, numVoices> voices;
     std::array<KeyPressRecord, numKeyRecords> keyPressRecords;
     uint64_t noteSerialCounter = 0;
-    uint8_t heldNoteCounts[128][16] {};
+    /** Held note-ons per note and channel (index channel − 1), saturating at 255. */
+    std::array<std::array<uint8_t, 16>, 128> heldNoteCounts {};
     uint16_t noteChannelMask[128] {};
     /** Bit n set while note n is held on any channel. Any thread reads; the audio thread changes it atomically. */
     std::array<std::atomic<uint32_t>, 4> heldNoteSet {};

@@ -21,7 +21,7 @@ int SampleVoiceStage::chunkLimit (const SampleVoicePool& pool, int remaining) no
 
     for (const auto& v : pool.voices)
     {
-        if (! v.active || v.zone == nullptr || ! v.zone->streamed || v.increment == 0.0)
+        if (! v.active || v.zone == nullptr || ! v.zone->streams || v.increment == 0.0)
             continue;
 
         const double frames = std::floor (maximumStreamedChunkSourceFrames / std::abs (v.increment));

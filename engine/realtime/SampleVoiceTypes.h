@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/realtime/SampleStreamer.h"
+#include "engine/realtime/SampleZone.h"
 #include "nord/synth/VoiceFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -11,39 +12,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-/** One decoded sample of a timbre, as the sample voices read it. Immutable while any voice can play it: content
-    loading builds it on another thread and retires it only once no voice and no stream names it. */
-struct SampleZone
-{
-    /** The in-memory head: 1 or 2 channels, from frame 0 of the sample. */
-    juce::AudioBuffer<float> head;
-    float level = 1.0f;
-    float fineTuneCents = 0.0f;
-    double sampleRate = 44100.0;
-    int rootNote = 60;
-    int velocityLow = 0, velocityHigh = 127;
-    int loopStart = 0, loopEnd = 0;
-    bool loopOn = false;
-    /** Velocity shaping: the pivot velocity and the dB values at the low and high ends of the velocity range. */
-    float velocityPivot = 64.0f;
-    float lowVelocityDb = 0.0f, highVelocityDb = 0.0f;
-    /** The rest of the sample on disk (created with every zone; filled only for streamed zones). */
-    std::shared_ptr<SampleStreamer::Source> streamSource = std::make_shared<SampleStreamer::Source>();
-    /** Total length in frames when streamed, and whether the zone streams beyond its head. */
-    int64_t totalFrames = 0;
-    bool streamed = false;
-
-    int headFrames() const noexcept { return head.getNumSamples(); }
-    int numChannels() const noexcept { return head.getNumChannels(); }
-};
-
-/** Per played note 0–127, the zones that cover it, in the order a voice start tries them. */
-struct SampleZoneIndex
-{
-    std::array<std::vector<const SampleZone*>, 128> byNote;
-    int zoneCount = 0;
-};
 
 /** The raw values of a layer's 12 sample filter parameters; NaN stands for a parameter that is missing. */
 struct SampleFilterParameters

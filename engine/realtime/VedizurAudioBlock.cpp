@@ -41,6 +41,9 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
     }
 
+    // What the sample voices read of the layers, as it stands at this block.
+    refreshSampleVoiceSettings();
+
     // 2–3. Host notes, then the self-test's own notes (not counted).
     const bool hostNoteTraffic = countHostNotes (midi);
     juce::int64 selfTestStart = 0;

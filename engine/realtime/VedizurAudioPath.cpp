@@ -85,7 +85,6 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
         audition->cancelNow();
 
     const belvarion::engine::SuspendScope suspended (*this);
-    purgeRetiredSources();
 
     engineSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     engineMaximumBlock = std::max (maximumBlock, 64);
@@ -303,9 +302,7 @@ void VedizurProcessor::prepareSoundFontLayers()
         }
 
         std::swap (player, fresh);
-
-        if (fresh != nullptr)
-            retiredSoundFontPlayers.push_back (std::move (fresh));
+        retireSoundFontInstance (std::move (fresh));
     }
 }
 
@@ -441,7 +438,6 @@ void VedizurProcessor::releaseResources()
             chain.rotary.prepare (engineSampleRate, engineMaximumBlock);
     }
 
-    purgeRetiredSources();
 }
 
 void VedizurProcessor::releaseHostedPlugins()
@@ -459,11 +455,6 @@ void VedizurProcessor::releaseHostedPlugins()
 
     for (int l = 0; l < numLayers; ++l)
         releaseOne (layers[(size_t) l].instrument.get(), instrumentPrepared[(size_t) l], "canal " + juce::String (l + 1));
-}
-
-void VedizurProcessor::purgeRetiredSources()
-{
-    retiredSoundFontPlayers.clear();
 }
 
 double VedizurProcessor::getTailLengthSeconds() const

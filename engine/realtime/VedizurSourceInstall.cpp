@@ -65,7 +65,7 @@ void VedizurProcessor::installSampleVoiceStage (std::unique_ptr<belvarion::engin
         old = std::move (installedVoiceStage);
         installedVoiceStage = std::move (stage);
         voiceStage.store (installedVoiceStage != nullptr ? installedVoiceStage.get()
-                                                         : static_cast<belvarion::engine::SampleVoiceStage*> (&heldKeyStage),
+                                                         : static_cast<belvarion::engine::SampleVoiceStage*> (&sampleVoices),
                           std::memory_order_release);
 
         if (enginePrepared.load())

@@ -290,8 +290,7 @@ void VedizurProcessor::resetLayerSignalStateWhileSuspended (int layer)
     auto& chain = layerChains[l];
     const auto& L = layers[l];
 
-    if (soundFontPlayers[l] != nullptr)
-        retiredSoundFontPlayers.push_back (std::move (soundFontPlayers[l]));
+    retireSoundFontInstance (std::move (soundFontPlayers[l]));
 
     if (nordStage != nullptr)
         nordStage->clearLayer (layer);

@@ -49,6 +49,9 @@ VedizurProcessor::~VedizurProcessor()
     // so nothing can reach a half-destroyed plug-in through the engine.
     releaseResources();
 
+    // The disk thread stops and forgets the sources it served, so no stream names a zone freed below.
+    sampleVoices.shutDown();
+
     for (int s = numInsertSlots; --s >= 0;)
         insertPlugins[(size_t) s].reset();
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
     zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
@@ -114,7 +116,15 @@ public:
         juce::AudioParameterFloat* nAmpMid = nullptr;
         juce::AudioParameterFloat* nAmpMidHz = nullptr;
         juce::AudioParameterFloat* nAmpTreble = nullptr;
+
+        /** The sample timbre's zones and, per played note, the zones that cover it. Changed only on the message
+            thread while processing is suspended; the voices read them on the audio thread. */
+        ZoneList zones;
+        SampleZoneIndex zonesByNote;
     };
+
+    /** One of the engine's 616 sample voices. */
+    using Voice = SampleVoice;
 
     /** The part of the Nord program session that the routing reads: the session, when active, spans the layers
         of `ownedLayerMask` (bit j = layer j) and follows its base layer. The program itself, its container and
@@ -331,7 +341,7 @@ public:
 
     /** Message thread, normally right after construction. Each suspends processing and swaps under the callback
         lock; a stage installed into a prepared engine is prepared at once. A null voice stage brings back the
-        key-only stage. */
+        engine's own sample voices. */
     void installSampleVoiceStage (std::unique_ptr<belvarion::engine::SampleVoiceStage> stage);
     void installNordEngineStage (std::unique_ptr<belvarion::engine::NordEngineStage> stage);
     void installAudition (std::unique_ptr<belvarion::engine::AuditionStage> stage);
@@ -387,6 +397,81 @@ public:
     /** Any thread (takes `namesLock`). The layer plays a pad or ambience timbre. */
     bool isLayerPadOrAmbience (int layer) const;
 
+    /** Message thread. Runs the layer loads that waited for the catalogue, in layer order. */
+    void drainPendingLayerLoads();
+    /** Message thread. Loads a timbre by its saved label and library (or queues it until the catalogue is ready);
+        true when a load was started or queued. */
+    bool loadLayerByLabel (int layer, const juce::String& label, const juce::String& library);
+    /** Message thread. Plays the demo set once the catalogue is ready, when one is pending. */
+    void applyShowroomIfPending();
+
+    //==============================================================================
+    // Sample timbre loading (engine/content/). Message thread unless said otherwise.
+
+    /** Queues a load of the catalogue entry into the layer on the library pool, superseding the layer's earlier
+        load; the result commits through `finishLayerLoad`. `applyToneDefaults` is true for a fresh choice of the
+        user, false for a restore. Layers outside 0..13 are ignored. */
+    void loadTimbreIntoLayer (int layer, const TimbreEntry& entry, bool applyToneDefaults);
+
+    /** The hand-back of a load job: commits the zones when `generation` is still the layer's, otherwise frees
+        them on the library pool. An empty result marks the load as failed and keeps the layer's content. */
+    void finishLayerLoad (int layer, ZoneList zones, const juce::String& name, const juce::String& library,
+                          const juce::String& category, int generation, bool applyToneDefaults);
+
+    /** Any thread. Fills an index from zones (the zones whose key range covers each note, in list order). */
+    static void buildZoneIndex (const ZoneList& zones, SampleZoneIndex& index);
+    /** The layer's `zonesByNote` from its `zones`. */
+    static void rebuildZoneIndex (Layer& layer);
+
+    /** With processing suspended and the callback lock held. Moves the zones to the retirement list and empties
+        `zones` (true: the caller schedules a purge). When the list has no room reserved (`reserveZoneRetirement`
+        failed for lack of memory) nothing is allocated here: the voices playing the zones are silenced, the zones
+        stay in `zones` and the caller frees them with `freeZonesOnceUnused` after leaving the lock. False also
+        for an empty list. */
+    bool retireZonesWhileSuspended (ZoneList& zones);
+    /** Makes room for one more retired set before the callback lock is taken; false without memory. */
+    bool reserveZoneRetirement();
+    /** After leaving the lock, with the zones' voices silenced: waits (bounded) until no stream reads them, then
+        frees them. */
+    void freeZonesOnceUnused (ZoneList& zones);
+    /** `purgeRetiredZones` on the message thread 1.5 s from now, while the engine lives. */
+    void schedulePurge();
+    /** Frees (on the library pool) every retired set that no voice and no stream uses any more; looks again
+        later while sets remain. */
+    void purgeRetiredZones();
+    /** Any thread. Frees the zones on a library pool thread (on this one when no job can be queued). */
+    void reclaimZonesAsync (ZoneList zones);
+
+    /** True while a load of any kind is under way or the catalogue is not ready yet. */
+    bool isBusyLoading() const;
+
+    //==============================================================================
+    // SoundFont layers (engine/content/). Message thread.
+
+    /** Puts preset `preset` (clamped into the file's presets) of a SoundFont 2 file into the layer; false, with the
+        layer untouched, for a missing or refused file. */
+    bool loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults);
+    /** Takes a player the audio thread can no longer reach and deletes it later on the message thread. */
+    void retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
+    /** The names of the layer's SoundFont presets, in index order; empty without a player. */
+    juce::StringArray getLayerSoundFontPresetNames (int layer) const;
+
+    //==============================================================================
+    // The sample voices as content loading reaches them: with processing suspended and the callback lock held
+    // (the audio thread otherwise).
+
+    void releaseVoice (Voice& voice) noexcept { sampleVoices.pool.releaseVoice (voice); }
+    void silenceVoiceWithoutClick (Voice& voice) noexcept { sampleVoices.pool.silenceVoiceWithoutClick (voice); }
+    void startVoiceForLayer (int layer, int note, int velocity, int channel, uint64_t noteId) noexcept
+    {
+        sampleVoices.pool.startVoiceForLayer (layer, note, velocity, channel, noteId);
+    }
+
+    /** What the voices read of every layer (parameters, routing, zones, velocity table, organ flag, category
+        gain) and the global transposition and sustain, taken afresh. Audio thread at every block start, or the
+        message thread while processing is suspended. */
+    void refreshSampleVoiceSettings() noexcept;
+
     /** The catalogue and its scan state. Message thread only. */
     juce::Array<TimbreEntry> entries;
     bool entriesReady = false;
@@ -396,6 +481,24 @@ public:
     std::shared_ptr<std::atomic<bool>> shuttingDown = std::make_shared<std::atomic<bool>> (false);
     /** "Belvarion library": timbre loads, zone freeing and catalogue scans. Any thread may queue. */
     VedizurLibraryPool libraryPool { 2 };
+
+    /** Load jobs whose result has not been handed back yet; shared with the jobs, so it outlives the engine. */
+    std::shared_ptr<std::atomic<int>> loadsInFlight = std::make_shared<std::atomic<int>> (0);
+    /** Held by a load job for its whole decode: one timbre decodes at a time. Shared with the jobs. */
+    std::shared_ptr<std::mutex> decodeMutex = std::make_shared<std::mutex>();
+
+    /** Per layer: the generation of its latest load request (raised by every request and every clear; a result
+        commits only with the current value) and the cancel flag of its latest job. The generation is atomic; the
+        flags are replaced on the message thread and shared with their jobs. */
+    std::array<std::atomic<int>, numLayers> loadGeneration {};
+    std::array<std::shared_ptr<std::atomic<bool>>, numLayers> loadCancel;
+    /** The layer's latest load produced nothing: the flag any thread reads, the text under `namesLock`. */
+    std::array<std::atomic<bool>, numLayers> loadFailed {};
+    std::array<juce::String, numLayers> loadFailureText;
+
+    /** Zone sets taken off layers that a voice or a stream may still read. Message thread, only while processing
+        is suspended and the callback lock is held. */
+    std::vector<ZoneList> retiredZoneSets;
 
     //==============================================================================
     // Members that other parts of the program read or write directly.
@@ -612,10 +715,12 @@ private:
     void prepareHostedPlugins();
     void prepareLayerChains();
     void releaseHostedPlugins();
-    void purgeRetiredSources();
 
     /** The destructor's last steps: background jobs find the engine gone, then the library pool empties. */
     void shutDownLibraryJobs();
+
+    /** The end of a catalogue scan in self-test mode: test content for layer 0 (every layer under stress). */
+    void loadSelfTestContent();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VedizurProcessor)
 

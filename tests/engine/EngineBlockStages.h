@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/realtime/HeldKeyStage.h"
 #include "tests/engine/EngineBlockSources.h"
 
 /** Stand-ins for the engine's stages: the key display, the Nord effect unit, the sample voice stage and the Nord

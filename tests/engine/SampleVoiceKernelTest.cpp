@@ -22,7 +22,7 @@ TEST (SampleVoiceKernel, LoopedVoicePlaysOnPastTheEndOfItsSample)
     // A 100 Hz sine whose loop holds whole cycles: the voice keeps its pitch and level for 3 s on a 1 s sample.
     Rig rig;
     auto& zone = rig.addZone (0, 0, 127, sineSample (100.0, rate, 48000));
-    zone.loopOn = true;
+    zone.hasLoop = true;
     zone.loopStart = 4800;
     zone.loopEnd = 4800 + 480 * 80;
     const auto out = rig.render (0, 48000 * 3, 512, noteAtStart (60));
@@ -41,7 +41,7 @@ TEST (SampleVoiceKernel, TransposedLoopRestartsItsAntiAliasFilterBeforeTheLoopSt
 {
     Rig rig;
     auto& zone = rig.addZone (0, 0, 127, sineSample (200.0, rate, 20000));
-    zone.loopOn = true;
+    zone.hasLoop = true;
     zone.loopStart = 2400;
     zone.loopEnd = 2400 + 240 * 50;
     rig.render (0, 12000, 128, noteAtStart (67)); // a fifth up: reads faster than the output, wraps once
@@ -60,7 +60,7 @@ TEST (SampleVoiceKernel, ShortOrLateLoopsAreNotLooped)
     {
         Rig rig;
         auto& zone = rig.addZone (0, 0, 127, constantSample (0.5f, 10000));
-        zone.loopOn = true;
+        zone.hasLoop = true;
         zone.loopStart = c.start;
         zone.loopEnd = c.end;
         rig.render (0, 12000, 128, noteAtStart (60));

@@ -28,7 +28,7 @@ TEST (SampleVoicePool, RenderedVoiceSoundsAtThePitchOfItsKey)
     {
         Rig rig;
         auto& zone = rig.addZone (0, 0, 127, sineSample (441.0, c.zoneRate, (int) c.zoneRate * 3), c.zoneRate);
-        zone.fineTuneCents = c.cents;
+        zone.toneDefaults.globalDetune = c.cents;
         const auto out = rig.render (0, 24000, 128, [&] (juce::MidiBuffer& m, int at) { if (at == 0) m.addEvent (on (1, c.note), 0); });
         EXPECT_NEAR (frequencyOf (out[0], 2000, 24000, rate), c.expectedHz, c.expectedHz * 0.001) << c.note << " " << c.cents;
         EXPECT_FALSE (std::isnan (out[0][12000]));
@@ -74,11 +74,11 @@ TEST (SampleVoicePool, LevelFollowsVelocityZoneShapingAndCategory)
 {
     Rig rig;
     auto& zone = rig.addZone (0, 0, 127, constantSample (0.5f, 48000));
-    zone.level = 0.8f;
-    zone.velocityLow = 20;
-    zone.velocityHigh = 127;
-    zone.lowVelocityDb = -6.0f;
-    zone.highVelocityDb = 3.0f;
+    zone.toneDefaults.globalGain = 0.8f;
+    zone.velLo = 20;
+    zone.velHi = 127;
+    zone.levelMatchLowDb = -6.0f;
+    zone.levelMatchHighDb = 3.0f;
 
     for (int v = 0; v < 128; ++v)
         rig.velocityGains[0][(size_t) v] = 0.05f + 0.95f * (v / 127.0f) * (v / 127.0f);
@@ -112,9 +112,9 @@ TEST (SampleVoicePool, ZoneChoiceFollowsTheNoteAndVelocityLayers)
 {
     Rig rig;
     auto& soft = rig.addZone (0, 0, 127, constantSample (0.1f, 1000));
-    soft.velocityHigh = 64;
+    soft.velHi = 64;
     auto& loud = rig.addZone (0, 0, 127, constantSample (0.9f, 1000));
-    loud.velocityLow = 65;
+    loud.velLo = 65;
     rig.addZone (1, 30, 40, constantSample (0.5f, 1000));
 
     rig.noteOn (1, 60, 30);

@@ -145,7 +145,7 @@ TEST (SampleVoiceStage, StreamedVoicesLimitTheChunkToOneWindow)
     SampleStreamer streamer;
     SampleVoicePool pool (streamer);
     SampleZone zone;
-    zone.streamed = true;
+    zone.streams = true;
     auto& voice = pool.voices[17];
     voice.active = true;
     voice.zone = &zone;
@@ -159,7 +159,7 @@ TEST (SampleVoiceStage, StreamedVoicesLimitTheChunkToOneWindow)
         EXPECT_EQ (SampleVoiceStage::chunkLimit (pool, c.remaining), c.expected) << c.increment;
     }
 
-    zone.streamed = false;
+    zone.streams = false;
     voice.increment = 4.0;
     EXPECT_EQ (SampleVoiceStage::chunkLimit (pool, 8192), 8192);
 }

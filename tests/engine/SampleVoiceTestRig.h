@@ -126,11 +126,11 @@ struct Rig
         for (int c = 0; c < full.getNumChannels(); ++c)
             zone.head.copyFrom (c, 0, full, c, 0, headFrames);
 
-        zone.streamSource->file = file;
-        zone.streamSource->totalFrames = full.getNumSamples();
-        zone.streamSource->numChannels = full.getNumChannels();
+        zone.source->file = file;
+        zone.source->length = full.getNumSamples();
+        zone.source->numChannels = full.getNumChannels();
         zone.totalFrames = full.getNumSamples();
-        zone.streamed = true;
+        zone.streams = true;
     }
 
     /** Renders one block: buffers cleared, the stage run, returns nothing (read `layerBuffers`). */

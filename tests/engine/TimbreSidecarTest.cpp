@@ -315,7 +315,7 @@ namespace
         z->totalFrames = frames;
         z->source->file = file;
         z->source->startFrame = trimmed;
-        z->source->totalFrames = frames;
+        z->source->length = frames;
         z->source->numChannels = 1;
         return z;
     }

@@ -217,7 +217,7 @@ TEST (LayerRouting, OrganNotesLeftWithNoKeyHeldGetTheCleanUpBurstAndThenTheFullP
     ASSERT_EQ (e.activeNoteCount[0], 1);
 
     // The note-off was lost on its way: no key is held any more.
-    e.heldKeyStage.stopAllVoices();
+    e.voices().stopAllVoices();
     organ->received.clear();
     rig.render();
 

@@ -1,0 +1,176 @@
+// A SoundFont preset in a layer: loading the file into a player (before the engine is held off), swapping it in
+// with processing suspended, and retiring players the audio thread may still have seen to the message thread.
+
+#include "engine/content/SoundFontLayerPlayer.h"
+#include "engine/realtime/SuspendScope.h"
+#include "engine/state/VedizurProcessor.h"
+
+namespace
+{
+    constexpr const char* soundFontCategory = "SOUNDFONTS";
+    constexpr int soundFontVoices = 256;
+
+    struct ProgrammaticChange
+    {
+        explicit ProgrammaticChange (std::atomic<int>& d) : depth (d) { ++depth; }
+        ~ProgrammaticChange() { --depth; }
+        std::atomic<int>& depth;
+    };
+}
+
+bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults)
+{
+    if (layer < 0 || layer >= numLayers || ! file.existsAsFile())
+        return false;
+
+    if (! solmeasf2::isWithinSizeLimit (file))
+    {
+        juce::Logger::writeToLog ("SF2: arquivo acima do teto da plataforma recusado: " + file.getFullPathName());
+        return false;
+    }
+
+    const auto l = (size_t) layer;
+    auto& L = layers[l];
+
+    // The hosted-instrument listeners hear that the layer's instrument goes, and an instrument load still on its
+    // way for the layer is dropped when it completes; both join with their own code.
+    {
+        const juce::ScopedLock names (namesLock);
+        instrumentLoadPending[l] = false;
+    }
+
+    const juce::ScopedLock content (contentLock);
+
+    // The whole file is read here, before the engine is held off.
+    const double rate = engineSampleRate > 0.0 ? engineSampleRate : 48000.0;
+    auto player = belvarion::engine::SoundFontLayerPlayer::load (file, rate, soundFontVoices);
+
+    if (player == nullptr)
+    {
+        juce::Logger::writeToLog ("SF2: falha ao carregar " + file.getFullPathName());
+        return false;
+    }
+
+    // A Nord program session owning the layer ends here (with the session code).
+
+    const auto& presets = player->instance().getPresets();
+    const int chosen = preset < 0 ? 0 : std::min (preset, presets.size() - 1);
+    const auto presetName = presets[chosen].name;
+    const auto library = file.getFileNameWithoutExtension() + " (SF2)";
+
+    std::unique_ptr<juce::AudioPluginInstance> outgoingInstrument;
+    std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
+    bool outgoingWasPrepared = false;
+
+    {
+        const belvarion::engine::SuspendScope suspended (*this);
+        clearLayer (layer, true, false, true, false);
+
+        {
+            const juce::ScopedLock callback (getCallbackLock());
+
+            outgoingWasPrepared = instrumentPrepared[l].exchange (false);
+
+            {
+                const juce::ScopedLock plugins (pluginLock);
+                outgoingInstrument = std::move (L.instrument);
+            }
+
+            {
+                const juce::ScopedLock names (namesLock);
+                L.vstId = {};
+                L.vstName = {};
+                pendingInstrumentId[l] = {};
+                pendingInstrumentState[l] = {};
+            }
+
+            sfPreset[l].store (chosen);
+            lastSoundFontSustain[l].value.store (-1);
+            outgoingPlayer = setLayerSoundFontPlayer (layer, std::move (player));
+            soundFont[l].store (true);
+            category[l] = soundFontCategory;
+
+            {
+                const juce::ScopedLock names (namesLock);
+                sfPath[l] = file.getFullPathName();
+                L.timbre = presetName;
+                L.lib = library;
+                loadingLabel[l] = {};
+                loadingLib[l] = {};
+                pendingLoadLabel[l] = {};
+                pendingLoadLib[l] = {};
+            }
+
+            layersWithContent.fetch_or (1u << layer);
+        }
+
+        if (applyToneDefaults)
+        {
+            toneProfileRevision[l] = 0;
+
+            if (contentToneSteps.applyFactoryShape)
+                contentToneSteps.applyFactoryShape (layer, presetName, soundFontCategory, false);
+
+            if (contentToneSteps.applyRememberedTone)
+                contentToneSteps.applyRememberedTone (layer, presetName, library, 0);
+
+            const ProgrammaticChange change (programmaticChangeDepth);
+            *L.on = true;
+            *L.mute = false;
+            *L.solo = false;
+        }
+
+        updateLayerEq (layer);
+        syncLayerThreeBandEq (layer);
+    }
+
+    retireSoundFontInstance (std::move (outgoingPlayer));
+
+    if (outgoingInstrument != nullptr)
+    {
+        if (outgoingWasPrepared)
+        {
+            try { outgoingInstrument->releaseResources(); }
+            catch (...) {}
+        }
+
+        outgoingInstrument.reset();
+    }
+
+    {
+        const juce::ScopedLock names (namesLock);
+        pendingTimbre[l] = {};
+        pendingLib[l] = {};
+        pendingVstId[l] = {};
+        pendingVstState[l] = {};
+        pendingToneRevision[l] = 0;
+        restorePending[l].store (false);
+    }
+
+    sendChangeMessage();
+    return true;
+}
+
+void VedizurProcessor::retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player)
+{
+    if (player == nullptr)
+        return;
+
+    // The posted call owns the player; it goes when the call has run, or with the call when it cannot be posted.
+    std::shared_ptr<belvarion::engine::SoundFontLayerSource> held (std::move (player));
+    juce::MessageManager::callAsync ([held = std::move (held)] {});
+}
+
+juce::StringArray VedizurProcessor::getLayerSoundFontPresetNames (int layer) const
+{
+    juce::StringArray names;
+
+    if (layer < 0 || layer >= numLayers)
+        return names;
+
+    if (const auto* player = dynamic_cast<const belvarion::engine::SoundFontLayerPlayer*> (soundFontPlayers[(size_t) layer].get()))
+        for (const auto& p : player->instance().getPresets())
+            names.add (p.name);
+
+    return names;
+}
