@@ -53,6 +53,11 @@ juce::File AppPaths::managedDataFolder()
     return qa != juce::File() ? qa : userApplicationData().getChildFile ("Belvarion");
 }
 
+juce::File AppPaths::sharedBelvarionFolder()
+{
+    return sharedLibraryFolder();
+}
+
 juce::File AppPaths::bootRecoveryFolder()
 {
     auto qa = absoluteFolderFromEnvironment ("BELVARION_QA_SETTINGS_DIR");

@@ -33,6 +33,9 @@ struct AppPaths
         Each real folder is visited once, so symbolic-link loops end. */
     static juce::File findLibraryDeep (const juce::StringArray& candidates, int maxDepth);
 
+    /** The computer-wide application data's "Belvarion" folder (shared by every user of the machine). */
+    static juce::File sharedBelvarionFolder();
+
     /** The boot-recovery folder: "BELVARION_QA_SETTINGS_DIR" when absolute, else user application data / "Belvarion". */
     static juce::File bootRecoveryFolder();
 

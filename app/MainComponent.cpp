@@ -17,7 +17,8 @@ namespace
     using Graph = juce::AudioProcessorGraph;
     using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
-    // The pads reach the application's folders through these; installed before the first pad exists.
+    // The pads and the timbre library reach the application's folders through these; installed before the first
+    // pad or layer engine exists.
     void installProcessWideServices()
     {
         belvarion::pads::PadServices services;
@@ -25,6 +26,43 @@ namespace
         services.findLibrary = [] (const juce::StringArray& names) { return AppPaths::findLibrary (names); };
         PadProcessor::setServices (std::move (services));
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
+
+        VedizurTimbreLibrary::LibraryPlaces places;
+        places.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
+        places.appFolder = [] { return AppPaths::appFolder(); };
+        places.userLibraryRoot = [] { return AppPaths::userLibraryRoot(); };
+        places.findLibraryDeep = [] (const juce::StringArray& names, int depth) { return AppPaths::findLibraryDeep (names, depth); };
+        places.sharedBelvarionFolder = [] { return AppPaths::sharedBelvarionFolder(); };
+        VedizurTimbreLibrary::setLibraryPlaces (std::move (places));
+    }
+
+    /** What the chain's layer engines need of the sample libraries. */
+    belvarion::audiohost::LayerEngineContentHooks makeContentHooks()
+    {
+        belvarion::audiohost::LayerEngineContentHooks hooks;
+
+        hooks.samplesFolder = [] (int instance)
+        {
+            switch (instance)
+            {
+                case 1: return VedizurProcessor::veltrinSamplesFolder();
+                case 2: return VedizurProcessor::worshipSamplesFolder();
+                case 3: return VedizurProcessor::aldemorSamplesFolder();
+                default: return VedizurProcessor::defaultSamplesFolder();
+            }
+        };
+
+        hooks.startEntriesScan = [] (VedizurProcessor& engine)
+        {
+            engine.entriesReady = false;
+            engine.entries.clear();
+            engine.startEntriesScanAsync (true);
+        };
+
+        // The demo set's pending mark arrives with the demo set itself; the engine plays it once its catalogue is
+        // ready.
+        hooks.playDemoSet = [] (VedizurProcessor& engine) { engine.applyShowroomIfPending(); };
+        return hooks;
     }
 
     constexpr juce::uint32 labelColour = 0xffa3a1ad;
@@ -99,6 +137,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     startTimer (1000);
 
     // 24–26.
+    chain.contentHooks = makeContentHooks();
     setUpSlotRowsAndMasterStrip();
     restoreStartupChain();
     chain.rebuildGraphConnections();

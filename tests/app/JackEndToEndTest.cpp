@@ -2,6 +2,7 @@
 // Belvarion executable under a private X server on that device with the engine's self-test, and checks the device,
 // the self-test run with its summary line, and a clean close that promotes the healthy audio setup.
 
+#include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/TestEnvironment.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -86,6 +89,26 @@ namespace
         return s;
     }
 
+    /** A 16-bit WAV of one second of a sine at the note's pitch. */
+    void writeNoteWav (const juce::File& file, int note)
+    {
+        constexpr double rate = 44100.0;
+        const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+        juce::AudioBuffer<float> tone (1, (int) rate);
+
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
     bool contains (const juce::StringArray& lines, const juce::String& prefix)
     {
         for (auto& l : lines)
@@ -147,6 +170,14 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
         ASSERT_TRUE (store.save());
     }
 
+    // The built-in library in the managed data folder holds a timbre whose name carries the self-test's keyword for
+    // layer 0: the self-test loads it into layer 0 once the catalogue is scanned, and its chords sound.
+    const auto timbre = AppPaths::managedDataFolder().getChildFile ("Libraries").getChildFile ("Library")
+                            .getChildFile ("__NORD_FACTORY_PIANO__ Teste");
+
+    for (const auto& [name, note] : { std::pair<const char*, int> { "C2.wav", 48 }, { "C3.wav", 60 }, { "C4.wav", 72 } })
+        writeNoteWav (timbre.getChildFile (name), note);
+
     setEnv ("BELVARION_SELFTEST", "worship");
     setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "3");
 
@@ -174,8 +205,11 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
     EXPECT_GE (summary.blocks, 500);
     EXPECT_LE (summary.blocks, 600);
     EXPECT_EQ (summary.invalid, 0);
-    // Once timbres load into layers, the generated chords sound: add here that summary.audible and summary.peak
-    // are above zero.
+    // The timbre loaded into layer 0 and the generated chords sounded.
+    EXPECT_TRUE (lines.contains ("AUDIO: teste carregando canal 1 = __NORD_FACTORY_PIANO__ Teste")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "BIBLIOTECA: timbre __NORD_FACTORY_PIANO__ Teste pronto em")) << lines.joinIntoString ("\n");
+    EXPECT_GT (summary.audible, 0);
+    EXPECT_GT (summary.peak, 0.0);
 
     // A clean close: the last line, the boot flag gone, the healthy JACK setup promoted to the good copy.
     EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
