@@ -1,4 +1,5 @@
 #include "engine/realtime/VedizurSampleVoices.h"
+#include "nord/synth/NordFilterTables.h"
 
 namespace belvarion::engine
 {
@@ -17,6 +18,10 @@ void VedizurSampleVoices::prepare (double sampleRate, int blockSizeHint, int, bo
         streamer.prepare (numVoices);
     else if (! streamer.isThreadRunning())
         streamer.startThread (juce::Thread::Priority::high);
+
+    // The voice filter's coefficient tables are built on first use; that use must not be a voice start on the
+    // audio thread (it allocates and takes the static initialisation guard).
+    belvarion::nord::filterfw::tables();
 
     parallelVoices = parallel;
     pool.prepare (sampleRate);

@@ -1,0 +1,188 @@
+// SoundFont presets on the layers of a running engine: the preset plays at its pitch, the preset index and the
+// preset names, refused and unreadable files (the size limit at its exact edge), a SoundFont and a sample timbre
+// replacing each other, all notes off ending notes the pedal holds, and a rate change that keeps the preset.
+
+#include "engine/content/SoundFontLayerPlayer.h"
+#include "tests/engine/ContentTestRig.h"
+#include "tests/support/SoundFontBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace belvarion::test;
+using namespace belvarion::test::content;
+
+namespace
+{
+    // Two presets of 441 Hz sines (100-frame periods at 44.1 kHz) sounding at their own pitch on A4 (69): "Sine"
+    // (bank 0) at half scale and "Quiet Sine" (bank 1) 20 dB lower. Their release is 1 ms.
+    juce::File twoPresetFont()
+    {
+        SoundFontBuilder b;
+        const auto loud = b.addSineSample ("sine", 100, 40, 44100, 69, 0.5f);
+        const auto quiet = b.addSineSample ("quiet", 100, 40, 44100, 69, 0.05f);
+        b.addPreset ("Quiet Sine", 1, 0, b.addInstrument ("quiet", { { quiet } }));
+        b.addPreset ("Sine", 0, 5, b.addInstrument ("loud", { { loud } }));
+        auto file = freshFolder ("sf2").getChildFile ("two.sf2");
+        EXPECT_TRUE (b.writeTo (file));
+        return file;
+    }
+
+    /** A sparse file of exactly `bytes` bytes (no disk space used). */
+    juce::File sparseFile (const juce::String& name, juce::int64 bytes)
+    {
+        auto file = freshFolder ("sparse").getChildFile (name);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        EXPECT_GE (fd, 0);
+        EXPECT_EQ (::ftruncate (fd, (off_t) bytes), 0);
+        ::close (fd);
+        return file;
+    }
+
+    juce::String libOf (ContentRig& rig, int layer)
+    {
+        const juce::ScopedLock names (rig.engine->namesLock);
+        return rig.engine->layers[(size_t) layer].lib;
+    }
+}
+
+TEST (SoundFontLayer, APresetPlaysOnALayerAtItsPitch)
+{
+    ContentRig rig;
+    rig.start();
+    const auto font = twoPresetFont();
+
+    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, font, 0, true));
+    EXPECT_TRUE (rig.engine->soundFont[0].load());
+    EXPECT_EQ (rig.engine->category[0], "SOUNDFONTS");
+    EXPECT_EQ (rig.timbreOf (0), "Sine");
+    EXPECT_EQ (libOf (rig, 0), "two (SF2)");
+    EXPECT_NE (rig.engine->layersWithContent.load() & 1u, 0u);
+    EXPECT_EQ (rig.engine->getLayerSoundFontPresetNames (0), juce::StringArray ({ "Sine", "Quiet Sine" }));
+    EXPECT_TRUE (rig.engine->getLayerSoundFontPresetNames (14).isEmpty());
+    EXPECT_TRUE (rig.engine->getLayerSoundFontPresetNames (1).isEmpty());
+
+    {
+        const juce::ScopedLock names (rig.engine->namesLock);
+        EXPECT_EQ (rig.engine->sfPath[0], font.getFullPathName());
+    }
+
+    // A4 sounds at 441 Hz, A5 an octave up.
+    const auto a4 = rig.playNote (69, 127, 24000, 1, 12000);
+    EXPECT_NEAR (frequencyOf (a4[0], 2400, 11000, 48000.0), 441.0, 2.0);
+    EXPECT_GT (rmsOf (a4[0], 2400, 11000), 0.05f);
+    EXPECT_LT (peakOf (a4[0], 20000), 0.001f); // released (1 ms release)
+
+    const auto a5 = rig.playNote (81, 127, 12000);
+    EXPECT_NEAR (frequencyOf (a5[0], 2400, 11000, 48000.0), 882.0, 4.0);
+}
+
+TEST (SoundFontLayer, ThePresetIndexIsKeptWithinTheFilesPresets)
+{
+    ContentRig rig;
+    rig.start();
+    const auto font = twoPresetFont();
+    const struct { int requested, chosen; const char* name; } cases[] = { { -5, 0, "Sine" }, { 1, 1, "Quiet Sine" }, { 99, 1, "Quiet Sine" } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (2, font, c.requested, false)) << c.requested;
+        EXPECT_EQ (rig.engine->sfPreset[2].load(), c.chosen) << c.requested;
+        EXPECT_EQ (rig.timbreOf (2), c.name) << c.requested;
+    }
+}
+
+TEST (SoundFontLayer, RefusedAndUnreadableFilesLeaveTheLayerAsItWas)
+{
+    ContentRig rig;
+    rig.start();
+    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+
+    // Exactly 512 MiB passes the size limit (and then fails as a SoundFont); one byte more is refused unread.
+    const auto atLimit = sparseFile ("limit.sf2", 536870912);
+    const auto above = sparseFile ("above.sf2", 536870913);
+    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, atLimit, 0, true));
+    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, above, 0, true));
+    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, freshFolder ("none").getChildFile ("missing.sf2"), 0, true));
+    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (14, atLimit, 0, true));
+
+    const auto lines = rig.log.lines();
+    EXPECT_TRUE (lines.contains ("SF2: falha ao carregar " + atLimit.getFullPathName()));
+    EXPECT_FALSE (lines.contains ("SF2: arquivo acima do teto da plataforma recusado: " + atLimit.getFullPathName()));
+    EXPECT_TRUE (lines.contains ("SF2: arquivo acima do teto da plataforma recusado: " + above.getFullPathName()));
+    EXPECT_FALSE (lines.contains ("SF2: falha ao carregar " + above.getFullPathName()));
+    EXPECT_EQ (rig.log.linesStartingWith ("SF2:").size(), 2);
+
+    EXPECT_TRUE (rig.engine->soundFont[0].load());
+    EXPECT_EQ (rig.timbreOf (0), "Sine");
+    EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.05f);
+}
+
+TEST (SoundFontLayer, ASoundFontAndASampleTimbreReplaceEachOther)
+{
+    ContentRig rig;
+    rig.makeTimbre ("Grand", { 60 }, 0.5);
+    rig.start();
+    ASSERT_TRUE (rig.load (0, "Grand"));
+    const auto zones = rig.watchZones (0);
+
+    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+    EXPECT_TRUE (rig.engine->layers[0].zones.empty());
+    EXPECT_EQ (rig.engine->retiredZoneSets.size(), 1u);
+    EXPECT_TRUE (pumpUntil ([&] { return ContentRig::allFreed (zones); }, 5000));
+    EXPECT_TRUE (rig.engine->retiredZoneSets.empty());
+
+    ASSERT_TRUE (rig.load (0, "Grand"));
+    EXPECT_FALSE (rig.engine->soundFont[0].load());
+    EXPECT_EQ (rig.engine->soundFontPlayers[0], nullptr);
+    EXPECT_NE (rig.engine->category[0], "SOUNDFONTS");
+    EXPECT_TRUE (rig.engine->getLayerSoundFontPresetNames (0).isEmpty());
+
+    const juce::ScopedLock names (rig.engine->namesLock);
+    EXPECT_TRUE (rig.engine->sfPath[0].isEmpty());
+}
+
+TEST (SoundFontLayer, AllNotesOffEndsTheNotesThePedalHolds)
+{
+    ContentRig rig;
+    rig.start();
+    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+
+    const auto out = rig.play (24000, [] (juce::MidiBuffer& m, int first)
+    {
+        if (first == 0)
+        {
+            m.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+            m.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+            m.addEvent (juce::MidiMessage::noteOff (1, 69), 10);
+        }
+        else if (first == 9984)
+        {
+            m.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 16);
+        }
+    });
+
+    EXPECT_GT (rmsOf (out[0], 4800, 9600), 0.05f); // held by the pedal
+    EXPECT_LT (peakOf (out[0], 12000), 0.001f);    // all notes off ended it
+}
+
+TEST (SoundFontLayer, ARateChangeReloadsThePlayerAndKeepsThePreset)
+{
+    ContentRig rig;
+    rig.start();
+    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 1, true));
+
+    const auto before = peakOf (rig.playNote (69, 127, 4800)[0]);
+    rig.engine->prepareToPlay (44100.0, 256);
+    ASSERT_NE (rig.engine->soundFontPlayers[0], nullptr);
+    EXPECT_DOUBLE_EQ (rig.engine->soundFontPlayers[0]->getSampleRate(), 44100.0);
+    EXPECT_EQ (rig.engine->sfPreset[0].load(), 1);
+    EXPECT_TRUE (rig.engine->soundFont[0].load());
+
+    rig.sampleRate = 44100.0;
+    const auto out = rig.playNote (69, 127, 8820);
+    EXPECT_NEAR (frequencyOf (out[0], 2205, 8820, 44100.0), 441.0, 2.0);
+    EXPECT_NEAR (peakOf (out[0], 2205), before, before * 0.2f); // still the quiet preset
+}
