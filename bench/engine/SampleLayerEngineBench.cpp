@@ -1,0 +1,267 @@
+// The layer engine's real-time factor at 48 kHz / 128 samples with 64, 256 and 616 sounding sample voices, read
+// from memory or streamed from disk, with and without the sample filter: the whole block (MIDI conditioning, the
+// voice stage, every layer's chain at its defaults, the reverb bus and the output guards), as `processBlock` runs
+// it.
+//
+// Counters:
+//   rtf       render time / audio time (below 1 is faster than real time)
+//   sounding  sample voices sounding during the timed blocks
+//   misses    stream windows that were not ready (streamed runs; 0 expected)
+//
+// The content is a multisampled instrument committed to layer 0 the way a finished load commits it: one stereo
+// 48 kHz zone every 3 semitones from A0, each covering its root and the keys on either side. The other layers play
+// the same zones. Layer l listens on MIDI channel l + 1; layer 0 takes up to its 96 voices, then 40 per layer. Memory
+// zones are 3 s heads looping their last 2 s; streamed zones are decoded from 16-bit WAV files (a 0.75 s head,
+// the rest from disk). Between blocks the benchmark lets the disk thread finish its requests outside the timed
+// region, so the figures are the render cost with streaming, not the speed of the disk.
+//
+// "Split" runs are the engine as it runs on a machine of four or more processors: the audio thread with render
+// worker 0. "OneThread" runs keep every voice on the audio thread.
+
+#include "engine/content/TimbreZone.h"
+#include "engine/state/VedizurProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 128;
+    constexpr int firstRoot = 21, rootStep = 3, zoneCount = 32;
+    constexpr double streamedSeconds = 10.0;
+
+    juce::AudioBuffer<float> instrumentTone (int root, int frames)
+    {
+        const double hz = 440.0 * std::pow (2.0, (root - 69) / 12.0);
+        juce::AudioBuffer<float> b (2, frames);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* d = b.getWritePointer (c);
+
+            for (int i = 0; i < frames; ++i)
+            {
+                const double t = i / sampleRate;
+                double v = 0.0;
+
+                for (int h = 1; h <= 6; ++h)
+                    v += std::sin (2.0 * M_PI * hz * h * t + c * 0.2 * h) / h;
+
+                d[i] = (float) (0.3 * v);
+            }
+        }
+
+        return b;
+    }
+
+    /** The streamed instrument's files, written once into the temporary folder. */
+    std::vector<juce::File> streamedFiles()
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("belvarion-engine-voice-bench");
+        folder.createDirectory();
+        std::vector<juce::File> files;
+
+        for (int z = 0; z < zoneCount; ++z)
+        {
+            const int root = firstRoot + z * rootStep;
+            auto file = folder.getChildFile ("zone" + juce::String (root) + ".wav");
+            files.push_back (file);
+
+            if (file.existsAsFile() && file.getSize() > (juce::int64) (streamedSeconds * sampleRate * 4))
+                continue;
+
+            const auto tone = instrumentTone (root, (int) (sampleRate * streamedSeconds));
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
+
+            if (writer != nullptr)
+            {
+                stream.release();
+                writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+            }
+        }
+
+        return files;
+    }
+
+    VedizurProcessor::ZoneList makeZones (bool streamed)
+    {
+        VedizurProcessor::ZoneList zones;
+
+        if (streamed)
+        {
+            zones = VedizurProcessor::decodeZonesSerial (streamedFiles(), nullptr, nullptr);
+        }
+        else
+        {
+            for (int z = 0; z < zoneCount; ++z)
+            {
+                auto zone = std::make_unique<SampleZone>();
+                zone->head = instrumentTone (firstRoot + z * rootStep, (int) (sampleRate * 3));
+                zone->hasLoop = true;
+                zone->loopStart = (int) sampleRate;
+                zone->loopEnd = (int) (sampleRate * 3) - 4;
+                zone->totalFrames = zone->head.getNumSamples();
+                zones.push_back (std::move (zone));
+            }
+        }
+
+        for (int z = 0; z < (int) zones.size(); ++z)
+        {
+            const int root = firstRoot + z * rootStep;
+            zones[(size_t) z]->sampleRate = sampleRate;
+            zones[(size_t) z]->rootNote = root;
+            zones[(size_t) z]->keyLo = root - 1;
+            zones[(size_t) z]->keyHi = root + 1;
+        }
+
+        return zones;
+    }
+
+    struct Bench
+    {
+        Bench (int voiceCount, bool streamed, bool filtered, bool split)
+        {
+            engine = std::make_unique<VedizurProcessor>();
+            engine->prepareToPlay (sampleRate, blockSize);
+            engine->sampleVoices.stage.processorCount = split ? 4 : 1;
+
+            engine->finishLayerLoad (0, makeZones (streamed), "Instrumento", "Bancada", "PIANOS", 0, true);
+
+            for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+            {
+                auto& L = engine->layers[(size_t) l];
+
+                // The other layers play layer 0's zones (read only, so they may share them).
+                if (l > 0)
+                {
+                    L.zonesByNote.byNote = engine->layers[0].zonesByNote.byNote;
+                    L.zonesByNote.zoneCount = engine->layers[0].zonesByNote.zoneCount;
+                    L.velocityLut = engine->layers[0].velocityLut;
+                    engine->layersWithContent.fetch_or (1u << l);
+                }
+
+                engine->setLayerMidiListenChannel (l, l + 1);
+                *L.release = 0.55f;
+                *L.nFilterOn = filtered;
+
+                if (filtered)
+                {
+                    *L.nFilterType = 1;
+                    *L.nFilterCut = 2500.0f;
+                    *L.nFilterRes = 0.3f;
+                    *L.nFilterTrack = 2;
+                    *L.nFilterEnvAmt = 0.4f;
+                }
+            }
+
+            juce::MidiBuffer midi;
+
+            for (int k = 0, layer = 0, onLayer = 0; k < voiceCount; ++k, ++onLayer)
+            {
+                if (onLayer == (layer == 0 ? 96 : 40))
+                {
+                    ++layer;
+                    onLayer = 0;
+                }
+
+                midi.addEvent (juce::MidiMessage::noteOn (layer + 1, 20 + onLayer, (juce::uint8) (70 + k % 50)), 0);
+            }
+
+            // Half a second in: past the attacks and, streamed, into the windows.
+            for (int b = 0; b < (int) (0.5 * sampleRate / blockSize); ++b)
+            {
+                out.setSize (2, blockSize, false, false, true);
+                engine->processBlock (out, b == 0 ? midi : none);
+                waitForStreams();
+            }
+        }
+
+        void waitForStreams()
+        {
+            auto& streamer = engine->sampleVoices.streamer;
+
+            for (int i = 0; i < streamer.getNumStreams(); ++i)
+                while (streamer.getStream (i).hasPendingRequest())
+                {
+                    streamer.notify();
+                    std::this_thread::yield();
+                }
+        }
+
+        int sounding() const
+        {
+            int n = 0;
+
+            for (const auto& v : engine->sampleVoices.pool.voices)
+                n += v.active ? 1 : 0;
+
+            return n;
+        }
+
+        std::unique_ptr<VedizurProcessor> engine;
+        juce::AudioBuffer<float> out { 2, blockSize };
+        juce::MidiBuffer none;
+    };
+
+    void engineBlock (benchmark::State& state, bool streamed, bool filtered, bool split)
+    {
+        Bench bench ((int) state.range (0), streamed, filtered, split);
+        const auto missesBefore = bench.engine->sampleVoices.pool.streamMisses.load();
+        const int sounding = bench.sounding();
+
+        for (auto _ : state)
+        {
+            if (streamed)
+                bench.waitForStreams();
+
+            const auto start = std::chrono::steady_clock::now();
+            bench.engine->processBlock (bench.out, bench.none);
+            const auto end = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize (bench.out.getReadPointer (0));
+            state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+        }
+
+        state.counters["rtf"] = benchmark::Counter (blockSize / sampleRate,
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["sounding"] = sounding;
+
+        if (streamed)
+            state.counters["misses"] = (double) (bench.engine->sampleVoices.pool.streamMisses.load() - missesBefore);
+    }
+
+    void memorySplit (benchmark::State& s)               { engineBlock (s, false, false, true); }
+    void memoryFilteredSplit (benchmark::State& s)       { engineBlock (s, false, true, true); }
+    void streamedSplit (benchmark::State& s)             { engineBlock (s, true, false, true); }
+    void streamedFilteredSplit (benchmark::State& s)     { engineBlock (s, true, true, true); }
+    void memoryOneThread (benchmark::State& s)           { engineBlock (s, false, false, false); }
+    void memoryFilteredOneThread (benchmark::State& s)   { engineBlock (s, false, true, false); }
+    void streamedOneThread (benchmark::State& s)         { engineBlock (s, true, false, false); }
+    void streamedFilteredOneThread (benchmark::State& s) { engineBlock (s, true, true, false); }
+}
+
+BENCHMARK (memorySplit)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+BENCHMARK (memoryFilteredSplit)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+BENCHMARK (streamedSplit)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+BENCHMARK (streamedFilteredSplit)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+BENCHMARK (memoryOneThread)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+BENCHMARK (memoryFilteredOneThread)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+BENCHMARK (streamedOneThread)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+BENCHMARK (streamedFilteredOneThread)->Arg (64)->Arg (256)->Arg (616)->UseManualTime()->Iterations (3000);
+
+int main (int argc, char** argv)
+{
+    // The engine's change messages and its library jobs need the framework's message manager.
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
