@@ -130,6 +130,24 @@ TEST (ZoneDecoding, UnreadableAndEmptyFilesYieldNoZone)
     EXPECT_EQ (zones[0]->fileName, "E3.wav");
 }
 
+TEST (ZoneDecoding, UpperCaseExtensionsDecodeLikeLowerCaseOnes)
+{
+    const auto folder = freshFolder ("cases");
+    std::vector<juce::File> files;
+
+    for (const auto* name : { "C3.WAV", "D3.Wav", "E3.wav" })
+    {
+        files.push_back (folder.getChildFile (name));
+        library::writeWav (files.back(), 44100.0, 1, 4410, [] (int, int) { return 0.2f; });
+    }
+
+    const auto zones = Library::decodeZones (files, nullptr, nullptr);
+    ASSERT_EQ (zones.size(), 3u);
+    EXPECT_EQ (zones[0]->rootNote, 60);
+    EXPECT_EQ (zones[1]->rootNote, 62);
+    EXPECT_EQ (zones[2]->rootNote, 64);
+}
+
 TEST (ZoneDecoding, DecoderThreadsKeepTheFileOrder)
 {
     const auto folder = freshFolder ("many");
