@@ -85,21 +85,32 @@ struct PipeRankDefinition
           outputLevel, celesteCents, crescendoThreshold, crescendoLevel;
 };
 
+/** What one row of pipes needs to render one sample (internal: organ/pipe/PipeOrganRowJob.h). */
+struct PipeOrganRowJob;
+
 class PipeOrganEngine
 {
 public:
     static constexpr int eventCapacity = 1024;
     static constexpr int slotCount = pipeManualCount * 128;
 
+    /** A read-only view of one pipe's state. It refers to the engine's pipe columns, so it follows the pipe as the
+        engine renders. */
     struct PipeState
     {
-        float phase = 0.0f, celestePhase = 0.0f;
-        float phaseIncrement = 0.0f, celesteIncrement = 0.0f;
-        float gate = 0.0f, transient = 0.0f, chiff = 0.0f;
-        float windJitter = 0.0f, windJitterTarget = 0.0f;
-        float noiseLow = 0.0f, noiseBand = 0.0f;
-        std::uint64_t noiseState = 1;
-        bool sounding = false;
+        const float& phase;
+        const float& celestePhase;
+        const float& phaseIncrement;
+        const float& celesteIncrement;
+        const float& gate;
+        const float& transient;
+        const float& chiff;
+        const float& windJitter;
+        const float& windJitterTarget;
+        const float& noiseLow;
+        const float& noiseBand;
+        const std::uint64_t& noiseState;
+        const bool& sounding;
     };
 
     PipeOrganEngine() noexcept;
@@ -160,7 +171,7 @@ public:
     float pipeFrequency (int rank, int key) const noexcept;
     int harmonicCount (int rank, int key) const noexcept;
     bool slotIsLive (int manual, int key) const noexcept;
-    const PipeState& pipeState (int manual, int key, int rank) const noexcept;
+    PipeState pipeState (int manual, int key, int rank) const noexcept;
 
     // Helpers --------------------------------------------------------------------------------------------------
     static float clampUnit (float x) noexcept;
@@ -176,11 +187,28 @@ public:
     static float centsRatio (float cents) noexcept;
 
 private:
-    struct NoteSlot
+    /** 128 keys as two words: bit k of word k / 64. */
+    using KeyBits = std::uint64_t[2];
+
+    /** One row of 128 pipes per manual and rank (row = manual × 11 + rank), one column per pipe field: the pipes
+        of a rank on a manual sit side by side, so one sample of a whole row is rendered a few keys at a time. */
+    static constexpr int rowCount = pipeManualCount * pipeRankCount;
+
+    struct alignas (64) PipeColumns
     {
-        PipeState pipes[pipeRankCount];
-        std::uint32_t strikeCount = 0;
-        std::uint16_t soundingMask = 0;
+        float phase[rowCount][128];
+        float celestePhase[rowCount][128];
+        float phaseIncrement[rowCount][128];
+        float celesteIncrement[rowCount][128];
+        float gate[rowCount][128];
+        float transient[rowCount][128];
+        float chiff[rowCount][128];
+        float windJitter[rowCount][128];
+        float windJitterTarget[rowCount][128];
+        float noiseLow[rowCount][128];
+        float noiseBand[rowCount][128];
+        std::uint64_t noiseState[rowCount][128];
+        bool sounding[rowCount][128];
     };
 
     // Control side.
@@ -195,6 +223,7 @@ private:
     void buildSineTable() noexcept;
     void loadDefaultRegistration() noexcept;
     void updateControlsAndWindLfos() noexcept;
+    void updateGateBits() noexcept;
 
     // Voice side.
     bool insertEvent (const PipeOrganEvent& event) noexcept;
@@ -205,12 +234,16 @@ private:
     void ensureCoupledDestinations (int manual, int note) noexcept;
     void removeActiveAt (int position) noexcept;
     void freeSlot (int slot) noexcept;
+    void clearPipes() noexcept;
     void renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept;
-    void startPipe (PipeState& pipe, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
-    float renderPipe (PipeState& pipe, int manual, int note, int rank, float level, bool gate, float tremulant) noexcept;
+    void walkSlots (bool checkFrees, bool collectDemand, bool recordCelesteCounts) noexcept;
+    void startPipe (int row, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
+    void endPipes (int row, const KeyBits& ended) noexcept;
+    static void renderRow (PipeOrganRowJob& job) noexcept;
     void processOutput (float& left, float& right) noexcept;
     void buildPipeWaveTables() noexcept;
     void publishDiagnostics (float peak, double sum, double sumOfSquares, std::uint64_t count, std::uint32_t peakPipes) noexcept;
+
 
     PipeOrganPrepareSpec spec;
     bool prepared = false;
@@ -228,6 +261,9 @@ private:
     float transientDecay[pipeRankCount] {};
     float chiffDecay[pipeRankCount] {};
     int maxHarmonics = 8;
+    // Where each pipe's wave (harmonics 1..its count) starts inside its rank's set of waves; -1 for a pipe with none.
+    std::int32_t waveOffset[pipeRankCount][128] {};
+    float celesteRatio[pipeRankCount] {};
     float plainWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
     float brightWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
 
@@ -255,13 +291,34 @@ private:
     float pressure[pipeManualCount] {}, turbulence[pipeManualCount] {}, turbulenceHold[pipeManualCount] {};
     std::uint64_t windNoise[pipeManualCount] = { 1, 1, 1 };
     float windDemand[pipeManualCount] {};
+    // The wind drawn by the sounding pipes, summed in slot order; it is summed again only when a term or the order
+    // can have changed (a gate or level moving, a pipe starting or stopping, a slot added or freed).
+    float demandSum[pipeManualCount] {};
+    bool demandStale = true;
+    bool levelsMoved = true, rankMasksMoved = true;
 
     // Keys and note slots.
-    bool keyDown[pipeManualCount][128] {};
-    NoteSlot slots[slotCount];
+    KeyBits keyBits[pipeManualCount] {};  // held keys
+    KeyBits gateBits[pipeManualCount] {}; // keys whose slot is gated: held here or on a manual coupled into this one
+    KeyBits liveBits[pipeManualCount] {}; // keys whose slot is in the live list
+    std::uint32_t strikeCount[slotCount] {};
+    std::uint16_t soundingMask[slotCount] {};
     std::uint16_t activeSlots[slotCount] {};
     std::int16_t slotPosition[slotCount];
     int activeCount = 0;
+    // A slot may have to be freed: set by events, setters, pipes stopping and rank masks changing.
+    bool slotsUnsettled = true;
+
+    // Pipes.
+    PipeColumns pipes;
+    KeyBits soundingBits[rowCount] {};
+    std::uint32_t soundingPipeCount = 0;
+    // While slots may be freed with 96 or more live (quality 1), whether a slot hears its celeste depends on how
+    // many slots are live when the walk reaches it: the celeste rows keep both outputs until the walk has decided.
+    bool celesteHeardAtVisit[slotCount] {};
+    float deferredPlainOutput[rowCount][128] {};
+    float deferredCelesteOutput[rowCount][128] {};
+    KeyBits deferredKeys[rowCount] {};
 
     // Queue, counters, output.
     PipeOrganEvent queue[eventCapacity];

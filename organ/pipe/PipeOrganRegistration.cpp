@@ -2,7 +2,7 @@
 // the registration state (levels, couplers, swell, crescendo, tremulants, performance envelope), the list of live
 // note slots, and the per-sample control stage that smooths all of it and runs the tremulant and wind generators.
 
-#include "organ/pipe/PipeOrganEngine.h"
+#include "organ/pipe/PipeOrganRowJob.h"
 
 #include "organ/OrganTypes.h"
 
@@ -122,6 +122,7 @@ PipeOrganEngine::PipeOrganEngine() noexcept
 {
     ranks = rankTable;
     std::fill (std::begin (slotPosition), std::end (slotPosition), static_cast<std::int16_t> (-1));
+    clearPipes();
 
     for (auto& n : windNoise)
         n = 1;
@@ -210,6 +211,7 @@ void PipeOrganEngine::rebuildHarmonicCounts() noexcept
         {
             const auto fitting = std::floor (limit / std::max (0.001f, frequency[r][k]));
             harmonicCounts[r][k] = static_cast<std::uint8_t> (std::min<float> (static_cast<float> (maxHarmonics), std::max (0.0f, fitting)));
+            waveOffset[r][k] = harmonicCounts[r][k] > 0 ? (harmonicCounts[r][k] - 1) * pipeWaveLength : -1;
         }
     }
 }
@@ -257,6 +259,7 @@ void PipeOrganEngine::refreshQualityAndRankCoefficients() noexcept
         releaseCoefficient[r] = smoothingCoefficient (fs, performanceReleaseMs > 0.0f ? performanceReleaseMs : def.releaseMs);
         transientDecay[r] = envelopeDecayCoefficient (fs, def.transientDecayMs);
         chiffDecay[r] = envelopeDecayCoefficient (fs, def.chiffDecayMs);
+        celesteRatio[r] = centsRatio (def.celesteCents);
     }
 
     rebuildHarmonicCounts();
@@ -284,12 +287,16 @@ void PipeOrganEngine::loadDefaultRegistration() noexcept
 
 void PipeOrganEngine::reset() noexcept
 {
-    for (auto& slot : slots)
-        slot = NoteSlot {};
-
-    std::memset (keyDown, 0, sizeof keyDown);
+    clearPipes();
+    std::memset (strikeCount, 0, sizeof strikeCount);
+    std::memset (keyBits, 0, sizeof keyBits);
+    std::memset (gateBits, 0, sizeof gateBits);
+    std::memset (liveBits, 0, sizeof liveBits);
+    std::memset (deferredKeys, 0, sizeof deferredKeys);
     std::fill (std::begin (slotPosition), std::end (slotPosition), static_cast<std::int16_t> (-1));
     activeCount = 0;
+    slotsUnsettled = demandStale = levelsMoved = rankMasksMoved = true;
+    std::memset (demandSum, 0, sizeof demandSum);
     queueCount = 0;
     rejectedEvents = renderedSamples = nonFiniteSamples = sampleTick = 0;
 
@@ -318,14 +325,31 @@ void PipeOrganEngine::reset() noexcept
 //==============================================================================
 bool PipeOrganEngine::desiredGate (int m, int k) const noexcept
 {
-    if (keyDown[m][k])
+    if (pipekeys::test (keyBits[m], k))
         return true;
 
     for (int a = 0; a < pipeManualCount; ++a)
-        if (a != m && coupler[a][m] && keyDown[a][k])
+        if (a != m && coupler[a][m] && pipekeys::test (keyBits[a], k))
             return true;
 
     return false;
+}
+
+void PipeOrganEngine::updateGateBits() noexcept
+{
+    for (int m = 0; m < pipeManualCount; ++m)
+    {
+        for (int w = 0; w < 2; ++w)
+        {
+            auto bits = keyBits[m][w];
+
+            for (int a = 0; a < pipeManualCount; ++a)
+                if (a != m && coupler[a][m])
+                    bits |= keyBits[a][w];
+
+            gateBits[m][w] = bits;
+        }
+    }
 }
 
 void PipeOrganEngine::ensureActive (int m, int k) noexcept
@@ -337,6 +361,8 @@ void PipeOrganEngine::ensureActive (int m, int k) noexcept
 
     slotPosition[slot] = static_cast<std::int16_t> (activeCount);
     activeSlots[activeCount++] = static_cast<std::uint16_t> (slot);
+    pipekeys::set (liveBits[m], k);
+    slotsUnsettled = true;
 }
 
 void PipeOrganEngine::refreshTargetAudibility() noexcept
@@ -381,10 +407,14 @@ int PipeOrganEngine::harmonicCount (int rank, int key) const noexcept
     return (rank >= 0 && rank < pipeRankCount && key >= 0 && key < 128) ? harmonicCounts[rank][key] : 0;
 }
 
-const PipeOrganEngine::PipeState& PipeOrganEngine::pipeState (int manual, int key, int rank) const noexcept
+PipeOrganEngine::PipeState PipeOrganEngine::pipeState (int manual, int key, int rank) const noexcept
 {
     const int m = std::clamp (manual, 0, pipeManualCount - 1), k = std::clamp (key, 0, 127), r = std::clamp (rank, 0, pipeRankCount - 1);
-    return slots[m * 128 + k].pipes[r];
+    const int row = m * pipeRankCount + r;
+    return { pipes.phase[row][k], pipes.celestePhase[row][k], pipes.phaseIncrement[row][k], pipes.celesteIncrement[row][k],
+             pipes.gate[row][k], pipes.transient[row][k], pipes.chiff[row][k], pipes.windJitter[row][k],
+             pipes.windJitterTarget[row][k], pipes.noiseLow[row][k], pipes.noiseBand[row][k], pipes.noiseState[row][k],
+             pipes.sounding[row][k] };
 }
 
 //==============================================================================
@@ -426,9 +456,7 @@ void PipeOrganEngine::setCoupler (PipeOrganManual from, PipeOrganManual to, bool
     coupler[from][to] = enabled;
 
     if (enabled)
-        for (int k = 0; k < 128; ++k)
-            if (keyDown[from][k])
-                ensureActive (to, k);
+        pipekeys::forEach (keyBits[from], [&] (int k) { ensureActive (to, k); });
 }
 
 bool PipeOrganEngine::couplerEnabled (PipeOrganManual from, PipeOrganManual to) const noexcept
@@ -515,6 +543,7 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
 
     const bool turbulenceStep = (sampleTick % 128u) == 0;
     const auto fs = static_cast<float> (spec.sampleRate);
+    bool levelChanged = false, maskChanged = false;
 
     for (int m = 0; m < pipeManualCount; ++m)
     {
@@ -548,14 +577,21 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
             if (m == 2 && ! pedalFullRank (r))
                 level *= 0.72f;
 
+            levelChanged = levelChanged || level != effectiveLevel[m][r];
             effectiveLevel[m][r] = level;
 
             if (level > 1.0e-6f)
                 mask = static_cast<std::uint16_t> (mask | (1u << r));
         }
 
+        maskChanged = maskChanged || mask != activeRankMask[m];
         activeRankMask[m] = mask;
     }
+
+    // The voices sum the wind drawn again only when a level moved, and look for slots to free when a rank came in
+    // or went out.
+    levelsMoved = levelChanged;
+    rankMasksMoved = maskChanged;
 }
 
 } // namespace solmeaorgan

@@ -1,7 +1,12 @@
 // The voice side of the pipe organ: the event queue, note activation through keys and couplers, the pipes of each
 // live note slot, the wave tables they read, rendering, output processing and diagnostics.
+//
+// Pipes are rendered row by row (one rank on one manual, PipeOrganRows.cpp) rather than slot by slot; what depends
+// on the order of the slot list (the wind the pipes draw, freeing slots, and at quality 1 whether a slot hears its
+// celeste while the list shrinks past 96) is settled afterwards by a walk over the list in its own order, and only
+// in samples where it can have changed.
 
-#include "organ/pipe/PipeOrganEngine.h"
+#include "organ/pipe/PipeOrganRowJob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,36 +57,6 @@ void PipeOrganEngine::buildPipeWaveTables() noexcept
                 brightWaves[r][h][s] = static_cast<float> (normalisation[r] * bright);
             }
         }
-    }
-}
-
-namespace
-{
-    /** One read of a 1024-point wave at a phase in cycles: nearest (quality 0), linear (1) or Catmull-Rom (2). */
-    [[gnu::always_inline]] inline float lookupWave (const float* wave, float phase, int quality) noexcept
-    {
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        else if (phase < 0.0f)
-            phase += 1.0f;
-
-        const auto p = phase * static_cast<float> (pipeWaveLength);
-        const auto i = static_cast<int> (p);
-        const auto t = p - static_cast<float> (i);
-        constexpr int wrap = pipeWaveLength - 1;
-        const auto b = wave[i & wrap];
-
-        if (quality == 0)
-            return b;
-
-        const auto c = wave[(i + 1) & wrap];
-
-        if (quality == 1)
-            return b + t * (c - b);
-
-        const auto a = wave[(i - 1) & wrap];
-        const auto d = wave[(i + 2) & wrap];
-        return b + t * (0.5f * (c - a) + t * (a - 2.5f * b + 2.0f * c - 0.5f * d + t * (1.5f * (b - c) + 0.5f * (d - a))));
     }
 }
 
@@ -144,6 +119,8 @@ bool PipeOrganEngine::queueEvent (const PipeOrganEvent& event) noexcept
 
 void PipeOrganEngine::applyEvent (const PipeOrganEvent& e) noexcept
 {
+    slotsUnsettled = true; // gates change: a released slot may have nothing left to sound
+
     switch (e.type)
     {
         case 0: activateNote (e.manual, e.note, e.velocity); break;
@@ -156,8 +133,8 @@ void PipeOrganEngine::applyEvent (const PipeOrganEvent& e) noexcept
 void PipeOrganEngine::activateNote (int m, int k, int) noexcept
 {
     // The velocity is accepted but a pipe does not respond to it.
-    keyDown[m][k] = true;
-    ++slots[m * 128 + k].strikeCount;
+    pipekeys::set (keyBits[m], k);
+    ++strikeCount[m * 128 + k];
     ensureActive (m, k);
     ensureCoupledDestinations (m, k);
 }
@@ -169,18 +146,14 @@ void PipeOrganEngine::ensureCoupledDestinations (int m, int k) noexcept
         if (d == m || ! coupler[m][d])
             continue;
 
-        ++slots[d * 128 + k].strikeCount;
+        ++strikeCount[d * 128 + k];
         ensureActive (d, k);
     }
 }
 
-void PipeOrganEngine::releaseNote (int m, int k) noexcept { keyDown[m][k] = false; }
+void PipeOrganEngine::releaseNote (int m, int k) noexcept { pipekeys::clear (keyBits[m], k); }
 
-void PipeOrganEngine::releaseAllNotes (int m) noexcept
-{
-    for (auto& k : keyDown[m])
-        k = false;
-}
+void PipeOrganEngine::releaseAllNotes (int m) noexcept { keyBits[m][0] = keyBits[m][1] = 0; }
 
 void PipeOrganEngine::removeActiveAt (int position) noexcept
 {
@@ -189,201 +162,285 @@ void PipeOrganEngine::removeActiveAt (int position) noexcept
     activeSlots[position] = last;
     slotPosition[last] = static_cast<std::int16_t> (position);
     slotPosition[slot] = -1;
+    pipekeys::clear (liveBits[slot >> 7], slot & 127);
     --activeCount;
 }
 
 void PipeOrganEngine::freeSlot (int slot) noexcept
 {
-    auto& s = slots[slot];
+    // Its pipes are silent already (a slot is freed only then); a freed pipe's generator restarts from 1.
+    const int m = slot >> 7, k = slot & 127;
 
-    for (auto& p : s.pipes)
-        p = PipeState {};
+    for (int r = 0; r < pipeRankCount; ++r)
+        pipes.noiseState[m * pipeRankCount + r][k] = 1;
 
-    s.soundingMask = 0;
+    soundingMask[slot] = 0;
+}
+
+void PipeOrganEngine::clearPipes() noexcept
+{
+    for (auto* column : { pipes.phase, pipes.celestePhase, pipes.phaseIncrement, pipes.celesteIncrement, pipes.gate,
+                          pipes.transient, pipes.chiff, pipes.windJitter, pipes.windJitterTarget, pipes.noiseLow,
+                          pipes.noiseBand })
+        std::fill (&column[0][0], &column[0][0] + rowCount * 128, 0.0f);
+
+    std::fill (&pipes.noiseState[0][0], &pipes.noiseState[0][0] + rowCount * 128, std::uint64_t (1));
+    std::fill (&pipes.sounding[0][0], &pipes.sounding[0][0] + rowCount * 128, false);
+    std::memset (soundingBits, 0, sizeof soundingBits);
+    std::memset (soundingMask, 0, sizeof soundingMask);
+    soundingPipeCount = 0;
 }
 
 //==============================================================================
-void PipeOrganEngine::startPipe (PipeState& pipe, int m, int k, int r, std::uint32_t strikeCount) noexcept
+void PipeOrganEngine::startPipe (int row, int m, int k, int r, std::uint32_t strikes) noexcept
 {
     const auto key = (std::uint64_t (m + 1) << 52) ^ (std::uint64_t (r + 1) << 36) ^ (std::uint64_t (k + 1) << 20)
-                   ^ std::uint64_t (strikeCount) ^ spec.seed;
-    pipe = PipeState {};
-    pipe.noiseState = key + 0x9E3779B97F4A7C15ull == 0 ? 1u : mixedHash (key);
-    pipe.phase = static_cast<float> (unitFromHash (mixedHash (key ^ phaseTag)));
-    pipe.celestePhase = static_cast<float> (unitFromHash (mixedHash (key ^ celesteTag)));
-    pipe.transient = 1.0f;
-    pipe.chiff = 1.0f;
-    pipe.sounding = true;
+                   ^ std::uint64_t (strikes) ^ spec.seed;
+    pipes.noiseState[row][k] = key + 0x9E3779B97F4A7C15ull == 0 ? 1u : mixedHash (key);
+    pipes.phase[row][k] = static_cast<float> (unitFromHash (mixedHash (key ^ phaseTag)));
+    pipes.celestePhase[row][k] = static_cast<float> (unitFromHash (mixedHash (key ^ celesteTag)));
+    pipes.phaseIncrement[row][k] = pipes.celesteIncrement[row][k] = 0.0f;
+    pipes.gate[row][k] = pipes.windJitter[row][k] = pipes.windJitterTarget[row][k] = 0.0f;
+    pipes.noiseLow[row][k] = pipes.noiseBand[row][k] = 0.0f;
+    pipes.transient[row][k] = 1.0f;
+    pipes.chiff[row][k] = 1.0f;
+    pipes.sounding[row][k] = true;
+    pipekeys::set (soundingBits[row], k);
+    soundingMask[m * 128 + k] = static_cast<std::uint16_t> (soundingMask[m * 128 + k] | (1u << r));
+    ++soundingPipeCount;
 }
 
-float PipeOrganEngine::renderPipe (PipeState& pipe, int m, int k, int r, float level, bool gate, float tremulant) noexcept
+void PipeOrganEngine::endPipes (int row, const KeyBits& ended) noexcept
 {
-    const bool start = gate && level > 1.0e-6f;
+    const int m = row / pipeRankCount, r = row % pipeRankCount;
 
-    if (! pipe.sounding)
+    pipekeys::forEach (ended, [&] (int k)
     {
-        if (! start)
-            return 0.0f;
+        // The generator keeps its state: a pipe struck again draws fresh phases from the seed anyway.
+        pipes.phase[row][k] = pipes.celestePhase[row][k] = 0.0f;
+        pipes.phaseIncrement[row][k] = pipes.celesteIncrement[row][k] = 0.0f;
+        pipes.gate[row][k] = pipes.transient[row][k] = pipes.chiff[row][k] = 0.0f;
+        pipes.windJitter[row][k] = pipes.windJitterTarget[row][k] = 0.0f;
+        pipes.noiseLow[row][k] = pipes.noiseBand[row][k] = 0.0f;
+        pipes.sounding[row][k] = false;
+        pipekeys::clear (soundingBits[row], k);
+        soundingMask[m * 128 + k] = static_cast<std::uint16_t> (soundingMask[m * 128 + k] & ~(1u << r));
+        --soundingPipeCount;
+    });
 
-        startPipe (pipe, m, k, r, slots[m * 128 + k].strikeCount);
-    }
-
-    const auto& def = ranks[r];
-    const int quality = spec.quality;
-    const auto target = start ? 1.0f : 0.0f;
-    pipe.gate += (target - pipe.gate) * (start ? attackCoefficient[r] : releaseCoefficient[r]);
-    pipe.transient *= transientDecay[r];
-    pipe.chiff *= chiffDecay[r];
-
-    if (std::abs (target - pipe.gate) < 1.0e-6f)
-        pipe.gate = target;
-
-    if (pipe.transient < 1.0e-6f)
-        pipe.transient = 0.0f;
-
-    if (pipe.chiff < 1.0e-6f)
-        pipe.chiff = 0.0f;
-
-    if ((sampleTick & 63u) == 0)
-        pipe.windJitterTarget = nextNoise (pipe.noiseState);
-
-    pipe.windJitter += (pipe.windJitterTarget - pipe.windJitter) * windJitterCoefficient;
-
-    if ((sampleTick & 15u) == 0 || pipe.phaseIncrement == 0.0f)
-    {
-        auto cents = (pressure[m] - 1.0f) * 34.0f + turbulence[m] * 1.4f + pipe.windJitter * def.windSensitivityCents;
-
-        if (tremEnabled[m])
-            cents += tremDepth[m] * tremulant * 7.5f;
-
-        pipe.phaseIncrement = frequency[r][k] * centsRatio (cents) / static_cast<float> (spec.sampleRate);
-        pipe.celesteIncrement = pipe.phaseIncrement * centsRatio (def.celesteCents);
-    }
-
-    pipe.phase += pipe.phaseIncrement;
-
-    if (pipe.phase >= 1.0f)
-        pipe.phase -= 1.0f;
-
-    bool celesteHeard = false;
-
-    if (def.celesteCents != 0.0f && quality != 0)
-    {
-        pipe.celestePhase += pipe.celesteIncrement;
-
-        if (pipe.celestePhase >= 1.0f)
-            pipe.celestePhase -= 1.0f;
-
-        celesteHeard = quality == 2 || activeCount < 96;
-    }
-
-    float tone = 0.0f;
-    const int harmonics = harmonicCounts[r][k];
-
-    if (harmonics > 0)
-    {
-        const auto* plain = plainWaves[r][harmonics - 1];
-        const auto* bright = brightWaves[r][harmonics - 1];
-        const bool blend = pipe.transient > 1.0e-5f;
-        tone = lookupWave (plain, pipe.phase, quality);
-
-        if (blend)
-            tone += pipe.transient * (lookupWave (bright, pipe.phase, quality) - tone);
-
-        if (celesteHeard)
-        {
-            auto celeste = lookupWave (plain, pipe.celestePhase, quality);
-
-            if (blend)
-                celeste += pipe.transient * (lookupWave (bright, pipe.celestePhase, quality) - celeste);
-
-            tone = 0.56f * tone + 0.44f * celeste;
-        }
-    }
-
-    float noise = 0.0f;
-
-    if (pipe.chiff > 1.0e-6f && def.chiffLevel > 0.0f && quality != 0)
-    {
-        const auto w = nextNoise (pipe.noiseState);
-        pipe.noiseLow += (w - pipe.noiseLow) * chiffLowCoefficient;
-        pipe.noiseBand += ((w - pipe.noiseLow) - pipe.noiseBand) * chiffBandCoefficient;
-        noise = def.chiffLevel * pipe.noiseBand * pipe.chiff * (0.65f * pipe.gate + 0.35f);
-    }
-
-    const auto amplitude = tremEnabled[m] ? 1.0f + tremulant * tremDepth[m] * 0.12f : 1.0f;
-    const auto out = (tone * pipe.gate + noise) * def.outputLevel * level * amplitude;
-
-    if (! start && pipe.gate < 1.0e-6f && pipe.chiff < 1.0e-6f)
-    {
-        const auto keptNoise = pipe.noiseState;
-        pipe = PipeState {};
-        pipe.noiseState = keptNoise;
-    }
-
-    return out;
+    // The slot may have nothing left to sound, and the wind drawn has changed.
+    slotsUnsettled = true;
+    demandStale = true;
 }
 
 void PipeOrganEngine::renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept
 {
+    updateGateBits();
+
+    const int quality = spec.quality;
+    // At quality 1 the celeste is dropped while 96 or more slots are live. The count can only fall during a sample
+    // (slots are freed by the walk), so at 96 or more the celeste rows keep both outputs until the walk has told
+    // which slots it reached after the count fell below 96.
+    const bool keepBothTones = quality == 1 && activeCount >= 96;
+    const bool celesteHeard = quality == 2 || (quality == 1 && activeCount < 96);
+    const auto fs = static_cast<float> (spec.sampleRate);
+    float swellGain[pipeManualCount];
+
+    PipeOrganRowJob job;
+    job.quality = quality;
+    job.pitchTick = (sampleTick & 15u) == 0;
+    job.jitterTick = (sampleTick & 63u) == 0;
+    job.sampleRate = fs;
+    job.jitterCoefficient = windJitterCoefficient;
+    job.chiffLowCoefficient = chiffLowCoefficient;
+    job.chiffBandCoefficient = chiffBandCoefficient;
+    std::fill (std::begin (job.left), std::end (job.left), 0.0f);
+    std::fill (std::begin (job.right), std::end (job.right), 0.0f);
+
+    for (int m = 0; m < pipeManualCount; ++m)
+    {
+        swellGain[m] = m == 2 ? 0.62f + 0.38f * swellCurrent[2] : 0.16f + 0.84f * swellCurrent[m];
+        const std::uint64_t gatedLive[2] = { gateBits[m][0] & liveBits[m][0], gateBits[m][1] & liveBits[m][1] };
+        const auto tremulant = tremulantSine[m];
+
+        job.swellGain = swellGain[m];
+        job.tremulant = tremEnabled[m];
+        job.tremulantCents = tremDepth[m] * tremulant * 7.5f;
+        job.amplitude = tremEnabled[m] ? 1.0f + tremulant * tremDepth[m] * 0.12f : 1.0f;
+        job.windCents = (pressure[m] - 1.0f) * 34.0f + turbulence[m] * 1.4f;
+
+        for (int r = 0; r < pipeRankCount; ++r)
+        {
+            const int row = m * pipeRankCount + r;
+            const bool audible = ((activeRankMask[m] >> r) & 1u) != 0;
+            auto& sounding = soundingBits[row];
+
+            for (int w = 0; w < 2; ++w)
+            {
+                job.visited[w] = sounding[w] | (audible ? gatedLive[w] : 0);
+                job.start[w] = audible ? gateBits[m][w] : 0;
+            }
+
+            if (! pipekeys::any (job.visited))
+                continue;
+
+            if (audible)
+            {
+                // A silent pipe of a gated slot starts when its rank is audible; one still sounding just rises again.
+                const std::uint64_t starting[2] = { gatedLive[0] & ~sounding[0], gatedLive[1] & ~sounding[1] };
+                pipekeys::forEach (starting, [&] (int k) { startPipe (row, m, k, r, strikeCount[m * 128 + k]); });
+            }
+
+            const auto& def = ranks[r];
+            job.phase = pipes.phase[row];
+            job.celestePhase = pipes.celestePhase[row];
+            job.phaseIncrement = pipes.phaseIncrement[row];
+            job.celesteIncrement = pipes.celesteIncrement[row];
+            job.gate = pipes.gate[row];
+            job.transient = pipes.transient[row];
+            job.chiff = pipes.chiff[row];
+            job.windJitter = pipes.windJitter[row];
+            job.windJitterTarget = pipes.windJitterTarget[row];
+            job.noiseLow = pipes.noiseLow[row];
+            job.noiseBand = pipes.noiseBand[row];
+            job.noiseState = pipes.noiseState[row];
+            job.frequency = frequency[r];
+            job.waveOffset = waveOffset[r];
+            job.panLeft = panLeft[m][r];
+            job.panRight = panRight[m][r];
+            job.plainWaves = plainWaves[r][0];
+            job.brightWaves = brightWaves[r][0];
+            job.celesteRuns = def.celesteCents != 0.0f && quality != 0;
+            job.celesteHeard = job.celesteRuns && celesteHeard;
+            job.keepBothTones = job.celesteRuns && keepBothTones;
+            job.plainOutput = deferredPlainOutput[row];
+            job.celesteOutput = deferredCelesteOutput[row];
+            job.level = effectiveLevel[m][r];
+            job.attack = attackCoefficient[r];
+            job.release = releaseCoefficient[r];
+            job.transientDecay = transientDecay[r];
+            job.chiffDecay = chiffDecay[r];
+            job.windSensitivity = def.windSensitivityCents;
+            job.outputLevel = def.outputLevel;
+            job.chiffLevel = def.chiffLevel;
+            job.celesteRatio = celesteRatio[r];
+
+            renderRow (job);
+
+            if (job.keepBothTones)
+                std::copy (std::begin (job.visited), std::end (job.visited), deferredKeys[row]);
+
+            if (job.gateMoved)
+                demandStale = true;
+
+            if (pipekeys::any (job.ended))
+                endPipes (row, job.ended);
+        }
+    }
+
     left = right = 0.0f;
-    soundingPipes = 0;
+
+    for (int l = 0; l < pipeRowLanes; ++l)
+    {
+        left += job.left[l];
+        right += job.right[l];
+    }
+
+    soundingPipes = soundingPipeCount;
+
+    // The list walk: free the slots left with nothing to sound, and sum the wind drawn in the order of the list.
+    const bool checkFrees = slotsUnsettled || rankMasksMoved;
+    const bool collectDemand = checkFrees || demandStale || levelsMoved;
+
+    if (checkFrees || collectDemand)
+        walkSlots (checkFrees, collectDemand, keepBothTones && checkFrees);
+
+    if (keepBothTones)
+    {
+        // Slots reached after the count fell below 96 heard their celeste: swap their outputs in.
+        for (int row = 0; row < rowCount; ++row)
+        {
+            if (! pipekeys::any (deferredKeys[row]))
+                continue;
+
+            const int m = row / pipeRankCount, r = row % pipeRankCount;
+
+            if (checkFrees)
+                pipekeys::forEach (deferredKeys[row], [&] (int k)
+                {
+                    if (! celesteHeardAtVisit[m * 128 + k])
+                        return;
+
+                    const auto plain = deferredPlainOutput[row][k] * swellGain[m];
+                    const auto heard = deferredCelesteOutput[row][k] * swellGain[m];
+                    left += heard * panLeft[m][r][k] - plain * panLeft[m][r][k];
+                    right += heard * panRight[m][r][k] - plain * panRight[m][r][k];
+                });
+
+            deferredKeys[row][0] = deferredKeys[row][1] = 0;
+        }
+    }
+
+    for (int m = 0; m < pipeManualCount; ++m)
+        windDemand[m] = demandSum[m];
+}
+
+void PipeOrganEngine::walkSlots (bool checkFrees, bool collectDemand, bool recordCelesteCounts) noexcept
+{
+    // The voices' wind draw only matters up to 0.07 per manual, and every term is non-negative: once a manual's
+    // running sum reaches it, the rest of its terms cannot change what the control stage takes.
+    constexpr float demandLimit = 0.07f;
+    float demand[pipeManualCount] = {};
+    bool freedAny = false;
 
     for (int i = 0; i < activeCount;)
     {
-        const int slotIndex = activeSlots[i];
-        const int m = slotIndex >> 7;
-        const int k = slotIndex & 127;
-        auto& slot = slots[slotIndex];
-        const bool gate = desiredGate (m, k);
-        const auto swellGain = m == 2 ? 0.62f + 0.38f * swellCurrent[2] : 0.16f + 0.84f * swellCurrent[m];
-        unsigned mask = slot.soundingMask | (gate ? activeRankMask[m] : 0u);
+        const int slot = activeSlots[i];
+        const int m = slot >> 7;
+        const int k = slot & 127;
+        const unsigned mask = soundingMask[slot];
 
-        // A held key stays live while a rank or the crescendo is still gliding towards audibility: freeing it at
-        // the first sample of the glide would leave the key silent once the rank arrives.
-        bool keep = gate && targetAudible[m];
+        if (recordCelesteCounts)
+            celesteHeardAtVisit[slot] = activeCount < 96;
 
-        while (mask != 0)
+        if (collectDemand && mask != 0 && demand[m] < demandLimit)
         {
-            const int r = lowestSetBit (mask);
-            mask &= mask - 1;
-            const auto level = effectiveLevel[m][r];
-            auto& pipe = slot.pipes[r];
-            const bool audible = gate && level > 1.0e-6f;
+            for (unsigned b = mask; b != 0 && demand[m] < demandLimit; b &= b - 1)
+            {
+                const int r = __builtin_ctz (b);
+                demand[m] += effectiveLevel[m][r] * pipes.gate[m * pipeRankCount + r][k] * windDemandPerPipe;
+            }
+        }
 
-            if (audible)
-                keep = true;
+        if (checkFrees)
+        {
+            // A held key stays live while a rank or the crescendo is still gliding towards audibility: freeing it
+            // at the first sample of the glide would leave the key silent once the rank arrives.
+            const bool gate = pipekeys::test (gateBits[m], k);
+            const bool keep = mask != 0 || (gate && (targetAudible[m] || activeRankMask[m] != 0));
 
-            if (! pipe.sounding && ! audible)
+            if (! keep)
+            {
+                freeSlot (slot);
+                removeActiveAt (i); // the entry moved into position i is walked next, in this same sample
+                freedAny = true;
                 continue;
-
-            const auto s = renderPipe (pipe, m, k, r, level, gate, tremulantSine[m]);
-
-            if (pipe.sounding)
-            {
-                slot.soundingMask = static_cast<std::uint16_t> (slot.soundingMask | (1u << r));
-                ++soundingPipes;
-                windDemand[m] += level * pipe.gate * windDemandPerPipe;
-                keep = true;
             }
-            else
-            {
-                slot.soundingMask = static_cast<std::uint16_t> (slot.soundingMask & ~(1u << r));
-            }
-
-            left += s * swellGain * panLeft[m][r][k];
-            right += s * swellGain * panRight[m][r][k];
         }
-
-        if (keep)
+        else if (! recordCelesteCounts && demand[0] >= demandLimit && demand[1] >= demandLimit && demand[2] >= demandLimit)
         {
-            ++i;
-            continue;
+            break;
         }
 
-        freeSlot (slotIndex);
-        removeActiveAt (i); // the entry moved into position i is processed next, in this same sample
+        ++i;
     }
+
+    if (collectDemand)
+        std::copy (std::begin (demand), std::end (demand), demandSum);
+
+    // Freeing reordered the list, and the wind is summed in list order.
+    demandStale = freedAny;
+    slotsUnsettled = false;
 }
 
 //==============================================================================
@@ -409,6 +466,10 @@ bool PipeOrganEngine::render (const PipeOrganAudioBlockView& view) noexcept
 
         queueCount = kept;
     }
+
+    // Setters called since the last block may have changed which slots must stay, and what the pipes draw.
+    slotsUnsettled = true;
+    demandStale = true;
 
     float* const left = view.left;
     float* const right = (view.right != nullptr && view.right != view.left) ? view.right : nullptr;
