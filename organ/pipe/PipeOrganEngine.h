@@ -29,6 +29,11 @@ constexpr int pipeManualCount = 3;
 constexpr int pipeRankCount = 11;
 constexpr int pipeMaxHarmonics = 12;
 constexpr int pipeWaveLength = 1024;
+/** A stored wave: its 1024 points with the last one repeated before them and the first three after, so the four
+    points of an interpolation are always neighbours in memory. */
+constexpr int pipeWaveStride = 1028;
+/** Lanes of the per-sample sums of the pipe renderer: wide enough for any vector width it is built for. */
+constexpr int pipeSumLanes = 8;
 
 /** Per-manual tremulant rates that a non-finite rate falls back to. */
 constexpr float defaultPipeTremulantRates[pipeManualCount] = { 5.9f, 5.5f, 4.8f };
@@ -194,6 +199,21 @@ private:
         of a rank on a manual sit side by side, so one sample of a whole row is rendered a few keys at a time. */
     static constexpr int rowCount = pipeManualCount * pipeRankCount;
 
+    /** Pipes are rendered in windows of up to 16 samples that end where the sample counter reaches a multiple of
+        16: the pitch (the only way the wind pressure reaches a pipe) is recomputed exactly there. */
+    static constexpr int windowLength = 16;
+
+    /** The control values of one sample that do not depend on the pipes, computed ahead for a window. */
+    struct ControlFrame
+    {
+        float effectiveLevel[pipeManualCount][pipeRankCount];
+        std::uint16_t rankMask[pipeManualCount];
+        float swell[pipeManualCount];
+        float tremulant[pipeManualCount];
+        float turbulence[pipeManualCount];
+        bool levelsMoved, masksMoved;
+    };
+
     struct alignas (64) PipeColumns
     {
         float phase[rowCount][128];
@@ -222,7 +242,10 @@ private:
     void refreshQualityAndRankCoefficients() noexcept;
     void buildSineTable() noexcept;
     void loadDefaultRegistration() noexcept;
-    void updateControlsAndWindLfos() noexcept;
+    /** The per-sample control stage, in two parts: what does not depend on the pipes (computed ahead for a
+        window), and the wind pressure, which follows what the pipes drew in the sample before. */
+    void updateControls (std::uint64_t tick, ControlFrame& frame) noexcept;
+    void updateWind (const ControlFrame& frame) noexcept;
     void updateGateBits() noexcept;
 
     // Voice side.
@@ -235,10 +258,11 @@ private:
     void removeActiveAt (int position) noexcept;
     void freeSlot (int slot) noexcept;
     void clearPipes() noexcept;
-    void renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept;
-    void walkSlots (bool checkFrees, bool collectDemand, bool recordCelesteCounts) noexcept;
+    void renderSegment (int length, const ControlFrame* frames) noexcept;
+    void finishSample (int index, const ControlFrame& frame, float& left, float& right) noexcept;
+    void walkSlots (const ControlFrame& frame, const float* gates, bool checkFrees, bool recordCelesteCounts) noexcept;
     void startPipe (int row, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
-    void endPipes (int row, const KeyBits& ended) noexcept;
+    void endPipesAt (int index) noexcept;
     static void renderRow (PipeOrganRowJob& job) noexcept;
     void processOutput (float& left, float& right) noexcept;
     void buildPipeWaveTables() noexcept;
@@ -264,8 +288,8 @@ private:
     // Where each pipe's wave (harmonics 1..its count) starts inside its rank's set of waves; -1 for a pipe with none.
     std::int32_t waveOffset[pipeRankCount][128] {};
     float celesteRatio[pipeRankCount] {};
-    float plainWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
-    float brightWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
+    float plainWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveStride] {};
+    float brightWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveStride] {};
 
     float rankLevelCoefficient = 1.0f, swellCoefficient = 1.0f, crescendoCoefficient = 1.0f;
     float windPressureCoefficient = 1.0f, windTurbulenceCoefficient = 1.0f, windJitterCoefficient = 1.0f;
@@ -295,7 +319,6 @@ private:
     // can have changed (a gate or level moving, a pipe starting or stopping, a slot added or freed).
     float demandSum[pipeManualCount] {};
     bool demandStale = true;
-    bool levelsMoved = true, rankMasksMoved = true;
 
     // Keys and note slots.
     KeyBits keyBits[pipeManualCount] {};  // held keys
@@ -313,12 +336,24 @@ private:
     PipeColumns pipes;
     KeyBits soundingBits[rowCount] {};
     std::uint32_t soundingPipeCount = 0;
-    // While slots may be freed with 96 or more live (quality 1), whether a slot hears its celeste depends on how
-    // many slots are live when the walk reaches it: the celeste rows keep both outputs until the walk has decided.
+    // The window being rendered: its control frames, and per sample the pipes' sums, which gates moved, which
+    // pipes fell silent, and the gates of the pipes that were not steady (the list walk sums the wind from them).
+    ControlFrame frames[windowLength];
+    alignas (32) float segmentLeft[windowLength][pipeSumLanes] {};
+    alignas (32) float segmentRight[windowLength][pipeSumLanes] {};
+    std::uint32_t gateMovedSamples = 0, endSamples = 0;
+    KeyBits endedKeys[rowCount] {};
+    KeyBits tracedKeys[rowCount] {};
+    std::uint8_t endSample[rowCount][128] {};
+    float gateTrace[windowLength][rowCount][128];
+    // At quality 1 the celeste is dropped while 96 or more slots are live, and slots are freed as the list walk
+    // reaches them: the celeste rank's rows keep both outputs of each pipe until the walk has decided.
+    int celesteRank = -1;
+    bool keepBothTones = false;
+    float plainOutput[windowLength][pipeManualCount][128];
+    float celesteOutput[windowLength][pipeManualCount][128];
+    KeyBits celesteKeys[pipeManualCount] {};
     bool celesteHeardAtVisit[slotCount] {};
-    float deferredPlainOutput[rowCount][128] {};
-    float deferredCelesteOutput[rowCount][128] {};
-    KeyBits deferredKeys[rowCount] {};
 
     // Queue, counters, output.
     PipeOrganEvent queue[eventCapacity];

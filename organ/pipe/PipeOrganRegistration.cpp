@@ -17,7 +17,7 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
 
-    const PipeRankDefinition rankTable[pipeRankCount] = {
+    constexpr PipeRankDefinition rankTable[pipeRankCount] = {
         { { 1, 0.46f, 0.3f, 0.2f, 0.14f, 0.1f, 0.072f, 0.052f, 0.037f, 0.027f, 0.019f, 0.013f }, 0, 8, 95, 58, 0.2f, 13, 0.07f, 1.25f, 0.86f, 0, 0, 0.82f },
         { { 1, 0.17f, 0.055f, 0.022f, 0.009f, 0.004f, 0.002f, 0.001f, 0, 0, 0, 0 }, 0, 24, 155, 105, 0.08f, 18, 0.045f, 0.75f, 0.78f, 0, 0.08f, 0.68f },
         { { 1, 0, 0.31f, 0, 0.135f, 0, 0.06f, 0, 0.027f, 0, 0.012f, 0 }, 0, 17, 145, 88, 0.12f, 16, 0.05f, 0.85f, 0.82f, 0, 0.18f, 0.72f },
@@ -43,6 +43,19 @@ namespace
         { 0.0f, 0.38f, 0.72f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.44f, 0.0f },
         { 0.18f, 0.0f, 0.0f, 0.54f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.84f },
     };
+
+    constexpr int celesteRankCount()
+    {
+        int count = 0;
+
+        for (const auto& rank : rankTable)
+            count += rank.celesteCents != 0.0f ? 1 : 0;
+
+        return count;
+    }
+
+    // The renderer keeps both outputs (with and without celeste) for one rank's rows only.
+    static_assert (celesteRankCount() == 1);
 
     constexpr std::uint64_t windNoiseTags[pipeManualCount] = { 0xD1B54A32D192ED03ull, 0xA36A9465A325DA06ull, 0x751FDE9874B8C709ull };
 
@@ -121,6 +134,10 @@ float PipeOrganEngine::centsRatio (float cents) noexcept
 PipeOrganEngine::PipeOrganEngine() noexcept
 {
     ranks = rankTable;
+
+    for (int r = 0; r < pipeRankCount; ++r)
+        if (rankTable[r].celesteCents != 0.0f)
+            celesteRank = r;
     std::fill (std::begin (slotPosition), std::end (slotPosition), static_cast<std::int16_t> (-1));
     clearPipes();
 
@@ -211,7 +228,7 @@ void PipeOrganEngine::rebuildHarmonicCounts() noexcept
         {
             const auto fitting = std::floor (limit / std::max (0.001f, frequency[r][k]));
             harmonicCounts[r][k] = static_cast<std::uint8_t> (std::min<float> (static_cast<float> (maxHarmonics), std::max (0.0f, fitting)));
-            waveOffset[r][k] = harmonicCounts[r][k] > 0 ? (harmonicCounts[r][k] - 1) * pipeWaveLength : -1;
+            waveOffset[r][k] = harmonicCounts[r][k] > 0 ? (harmonicCounts[r][k] - 1) * pipeWaveStride : -1;
         }
     }
 }
@@ -292,10 +309,14 @@ void PipeOrganEngine::reset() noexcept
     std::memset (keyBits, 0, sizeof keyBits);
     std::memset (gateBits, 0, sizeof gateBits);
     std::memset (liveBits, 0, sizeof liveBits);
-    std::memset (deferredKeys, 0, sizeof deferredKeys);
+    std::memset (celesteKeys, 0, sizeof celesteKeys);
+    std::memset (endedKeys, 0, sizeof endedKeys);
+    std::memset (tracedKeys, 0, sizeof tracedKeys);
+    gateMovedSamples = endSamples = 0;
+    keepBothTones = false;
     std::fill (std::begin (slotPosition), std::end (slotPosition), static_cast<std::int16_t> (-1));
     activeCount = 0;
-    slotsUnsettled = demandStale = levelsMoved = rankMasksMoved = true;
+    slotsUnsettled = demandStale = true;
     std::memset (demandSum, 0, sizeof demandSum);
     queueCount = 0;
     rejectedEvents = renderedSamples = nonFiniteSamples = sampleTick = 0;
@@ -527,7 +548,7 @@ void PipeOrganEngine::setPerformanceEnvelopeMilliseconds (float attackMs, float 
 }
 
 //==============================================================================
-void PipeOrganEngine::updateControlsAndWindLfos() noexcept
+void PipeOrganEngine::updateControls (std::uint64_t tick, ControlFrame& frame) noexcept
 {
     crescendoCurrent += (crescendoTarget - crescendoCurrent) * crescendoCoefficient;
 
@@ -541,7 +562,7 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
         crescendoCurve[r] = smoothstep ((x - threshold) / (1.0f - threshold)) * rankTable[r].crescendoLevel;
     }
 
-    const bool turbulenceStep = (sampleTick % 128u) == 0;
+    const bool turbulenceStep = (tick % 128u) == 0;
     const auto fs = static_cast<float> (spec.sampleRate);
     bool levelChanged = false, maskChanged = false;
 
@@ -564,10 +585,6 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
 
         turbulence[m] += (turbulenceHold[m] - turbulence[m]) * windTurbulenceCoefficient;
 
-        const auto target = std::clamp (1.0f + 0.006f * turbulence[m] - std::min (windDemand[m], 0.07f), 0.925f, 1.018f);
-        pressure[m] += (target - pressure[m]) * windPressureCoefficient;
-        windDemand[m] = 0.0f;
-
         std::uint16_t mask = 0;
 
         for (int r = 0; r < pipeRankCount; ++r)
@@ -579,6 +596,7 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
 
             levelChanged = levelChanged || level != effectiveLevel[m][r];
             effectiveLevel[m][r] = level;
+            frame.effectiveLevel[m][r] = level;
 
             if (level > 1.0e-6f)
                 mask = static_cast<std::uint16_t> (mask | (1u << r));
@@ -586,12 +604,26 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
 
         maskChanged = maskChanged || mask != activeRankMask[m];
         activeRankMask[m] = mask;
+        frame.rankMask[m] = mask;
+        frame.swell[m] = swellCurrent[m];
+        frame.tremulant[m] = tremulantSine[m];
+        frame.turbulence[m] = turbulence[m];
     }
 
     // The voices sum the wind drawn again only when a level moved, and look for slots to free when a rank came in
     // or went out.
-    levelsMoved = levelChanged;
-    rankMasksMoved = maskChanged;
+    frame.levelsMoved = levelChanged;
+    frame.masksMoved = maskChanged;
+}
+
+void PipeOrganEngine::updateWind (const ControlFrame& frame) noexcept
+{
+    for (int m = 0; m < pipeManualCount; ++m)
+    {
+        const auto target = std::clamp (1.0f + 0.006f * frame.turbulence[m] - std::min (windDemand[m], 0.07f), 0.925f, 1.018f);
+        pressure[m] += (target - pressure[m]) * windPressureCoefficient;
+        windDemand[m] = 0.0f; // the voices refill it during the sample
+    }
 }
 
 } // namespace solmeaorgan

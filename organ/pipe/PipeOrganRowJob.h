@@ -1,7 +1,7 @@
 #pragma once
 
 // Internal to the pipe organ engine (organ/pipe only): the record that hands one row of pipes (one rank on one
-// manual, 128 keys) to the row renderer for one sample, and small helpers on 128-key bit sets.
+// manual, 128 keys) to the row renderer for a segment of up to 16 samples, and helpers on 128-key bit sets.
 
 #include "organ/pipe/PipeOrganEngine.h"
 
@@ -27,9 +27,6 @@ namespace pipekeys
     }
 }
 
-/** The lanes the row renderer accumulates into; wide enough for any vector width it is built for. */
-constexpr int pipeRowLanes = 8;
-
 struct PipeOrganRowJob
 {
     // The row's pipe columns, indexed by key.
@@ -46,7 +43,7 @@ struct PipeOrganRowJob
     float* noiseBand;
     std::uint64_t* noiseState;
 
-    // The row's tables, indexed by key, and the rank's two sets of waves.
+    // The row's tables, indexed by key, and the rank's two sets of padded waves.
     const float* frequency;
     const std::int32_t* waveOffset;
     const float* panLeft;
@@ -54,34 +51,43 @@ struct PipeOrganRowJob
     const float* plainWaves;
     const float* brightWaves;
 
-    // The pipes rendered this sample (sounding, or gated with the rank audible) and those whose gate is open.
+    // The pipes rendered in this segment (sounding, or gated with the rank audible) and those whose gate is open;
+    // neither changes inside a segment.
     std::uint64_t visited[2];
     std::uint64_t start[2];
 
     int quality;
-    bool pitchTick;      // recompute every increment (every 16 samples)
-    bool jitterTick;     // draw new wind jitter targets (every 64 samples)
+    int length;          // samples in the segment, 1..16
+    bool pitchTick;      // the segment starts on a multiple of 16 samples: every increment is recomputed
+    bool jitterTick;     // ... of 64 samples: new wind jitter targets are drawn
     bool celesteRuns;    // the rank has a celeste and the quality renders it
-    bool celesteHeard;   // ... and it is heard in this sample
-    bool keepBothTones;  // store both outputs of each pipe (with and without its celeste) for the slot walk
+    bool celesteHeard;   // ... and it is heard
+    bool keepBothTones;  // store each pipe's output with and without its celeste, per sample
     bool tremulant;      // the manual's tremulant is on
 
-    float level, attack, release, transientDecay, chiffDecay;
+    float attack, release, transientDecay, chiffDecay;
     float windSensitivity, outputLevel, chiffLevel, celesteRatio;
-    float windCents;     // the manual's pressure and turbulence, in cents
-    float tremulantCents, amplitude, swellGain, sampleRate;
-    float jitterCoefficient, chiffLowCoefficient, chiffBandCoefficient;
+    float windCents;     // the manual's pressure and turbulence at the first sample, in cents
+    float tremulantCents; // the manual's tremulant at the first sample, in cents
+    float sampleRate, jitterCoefficient, chiffLowCoefficient, chiffBandCoefficient;
 
-    float* plainOutput;   // with keepBothTones: each pipe's output without and with its celeste
+    // Per sample of the segment.
+    const float* level;
+    const float* amplitude;
+    const float* swellGain;
+    float (*left)[pipeSumLanes];   // the sums over all rows, lane by lane
+    float (*right)[pipeSumLanes];
+    float* gateTrace;                           // gate of key k at sample t: gateTrace[t * traceStride + k]
+    int traceStride;
+    float* plainOutput;                         // with keepBothTones, at [t * outputStride + k]
     float* celesteOutput;
-
-    // Sums of this sample, lane by lane, over every row rendered so far.
-    alignas (32) float left[pipeRowLanes];
-    alignas (32) float right[pipeRowLanes];
+    int outputStride;
 
     // Results for the row.
-    std::uint64_t ended[2]; // pipes that fell silent in this sample (their columns still hold the last values)
-    bool gateMoved;         // some pipe's gate changed
+    std::uint8_t* endSample;    // the sample at which each pipe that fell silent did
+    std::uint64_t ended[2];     // pipes that fell silent (their columns are cleared)
+    std::uint64_t traced[2];    // pipes whose gates are in the trace (the others kept theirs through the segment)
+    std::uint32_t gateMovedSamples; // bit t: some pipe's gate changed at sample t
 };
 
 } // namespace solmeaorgan
