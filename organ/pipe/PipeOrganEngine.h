@@ -178,6 +178,13 @@ public:
     bool slotIsLive (int manual, int key) const noexcept;
     PipeState pipeState (int manual, int key, int rank) const noexcept;
 
+    /** Whether this processor runs the wide (AVX2) pipe renderer; the engine uses it when it can. */
+    static bool wideRowsAvailable() noexcept;
+    /** For tests: render with the baseline renderer even where the wide one is available (or back). Message thread,
+        while not rendering. */
+    void useWideRows (bool wide) noexcept { wideRows = wide && wideRowsAvailable(); }
+    bool usesWideRows() const noexcept { return wideRows; }
+
     // Helpers --------------------------------------------------------------------------------------------------
     static float clampUnit (float x) noexcept;
     static float smoothstep (float x) noexcept;
@@ -271,6 +278,7 @@ private:
 
     PipeOrganPrepareSpec spec;
     bool prepared = false;
+    bool wideRows = false;
 
     // Tables.
     const PipeRankDefinition* ranks = nullptr; // the rank table, reached without a call on the per-pipe path

@@ -134,6 +134,7 @@ float PipeOrganEngine::centsRatio (float cents) noexcept
 PipeOrganEngine::PipeOrganEngine() noexcept
 {
     ranks = rankTable;
+    wideRows = wideRowsAvailable();
 
     for (int r = 0; r < pipeRankCount; ++r)
         if (rankTable[r].celesteCents != 0.0f)

@@ -164,6 +164,7 @@ void PipeOrganEngine::renderSegment (int length, const ControlFrame* segmentFram
     float level[windowLength], amplitude[windowLength], swellGain[windowLength];
 
     PipeOrganRowJob job;
+    job.wide = wideRows;
     job.quality = quality;
     job.length = length;
     job.pitchTick = (sampleTick & 15u) == 0;

@@ -56,6 +56,7 @@ struct PipeOrganRowJob
     std::uint64_t visited[2];
     std::uint64_t start[2];
 
+    bool wide;           // render with the AVX2 build of the renderer
     int quality;
     int length;          // samples in the segment, 1..16
     bool pitchTick;      // the segment starts on a multiple of 16 samples: every increment is recomputed

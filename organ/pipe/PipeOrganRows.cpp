@@ -1,429 +1,76 @@
-// One segment (up to 16 samples) of one row of pipes (one rank on one manual), a few neighbouring keys at a time in
-// vector lanes, each group carried through the whole segment with its state in registers.
-//
-// Every lane does exactly the arithmetic of a lone pipe, in the same order and in single precision (no fused
-// multiply-adds: the file is built with -ffp-contract=off), so a pipe's state evolves bit for bit as if it were
-// rendered on its own; only the sums over pipes are added in another order. Lanes whose pipe is not rendered are
-// left as they are. Noise draws (wind jitter targets, chiff) stay scalar: they are rare or short-lived.
+// One segment (up to 16 samples) of one row of pipes (one rank on one manual), a group of neighbouring keys at a
+// time in vector lanes, each group carried through the whole segment with its state in registers. The body is in
+// PipeOrganRowKernel.h; it is built here for 8 lanes with the baseline instruction set and, on x86, once more for
+// 16 lanes with AVX2, which the engine uses where the processor has it. Both give the same pipes, bit for bit.
 
 #include "organ/pipe/PipeOrganRowJob.h"
 
 #include <cstring>
+
+#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__)
+ #define PIPE_ORGAN_WIDE_ROWS 1
+#else
+ #define PIPE_ORGAN_WIDE_ROWS 0
+#endif
 
 namespace solmeaorgan
 {
 
 namespace
 {
-    constexpr int lanes = 4;
-    using Floats = float __attribute__ ((vector_size (lanes * sizeof (float))));
-    using Ints = std::int32_t __attribute__ ((vector_size (lanes * sizeof (std::int32_t))));
-
-    static_assert (lanes <= pipeSumLanes && pipeSumLanes % lanes == 0);
-    static_assert (128 % lanes == 0);
-
-    [[gnu::always_inline]] inline Floats loadFloats (const float* p) noexcept { Floats v; std::memcpy (&v, p, sizeof v); return v; }
-    [[gnu::always_inline]] inline Ints loadInts (const std::int32_t* p) noexcept { Ints v; std::memcpy (&v, p, sizeof v); return v; }
-    [[gnu::always_inline]] inline void storeFloats (float* p, Floats v) noexcept { std::memcpy (p, &v, sizeof v); }
-    [[gnu::always_inline]] inline Floats splat (float x) noexcept { return Floats {} + x; }
-
-    [[gnu::always_inline]] inline bool anyLane (Ints m) noexcept
+    namespace baseline
     {
-        std::int32_t folded = 0;
-
-        for (int l = 0; l < lanes; ++l)
-            folded |= m[l];
-
-        return folded != 0;
+        constexpr int lanes = 4;
+#include "organ/pipe/PipeOrganRowKernel.h"
     }
 
-    [[gnu::always_inline]] inline bool allLanes (Ints m) noexcept
+#if PIPE_ORGAN_WIDE_ROWS
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+    namespace wide
     {
-        std::int32_t folded = -1;
-
-        for (int l = 0; l < lanes; ++l)
-            folded &= m[l];
-
-        return folded != 0;
+        constexpr int lanes = 8;
+#include "organ/pipe/PipeOrganRowKernel.h"
     }
+#pragma GCC pop_options
+#endif
+}
 
-    [[gnu::always_inline]] inline unsigned laneBits (Ints m) noexcept
-    {
-        unsigned bits = 0;
-
-        for (int l = 0; l < lanes; ++l)
-            bits |= (m[l] != 0 ? 1u : 0u) << l;
-
-        return bits;
-    }
-
-    [[gnu::always_inline]] inline Ints laneMask (unsigned bits) noexcept
-    {
-        Ints order;
-
-        for (int l = 0; l < lanes; ++l)
-            order[l] = 1 << l;
-
-        return ((Ints {} + static_cast<std::int32_t> (bits)) & order) != 0;
-    }
-
-    [[gnu::always_inline]] inline Floats absolute (Floats x) noexcept
-    {
-        return reinterpret_cast<Floats> (reinterpret_cast<Ints> (x) & 0x7fffffff);
-    }
-
-    /** Each lane's 1024-point wave read at its phase: nearest, linear or Catmull-Rom. The waves are padded
-        (pipeWaveStride), so the four points around position i sit at i .. i + 3 of the stored wave. */
-    template <int quality>
-    [[gnu::always_inline]] inline Floats lookup (const float* waves, Ints offset, Floats phase) noexcept
-    {
-        phase = phase >= 1.0f ? phase - 1.0f : (phase < 0.0f ? phase + 1.0f : phase);
-        const auto p = phase * static_cast<float> (pipeWaveLength);
-        const auto i = __builtin_convertvector (p, Ints);
-        const auto t = p - __builtin_convertvector (i, Floats);
-        const auto at = offset + i;
-
-        if constexpr (quality == 0)
-        {
-            Floats b;
-
-            for (int l = 0; l < lanes; ++l)
-                b[l] = waves[at[l] + 1];
-
-            return b;
-        }
-        else
-        {
-            Floats q[lanes];
-
-            for (int l = 0; l < lanes; ++l)
-                q[l] = loadFloats (waves + at[l]);
-
-            // Transpose: lane l of a, b, c, d is point i - 1, i, i + 1, i + 2 of lane l's wave.
-            const auto ab01 = __builtin_shuffle (q[0], q[1], Ints { 0, 4, 1, 5 });
-            const auto ab23 = __builtin_shuffle (q[2], q[3], Ints { 0, 4, 1, 5 });
-            const auto cd01 = __builtin_shuffle (q[0], q[1], Ints { 2, 6, 3, 7 });
-            const auto cd23 = __builtin_shuffle (q[2], q[3], Ints { 2, 6, 3, 7 });
-            const auto b = __builtin_shuffle (ab01, ab23, Ints { 2, 3, 6, 7 });
-            const auto c = __builtin_shuffle (cd01, cd23, Ints { 0, 1, 4, 5 });
-
-            if constexpr (quality == 1)
-            {
-                return b + t * (c - b);
-            }
-            else
-            {
-                const auto a = __builtin_shuffle (ab01, ab23, Ints { 0, 1, 4, 5 });
-                const auto d = __builtin_shuffle (cd01, cd23, Ints { 2, 3, 6, 7 });
-                return b + t * (0.5f * (c - a) + t * (a - 2.5f * b + 2.0f * c - 0.5f * d + t * (1.5f * (b - c) + 0.5f * (d - a))));
-            }
-        }
-    }
-
-    [[gnu::always_inline]] inline float nextNoise (std::uint64_t& state) noexcept { return PipeOrganEngine::nextNoise (state); }
-
-    /** The tone at a phase: the plain wave, blended into the bright one while the onset lasts. */
-    template <int quality>
-    [[gnu::always_inline]] inline Floats toneAt (const PipeOrganRowJob& job, Ints offset, Floats phase, Floats transient,
-                                                 Ints blend) noexcept
-    {
-        auto tone = lookup<quality> (job.plainWaves, offset, phase);
-
-        if (anyLane (blend))
-            tone = blend ? tone + transient * (lookup<quality> (job.brightWaves, offset, phase) - tone) : tone;
-
-        return tone;
-    }
-
-    /** The segment for `lanes` neighbouring keys from key k on. With `full`, every lane is rendered. */
-    template <int quality, bool celesteRuns, bool full>
-    [[gnu::always_inline]] inline void renderLanes (const PipeOrganRowJob& job, int k, unsigned visitedBits,
-                                                    unsigned startBits, std::uint64_t (&endedKeys)[2],
-                                                    std::uint64_t (&tracedKeys)[2], std::uint32_t& gateMovedSamples) noexcept
-    {
-        const auto visited = laneMask (visitedBits);
-        const auto start = laneMask (startBits);
-        const Floats zero {};
-        const auto target = start ? splat (1.0f) : zero;
-        const auto coefficient = start ? splat (job.attack) : splat (job.release);
-
-        auto gate = loadFloats (job.gate + k);
-        auto transient = loadFloats (job.transient + k);
-        auto chiff = loadFloats (job.chiff + k);
-        auto jitter = loadFloats (job.windJitter + k);
-        auto increment = loadFloats (job.phaseIncrement + k);
-        auto celesteIncrement = loadFloats (job.celesteIncrement + k);
-        auto phase = loadFloats (job.phase + k);
-        auto celestePhase = loadFloats (job.celestePhase + k);
-        const auto panLeft = loadFloats (job.panLeft + k);
-        const auto panRight = loadFloats (job.panRight + k);
-        auto offset = loadInts (job.waveOffset + k);
-        const auto hasTone = offset >= 0;
-        offset = hasTone ? offset : 0;
-
-        // Most pipes most of the time sit at a fixed point of their envelopes: the gate has arrived (exactly, or
-        // where a step no longer moves it), the onset and chiff are over. A fixed point stays one while the gate and
-        // coefficients stay, which they do through a segment: such a group skips its envelopes.
-        bool settled = false;
-        {
-            const auto nextGate = [&]
-            {
-                const auto g = gate + (target - gate) * coefficient;
-                return absolute (target - g) < 1.0e-6f ? target : g;
-            }();
-            auto nextTransient = transient * job.transientDecay;
-            auto nextChiff = chiff * job.chiffDecay;
-            nextTransient = nextTransient < 1.0e-6f ? zero : nextTransient;
-            nextChiff = nextChiff < 1.0e-6f ? zero : nextChiff;
-            const auto still = (nextGate == gate) & (nextTransient == transient) & (nextChiff == chiff);
-            const auto ending = visited & ~start & (nextGate < 1.0e-6f) & (nextChiff < 1.0e-6f);
-            settled = allLanes (still | ~visited) && ! anyLane (ending);
-        }
-
-        if (! settled)
-            tracedKeys[k >> 6] |= std::uint64_t (visitedBits) << (k & 63);
-
-        // Wind jitter targets are drawn at the segment's first sample only (every 64 samples).
-        if (job.jitterTick)
-            for (unsigned b = visitedBits; b != 0; b &= b - 1)
-            {
-                const int key = k + __builtin_ctz (b);
-                job.windJitterTarget[key] = nextNoise (job.noiseState[key]);
-            }
-
-        auto jitterTarget = loadFloats (job.windJitterTarget + k);
-        auto live = visited; // rendered lanes whose pipe has not fallen silent yet
-        unsigned liveBits = visitedBits;
-
-        for (int t = 0; t < job.length; ++t)
-        {
-            // Gate, onset and chiff envelopes.
-            if (! settled)
-            {
-                const auto oldGate = gate;
-                gate = gate + (target - gate) * coefficient;
-                transient = transient * job.transientDecay;
-                chiff = chiff * job.chiffDecay;
-                gate = absolute (target - gate) < 1.0e-6f ? target : gate;
-                transient = transient < 1.0e-6f ? zero : transient;
-                chiff = chiff < 1.0e-6f ? zero : chiff;
-                storeFloats (job.gateTrace + t * job.traceStride + k, gate);
-
-                if (anyLane (live & (gate != oldGate)))
-                    gateMovedSamples |= 1u << t;
-            }
-
-            jitter = jitter + (jitterTarget - jitter) * job.jitterCoefficient;
-
-            // Pitch: wind, jitter and tremulant in cents, recomputed every 16 samples and for a pipe just started
-            // (both only ever at a segment's first sample).
-            if (t == 0)
-            {
-                const auto recompute = job.pitchTick ? live : (live & (increment == 0.0f));
-
-                if (anyLane (recompute))
-                {
-                    auto cents = job.windCents + jitter * job.windSensitivity;
-
-                    if (job.tremulant)
-                        cents = cents + job.tremulantCents;
-
-                    const auto x = cents * 0.0005776227f;
-                    const auto ratio = 1.0f + x + x * x * 0.5f + x * x * x * (1.0f / 6.0f);
-                    const auto fresh = loadFloats (job.frequency + k) * ratio / job.sampleRate;
-                    increment = recompute ? fresh : increment;
-                    celesteIncrement = recompute ? fresh * job.celesteRatio : celesteIncrement;
-                }
-            }
-
-            phase = phase + increment;
-            phase = phase >= 1.0f ? phase - 1.0f : phase;
-
-            if constexpr (celesteRuns)
-            {
-                celestePhase = celestePhase + celesteIncrement;
-                celestePhase = celestePhase >= 1.0f ? celestePhase - 1.0f : celestePhase;
-            }
-
-            // Tone.
-            auto tone = zero, withCeleste = zero;
-
-            if (settled)
-            {
-                tone = lookup<quality> (job.plainWaves, offset, phase);
-                withCeleste = tone;
-
-                if constexpr (celesteRuns)
-                    if (job.celesteHeard || job.keepBothTones)
-                        withCeleste = 0.56f * tone + 0.44f * lookup<quality> (job.plainWaves, offset, celestePhase);
-            }
-            else
-            {
-                const auto blend = live & hasTone & (transient > 1.0e-5f);
-                tone = toneAt<quality> (job, offset, phase, transient, blend);
-                withCeleste = tone;
-
-                if constexpr (celesteRuns)
-                    if (job.celesteHeard || job.keepBothTones)
-                        withCeleste = 0.56f * tone + 0.44f * toneAt<quality> (job, offset, celestePhase, transient, blend);
-            }
-
-            tone = hasTone ? tone : zero;
-            withCeleste = hasTone ? withCeleste : zero;
-
-            // Chiff: band-passed noise while its envelope lasts.
-            auto noise = zero;
-
-            if constexpr (quality != 0)
-            {
-                if (! settled && job.chiffLevel > 0.0f)
-                {
-                    for (unsigned b = laneBits (live & (chiff > 1.0e-6f)); b != 0; b &= b - 1)
-                    {
-                        const int l = __builtin_ctz (b);
-                        const int key = k + l;
-                        const auto w = nextNoise (job.noiseState[key]);
-                        auto low = job.noiseLow[key];
-                        auto band = job.noiseBand[key];
-                        low += (w - low) * job.chiffLowCoefficient;
-                        band += ((w - low) - band) * job.chiffBandCoefficient;
-                        job.noiseLow[key] = low;
-                        job.noiseBand[key] = band;
-                        noise[l] = job.chiffLevel * band * chiff[l] * (0.65f * gate[l] + 0.35f);
-                    }
-                }
-            }
-
-            const auto level = job.level[t], amplitude = job.amplitude[t];
-            const auto output = [&] (Floats x) { return (x * gate + noise) * job.outputLevel * level * amplitude; };
-            auto out = output (job.celesteHeard ? withCeleste : tone);
-
-            if constexpr (celesteRuns)
-            {
-                if (job.keepBothTones)
-                {
-                    storeFloats (job.plainOutput + t * job.outputStride + k, live ? out : zero);
-                    storeFloats (job.celesteOutput + t * job.outputStride + k, live ? output (withCeleste) : zero);
-                }
-            }
-
-            out = out * job.swellGain[t];
-
-            if (! settled)
-                out = live ? out : zero;       // lanes not rendered, or fallen silent
-            else if constexpr (! full)
-                out = visited ? out : zero;
-
-            float* const left = job.left[t];
-            float* const right = job.right[t];
-            storeFloats (left, loadFloats (left) + out * panLeft);
-            storeFloats (right, loadFloats (right) + out * panRight);
-
-            // A pipe whose gate and chiff have died away while its key is up falls silent: it is cleared.
-            if (! settled)
-            {
-                const auto ended = live & ~start & (gate < 1.0e-6f) & (chiff < 1.0e-6f);
-
-                if (anyLane (ended))
-                {
-                    const auto endedBits = laneBits (ended);
-
-                    for (unsigned b = endedBits; b != 0; b &= b - 1)
-                    {
-                        const int key = k + __builtin_ctz (b);
-                        job.endSample[key] = static_cast<std::uint8_t> (t);
-                        job.noiseLow[key] = job.noiseBand[key] = 0.0f;
-                    }
-
-                    endedKeys[k >> 6] |= std::uint64_t (endedBits) << (k & 63);
-                    phase = ended ? zero : phase;
-                    celestePhase = ended ? zero : celestePhase;
-                    increment = ended ? zero : increment;
-                    celesteIncrement = ended ? zero : celesteIncrement;
-                    gate = ended ? zero : gate;
-                    transient = ended ? zero : transient;
-                    chiff = ended ? zero : chiff;
-                    jitter = ended ? zero : jitter;
-                    jitterTarget = ended ? zero : jitterTarget;
-                    live = live & ~ended;
-                    liveBits &= ~endedBits;
-                }
-            }
-        }
-
-        // Write back the rendered lanes only.
-        const auto put = [&] (float* column, Floats value)
-        {
-            if constexpr (full)
-                storeFloats (column + k, value);
-            else
-                storeFloats (column + k, visited ? value : loadFloats (column + k));
-        };
-
-        if (! settled)
-        {
-            put (job.gate, gate);
-            put (job.transient, transient);
-            put (job.chiff, chiff);
-            put (job.windJitterTarget, jitterTarget);
-        }
-
-        put (job.windJitter, jitter);
-        put (job.phaseIncrement, increment);
-        put (job.celesteIncrement, celesteIncrement);
-        put (job.phase, phase);
-
-        if constexpr (celesteRuns)
-            put (job.celestePhase, celestePhase);
-        else if (! settled)
-            put (job.celestePhase, celestePhase);
-    }
-
-    template <int quality, bool celesteRuns>
-    void renderRowLanes (PipeOrganRowJob& target) noexcept
-    {
-        // A private copy: the column writes cannot then be taken to change the job's pointers and values.
-        const PipeOrganRowJob job = target;
-        std::uint64_t ended[2] = {}, traced[2] = {};
-        std::uint32_t gateMovedSamples = 0;
-        constexpr std::uint64_t groupMask = (std::uint64_t (1) << lanes) - 1;
-
-        for (int w = 0; w < 2; ++w)
-        {
-            auto remaining = job.visited[w];
-
-            while (remaining != 0)
-            {
-                const int first = (__builtin_ctzll (remaining) / lanes) * lanes;
-                const auto visitedBits = static_cast<unsigned> ((remaining >> first) & groupMask);
-                const auto startBits = static_cast<unsigned> ((job.start[w] >> first) & groupMask);
-
-                if (visitedBits == groupMask)
-                    renderLanes<quality, celesteRuns, true> (job, w * 64 + first, visitedBits, startBits, ended, traced, gateMovedSamples);
-                else
-                    renderLanes<quality, celesteRuns, false> (job, w * 64 + first, visitedBits, startBits, ended, traced, gateMovedSamples);
-
-                remaining &= ~(groupMask << first);
-            }
-        }
-
-        target.ended[0] = ended[0];
-        target.ended[1] = ended[1];
-        target.traced[0] = traced[0];
-        target.traced[1] = traced[1];
-        target.gateMovedSamples = gateMovedSamples;
-    }
+bool PipeOrganEngine::wideRowsAvailable() noexcept
+{
+#if PIPE_ORGAN_WIDE_ROWS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
 }
 
 void PipeOrganEngine::renderRow (PipeOrganRowJob& job) noexcept
 {
-    switch (job.quality * 2 + (job.celesteRuns ? 1 : 0))
+    const int variant = job.quality * 2 + (job.celesteRuns ? 1 : 0);
+
+#if PIPE_ORGAN_WIDE_ROWS
+    if (job.wide)
     {
-        case 2: renderRowLanes<1, false> (job); break;
-        case 3: renderRowLanes<1, true> (job); break;
-        case 4: renderRowLanes<2, false> (job); break;
-        case 5: renderRowLanes<2, true> (job); break;
-        default: renderRowLanes<0, false> (job); break; // quality 0 never runs a celeste
+        switch (variant)
+        {
+            case 2: wide::renderRowLanes<1, false> (job); return;
+            case 3: wide::renderRowLanes<1, true> (job); return;
+            case 4: wide::renderRowLanes<2, false> (job); return;
+            case 5: wide::renderRowLanes<2, true> (job); return;
+            default: wide::renderRowLanes<0, false> (job); return; // quality 0 never runs a celeste
+        }
+    }
+#endif
+
+    switch (variant)
+    {
+        case 2: baseline::renderRowLanes<1, false> (job); return;
+        case 3: baseline::renderRowLanes<1, true> (job); return;
+        case 4: baseline::renderRowLanes<2, false> (job); return;
+        case 5: baseline::renderRowLanes<2, true> (job); return;
+        default: baseline::renderRowLanes<0, false> (job); return;
     }
 }
 
