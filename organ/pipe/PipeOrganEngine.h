@@ -180,6 +180,8 @@ public:
 
     /** Whether this processor runs the wide (AVX2) pipe renderer; the engine uses it when it can. */
     static bool wideRowsAvailable() noexcept;
+    /** The longest stretch of samples the row renderer is handed at once. */
+    static constexpr int windowLengthForRows = 16;
     /** For tests: render with the baseline renderer even where the wide one is available (or back). Message thread,
         while not rendering. */
     void useWideRows (bool wide) noexcept { wideRows = wide && wideRowsAvailable(); }
@@ -208,7 +210,7 @@ private:
 
     /** Pipes are rendered in windows of up to 16 samples that end where the sample counter reaches a multiple of
         16: the pitch (the only way the wind pressure reaches a pipe) is recomputed exactly there. */
-    static constexpr int windowLength = 16;
+    static constexpr int windowLength = windowLengthForRows;
 
     /** The control values of one sample that do not depend on the pipes, computed ahead for a window. */
     struct ControlFrame

@@ -156,6 +156,73 @@ template <int quality>
     return tone;
 }
 
+/** The segment for a group whose envelopes stay where they are (see renderLanes): phases, tones and sums only.
+    The phases come first, so that the reads and sums of one sample do not wait for those of the one before. */
+template <int quality, bool celesteRuns, bool full>
+[[gnu::always_inline]] inline void renderSettled (const PipeOrganRowJob& job, int k, Ints visited, Ints hasTone, Ints offset,
+                                                  Floats gate, Floats increment, Floats celesteIncrement, Floats& phase,
+                                                  Floats& celestePhase, Floats panLeft, Floats panRight) noexcept
+{
+    const Floats zero {};
+    Floats phases[PipeOrganEngine::windowLengthForRows], celestePhases[PipeOrganEngine::windowLengthForRows];
+    const int length = job.length;
+
+    for (int t = 0; t < length; ++t)
+    {
+        phase = phase + increment;
+        phase = phase >= 1.0f ? phase - 1.0f : phase;
+        phases[t] = phase;
+    }
+
+    if constexpr (celesteRuns)
+    {
+        for (int t = 0; t < length; ++t)
+        {
+            celestePhase = celestePhase + celesteIncrement;
+            celestePhase = celestePhase >= 1.0f ? celestePhase - 1.0f : celestePhase;
+            celestePhases[t] = celestePhase;
+        }
+    }
+
+    const bool withCeleste = celesteRuns && (job.celesteHeard || job.keepBothTones);
+
+    for (int t = 0; t < length; ++t)
+    {
+        auto tone = lookup<quality> (job.plainWaves, offset, phases[t]);
+        auto mixed = tone;
+
+        if constexpr (celesteRuns)
+            if (withCeleste)
+                mixed = 0.56f * tone + 0.44f * lookup<quality> (job.plainWaves, offset, celestePhases[t]);
+
+        tone = hasTone ? tone : zero;
+        mixed = hasTone ? mixed : zero;
+
+        const auto level = job.level[t], amplitude = job.amplitude[t];
+        const auto output = [&] (Floats x) { return (x * gate + zero) * job.outputLevel * level * amplitude; };
+        auto out = output (job.celesteHeard ? mixed : tone);
+
+        if constexpr (celesteRuns)
+        {
+            if (job.keepBothTones)
+            {
+                storeFloats (job.plainOutput + t * job.outputStride + k, visited ? out : zero);
+                storeFloats (job.celesteOutput + t * job.outputStride + k, visited ? output (mixed) : zero);
+            }
+        }
+
+        out = out * job.swellGain[t];
+
+        if constexpr (! full)
+            out = visited ? out : zero;
+
+        float* const left = job.left[t];
+        float* const right = job.right[t];
+        storeFloats (left, loadFloats (left) + out * panLeft);
+        storeFloats (right, loadFloats (right) + out * panRight);
+    }
+}
+
 /** The segment for `lanes` neighbouring keys from key k on. With `full`, every lane is rendered. */
 template <int quality, bool celesteRuns, bool full>
 [[gnu::always_inline]] inline void renderLanes (const PipeOrganRowJob& job, int k, unsigned visitedBits,
@@ -213,13 +280,49 @@ template <int quality, bool celesteRuns, bool full>
         }
 
     auto jitterTarget = loadFloats (job.windJitterTarget + k);
-    auto live = visited; // rendered lanes whose pipe has not fallen silent yet
-    unsigned liveBits = visitedBits;
+    const auto stepJitter = [&] { jitter = jitter + (jitterTarget - jitter) * job.jitterCoefficient; };
 
-    for (int t = 0; t < job.length; ++t)
+    // Only the pitch reads the jitter, at the segment's first sample (every 16 samples, or a pipe's first):
+    // wind, jitter and tremulant in cents. The jitter's other steps just carry it on.
+    stepJitter();
     {
-        // Gate, onset and chiff envelopes.
-        if (! settled)
+        const auto recompute = job.pitchTick ? visited : (visited & (increment == 0.0f));
+
+        if (anyLane (recompute))
+        {
+            auto cents = job.windCents + jitter * job.windSensitivity;
+
+            if (job.tremulant)
+                cents = cents + job.tremulantCents;
+
+            const auto x = cents * 0.0005776227f;
+            const auto ratio = 1.0f + x + x * x * 0.5f + x * x * x * (1.0f / 6.0f);
+            const auto fresh = loadFloats (job.frequency + k) * ratio / job.sampleRate;
+            increment = recompute ? fresh : increment;
+            celesteIncrement = recompute ? fresh * job.celesteRatio : celesteIncrement;
+        }
+    }
+
+    for (int t = 1; t < job.length; ++t)
+        stepJitter();
+
+    if (settled)
+    {
+        renderSettled<quality, celesteRuns, full> (job, k, visited, hasTone, offset, gate, increment, celesteIncrement,
+                                                   phase, celestePhase, panLeft, panRight);
+    }
+    else
+    {
+        constexpr int most = PipeOrganEngine::windowLengthForRows;
+        const int length = job.length;
+        Floats gates[most], transients[most], chiffs[most], phases[most], celestePhases[most];
+        Ints lives[most];
+        auto live = visited; // rendered lanes whose pipe has not fallen silent yet
+        Ints ended {};
+
+        // Envelopes first. A pipe whose gate and chiff have died away while its key is up falls silent: from then
+        // on it is not rendered, and at the end of the segment it is cleared.
+        for (int t = 0; t < length; ++t)
         {
             const auto oldGate = gate;
             gate = gate + (target - gate) * coefficient;
@@ -232,143 +335,125 @@ template <int quality, bool celesteRuns, bool full>
 
             if (anyLane (live & (gate != oldGate)))
                 gateMovedSamples |= 1u << t;
-        }
 
-        jitter = jitter + (jitterTarget - jitter) * job.jitterCoefficient;
+            gates[t] = gate;
+            transients[t] = transient;
+            chiffs[t] = chiff;
+            lives[t] = live;
 
-        // Pitch: wind, jitter and tremulant in cents, recomputed every 16 samples and for a pipe just started
-        // (both only ever at a segment's first sample).
-        if (t == 0)
-        {
-            const auto recompute = job.pitchTick ? live : (live & (increment == 0.0f));
+            const auto ending = live & ~start & (gate < 1.0e-6f) & (chiff < 1.0e-6f);
 
-            if (anyLane (recompute))
+            if (anyLane (ending))
             {
-                auto cents = job.windCents + jitter * job.windSensitivity;
+                for (unsigned b = laneBits (ending); b != 0; b &= b - 1)
+                    job.endSample[k + __builtin_ctz (b)] = static_cast<std::uint8_t> (t);
 
-                if (job.tremulant)
-                    cents = cents + job.tremulantCents;
-
-                const auto x = cents * 0.0005776227f;
-                const auto ratio = 1.0f + x + x * x * 0.5f + x * x * x * (1.0f / 6.0f);
-                const auto fresh = loadFloats (job.frequency + k) * ratio / job.sampleRate;
-                increment = recompute ? fresh : increment;
-                celesteIncrement = recompute ? fresh * job.celesteRatio : celesteIncrement;
+                gate = ending ? zero : gate;
+                transient = ending ? zero : transient;
+                chiff = ending ? zero : chiff;
+                live = live & ~ending;
+                ended = ended | ending;
             }
         }
 
-        phase = phase + increment;
-        phase = phase >= 1.0f ? phase - 1.0f : phase;
+        for (int t = 0; t < length; ++t)
+        {
+            phase = phase + increment;
+            phase = phase >= 1.0f ? phase - 1.0f : phase;
+            phases[t] = phase;
+        }
 
         if constexpr (celesteRuns)
         {
-            celestePhase = celestePhase + celesteIncrement;
-            celestePhase = celestePhase >= 1.0f ? celestePhase - 1.0f : celestePhase;
+            for (int t = 0; t < length; ++t)
+            {
+                celestePhase = celestePhase + celesteIncrement;
+                celestePhase = celestePhase >= 1.0f ? celestePhase - 1.0f : celestePhase;
+                celestePhases[t] = celestePhase;
+            }
         }
 
-        // Tone.
-        auto tone = zero, withCeleste = zero;
-
-        if (settled)
+        for (int t = 0; t < length; ++t)
         {
-            tone = lookup<quality> (job.plainWaves, offset, phase);
-            withCeleste = tone;
+            const auto rendered = lives[t];
+            const auto g = gates[t];
+            const auto onset = transients[t];
+
+            // Tone.
+            const auto blend = rendered & hasTone & (onset > 1.0e-5f);
+            auto tone = toneAt<quality> (job, offset, phases[t], onset, blend);
+            auto withCeleste = tone;
 
             if constexpr (celesteRuns)
                 if (job.celesteHeard || job.keepBothTones)
-                    withCeleste = 0.56f * tone + 0.44f * lookup<quality> (job.plainWaves, offset, celestePhase);
-        }
-        else
-        {
-            const auto blend = live & hasTone & (transient > 1.0e-5f);
-            tone = toneAt<quality> (job, offset, phase, transient, blend);
-            withCeleste = tone;
+                    withCeleste = 0.56f * tone + 0.44f * toneAt<quality> (job, offset, celestePhases[t], onset, blend);
+
+            tone = hasTone ? tone : zero;
+            withCeleste = hasTone ? withCeleste : zero;
+
+            // Chiff: band-passed noise while its envelope lasts.
+            auto noise = zero;
+
+            if constexpr (quality != 0)
+            {
+                if (job.chiffLevel > 0.0f)
+                {
+                    const auto c = chiffs[t];
+
+                    for (unsigned b = laneBits (rendered & (c > 1.0e-6f)); b != 0; b &= b - 1)
+                    {
+                        const int l = __builtin_ctz (b);
+                        const int key = k + l;
+                        const auto w = nextNoise (job.noiseState[key]);
+                        auto low = job.noiseLow[key];
+                        auto band = job.noiseBand[key];
+                        low += (w - low) * job.chiffLowCoefficient;
+                        band += ((w - low) - band) * job.chiffBandCoefficient;
+                        job.noiseLow[key] = low;
+                        job.noiseBand[key] = band;
+                        noise[l] = job.chiffLevel * band * c[l] * (0.65f * g[l] + 0.35f);
+                    }
+                }
+            }
+
+            const auto level = job.level[t], amplitude = job.amplitude[t];
+            const auto output = [&] (Floats x) { return (x * g + noise) * job.outputLevel * level * amplitude; };
+            auto out = output (job.celesteHeard ? withCeleste : tone);
 
             if constexpr (celesteRuns)
-                if (job.celesteHeard || job.keepBothTones)
-                    withCeleste = 0.56f * tone + 0.44f * toneAt<quality> (job, offset, celestePhase, transient, blend);
-        }
-
-        tone = hasTone ? tone : zero;
-        withCeleste = hasTone ? withCeleste : zero;
-
-        // Chiff: band-passed noise while its envelope lasts.
-        auto noise = zero;
-
-        if constexpr (quality != 0)
-        {
-            if (! settled && job.chiffLevel > 0.0f)
             {
-                for (unsigned b = laneBits (live & (chiff > 1.0e-6f)); b != 0; b &= b - 1)
+                if (job.keepBothTones)
                 {
-                    const int l = __builtin_ctz (b);
-                    const int key = k + l;
-                    const auto w = nextNoise (job.noiseState[key]);
-                    auto low = job.noiseLow[key];
-                    auto band = job.noiseBand[key];
-                    low += (w - low) * job.chiffLowCoefficient;
-                    band += ((w - low) - band) * job.chiffBandCoefficient;
-                    job.noiseLow[key] = low;
-                    job.noiseBand[key] = band;
-                    noise[l] = job.chiffLevel * band * chiff[l] * (0.65f * gate[l] + 0.35f);
+                    storeFloats (job.plainOutput + t * job.outputStride + k, rendered ? out : zero);
+                    storeFloats (job.celesteOutput + t * job.outputStride + k, rendered ? output (withCeleste) : zero);
                 }
             }
+
+            out = rendered ? out * job.swellGain[t] : zero; // lanes not rendered, or fallen silent
+
+            float* const left = job.left[t];
+            float* const right = job.right[t];
+            storeFloats (left, loadFloats (left) + out * panLeft);
+            storeFloats (right, loadFloats (right) + out * panRight);
         }
 
-        const auto level = job.level[t], amplitude = job.amplitude[t];
-        const auto output = [&] (Floats x) { return (x * gate + noise) * job.outputLevel * level * amplitude; };
-        auto out = output (job.celesteHeard ? withCeleste : tone);
-
-        if constexpr (celesteRuns)
+        if (anyLane (ended))
         {
-            if (job.keepBothTones)
+            const auto endedBits = laneBits (ended);
+            endedKeys[k >> 6] |= std::uint64_t (endedBits) << (k & 63);
+
+            for (unsigned b = endedBits; b != 0; b &= b - 1)
             {
-                storeFloats (job.plainOutput + t * job.outputStride + k, live ? out : zero);
-                storeFloats (job.celesteOutput + t * job.outputStride + k, live ? output (withCeleste) : zero);
+                const int key = k + __builtin_ctz (b);
+                job.noiseLow[key] = job.noiseBand[key] = 0.0f;
             }
-        }
 
-        out = out * job.swellGain[t];
-
-        if (! settled)
-            out = live ? out : zero;       // lanes not rendered, or fallen silent
-        else if constexpr (! full)
-            out = visited ? out : zero;
-
-        float* const left = job.left[t];
-        float* const right = job.right[t];
-        storeFloats (left, loadFloats (left) + out * panLeft);
-        storeFloats (right, loadFloats (right) + out * panRight);
-
-        // A pipe whose gate and chiff have died away while its key is up falls silent: it is cleared.
-        if (! settled)
-        {
-            const auto ended = live & ~start & (gate < 1.0e-6f) & (chiff < 1.0e-6f);
-
-            if (anyLane (ended))
-            {
-                const auto endedBits = laneBits (ended);
-
-                for (unsigned b = endedBits; b != 0; b &= b - 1)
-                {
-                    const int key = k + __builtin_ctz (b);
-                    job.endSample[key] = static_cast<std::uint8_t> (t);
-                    job.noiseLow[key] = job.noiseBand[key] = 0.0f;
-                }
-
-                endedKeys[k >> 6] |= std::uint64_t (endedBits) << (k & 63);
-                phase = ended ? zero : phase;
-                celestePhase = ended ? zero : celestePhase;
-                increment = ended ? zero : increment;
-                celesteIncrement = ended ? zero : celesteIncrement;
-                gate = ended ? zero : gate;
-                transient = ended ? zero : transient;
-                chiff = ended ? zero : chiff;
-                jitter = ended ? zero : jitter;
-                jitterTarget = ended ? zero : jitterTarget;
-                live = live & ~ended;
-                liveBits &= ~endedBits;
-            }
+            phase = ended ? zero : phase;
+            celestePhase = ended ? zero : celestePhase;
+            increment = ended ? zero : increment;
+            celesteIncrement = ended ? zero : celesteIncrement;
+            jitter = ended ? zero : jitter;
+            jitterTarget = ended ? zero : jitterTarget;
         }
     }
 

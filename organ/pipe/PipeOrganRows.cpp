@@ -1,7 +1,7 @@
 // One segment (up to 16 samples) of one row of pipes (one rank on one manual), a group of neighbouring keys at a
 // time in vector lanes, each group carried through the whole segment with its state in registers. The body is in
-// PipeOrganRowKernel.h; it is built here for 8 lanes with the baseline instruction set and, on x86, once more for
-// 16 lanes with AVX2, which the engine uses where the processor has it. Both give the same pipes, bit for bit.
+// PipeOrganRowKernel.h; it is built here for 4 lanes with the baseline instruction set and, on x86, once more for
+// 8 lanes with AVX2, which the engine uses where the processor has it. Both give the same pipes, bit for bit.
 
 #include "organ/pipe/PipeOrganRowJob.h"
 

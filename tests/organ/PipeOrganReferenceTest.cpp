@@ -159,33 +159,50 @@ namespace
     }
 }
 
+namespace
+{
+    /** The heaviest case: every rank drawn, manual 0 coupled to 1 and 2, 60 keys (1980 pipes), struck at scattered
+        offsets, then a tremulant, a swell and a crescendo move while it sounds, and everything is released (with a
+        short performance release, so that it falls silent within the test's patience). */
+    void playTheFullCoupledOrgan (bool wideRows)
+    {
+        for (std::uint8_t quality = 0; quality <= 2; ++quality)
+        {
+            SCOPED_TRACE (int (quality));
+            Twin twin (quality);
+            twin.fast->useWideRows (wideRows);
+            drawEverything (twin);
+            twin.both ([] (auto& e) { e.setCoupler (0, 1, true); e.setCoupler (0, 2, true); });
+
+            for (int k = 36; k < 96; ++k)
+                twin.noteOn (0, k, static_cast<unsigned> ((k * 7) % 128));
+
+            twin.render (9600);
+            twin.both ([] (auto& e) { e.setTremulant (1, true, 0.8f, 6.5f); e.setSwell (0, 0.3f); e.setCrescendo (0.6f); });
+            twin.render (9600, 100);
+
+            twin.both ([] (auto& e) { e.setPerformanceEnvelopeMilliseconds (0.0f, 40.0f); });
+
+            for (int k = 36; k < 96; ++k)
+                twin.noteOff (0, k, static_cast<unsigned> (k % 100));
+
+            twin.render (48000, 512);
+            EXPECT_EQ (twin.fast->activeDivisionVoiceCount(), 0u);
+        }
+    }
+}
+
 TEST (PipeOrganReference, TheFullCoupledOrganMatchesFromOnsetToSilence)
 {
-    // The heaviest case: every rank drawn, manual 0 coupled to 1 and 2, 60 keys (1980 pipes), struck at scattered
-    // offsets, then a tremulant, a swell and a crescendo move while it sounds, and everything is released (with a
-    // short performance release, so that it falls silent within the test's patience).
-    for (std::uint8_t quality = 0; quality <= 2; ++quality)
-    {
-        SCOPED_TRACE (int (quality));
-        Twin twin (quality);
-        drawEverything (twin);
-        twin.both ([] (auto& e) { e.setCoupler (0, 1, true); e.setCoupler (0, 2, true); });
+    // With the widest renderer this processor offers (8 lanes where it has AVX2).
+    playTheFullCoupledOrgan (true);
+}
 
-        for (int k = 36; k < 96; ++k)
-            twin.noteOn (0, k, static_cast<unsigned> ((k * 7) % 128));
-
-        twin.render (9600);
-        twin.both ([] (auto& e) { e.setTremulant (1, true, 0.8f, 6.5f); e.setSwell (0, 0.3f); e.setCrescendo (0.6f); });
-        twin.render (9600, 100);
-
-        twin.both ([] (auto& e) { e.setPerformanceEnvelopeMilliseconds (0.0f, 40.0f); });
-
-        for (int k = 36; k < 96; ++k)
-            twin.noteOff (0, k, static_cast<unsigned> (k % 100));
-
-        twin.render (48000, 512);
-        EXPECT_EQ (twin.fast->activeDivisionVoiceCount(), 0u);
-    }
+TEST (PipeOrganReference, TheFourLaneRendererMatchesToo)
+{
+    // Processors without AVX2 run the 4-lane renderer; it must be exact on its own, not just where it is the
+    // fallback of a machine that never uses it.
+    playTheFullCoupledOrgan (false);
 }
 
 TEST (PipeOrganReference, TheCelesteDropsExactlyAsSlotsFallPast96)
