@@ -4,6 +4,8 @@
 //   (180 live note slots, 1980 pipes) at quality 0, 1 and 2, and 10 keys (330 pipes) at quality 1 for scale;
 // - transistor: all eight tabs, vibrato on, with 47 notes (summed per note) and 48 notes (summed per tap);
 // - worship hybrid: quality 2 (48 worship voices), intensity 1 (all seven layers), full drawbars, 48 keys held.
+// - pipe onset and release: the same full organ struck from silence at once, 0.25 s of onset (attacks, bright
+//   onsets, chiffs), then released for 0.5 s (every pipe releasing), over and over: the renderer's busiest stretches;
 // RTF = render time / audio time (below 1 is faster than real time).
 
 #include "organ/SolmeaOrganLayerProcessor.h"
@@ -72,6 +74,61 @@ namespace
         state.counters["pipes"] = static_cast<double> (organ->pipeEngine().diagnostics().peakSoundingPipes);
     }
 
+    void pipeOnsetAndRelease (benchmark::State& state)
+    {
+        auto organ = preparedOrgan (SolmeaOrganFamily::pipe, static_cast<std::uint8_t> (state.range (0)));
+
+        if (organ == nullptr)
+            return state.SkipWithError ("prepare failed");
+
+        for (int m = 0; m < pipeManualCount; ++m)
+            for (int r = 0; r < pipeRankCount; ++r)
+                organ->setPipeRankLevel (static_cast<PipeOrganManual> (m), static_cast<PipeOrganRank> (r), 1.0f);
+
+        organ->setPipeCoupler (0, 1, true);
+        organ->setPipeCoupler (0, 2, true);
+
+        juce::AudioBuffer<float> buffer (2, blockSize), aux (2, blockSize);
+        juce::MidiBuffer on, off, none;
+
+        for (int i = 0; i < 60; ++i)
+        {
+            on.addEvent (juce::MidiMessage::noteOn (1, 36 + i, static_cast<juce::uint8> (100)), 0);
+            off.addEvent (juce::MidiMessage::noteOff (1, 36 + i), 0);
+        }
+
+        constexpr int onsetBlocks = 94, releaseBlocks = 188; // 0.25 s and 0.5 s
+        std::int64_t blocks = 0;
+        std::uint32_t pipes = 0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            organ->setProcessingSuspended (true);
+            organ->reset();
+            organ->setProcessingSuspended (false);
+            state.ResumeTiming();
+
+            organ->processBlock (buffer, on, &aux);
+
+            for (int b = 1; b < onsetBlocks; ++b)
+                organ->processBlock (buffer, none, &aux);
+
+            pipes = organ->pipeEngine().diagnostics().peakSoundingPipes;
+            organ->processBlock (buffer, off, &aux);
+
+            for (int b = 1; b < releaseBlocks; ++b)
+                organ->processBlock (buffer, none, &aux);
+
+            blocks += onsetBlocks + releaseBlocks;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.counters["RTF"] = benchmark::Counter (static_cast<double> (blocks) * blockSize / sampleRate,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["pipes"] = static_cast<double> (pipes);
+    }
+
     void transistorNotes (benchmark::State& state)
     {
         auto organ = preparedOrgan (SolmeaOrganFamily::transistor, 1);
@@ -105,5 +162,6 @@ namespace
 }
 
 BENCHMARK (pipeFullRegistration)->Args ({ 0, 60 })->Args ({ 1, 60 })->Args ({ 2, 60 })->Args ({ 1, 10 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (pipeOnsetAndRelease)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (transistorNotes)->Arg (47)->Arg (48)->Unit (benchmark::kMicrosecond);
 BENCHMARK (hybridVoices)->Arg (48)->Unit (benchmark::kMicrosecond);

@@ -29,6 +29,11 @@ constexpr int pipeManualCount = 3;
 constexpr int pipeRankCount = 11;
 constexpr int pipeMaxHarmonics = 12;
 constexpr int pipeWaveLength = 1024;
+/** A stored wave: its 1024 points with the last one repeated before them and the first three after, so the four
+    points of an interpolation are always neighbours in memory. */
+constexpr int pipeWaveStride = 1028;
+/** Lanes of the per-sample sums of the pipe renderer: wide enough for any vector width it is built for. */
+constexpr int pipeSumLanes = 8;
 
 /** Per-manual tremulant rates that a non-finite rate falls back to. */
 constexpr float defaultPipeTremulantRates[pipeManualCount] = { 5.9f, 5.5f, 4.8f };
@@ -85,21 +90,32 @@ struct PipeRankDefinition
           outputLevel, celesteCents, crescendoThreshold, crescendoLevel;
 };
 
+/** What one row of pipes needs to render one sample (internal: organ/pipe/PipeOrganRowJob.h). */
+struct PipeOrganRowJob;
+
 class PipeOrganEngine
 {
 public:
     static constexpr int eventCapacity = 1024;
     static constexpr int slotCount = pipeManualCount * 128;
 
+    /** A read-only view of one pipe's state. It refers to the engine's pipe columns, so it follows the pipe as the
+        engine renders. */
     struct PipeState
     {
-        float phase = 0.0f, celestePhase = 0.0f;
-        float phaseIncrement = 0.0f, celesteIncrement = 0.0f;
-        float gate = 0.0f, transient = 0.0f, chiff = 0.0f;
-        float windJitter = 0.0f, windJitterTarget = 0.0f;
-        float noiseLow = 0.0f, noiseBand = 0.0f;
-        std::uint64_t noiseState = 1;
-        bool sounding = false;
+        const float& phase;
+        const float& celestePhase;
+        const float& phaseIncrement;
+        const float& celesteIncrement;
+        const float& gate;
+        const float& transient;
+        const float& chiff;
+        const float& windJitter;
+        const float& windJitterTarget;
+        const float& noiseLow;
+        const float& noiseBand;
+        const std::uint64_t& noiseState;
+        const bool& sounding;
     };
 
     PipeOrganEngine() noexcept;
@@ -160,7 +176,16 @@ public:
     float pipeFrequency (int rank, int key) const noexcept;
     int harmonicCount (int rank, int key) const noexcept;
     bool slotIsLive (int manual, int key) const noexcept;
-    const PipeState& pipeState (int manual, int key, int rank) const noexcept;
+    PipeState pipeState (int manual, int key, int rank) const noexcept;
+
+    /** Whether this processor runs the wide (AVX2) pipe renderer; the engine uses it when it can. */
+    static bool wideRowsAvailable() noexcept;
+    /** The longest stretch of samples the row renderer is handed at once. */
+    static constexpr int windowLengthForRows = 16;
+    /** For tests: render with the baseline renderer even where the wide one is available (or back). Message thread,
+        while not rendering. */
+    void useWideRows (bool wide) noexcept { wideRows = wide && wideRowsAvailable(); }
+    bool usesWideRows() const noexcept { return wideRows; }
 
     // Helpers --------------------------------------------------------------------------------------------------
     static float clampUnit (float x) noexcept;
@@ -176,11 +201,43 @@ public:
     static float centsRatio (float cents) noexcept;
 
 private:
-    struct NoteSlot
+    /** 128 keys as two words: bit k of word k / 64. */
+    using KeyBits = std::uint64_t[2];
+
+    /** One row of 128 pipes per manual and rank (row = manual × 11 + rank), one column per pipe field: the pipes
+        of a rank on a manual sit side by side, so one sample of a whole row is rendered a few keys at a time. */
+    static constexpr int rowCount = pipeManualCount * pipeRankCount;
+
+    /** Pipes are rendered in windows of up to 16 samples that end where the sample counter reaches a multiple of
+        16: the pitch (the only way the wind pressure reaches a pipe) is recomputed exactly there. */
+    static constexpr int windowLength = windowLengthForRows;
+
+    /** The control values of one sample that do not depend on the pipes, computed ahead for a window. */
+    struct ControlFrame
     {
-        PipeState pipes[pipeRankCount];
-        std::uint32_t strikeCount = 0;
-        std::uint16_t soundingMask = 0;
+        float effectiveLevel[pipeManualCount][pipeRankCount];
+        std::uint16_t rankMask[pipeManualCount];
+        float swell[pipeManualCount];
+        float tremulant[pipeManualCount];
+        float turbulence[pipeManualCount];
+        bool levelsMoved, masksMoved;
+    };
+
+    struct alignas (64) PipeColumns
+    {
+        float phase[rowCount][128];
+        float celestePhase[rowCount][128];
+        float phaseIncrement[rowCount][128];
+        float celesteIncrement[rowCount][128];
+        float gate[rowCount][128];
+        float transient[rowCount][128];
+        float chiff[rowCount][128];
+        float windJitter[rowCount][128];
+        float windJitterTarget[rowCount][128];
+        float noiseLow[rowCount][128];
+        float noiseBand[rowCount][128];
+        std::uint64_t noiseState[rowCount][128];
+        bool sounding[rowCount][128];
     };
 
     // Control side.
@@ -194,7 +251,11 @@ private:
     void refreshQualityAndRankCoefficients() noexcept;
     void buildSineTable() noexcept;
     void loadDefaultRegistration() noexcept;
-    void updateControlsAndWindLfos() noexcept;
+    /** The per-sample control stage, in two parts: what does not depend on the pipes (computed ahead for a
+        window), and the wind pressure, which follows what the pipes drew in the sample before. */
+    void updateControls (std::uint64_t tick, ControlFrame& frame) noexcept;
+    void updateWind (const ControlFrame& frame) noexcept;
+    void updateGateBits() noexcept;
 
     // Voice side.
     bool insertEvent (const PipeOrganEvent& event) noexcept;
@@ -205,15 +266,21 @@ private:
     void ensureCoupledDestinations (int manual, int note) noexcept;
     void removeActiveAt (int position) noexcept;
     void freeSlot (int slot) noexcept;
-    void renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept;
-    void startPipe (PipeState& pipe, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
-    float renderPipe (PipeState& pipe, int manual, int note, int rank, float level, bool gate, float tremulant) noexcept;
+    void clearPipes() noexcept;
+    void renderSegment (int length, const ControlFrame* frames) noexcept;
+    void finishSample (int index, const ControlFrame& frame, float& left, float& right) noexcept;
+    void walkSlots (const ControlFrame& frame, const float* gates, bool checkFrees, bool recordCelesteCounts) noexcept;
+    void startPipe (int row, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
+    void endPipesAt (int index) noexcept;
+    static void renderRow (PipeOrganRowJob& job) noexcept;
     void processOutput (float& left, float& right) noexcept;
     void buildPipeWaveTables() noexcept;
     void publishDiagnostics (float peak, double sum, double sumOfSquares, std::uint64_t count, std::uint32_t peakPipes) noexcept;
 
+
     PipeOrganPrepareSpec spec;
     bool prepared = false;
+    bool wideRows = false;
 
     // Tables.
     const PipeRankDefinition* ranks = nullptr; // the rank table, reached without a call on the per-pipe path
@@ -228,8 +295,11 @@ private:
     float transientDecay[pipeRankCount] {};
     float chiffDecay[pipeRankCount] {};
     int maxHarmonics = 8;
-    float plainWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
-    float brightWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveLength] {};
+    // Where each pipe's wave (harmonics 1..its count) starts inside its rank's set of waves; -1 for a pipe with none.
+    std::int32_t waveOffset[pipeRankCount][128] {};
+    float celesteRatio[pipeRankCount] {};
+    float plainWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveStride] {};
+    float brightWaves[pipeRankCount][pipeMaxHarmonics][pipeWaveStride] {};
 
     float rankLevelCoefficient = 1.0f, swellCoefficient = 1.0f, crescendoCoefficient = 1.0f;
     float windPressureCoefficient = 1.0f, windTurbulenceCoefficient = 1.0f, windJitterCoefficient = 1.0f;
@@ -255,13 +325,45 @@ private:
     float pressure[pipeManualCount] {}, turbulence[pipeManualCount] {}, turbulenceHold[pipeManualCount] {};
     std::uint64_t windNoise[pipeManualCount] = { 1, 1, 1 };
     float windDemand[pipeManualCount] {};
+    // The wind drawn by the sounding pipes, summed in slot order; it is summed again only when a term or the order
+    // can have changed (a gate or level moving, a pipe starting or stopping, a slot added or freed).
+    float demandSum[pipeManualCount] {};
+    bool demandStale = true;
 
     // Keys and note slots.
-    bool keyDown[pipeManualCount][128] {};
-    NoteSlot slots[slotCount];
+    KeyBits keyBits[pipeManualCount] {};  // held keys
+    KeyBits gateBits[pipeManualCount] {}; // keys whose slot is gated: held here or on a manual coupled into this one
+    KeyBits liveBits[pipeManualCount] {}; // keys whose slot is in the live list
+    std::uint32_t strikeCount[slotCount] {};
+    std::uint16_t soundingMask[slotCount] {};
     std::uint16_t activeSlots[slotCount] {};
     std::int16_t slotPosition[slotCount];
     int activeCount = 0;
+    // A slot may have to be freed: set by events, setters, pipes stopping and rank masks changing.
+    bool slotsUnsettled = true;
+
+    // Pipes.
+    PipeColumns pipes;
+    KeyBits soundingBits[rowCount] {};
+    std::uint32_t soundingPipeCount = 0;
+    // The window being rendered: its control frames, and per sample the pipes' sums, which gates moved, which
+    // pipes fell silent, and the gates of the pipes that were not steady (the list walk sums the wind from them).
+    ControlFrame frames[windowLength];
+    alignas (32) float segmentLeft[windowLength][pipeSumLanes] {};
+    alignas (32) float segmentRight[windowLength][pipeSumLanes] {};
+    std::uint32_t gateMovedSamples = 0, endSamples = 0;
+    KeyBits endedKeys[rowCount] {};
+    KeyBits tracedKeys[rowCount] {};
+    std::uint8_t endSample[rowCount][128] {};
+    float gateTrace[windowLength][rowCount][128];
+    // At quality 1 the celeste is dropped while 96 or more slots are live, and slots are freed as the list walk
+    // reaches them: the celeste rank's rows keep both outputs of each pipe until the walk has decided.
+    int celesteRank = -1;
+    bool keepBothTones = false;
+    float plainOutput[windowLength][pipeManualCount][128];
+    float celesteOutput[windowLength][pipeManualCount][128];
+    KeyBits celesteKeys[pipeManualCount] {};
+    bool celesteHeardAtVisit[slotCount] {};
 
     // Queue, counters, output.
     PipeOrganEvent queue[eventCapacity];

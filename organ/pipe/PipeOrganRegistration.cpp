@@ -2,7 +2,7 @@
 // the registration state (levels, couplers, swell, crescendo, tremulants, performance envelope), the list of live
 // note slots, and the per-sample control stage that smooths all of it and runs the tremulant and wind generators.
 
-#include "organ/pipe/PipeOrganEngine.h"
+#include "organ/pipe/PipeOrganRowJob.h"
 
 #include "organ/OrganTypes.h"
 
@@ -17,7 +17,7 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
 
-    const PipeRankDefinition rankTable[pipeRankCount] = {
+    constexpr PipeRankDefinition rankTable[pipeRankCount] = {
         { { 1, 0.46f, 0.3f, 0.2f, 0.14f, 0.1f, 0.072f, 0.052f, 0.037f, 0.027f, 0.019f, 0.013f }, 0, 8, 95, 58, 0.2f, 13, 0.07f, 1.25f, 0.86f, 0, 0, 0.82f },
         { { 1, 0.17f, 0.055f, 0.022f, 0.009f, 0.004f, 0.002f, 0.001f, 0, 0, 0, 0 }, 0, 24, 155, 105, 0.08f, 18, 0.045f, 0.75f, 0.78f, 0, 0.08f, 0.68f },
         { { 1, 0, 0.31f, 0, 0.135f, 0, 0.06f, 0, 0.027f, 0, 0.012f, 0 }, 0, 17, 145, 88, 0.12f, 16, 0.05f, 0.85f, 0.82f, 0, 0.18f, 0.72f },
@@ -43,6 +43,19 @@ namespace
         { 0.0f, 0.38f, 0.72f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.44f, 0.0f },
         { 0.18f, 0.0f, 0.0f, 0.54f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.84f },
     };
+
+    constexpr int celesteRankCount()
+    {
+        int count = 0;
+
+        for (const auto& rank : rankTable)
+            count += rank.celesteCents != 0.0f ? 1 : 0;
+
+        return count;
+    }
+
+    // The renderer keeps both outputs (with and without celeste) for one rank's rows only.
+    static_assert (celesteRankCount() == 1);
 
     constexpr std::uint64_t windNoiseTags[pipeManualCount] = { 0xD1B54A32D192ED03ull, 0xA36A9465A325DA06ull, 0x751FDE9874B8C709ull };
 
@@ -121,7 +134,13 @@ float PipeOrganEngine::centsRatio (float cents) noexcept
 PipeOrganEngine::PipeOrganEngine() noexcept
 {
     ranks = rankTable;
+    wideRows = wideRowsAvailable();
+
+    for (int r = 0; r < pipeRankCount; ++r)
+        if (rankTable[r].celesteCents != 0.0f)
+            celesteRank = r;
     std::fill (std::begin (slotPosition), std::end (slotPosition), static_cast<std::int16_t> (-1));
+    clearPipes();
 
     for (auto& n : windNoise)
         n = 1;
@@ -210,6 +229,7 @@ void PipeOrganEngine::rebuildHarmonicCounts() noexcept
         {
             const auto fitting = std::floor (limit / std::max (0.001f, frequency[r][k]));
             harmonicCounts[r][k] = static_cast<std::uint8_t> (std::min<float> (static_cast<float> (maxHarmonics), std::max (0.0f, fitting)));
+            waveOffset[r][k] = harmonicCounts[r][k] > 0 ? (harmonicCounts[r][k] - 1) * pipeWaveStride : -1;
         }
     }
 }
@@ -257,6 +277,7 @@ void PipeOrganEngine::refreshQualityAndRankCoefficients() noexcept
         releaseCoefficient[r] = smoothingCoefficient (fs, performanceReleaseMs > 0.0f ? performanceReleaseMs : def.releaseMs);
         transientDecay[r] = envelopeDecayCoefficient (fs, def.transientDecayMs);
         chiffDecay[r] = envelopeDecayCoefficient (fs, def.chiffDecayMs);
+        celesteRatio[r] = centsRatio (def.celesteCents);
     }
 
     rebuildHarmonicCounts();
@@ -284,12 +305,20 @@ void PipeOrganEngine::loadDefaultRegistration() noexcept
 
 void PipeOrganEngine::reset() noexcept
 {
-    for (auto& slot : slots)
-        slot = NoteSlot {};
-
-    std::memset (keyDown, 0, sizeof keyDown);
+    clearPipes();
+    std::memset (strikeCount, 0, sizeof strikeCount);
+    std::memset (keyBits, 0, sizeof keyBits);
+    std::memset (gateBits, 0, sizeof gateBits);
+    std::memset (liveBits, 0, sizeof liveBits);
+    std::memset (celesteKeys, 0, sizeof celesteKeys);
+    std::memset (endedKeys, 0, sizeof endedKeys);
+    std::memset (tracedKeys, 0, sizeof tracedKeys);
+    gateMovedSamples = endSamples = 0;
+    keepBothTones = false;
     std::fill (std::begin (slotPosition), std::end (slotPosition), static_cast<std::int16_t> (-1));
     activeCount = 0;
+    slotsUnsettled = demandStale = true;
+    std::memset (demandSum, 0, sizeof demandSum);
     queueCount = 0;
     rejectedEvents = renderedSamples = nonFiniteSamples = sampleTick = 0;
 
@@ -318,14 +347,31 @@ void PipeOrganEngine::reset() noexcept
 //==============================================================================
 bool PipeOrganEngine::desiredGate (int m, int k) const noexcept
 {
-    if (keyDown[m][k])
+    if (pipekeys::test (keyBits[m], k))
         return true;
 
     for (int a = 0; a < pipeManualCount; ++a)
-        if (a != m && coupler[a][m] && keyDown[a][k])
+        if (a != m && coupler[a][m] && pipekeys::test (keyBits[a], k))
             return true;
 
     return false;
+}
+
+void PipeOrganEngine::updateGateBits() noexcept
+{
+    for (int m = 0; m < pipeManualCount; ++m)
+    {
+        for (int w = 0; w < 2; ++w)
+        {
+            auto bits = keyBits[m][w];
+
+            for (int a = 0; a < pipeManualCount; ++a)
+                if (a != m && coupler[a][m])
+                    bits |= keyBits[a][w];
+
+            gateBits[m][w] = bits;
+        }
+    }
 }
 
 void PipeOrganEngine::ensureActive (int m, int k) noexcept
@@ -337,6 +383,8 @@ void PipeOrganEngine::ensureActive (int m, int k) noexcept
 
     slotPosition[slot] = static_cast<std::int16_t> (activeCount);
     activeSlots[activeCount++] = static_cast<std::uint16_t> (slot);
+    pipekeys::set (liveBits[m], k);
+    slotsUnsettled = true;
 }
 
 void PipeOrganEngine::refreshTargetAudibility() noexcept
@@ -381,10 +429,14 @@ int PipeOrganEngine::harmonicCount (int rank, int key) const noexcept
     return (rank >= 0 && rank < pipeRankCount && key >= 0 && key < 128) ? harmonicCounts[rank][key] : 0;
 }
 
-const PipeOrganEngine::PipeState& PipeOrganEngine::pipeState (int manual, int key, int rank) const noexcept
+PipeOrganEngine::PipeState PipeOrganEngine::pipeState (int manual, int key, int rank) const noexcept
 {
     const int m = std::clamp (manual, 0, pipeManualCount - 1), k = std::clamp (key, 0, 127), r = std::clamp (rank, 0, pipeRankCount - 1);
-    return slots[m * 128 + k].pipes[r];
+    const int row = m * pipeRankCount + r;
+    return { pipes.phase[row][k], pipes.celestePhase[row][k], pipes.phaseIncrement[row][k], pipes.celesteIncrement[row][k],
+             pipes.gate[row][k], pipes.transient[row][k], pipes.chiff[row][k], pipes.windJitter[row][k],
+             pipes.windJitterTarget[row][k], pipes.noiseLow[row][k], pipes.noiseBand[row][k], pipes.noiseState[row][k],
+             pipes.sounding[row][k] };
 }
 
 //==============================================================================
@@ -426,9 +478,7 @@ void PipeOrganEngine::setCoupler (PipeOrganManual from, PipeOrganManual to, bool
     coupler[from][to] = enabled;
 
     if (enabled)
-        for (int k = 0; k < 128; ++k)
-            if (keyDown[from][k])
-                ensureActive (to, k);
+        pipekeys::forEach (keyBits[from], [&] (int k) { ensureActive (to, k); });
 }
 
 bool PipeOrganEngine::couplerEnabled (PipeOrganManual from, PipeOrganManual to) const noexcept
@@ -499,7 +549,7 @@ void PipeOrganEngine::setPerformanceEnvelopeMilliseconds (float attackMs, float 
 }
 
 //==============================================================================
-void PipeOrganEngine::updateControlsAndWindLfos() noexcept
+void PipeOrganEngine::updateControls (std::uint64_t tick, ControlFrame& frame) noexcept
 {
     crescendoCurrent += (crescendoTarget - crescendoCurrent) * crescendoCoefficient;
 
@@ -513,8 +563,9 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
         crescendoCurve[r] = smoothstep ((x - threshold) / (1.0f - threshold)) * rankTable[r].crescendoLevel;
     }
 
-    const bool turbulenceStep = (sampleTick % 128u) == 0;
+    const bool turbulenceStep = (tick % 128u) == 0;
     const auto fs = static_cast<float> (spec.sampleRate);
+    bool levelChanged = false, maskChanged = false;
 
     for (int m = 0; m < pipeManualCount; ++m)
     {
@@ -535,10 +586,6 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
 
         turbulence[m] += (turbulenceHold[m] - turbulence[m]) * windTurbulenceCoefficient;
 
-        const auto target = std::clamp (1.0f + 0.006f * turbulence[m] - std::min (windDemand[m], 0.07f), 0.925f, 1.018f);
-        pressure[m] += (target - pressure[m]) * windPressureCoefficient;
-        windDemand[m] = 0.0f;
-
         std::uint16_t mask = 0;
 
         for (int r = 0; r < pipeRankCount; ++r)
@@ -548,13 +595,35 @@ void PipeOrganEngine::updateControlsAndWindLfos() noexcept
             if (m == 2 && ! pedalFullRank (r))
                 level *= 0.72f;
 
+            levelChanged = levelChanged || level != effectiveLevel[m][r];
             effectiveLevel[m][r] = level;
+            frame.effectiveLevel[m][r] = level;
 
             if (level > 1.0e-6f)
                 mask = static_cast<std::uint16_t> (mask | (1u << r));
         }
 
+        maskChanged = maskChanged || mask != activeRankMask[m];
         activeRankMask[m] = mask;
+        frame.rankMask[m] = mask;
+        frame.swell[m] = swellCurrent[m];
+        frame.tremulant[m] = tremulantSine[m];
+        frame.turbulence[m] = turbulence[m];
+    }
+
+    // The voices sum the wind drawn again only when a level moved, and look for slots to free when a rank came in
+    // or went out.
+    frame.levelsMoved = levelChanged;
+    frame.masksMoved = maskChanged;
+}
+
+void PipeOrganEngine::updateWind (const ControlFrame& frame) noexcept
+{
+    for (int m = 0; m < pipeManualCount; ++m)
+    {
+        const auto target = std::clamp (1.0f + 0.006f * frame.turbulence[m] - std::min (windDemand[m], 0.07f), 0.925f, 1.018f);
+        pressure[m] += (target - pressure[m]) * windPressureCoefficient;
+        windDemand[m] = 0.0f; // the voices refill it during the sample
     }
 }
 

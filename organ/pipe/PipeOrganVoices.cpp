@@ -1,7 +1,8 @@
-// The voice side of the pipe organ: the event queue, note activation through keys and couplers, the pipes of each
-// live note slot, the wave tables they read, rendering, output processing and diagnostics.
+// The voice side of the pipe organ: the event queue, note activation through keys and couplers, the note slots and
+// the starting of their pipes, the wave tables the pipes read, output processing and diagnostics. Rendering is in
+// PipeOrganRender.cpp (the block, segments and the list walk) and PipeOrganRows.cpp (the pipes themselves).
 
-#include "organ/pipe/PipeOrganEngine.h"
+#include "organ/pipe/PipeOrganRowJob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,6 @@ namespace
 {
     constexpr std::uint64_t phaseTag = 0xA0761D6478BD642Full;
     constexpr std::uint64_t celesteTag = 0xE7037ED1A0B428DBull;
-    constexpr float windDemandPerPipe = 0.0026f;
-
-    inline int lowestSetBit (unsigned mask) noexcept { return __builtin_ctz (mask); }
 
     inline float softLimit (float y) noexcept { return 0.97f * y / std::sqrt (y * y + 1.0f); }
 }
@@ -48,40 +46,22 @@ void PipeOrganEngine::buildPipeWaveTables() noexcept
                     bright += a * (1.0 + h * def.brightness / tilt) * v;
                 }
 
-                plainWaves[r][h][s] = static_cast<float> (normalisation[r] * plain);
-                brightWaves[r][h][s] = static_cast<float> (normalisation[r] * bright);
+                plainWaves[r][h][s + 1] = static_cast<float> (normalisation[r] * plain);
+                brightWaves[r][h][s + 1] = static_cast<float> (normalisation[r] * bright);
             }
         }
-    }
-}
 
-namespace
-{
-    /** One read of a 1024-point wave at a phase in cycles: nearest (quality 0), linear (1) or Catmull-Rom (2). */
-    [[gnu::always_inline]] inline float lookupWave (const float* wave, float phase, int quality) noexcept
-    {
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        else if (phase < 0.0f)
-            phase += 1.0f;
-
-        const auto p = phase * static_cast<float> (pipeWaveLength);
-        const auto i = static_cast<int> (p);
-        const auto t = p - static_cast<float> (i);
-        constexpr int wrap = pipeWaveLength - 1;
-        const auto b = wave[i & wrap];
-
-        if (quality == 0)
-            return b;
-
-        const auto c = wave[(i + 1) & wrap];
-
-        if (quality == 1)
-            return b + t * (c - b);
-
-        const auto a = wave[(i - 1) & wrap];
-        const auto d = wave[(i + 2) & wrap];
-        return b + t * (0.5f * (c - a) + t * (a - 2.5f * b + 2.0f * c - 0.5f * d + t * (1.5f * (b - c) + 0.5f * (d - a))));
+        // Point i of a wave is stored at i + 1, with point 1023 before it and points 0, 1 and 2 after it.
+        for (int h = 0; h < pipeMaxHarmonics; ++h)
+        {
+            for (auto* wave : { plainWaves[r][h], brightWaves[r][h] })
+            {
+                wave[0] = wave[pipeWaveLength];
+                wave[pipeWaveLength + 1] = wave[1];
+                wave[pipeWaveLength + 2] = wave[2];
+                wave[pipeWaveLength + 3] = wave[3];
+            }
+        }
     }
 }
 
@@ -144,6 +124,8 @@ bool PipeOrganEngine::queueEvent (const PipeOrganEvent& event) noexcept
 
 void PipeOrganEngine::applyEvent (const PipeOrganEvent& e) noexcept
 {
+    slotsUnsettled = true; // gates change: a released slot may have nothing left to sound
+
     switch (e.type)
     {
         case 0: activateNote (e.manual, e.note, e.velocity); break;
@@ -156,8 +138,8 @@ void PipeOrganEngine::applyEvent (const PipeOrganEvent& e) noexcept
 void PipeOrganEngine::activateNote (int m, int k, int) noexcept
 {
     // The velocity is accepted but a pipe does not respond to it.
-    keyDown[m][k] = true;
-    ++slots[m * 128 + k].strikeCount;
+    pipekeys::set (keyBits[m], k);
+    ++strikeCount[m * 128 + k];
     ensureActive (m, k);
     ensureCoupledDestinations (m, k);
 }
@@ -169,18 +151,14 @@ void PipeOrganEngine::ensureCoupledDestinations (int m, int k) noexcept
         if (d == m || ! coupler[m][d])
             continue;
 
-        ++slots[d * 128 + k].strikeCount;
+        ++strikeCount[d * 128 + k];
         ensureActive (d, k);
     }
 }
 
-void PipeOrganEngine::releaseNote (int m, int k) noexcept { keyDown[m][k] = false; }
+void PipeOrganEngine::releaseNote (int m, int k) noexcept { pipekeys::clear (keyBits[m], k); }
 
-void PipeOrganEngine::releaseAllNotes (int m) noexcept
-{
-    for (auto& k : keyDown[m])
-        k = false;
-}
+void PipeOrganEngine::releaseAllNotes (int m) noexcept { keyBits[m][0] = keyBits[m][1] = 0; }
 
 void PipeOrganEngine::removeActiveAt (int position) noexcept
 {
@@ -189,273 +167,52 @@ void PipeOrganEngine::removeActiveAt (int position) noexcept
     activeSlots[position] = last;
     slotPosition[last] = static_cast<std::int16_t> (position);
     slotPosition[slot] = -1;
+    pipekeys::clear (liveBits[slot >> 7], slot & 127);
     --activeCount;
 }
 
 void PipeOrganEngine::freeSlot (int slot) noexcept
 {
-    auto& s = slots[slot];
+    // Its pipes are silent already (a slot is freed only then); a freed pipe's generator restarts from 1.
+    const int m = slot >> 7, k = slot & 127;
 
-    for (auto& p : s.pipes)
-        p = PipeState {};
+    for (int r = 0; r < pipeRankCount; ++r)
+        pipes.noiseState[m * pipeRankCount + r][k] = 1;
 
-    s.soundingMask = 0;
+    soundingMask[slot] = 0;
+}
+
+void PipeOrganEngine::clearPipes() noexcept
+{
+    for (auto* column : { pipes.phase, pipes.celestePhase, pipes.phaseIncrement, pipes.celesteIncrement, pipes.gate,
+                          pipes.transient, pipes.chiff, pipes.windJitter, pipes.windJitterTarget, pipes.noiseLow,
+                          pipes.noiseBand })
+        std::fill (&column[0][0], &column[0][0] + rowCount * 128, 0.0f);
+
+    std::fill (&pipes.noiseState[0][0], &pipes.noiseState[0][0] + rowCount * 128, std::uint64_t (1));
+    std::fill (&pipes.sounding[0][0], &pipes.sounding[0][0] + rowCount * 128, false);
+    std::memset (soundingBits, 0, sizeof soundingBits);
+    std::memset (soundingMask, 0, sizeof soundingMask);
+    soundingPipeCount = 0;
 }
 
 //==============================================================================
-void PipeOrganEngine::startPipe (PipeState& pipe, int m, int k, int r, std::uint32_t strikeCount) noexcept
+void PipeOrganEngine::startPipe (int row, int m, int k, int r, std::uint32_t strikes) noexcept
 {
     const auto key = (std::uint64_t (m + 1) << 52) ^ (std::uint64_t (r + 1) << 36) ^ (std::uint64_t (k + 1) << 20)
-                   ^ std::uint64_t (strikeCount) ^ spec.seed;
-    pipe = PipeState {};
-    pipe.noiseState = key + 0x9E3779B97F4A7C15ull == 0 ? 1u : mixedHash (key);
-    pipe.phase = static_cast<float> (unitFromHash (mixedHash (key ^ phaseTag)));
-    pipe.celestePhase = static_cast<float> (unitFromHash (mixedHash (key ^ celesteTag)));
-    pipe.transient = 1.0f;
-    pipe.chiff = 1.0f;
-    pipe.sounding = true;
-}
-
-float PipeOrganEngine::renderPipe (PipeState& pipe, int m, int k, int r, float level, bool gate, float tremulant) noexcept
-{
-    const bool start = gate && level > 1.0e-6f;
-
-    if (! pipe.sounding)
-    {
-        if (! start)
-            return 0.0f;
-
-        startPipe (pipe, m, k, r, slots[m * 128 + k].strikeCount);
-    }
-
-    const auto& def = ranks[r];
-    const int quality = spec.quality;
-    const auto target = start ? 1.0f : 0.0f;
-    pipe.gate += (target - pipe.gate) * (start ? attackCoefficient[r] : releaseCoefficient[r]);
-    pipe.transient *= transientDecay[r];
-    pipe.chiff *= chiffDecay[r];
-
-    if (std::abs (target - pipe.gate) < 1.0e-6f)
-        pipe.gate = target;
-
-    if (pipe.transient < 1.0e-6f)
-        pipe.transient = 0.0f;
-
-    if (pipe.chiff < 1.0e-6f)
-        pipe.chiff = 0.0f;
-
-    if ((sampleTick & 63u) == 0)
-        pipe.windJitterTarget = nextNoise (pipe.noiseState);
-
-    pipe.windJitter += (pipe.windJitterTarget - pipe.windJitter) * windJitterCoefficient;
-
-    if ((sampleTick & 15u) == 0 || pipe.phaseIncrement == 0.0f)
-    {
-        auto cents = (pressure[m] - 1.0f) * 34.0f + turbulence[m] * 1.4f + pipe.windJitter * def.windSensitivityCents;
-
-        if (tremEnabled[m])
-            cents += tremDepth[m] * tremulant * 7.5f;
-
-        pipe.phaseIncrement = frequency[r][k] * centsRatio (cents) / static_cast<float> (spec.sampleRate);
-        pipe.celesteIncrement = pipe.phaseIncrement * centsRatio (def.celesteCents);
-    }
-
-    pipe.phase += pipe.phaseIncrement;
-
-    if (pipe.phase >= 1.0f)
-        pipe.phase -= 1.0f;
-
-    bool celesteHeard = false;
-
-    if (def.celesteCents != 0.0f && quality != 0)
-    {
-        pipe.celestePhase += pipe.celesteIncrement;
-
-        if (pipe.celestePhase >= 1.0f)
-            pipe.celestePhase -= 1.0f;
-
-        celesteHeard = quality == 2 || activeCount < 96;
-    }
-
-    float tone = 0.0f;
-    const int harmonics = harmonicCounts[r][k];
-
-    if (harmonics > 0)
-    {
-        const auto* plain = plainWaves[r][harmonics - 1];
-        const auto* bright = brightWaves[r][harmonics - 1];
-        const bool blend = pipe.transient > 1.0e-5f;
-        tone = lookupWave (plain, pipe.phase, quality);
-
-        if (blend)
-            tone += pipe.transient * (lookupWave (bright, pipe.phase, quality) - tone);
-
-        if (celesteHeard)
-        {
-            auto celeste = lookupWave (plain, pipe.celestePhase, quality);
-
-            if (blend)
-                celeste += pipe.transient * (lookupWave (bright, pipe.celestePhase, quality) - celeste);
-
-            tone = 0.56f * tone + 0.44f * celeste;
-        }
-    }
-
-    float noise = 0.0f;
-
-    if (pipe.chiff > 1.0e-6f && def.chiffLevel > 0.0f && quality != 0)
-    {
-        const auto w = nextNoise (pipe.noiseState);
-        pipe.noiseLow += (w - pipe.noiseLow) * chiffLowCoefficient;
-        pipe.noiseBand += ((w - pipe.noiseLow) - pipe.noiseBand) * chiffBandCoefficient;
-        noise = def.chiffLevel * pipe.noiseBand * pipe.chiff * (0.65f * pipe.gate + 0.35f);
-    }
-
-    const auto amplitude = tremEnabled[m] ? 1.0f + tremulant * tremDepth[m] * 0.12f : 1.0f;
-    const auto out = (tone * pipe.gate + noise) * def.outputLevel * level * amplitude;
-
-    if (! start && pipe.gate < 1.0e-6f && pipe.chiff < 1.0e-6f)
-    {
-        const auto keptNoise = pipe.noiseState;
-        pipe = PipeState {};
-        pipe.noiseState = keptNoise;
-    }
-
-    return out;
-}
-
-void PipeOrganEngine::renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept
-{
-    left = right = 0.0f;
-    soundingPipes = 0;
-
-    for (int i = 0; i < activeCount;)
-    {
-        const int slotIndex = activeSlots[i];
-        const int m = slotIndex >> 7;
-        const int k = slotIndex & 127;
-        auto& slot = slots[slotIndex];
-        const bool gate = desiredGate (m, k);
-        const auto swellGain = m == 2 ? 0.62f + 0.38f * swellCurrent[2] : 0.16f + 0.84f * swellCurrent[m];
-        unsigned mask = slot.soundingMask | (gate ? activeRankMask[m] : 0u);
-
-        // A held key stays live while a rank or the crescendo is still gliding towards audibility: freeing it at
-        // the first sample of the glide would leave the key silent once the rank arrives.
-        bool keep = gate && targetAudible[m];
-
-        while (mask != 0)
-        {
-            const int r = lowestSetBit (mask);
-            mask &= mask - 1;
-            const auto level = effectiveLevel[m][r];
-            auto& pipe = slot.pipes[r];
-            const bool audible = gate && level > 1.0e-6f;
-
-            if (audible)
-                keep = true;
-
-            if (! pipe.sounding && ! audible)
-                continue;
-
-            const auto s = renderPipe (pipe, m, k, r, level, gate, tremulantSine[m]);
-
-            if (pipe.sounding)
-            {
-                slot.soundingMask = static_cast<std::uint16_t> (slot.soundingMask | (1u << r));
-                ++soundingPipes;
-                windDemand[m] += level * pipe.gate * windDemandPerPipe;
-                keep = true;
-            }
-            else
-            {
-                slot.soundingMask = static_cast<std::uint16_t> (slot.soundingMask & ~(1u << r));
-            }
-
-            left += s * swellGain * panLeft[m][r][k];
-            right += s * swellGain * panRight[m][r][k];
-        }
-
-        if (keep)
-        {
-            ++i;
-            continue;
-        }
-
-        freeSlot (slotIndex);
-        removeActiveAt (i); // the entry moved into position i is processed next, in this same sample
-    }
-}
-
-//==============================================================================
-bool PipeOrganEngine::render (const PipeOrganAudioBlockView& view) noexcept
-{
-    if (! prepared || view.numSamples > spec.maximumBlock || (view.numSamples > 0 && view.left == nullptr))
-        return false;
-
-    const auto n = view.numSamples;
-
-    // An event beyond this block cannot be placed: drop it alone and count it, so the note-offs and other events of
-    // the block still play (throwing the whole queue away would leave pipes speaking).
-    {
-        int kept = 0;
-
-        for (int i = 0; i < queueCount; ++i)
-        {
-            if (queue[i].sampleOffset < n)
-                queue[kept++] = queue[i];
-            else
-                ++rejectedEvents;
-        }
-
-        queueCount = kept;
-    }
-
-    float* const left = view.left;
-    float* const right = (view.right != nullptr && view.right != view.left) ? view.right : nullptr;
-    int next = 0;
-    float peak = 0.0f;
-    double sum = 0.0, sumSquares = 0.0;
-    std::uint32_t peakPipes = 0;
-
-    for (std::uint64_t j = 0; j < n; ++j)
-    {
-        while (next < queueCount && queue[next].sampleOffset == j)
-            applyEvent (queue[next++]);
-
-        updateControlsAndWindLfos();
-
-        float dryLeft = 0.0f, dryRight = 0.0f;
-        std::uint32_t pipes = 0;
-        renderVoices (dryLeft, dryRight, pipes);
-        peakPipes = std::max (peakPipes, pipes);
-
-        processOutput (dryLeft, dryRight);
-
-        float m = 0.0f;
-
-        if (right != nullptr)
-        {
-            left[j] = dryLeft;
-            right[j] = dryRight;
-            peak = std::max (peak, std::max (std::abs (dryLeft), std::abs (dryRight)));
-            m = 0.5f * (dryLeft + dryRight);
-        }
-        else
-        {
-            m = softLimit ((dryLeft + dryRight) * 0.70710677f);
-            left[j] = m;
-            peak = std::max (peak, std::abs (m));
-        }
-
-        sum += m;
-        sumSquares += static_cast<double> (m) * m;
-        ++sampleTick;
-    }
-
-    queueCount = 0;
-    renderedSamples += n;
-    publishDiagnostics (peak, sum, sumSquares, n, peakPipes);
-    return true;
+                   ^ std::uint64_t (strikes) ^ spec.seed;
+    pipes.noiseState[row][k] = key + 0x9E3779B97F4A7C15ull == 0 ? 1u : mixedHash (key);
+    pipes.phase[row][k] = static_cast<float> (unitFromHash (mixedHash (key ^ phaseTag)));
+    pipes.celestePhase[row][k] = static_cast<float> (unitFromHash (mixedHash (key ^ celesteTag)));
+    pipes.phaseIncrement[row][k] = pipes.celesteIncrement[row][k] = 0.0f;
+    pipes.gate[row][k] = pipes.windJitter[row][k] = pipes.windJitterTarget[row][k] = 0.0f;
+    pipes.noiseLow[row][k] = pipes.noiseBand[row][k] = 0.0f;
+    pipes.transient[row][k] = 1.0f;
+    pipes.chiff[row][k] = 1.0f;
+    pipes.sounding[row][k] = true;
+    pipekeys::set (soundingBits[row], k);
+    soundingMask[m * 128 + k] = static_cast<std::uint16_t> (soundingMask[m * 128 + k] | (1u << r));
+    ++soundingPipeCount;
 }
 
 void PipeOrganEngine::processOutput (float& left, float& right) noexcept
