@@ -166,15 +166,7 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
         layersWithContent.fetch_and (~(1u << layer));
 
     if (! keepRestoreTarget && ! holdsInstrument)
-    {
-        const juce::ScopedLock names (namesLock);
-        pendingTimbre[l] = {};
-        pendingLib[l] = {};
-        pendingVstId[l] = {};
-        pendingVstState[l] = {};
-        pendingToneRevision[l] = 0;
-        restorePending[l].store (false);
-    }
+        forgetPendingRestore (l);
 
     sendChangeMessage();
 }

@@ -304,27 +304,10 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             organ->setProcessingSuspended (! ok);
         }
 
-        if (outgoingInstrument != nullptr)
-        {
-            if (outgoingWasPrepared)
-            {
-                try { outgoingInstrument->releaseResources(); }
-                catch (...) {}
-            }
-
-            outgoingInstrument.reset();
-        }
+        releaseOutgoingInstrument (std::move (outgoingInstrument), outgoingWasPrepared);
 
         if (ok)
-        {
-            const juce::ScopedLock names (namesLock);
-            pendingTimbre[l] = {};
-            pendingLib[l] = {};
-            pendingVstId[l] = {};
-            pendingVstState[l] = {};
-            pendingToneRevision[l] = 0;
-            restorePending[l].store (false);
-        }
+            forgetPendingRestore (l);
 
         sendChangeMessage();
     }

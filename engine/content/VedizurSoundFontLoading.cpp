@@ -126,29 +126,34 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
 
     retireSoundFontInstance (std::move (outgoingPlayer));
 
-    if (outgoingInstrument != nullptr)
-    {
-        if (outgoingWasPrepared)
-        {
-            try { outgoingInstrument->releaseResources(); }
-            catch (...) {}
-        }
-
-        outgoingInstrument.reset();
-    }
-
-    {
-        const juce::ScopedLock names (namesLock);
-        pendingTimbre[l] = {};
-        pendingLib[l] = {};
-        pendingVstId[l] = {};
-        pendingVstState[l] = {};
-        pendingToneRevision[l] = 0;
-        restorePending[l].store (false);
-    }
+    releaseOutgoingInstrument (std::move (outgoingInstrument), outgoingWasPrepared);
+    forgetPendingRestore (l);
 
     sendChangeMessage();
     return true;
+}
+
+void VedizurProcessor::releaseOutgoingInstrument (std::unique_ptr<juce::AudioPluginInstance> instrument, bool wasPrepared) noexcept
+{
+    if (instrument == nullptr)
+        return;
+
+    if (wasPrepared)
+    {
+        try { instrument->releaseResources(); }
+        catch (...) {}
+    }
+}
+
+void VedizurProcessor::forgetPendingRestore (size_t l)
+{
+    const juce::ScopedLock names (namesLock);
+    pendingTimbre[l] = {};
+    pendingLib[l] = {};
+    pendingVstId[l] = {};
+    pendingVstState[l] = {};
+    pendingToneRevision[l] = 0;
+    restorePending[l].store (false);
 }
 
 void VedizurProcessor::retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player)

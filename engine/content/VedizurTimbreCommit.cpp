@@ -323,27 +323,10 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
     freeZonesOnceUnused (oldZones);
     retireSoundFontInstance (std::move (outgoingPlayer));
 
-    if (outgoingInstrument != nullptr)
-    {
-        if (outgoingWasPrepared)
-        {
-            try { outgoingInstrument->releaseResources(); }
-            catch (...) {}
-        }
-
-        outgoingInstrument.reset();
-    }
+    releaseOutgoingInstrument (std::move (outgoingInstrument), outgoingWasPrepared);
 
     // 24.
-    {
-        const juce::ScopedLock names (namesLock);
-        pendingTimbre[l] = {};
-        pendingLib[l] = {};
-        pendingVstId[l] = {};
-        pendingVstState[l] = {};
-        pendingToneRevision[l] = 0;
-        restorePending[l].store (false);
-    }
+    forgetPendingRestore (l);
 
     // 25.
     updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));

@@ -456,6 +456,12 @@ public:
     /** The names of the layer's SoundFont presets, in index order; empty without a player. */
     juce::StringArray getLayerSoundFontPresetNames (int layer) const;
 
+    /** Frees a hosted instrument that left its layer (the audio thread no longer reaches it), releasing its
+        resources first when it was prepared (a plug-in that throws there is still freed). Message thread. */
+    static void releaseOutgoingInstrument (std::unique_ptr<juce::AudioPluginInstance> instrument, bool wasPrepared) noexcept;
+    /** Forgets the restore the layer was waiting for: new content has taken its place. */
+    void forgetPendingRestore (size_t layer);
+
     //==============================================================================
     // The sample voices as content loading reaches them: with processing suspended and the callback lock held
     // (the audio thread otherwise).
