@@ -99,12 +99,36 @@ void MidiSide::handleAsyncUpdate()
     mapStore.runRequestedSave();
 }
 
+namespace
+{
+    juce::String suffixFor (bool saved) { return saved ? juce::String() : juce::String ("  [NAO SALVOU]"); }
+
+    // The receipt for an action just bound to a note (isNote) or to a controller: learn panel, overlay,
+    // mapping page and log line.
+    void showActionMappedReceipt (MidiSideHost& host, const ControllerKey& key, const juce::String& name, int number,
+                                  bool isNote, bool saved)
+    {
+        const auto text = name + (isNote ? " / Nota " : " / CC ") + juce::String (number);
+        host.learnPanelShowReceipt (name, key.sourceName, key.channel, number, isNote, saved, host.lastLearnEventValueFor (key));
+        host.overlayReceipt (text + (saved ? " / salvo" : juce::String::fromUTF8 (" / não salvo")), saved);
+        host.noteMidiLearnMapped (text);
+
+        if (host.mappingPageVisible())
+        {
+            host.refreshMidiMappingPanel();
+            host.mappingPageShowMapped (name, key.channel, number, saved, isNote);
+        }
+
+        host.log (juce::String (isNote ? "MIDI MAP: aprendida nota " : "MIDI MAP: aprendido CC ") + juce::String (number)
+                  + " canal " + juce::String (key.channel) + " de " + key.source + " -> " + name + suffixFor (saved));
+    }
+}
+
 bool MidiSide::showActionLearnReceipts()
 {
     auto& st = sharedState;
     auto& host = hostRef;
     bool shown = false;
-    const auto suffixFor = [] (bool saved) { return saved ? juce::String() : juce::String ("  [NAO SALVOU]"); };
 
     // A note refused because it already drives a parameter.
     {
@@ -149,27 +173,15 @@ bool MidiSide::showActionLearnReceipts()
             const bool saved = mapStore.saveNoteMap (false, false);
             st.reconstruirMascaraDeNotas();
             host.atualizarEtiquetasDoPad();
-            const auto name = action.kind != 0 ? nomeDaAcaoDeNota (action) : juce::String ("volta a tocar nota");
             updateMappingCount();
-            const auto where = " canal " + juce::String (key.channel) + " de " + key.source + " -> ";
 
             if (action.kind != 0)
             {
-                const auto text = name + " / Nota " + juce::String (n);
-                host.learnPanelShowReceipt (name, key.sourceName, key.channel, n, true, saved, host.lastLearnEventValueFor (key));
-                host.overlayReceipt (text + (saved ? " / salvo" : juce::String::fromUTF8 (" / não salvo")), saved);
-                host.noteMidiLearnMapped (text);
-
-                if (host.mappingPageVisible())
-                {
-                    host.refreshMidiMappingPanel();
-                    host.mappingPageShowMapped (name, key.channel, n, saved, true);
-                }
-
-                host.log ("MIDI MAP: aprendida nota " + juce::String (n) + where + name + suffixFor (saved));
+                showActionMappedReceipt (host, key, nomeDaAcaoDeNota (action), n, true, saved);
             }
             else
             {
+                const auto where = " canal " + juce::String (key.channel) + " de " + key.source + " -> ";
                 host.learnPanelShowUnmappedNote (n, saved ? juce::String ("Mapeamento salvo automaticamente")
                                                           : juce::String::fromUTF8 ("Vale só nesta sessão — volta ao fechar"));
 
@@ -241,21 +253,8 @@ bool MidiSide::showActionLearnReceipts()
             const bool saved = mapStore.saveMidiMap (false, false);
             st.reconstruirMascaraDeCCsDeAcao();
             actionExecutor.atualizarBotoesDeCCDoPad();
-            const auto name = nomeDaAcaoDeNota (action);
             updateMappingCount();
-            const auto text = name + " / CC " + juce::String (n);
-            host.learnPanelShowReceipt (name, key.sourceName, key.channel, n, false, saved, host.lastLearnEventValueFor (key));
-            host.overlayReceipt (text + (saved ? " / salvo" : juce::String::fromUTF8 (" / não salvo")), saved);
-            host.noteMidiLearnMapped (text);
-
-            if (host.mappingPageVisible())
-            {
-                host.refreshMidiMappingPanel();
-                host.mappingPageShowMapped (name, key.channel, n, saved, false);
-            }
-
-            host.log ("MIDI MAP: aprendido CC " + juce::String (n) + " canal " + juce::String (key.channel) + " de "
-                      + key.source + " -> " + name + suffixFor (saved));
+            showActionMappedReceipt (host, key, nomeDaAcaoDeNota (action), n, false, saved);
         }
     }
 
