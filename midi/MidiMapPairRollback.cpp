@@ -333,19 +333,10 @@ bool MidiMapPairRollback::capture (const juce::String&)
     return true;
 }
 
-bool MidiMapPairRollback::commit()
+// Once the journal says "committed": refreshes the revision and closes the pair when no other writer touched
+// the targets meanwhile. A failure invalidates the revision and leaves the lock to the caller.
+bool MidiMapPairRollback::closeCommitted()
 {
-    if (! active || ! holdsTransactionLock)
-        return false;
-
-    if (hasExternalTargetChanges())
-        return false;
-
-    if (! writeJournal ("committed") || ! journalHasState ("committed"))
-        return false;
-
-    reportMidiMapWritePhase ("journal-committed");
-
     if (revision != nullptr && ! revision->refresh (targets))
     {
         invalidateRevision();
@@ -361,6 +352,21 @@ bool MidiMapPairRollback::commit()
 
     invalidateRevision();
     return false;
+}
+
+bool MidiMapPairRollback::commit()
+{
+    if (! active || ! holdsTransactionLock)
+        return false;
+
+    if (hasExternalTargetChanges())
+        return false;
+
+    if (! writeJournal ("committed") || ! journalHasState ("committed"))
+        return false;
+
+    reportMidiMapWritePhase ("journal-committed");
+    return closeCommitted();
 }
 
 bool MidiMapPairRollback::restore()
@@ -405,21 +411,9 @@ bool MidiMapPairRollback::restore()
         return false;
     }
 
-    if (revision != nullptr && ! revision->refresh (targets))
-    {
-        invalidateRevision();
-        releaseTransactionLock();
-        return false;
-    }
-
-    if (journalHasState ("committed") && ! hasExternalTargetChanges())
-    {
-        active = false;
-        releaseTransactionLock();
+    if (closeCommitted())
         return true;
-    }
 
-    invalidateRevision();
     releaseTransactionLock();
     return false;
 }

@@ -128,6 +128,7 @@ private:
     bool restoreState (int index);
     bool currentTargetBelongsToExternalWriter (int index) const;
     void invalidateRevision();
+    bool closeCommitted();
 
     MidiMapPairFileLock* lock;
     MidiMapPairRevision* revision;
