@@ -17,6 +17,31 @@ namespace
     }
 
     bool within (float v, float lo, float hi) noexcept { return v >= lo && v <= hi; }
+
+    // The sounding notes of a keying object: a dense list of notes and, for every note, its index in that list
+    // (-1 when it is silent), so that a note joins and leaves in constant time.
+    void addActiveNote (std::uint8_t (&notes)[128], std::int16_t (&position)[128], std::uint64_t& count, int note) noexcept
+    {
+        if (position[note] >= 0 || count >= 128)
+            return;
+
+        position[note] = static_cast<std::int16_t> (count);
+        notes[count++] = static_cast<std::uint8_t> (note);
+    }
+
+    void removeActiveNoteAt (std::uint8_t (&notes)[128], std::int16_t (&position)[128], std::uint64_t& count, int index) noexcept
+    {
+        const int note = notes[index];
+        const auto last = static_cast<int> (--count);
+
+        if (index != last)
+        {
+            notes[index] = notes[last];
+            position[notes[index]] = static_cast<std::int16_t> (index);
+        }
+
+        position[note] = -1;
+    }
 }
 
 // Index = drawbar in footage order: the 8' contact closes first and the 1' last; on release the 1' opens first.
@@ -102,25 +127,12 @@ std::uint32_t MultiContactKeying::contactDelay (int note, int contact, std::uint
 
 void MultiContactKeying::ensureActive (int note) noexcept
 {
-    if (position[note] >= 0 || activeCount >= 128)
-        return;
-
-    position[note] = static_cast<std::int16_t> (activeCount);
-    activeNotes[activeCount++] = static_cast<std::uint8_t> (note);
+    addActiveNote (activeNotes, position, activeCount, note);
 }
 
 void MultiContactKeying::removeActiveAt (int index) noexcept
 {
-    const int note = activeNotes[index];
-    const auto last = static_cast<int> (--activeCount);
-
-    if (index != last)
-    {
-        activeNotes[index] = activeNotes[last];
-        position[activeNotes[index]] = static_cast<std::int16_t> (index);
-    }
-
-    position[note] = -1;
+    removeActiveNoteAt (activeNotes, position, activeCount, index);
 }
 
 void MultiContactKeying::startMovement (int note, bool closing) noexcept
@@ -322,25 +334,12 @@ void KeyClickGenerator::clearAll() noexcept
 
 void KeyClickGenerator::ensureActive (int note) noexcept
 {
-    if (position[note] >= 0 || activeCount >= 128)
-        return;
-
-    position[note] = static_cast<std::int16_t> (activeCount);
-    activeNotes[activeCount++] = static_cast<std::uint8_t> (note);
+    addActiveNote (activeNotes, position, activeCount, note);
 }
 
 void KeyClickGenerator::removeActiveAt (int index) noexcept
 {
-    const int note = activeNotes[index];
-    const auto last = static_cast<int> (--activeCount);
-
-    if (index != last)
-    {
-        activeNotes[index] = activeNotes[last];
-        position[activeNotes[index]] = static_cast<std::int16_t> (index);
-    }
-
-    position[note] = -1;
+    removeActiveNoteAt (activeNotes, position, activeCount, index);
 }
 
 void KeyClickGenerator::trigger (int note, int vel, bool release) noexcept
