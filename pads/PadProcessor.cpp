@@ -2,6 +2,7 @@
 // transposition, the volume ramp and the output low-pass.
 
 #include "pads/PadProcessor.h"
+#include "pads/PadVoicePick.h"
 
 #include <cfloat>
 #include <cmath>
@@ -144,25 +145,10 @@ void PadProcessor::startVoiceForKey (int k, uint32_t g, CacheEntry& entry, const
         v.targetLevel = 0.0f;
     }
 
-    Voice* chosen = nullptr;
+    Voice* chosen = &belvarion::pads::freeVoiceOrLowest (voices, [] (const Voice& v) { return v.level; });
 
-    for (auto& v : voices)
+    if (chosen->active)
     {
-        if (! v.active)
-        {
-            chosen = &v;
-            break;
-        }
-    }
-
-    if (chosen == nullptr)
-    {
-        chosen = &voices[0];
-
-        for (auto& v : voices)
-            if (v.level < chosen->level)
-                chosen = &v;
-
         // The stolen voice's last output decays linearly to zero instead of stopping with a click.
         const auto length = std::max (1L, std::lround (0.005 * sr));
         declickRemaining = (int32_t) length;

@@ -1,6 +1,7 @@
 // The pad synthesizer's MIDI: the fixed event queue of a block and what each event does to the voices.
 
 #include "pads/PadSynthEngine.h"
+#include "pads/PadVoicePick.h"
 
 #include <algorithm>
 
@@ -156,25 +157,7 @@ void PadSynthEngine::noteOn (int note, int channel, float velocity, bool toggle)
         }
     }
 
-    Voice* chosen = nullptr;
-
-    for (auto& v : voices)
-    {
-        if (! v.active)
-        {
-            chosen = &v;
-            break;
-        }
-    }
-
-    if (chosen == nullptr)
-    {
-        chosen = &voices[0];
-
-        for (auto& v : voices)
-            if (v.order < chosen->order)
-                chosen = &v;
-    }
+    Voice* chosen = &freeVoiceOrLowest (voices, [] (const Voice& v) { return v.order; });
 
     float carryLeft = 0.0f, carryRight = 0.0f;
 
