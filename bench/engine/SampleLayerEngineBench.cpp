@@ -18,6 +18,7 @@
 // "Split" runs are the engine as it runs on a machine of four or more processors: the audio thread with render
 // worker 0. "OneThread" runs keep every voice on the audio thread.
 
+#include "bench/engine/BenchInstrument.h"
 #include "engine/content/TimbreZone.h"
 #include "engine/state/VedizurProcessor.h"
 
@@ -31,34 +32,13 @@
 
 namespace
 {
+    using belvarion::bench::instrumentTone;
+    using belvarion::bench::writeWav16;
+
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 128;
     constexpr int firstRoot = 21, rootStep = 3, zoneCount = 32;
     constexpr double streamedSeconds = 10.0;
-
-    juce::AudioBuffer<float> instrumentTone (int root, int frames)
-    {
-        const double hz = 440.0 * std::pow (2.0, (root - 69) / 12.0);
-        juce::AudioBuffer<float> b (2, frames);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            auto* d = b.getWritePointer (c);
-
-            for (int i = 0; i < frames; ++i)
-            {
-                const double t = i / sampleRate;
-                double v = 0.0;
-
-                for (int h = 1; h <= 6; ++h)
-                    v += std::sin (2.0 * M_PI * hz * h * t + c * 0.2 * h) / h;
-
-                d[i] = (float) (0.3 * v);
-            }
-        }
-
-        return b;
-    }
 
     /** The streamed instrument's files, written once into the temporary folder. */
     std::vector<juce::File> streamedFiles()
@@ -76,16 +56,7 @@ namespace
             if (file.existsAsFile() && file.getSize() > (juce::int64) (streamedSeconds * sampleRate * 4))
                 continue;
 
-            const auto tone = instrumentTone (root, (int) (sampleRate * streamedSeconds));
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
-
-            if (writer != nullptr)
-            {
-                stream.release();
-                writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
-            }
+            writeWav16 (file, instrumentTone (root, (int) (sampleRate * streamedSeconds), sampleRate), sampleRate);
         }
 
         return files;
@@ -104,7 +75,7 @@ namespace
             for (int z = 0; z < zoneCount; ++z)
             {
                 auto zone = std::make_unique<SampleZone>();
-                zone->head = instrumentTone (firstRoot + z * rootStep, (int) (sampleRate * 3));
+                zone->head = instrumentTone (firstRoot + z * rootStep, (int) (sampleRate * 3), sampleRate);
                 zone->hasLoop = true;
                 zone->loopStart = (int) sampleRate;
                 zone->loopEnd = (int) (sampleRate * 3) - 4;

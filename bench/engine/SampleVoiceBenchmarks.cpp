@@ -14,6 +14,7 @@
 // folder; between blocks the benchmark lets the disk thread finish its requests outside the timed region, so the
 // figures are the render cost with streaming, not the speed of the disk.
 
+#include "bench/engine/BenchInstrument.h"
 #include "engine/realtime/SampleVoiceStage.h"
 
 #include <benchmark/benchmark.h>
@@ -25,33 +26,12 @@
 
 namespace
 {
+    using belvarion::bench::instrumentTone;
+    using belvarion::bench::writeWav16;
+
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 128;
     constexpr int firstRoot = 12, rootStep = 3, zoneCount = 36;
-
-    juce::AudioBuffer<float> instrumentTone (int root, int frames)
-    {
-        const double hz = 440.0 * std::pow (2.0, (root - 69) / 12.0);
-        juce::AudioBuffer<float> b (2, frames);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            auto* d = b.getWritePointer (c);
-
-            for (int i = 0; i < frames; ++i)
-            {
-                const double t = i / sampleRate;
-                double v = 0.0;
-
-                for (int h = 1; h <= 6; ++h)
-                    v += std::sin (2.0 * M_PI * hz * h * t + c * 0.2 * h) / h;
-
-                d[i] = (float) (0.3 * v);
-            }
-        }
-
-        return b;
-    }
 
     juce::File benchFolder()
     {
@@ -154,16 +134,10 @@ namespace
                 {
                     const auto file = benchFolder().getChildFile ("zone" + juce::String (root) + ".wav");
                     // The files are written once and kept in the temporary folder for later runs.
-                    auto tone = instrumentTone (root, file.existsAsFile() ? (int) (sampleRate / 2) : frames);
+                    auto tone = instrumentTone (root, file.existsAsFile() ? (int) (sampleRate / 2) : frames, sampleRate);
 
                     if (! file.existsAsFile())
-                    {
-                        juce::WavAudioFormat wav;
-                        auto stream = file.createOutputStream();
-                        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
-                        stream.release();
-                        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
-                    }
+                        writeWav16 (file, tone, sampleRate);
 
                     zone->head.setSize (2, (int) (sampleRate / 2));
 
@@ -177,7 +151,7 @@ namespace
                 }
                 else
                 {
-                    zone->head = instrumentTone (root, (int) (sampleRate * 3));
+                    zone->head = instrumentTone (root, (int) (sampleRate * 3), sampleRate);
                     zone->hasLoop = true;
                     zone->loopStart = (int) sampleRate;
                     zone->loopEnd = (int) (sampleRate * 3) - 4;

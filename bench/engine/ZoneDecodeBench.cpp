@@ -6,6 +6,7 @@
 //
 // Counter: threads  decoder threads used
 
+#include "bench/engine/BenchInstrument.h"
 #include "engine/content/TimbreZone.h"
 
 #include <benchmark/benchmark.h>
@@ -46,15 +47,7 @@ namespace
                     for (int s = 0; s < frames; ++s)
                         tone.setSample (c, s, (float) (velocity / 140.0 * std::sin (2.0 * M_PI * hz * s / rate + c)));
 
-                juce::WavAudioFormat wav;
-                std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-                std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
-
-                if (writer != nullptr)
-                {
-                    stream.release();
-                    writer->writeFromAudioSampleBuffer (tone, 0, frames);
-                }
+                belvarion::bench::writeWav16 (file, tone, rate);
             }
 
             return list;
