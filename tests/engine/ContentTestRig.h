@@ -7,6 +7,7 @@
 #include "engine/content/TimbreZone.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/engine/LibraryTestSupport.h"
+#include "tests/engine/SignalMeasures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -31,26 +32,7 @@ inline double hzOf (double note) { return 440.0 * std::pow (2.0, (note - 69.0) /
 /** Frequency from the rising zero crossings of `data` over [from, to), to a fraction of a frame. */
 inline double frequencyOf (const std::vector<float>& data, int from, int to, double sampleRate)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = std::max (1, from); i < to && i < (int) data.size(); ++i)
-    {
-        const float a = data[(size_t) i - 1], b = data[(size_t) i];
-
-        if (a <= 0.0f && b > 0.0f)
-        {
-            const double at = i - 1 + a / (double) (a - b);
-
-            if (first < 0.0)
-                first = at;
-
-            last = at;
-            ++crossings;
-        }
-    }
-
-    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+    return risingCrossingFrequency (data, std::max (1, from), std::min (to, (int) data.size()), sampleRate);
 }
 
 inline float rmsOf (const std::vector<float>& data, int from, int to)
@@ -66,13 +48,7 @@ inline float rmsOf (const std::vector<float>& data, int from, int to)
 
 inline float peakOf (const std::vector<float>& data, int from = 0, int to = -1)
 {
-    to = to < 0 ? (int) data.size() : std::min (to, (int) data.size());
-    float p = 0.0f;
-
-    for (int i = from; i < to; ++i)
-        p = std::max (p, std::abs (data[(size_t) i]));
-
-    return p;
+    return peakBetween (data, from, to < 0 ? (int) data.size() : std::min (to, (int) data.size()));
 }
 
 struct ContentRig

@@ -4,6 +4,7 @@
 // and zones built in memory (or written to WAV files for streamed zones).
 
 #include "engine/realtime/SampleVoiceStage.h"
+#include "tests/engine/SignalMeasures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -250,36 +251,12 @@ inline juce::MidiBuffer midiOf (std::initializer_list<std::pair<juce::MidiMessag
 /** Frequency from the rising zero crossings of `data` over [from, to), located to a fraction of a frame. */
 inline double frequencyOf (const std::vector<float>& data, int from, int to, double sampleRate)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = from + 1; i < to; ++i)
-    {
-        const float a = data[(size_t) i - 1], b = data[(size_t) i];
-
-        if (a <= 0.0f && b > 0.0f)
-        {
-            const double at = i - 1 + a / (double) (a - b);
-
-            if (first < 0.0)
-                first = at;
-
-            last = at;
-            ++crossings;
-        }
-    }
-
-    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+    return belvarion::test::risingCrossingFrequency (data, from + 1, to, sampleRate);
 }
 
 inline float peakOf (const std::vector<float>& data, int from, int to)
 {
-    float p = 0.0f;
-
-    for (int i = from; i < to; ++i)
-        p = std::max (p, std::abs (data[(size_t) i]));
-
-    return p;
+    return belvarion::test::peakBetween (data, from, to);
 }
 
 } // namespace voicetest
