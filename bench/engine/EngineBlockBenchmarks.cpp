@@ -4,6 +4,7 @@
 // send), with the built-in reverb bus on.
 
 #include "engine/state/VedizurProcessor.h"
+#include "tests/support/StubProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,29 +110,15 @@ namespace
     };
 
     /** An insert that applies a fixed gain in place. */
-    class GainInsert final : public juce::AudioPluginInstance
+    class GainInsert final : public belvarion::test::StubProcessor<juce::AudioPluginInstance>
     {
     public:
-        GainInsert() : juce::AudioPluginInstance (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
+        GainInsert() : StubProcessor (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
                                                                    .withOutput ("out", juce::AudioChannelSet::stereo())) {}
 
         void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Ganho"; }
         const juce::String getName() const override { return "Ganho"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.applyGain (0.9f); }
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 
     /** An engine with 14 sine layers, every chain stage on, prepared for the block size. */

@@ -6,6 +6,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/support/StubProcessor.h"
 
 #include <stdexcept>
 
@@ -41,7 +42,7 @@ namespace
     }
 
     /** An insert whose state call throws, as a misbehaving plug-in does. */
-    class ThrowingInsert : public juce::AudioPluginInstance
+    class ThrowingInsert : public StubProcessor<juce::AudioPluginInstance>
     {
     public:
         void fillInPluginDescription (juce::PluginDescription& d) const override
@@ -52,21 +53,7 @@ namespace
         }
 
         void getStateInformation (juce::MemoryBlock&) override { throw std::runtime_error ("sem estado"); }
-        void setStateInformation (const void*, int) override {}
         const juce::String getName() const override { return "Quebrado"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/state/VedizurProcessor.h"
+#include "tests/support/StubProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -315,13 +316,13 @@ public:
 
 //==============================================================================
 /** A hosted plug-in stand-in, usable as an instrument or an insert. */
-class TestPlugin : public juce::AudioPluginInstance
+class TestPlugin : public StubProcessor<juce::AudioPluginInstance>
 {
 public:
     enum class Mode { silent, constant, gain, clear, notANumber, throws, emitMidi, sineOnNotes, sine };
 
     explicit TestPlugin (int inputs = 2, int outputs = 2, Mode m = Mode::gain)
-        : juce::AudioPluginInstance (makeBuses (inputs, outputs)), mode (m) {}
+        : StubProcessor (makeBuses (inputs, outputs)), mode (m) {}
 
     static BusesProperties makeBuses (int inputs, int outputs)
     {
@@ -436,18 +437,8 @@ public:
         }
     }
 
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return mode == Mode::emitMidi; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     Mode mode;
     float level = 0.5f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/state/VedizurProcessor.h"
+#include "tests/support/StubProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,7 @@ namespace belvarion::test
 
 /** A hosted plug-in stand-in: a fixed description and a state that is either a few known bytes or a throw. It
     records whether its engine was suspended when its state was asked for. */
-class FakePluginInstance : public juce::AudioPluginInstance
+class FakePluginInstance : public StubProcessor<juce::AudioPluginInstance>
 {
 public:
     FakePluginInstance (juce::String pluginName, juce::MemoryBlock stateBytes, bool throwsOnState = false)
@@ -43,21 +44,7 @@ public:
         dest = state;
     }
 
-    void setStateInformation (const void*, int) override {}
     const juce::String getName() const override { return name; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
 private:
     juce::String name;

@@ -4,6 +4,7 @@
 // input that keeps every queued message, a layer engine, and a small processor with real parameters.
 
 #include "midi/MidiSide.h"
+#include "tests/support/StubProcessor.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using namespace BelvarionMidiMapping;
 
 /** A processor with a few parameters: "vol" (continuous), "mode" (2 steps), "pitch" named "Transpose", and an
     optional "padEngineEnabled". */
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public StubProcessor<>
 {
 public:
     explicit TestProcessor (const juce::String& processorName = "Teste", bool withEngineSwitch = false)
@@ -33,21 +34,7 @@ public:
     }
 
     const juce::String getName() const override { return name; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::String name;
     juce::AudioParameterFloat* volume = nullptr;

@@ -3,6 +3,7 @@
 // Shared fixtures of the audio host tests: a log that keeps its lines, a small processor with chosen channels that
 // records what it hears, and a properties file in a fresh folder.
 
+#include "tests/support/StubProcessor.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,11 +69,11 @@ private:
 
 /** A processor with a chosen number of inputs and outputs; it writes `outputValue` into every output sample and
     remembers the largest input it saw. */
-class ProbeProcessor : public juce::AudioProcessor
+class ProbeProcessor : public StubProcessor<>
 {
 public:
     ProbeProcessor (int ins, int outs, bool midi = false, juce::String processorName = "Sonda")
-        : juce::AudioProcessor (busesFor (ins, outs)), takesMidi (midi), name (std::move (processorName))
+        : StubProcessor (busesFor (ins, outs)), takesMidi (midi), name (std::move (processorName))
     {
     }
 
@@ -90,8 +91,6 @@ public:
     }
 
     const juce::String getName() const override { return name; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
@@ -105,18 +104,7 @@ public:
     }
 
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return takesMidi; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::atomic<float> outputValue { 0.0f };
     float inputPeak = 0.0f;
