@@ -1,5 +1,7 @@
 #include "organ/core/SolmeaOrganCore.h"
 
+#include "organ/OrganEventQueue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -141,16 +143,7 @@ bool SolmeaOrganCore::insertEvent (const NoteEvent& e) noexcept
     if (queueLength >= static_cast<std::uint64_t> (eventCapacity))
         return refuse();
 
-    auto pos = queueLength;
-
-    while (pos > 0 && queue[pos - 1].sampleOffset > e.sampleOffset)
-    {
-        queue[pos] = queue[pos - 1];
-        --pos;
-    }
-
-    queue[pos] = e;
-    ++queueLength;
+    insertByOffset (queue, queueLength, e);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "organ/hybrid/WorshipLayerEngine.h"
 
+#include "organ/OrganEventQueue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -364,16 +366,7 @@ bool WorshipLayerEngine::insertEvent (const WorshipEvent& e) noexcept
         return false;
     }
 
-    int pos = eventCount;
-
-    while (pos > 0 && queue[pos - 1].sampleOffset > e.sampleOffset)
-    {
-        queue[pos] = queue[pos - 1];
-        --pos;
-    }
-
-    queue[pos] = e;
-    ++eventCount;
+    insertByOffset (queue, eventCount, e);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // PipeOrganRender.cpp (the block, segments and the list walk) and PipeOrganRows.cpp (the pipes themselves).
 
 #include "organ/pipe/PipeOrganRowJob.h"
+#include "organ/OrganEventQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,16 +75,7 @@ bool PipeOrganEngine::insertEvent (const PipeOrganEvent& e) noexcept
         return false;
     }
 
-    int pos = queueCount;
-
-    while (pos > 0 && queue[pos - 1].sampleOffset > e.sampleOffset)
-    {
-        queue[pos] = queue[pos - 1];
-        --pos;
-    }
-
-    queue[pos] = e;
-    ++queueCount;
+    insertByOffset (queue, queueCount, e);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "organ/transistor/TransistorOrganEngine.h"
 
+#include "organ/OrganEventQueue.h"
 #include "organ/OrganTypes.h"
 
 #include <algorithm>
@@ -224,16 +225,7 @@ bool TransistorOrganEngine::insertEvent (const TransistorOrganEvent& e) noexcept
         return false;
     }
 
-    int pos = queueCount;
-
-    while (pos > 0 && queue[pos - 1].sampleOffset > e.sampleOffset)
-    {
-        queue[pos] = queue[pos - 1];
-        --pos;
-    }
-
-    queue[pos] = e;
-    ++queueCount;
+    insertByOffset (queue, queueCount, e);
     return true;
 }
 
