@@ -60,16 +60,7 @@ void SampleVoicePool::prepare (double rate)
         voice.envelope.sampleRate = sampleRate;
     }
 
-    clearAllKeyRecords();
-    sustainPedalDown = false;
-
-    for (auto& counts : heldNoteCounts)
-        counts.fill (0);
-
-    std::fill (std::begin (noteChannelMask), std::end (noteChannelMask), (uint16_t) 0);
-
-    for (auto& word : heldNoteSet)
-        word.store (0, std::memory_order_relaxed);
+    forgetHeldKeys();
 }
 
 //==============================================================================
@@ -118,6 +109,21 @@ void SampleVoicePool::clearAllKeyRecords() noexcept
 
     std::fill (&recordsByNoteChannel[0][0], &recordsByNoteChannel[0][0] + 128 * 16, (uint16_t) 0);
     std::fill (std::begin (recordsByNote), std::end (recordsByNote), (uint16_t) 0);
+}
+
+void SampleVoicePool::forgetHeldKeys() noexcept
+{
+    sustainPedalDown = false;
+
+    for (auto& counts : heldNoteCounts)
+        counts.fill (0);
+
+    std::fill (std::begin (noteChannelMask), std::end (noteChannelMask), (uint16_t) 0);
+
+    for (auto& word : heldNoteSet)
+        word.store (0, std::memory_order_relaxed);
+
+    clearAllKeyRecords();
 }
 
 int SampleVoicePool::findRecordBySerial (uint64_t serial) const noexcept
@@ -725,17 +731,7 @@ void SampleVoicePool::reconcileHeldState() noexcept
 
 void SampleVoicePool::stopAllNotes() noexcept
 {
-    sustainPedalDown = false;
-
-    for (auto& counts : heldNoteCounts)
-        counts.fill (0);
-
-    std::fill (std::begin (noteChannelMask), std::end (noteChannelMask), (uint16_t) 0);
-
-    for (auto& word : heldNoteSet)
-        word.store (0, std::memory_order_relaxed);
-
-    clearAllKeyRecords();
+    forgetHeldKeys();
 
     for (auto& v : voices)
         silenceVoiceWithoutClick (v);

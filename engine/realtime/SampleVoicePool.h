@@ -147,6 +147,8 @@ private:
     int fillKeyRecord (int channel, int note) noexcept;
     void freeKeyRecord (int index) noexcept;
     void clearAllKeyRecords() noexcept;
+    /** No key or pedal held any more: counts, channel masks, the held-note set and every key record cleared. */
+    void forgetHeldKeys() noexcept;
     void holdOrRelease (SampleVoice& voice, bool sustain) noexcept;
     void startVoice (int layer, int note, int velocity, int channel, uint64_t noteSerial, int keyRecord) noexcept;
     void detachStream (SampleVoice& voice) noexcept;
