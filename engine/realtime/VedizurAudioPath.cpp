@@ -2,6 +2,7 @@
 // for a rate and block size, and a clean start of all voices and MIDI safety), release, and the tail length.
 // Preparation suspends processing while it resizes, so no block can ever see a buffer change under it.
 
+#include "engine/realtime/BelvarionVoiceRenderWorker.h"
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 
@@ -47,35 +48,12 @@ void VedizurProcessor::setFastCoreCountProvider (CoreCountProvider provider) noe
 
 int VedizurProcessor::parallelNordLanesFrom (const char* value, int automaticLanes) noexcept
 {
-    if (value == nullptr)
-        return automaticLanes;
-
-    if (std::strcmp (value, "false") == 0)
-        return 0;
-
-    if (value[0] < '0' || value[0] > '9')
-        return automaticLanes;
-
-    long number = 0;
-
-    for (const char* c = value; *c >= '0' && *c <= '9' && number < 1000; ++c)
-        number = number * 10 + (*c - '0');
-
-    return (int) juce::jlimit (0L, 3L, number);
+    return BelvarionRenderWorkerPlan::nordWorkers (value, automaticLanes);
 }
 
 bool VedizurProcessor::parallelVoicesFrom (const char* value, bool current) noexcept
 {
-    if (value == nullptr)
-        return current;
-
-    if (std::strcmp (value, "0") == 0 || std::strcmp (value, "false") == 0)
-        return false;
-
-    if (std::strcmp (value, "1") == 0 || std::strcmp (value, "true") == 0)
-        return true;
-
-    return current;
+    return BelvarionRenderWorkerPlan::parallelVoices (value, current);
 }
 
 //==============================================================================
