@@ -1,6 +1,7 @@
 #include "organ/core/SolmeaOrganCore.h"
 
 #include "organ/OrganEventQueue.h"
+#include "organ/tonewheel/TonewheelOrganEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,6 @@ namespace solmeaorgan
 
 namespace
 {
-    // 3 dB per drawbar position.
-    constexpr float drawbarGainCurve[9] = { 0.0f, 0.0891251f, 0.125893f, 0.177828f, 0.251189f, 0.354813f, 0.501187f, 0.707946f, 1.0f };
-
     float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
 }
 
@@ -31,16 +29,7 @@ float SolmeaOrganCore::dequantisePosition (std::uint32_t quantised) noexcept
 
 float SolmeaOrganCore::gainForDrawbarPosition (float position) noexcept
 {
-    if (! std::isfinite (position))
-        return 0.0f;
-
-    const auto p = std::clamp (position, 0.0f, 8.0f);
-    const auto i = static_cast<int> (std::floor (p));
-
-    if (i >= 8)
-        return 1.0f;
-
-    return drawbarGainCurve[i] + (p - static_cast<float> (i)) * (drawbarGainCurve[i + 1] - drawbarGainCurve[i]);
+    return TonewheelOrganEngine::drawbarGain (position);
 }
 
 float SolmeaOrganCore::smoothingCoefficient (double sampleRate, double ms) noexcept
