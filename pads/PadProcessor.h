@@ -257,6 +257,8 @@ private:
 
     using Cache = std::map<char, CacheEntry>;
 
+    /** Under sourceLock: drops the installed Nord bank or synth pad and its name and paths. */
+    void forgetCustomSourceLocked();
     Preparation prepareLetter (char letter, const SourceSnapshot& source);
     Preparation publishRendered (char letter, const belvarion::pads::PadRenderSource& source, double sampleRate, uint32_t generation);
     Preparation prepareFromWav (char letter, const juce::File& folder, uint32_t generation);

@@ -68,16 +68,21 @@ void PadProcessor::installCustomNordPad (const juce::File& file, const belvarion
     invalidateCacheForSourceSwap();
 }
 
+void PadProcessor::forgetCustomSourceLocked()
+{
+    customBank.reset();
+    synthPad.reset();
+    synthPadActive = false;
+    customName.clear();
+    customPath.clear();
+    customSubpath.clear();
+}
+
 void PadProcessor::clearNordPadFile()
 {
     {
         const juce::ScopedLock lock (sourceLock);
-        customBank.reset();
-        synthPad.reset();
-        synthPadActive = false;
-        customName.clear();
-        customPath.clear();
-        customSubpath.clear();
+        forgetCustomSourceLocked();
         keptNordPadPath.clear();
         keptNordPadSubpath.clear();
         sourceGeneration.fetch_add (1);
@@ -93,12 +98,7 @@ void PadProcessor::dropCustomNordPadKeepingPath (const juce::String& storedPath,
     {
         const juce::ScopedLock lock (sourceLock);
         wasInstalled = customBank != nullptr || synthPadActive;
-        customBank.reset();
-        synthPad.reset();
-        synthPadActive = false;
-        customName.clear();
-        customPath.clear();
-        customSubpath.clear();
+        forgetCustomSourceLocked();
         keptNordPadPath = storedPath;
         keptNordPadSubpath = storedSubpath;
 
