@@ -167,6 +167,20 @@ bool hasValidUniqueMidiMapChildren (const juce::XmlElement& document, const juce
     return true;
 }
 
+namespace
+{
+    /** Every child carries the entry (or the alternative) tag, is valid, and has a key of its own. */
+    bool hasValidEntries (const juce::XmlElement& d, const juce::String& rootTag, const juce::String& entryTag,
+                          const juce::String& alternative)
+    {
+        for (auto* c = d.getFirstChildElement(); c != nullptr; c = c->getNextElement())
+            if (! hasEntryTag (*c, entryTag, alternative))
+                return false;
+
+        return hasValidUniqueMidiMapChildren (d, rootTag);
+    }
+}
+
 bool isMidiMapXmlValid (const juce::XmlElement& d, const juce::String& rootTag, const juce::String& entryTag,
                         const juce::String& alternative)
 {
@@ -180,11 +194,7 @@ bool isMidiMapXmlValid (const juce::XmlElement& d, const juce::String& rootTag, 
     if (d.getIntAttribute ("schema") != 1 || d.getIntAttribute ("complete") != 1)
         return false;
 
-    for (auto* c = d.getFirstChildElement(); c != nullptr; c = c->getNextElement())
-        if (! hasEntryTag (*c, entryTag, alternative))
-            return false;
-
-    if (! hasValidUniqueMidiMapChildren (d, rootTag))
+    if (! hasValidEntries (d, rootTag, entryTag, alternative))
         return false;
 
     const auto entryCount = d.getIntAttribute ("entryCount");
@@ -201,11 +211,7 @@ bool isMidiMapXmlReadable (const juce::XmlElement& d, const juce::String& rootTa
     if (! tagIs (d, rootTag) || ! optionalStrict (d, "schema") || d.getIntAttribute ("schema", 1) != 1)
         return false;
 
-    for (auto* c = d.getFirstChildElement(); c != nullptr; c = c->getNextElement())
-        if (! hasEntryTag (*c, entryTag, alternative))
-            return false;
-
-    if (! hasValidUniqueMidiMapChildren (d, rootTag))
+    if (! hasValidEntries (d, rootTag, entryTag, alternative))
         return false;
 
     if (! d.hasAttribute ("complete") && ! d.hasAttribute ("entryCount") && ! d.hasAttribute ("explicitEmpty"))
