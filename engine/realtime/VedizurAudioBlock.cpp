@@ -347,6 +347,17 @@ void VedizurProcessor::performLayerFlushes() noexcept
 }
 
 //==============================================================================
+void VedizurProcessor::requestReverbSettings() noexcept
+{
+    reverb.requestedMachine = juce::jlimit (0, 11, rvbpreset->getIndex());
+    reverb.requestedDecay = rvbdecay->get();
+    reverb.requestedPreDelay = rvbpredelay->get();
+    reverb.requestedTone = rvbtone->get();
+    reverb.requestedMod = rvbmod->get();
+    reverb.requestedHold = rvbhold->get();
+}
+
+//==============================================================================
 void VedizurProcessor::addReturn (juce::AudioBuffer<float>& buffer, int n, float returnStart, float returnEnd) noexcept
 {
     const int channels = std::min (2, buffer.getNumChannels());
@@ -385,12 +396,7 @@ void VedizurProcessor::runReverbBus (juce::AudioBuffer<float>& buffer, int extSl
     // 22. The built-in reverb serves the bus unless a global insert plays the reverb role.
     if (extSlot == -1)
     {
-        reverb.requestedMachine = juce::jlimit (0, 11, rvbpreset->getIndex());
-        reverb.requestedDecay = rvbdecay->get();
-        reverb.requestedPreDelay = rvbpredelay->get();
-        reverb.requestedTone = rvbtone->get();
-        reverb.requestedMod = rvbmod->get();
-        reverb.requestedHold = rvbhold->get();
+        requestReverbSettings();
         reverb.process (reverbBus);
         reverbMachineInUse.store (reverb.getCurrentMachine(), std::memory_order_relaxed);
 

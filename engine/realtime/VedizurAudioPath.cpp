@@ -111,12 +111,7 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     reverbBus.setSize (2, scratchLength, false, true, true);
     reverbBus.clear();
-    reverb.requestedMachine = juce::jlimit (0, 11, rvbpreset->getIndex());
-    reverb.requestedDecay = rvbdecay->get();
-    reverb.requestedPreDelay = rvbpredelay->get();
-    reverb.requestedTone = rvbtone->get();
-    reverb.requestedMod = rvbmod->get();
-    reverb.requestedHold = rvbhold->get();
+    requestReverbSettings();
     reverb.prepare (rate, engineMaximumBlock);
     reverbMachineInUse.store (reverb.getCurrentMachine());
 

@@ -696,6 +696,8 @@ private:
     void performFullPanic() noexcept;
     void performLayerFlushes() noexcept;
     void runReverbBus (juce::AudioBuffer<float>& buffer, int extSlot, int numSamples) noexcept;
+    /** The reverb parameters' current values handed to the built-in reverb. */
+    void requestReverbSettings() noexcept;
     void addReturn (juce::AudioBuffer<float>& buffer, int numSamples, float returnStart, float returnEnd) noexcept;
     bool guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void clearLayerEffectState (int layer, bool clearFilterMemories) noexcept;
