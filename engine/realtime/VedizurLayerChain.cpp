@@ -50,6 +50,13 @@ namespace
         return m < 0.001f ? 0.0f : m;
     }
 
+    /** Where the echo line is read: 0.38 s (at most the line's length less one) behind the write position. */
+    int delayReadPosition (int write, int length, double rate) noexcept
+    {
+        const int read = write - std::min ((int) std::floor (0.38 * rate), length - 1);
+        return read < 0 ? read + length : read;
+    }
+
     void runDelay (LayerChain& chain, juce::AudioBuffer<float>& buffer, int n, double rate, float target) noexcept
     {
         const int length = chain.delayBuffer.getNumSamples();
@@ -57,12 +64,8 @@ namespace
         if (length < 2)
             return;
 
-        const int d = std::min ((int) std::floor (0.38 * rate), length - 1);
         int write = chain.delayWritePos;
-        int read = write - d;
-
-        if (read < 0)
-            read += length;
+        int read = delayReadPosition (write, length, rate);
 
         float* line[2] { chain.delayBuffer.getWritePointer (0), chain.delayBuffer.getWritePointer (1) };
         float* x[2] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
@@ -105,12 +108,8 @@ namespace
         if (length < 2)
             return 0.0f;
 
-        const int d = std::min ((int) std::floor (0.38 * rate), length - 1);
         int write = chain.delayWritePos;
-        int read = write - d;
-
-        if (read < 0)
-            read += length;
+        int read = delayReadPosition (write, length, rate);
 
         float* line[2] { chain.delayBuffer.getWritePointer (0), chain.delayBuffer.getWritePointer (1) };
         float* out[2] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
