@@ -23,6 +23,9 @@ bool BelvarionApplication::LoadGate::step()
         return false;
     }
 
+    if (source == nullptr)
+        return finish();
+
     elapsed += 100;
 
     const bool loading = source->isStillLoading();
@@ -51,15 +54,18 @@ bool BelvarionApplication::LoadGate::step()
     doneTicks = loading ? 0 : doneTicks + 1;
 
     if ((! loading && previousDoneTicks >= 8 && smoothed >= 0.97f) || elapsed >= 90000)
-    {
-        stopTimer();
-        finished = true;
-
-        if (completion != nullptr)
-            completion();
-
-        return true;
-    }
+        return finish();
 
     return false;
+}
+
+bool BelvarionApplication::LoadGate::finish()
+{
+    stopTimer();
+    finished = true;
+
+    if (completion != nullptr)
+        completion();
+
+    return true;
 }

@@ -6,7 +6,8 @@
 
 /** A 100 ms timer that copies the main component's loading state onto the splash, smoothing the bar so that it
     never jumps, and closes the splash once loading has ended and the bar has nearly filled, or after 90 s.
-    Message thread only. */
+    A main component deleted while the gate still runs (a close during loading) ends the gate at once: nothing is
+    left to wait for, so the completion runs and the splash goes. Message thread only. */
 class BelvarionApplication::LoadGate : public juce::Timer
 {
 public:
@@ -24,8 +25,10 @@ public:
     bool isFinished() const noexcept { return finished; }
 
 private:
+    bool finish();
+
     juce::Component::SafePointer<SplashWindow> splash;
-    LoadProgressSource* source;
+    juce::WeakReference<LoadProgressSource> source;
     std::function<void()> completion;
     float smoothed = 0.04f;
     int doneTicks = 0;

@@ -14,4 +14,8 @@ public:
     virtual float getLoadingProgress() = 0;
     /** A short Portuguese line for the splash. */
     virtual juce::String getLoadingDetail() = 0;
+
+private:
+    // The splash's gate outlives a main component that a teardown deleted; it finds out through this.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LoadProgressSource)
 };

@@ -126,3 +126,24 @@ TEST (LoadGate, ProgressBarFillDrawsOnlyWhenWiderThanTwoPixels)
     const int half = redPixelsInBarRow (splash);
     EXPECT_NEAR (half, juce::roundToInt (0.62 * 460) / 2, 3);
 }
+
+TEST (LoadGate, MainComponentGoneWhileLoadingEndsTheGateOnce)
+{
+    // A close during loading deletes the main component while the splash's gate still ticks.
+    auto source = std::make_unique<FakeSource>();
+    source->loading = true;
+    source->progress = 0.3f;
+    SplashWindow splash (false);
+    int completions = 0;
+    BelvarionApplication::LoadGate gate (splash, *source, [&] { ++completions; }, false);
+
+    EXPECT_FALSE (gate.step());
+    const int elapsedBefore = gate.getElapsedMs();
+
+    source.reset();
+    EXPECT_TRUE (gate.step()) << "nothing is left to wait for";
+    EXPECT_EQ (completions, 1) << "the completion closes the splash";
+    EXPECT_EQ (gate.getElapsedMs(), elapsedBefore) << "the deleted component was not read";
+    EXPECT_TRUE (gate.step());
+    EXPECT_EQ (completions, 1) << "the completion runs once";
+}
