@@ -1,12 +1,15 @@
 #include "app/CrashHandler.h"
 
+#include <atomic>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
-    int crashDescriptor = -1;
+    // Read by the handler on whichever thread crashes: a lock-free atomic is safe to read inside a signal handler.
+    std::atomic<int> crashDescriptor { -1 };
+    static_assert (std::atomic<int>::is_always_lock_free);
 
     void writeAll (int fd, const char* text, size_t length) noexcept
     {
@@ -25,7 +28,8 @@ namespace
     void onFatalSignal (void*)
     {
         static const char line[] = "CRASH: excecao nao tratada; pilha:\n";
-        const int fd = crashDescriptor >= 0 ? crashDescriptor : STDERR_FILENO;
+        const int stored = crashDescriptor.load();
+        const int fd = stored >= 0 ? stored : STDERR_FILENO;
         writeAll (fd, line, sizeof (line) - 1);
 
         void* frames[64];
@@ -37,9 +41,9 @@ namespace
 void belvarionInstallCrashHandler (const juce::File& logFile)
 {
     if (logFile == juce::File())
-        crashDescriptor = STDOUT_FILENO;
+        crashDescriptor.store (STDOUT_FILENO);
     else
-        crashDescriptor = ::open (logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        crashDescriptor.store (::open (logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
 
     // The first backtrace() call may load the unwinder and allocate; do it now, not inside the handler.
     void* warmUp[4];

@@ -370,7 +370,7 @@ juce::String MainComponent::getLoadingDetail() { return "Carregando..."; }
 
 void MainComponent::beginOwnerTeardown()
 {
-    closing = true;
+    closing.store (true);
 
     if (midiSide != nullptr)
         midiSide->beginTeardown();

@@ -71,7 +71,8 @@ public:
     void handleMemoryWarning();
 
     bool isSafeMode() const noexcept { return safeMode; }
-    bool isClosing() const noexcept { return closing; }
+    /** Any thread. */
+    bool isClosing() const noexcept { return closing.load(); }
 
     //==============================================================================
     // The audio device (audio thread for the callbacks; message thread for the rest).
@@ -150,7 +151,7 @@ private:
     // PadBridgeHost
     PadProcessor* continuousPad() override { return pad; }
     PadSynthProcessor* padSynth() override { return padSynthPointer; }
-    bool hostClosing() override { return closing; }
+    bool hostClosing() override { return closing.load(); }
 
     // MidiSideHost
     bool teardownBegun() override { return teardownHasBegun.load(); }
@@ -178,7 +179,9 @@ private:
     //==============================================================================
     const bool safeMode;
     BelvarionMidiMapping::DeferredOwnerTeardownGate* const teardownGate;
-    bool closing = false;
+    /** Written on the message thread by `beginOwnerTeardown`; read from any thread (parameter listeners, the
+        engines' pad hooks), so it is atomic. */
+    std::atomic<bool> closing { false };
     belvarion::audiohost::BelvarionAudioDeviceManager deviceManager;
     std::shared_ptr<std::atomic<bool>> aliveFlag { std::make_shared<std::atomic<bool>> (true) };
     BelvarionMidiMapping::OwnerLeaseCounter ownerLeaseCount;
