@@ -95,8 +95,18 @@ juce::Array<juce::File> AppPaths::userLibraryRoots()
     if (! file.existsAsFile())
         return roots;
 
+    // Written by the user or an outside installer: read only a bounded head of it, far more than any real list
+    // of folders, so a runaway file cannot stall every library query.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return roots;
+
+    juce::MemoryBlock head;
+    in.readIntoMemoryBlock (head, maxLibraryRootsFileBytes);
+
     juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
+    lines.addLines (juce::String::createStringFromData (head.getData(), (int) head.getSize()));
 
     for (auto line : lines)
     {

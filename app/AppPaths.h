@@ -20,6 +20,9 @@ struct AppPaths
     /** Despite its name: the library-roots file, user application data / "Belvarion" / "library_root.txt". */
     static juce::File settingsFile();
 
+    /** How much of the library-roots file is read; lines beyond it are ignored. */
+    static constexpr int maxLibraryRootsFileBytes = 1024 * 1024;
+
     /** The existing folders named by the library-roots file, in file order, duplicates kept. */
     static juce::Array<juce::File> userLibraryRoots();
     static juce::File userLibraryRoot();

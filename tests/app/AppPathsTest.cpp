@@ -98,3 +98,21 @@ TEST (AppPaths, DeepSearchSurvivesSymbolicLinkLoops)
     // A loop back to the root must not grow the search: with a huge depth it still ends, finding nothing.
     EXPECT_EQ (AppPaths::findLibraryDeep ({ "Inexistente" }, 1000), juce::File());
 }
+
+TEST (AppPaths, OnlyTheBoundedHeadOfAHugeRootsFileIsRead)
+{
+    auto early = freshFolder ("EarlyRoot");
+    auto late = freshFolder ("LateRoot");
+
+    juce::String text = early.getFullPathName() + "\n";
+    const juce::String comment = "# " + juce::String::repeatedString ("x", 1000) + "\n";
+
+    while (text.getNumBytesAsUTF8() <= (size_t) AppPaths::maxLibraryRootsFileBytes)
+        text << comment;
+
+    writeRoots (text + late.getFullPathName() + "\n");
+
+    auto roots = AppPaths::userLibraryRoots();
+    ASSERT_EQ (roots.size(), 1);
+    EXPECT_EQ (roots[0], early);
+}
