@@ -66,10 +66,14 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
 
     for (int i = 0; i < numVoices; ++i)
     {
+        // The side is decided before the voice is looked at: during a split the other side may be ending its
+        // own voices at this very moment, so their fields are not ours to read.
+        if (selector >= 0 && (voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i]) != (selector == 1))
+            continue;
+
         const auto& v = pool.voices[(size_t) i];
 
-        if (v.active && v.zone != nullptr
-            && (selector < 0 || (voiceAssignment != nullptr && (*voiceAssignment)[(size_t) i]) == (selector == 1)))
+        if (v.active && v.zone != nullptr)
             list[count++] = (int16_t) i;
     }
 

@@ -211,64 +211,124 @@ TEST (SampleVoiceStage, GreedyBalanceWeighsFilterAndAntiAliasing)
         EXPECT_EQ (toWorker[(size_t) i * 3], expected[i]) << i;
 }
 
+namespace
+{
+    /** Worker 0 as the system may schedule it: on time, woken late, or never woken while the block runs. */
+    struct ScheduledWorker : BelvarionVoiceRenderWorker
+    {
+        explicit ScheduledWorker (int wakeDelay) : delayMs (wakeDelay) {}
+        ~ScheduledWorker() override { stopWhenIdle(); }
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                wait (-1);
+
+                if (threadShouldExit())
+                    return;
+
+                if (delayMs < 0)
+                    continue; // woken, but the job is never picked up: the caller must take it back
+
+                juce::Thread::sleep (delayMs);
+
+                if (const auto function = job.exchange (nullptr))
+                {
+                    ++jobsRun;
+                    function (jobData.load());
+                    jobData.store (nullptr);
+                    idle.store (true);
+                }
+            }
+        }
+
+        const int delayMs;
+        std::atomic<int> jobsRun { 0 };
+    };
+}
+
 TEST (SampleVoiceStage, SplitRenderEqualsTheRenderOnOneThread)
 {
     // The same notes through two stages: one forced to split with worker 0 (as on a 4-core machine), one not.
-    Rig split (256), single (256);
-    ASSERT_TRUE (split.worker.start (rate, 256));
-    split.parallelVoices = true;
-    split.stage.processorCount = 4;
-
-    for (auto* rig : { &split, &single })
-    {
-        rig->addZone (0, 0, 127, sineSample (220.0, rate, 48000 * 2));
-        rig->addZone (1, 0, 127, sineSample (330.0, 44100.0, 48000 * 2), 44100.0);
-        rig->addZone (2, 0, 127, sineSample (110.0, 96000.0, 96000 * 2, 0.4f, 1), 96000.0);
-        rig->pool.layers[1].filter.on = 1.0f;
-        rig->pool.layers[1].filter.cutoff = 900.0f;
-        rig->pool.layers[1].filter.envAmount = 0.5f;
-        rig->pool.layers[1].filter.envDecay = 0.3f;
-        rig->pool.layers[2].filter.bright = 1.0f;
-    }
-
-    std::array<std::vector<float>, 3> a, b;
-    const auto events = [] (juce::MidiBuffer& m, int at)
-    {
-        if (at == 0)
-            for (int i = 0; i < 24; ++i)
-                m.addEvent (on (1, 40 + i, 60 + i), i * 3);
-
-        if (at == 2560)
-            for (int i = 0; i < 8; ++i)
-                m.addEvent (off (1, 40 + i), 17 * i);
+    // Whatever worker 0 does, the block finishes with every voice rendered once: what it has not started the
+    // audio thread renders itself.
+    struct Case { const char* name; bool engineWorker; int wakeDelayMs; };
+    const Case cases[] = {
+        { "worker on time", true, 0 },
+        { "worker woken 3 ms late", false, 3 },
+        { "worker never takes the job", false, -1 },
     };
 
-    for (int block = 0; block < 60; ++block)
+    for (const auto& c : cases)
     {
-        juce::MidiBuffer midi;
-        events (midi, block * 256);
-        split.renderBlock (midi, 256);
-        single.renderBlock (midi, 256);
+        SCOPED_TRACE (c.name);
+        Rig split (256), single (256);
+        ScheduledWorker scheduled (c.wakeDelayMs);
+        BelvarionVoiceRenderWorker& worker = c.engineWorker ? split.worker : scheduled;
+        SampleVoiceStage splitStage (split.pool, split.streamer, worker);
+        splitStage.prepare (256);
+        splitStage.processorCount = 4;
+        ASSERT_TRUE (worker.start (rate, 256));
+        split.parallelVoices = true;
+
+        for (auto* rig : { &split, &single })
+        {
+            rig->addZone (0, 0, 127, sineSample (220.0, rate, 48000 * 2));
+            rig->addZone (1, 0, 127, sineSample (330.0, 44100.0, 48000 * 2), 44100.0);
+            rig->addZone (2, 0, 127, sineSample (110.0, 96000.0, 96000 * 2, 0.4f, 1), 96000.0);
+            rig->pool.layers[1].filter.on = 1.0f;
+            rig->pool.layers[1].filter.cutoff = 900.0f;
+            rig->pool.layers[1].filter.envAmount = 0.5f;
+            rig->pool.layers[1].filter.envDecay = 0.3f;
+            rig->pool.layers[2].filter.bright = 1.0f;
+        }
+
+        std::array<std::vector<float>, 3> a, b;
+        const auto events = [] (juce::MidiBuffer& m, int at)
+        {
+            if (at == 0)
+                for (int i = 0; i < 24; ++i)
+                    m.addEvent (on (1, 40 + i, 60 + i), i * 3);
+
+            if (at == 2560)
+                for (int i = 0; i < 8; ++i)
+                    m.addEvent (off (1, 40 + i), 17 * i);
+        };
+
+        for (int block = 0; block < 60; ++block)
+        {
+            juce::MidiBuffer midi;
+            events (midi, block * 256);
+            split.renderBlockWith (splitStage, midi, 256);
+            single.renderBlock (midi, 256);
+
+            for (int layer = 0; layer < 3; ++layer)
+            {
+                const float* pa = split.layerBuffers[(size_t) layer].getReadPointer (0);
+                const float* pb = single.layerBuffers[(size_t) layer].getReadPointer (0);
+                a[(size_t) layer].insert (a[(size_t) layer].end(), pa, pa + 256);
+                b[(size_t) layer].insert (b[(size_t) layer].end(), pb, pb + 256);
+            }
+        }
+
+        worker.stopWhenIdle();
+        EXPECT_GT (splitStage.splitChunks.load(), 50u);
+        EXPECT_EQ (single.stage.splitChunks.load(), 0u);
+        EXPECT_EQ (worker.getFailedJobCount(), 0u);
+
+        if (! c.engineWorker && c.wakeDelayMs < 0)
+        {
+            EXPECT_EQ (scheduled.jobsRun.load(), 0);
+        }
 
         for (int layer = 0; layer < 3; ++layer)
         {
-            const float* pa = split.layerBuffers[(size_t) layer].getReadPointer (0);
-            const float* pb = single.layerBuffers[(size_t) layer].getReadPointer (0);
-            a[(size_t) layer].insert (a[(size_t) layer].end(), pa, pa + 256);
-            b[(size_t) layer].insert (b[(size_t) layer].end(), pb, pb + 256);
+            EXPECT_GT (peakOf (b[(size_t) layer], 0, 256 * 60), 0.1f) << layer;
+
+            for (size_t i = 0; i < a[(size_t) layer].size(); ++i)
+                ASSERT_NEAR (a[(size_t) layer][i], b[(size_t) layer][i], 1.0e-5f) << layer << " " << i;
         }
-    }
-
-    EXPECT_GT (split.stage.splitChunks.load(), 50u);
-    EXPECT_EQ (single.stage.splitChunks.load(), 0u);
-    EXPECT_EQ (split.worker.getFailedJobCount(), 0u);
-
-    for (int layer = 0; layer < 3; ++layer)
-    {
-        EXPECT_GT (peakOf (b[(size_t) layer], 0, 256 * 60), 0.1f) << layer;
-
-        for (size_t i = 0; i < a[(size_t) layer].size(); ++i)
-            ASSERT_NEAR (a[(size_t) layer][i], b[(size_t) layer][i], 1.0e-5f) << layer << " " << i;
     }
 }
 

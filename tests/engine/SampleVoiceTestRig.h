@@ -135,7 +135,11 @@ struct Rig
     }
 
     /** Renders one block: buffers cleared, the stage run, returns nothing (read `layerBuffers`). */
-    void renderBlock (const juce::MidiBuffer& midi, int n)
+    void renderBlock (const juce::MidiBuffer& midi, int n) { renderBlockWith (stage, midi, n); }
+
+    /** `renderBlock` through another stage over this rig's pool and streamer (for instance one whose worker 0
+        behaves differently). */
+    void renderBlockWith (SampleVoiceStage& through, const juce::MidiBuffer& midi, int n)
     {
         pool.beginBlock();
         sounding.fill (false);
@@ -146,7 +150,7 @@ struct Rig
             workerBuffers[(size_t) layer].clear();
         }
 
-        stage.render (midi, n, outputs, parallelVoices);
+        through.render (midi, n, outputs, parallelVoices);
         pool.updateIdleEpoch();
     }
 
