@@ -156,6 +156,13 @@ void WorshipReverb::cancelPendingMachineChange() noexcept
     crossfadeState = 0;
     settleCountdown = 0;
     crossfadePosition = 1.0f;
+
+    // Mid cross-fade slot A need not hold the current machine: a turned-back fade holds the machine being left
+    // there, and a DECAY or TONE change during a fade refreshes only the target. The machine's own set is
+    // always up to date.
+    if (currentMachine >= 0)
+        sets[slotA] = sets[juce::jlimit (0, numMachines - 1, currentMachine)];
+
     sets[slotB] = sets[slotA];
 }
 

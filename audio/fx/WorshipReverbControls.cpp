@@ -244,6 +244,9 @@ void WorshipReverb::handlePresetRequest (int machine) noexcept
     if (req == currentMachine && req != pendingMachine)
     {
         std::swap (sets[slotA], sets[slotB]);
+        // The machine returned to becomes the set in use at the end of the fade: take it with the band gains of
+        // the knobs now in effect, which a DECAY or TONE change during the fade gave only to the target.
+        sets[slotB] = sets[req];
         crossfadePosition = 1.0f - crossfadePosition;
         pendingMachine = req;
         setPresetControls (req, false);

@@ -186,6 +186,60 @@ TEST (WorshipReverbMachines, RequestingTheOldMachineMidCrossfadeTurnsItBack)
     EXPECT_EQ (reverb.getLineLength (WorshipReverb::slotA, 0), reverb.getLineLength (WorshipReverb::cloud, 0));
 }
 
+TEST (WorshipReverbMachines, TurnedBackChangeEndsOnTheCurrentMachinesUpToDateSet)
+{
+    // CLOUD is sounding, a change to ROOM is cross-fading, DECAY moves, and CLOUD is asked for again. Whether
+    // the turned-back fade runs out or the owner cancels it (panic, release), CLOUD must end up playing with its
+    // own line lengths and the band gains of the DECAY now set.
+    struct Case { const char* name; bool cancelMidFade; };
+
+    for (const auto& c : { Case { "fade runs out", false }, Case { "cancelled mid fade", true } })
+    {
+        SCOPED_TRACE (c.name);
+        WorshipReverb reverb;
+        startTail (reverb);
+
+        reverb.requestedMachine = WorshipReverb::room;
+        fxtest::renderReverb (reverb, fxtest::silence (settle + 64 * 20), 64);
+        ASSERT_EQ (reverb.getCrossfadeState(), 2);
+
+        reverb.requestedDecay = 0.2f;
+        fxtest::renderReverb (reverb, fxtest::silence (64), 64);
+        reverb.requestedMachine = WorshipReverb::cloud;
+        fxtest::renderReverb (reverb, fxtest::silence (64 * 5), 64);
+        ASSERT_EQ (reverb.getCrossfadeState(), 2);
+        ASSERT_EQ (reverb.getPendingMachine(), WorshipReverb::cloud);
+
+        if (c.cancelMidFade)
+        {
+            reverb.clearSignalState();
+            reverb.cancelPendingMachineChange();
+        }
+        else
+        {
+            fxtest::renderReverb (reverb, fxtest::silence (crossfade), 64);
+        }
+
+        ASSERT_EQ (reverb.getCrossfadeState(), 0);
+        ASSERT_EQ (reverb.getCurrentMachine(), WorshipReverb::cloud);
+
+        for (int slot : { WorshipReverb::slotA, WorshipReverb::slotB })
+            for (int line = 0; line < WorshipReverb::numLines; ++line)
+            {
+                EXPECT_EQ (reverb.getLineLength (slot, line), reverb.getLineLength (WorshipReverb::cloud, line));
+
+                for (int band = 0; band < 3; ++band)
+                    EXPECT_EQ (reverb.getBandGain (slot, line, band), reverb.getBandGain (WorshipReverb::cloud, line, band))
+                        << "slot " << slot << " line " << line << " band " << band;
+            }
+
+        // The gains in use are the lower DECAY's, not those the fade started with.
+        WorshipReverb reference;
+        fxtest::prepareReverb (reference, WorshipReverb::cloud);
+        EXPECT_LT (reverb.getBandGain (WorshipReverb::slotA, 0, 1), reference.getBandGain (WorshipReverb::slotA, 0, 1) - 0.01f);
+    }
+}
+
 TEST (WorshipReverbMachines, OutOfRangeRequestWhileSoundingDoesNotLoop)
 {
     WorshipReverb reverb;
