@@ -145,6 +145,16 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     // 28–29.
     setSize (1280, 720);
     isConstructing = false;
+
+    // 30. Slot 0's editor once more after construction, when the window shows the component.
+    if (chain.slot (0).nodeId != Graph::NodeID())
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (auto* self = safe.getComponent(); self != nullptr && self->chain.slot (0).nodeId != Graph::NodeID())
+                self->chain.openEditorForSlot (0);
+        });
+    }
 }
 
 MainComponent::~MainComponent()

@@ -41,6 +41,9 @@ void MainComponent::audioDeviceError (const juce::String& errorMessage)
 
         if (auto* engine = self->chain.getSolmeaLive(); engine != nullptr && engine->audition != nullptr)
             engine->audition->cancelNow();
+
+        static_cast<belvarion::audiohost::AudioDeviceHost::Owner&> (*self)
+            .setAudioStatusTooltip (errorMessage + juce::String::fromUTF8 (" / Abra Áudio para reabrir a interface."));
     });
 }
 

@@ -217,12 +217,15 @@ void ChainHost::restoreChainState()
     inputAuthorised.store (chain->inputEnabled);
     owner.setAudioInputSwitch (chain->inputEnabled);
 
-    owner.setMasterFaderDb (chain->masterDb);
+    // A level that is not a number ("nan", "inf" in a hand-edited or damaged file) leaves the fader and the master
+    // where they are: a fader holding NaN would be written back into every later chain.
+    const auto db = (float) chain->masterDb;
+
+    if (std::isfinite (db))
+        owner.setMasterFaderDb (db);
 
     if (master != nullptr)
     {
-        const auto db = (float) chain->masterDb;
-
         if (std::isfinite (db))
             master->setMasterDb (db);
 

@@ -4,9 +4,10 @@
 
 namespace
 {
+    // Device names come in any letter case ("LAUNCHKEY", "Keys midi"), so every marker is matched ignoring case.
     juce::String cutBefore (const juce::String& name, const char* marker)
     {
-        const int at = name.indexOf (marker);
+        const int at = name.indexOfIgnoreCase (marker);
         return at >= 0 ? name.substring (0, at).trim() : name;
     }
 
@@ -48,14 +49,14 @@ juce::String prettifyDeviceName (juce::String name)
 
     name = name.trim();
 
-    if (name.contains ("Launchkey"))
+    if (name.containsIgnoreCase ("Launchkey"))
     {
-        name = name.fromFirstOccurrenceOf ("Launchkey", true, false);
+        name = name.fromFirstOccurrenceOf ("Launchkey", true, true);
 
-        if (name.contains (" Output Port"))
-            name = name.upToFirstOccurrenceOf (" Output Port", false, false);
-        else if (name.contains (" Input Port"))
-            name = name.upToFirstOccurrenceOf (" Input Port", false, false);
+        if (name.containsIgnoreCase (" Output Port"))
+            name = name.upToFirstOccurrenceOf (" Output Port", false, true);
+        else if (name.containsIgnoreCase (" Input Port"))
+            name = name.upToFirstOccurrenceOf (" Input Port", false, true);
 
         return name.trim();
     }
@@ -64,7 +65,7 @@ juce::String prettifyDeviceName (juce::String name)
     name = cutBefore (name, " Input Port");
 
     for (auto* suffix : { " ASIO", " (ASIO)", " MIDI", " USB", " Audio" })
-        if (name.endsWith (suffix))
+        if (name.endsWithIgnoreCase (suffix))
             name = name.dropLastCharacters ((int) std::strlen (suffix)).trim();
 
     const int space = name.lastIndexOfChar (' ');

@@ -136,6 +136,24 @@ TEST (MainComponentChain, EnginesOfEveryInstanceAndMissingPlugInsComeBackAsSaved
     EXPECT_EQ (slotId (1), "internal:vedizur2");
 }
 
+TEST (MainComponentChain, AMasterLevelThatIsNoNumberLeavesFaderAndMasterAlone)
+{
+    for (const char* level : { "nan", "-inf", "inf" })
+    {
+        MainComponentRig::writeSetting ("chain", juce::String ("<CHAIN inputEnabled=\"0\" masterDb=\"") + level
+                                                     + "\"><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        EXPECT_DOUBLE_EQ (mc.getMasterSlider().getValue(), 0.0) << level;
+        EXPECT_FLOAT_EQ (mc.getMasterProcessor()->getMasterDbParameter().get(), 0.0f) << level;
+        rig.stop();
+
+        const auto saved = juce::parseXML (MainComponentRig::chainOnDisk());
+        ASSERT_NE (saved, nullptr) << level;
+        EXPECT_EQ (saved->getDoubleAttribute ("masterDb", 99.0), 0.0) << level << ": the next save writes a number";
+    }
+}
+
 TEST (MainComponentChain, AFailedCaptureKeepsTheLastGoodStateText)
 {
     MainComponentRig rig;

@@ -19,6 +19,10 @@ TEST (DeviceNames, PrettifiedNames)
         { "Keystation Input Port", "Keystation" },
         { "12", "12" },
         { "  Teclado  ", "Teclado" },
+        { "NOVATION LAUNCHKEY 61 output port", "LAUNCHKEY 61" },         // markers match in any letter case
+        { "Keys midi", "Keys" },
+        { "Piano Studio usb audio", "Piano Studio usb" },
+        { "Keystation input port 2", "Keystation" },
         { "", "" },
     };
 
