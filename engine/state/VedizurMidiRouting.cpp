@@ -55,12 +55,13 @@ void VedizurProcessor::setLayerMidiInputDevice (int layer, juce::String device, 
                 if (channel == 0)
                 {
                     // Otherwise a channel nobody uses: the layer's own number first. The layer's current channel
-                    // counts as taken; with 14 layers one of the 16 is always free.
+                    // counts as taken, also for a session's base (its members follow it and do not count); with
+                    // 14 layers one of the 16 is always free.
                     std::array<bool, 17> taken {};
 
                     for (int j = 0; j < numLayers; ++j)
                     {
-                        if ((sessionSet & (1u << j)) != 0)
+                        if (j != layer && (sessionSet & (1u << j)) != 0)
                             continue;
 
                         const auto cj = midiCh[(size_t) j].load (std::memory_order_relaxed);

@@ -293,7 +293,16 @@ TEST (VedizurAudioBlock, NonFiniteOutputInTheFirstTwoChannelsSilencesTheBlockAnd
         insert->nanChannel = nanChannel;
         juce::AudioBuffer<float> out (3, 256);
         juce::MidiBuffer none;
-        e.processBlock (out, none);
+        int allocations = 0;
+
+        {
+            // The guard resets every layer's effects and the reverb on the audio thread: nothing may allocate.
+            belvarion::test::AllocationTrap trap;
+            e.processBlock (out, none);
+            allocations = trap.count();
+        }
+
+        EXPECT_EQ (allocations, 0);
 
         if (nanChannel < 2)
         {

@@ -166,6 +166,15 @@ TEST (VedizurMidiRouting, NordSessionBaseCarriesItsLayers)
         EXPECT_TRUE (takeFlush (*engine, l)) << l;
     }
 
+    // A new keyboard for the base: the base's own channel 7 counts as taken (its members' do not), so the
+    // session moves to the lowest free channel.
+    engine->setLayerMidiInputDevice (6, "30-0", "Stage 2");
+    for (int l : { 6, 7, 10 })
+    {
+        EXPECT_EQ (engine->midiDev[(size_t) l], "30-0") << l;
+        EXPECT_EQ (engine->midiCh[(size_t) l].load(), 1) << l;
+    }
+
     engine->setLayerMidiListenChannel (6, 12);
     for (int l : { 6, 7, 10 })
     {
