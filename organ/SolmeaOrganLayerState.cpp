@@ -469,7 +469,19 @@ bool SolmeaOrganLayerProcessor::changeQuality (int quality, juce::String& error)
         return false;
     }
 
-    return changeQualityKeepingPrevious (*this, quality, error);
+    // When the new quality could not be prepared the engines are left unprepared, and the previous state only comes
+    // back as settings: prepare them again so the layer keeps playing at its previous quality.
+    return changeQualityKeepingPrevious (*this, quality, error, [this]
+    {
+        if (prepared.load())
+            return true;
+
+        if (! prepare (spec))
+            return false;
+
+        processingSuspended.store (true);
+        return true;
+    });
 }
 
 } // namespace solmeaorgan
