@@ -285,12 +285,12 @@ bool SolmeaOrganLayerProcessor::restoreStateFrom (const juce::ValueTree& tree, c
     configRevision.fetch_add (1);
     working.family = workingFamily;
 
+    // Re-prepared without ever leaving the suspension: a block slipping in between would make the caller's next
+    // structural step refuse, or render a state the caller is still completing.
     if (prepared.load())
     {
-        if (! prepare (working))
+        if (! prepareEngines (working, false))
             return false;
-
-        processingSuspended.store (true);
     }
     else
     {
@@ -473,14 +473,7 @@ bool SolmeaOrganLayerProcessor::changeQuality (int quality, juce::String& error)
     // back as settings: prepare them again so the layer keeps playing at its previous quality.
     return changeQualityKeepingPrevious (*this, quality, error, [this]
     {
-        if (prepared.load())
-            return true;
-
-        if (! prepare (spec))
-            return false;
-
-        processingSuspended.store (true);
-        return true;
+        return prepared.load() || prepareEngines (spec, false);
     });
 }
 
