@@ -11,10 +11,12 @@
 namespace solmeaorgan
 {
 
-/** `Organ` offers createState() and restoreState(const juce::ValueTree&) → bool. Message thread, with the organ
-    suspended. */
-template <typename Organ>
-bool changeQualityKeepingPrevious (Organ& organ, int quality, juce::String& error)
+/** `Organ` offers createState() and restoreState(const juce::ValueTree&) → bool. A restore whose re-preparation
+    fails leaves the organ unprepared, and giving the previous state back to an unprepared organ only stores it; so
+    after that `prepareAgain()` → bool must bring the organ back to a prepared state (true when it is prepared).
+    Message thread, with the organ suspended. */
+template <typename Organ, typename PrepareAgain>
+bool changeQualityKeepingPrevious (Organ& organ, int quality, juce::String& error, PrepareAgain&& prepareAgain)
 {
     const auto previous = organ.createState();
     auto edited = previous.createCopy();
@@ -23,7 +25,7 @@ bool changeQualityKeepingPrevious (Organ& organ, int quality, juce::String& erro
     if (organ.restoreState (edited))
         return true;
 
-    if (organ.restoreState (previous))
+    if (organ.restoreState (previous) && prepareAgain())
     {
         error = juce::String::fromUTF8 ("Não foi possível mudar a qualidade do órgão; a qualidade anterior foi mantida.");
         return false;

@@ -66,6 +66,11 @@ SolmeaOrganFamily SolmeaOrganLayerProcessor::activeFamily() const noexcept
 
 bool SolmeaOrganLayerProcessor::prepare (const SolmeaOrganLayerPrepareSpec& newSpec)
 {
+    return prepareEngines (newSpec, true);
+}
+
+bool SolmeaOrganLayerProcessor::prepareEngines (const SolmeaOrganLayerPrepareSpec& newSpec, bool resumeWhenDone)
+{
     if (! validSpec (newSpec))
         return false;
 
@@ -144,7 +149,10 @@ bool SolmeaOrganLayerProcessor::prepare (const SolmeaOrganLayerPrepareSpec& newS
     clearIntake();
 
     prepared.store (true);
-    processingSuspended.store (false);
+
+    if (resumeWhenDone)
+        processingSuspended.store (false);
+
     return true;
 }
 

@@ -236,6 +236,10 @@ private:
         bool pedalDown = false;
     };
 
+    /** prepare's work; with `resumeWhenDone` false the organ stays suspended throughout, so no block can run
+        between the re-preparation and what its caller does next (a state restore). */
+    bool prepareEngines (const SolmeaOrganLayerPrepareSpec& spec, bool resumeWhenDone);
+
     // Family settings ----------------------------------------------------------------------------------------------
     void initialiseAtomicDefaults() noexcept;
     void applyPendingConfiguration (SolmeaOrganFamily family) noexcept;

@@ -285,12 +285,12 @@ bool SolmeaOrganLayerProcessor::restoreStateFrom (const juce::ValueTree& tree, c
     configRevision.fetch_add (1);
     working.family = workingFamily;
 
+    // Re-prepared without ever leaving the suspension: a block slipping in between would make the caller's next
+    // structural step refuse, or render a state the caller is still completing.
     if (prepared.load())
     {
-        if (! prepare (working))
+        if (! prepareEngines (working, false))
             return false;
-
-        processingSuspended.store (true);
     }
     else
     {
@@ -469,7 +469,12 @@ bool SolmeaOrganLayerProcessor::changeQuality (int quality, juce::String& error)
         return false;
     }
 
-    return changeQualityKeepingPrevious (*this, quality, error);
+    // When the new quality could not be prepared the engines are left unprepared, and the previous state only comes
+    // back as settings: prepare them again so the layer keeps playing at its previous quality.
+    return changeQualityKeepingPrevious (*this, quality, error, [this]
+    {
+        return prepared.load() || prepareEngines (spec, false);
+    });
 }
 
 } // namespace solmeaorgan

@@ -373,38 +373,60 @@ TEST (OrganLayerState, QualityChangeReprepareAndRefusals)
 
 TEST (OrganLayerState, AFailedQualityChangeKeepsThePreviousQuality)
 {
-    // An organ whose restore fails for one quality: the change must put the previous state back and say why.
+    // An organ that behaves like the real one: a restore whose re-preparation fails leaves it unprepared, and a
+    // restore into an unprepared organ only stores the settings. The change must put the previous state back,
+    // prepare it again so the layer keeps sounding, and say why.
     struct FlakyOrgan
     {
         int quality = 1;
+        bool prepared = true;
         int refusedQuality = 2;
         bool refuseEverything = false;
+        int preparations = 0;
 
         juce::ValueTree createState() const { return stateWith ({ { "quality", quality } }); }
 
         bool restoreState (const juce::ValueTree& tree)
         {
-            const int q = tree["quality"];
-            if (refuseEverything || q == refusedQuality)
-            {
-                quality = -1; // a failed restore leaves the organ unusable
-                return false;
-            }
-            quality = q;
-            return true;
+            quality = tree["quality"];
+            return prepared ? prepareAgain() : true;
+        }
+
+        bool prepareAgain()
+        {
+            ++preparations;
+            prepared = ! refuseEverything && quality != refusedQuality;
+            return prepared;
         }
     };
 
+    struct Case
+    {
+        int asked;
+        bool refuseEverything;
+        bool changed;
+        int qualityAfter;
+        bool preparedAfter;
+        const char* errorPart;
+    };
+
+    const Case cases[] = {
+        { 0, false, true, 0, true, "" },
+        { 2, false, false, 0, true, "a qualidade anterior foi mantida" },
+        { 1, true, false, 0, false, "silêncio" },
+    };
+
     FlakyOrgan organ;
-    juce::String error;
-    EXPECT_TRUE (changeQualityKeepingPrevious (organ, 0, error));
-    EXPECT_EQ (organ.quality, 0);
 
-    EXPECT_FALSE (changeQualityKeepingPrevious (organ, 2, error));
-    EXPECT_EQ (organ.quality, 0);
-    EXPECT_EQ (error, juce::String::fromUTF8 ("Não foi possível mudar a qualidade do órgão; a qualidade anterior foi mantida."));
-
-    organ.refuseEverything = true;
-    EXPECT_FALSE (changeQualityKeepingPrevious (organ, 1, error));
-    EXPECT_TRUE (error.contains (juce::String::fromUTF8 ("silêncio")));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked);
+        organ.refuseEverything = c.refuseEverything;
+        juce::String error;
+        EXPECT_EQ (changeQualityKeepingPrevious (organ, c.asked, error, [&organ] { return organ.prepared || organ.prepareAgain(); }), c.changed);
+        EXPECT_EQ (organ.prepared, c.preparedAfter);
+        EXPECT_EQ (organ.quality, c.qualityAfter);
+        EXPECT_TRUE (error.contains (juce::String::fromUTF8 (c.errorPart)));
+        EXPECT_EQ (c.changed, error.isEmpty());
+    }
 }
