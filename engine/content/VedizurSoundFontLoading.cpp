@@ -88,10 +88,10 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
             lastSoundFontSustain[l].value.store (-1);
             outgoingPlayer = setLayerSoundFontPlayer (layer, std::move (player));
             soundFont[l].store (true);
-            category[l] = soundFontCategory;
 
             {
                 const juce::ScopedLock names (namesLock);
+                category[l] = soundFontCategory; // read under the same lock by callers on other threads
                 sfPath[l] = file.getFullPathName();
                 L.timbre = presetName;
                 L.lib = library;

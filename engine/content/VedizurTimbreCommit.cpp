@@ -176,13 +176,13 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
                 L.vstName = {};
                 L.timbre = name;
                 L.lib = lib;
+                category[l] = timbreCategory; // read under the same lock by callers on other threads
             }
 
             L.zones = std::move (zones);
             L.zonesByNote.swap (index);
 
             // 14. The organ goes silent and stays with the layer at rest.
-            category[l] = timbreCategory;
             organLike[l] = organ;
             categoryGain[l].store (padLike ? padCategoryGain : 1.0f);
             solmeaOrgan[l].store (false);

@@ -14,6 +14,9 @@ namespace
         std::atomic<int>& depth;
     };
 
+    // The organ's catalogue parameter "organ.rotary.mode": 0 stop, 1 slow, 2 fast, 3 brake.
+    constexpr int organRotaryModeId = 44;
+
     // The rotary choice's items are "Slow", "Stop", "Fast"; the organ's own modes are stop, slow, fast, brake.
     int rotaryChoiceForOrganMode (int mode) { return mode == 1 ? 0 : mode == 2 ? 2 : 1; }
 }
@@ -134,8 +137,11 @@ bool VedizurProcessor::applyRememberedTimbreTone (int layer, const juce::String&
 
     if (solmeaOrgan[(size_t) layer].load())
     {
-        // The choice shows the organ's mode and is marked as already sent, so the next block leaves the organ's
-        // own mode (a remembered brake included) as it is.
+        // The organ takes the remembered mode itself (a brake included, which the layer's choice cannot show).
+        // The choice shows it and is marked as already sent, so the next block leaves the organ's mode as set.
+        if (auto* organ = organProcessors[(size_t) layer].get())
+            organ->setParameterPlain (organRotaryModeId, (float) juce::jlimit (0, 3, (int) s.rotMode));
+
         const auto choice = rotaryChoiceForOrganMode (s.rotMode);
         *L.rotMode = choice;
         lastRotaryChoice[(size_t) layer].value.store (choice);

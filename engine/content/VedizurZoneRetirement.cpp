@@ -8,11 +8,69 @@
 #include "engine/content/TimbreZone.h"
 #include "engine/state/VedizurProcessor.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
     constexpr int purgeDelayMs = 1500;
     /** How long a set that could not be retired (out of memory) waits for the disk streamer to let go. */
     constexpr int emergencyWaitMs = 2000;
+
+    /** The zones and disk sources of one retired set, sorted, so that the check under the callback lock costs one
+        pass over the voices and one over the streams whatever the size of the set. Built before the lock. */
+    struct RetiredSetIndex
+    {
+        std::vector<const SampleZone*> zones;
+        std::vector<const SampleStreamSource*> sources;
+    };
+
+    RetiredSetIndex indexOf (const VedizurProcessor::ZoneList& set)
+    {
+        RetiredSetIndex index;
+        index.zones.reserve (set.size());
+        index.sources.reserve (set.size());
+
+        for (const auto& zone : set)
+        {
+            if (zone == nullptr)
+                continue;
+
+            index.zones.push_back (zone.get());
+
+            if (zone->source != nullptr)
+                index.sources.push_back (zone->source.get());
+        }
+
+        std::sort (index.zones.begin(), index.zones.end(), std::less<const SampleZone*>());
+        std::sort (index.sources.begin(), index.sources.end(), std::less<const SampleStreamSource*>());
+        return index;
+    }
+
+    template <typename T>
+    bool holds (const std::vector<const T*>& sorted, const T* item) noexcept
+    {
+        return item != nullptr && std::binary_search (sorted.begin(), sorted.end(), item, std::less<const T*>());
+    }
+
+    /** Processing held off by the callback lock: an active voice plays one of the zones, or a voice stream asks
+        for or reads one of their sources. */
+    bool inUse (const belvarion::engine::VedizurSampleVoices& voices, const RetiredSetIndex& index) noexcept
+    {
+        for (const auto& v : voices.pool.voices)
+            if (v.active && holds (index.zones, v.zone))
+                return true;
+
+        for (int i = 0; i < voices.streamer.getNumStreams(); ++i)
+        {
+            const auto& stream = voices.streamer.getStream (i);
+
+            if (holds (index.sources, stream.source.load()) || holds (index.sources, stream.sourceInUse.load()))
+                return true;
+        }
+
+        return false;
+    }
 }
 
 bool VedizurProcessor::reserveZoneRetirement()
@@ -103,23 +161,45 @@ void VedizurProcessor::schedulePurge()
 
 void VedizurProcessor::purgeRetiredZones()
 {
+    if (retiredZoneSets.empty())
+        return;
+
+    // Only the message thread touches the list, so the lookup tables made here stay in step with it. Without the
+    // memory for them the sets are checked zone by zone, which allocates nothing.
+    std::vector<RetiredSetIndex> indexes;
+
+    try
+    {
+        indexes.reserve (retiredZoneSets.size());
+
+        for (const auto& set : retiredZoneSets)
+            indexes.push_back (indexOf (set));
+    }
+    catch (...)
+    {
+        indexes.clear();
+    }
+
+    const bool indexed = indexes.size() == retiredZoneSets.size();
+
     for (;;)
     {
         ZoneList freed;
+        size_t freedAt = 0;
         bool remaining;
 
         {
             const juce::ScopedLock callback (getCallbackLock());
 
-            if (retiredZoneSets.empty())
-                return;
-
-            for (auto it = retiredZoneSets.begin(); it != retiredZoneSets.end(); ++it)
+            for (size_t i = 0; i < retiredZoneSets.size(); ++i)
             {
-                if (! sampleVoices.anyInUse (*it))
+                const bool used = indexed ? inUse (sampleVoices, indexes[i]) : sampleVoices.anyInUse (retiredZoneSets[i]);
+
+                if (! used)
                 {
-                    freed = std::move (*it);
-                    retiredZoneSets.erase (it);
+                    freed = std::move (retiredZoneSets[i]);
+                    retiredZoneSets.erase (retiredZoneSets.begin() + (std::ptrdiff_t) i);
+                    freedAt = i;
                     break;
                 }
             }
@@ -133,6 +213,9 @@ void VedizurProcessor::purgeRetiredZones()
             schedulePurge();
             return;
         }
+
+        if (indexed)
+            indexes.erase (indexes.begin() + (std::ptrdiff_t) freedAt);
 
         reclaimZonesAsync (std::move (freed));
 

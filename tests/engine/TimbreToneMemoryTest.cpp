@@ -1,3 +1,4 @@
+#include "engine/content/SolmeaOrganLayerSource.h"
 #include "engine/content/TimbreZone.h"
 #include "engine/state/VedizurProcessor.h"
 
@@ -133,9 +134,16 @@ TEST (TimbreToneMemory, OrganLayerShowsTheOrgansModeAndMarksItSent)
     engine->toneMemory.remember (1, "Tonewheel", "Solmea Organ Engine", brake);
     engine->solmeaOrgan[1].store (true);
 
+    // The organ itself takes the remembered mode: the block will not send it, the choice being marked as sent.
+    engine->organProcessors[1] = belvarion::engine::makeSolmeaOrganLayerSource();
+    auto* organ = dynamic_cast<belvarion::engine::OrganLayerControls*> (engine->organProcessors[1].get());
+    ASSERT_NE (organ, nullptr);
+    engine->organProcessors[1]->setParameterPlain (44, 2.0f); // fast before the tone comes back
+
     ASSERT_TRUE (engine->applyRememberedTimbreTone (1, "Tonewheel", "Solmea Organ Engine", 0));
     EXPECT_EQ (engine->layers[1].rotMode->getIndex(), 1) << "a brake shows as Stop";
     EXPECT_EQ (engine->lastRotaryChoice[1].value.load(), 1);
+    EXPECT_EQ (organ->parameterPlain (44), 3.0f) << "the organ brakes";
 
     BelvarionTimbreTone::Settings slow;
     slow.rotMode = 1;
@@ -143,6 +151,7 @@ TEST (TimbreToneMemory, OrganLayerShowsTheOrgansModeAndMarksItSent)
     ASSERT_TRUE (engine->applyRememberedTimbreTone (1, "Tonewheel", "Solmea Organ Engine", 0));
     EXPECT_EQ (engine->layers[1].rotMode->getIndex(), 0);
     EXPECT_EQ (engine->lastRotaryChoice[1].value.load(), 0);
+    EXPECT_EQ (organ->parameterPlain (44), 1.0f) << "the organ turns slowly";
 
     // Not an organ layer: the stored index is the choice itself, clamped to the three items.
     engine->toneMemory.remember (4, "Keys", "Lib", brake);
