@@ -233,7 +233,6 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             solmeaOrgan[l].store (ok);
             organLike[l] = ok;
             categoryGain[l].store (1.0f);
-            category[l] = organCategory;
             lastOrganSustain[l].value.store (-1);
             organIgnoresSustain[l].store (false);
 
@@ -243,6 +242,7 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
                 const juce::ScopedLock names (namesLock);
                 L.timbre = name;
                 L.lib = organLibrary;
+                category[l] = organCategory; // read under the same lock by callers on other threads
                 loadingLabel[l] = {};
                 loadingLib[l] = {};
                 pendingLoadLabel[l] = {};

@@ -239,7 +239,6 @@ void VedizurProcessor::resetLayerParametersToDefaults (int layer)
     resetNordSampleParameters (L);
 
     cor[l] = -1;
-    category[l] = {};
     organLike[l] = false;
     solmeaOrgan[l].store (false);
     lastOrganSustain[l].value.store (-1);
@@ -255,6 +254,7 @@ void VedizurProcessor::resetLayerParametersToDefaults (int layer)
         sfPath[l] = {};
         nordPath[l] = {};
         nordSubpath[l] = {};
+        category[l] = {}; // read under the same lock by callers on other threads
     }
 
     categoryGain[l].store (1.0f);
