@@ -140,6 +140,72 @@ TEST (ScannerVibrato, PhaseAndTapsStayInRangeAtEveryRate)
     }
 }
 
+TEST (ScannerVibrato, EveryModeSweepsItsCalibratedDelayAtItsRate)
+{
+    // A ramp x[n] = c·n comes out of a delay of d samples as c·(n − d) (the cubic read is exact on a line), so the
+    // delay the listener hears can be read off every output sample: n − out[n] / c. The two lowpass stages in front
+    // of the ring add a fixed lag of (1 − k) / k samples each. In chorus modes the dry ramp is mixed in, which scales
+    // the heard delay by the wet share. The taps sweep the delay from the 4.15 ms centre up to 0.984808 of the depth
+    // (the plateau between taps 4 and 5), back, and down to the mirror plateau, once per LFO cycle.
+    struct Case { ScannerMode mode; ScannerCharacter character; float depthMs, wetShare, rateHz, cornerHz; };
+    const Case cases[] = {
+        { 1, 0, 0.2992f, 1.0f, 6.48f, 15800.0f }, { 2, 0, 0.5896f, 1.0f, 6.48f, 15800.0f },
+        { 3, 0, 0.9152f, 1.0f, 6.48f, 15800.0f }, { 4, 0, 0.3344f, 0.38f, 6.48f, 15800.0f },
+        { 5, 0, 0.6336f, 0.49f, 6.48f, 15800.0f }, { 6, 0, 0.9504f, 0.61f, 6.48f, 15800.0f },
+        { 3, 1, 1.1648f, 1.0f, 6.82f, 14900.0f }, { 6, 1, 1.2096f, 0.61f, 6.82f, 14900.0f },
+    };
+
+    constexpr double fs = 48000.0, slope = 1.0e-4;
+    constexpr int total = 26000, settle = 1000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "mode " << int (c.mode) << " character " << int (c.character));
+        ScannerVibrato scanner;
+        ScannerParameters p;
+        p.mode = c.mode;
+        p.character = c.character;
+        p.age = 0.0f; // no saturation, and the widest lowpass
+        scanner.setParameters (p);
+        ASSERT_TRUE (scanner.prepare ({ fs, 512, 7, 0.0f }));
+
+        std::vector<float> ramp (total);
+        for (int n = 0; n < total; ++n)
+            ramp[static_cast<std::size_t> (n)] = static_cast<float> (slope * n);
+
+        for (int n = 0; n < total; n += 500)
+            scanner.process (ramp.data() + n, nullptr, 500);
+
+        const auto k = 1.0 - std::exp (-2.0 * M_PI * c.cornerHz / fs);
+        const auto lag = 2.0 * (1.0 - k) / k;
+        const auto depth = fs * 0.001 * c.depthMs;
+        const auto centre = c.wetShare * (lag + 0.00415 * fs);
+        const auto swing = c.wetShare * 0.984808 * depth;
+
+        double highest = -1.0e9, lowest = 1.0e9, previous = 0.0;
+        std::vector<double> risingCrossings;
+
+        for (int n = settle; n < total; ++n)
+        {
+            const auto heard = n - ramp[static_cast<std::size_t> (n)] / slope - centre;
+            highest = std::max (highest, heard);
+            lowest = std::min (lowest, heard);
+
+            if (n > settle && previous < 0.0 && heard >= 0.0)
+                risingCrossings.push_back (n - 1 + previous / (previous - heard));
+
+            previous = heard;
+        }
+
+        EXPECT_NEAR (highest, swing, 0.05);
+        EXPECT_NEAR (lowest, -swing, 0.05);
+        ASSERT_GE (risingCrossings.size(), 2u);
+
+        for (std::size_t i = 1; i < risingCrossings.size(); ++i)
+            EXPECT_NEAR (risingCrossings[i] - risingCrossings[i - 1], fs / c.rateHz, 1.0);
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -355,4 +421,71 @@ TEST (OrganAmpCab, MonoCallKeepsTheRightChannelStateUntouched)
     mono.process (c.data(), a.data(), 512);
     fresh.process (d.data(), b.data(), 512);
     EXPECT_EQ (a, b);
+}
+
+TEST (OrganAmpCab, QuietSignalGainFollowsProfileDriveAndCompensation)
+{
+    // A quiet 1 kHz tone keeps every stage linear, so the amp's gain is input gain × the transfer's slope at rest
+    // × output: the slope of tanh(k·(0.84·(tanh(x + b) − tanh b) + 0.16·(tanh(0.58·x − 0.38·b) − tanh(−0.38·b))))
+    // at x = 0 is k·(0.84·sech²(b) + 0.0928·sech²(0.38·b)). With the cabinet share 0 and the presence at its centre
+    // the cabinet adds nothing; the tone stages are the same for every row, so gains are compared to profile 0.
+    struct Case { int profile; float drive; bool compensate; float gainDb, driveRangeDb, biasScale, curveGain, outputScale; };
+    const Case cases[] = {
+        { 0, 0.0f, false, 0.0f, 14.0f, 0.045f, 1.02f, 0.98f }, { 0, 1.0f, false, 0.0f, 14.0f, 0.045f, 1.02f, 0.98f },
+        { 1, 0.5f, false, 2.5f, 18.0f, 0.095f, 1.18f, 0.92f }, { 1, 0.5f, true, 2.5f, 18.0f, 0.095f, 1.18f, 0.92f },
+        { 2, 1.0f, false, 5.0f, 23.0f, 0.145f, 1.34f, 0.88f }, { 2, 1.0f, true, 5.0f, 23.0f, 0.145f, 1.34f, 0.88f },
+        { 3, 0.25f, true, 2.0f, 16.0f, 0.075f, 1.12f, 0.94f }, { 9, 0.5f, false, 2.5f, 18.0f, 0.095f, 1.18f, 0.92f },
+    };
+
+    const auto expectedGain = [] (const Case& c)
+    {
+        const auto inputGain = std::pow (10.0, (c.gainDb + c.driveRangeDb * c.drive) / 20.0);
+        const auto b = c.biasScale * (0.35 + 0.65 * 0.35);
+        const auto sech2 = [] (double x) { return 1.0 - std::tanh (x) * std::tanh (x); };
+        const auto slope = c.curveGain * (0.84 * sech2 (b) + 0.16 * 0.58 * sech2 (0.38 * b));
+        const auto compensation = c.compensate ? 1.0 / std::sqrt (1.0 + 0.34 * (inputGain - 1.0)) : 1.0;
+        return inputGain * slope * c.outputScale * compensation;
+    };
+
+    const auto measuredRms = [] (const Case& c)
+    {
+        OrganAmpCab amp;
+        OrganAmpParameters p;
+        p.profile = static_cast<OrganAmpProfile> (c.profile);
+        p.drive = c.drive;
+        p.presence = 0.5f;
+        p.cabinet = 0.0f;
+        p.output = 1.0f;
+        p.compensateDrive = c.compensate;
+        amp.setParameters (p);
+        EXPECT_TRUE (amp.prepare ({ 48000.0, 4800, 4 }));
+
+        double sum = 0.0;
+        int counted = 0;
+
+        for (int b = 0; b < 10; ++b)
+        {
+            auto block = sine (4800, 1000.0, 1.0e-4f, b * 4800);
+            amp.process (block.data(), nullptr, 4800);
+
+            if (b >= 5)
+                for (const auto v : block)
+                {
+                    sum += static_cast<double> (v) * v;
+                    ++counted;
+                }
+        }
+
+        return std::sqrt (sum / counted);
+    };
+
+    const auto referenceRms = measuredRms (cases[0]);
+    const auto referenceGain = expectedGain (cases[0]);
+    ASSERT_GT (referenceRms, 1.0e-6);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "profile " << c.profile << " drive " << c.drive << " compensate " << c.compensate);
+        EXPECT_NEAR (measuredRms (c) / referenceRms, expectedGain (c) / referenceGain, 0.01 * expectedGain (c) / referenceGain);
+    }
 }
