@@ -1,5 +1,6 @@
 #include "app/BelvarionApplication.h"
 #include "app/AppIdentity.h"
+#include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "app/CrashHandler.h"
 #include "app/LoadGate.h"
@@ -8,6 +9,7 @@
 #include "app/SplashWindow.h"
 #include "plugins/PluginScannerSubprocess.h"
 #include "services/DesktopUpdater.h"
+#include "services/DistributionConfig.h"
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +23,24 @@ namespace
     bool selfTestMode()
     {
         return juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty();
+    }
+
+    // The distribution services reach the application's folders and its distribution address through these;
+    // installed before the update gate, the first thing that talks to the service. The settings are only read here.
+    void installDistributionServices (const juce::File& settingsFile)
+    {
+        BelvarionServices::DistributionPlaces places;
+        places.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
+        places.appFolder = [] { return AppPaths::appFolder(); };
+        places.resourcesFolder = [] { return AppPaths::resourcesFolder(); };
+        places.sharedBelvarionFolder = [] { return AppPaths::sharedBelvarionFolder(); };
+        BelvarionServices::setDistributionPlaces (std::move (places));
+
+        juce::PropertiesFile settings (settingsFile, belvarionSettingsOptions());
+        const auto address = settings.getValue (BelvarionServices::distributionBaseUrlSettingKey).trim();
+
+        if (address.isNotEmpty() && ! BelvarionServices::setDistributionBaseUrl (address))
+            juce::Logger::writeToLog ("DISTRIBUICAO: endereco do servico ignorado (precisa ser https://host): " + address);
     }
 
     // Before a logger exists: to standard output in self-test mode (so the first line of a self-test is the shell
@@ -125,6 +145,7 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     RoroVazuRozUder::installPortugueseStrings();
+    installDistributionServices (belvarionSettingsFile());
 
     std::signal (SIGTERM, onQuitSignal);
     std::signal (SIGINT, onQuitSignal);

@@ -94,7 +94,7 @@ bool setDistributionBaseUrl (const juce::String& url)
     return usable;
 }
 
-std::unique_ptr<juce::WebInputStream> openDistributionStream (const juce::String& url)
+std::unique_ptr<DistributionStream> openDistributionStream (const juce::String& url)
 {
     DistributionStreamFactory factory;
 
@@ -110,7 +110,7 @@ std::unique_ptr<juce::WebInputStream> openDistributionStream (const juce::String
     if (! url.startsWith ("https://"))
         return nullptr;
 
-    return std::make_unique<juce::WebInputStream> (juce::URL (url), false);
+    return std::make_unique<DistributionStream> (url, false);
 }
 
 void setDistributionTransportForTesting (DistributionStreamFactory factory)

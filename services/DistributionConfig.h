@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/DistributionStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -48,11 +50,11 @@ juce::String distributionBaseUrl();
     false. */
 bool setDistributionBaseUrl (const juce::String& url);
 
-/** The transport: opens an unconnected GET stream for a full URL, or null when the URL may not be fetched. The
+/** The transport: makes an unconnected GET stream for a full URL, or null when the URL may not be fetched. The
     product's transport opens https URLs only and never anything else. Any thread. */
-using DistributionStreamFactory = std::function<std::unique_ptr<juce::WebInputStream> (const juce::String& url)>;
+using DistributionStreamFactory = std::function<std::unique_ptr<DistributionStream> (const juce::String& url)>;
 
-std::unique_ptr<juce::WebInputStream> openDistributionStream (const juce::String& url);
+std::unique_ptr<DistributionStream> openDistributionStream (const juce::String& url);
 
 /** Tests only: replaces the transport (an empty factory restores the product's). */
 void setDistributionTransportForTesting (DistributionStreamFactory factory);

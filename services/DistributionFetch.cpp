@@ -33,7 +33,7 @@ namespace
     // Keeps the interrupt's view of the attempt in progress; cleared on every way out of the attempt.
     struct ActiveStreamRegistration
     {
-        ActiveStreamRegistration (FetchInterrupt* i, juce::WebInputStream* s) : interrupt (i), stream (s) {}
+        ActiveStreamRegistration (FetchInterrupt* i, DistributionStream* s) : interrupt (i), stream (s) {}
 
         /** False when the interrupt was already cancelled: the attempt must not start. */
         bool registerStream()
@@ -63,7 +63,7 @@ namespace
         }
 
         FetchInterrupt* interrupt;
-        juce::WebInputStream* stream;
+        DistributionStream* stream;
         bool registered = false;
     };
 }

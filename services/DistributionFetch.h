@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/DistributionStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -12,7 +14,7 @@ namespace BelvarionServices
 struct FetchInterrupt
 {
     std::mutex mutex;
-    juce::WebInputStream* activeStream = nullptr; // the attempt in progress, guarded by `mutex`
+    DistributionStream* activeStream = nullptr; // the attempt in progress, guarded by `mutex`
     bool cancelled = false;                       // guarded by `mutex`
 
     /** Any thread: sets `cancelled` and cancels the stream in progress. */

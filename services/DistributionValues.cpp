@@ -177,6 +177,11 @@ bool hasMember (const juce::var& object, const char* name)
     return false;
 }
 
+bool isJsonObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 int memberCount (const juce::var& object)
 {
     if (auto* o = object.getDynamicObject())

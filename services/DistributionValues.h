@@ -48,6 +48,9 @@ juce::String memberText (const juce::var& object, const char* name);
 /** True when the member is present and neither void nor undefined. */
 bool hasMember (const juce::var& object, const char* name);
 
+/** True for a JSON object only (the framework's own test also says yes for arrays). */
+bool isJsonObject (const juce::var& value);
+
 /** Number of members of a JSON object (0 for anything else). */
 int memberCount (const juce::var& object);
 

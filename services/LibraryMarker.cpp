@@ -18,7 +18,7 @@ bool readLibraryMarker (const juce::File& folder, juce::var& out)
 
     juce::var root;
 
-    if (parseJsonStrict (text, root).failed() || ! root.isObject())
+    if (parseJsonStrict (text, root).failed() || ! isJsonObject (root))
         return false;
 
     out = root;

@@ -136,7 +136,7 @@ bool parsePack (const juce::var& value, LibraryPack& pack, juce::String& error)
 {
     pack = {};
 
-    if (! value.isObject())
+    if (! isJsonObject (value))
     {
         error = "Entrada de biblioteca precisa ser um objeto";
         return false;
@@ -184,7 +184,7 @@ bool parsePack (const juce::var& value, LibraryPack& pack, juce::String& error)
 
         for (auto& entry : *array)
         {
-            if (! entry.isObject())
+            if (! isJsonObject (entry))
             {
                 error = "Parte nao-objeto na biblioteca " + pack.id;
                 return false;

@@ -218,7 +218,7 @@ bool openSignedPolicyEnvelope (const juce::String& text, int byteLimit, OpenedPo
         return false;
     }
 
-    if (! root.isObject() || memberCount (root) != 5)
+    if (! isJsonObject (root) || memberCount (root) != 5)
     {
         error = "Envelope assinado invalido";
         return false;

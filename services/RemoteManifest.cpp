@@ -87,7 +87,7 @@ bool parsePublishedAndroidManifestPolicyObject (const juce::var& root, UpdatePol
     const auto members = memberCount (root);
     const auto& apk = root.getProperty ("apk", {});
     const bool structure = ((members == 8 && compatibilityPresent == 0) || (members == 12 && compatibilityPresent == 4))
-                           && apk.isObject() && memberCount (apk) == 4 && root.getProperty ("libraries", {}).isArray();
+                           && isJsonObject (apk) && memberCount (apk) == 4 && root.getProperty ("libraries", {}).isArray();
 
     juce::int64 schema = 0, versionCode = 0, minimum = 0, apkBytes = 0;
     const bool numbers = readBoundedInteger (root.getProperty ("schema_version", {}), 1000000000, schema)
@@ -198,7 +198,7 @@ RemoteManifest parseManifest (const juce::String& text, juce::String& error, con
         return {};
     }
 
-    if (! root.isObject())
+    if (! isJsonObject (root))
     {
         error = "Raiz do manifesto precisa ser um objeto";
         return {};

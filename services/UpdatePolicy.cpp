@@ -20,7 +20,7 @@ UpdatePolicy parseUpdatePolicy (const juce::String& text, juce::String& error, i
                                                      (int) envelope.payload.getSize());
     juce::var root;
 
-    if (parseJsonStrict (payloadText, root).failed() || ! root.isObject() || memberCount (root) != 13)
+    if (parseJsonStrict (payloadText, root).failed() || ! isJsonObject (root) || memberCount (root) != 13)
     {
         error = "Payload JSON assinado invalido";
         return {};

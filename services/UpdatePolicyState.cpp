@@ -57,7 +57,7 @@ AcceptedUpdatePolicyState loadAcceptedUpdatePolicyState()
     juce::var root;
 
     if (! readSmallTextFile (updatePolicyStateFile(), 4096, text) || parseJsonStrict (text, root).failed()
-        || ! root.isObject())
+        || ! isJsonObject (root))
         return {};
 
     const auto members = memberCount (root);

@@ -7,15 +7,14 @@ namespace belvarion::test
 DistributionRedirect::DistributionRedirect (const LocalHttpServer& server, const juce::String& o) : origin (o)
 {
     BelvarionServices::setDistributionBaseUrl (origin);
-    const auto local = server.origin();
-
-    BelvarionServices::setDistributionTransportForTesting ([o, local] (const juce::String& url)
-                                                           -> std::unique_ptr<juce::WebInputStream>
+    // The server's port is read at each request: a test may start the server after this object exists.
+    BelvarionServices::setDistributionTransportForTesting ([o, s = &server] (const juce::String& url)
+                                                           -> std::unique_ptr<BelvarionServices::DistributionStream>
     {
         if (! url.startsWith (o + "/"))
             return nullptr;
 
-        return std::make_unique<juce::WebInputStream> (juce::URL (local + url.substring (o.length())), false);
+        return std::make_unique<BelvarionServices::DistributionStream> (s->origin() + url.substring (o.length()), true);
     });
 }
 

@@ -8,7 +8,7 @@ namespace belvarion::test
 /** Points the distribution services at a local server for the lifetime of the object: every URL keeps an https
     origin (so every URL rule is exercised whole) and the transport sends that origin to the server over plain
     HTTP; any other URL is refused as the product's transport refuses non-https ones. Restores the product's
-    transport and base URL at the end. */
+    transport and base URL at the end. The server must outlive the object. */
 class DistributionRedirect
 {
 public:
