@@ -140,7 +140,7 @@ DistributionStream& DistributionStream::withNumRedirectsToFollow (int redirects)
 bool DistributionStream::connect (void*)
 {
     if (connected)
-        return ! isError();
+        return statusCode > 0 && ! cancelled;
 
     connected = true;
     auto& t = *transfer;
@@ -208,7 +208,8 @@ bool DistributionStream::connect (void*)
         responseHeaders.set (name, previous.isEmpty() ? value : previous + "," + value);
     }
 
-    return ! isError();
+    // A response arrived: a body that then ended badly is for the reader to see through isError.
+    return ! cancelled;
 }
 
 bool DistributionStream::pump (bool untilHeaders)

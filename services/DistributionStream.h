@@ -29,7 +29,8 @@ public:
     DistributionStream& withNumRedirectsToFollow (int redirects);
 
     /** Sends the request and waits for the status line and headers. False when no response came (refused,
-        timed out, cancelled); a 4xx or 5xx response is a successful connect. */
+        timed out, cancelled); a 4xx or 5xx response is a successful connect, and so is a response whose body
+        already ended badly (isError tells). */
     bool connect (void* unusedListener = nullptr);
 
     int getStatusCode() const { return statusCode; }

@@ -17,6 +17,10 @@ std::recursive_mutex& libraryTransactionMutex();
     the transaction lock. Touches the disk: background threads only. */
 bool recoverLibraryTransactions();
 
+/** Settles one transaction journal of the libraries folder (decided by what the folders hold, not by the recorded
+    phase); false, touching nothing, when the journal cannot be read. Holds the transaction lock. */
+bool recoverLibraryTransaction (const juce::File& libraries, const juce::File& journal);
+
 /** Deletes a work folder of the libraries folder, recursively and without following links: only a path below
     `root` whose own name begins with "." or, in any letter case, "installing-" or "backup-". True when the path is
     gone afterwards. */

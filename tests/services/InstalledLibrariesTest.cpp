@@ -35,7 +35,7 @@ namespace
 
     void writeNordPiano (const juce::File& file, int size = 200, const char* magic = "CBIN")
     {
-        file.getParentDirectory().createDirectories();
+        file.getParentDirectory().createDirectory();
         juce::MemoryBlock bytes ((size_t) size, true);
         std::memcpy (bytes.getData(), magic, 4);
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
@@ -56,7 +56,7 @@ TEST (InstalledLibraries, MarkersDecideWhatIsListed)
         { ".tmp", marker ("tmp"), true, false },
         { "Backup-y", marker ("Backup-y"), true, false },
         { "spaced", marker (" spaced "), true, false },       // the id must match exactly
-        { "upper", marker ("UPPER"), true, false },           // nor in other letter case
+        { "upper", marker ("UPPER"), true, true },            // the folder's name need not be the id
         { "textonly", marker ("textonly"), false, false },    // no supported sample inside
         { "version0", marker ("version0", "0"), true, false },
         { "fraction", marker ("fraction", "2.5"), true, false },
@@ -77,7 +77,12 @@ TEST (InstalledLibraries, MarkersDecideWhatIsListed)
     }
 
     const auto packs = loadInstalledLibraryPacks();
-    ASSERT_EQ (packs.size(), 1u);
+
+    for (auto& c : cases)
+        EXPECT_EQ (std::any_of (packs.begin(), packs.end(), [&] (const LibraryPack& p) { return p.installFolder == c.folder; }),
+                   c.listed) << c.folder;
+
+    ASSERT_EQ (packs.size(), 2u);
     EXPECT_EQ (packs[0].id, "strings");
     EXPECT_EQ (packs[0].name, "Cordas");
     EXPECT_EQ (packs[0].installFolder, "strings");
@@ -86,11 +91,14 @@ TEST (InstalledLibraries, MarkersDecideWhatIsListed)
     EXPECT_EQ (packs[0].installedBytes, 12345);
     EXPECT_TRUE (packs[0].included);
     EXPECT_FALSE (packs[0].canDownload());
+    EXPECT_EQ (packs[1].id, "UPPER");
+    EXPECT_EQ (packs[1].installFolder, "upper");
     EXPECT_EQ (packs[0].description, "Instalada neste computador. O catalogo online sera atualizado quando a conexao voltar.");
 
     EXPECT_TRUE (hasAnyInstalledLibrary());
     EXPECT_EQ (validLibraryMarkerVersion (libraries.getChildFile ("textonly"), "textonly"), 0);
-    EXPECT_EQ (validLibraryMarkerVersion (libraries.getChildFile ("upper"), "upper"), 0);
+    EXPECT_EQ (validLibraryMarkerVersion (libraries.getChildFile ("upper"), "upper"), 0); // the id in other case
+    EXPECT_EQ (validLibraryMarkerVersion (libraries.getChildFile ("upper"), "UPPER"), 2);
 }
 
 TEST (InstalledLibraries, OnlyWorkFoldersCountAsNone)
@@ -142,7 +150,7 @@ TEST (InstalledLibraries, ALinkLoopInANordFolderEnds)
 {
     ScopedServicePlaces places;
     const auto nord = places.data.getChildFile ("Nord");
-    nord.getChildFile ("a/b").createDirectories();
+    nord.getChildFile ("a/b").createDirectory();
     ASSERT_EQ (::symlink (nord.getFullPathName().toRawUTF8(), nord.getChildFile ("a/b/loop").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("..", nord.getChildFile ("a/up").getFullPathName().toRawUTF8()), 0);
 

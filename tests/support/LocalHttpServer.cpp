@@ -288,7 +288,10 @@ void LocalHttpServer::serve (int fd)
             juce::Thread::sleep (10);
     }
 
-    std::string out = "HTTP/1.1 " + std::to_string (response.status) + " " + reasonFor (response.status) + "\r\n";
+    // The framework's libcurl stream (JUCE 7) loses the first header line of every answer, as real servers seldom
+    // notice since theirs begins with "Server": so does this one, and the headers a test sets all reach the client.
+    std::string out = "HTTP/1.1 " + std::to_string (response.status) + " " + reasonFor (response.status) + "\r\n"
+                      + "Server: belvarion-test\r\n";
     bool hasDate = false;
 
     for (auto& [name, value] : response.headers)
@@ -336,9 +339,13 @@ LocalHttpServer::Response LocalHttpServer::rangedContent (const Request& request
     Response response;
     const auto range = request.header ("range");
 
-    if (range.rfind ("bytes=", 0) == 0 && range.back() == '-')
+    // Only the "bytes=N-" form is honoured; anything else gets the whole content, as many servers answer.
+    const auto digits = range.size() > 7 ? range.substr (6, range.size() - 7) : std::string();
+
+    if (range.rfind ("bytes=", 0) == 0 && range.back() == '-' && ! digits.empty() && digits.size() <= 18
+        && digits.find_first_not_of ("0123456789") == std::string::npos)
     {
-        const auto start = std::stoll (range.substr (6, range.size() - 7));
+        const auto start = std::stoll (digits);
 
         if (start >= (long long) content.size())
         {
