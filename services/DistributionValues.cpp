@@ -100,6 +100,15 @@ bool isSafeAndroidUpdateUrl (const juce::String& text)
     return isSafeWebsiteUpdateUrl (text) || text == builtInStorePageLink;
 }
 
+bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
+{
+    if (add < 0 || total > limit - add)
+        return false;
+
+    total += add;
+    return true;
+}
+
 bool isSafeIdentifier (const juce::String& text)
 {
     const auto length = text.length();

@@ -24,6 +24,10 @@ bool isSafeWebsiteUpdateUrl (const juce::String& text);
 /** `isSafeWebsiteUpdateUrl`, or exactly the built-in store page link. */
 bool isSafeAndroidUpdateUrl (const juce::String& text);
 
+/** Adds `add` (not negative) to `total` when the sum stays at or below `limit`; false, leaving `total`, otherwise
+    (overflow included). */
+bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit);
+
 /** Non-empty, at most 64 characters, each a letter or digit (wide-character classification), "_" or "-". */
 bool isSafeIdentifier (const juce::String& text);
 

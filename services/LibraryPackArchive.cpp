@@ -3,6 +3,7 @@
 
 #include "services/LibraryInstaller.h"
 #include "services/DistributionConfig.h"
+#include "services/DistributionValues.h"
 #include "services/LibraryMarker.h"
 #include "services/LibraryWorkFiles.h"
 
@@ -30,15 +31,6 @@ namespace
             path = path.dropLastCharacters (1);
 
         return path == libraryMarkerName;
-    }
-
-    bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-    {
-        if (add < 0 || total > limit - add)
-            return false;
-
-        total += add;
-        return true;
     }
 
     /** Every folder from `folder` up to the staging folder (excluded) is inside it and is not a link. */
