@@ -133,6 +133,15 @@ bool isHexDigest (const juce::String& text)
     return text.length() == 64 && text.containsOnly ("0123456789abcdefABCDEF");
 }
 
+bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
+{
+    if (add < 0 || total > limit - add)
+        return false;
+
+    total += add;
+    return true;
+}
+
 juce::String sha256Hex (const void* data, size_t size)
 {
     return juce::SHA256 (data, size).toHexString().toLowerCase();

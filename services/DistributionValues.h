@@ -35,6 +35,10 @@ bool isLowerHexDigest (const juce::String& text);
 /** Exactly 64 characters of 0-9 a-f A-F. */
 bool isHexDigest (const juce::String& text);
 
+/** Adds a non-negative count to a running total unless that would pass `limit` (or overflow); false then, and
+    the total is left as it was. */
+bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit);
+
 /** Lower-case hexadecimal SHA-256 of some bytes. */
 juce::String sha256Hex (const void* data, size_t size);
 juce::String sha256HexOfUtf8 (const juce::String& text);

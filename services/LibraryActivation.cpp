@@ -1,6 +1,7 @@
 // What an install starts from (a resumed staging folder or a clean slate) and how a finished staging folder becomes
 // the installed library.
 
+#include "services/DistributionValues.h"
 #include "services/LibraryInstaller.h"
 #include "services/LibraryMarker.h"
 #include "services/LibraryTransactions.h"
@@ -46,14 +47,6 @@ namespace
         return Result::ok();
     }
 
-    bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-    {
-        if (add < 0 || total > limit - add)
-            return false;
-
-        total += add;
-        return true;
-    }
 }
 
 juce::File LibraryInstaller::partFileFor (const juce::File& libraries, int index, int count) const

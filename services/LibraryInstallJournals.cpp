@@ -7,15 +7,6 @@ namespace BelvarionServices
 {
 namespace
 {
-    bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-    {
-        if (add < 0 || total > limit - add)
-            return false;
-
-        total += add;
-        return true;
-    }
-
     // A work-folder name of a journal: the generated form, short enough, no separator.
     bool isJournalWorkName (const juce::String& name, const char* prefix, const juce::String& id)
     {

@@ -28,14 +28,6 @@ namespace
         runningIds.erase (id);
     }
 
-    bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-    {
-        if (add < 0 || total > limit - add)
-            return false;
-
-        total += add;
-        return true;
-    }
 }
 
 LibraryInstaller::LibraryInstaller (LibraryPack p, ProgressCallback progress, CompletionCallback completion)

@@ -9,15 +9,6 @@ namespace BelvarionServices
 {
 namespace
 {
-    bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-    {
-        if (add < 0 || total > limit - add)
-            return false;
-
-        total += add;
-        return true;
-    }
-
     bool isContinuousPadId (const juce::String& id)
     {
         return id.equalsIgnoreCase ("pad-continuo") || id.equalsIgnoreCase ("pad-continuos");

@@ -1,6 +1,7 @@
 // Pack archives: their directory is checked before any byte is expanded, every entry is written through a temporary
 // file with exact size checks, and the staging folder is walked once more before it gets its marker.
 
+#include "services/DistributionValues.h"
 #include "services/LibraryInstaller.h"
 #include "services/DistributionConfig.h"
 #include "services/LibraryMarker.h"
@@ -32,14 +33,6 @@ namespace
         return path == libraryMarkerName;
     }
 
-    bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-    {
-        if (add < 0 || total > limit - add)
-            return false;
-
-        total += add;
-        return true;
-    }
 
     /** Every folder from `folder` up to the staging folder (excluded) is inside it and is not a link. */
     bool pathHasNoLinks (const juce::File& folder, const juce::File& staging)
