@@ -8,11 +8,17 @@
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
 #include "plugins/PluginScannerSubprocess.h"
+#include "services/DesktopUpdatePolicy.h"
 #include "services/DesktopUpdater.h"
 #include "services/DistributionConfig.h"
 
 #include <csignal>
 #include <cstdio>
+
+// The update policy compares the services' build code with published codes: it must be this version's.
+static_assert (BelvarionDesktopUpdate::versionCodeOf (belvarion::applicationVersion)
+                   == BelvarionDesktopUpdate::buildVersionCode,
+               "the services' build version code must follow the application's version");
 
 namespace
 {

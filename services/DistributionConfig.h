@@ -36,6 +36,8 @@ juce::File librariesFolder(); // managed data / "Libraries"
 inline constexpr const char* defaultDistributionBaseUrl = "https://dist.belvarion.app";
 /** The package identifier that signed policies and manifests must name. */
 inline constexpr const char* applicationPackageIdentifier = "app.belvarion.android";
+/** The desktop application's product identifier, which its signed update policy must name. */
+inline constexpr const char* applicationProductIdentifier = "app.belvarion.desktop";
 /** The store page link: the default and the only permitted non-download value of a policy's store link. */
 inline constexpr const char* builtInStorePageLink = "https://belvarion.app/android";
 

@@ -2,7 +2,9 @@
 // whole start, close and crash-recovery paths from the outside.
 
 #include "app/BootRecovery.h"
+#include "services/DistributionConfig.h"
 #include "tests/support/ChildRunner.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -21,6 +23,16 @@ namespace
     // The shutdown is bounded (a 2 s network deadline plus 40 ms at most); allow for a slow machine.
     constexpr int shutdownBoundMs = 8000;
 
+    // The update gate asks the distribution service at every start: its address goes to a closed local port, so no
+    // test reaches the internet and the gate's "unavailable" path lets start-up go on.
+    void pointDistributionAtClosedPort()
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue (BelvarionServices::distributionBaseUrlSettingKey,
+                        "https://127.0.0.1:" + juce::String (belvarion::test::LocalHttpServer::closedPort()));
+        ASSERT_TRUE (store.save());
+    }
+
     class ShellEndToEnd : public ::testing::Test
     {
     protected:
@@ -32,6 +44,7 @@ namespace
             ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             setEnv ("BELVARION_SELFTEST", "1");
+            pointDistributionAtClosedPort();
         }
 
         void TearDown() override
@@ -104,6 +117,28 @@ TEST_F (ShellEndToEnd, StartsShowsTheWindowAndQuitsCleanly)
     auto logFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                        .getChildFile ("Belvarion/Belvarion.log");
     EXPECT_FALSE (logFile.exists());
+}
+
+TEST_F (ShellEndToEnd, AnUnreachableDistributionServiceStillOpensTheMainWindow)
+{
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+
+    const auto gate = lines.indexOf ("[update] indisponivel: Sem resposta do servidor de atualizacao");
+    ASSERT_GE (gate, 0) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (contains (lines, "DISTRIBUICAO:")) << "the closed port is a valid address";
+
+    // The gate answers before the start-up goes on to the main window.
+    int window = -1;
+
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith ("WINDOW: outer="))
+            window = i;
+
+    EXPECT_GT (window, gate);
+    EXPECT_GT (lines.indexOf ("SELFTEST: pulando a primeira configuracao"), gate);
+
+    quitWorkstation (app);
 }
 
 TEST_F (ShellEndToEnd, KilledStartIsRecoveredByTheNextStart)
