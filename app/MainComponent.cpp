@@ -402,7 +402,10 @@ void MainComponent::showNotice (const RecoveryNotice& notice)
         return;
 
     juce::Logger::writeToLog ("AVISO: " + notice.title);
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, notice.title, notice.message, "Entendi");
+
+    // A box needs a display to lay itself out on; without one (a headless run) the log line is all there is.
+    if (belvarionDisplayAvailable())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, notice.title, notice.message, "Entendi");
 }
 
 //==============================================================================

@@ -134,7 +134,7 @@ private:
     void setUpSlotRowsAndMasterStrip();
     void restoreStartupChain();
     void avisarSobreArquivosDeVersaoFutura();
-    /** A warning box (when the title is not empty), its title logged as "AVISO: ". */
+    /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
     void showNotice (const RecoveryNotice& notice);
     void flushMidiMapsAndSaveChain();
     void detachAudioSide();

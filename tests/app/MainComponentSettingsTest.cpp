@@ -106,6 +106,7 @@ TEST (MainComponentSettings, AFolderInPlaceOfTheSettingsFileIsLeftAloneAndNothin
 {
     emptySettingsFolder();
     const auto path = belvarionSettingsFile();
+    ASSERT_TRUE (path.createDirectory());
     ASSERT_TRUE (path.getChildFile ("dentro.txt").replaceWithText ("do usuario"));
 
     MainComponentRig rig;

@@ -329,7 +329,9 @@ TEST (MainComponent, ANoteOffLostOnTheWayToTheEngineIsHealedFromTheHostKeyLedger
     rig.world.runBlocks (2);
 
     if (juce::Time::getMillisecondCounter() - releasedAt < 200)
+    {
         EXPECT_TRUE (engineHolds (*engine, 60)) << "healing waits until the keyboards were quiet for 250 ms";
+    }
 
     juce::Thread::sleep (300);
     rig.world.runBlocks (2);

@@ -70,7 +70,9 @@ TEST (StaleTemporaryFiles, OnlyOldTemporariesOfTheProgramsOwnFilesAreRemoved)
         ASSERT_TRUE (file.replaceWithText ("meio gravado"));
 
         if (c.isOld)
+        {
             ASSERT_TRUE (file.setLastModificationTime (old));
+        }
     }
 
     // Not plain files: a folder and a link with temporary names, both old.
@@ -82,14 +84,17 @@ TEST (StaleTemporaryFiles, OnlyOldTemporariesOfTheProgramsOwnFilesAreRemoved)
     ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 
     LogCapture log;
-    const int removed = belvarionRemoveStaleTemporaryFiles (folder, own, juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0));
+    const auto startedAt = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0);
+    const int removed = belvarionRemoveStaleTemporaryFiles (folder, own, startedAt);
 
     int expected = 0;
 
     for (const auto& c : cases)
     {
         EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
-        expected += c.removed ? 1 : 0;
+
+        if (c.removed)
+            ++expected;
     }
 
     EXPECT_EQ (removed, expected);
@@ -102,7 +107,7 @@ TEST (StaleTemporaryFiles, OnlyOldTemporariesOfTheProgramsOwnFilesAreRemoved)
                                                      + folder.getFullPathName() + ": "));
 
     // Nothing left to do: no line.
-    EXPECT_EQ (belvarionRemoveStaleTemporaryFiles (folder, own, juce::Time::getCurrentTime()), 0);
+    EXPECT_EQ (belvarionRemoveStaleTemporaryFiles (folder, own, startedAt), 0);
     EXPECT_EQ (log.count ("LIMPEZA: "), 1);
 }
 

@@ -184,7 +184,9 @@ TEST_F (MidiMapStoreTest, EachDamagedContentIsKeptOnceHoweverOftenItIsMet)
             }
 
             if (withLastGood)
+            {
                 ASSERT_TRUE (lastGoodCopyOf (ccFile()).replaceWithText (validCcMap));
+            }
 
             // Three starts on the same folder.
             side = std::make_unique<MidiSide> (host, settingsFile, &gate);
