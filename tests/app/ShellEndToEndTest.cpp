@@ -242,6 +242,8 @@ TEST_F (ShellEndToEnd, DamagedAndLeftoverFilesNeitherHoldTheStartNorCostTheUsers
     // A settings file cut short, a problem list of 50,000 plug-ins, and leftovers of saves a crash interrupted.
     const juce::String damaged ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"chain\" val=\"&lt;CHAIN");
     ASSERT_TRUE (belvarionSettingsFile().replaceWithText (damaged));
+    juce::MemoryBlock damagedBytes;
+    ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (damagedBytes));
 
     juce::StringArray plugins;
 
@@ -275,6 +277,8 @@ TEST_F (ShellEndToEnd, DamagedAndLeftoverFilesNeitherHoldTheStartNorCostTheUsers
 
     const auto kept = folder.findChildFiles (juce::File::findFiles, false, "Belvarion.settings.corrupt-*");
     ASSERT_EQ (kept.size(), 1);
-    EXPECT_EQ (kept[0].loadFileAsString(), damaged) << "the user's file, as it was";
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE (kept[0].loadFileAsData (keptBytes));
+    EXPECT_EQ (keptBytes, damagedBytes) << "the user's file, byte for byte";
     EXPECT_TRUE (juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).isValidFile());
 }
