@@ -7,6 +7,7 @@
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
+#include "app/StaleTemporaryFiles.h"
 #include "plugins/PluginScannerSubprocess.h"
 #include "services/DesktopUpdatePolicy.h"
 #include "services/DesktopUpdater.h"
@@ -138,8 +139,19 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // Without a display the main window cannot exist: say so and end before anything of a workstation run (the
+    // boot flag above all) is touched, so that such starts never count as crashes.
+    if (! belvarionDisplayAvailable())
+    {
+        belvarionReportNoDisplay();
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     isWorkstation = true;
     installLogging();
+    belvarionRemoveStaleTemporaryFilesAtStart();
 
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     const auto decision = belvarionRunBootRecovery (belvarionSettingsFile(), safeMode, stamp);
@@ -430,6 +442,21 @@ void BelvarionApplication::QuitSignalWatcher::timerCallback()
         quitSignalReceived = 0;
         app.systemRequestedQuit();
     }
+}
+
+bool belvarionDisplayAvailable()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+void belvarionReportNoDisplay()
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto text = juce::String::fromUTF8 ("Belvarion: nenhuma tela disponível (DISPLAY=\"") + display
+                      + juce::String::fromUTF8 ("\"). O Belvarion precisa de uma sessão gráfica: abra-o na tela do "
+                                                "computador, ou por SSH com a tela encaminhada (ssh -X).\n");
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stderr);
+    std::fflush (stderr);
 }
 
 int belvarionFastPhysicalCores()

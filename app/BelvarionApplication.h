@@ -114,3 +114,9 @@ private:
 
 /** Number of performance (fast) physical cores, used to size the engine's worker threads. Computed once. Any thread. */
 int belvarionFastPhysicalCores();
+
+/** True when a display answers (the main window can be shown). Message thread. */
+bool belvarionDisplayAvailable();
+
+/** The message on standard error for a start without a display. */
+void belvarionReportNoDisplay();
