@@ -5,6 +5,7 @@
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "services/DistributionConfig.h"
+#include "tests/app/EndToEndSupport.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -120,15 +121,6 @@ namespace
         return false;
     }
 
-    // The update gate asks the distribution service at every start: its address goes to a closed local port, so no
-    // test reaches the internet and the gate's "unavailable" path lets start-up go on.
-    void pointDistributionAtClosedPort()
-    {
-        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-        store.setValue (BelvarionServices::distributionBaseUrlSettingKey,
-                        "https://127.0.0.1:" + juce::String (belvarion::test::LocalHttpServer::closedPort()));
-        ASSERT_TRUE (store.save());
-    }
 
     class JackEndToEnd : public ::testing::Test
     {
@@ -139,7 +131,7 @@ namespace
             ASSERT_GE (lockFd, 0);
             ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
-            pointDistributionAtClosedPort();
+            keepWorkstationOffTheInternet();
 
             jackd = executableOnPath ("jackd");
             ASSERT_TRUE (jackd.isNotEmpty()) << "jackd (Debian package jackd2) is not installed";

@@ -3,6 +3,7 @@
 
 #include "app/BootRecovery.h"
 #include "services/DistributionConfig.h"
+#include "tests/app/EndToEndSupport.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,15 +24,6 @@ namespace
     // The shutdown is bounded (a 2 s network deadline plus 40 ms at most); allow for a slow machine.
     constexpr int shutdownBoundMs = 8000;
 
-    // The update gate asks the distribution service at every start: its address goes to a closed local port, so no
-    // test reaches the internet and the gate's "unavailable" path lets start-up go on.
-    void pointDistributionAtClosedPort()
-    {
-        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-        store.setValue (BelvarionServices::distributionBaseUrlSettingKey,
-                        "https://127.0.0.1:" + juce::String (belvarion::test::LocalHttpServer::closedPort()));
-        ASSERT_TRUE (store.save());
-    }
 
     class ShellEndToEnd : public ::testing::Test
     {
@@ -44,7 +36,7 @@ namespace
             ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             setEnv ("BELVARION_SELFTEST", "1");
-            pointDistributionAtClosedPort();
+            keepWorkstationOffTheInternet();
         }
 
         void TearDown() override
