@@ -39,6 +39,8 @@ inline constexpr const char* defaultDistributionBaseUrl = "https://dist.belvario
 inline constexpr const char* secondaryDistributionBaseUrl = "https://downloads.belvarion.app";
 /** The package identifier that signed policies and manifests must name. */
 inline constexpr const char* applicationPackageIdentifier = "app.belvarion.android";
+/** The desktop application's product identifier, which its signed update policy must name. */
+inline constexpr const char* applicationProductIdentifier = "app.belvarion.desktop";
 /** The store page link: the default and the only permitted non-download value of a policy's store link. */
 inline constexpr const char* builtInStorePageLink = "https://belvarion.app/android";
 

@@ -2,6 +2,7 @@
 #include "services/DistributionConfig.h"
 
 #include <array>
+#include <cmath>
 
 namespace BelvarionServices
 {
@@ -114,6 +115,54 @@ DistributionResponse fetchDistributionJson (const juce::String& url, int byteLim
     response.error = unavailable;
     response.body.clear();
     return response;
+}
+
+DocumentAttempts fetchDocumentWithRetry (const juce::String& url, int byteLimit, double deadlineMs,
+                                         FetchInterrupt* interrupt,
+                                         const std::function<juce::String (const DistributionResponse&)>& judge)
+{
+    DocumentAttempts attempts;
+
+    for (const auto& target : { url, url + "?retry=1" })
+    {
+        const auto remaining = (int) std::floor (deadlineMs - juce::Time::getMillisecondCounterHiRes());
+
+        if (remaining <= 0)
+            break;
+
+        const auto response = fetchDistributionJson (target, byteLimit, remaining, deadlineMs, interrupt);
+
+        if (response.error.isNotEmpty())
+        {
+            attempts.error = target + ": " + response.error;
+            continue;
+        }
+
+        const auto status = response.statusCode;
+        const bool success = status >= 200 && status <= 299;
+        juce::String reason;
+
+        if (status >= 300 && status <= 399)
+            reason = "Redirecionamento HTTPS recusado";
+        else if (! success)
+            reason = "Resposta HTTP sem sucesso";
+        else
+            reason = judge (response);
+
+        if (success && reason.isEmpty())
+        {
+            attempts.accepted = true;
+            attempts.body = response.body;
+            attempts.failure = BelvarionDistribution::none;
+            return attempts;
+        }
+
+        attempts.failure = std::max (attempts.failure, success ? BelvarionDistribution::notValidated
+                                                               : BelvarionDistribution::serverError);
+        attempts.error = target + " / HTTP " + juce::String (status) + ": " + reason;
+    }
+
+    return attempts;
 }
 
 bool readStreamWithLimit (juce::InputStream& stream, int byteLimit, juce::String& out, double deadlineMs)

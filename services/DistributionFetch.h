@@ -4,7 +4,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <mutex>
+
+namespace BelvarionDistribution
+{
+/** Why a distribution document is missing: 0 none, 1 no HTTPS response, 2 a response outside 200..299, 3 a 2xx
+    response whose content was refused. */
+enum Failure : int
+{
+    none = 0,
+    noConnection = 1,
+    serverError = 2,
+    notValidated = 3
+};
+} // namespace BelvarionDistribution
 
 namespace BelvarionServices
 {
@@ -62,17 +76,22 @@ bool readStreamWithLimit (juce::InputStream& stream, int byteLimit, juce::String
     0 for anything else. */
 juce::int64 parseHttpDateEpochSeconds (const juce::String& text);
 
+/** What the tries of one distribution document came to. */
+struct DocumentAttempts
+{
+    bool accepted = false;
+    juce::String body;  // the accepted response's body
+    juce::String error; // the last failed try: URL + ": " + fetch error, or URL + " / HTTP " + status + ": " + reason
+    BelvarionDistribution::Failure failure = BelvarionDistribution::noConnection; // the worst kind seen
+};
+
+/** Fetches a document at its plain URL and, unless accepted, once more with "?retry=1", each try with the time
+    left before `deadlineMs` as its connect time-out. A redirect or another status outside 200..299 is refused
+    here; `judge` decides a 2xx response: the reason it refuses, or an empty text to accept, which ends the tries.
+    Blocks: background threads only. */
+DocumentAttempts fetchDocumentWithRetry (const juce::String& url, int byteLimit, double deadlineMs,
+                                         FetchInterrupt* interrupt,
+                                         const std::function<juce::String (const DistributionResponse&)>& judge);
+
 } // namespace BelvarionServices
 
-namespace BelvarionDistribution
-{
-/** Why a distribution document is missing: 0 none, 1 no HTTPS response, 2 a response outside 200..299, 3 a 2xx
-    response whose content was refused. */
-enum Failure : int
-{
-    none = 0,
-    noConnection = 1,
-    serverError = 2,
-    notValidated = 3
-};
-} // namespace BelvarionDistribution

@@ -130,6 +130,12 @@ DistributionStream& DistributionStream::withConnectionTimeout (int milliseconds)
     return *this;
 }
 
+DistributionStream& DistributionStream::withStallTimeout (int seconds)
+{
+    stallTimeoutSeconds = juce::jmax (1, seconds);
+    return *this;
+}
+
 DistributionStream& DistributionStream::withNumRedirectsToFollow (int redirects)
 {
     jassert (redirects == 0);
@@ -171,9 +177,9 @@ bool DistributionStream::connect (void*)
               && curl_easy_setopt (t.easy, CURLOPT_HEADERDATA, &t) == CURLE_OK
               && curl_easy_setopt (t.easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK
               && curl_easy_setopt (t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK
-              // A transfer that stalls for half a minute is over; cancellation ends it sooner.
+              // A transfer that stalls (half a minute unless set) is over; cancellation ends it sooner.
               && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, 30L) == CURLE_OK;
+              && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, (long) stallTimeoutSeconds) == CURLE_OK;
 
     if (ok && connectTimeoutMs > 0)
         ok = curl_easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs) == CURLE_OK;

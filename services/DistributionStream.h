@@ -25,6 +25,9 @@ public:
     DistributionStream& withExtraHeaders (const juce::String& headers);
     /** 0 keeps libcurl's default; otherwise milliseconds. */
     DistributionStream& withConnectionTimeout (int milliseconds);
+    /** How long a transfer may go without receiving a byte, the wait for the response included, before it fails;
+        30 seconds unless set. */
+    DistributionStream& withStallTimeout (int seconds);
     /** Only 0 is supported: the distribution service never redirects. */
     DistributionStream& withNumRedirectsToFollow (int redirects);
 
@@ -57,6 +60,7 @@ private:
     juce::String url;
     juce::String extraHeaders;
     int connectTimeoutMs = 0;
+    int stallTimeoutSeconds = 30;
     bool allowPlainHttp = false;
     bool connected = false;
     int statusCode = 0;

@@ -100,15 +100,6 @@ bool isSafeAndroidUpdateUrl (const juce::String& text)
     return isSafeWebsiteUpdateUrl (text) || text == builtInStorePageLink;
 }
 
-bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-{
-    if (add < 0 || total > limit - add)
-        return false;
-
-    total += add;
-    return true;
-}
-
 bool isSafeIdentifier (const juce::String& text)
 {
     const auto length = text.length();
@@ -140,6 +131,15 @@ bool isLowerHexDigest (const juce::String& text)
 bool isHexDigest (const juce::String& text)
 {
     return text.length() == 64 && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
+{
+    if (add < 0 || total > limit - add)
+        return false;
+
+    total += add;
+    return true;
 }
 
 juce::String sha256Hex (const void* data, size_t size)

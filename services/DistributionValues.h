@@ -24,10 +24,6 @@ bool isSafeWebsiteUpdateUrl (const juce::String& text);
 /** `isSafeWebsiteUpdateUrl`, or exactly the built-in store page link. */
 bool isSafeAndroidUpdateUrl (const juce::String& text);
 
-/** Adds `add` (not negative) to `total` when the sum stays at or below `limit`; false, leaving `total`, otherwise
-    (overflow included). */
-bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit);
-
 /** Non-empty, at most 64 characters, each a letter or digit (wide-character classification), "_" or "-". */
 bool isSafeIdentifier (const juce::String& text);
 
@@ -38,6 +34,10 @@ bool isHttpsUrl (const juce::String& text);
 bool isLowerHexDigest (const juce::String& text);
 /** Exactly 64 characters of 0-9 a-f A-F. */
 bool isHexDigest (const juce::String& text);
+
+/** Adds a non-negative count to a running total unless that would pass `limit` (or overflow); false then, and
+    the total is left as it was. */
+bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit);
 
 /** Lower-case hexadecimal SHA-256 of some bytes. */
 juce::String sha256Hex (const void* data, size_t size);

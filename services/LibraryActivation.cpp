@@ -1,6 +1,7 @@
 // What an install starts from (a resumed staging folder or a clean slate) and how a finished staging folder becomes
 // the installed library.
 
+#include "services/DistributionValues.h"
 #include "services/LibraryInstaller.h"
 #include "services/DistributionValues.h"
 #include "services/LibraryMarker.h"

@@ -1,9 +1,9 @@
 // Pack archives: their directory is checked before any byte is expanded, every entry is written through a temporary
 // file with exact size checks, and the staging folder is walked once more before it gets its marker.
 
+#include "services/DistributionValues.h"
 #include "services/LibraryInstaller.h"
 #include "services/DistributionConfig.h"
-#include "services/DistributionValues.h"
 #include "services/LibraryMarker.h"
 #include "services/LibraryWorkFiles.h"
 

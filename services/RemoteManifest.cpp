@@ -3,7 +3,6 @@
 #include "services/DistributionValues.h"
 #include "services/UpdatePolicyState.h"
 
-#include <cmath>
 
 namespace BelvarionServices
 {
@@ -313,47 +312,29 @@ StartupCheck checkRemoteManifest (int budgetMs, FetchInterrupt* interrupt)
 
     const double deadline = juce::Time::getMillisecondCounterHiRes() + budget;
 
-    for (const auto& url : { manifestUrl(), manifestUrl() + "?retry=1" })
+    const auto attempts = fetchDocumentWithRetry (manifestUrl(), manifestByteLimit, deadline, interrupt,
+                                                  [&check, &expected] (const DistributionResponse& response) -> juce::String
     {
-        const auto remaining = (int) std::floor (deadline - juce::Time::getMillisecondCounterHiRes());
+        if (utf8Size (response.body) > (size_t) manifestByteLimit)
+            return "Manifesto excede 2 MB";
 
-        if (remaining <= 0)
-            break;
-
-        const auto response = fetchDistributionJson (url, manifestByteLimit, remaining, deadline, interrupt);
-
-        if (response.error.isNotEmpty())
-        {
-            check.catalogError = url + ": " + response.error;
-            continue;
-        }
-
-        const auto status = response.statusCode;
-        const bool success = status >= 200 && status <= 299;
         juce::String reason;
-        RemoteManifest manifest;
+        auto manifest = parseManifest (response.body, reason, expected);
 
-        if (status >= 300 && status <= 399)
-            reason = "Redirecionamento HTTPS recusado";
-        else if (! success)
-            reason = "Resposta HTTP sem sucesso";
-        else if (utf8Size (response.body) > (size_t) manifestByteLimit)
-            reason = "Manifesto excede 2 MB";
-        else
-            manifest = parseManifest (response.body, reason, expected);
+        if (! manifest.ok)
+            return reason;
 
-        if (manifest.ok)
-        {
-            check.manifest = std::move (manifest);
-            check.catalogFetchedLive = true;
-            check.catalogFailure = BelvarionDistribution::none;
-            saveCache (response.body);
-            break;
-        }
+        check.manifest = std::move (manifest);
+        return {};
+    });
 
-        const auto kind = success ? BelvarionDistribution::notValidated : BelvarionDistribution::serverError;
-        check.catalogFailure = std::max (check.catalogFailure, kind);
-        check.catalogError = url + " / HTTP " + juce::String (status) + ": " + reason;
+    check.catalogError = attempts.error;
+    check.catalogFailure = attempts.failure;
+
+    if (attempts.accepted)
+    {
+        check.catalogFetchedLive = true;
+        saveCache (attempts.body);
     }
 
     if (! check.catalogFetchedLive && cacheTimestampIsFresh (cachedManifestTimeFile(), 7))

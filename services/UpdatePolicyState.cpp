@@ -2,7 +2,6 @@
 #include "services/DistributionConfig.h"
 #include "services/DistributionValues.h"
 
-#include <cmath>
 
 namespace BelvarionServices
 {
@@ -210,52 +209,37 @@ bool cacheTimestampIsFresh (const juce::File& timeFile, int days)
 UpdatePolicyCheck checkRemoteUpdatePolicy (int budgetMs, FetchInterrupt* interrupt)
 {
     UpdatePolicyCheck result;
-    result.failure = BelvarionDistribution::noConnection;
     const double deadline = juce::Time::getMillisecondCounterHiRes() + std::max (budgetMs, 250);
 
-    for (const auto& url : { policyUrl(), policyUrl() + "?retry=1" })
+    UpdatePolicy live;
+    const auto attempts = fetchDocumentWithRetry (policyUrl(), policyByteLimit, deadline, interrupt,
+                                                  [&live] (const DistributionResponse& response) -> juce::String
     {
-        const auto remaining = (int) std::floor (deadline - juce::Time::getMillisecondCounterHiRes());
+        if (response.dateEpochSeconds == 0)
+            return "Resposta HTTPS sem cabecalho Date confiavel";
 
-        if (remaining <= 0)
-            break;
+        if (utf8Size (response.body) > (size_t) policyByteLimit)
+            return "Politica excedeu tamanho ou prazo";
 
-        const auto response = fetchDistributionJson (url, policyByteLimit, remaining, deadline, interrupt);
-
-        if (response.error.isNotEmpty())
-        {
-            result.error = url + ": " + response.error;
-            continue;
-        }
-
-        const auto status = response.statusCode;
-        const bool success = status >= 200 && status <= 299;
         juce::String reason;
-        UpdatePolicy policy;
+        auto policy = parseUpdatePolicy (response.body, reason, policyByteLimit, response.dateEpochSeconds);
 
-        if (status >= 300 && status <= 399)
-            reason = "Redirecionamento HTTPS recusado";
-        else if (! success)
-            reason = "Resposta HTTP sem sucesso";
-        else if (response.dateEpochSeconds == 0)
-            reason = "Resposta HTTPS sem cabecalho Date confiavel";
-        else if (utf8Size (response.body) > (size_t) policyByteLimit)
-            reason = "Politica excedeu tamanho ou prazo";
-        else
-            policy = parseUpdatePolicy (response.body, reason, policyByteLimit, response.dateEpochSeconds);
+        if (! policy.accepted || ! acceptSignedUpdatePolicy (policy, true, reason))
+            return reason;
 
-        if (policy.accepted && acceptSignedUpdatePolicy (policy, true, reason))
-        {
-            static_cast<UpdatePolicy&> (result) = policy;
-            result.fetchedLive = true;
-            result.failure = BelvarionDistribution::none;
-            saveUpdatePolicyCacheIfCurrent (policy, response.body);
-            return result;
-        }
+        live = policy;
+        return {};
+    });
 
-        const auto kind = success ? BelvarionDistribution::notValidated : BelvarionDistribution::serverError;
-        result.failure = std::max (result.failure, kind);
-        result.error = url + " / HTTP " + juce::String (status) + ": " + reason;
+    result.error = attempts.error;
+    result.failure = attempts.failure;
+
+    if (attempts.accepted)
+    {
+        static_cast<UpdatePolicy&> (result) = live;
+        result.fetchedLive = true;
+        saveUpdatePolicyCacheIfCurrent (live, attempts.body);
+        return result;
     }
 
     if (cacheTimestampIsFresh (updatePolicyCacheTimeFile(), 7))

@@ -323,7 +323,13 @@ void LocalHttpServer::serve (int fd)
         ok = sendAll (fd, response.body.data() + sent, n);
 
         if (response.dripDelayMs > 0)
-            juce::Thread::sleep (response.dripDelayMs);
+        {
+            // In short slices, so a long stall ends as soon as the server stops.
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) response.dripDelayMs;
+
+            while (running && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (10);
+        }
     }
 
     {
