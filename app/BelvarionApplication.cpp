@@ -1,16 +1,28 @@
 #include "app/BelvarionApplication.h"
 #include "app/AppIdentity.h"
+#include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "app/CrashHandler.h"
 #include "app/LoadGate.h"
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
+#include "app/StaleTemporaryFiles.h"
+#include "app/startup/StartupCheckThread.h"
+#include "app/startup/StartupWindow.h"
+#include "BelvarionBinaryData.h"
 #include "plugins/PluginScannerSubprocess.h"
+#include "services/DesktopUpdatePolicy.h"
 #include "services/DesktopUpdater.h"
+#include "services/DistributionConfig.h"
 
 #include <csignal>
 #include <cstdio>
+
+// The update policy compares the services' build code with published codes: it must be this version's.
+static_assert (BelvarionDesktopUpdate::versionCodeOf (belvarion::applicationVersion)
+                   == BelvarionDesktopUpdate::buildVersionCode,
+               "the services' build version code must follow the application's version");
 
 namespace
 {
@@ -21,6 +33,24 @@ namespace
     bool selfTestMode()
     {
         return juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty();
+    }
+
+    // The distribution services reach the application's folders and its distribution address through these;
+    // installed before the update gate, the first thing that talks to the service. The settings are only read here.
+    void installDistributionServices (const juce::File& settingsFile)
+    {
+        BelvarionServices::DistributionPlaces places;
+        places.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
+        places.appFolder = [] { return AppPaths::appFolder(); };
+        places.resourcesFolder = [] { return AppPaths::resourcesFolder(); };
+        places.sharedBelvarionFolder = [] { return AppPaths::sharedBelvarionFolder(); };
+        BelvarionServices::setDistributionPlaces (std::move (places));
+
+        juce::PropertiesFile settings (settingsFile, belvarionSettingsOptions());
+        const auto address = settings.getValue (BelvarionServices::distributionBaseUrlSettingKey).trim();
+
+        if (address.isNotEmpty() && ! BelvarionServices::setDistributionBaseUrl (address))
+            juce::Logger::writeToLog ("DISTRIBUICAO: endereco do servico ignorado (precisa ser https://host): " + address);
     }
 
     // Before a logger exists: to standard output in self-test mode (so the first line of a self-test is the shell
@@ -60,6 +90,8 @@ BelvarionApplication::~BelvarionApplication()
     aliveFlag.reset();
     loadGate.reset();
     mainWindow.reset();
+    startupCheckThread.reset();
+    startupWindow.reset();
     splashWindow.reset();
     pendingTeardownCallback = nullptr;
     pluginScanWorker.reset();
@@ -112,8 +144,19 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // Without a display the main window cannot exist: say so and end before anything of a workstation run (the
+    // boot flag above all) is touched, so that such starts never count as crashes.
+    if (! belvarionDisplayAvailable())
+    {
+        belvarionReportNoDisplay();
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     isWorkstation = true;
     installLogging();
+    belvarionRemoveStaleTemporaryFilesAtStart();
 
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     const auto decision = belvarionRunBootRecovery (belvarionSettingsFile(), safeMode, stamp);
@@ -125,6 +168,7 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     RoroVazuRozUder::installPortugueseStrings();
+    installDistributionServices (belvarionSettingsFile());
 
     std::signal (SIGTERM, onQuitSignal);
     std::signal (SIGINT, onQuitSignal);
@@ -162,15 +206,56 @@ void BelvarionApplication::installLogging()
 
 void BelvarionApplication::beginPostUpdateStartup()
 {
-    if (mainWindow != nullptr)
+    if (startupWindow != nullptr || mainWindow != nullptr)
         return;
 
     if (selfTestMode())
+    {
         juce::Logger::writeToLog ("SELFTEST: pulando a primeira configuracao");
+        beginMainWindow();
+        return;
+    }
 
-    // The first-run panel and its library check come with the distribution services; until then the
-    // workstation opens directly.
-    beginMainWindow();
+    const auto logo = juce::ImageCache::getFromMemory (BelvarionBinaryData::logo_round_png,
+                                                       BelvarionBinaryData::logo_round_pngSize);
+    startupWindow.reset();
+    startupWindow = std::make_unique<StartupWindow> (logo);
+
+    auto& panel = startupWindow->getPanel();
+    panel.showChecking();
+    panel.onContinue = [this, alive = aliveFlag]
+    {
+        if (alive->load())
+            beginMainWindow();
+    };
+
+    startStartupCheck();
+}
+
+void BelvarionApplication::startStartupCheck()
+{
+    retireCheckThreadNonBlocking (startupCheckThread);
+
+    startupCheckThread = std::make_unique<BelvarionStartupCheckThread> (
+        [this, alive = aliveFlag] (BelvarionServices::StartupCheck check)
+        {
+            if (alive->load())
+                handleStartupCheck (std::move (check));
+        });
+
+    startupCheckThread->startThread (juce::Thread::Priority::normal);
+}
+
+void BelvarionApplication::handleStartupCheck (BelvarionServices::StartupCheck check)
+{
+    if (startupWindow == nullptr)
+        return;
+
+    applyStartupCheck (startupWindow->getPanel(), check, [this, alive = aliveFlag]
+    {
+        if (alive->load())
+            startStartupCheck();
+    });
 }
 
 void BelvarionApplication::beginMainWindow()
@@ -186,6 +271,7 @@ void BelvarionApplication::beginMainWindow()
             return;
 
         splashWindow = std::make_unique<SplashWindow>();
+        startupWindow.reset();
 
         juce::Timer::callAfterDelay (100, [this, alive]
         {
@@ -343,8 +429,18 @@ void BelvarionApplication::shutdown()
     quitAfterTeardown = false;
     pendingTeardownCallback = nullptr;
 
+    // A check blocked on the network gets one bounded wait and is then left to end in the background.
+    if (startupCheckThread != nullptr)
+    {
+        if (! stopCheckThreadBefore (*startupCheckThread, juce::Time::getMillisecondCounter() + 2000))
+            juce::Logger::writeToLog ("SHUTDOWN: uma verificacao de rede nao parou em 2 s; segue em segundo plano");
+
+        retireCheckThreadNonBlocking (startupCheckThread);
+    }
+
     loadGate.reset();
     splashWindow.reset();
+    startupWindow.reset();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::ImageCache::setCacheTimeout (0);
@@ -403,6 +499,21 @@ void BelvarionApplication::QuitSignalWatcher::timerCallback()
         quitSignalReceived = 0;
         app.systemRequestedQuit();
     }
+}
+
+bool belvarionDisplayAvailable()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+void belvarionReportNoDisplay()
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto text = juce::String::fromUTF8 ("Belvarion: nenhuma tela disponível (DISPLAY=\"") + display
+                      + juce::String::fromUTF8 ("\"). O Belvarion precisa de uma sessão gráfica: abra-o na tela do "
+                                                "computador, ou por SSH com a tela encaminhada (ssh -X).\n");
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stderr);
+    std::fflush (stderr);
 }
 
 int belvarionFastPhysicalCores()

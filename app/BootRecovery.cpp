@@ -67,7 +67,16 @@ int belvarionReadRecoveryStrikes()
     if (! file.existsAsFile())
         return 0;
 
-    auto text = file.loadFileAsString().trim();
+    // Only a bounded head is read: the count is one digit, and a damaged or foreign file of any size must cost
+    // neither memory nor time at start-up.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return 0;
+
+    juce::MemoryBlock head;
+    in.readIntoMemoryBlock (head, maxRecoveryStrikesFileBytes);
+    auto text = juce::String::createStringFromData (head.getData(), (int) head.getSize()).trim();
     long value = 0;
 
     for (auto c : text)

@@ -16,7 +16,10 @@ juce::File belvarionSettingsFile();
 juce::File belvarionBootMarkerFile();
 juce::File belvarionRecoveryStrikesFile();
 
-/** The strike count on disk: the leading digits of the trimmed text (none gives 0), clamped to 0..9. */
+/** How much of the strike file is read: the count needs a few bytes, whatever the file's size. */
+constexpr int maxRecoveryStrikesFileBytes = 64;
+
+/** The strike count on disk: the leading digits of the trimmed head of the file (none gives 0), clamped to 0..9. */
 int belvarionReadRecoveryStrikes();
 
 /** count <= 0 deletes the strike file; otherwise writes the count in decimal. */

@@ -5,6 +5,7 @@
 #include "app/BelvarionApplication.h"
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
+#include "app/SettingsFileGuard.h"
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
@@ -66,6 +67,29 @@ namespace
     }
 
     constexpr juce::uint32 labelColour = 0xffa3a1ad;
+
+    /** The notice for map files that start-up could not read at all, or a pair journal it set aside. */
+    RecoveryNotice midiMapNotice (const BelvarionMidiMapping::MidiMapStore& store)
+    {
+        const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+        if (store.unreadableFile.isNotEmpty())
+            return { utf8 ("Mapeamentos MIDI suspensos"),
+                     utf8 ("O Belvarion não consegue ler o arquivo de mapeamentos MIDI \"") + store.unreadableFile + "\": "
+                         + store.unreadableReason
+                         + utf8 (".\n\nNada foi apagado. Os mapeamentos de knobs, faders e teclas ficam desligados e não "
+                                 "serão gravados nesta sessão, para não destruir o que está lá. Corrija ou remova esse "
+                                 "item na pasta de configurações e abra o Belvarion de novo.") };
+
+        if (store.journalSetAsideAs.isNotEmpty())
+            return { utf8 ("Mapeamentos MIDI conferidos"),
+                     utf8 ("O registro de uma gravação interrompida dos mapeamentos MIDI estava danificado. Ele foi "
+                           "guardado como \"") + store.journalSetAsideAs
+                         + utf8 ("\", e os mapeamentos foram lidos dos próprios arquivos.\n\nConfira se os seus "
+                                 "knobs, faders e teclas fazem o que devem.") };
+
+        return {};
+    }
 }
 
 MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTeardownGate* gate)
@@ -79,13 +103,17 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     if (safeMode)
         juce::Logger::writeToLog ("SAFE_MODE: Belvarion iniciou sem restaurar plugins de terceiros");
 
-    // 3. The settings file: the same options boot recovery uses.
-    const auto options = belvarionSettingsOptions();
+    // 3. The settings file: the same options boot recovery uses. One that cannot be read is moved aside before
+    // anything writes, so the defaults never replace the user's only copy.
+    auto options = belvarionSettingsOptions();
     const auto qaFolder = AppPaths::absoluteFolderFromEnvironment ("BELVARION_QA_SETTINGS_DIR");
 
     if (qaFolder != juce::File())
         juce::Logger::writeToLog ("QA: configuracoes isoladas em " + qaFolder.getFullPathName());
 
+    const auto settingsCheck = belvarionCheckSettingsFile (belvarionSettingsFile(),
+                                                           juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
+    options.doNotSave = ! settingsCheck.mayWrite();
     appProperties.setStorageParameters (options);
     auto* settings = appProperties.getUserSettings();
 
@@ -126,8 +154,11 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     midiSide->restoreAtStartup();
     midiSide->routes().rebuildControllerRoutesIfNeeded (true);
 
-    // 13. One alert for map files written by a newer version.
+    // 13. One alert for map files written by a newer version, one for map files that cannot be read at all, one
+    // for a settings file that could not be read.
     avisarSobreArquivosDeVersaoFutura();
+    showNotice (midiMapNotice (midiSide->store()));
+    showNotice (belvarionSettingsNoticeFor (settingsCheck));
 
     // 15. MIDI from every enabled input; the saved buffer and rate.
     deviceManager.addMidiInputDeviceCallback ({}, this);
@@ -362,8 +393,19 @@ void MainComponent::avisarSobreArquivosDeVersaoFutura()
                       + juce::String::fromUTF8 (".\n\nEles foram gravados por uma versão mais recente. Nada foi apagado — o "
                                                 "app apenas não vai usá-los nem gravá-los, para não destruir o que está "
                                                 "lá.\n\nAtualize o Belvarion para voltar a usá-los.");
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                            juce::String::fromUTF8 ("Arquivo de uma versão mais nova"), text, "Entendi");
+    showNotice ({ juce::String::fromUTF8 ("Arquivo de uma versão mais nova"), text });
+}
+
+void MainComponent::showNotice (const RecoveryNotice& notice)
+{
+    if (notice.title.isEmpty())
+        return;
+
+    juce::Logger::writeToLog ("AVISO: " + notice.title);
+
+    // A box needs a display to lay itself out on; without one (a headless run) the log line is all there is.
+    if (belvarionDisplayAvailable())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, notice.title, notice.message, "Entendi");
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BootRecovery.h"
 #include "app/LoadProgressSource.h"
 #include "audio/host/AudioDeviceHost.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
@@ -64,8 +65,9 @@ public:
     bool acquireOwnerLease() noexcept;
     void releaseOwnerLease() noexcept { ownerLeaseCount.release(); }
 
-    /** Message thread. Re-centres the MIDI state (held notes, pick-ups, sustain) with a full panic. */
-    void resetMidiTransportState (bool reassertHeldSustain);
+    /** Message thread. Re-centres the MIDI state (held notes, pick-ups, sustain) with a full panic. Also the layer
+        engines' panic hook (PadBridgeHost). */
+    void resetMidiTransportState (bool reassertHeldSustain) override;
 
     /** Message thread. Frees what can be rebuilt when memory runs short. */
     void handleMemoryWarning();
@@ -132,6 +134,8 @@ private:
     void setUpSlotRowsAndMasterStrip();
     void restoreStartupChain();
     void avisarSobreArquivosDeVersaoFutura();
+    /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
+    void showNotice (const RecoveryNotice& notice);
     void flushMidiMapsAndSaveChain();
     void detachAudioSide();
 
@@ -139,6 +143,8 @@ private:
     juce::PropertiesFile* audioSettings() override { return appProperties.getUserSettings(); }
     bool constructing() override { return isConstructing; }
     void showLowRateWarning (const juce::String& message) override;
+    // audioPageOpen: the audio and MIDI settings page brings it.
+    // showStageNotice and setAudioStatusTooltip: the main window's header and layout bring them.
 
     // ChainHost::Owner
     juce::PropertiesFile* chainSettings() override { return appProperties.getUserSettings(); }
@@ -147,11 +153,15 @@ private:
     belvarion::audiohost::PadBridgeHostAccess padBridgeHostAccess() override;
     juce::AudioProcessorListener* slotParameterListener() override { return this; }
     juce::ChangeListener* engineChangeListener() override { return this; }
+    // setAudioInputSwitch: the main window's header brings it. showPadEditor: the pad editors bring it.
+    // closeAudioPage: the audio and MIDI settings page brings it. showSlotEditor: the plug-in editor windows bring it.
 
     // PadBridgeHost
     PadProcessor* continuousPad() override { return pad; }
     PadSynthProcessor* padSynth() override { return padSynthPointer; }
     bool hostClosing() override { return closing.load(); }
+    // refreshPadPanel and showPadWindow: the pad panel brings them. showPadEditor: the pad editors bring it.
+    // activeSceneIndex and scenePadKey: the live scenes bring them.
 
     // MidiSideHost
     bool teardownBegun() override { return teardownHasBegun.load(); }
@@ -165,6 +175,7 @@ private:
     juce::AudioProcessor* padSynthProcessor() override;
     void padSynthSetEngineEnabled (bool enabled) override;
     void padSynthRequestPanic() override;
+    bool padSynthSwitchProgram (int program) override;
     juce::AudioProcessor* masterProcessor() override;
     bool masterAutoEq() override;
     void setMasterAutoEq (bool on) override;
@@ -175,6 +186,18 @@ private:
     void saveChainState() override { chain.saveChainState(); }
     void setMappingCount (int count) override { midiMappingCount = count; }
     juce::AudioProcessorListener* insertParameterListener() override { return this; }
+    /** Any thread (MIDI input threads): every note that goes on to the graph is counted in the process-wide host
+        key ledger, which the layer engines compare with their own blocks to heal lost note-offs. */
+    void recordHostKey (bool noteOff, int channel, int note) override;
+    // observeNote, observeHostNote, setPictureGlobalSustain and resetNotePicture: the key-state display brings them.
+    // The learn hooks (publishLearnControl to showParameterLearnReceipts, learnPanel*, overlayReceipt,
+    // noteMidiLearnMapped): the MIDI learn panel brings them.
+    // mappingPage*, mappingPageVisible, refreshMidiMappingPanel and describeCCTarget: the MIDI mapping page brings them.
+    // markControllerActivity: the main window's device bar brings it.
+    // padPanelRefreshState, padPanelRefreshFromProcessor, padPanelSetButtonMarkers and atualizarEtiquetasDoPad: the
+    // pad panel brings them. padEditorRefreshFromProcessor: the pad editors bring it.
+    // sceneIsFilled, activeScene, aplicarCena, avisarCenaVazia and the performance panel hooks: the live scenes
+    // bring them.
 
     //==============================================================================
     const bool safeMode;

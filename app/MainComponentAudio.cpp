@@ -126,9 +126,15 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 void MainComponent::timerCallback()
 {
-    // The running setup has proven itself after 25 ticks.
-    if (timerTickCount >= 0 && ++timerTickCount == 25)
+    // A device that stopped or went quiet is closed and opened again once it is back.
+    audioDeviceHost.watchDevice (outputPath.processedBlocks.load());
+
+    // The running setup has proven itself after 25 ticks; a device that is not running is never promoted.
+    if (timerTickCount >= 0 && ++timerTickCount >= 25 && audioDeviceHost.deviceRunning())
+    {
+        timerTickCount = -1;
         audioDeviceHost.promoteGoodAudioNow();
+    }
 
     const auto now = juce::Time::getMillisecondCounter();
 

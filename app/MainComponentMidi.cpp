@@ -3,6 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "audio/fx/MasterProcessor.h"
+#include "engine/realtime/HostKeyLedger.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
@@ -79,6 +80,21 @@ void MainComponent::padSynthSetEngineEnabled (bool enabled)
 {
     if (padSynthPointer != nullptr)
         padSynthPointer->setEngineEnabled (enabled);
+}
+
+bool MainComponent::padSynthSwitchProgram (int program)
+{
+    if (padSynthPointer == nullptr || ! juce::isPositiveAndBelow (program, PadSynthProcessor::numFactoryPrograms))
+        return false;
+
+    // Keeps the current program's edits in its slot, applies the chosen one and broadcasts the change.
+    padSynthPointer->setCurrentProgram (program);
+    return true;
+}
+
+void MainComponent::recordHostKey (bool noteOff, int channel, int note)
+{
+    belvarion::HostKeyLedger::app().record (channel, note, noteOff, juce::Time::getMillisecondCounter());
 }
 
 void MainComponent::padSynthRequestPanic()

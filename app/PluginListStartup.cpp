@@ -8,13 +8,7 @@ namespace
     /** Drops empty lines and lines equal to an earlier one ignoring case. */
     void dropEmptyAndDuplicates (juce::StringArray& lines)
     {
-        juce::StringArray kept;
-
-        for (auto& line : lines)
-            if (line.isNotEmpty() && ! kept.contains (line, true))
-                kept.add (line);
-
-        lines = kept;
+        BelvarionPluginScan::removerVaziasERepetidas (lines, true);
     }
 
     juce::StringArray linesOf (const juce::String& text)
@@ -60,27 +54,22 @@ void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFi
 
     quarantine.addArray (linesOf (settings.getValue ("pluginBlacklistMigrationQuarantine")));
 
-    // 10. The dead man's entries.
-    bool readOk = true;
+    // 10. The dead man's entries: a bounded head of the file, so that a damaged, huge list can neither hold the
+    // start-up nor grow the blacklist without end.
+    const auto problemList = BelvarionPluginScan::lerListaDeProblemas (deadManFile);
+    const bool readOk = problemList.readOk;
     juce::StringArray deadMans;
 
-    if (deadManFile.exists())
-    {
-        juce::FileInputStream in (deadManFile);
-
-        if (in.openedOk())
-            deadMans = linesOf (in.readEntireStreamAsString());
-        else
-            readOk = false;
-    }
-
-    deadMans.removeEmptyStrings();
-
-    for (int i = deadMans.size(); --i >= 0;)
-        if (ehAudioUnitDeSistema (deadMans[i]))
-            deadMans.remove (i);
+    for (auto& line : problemList.lines)
+        if (! ehAudioUnitDeSistema (line))
+            deadMans.add (line);
 
     dropEmptyAndDuplicates (deadMans);
+
+    if (! problemList.complete)
+        juce::Logger::writeToLog ("PLUGIN_SCAN startup_dead_man_truncated kept=" + juce::String (deadMans.size())
+                                  + " max_bytes=" + juce::String (BelvarionPluginScan::maxBytesDaListaDeProblemas)
+                                  + " max_entries=" + juce::String (BelvarionPluginScan::maxEntradasDaListaDeProblemas));
 
     // 11–12.
     for (auto& entry : deadMans)

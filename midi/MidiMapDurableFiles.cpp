@@ -85,6 +85,40 @@ bool midiMapPairTargetsInspectable (const MidiMapPairTargets& targets)
     return true;
 }
 
+juce::String describeUninspectableMidiMapTarget (const juce::File& file)
+{
+    juce::MemoryBlock ignored;
+
+    if (inspectMidiMapTarget (file, ignored) != TargetInspection::notInspectable)
+        return {};
+
+    switch (pathKindOf (file))
+    {
+        case PathKind::other:
+            if (file.isSymbolicLink())
+                return juce::String::fromUTF8 ("é um atalho (link simbólico), não um arquivo");
+
+            return juce::String::fromUTF8 (file.isDirectory() ? "é uma pasta" : "não é um arquivo comum");
+
+        case PathKind::error:
+            return juce::String::fromUTF8 ("não pôde ser examinado");
+
+        case PathKind::nothing:
+        case PathKind::regularFile:
+            break;
+    }
+
+    if (file.getSize() > mapFileMaxBytes)
+        return juce::String::fromUTF8 ("é grande demais (") + juce::String (file.getSize() / (1024 * 1024)) + " MB)";
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return juce::String::fromUTF8 ("não pôde ser lido (sem permissão)");
+
+    return juce::String::fromUTF8 ("mudou enquanto era lido");
+}
+
 juce::String midiMapDataSha256 (const void* data, size_t size)
 {
     static const char nothing = 0;

@@ -33,6 +33,10 @@ TargetInspection inspectMidiMapTarget (const juce::File& file, juce::MemoryBlock
 
 bool midiMapPairTargetsInspectable (const MidiMapPairTargets& targets);
 
+/** Why a target cannot be inspected, in Portuguese ("é uma pasta", "é grande demais", "não pôde ser lido"...);
+    empty when it can be (absent or readable). */
+juce::String describeUninspectableMidiMapTarget (const juce::File& file);
+
 /** What a path holds, without following a final symbolic link. */
 enum class PathKind { nothing, regularFile, other, error };
 PathKind pathKindOf (const juce::File& file);

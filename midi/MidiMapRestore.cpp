@@ -397,6 +397,29 @@ void MidiMapStore::restoreMap (const MapKind& kind)
 }
 
 //==============================================================================
+bool MidiMapStore::setAsideUndecodableJournal()
+{
+    const auto journal = midiMapPairJournalFile (arquivoDoMapaDeCCs());
+    MidiMapPairRollback::DecodedJournal decoded;
+
+    if (pathKindOf (journal) != PathKind::regularFile || MidiMapPairRollback::readJournal (journal, decoded))
+        return false;
+
+    const auto aside = uniqueCorruptCopyTarget (journal);
+
+    if (! journal.moveFileTo (aside) || journal.exists())
+    {
+        side.host().log ("MIDI MAP: journal do par ilegivel e nao pode ser guardado a parte");
+        return false;
+    }
+
+    syncMidiMapParentDirectory (aside);
+    journalSetAsideAs = aside.getFileName();
+    side.host().log ("MIDI MAP: journal do par ilegivel guardado em " + journalSetAsideAs
+                     + "; mapas restaurados dos proprios arquivos");
+    return true;
+}
+
 void MidiMapStore::runStartup()
 {
     auto& host = side.host();
@@ -412,8 +435,16 @@ void MidiMapStore::runStartup()
     else
     {
         if (exigirQuartetoMidiInspecionavel ("startup antes do journal"))
+        {
             pairBlocked = ! MidiMapPairRollback::recoverPendingTransaction (arquivoDoMapaDeCCs(), arquivoDoMapaDeNotas(),
                                                                              midiMapPairLock.get());
+
+            // A journal that cannot even be decoded holds nothing to roll back: it is set aside, and the maps are
+            // read from their own files (each one written whole, and checked on reading).
+            if (pairBlocked && setAsideUndecodableJournal())
+                pairBlocked = ! MidiMapPairRollback::recoverPendingTransaction (arquivoDoMapaDeCCs(), arquivoDoMapaDeNotas(),
+                                                                                 midiMapPairLock.get());
+        }
 
         if (! pairBlocked && exigirQuartetoMidiInspecionavel ("startup depois do journal") && ! pairBlocked
             && midiMapPairHasFutureSchema (arquivoDoMapaDeCCs(), arquivoDoMapaDeNotas()))

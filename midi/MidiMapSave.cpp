@@ -34,7 +34,20 @@ bool MidiMapStore::exigirQuartetoMidiInspecionavel (const juce::String& context)
 
 void MidiMapStore::bloquearQuartetoMidiDesconhecido (const juce::String& context)
 {
-    ccFutureProtected = noteFutureProtected = pairBlocked = pairSaveFailed = true;
+    pairBlocked = pairSaveFailed = true;
+
+    // The user is told which file and why: not a file of a newer version, but one that cannot be read at all.
+    for (const auto& target : midiMapPairTargets (arquivoDoMapaDeCCs(), arquivoDoMapaDeNotas()))
+    {
+        const auto reason = describeUninspectableMidiMapTarget (target);
+
+        if (reason.isNotEmpty() && unreadableFile.isEmpty())
+        {
+            unreadableFile = target.getFileName();
+            unreadableReason = reason;
+        }
+    }
+
     side.host().log ("MIDI MAP: quarteto nao inspecionavel em " + context + "; leitura, reparo e gravacao do par suspensos");
 }
 
@@ -42,6 +55,24 @@ void MidiMapStore::guardarCopiaDeArquivoIlegivel (const juce::File& file, const 
 {
     if (! file.exists())
         return;
+
+    // One copy per distinct content: a file that stays damaged across starts, or is met twice in one restore,
+    // is kept once.
+    int looked = 0;
+
+    for (const auto& earlier : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                        file.getFileName() + ".corrupt-*"))
+    {
+        if (++looked > 256)
+            break;
+
+        if (earlier.getFileName().fromFirstOccurrenceOf (file.getFileName() + ".corrupt-", false, false).containsOnly ("0123456789_")
+            && earlier.getSize() == file.getSize() && earlier.hasIdenticalContentTo (file))
+        {
+            side.host().log (label + ": arquivo ILEGIVEL; copia identica ja guardada em " + earlier.getFileName());
+            return;
+        }
+    }
 
     const auto copy = uniqueCorruptCopyTarget (file);
 

@@ -50,7 +50,8 @@ public:
     void bloquearQuartetoMidiDesconhecido (const juce::String& context);
     void finishMidiMapDirtyEpochsAfterPairCommit (uint64_t ccEpoch, bool ccSaved, uint64_t noteEpoch, bool noteSaved);
 
-    /** Copies a damaged file aside under a ".corrupt-" name and logs it; the file itself stays. */
+    /** Copies a damaged file aside under a ".corrupt-" name and logs it; the file itself stays. A content that
+        already has such a copy gets no second one. */
     void guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label);
 
     /** From the asynchronous update: a save that another change overtook runs again. */
@@ -73,6 +74,12 @@ public:
     bool noteMigrationPending = false;
     bool commonMapsSuspended = false;
 
+    /** A map file that cannot be read at all (a folder, too large, unreadable) suspended the pair: its name and
+        why, for the user's notice. Empty while every file can be read. */
+    juce::String unreadableFile, unreadableReason;
+    /** The name under which start-up set aside a pair journal it could not decode; empty when none was. */
+    juce::String journalSetAsideAs;
+
     // Any thread.
     std::atomic<uint64_t> ccMapSavedEpoch { 0 };
     std::atomic<uint64_t> noteMapSavedEpoch { 0 };
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<juce::XmlElement> recoverMidiMapXml (const MapKind& kind);
     bool promoteValidMidiMapToLastGood (const MapKind& kind);
     void noteContention();
+    bool setAsideUndecodableJournal();
     void timerCallback() override;
     bool mapsAreDirty() const;
 

@@ -1,7 +1,76 @@
 #include "plugins/PluginRoles.h"
 
+#include <unordered_set>
+
 namespace BelvarionPluginScan
 {
+
+namespace
+{
+    struct StringHash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
+    };
+}
+
+ListaDeProblemasLida lerListaDeProblemas (const juce::File& file)
+{
+    ListaDeProblemasLida result;
+
+    if (! file.exists())
+        return result;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || file.isDirectory())
+    {
+        result.readOk = false;
+        return result;
+    }
+
+    juce::MemoryBlock head;
+    in.readIntoMemoryBlock (head, (size_t) maxBytesDaListaDeProblemas);
+    result.complete = in.isExhausted();
+
+    // The scanner writes UTF-16 with a byte-order mark; the string reader decodes either form.
+    auto text = juce::String::createStringFromData (head.getData(), (int) head.getSize());
+
+    if (! result.complete)
+        text = text.upToLastOccurrenceOf ("\n", false, false);   // a line cut at the bound is not an entry
+
+    juce::StringArray lines;
+    lines.addLines (text);
+
+    for (auto& line : lines)
+    {
+        if (line.trim().isEmpty())
+            continue;
+
+        if (result.lines.size() == maxEntradasDaListaDeProblemas)
+        {
+            result.complete = false;
+            break;
+        }
+
+        result.lines.add (line);
+    }
+
+    return result;
+}
+
+void removerVaziasERepetidas (juce::StringArray& lines, bool ignoringCase)
+{
+    std::unordered_set<juce::String, StringHash> seen;
+    seen.reserve ((size_t) lines.size());
+    juce::StringArray kept;
+    kept.ensureStorageAllocated (lines.size());
+
+    for (auto& line : lines)
+        if (line.isNotEmpty() && seen.insert (ignoringCase ? line.toLowerCase() : line).second)
+            kept.add (line);
+
+    lines = std::move (kept);
+}
 
 bool categoriaDeclaraInstrumento (const juce::String& category)
 {
@@ -67,24 +136,19 @@ int removerAudioUnitsDeSistemaDoDeadMansPedal (const juce::File& file)
     if (! file.existsAsFile())
         return 0;
 
-    juce::StringArray read;
-    read.addLines (file.loadFileAsString());
+    const auto read = lerListaDeProblemas (file);
 
-    int total = 0;
+    if (! read.complete)
+        return 0;
+
     juce::StringArray kept;
 
-    for (auto& line : read)
-    {
-        if (line.trim().isEmpty())
-            continue;
-
-        ++total;
-
-        if (! ehAudioUnitDeSistema (line) && ! kept.contains (line))
+    for (auto& line : read.lines)
+        if (! ehAudioUnitDeSistema (line))
             kept.add (line);
-    }
 
-    const int removed = total - kept.size();
+    removerVaziasERepetidas (kept, false);
+    const int removed = read.lines.size() - kept.size();
 
     if (removed == 0)
         return 0;

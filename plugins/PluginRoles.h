@@ -19,9 +19,30 @@ int normalizarPapeisDaListaConhecida (juce::KnownPluginList& list);
 /** True for Apple's mixers, panners and the non-musical generators (compared ignoring case). */
 bool ehAudioUnitDeSistema (const juce::String& identifier);
 
+/** How much of the dead man's pedal file is read. A real list names a few plug-ins; a file far beyond these is
+    damaged, and its head is all that is used (the file itself is left as it is). */
+constexpr int64_t maxBytesDaListaDeProblemas = 1024 * 1024;
+constexpr int maxEntradasDaListaDeProblemas = 2048;
+
+/** The dead man's pedal file read within those bounds: its non-blank lines in file order. */
+struct ListaDeProblemasLida
+{
+    juce::StringArray lines;
+    /** False when the file exists but could not be opened. */
+    bool readOk = true;
+    /** False when the file held more than the bounds allow and only its head was read. */
+    bool complete = true;
+};
+
+ListaDeProblemasLida lerListaDeProblemas (const juce::File& file);
+
+/** Drops empty lines and lines equal to an earlier one (ignoring case when asked), keeping the first of each, in
+    linear time. */
+void removerVaziasERepetidas (juce::StringArray& lines, bool ignoringCase);
+
 /** Rewrites the dead man's pedal file without blank lines, system Audio Units and repeated lines (UTF-16 with a
     byte-order mark, CR LF). Returns the number of lines removed, 0 when there was nothing to do or no file, -1 when
-    the rewrite failed. */
+    the rewrite failed. A file beyond the bounds above is never rewritten (its tail would be lost): 0. */
 int removerAudioUnitsDeSistemaDoDeadMansPedal (const juce::File& file);
 
 /** Writes lines as UTF-16 text with a byte-order mark and CR LF line ends, replacing the file; false on failure. */

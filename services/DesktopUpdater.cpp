@@ -1,17 +1,436 @@
 #include "services/DesktopUpdater.h"
+#include "services/DesktopUpdateInstaller.h"
+#include "services/DesktopUpdatePolicy.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
 
 namespace BelvarionDesktopUpdate
 {
+namespace
+{
+    constexpr int cancelWaitMs = 20000;
+
+    juce::String text (const char* utf8)
+    {
+        return juce::String::fromUTF8 (utf8);
+    }
+
+    void log (const juce::String& line)
+    {
+        juce::Logger::writeToLog (line);
+    }
+
+    //==================================================================================================================
+    // The product's screens: the framework's progress window and alert boxes.
+
+    class ProgressWindowHost final : public GateJobHandle,
+                                     public juce::ThreadWithProgressWindow,
+                                     private juce::Thread::Listener
+    {
+    public:
+        ProgressWindowHost (const GateJobWindow& window, std::unique_ptr<GateJob> j)
+            : ThreadWithProgressWindow (window.title, window.progressBar, window.cancelButtonText.isNotEmpty(),
+                                        window.cancelWaitMs, window.cancelButtonText),
+              job (std::move (j)),
+              waitMs (window.cancelWaitMs),
+              progress (*this)
+        {
+            addListener (this);
+        }
+
+        ~ProgressWindowHost() override
+        {
+            // Stopped here, while the job still exists: the base class would stop the thread only after it is gone.
+            stopThread (waitMs);
+            removeListener (this);
+        }
+
+        void run() override { job->run (progress); }
+
+        // The job's owner may delete this window from here; nothing of it is touched afterwards.
+        void threadComplete (bool userCancelled) override { job->threadComplete (userCancelled); }
+
+    private:
+        // The cancel button and the window's deletion both come through stopThread: the job hears it before the
+        // wait, so a download blocked in a read ends at once instead of being killed with its file open.
+        void exitSignalSent() override { job->stopRequested(); }
+
+        struct Progress final : GateJobProgress
+        {
+            explicit Progress (ProgressWindowHost& h) : host (h) {}
+            void setProgress (double fraction) override { host.ThreadWithProgressWindow::setProgress (fraction); }
+            void setStatusMessage (const juce::String& t) override { host.ThreadWithProgressWindow::setStatusMessage (t); }
+            bool threadShouldExit() const override { return host.Thread::threadShouldExit(); }
+            ProgressWindowHost& host;
+        };
+
+        std::unique_ptr<GateJob> job;
+        const int waitMs;
+        Progress progress;
+    };
+
+    class ProductScreens final : public UpdateGateScreens
+    {
+    public:
+        std::unique_ptr<GateJobHandle> startJob (const GateJobWindow& window, const juce::String& firstText,
+                                                 std::unique_ptr<GateJob> job) override
+        {
+            auto host = std::make_unique<ProgressWindowHost> (window, std::move (job));
+            host->setStatusMessage (firstText);
+            host->launchThread (juce::Thread::Priority::normal);
+            return host;
+        }
+
+        void ask (const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+                  std::function<void (int)> answered) override
+        {
+            auto options = juce::MessageBoxOptions()
+                               .withIconType (juce::MessageBoxIconType::InfoIcon)
+                               .withTitle (title)
+                               .withMessage (message);
+
+            for (auto& b : buttons)
+                options = options.withButton (b);
+
+            juce::AlertWindow::showAsync (options, [answered] (int result) { answered (result); });
+        }
+
+        void warn (const juce::String& title, const juce::String& message, std::function<void()> closed) override
+        {
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle (title)
+                                              .withMessage (message)
+                                              .withButton ("OK"),
+                                          [closed] (int) { closed(); });
+        }
+    };
+
+    std::shared_ptr<UpdateGateScreens>& testScreens()
+    {
+        static std::shared_ptr<UpdateGateScreens> screens;
+        return screens;
+    }
+
+    //==================================================================================================================
+
+    class UpdateGate;
+
+    /** The process-wide holder of the gate. Deleted with the framework's other shutdown objects, so a gate still
+        present when the application ends goes while the windowing system still exists. */
+    class ActiveGate final : private juce::DeletedAtShutdown
+    {
+    public:
+        static ActiveGate& get()
+        {
+            if (instance == nullptr)
+                instance = new ActiveGate();
+
+            return *instance;
+        }
+
+        static UpdateGate* current() { return instance != nullptr ? instance->gate.get() : nullptr; }
+
+        static void clear()
+        {
+            if (instance != nullptr)
+                instance->gate.reset();
+        }
+
+        std::unique_ptr<UpdateGate> gate;
+
+    private:
+        ~ActiveGate() override;
+        static inline ActiveGate* instance = nullptr;
+    };
+
+    class UpdateGate
+    {
+    public:
+        UpdateGate (std::function<void (bool)> c, std::shared_ptr<UpdateGateScreens> s)
+            : continuation (std::move (c)), screens (std::move (s))
+        {
+        }
+
+        void start();
+
+        // The jobs' threads touch only these, which the message thread reads once the thread has ended.
+        Policy policy;
+        juce::String error;
+        Decision decision = Decision::undecided;
+        juce::File installerFile;
+        bool installerReady = false;
+
+        void afterFetch();
+        void afterDownload (bool userCancelled);
+
+    private:
+        void askUser (const juce::String& message);
+        void startDownload();
+        void showAndFinish (const juce::String& title, const juce::String& message);
+        void finish (bool quit);
+
+        std::function<void (bool)> continuation;
+        std::shared_ptr<UpdateGateScreens> screens;
+        std::unique_ptr<GateJobHandle> fetchJob;
+        std::unique_ptr<GateJobHandle> downloadJob;
+        bool required = false;
+        bool finished = false;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateGate)
+    };
+
+    ActiveGate::~ActiveGate()
+    {
+        gate.reset();
+        instance = nullptr;
+    }
+
+    class FetchJob final : public GateJob
+    {
+    public:
+        explicit FetchJob (UpdateGate& g) : gate (g) {}
+
+        void run (GateJobProgress&) override { gate.decision = fetchPolicy (gate.policy, gate.error, &interrupt); }
+        void stopRequested() override { interrupt.cancel(); }
+        void threadComplete (bool) override { gate.afterFetch(); }
+
+    private:
+        UpdateGate& gate;
+        BelvarionServices::FetchInterrupt interrupt;
+    };
+
+    class DownloadJob final : public GateJob
+    {
+    public:
+        DownloadJob (UpdateGate& g, const juce::String& message) : baseMessage (message), gate (g) {}
+
+        void run (GateJobProgress& progress) override
+        {
+            gate.installerReady = downloadAndVerifyInstaller (gate.policy, gate.installerFile, gate.error,
+                                                              [this, &progress] (double fraction)
+                                                              {
+                                                                  progress.setProgress (fraction);
+                                                                  progress.setStatusMessage (
+                                                                      baseMessage + " "
+                                                                      + juce::String ((juce::int64) std::llround (fraction * 100.0))
+                                                                      + "%");
+                                                              },
+                                                              &interrupt);
+
+            if (! gate.installerReady)
+                return;
+
+            // A stopped job never hands on an installer that skipped its assessment.
+            if (progress.threadShouldExit() || interrupt.isCancelled())
+            {
+                gate.installerReady = false;
+                return;
+            }
+
+            progress.setProgress (-1.0);
+            progress.setStatusMessage ("Conferindo a assinatura do instalador...");
+            gate.installerReady = operatingSystemTrustsInstaller (gate.installerFile, gate.error, &interrupt);
+
+            if (! gate.installerReady)
+                gate.installerFile.deleteFile();
+        }
+
+        void stopRequested() override { interrupt.cancel(); }
+        void threadComplete (bool userCancelled) override { gate.afterDownload (userCancelled); }
+
+        const juce::String baseMessage;
+
+    private:
+        UpdateGate& gate;
+        BelvarionServices::FetchInterrupt interrupt;
+    };
+
+    void UpdateGate::start()
+    {
+        GateJobWindow window;
+        window.title = "Belvarion";
+        window.progressBar = false;
+        window.cancelWaitMs = cancelWaitMs;
+        fetchJob = screens->startJob (window, text ("Verificando atualizações..."), std::make_unique<FetchJob> (*this));
+    }
+
+    void UpdateGate::afterFetch()
+    {
+        fetchJob.reset();
+
+        if (decision == Decision::upToDate)
+        {
+            finish (false);
+            return;
+        }
+
+        if (decision == Decision::undecided)
+        {
+            log ("[update] indisponivel: " + error);
+            finish (false);
+            return;
+        }
+
+        required = decision == Decision::updateRequired;
+
+        if (! policy.hasPublishedInstaller())
+        {
+            log ("[update] versao " + policy.latestVersionName + " anunciada sem instalador para esta plataforma");
+            finish (false);
+            return;
+        }
+
+        auto* app = juce::JUCEApplicationBase::getInstance();
+        const auto installed = app != nullptr ? app->getApplicationVersion() : juce::String (buildVersionCode);
+
+        auto message = text ("Versão instalada: ") + installed + "\n" + text ("Nova versão: ") + policy.latestVersionName
+                       + "\n\n";
+
+        if (policy.updateMessage.isNotEmpty())
+            message << policy.updateMessage << "\n\n";
+
+        message << (required ? text ("Esta atualização é obrigatória para continuar usando o Belvarion.")
+                             : juce::String ("Deseja atualizar agora?"));
+
+        askUser (message);
+    }
+
+    void UpdateGate::askUser (const juce::String& message)
+    {
+        const auto title = required ? text ("Atualização obrigatória") : text ("Atualização disponível");
+        const auto buttons = required ? juce::StringArray ("Atualizar agora")
+                                      : juce::StringArray ("Atualizar agora", "Depois");
+
+        screens->ask (title, message, buttons, [weak = juce::WeakReference<UpdateGate> (this)] (int result)
+        {
+            auto* gate = weak.get();
+
+            if (gate == nullptr)
+                return;
+
+            // The mandatory box leads to the download however it is closed.
+            if (! gate->required && result != 1)
+                gate->finish (false);
+            else
+                gate->startDownload();
+        });
+    }
+
+    void UpdateGate::startDownload()
+    {
+        auto job = std::make_unique<DownloadJob> (*this, text ("Baixando a atualização ") + policy.latestVersionName
+                                                             + "...");
+        const auto firstText = job->baseMessage;
+
+        GateJobWindow window;
+        window.title = "Belvarion";
+        window.progressBar = true;
+        window.cancelButtonText = required ? juce::String() : juce::String ("Cancelar");
+        window.cancelWaitMs = cancelWaitMs;
+        downloadJob = screens->startJob (window, firstText, std::move (job));
+    }
+
+    void UpdateGate::afterDownload (bool userCancelled)
+    {
+        downloadJob.reset();
+
+        if (userCancelled)
+        {
+            if (installerFile != juce::File())
+                installerFile.deleteFile();
+
+            finish (false);
+            return;
+        }
+
+        if (installerReady)
+        {
+            // Recorded before the installer opens: should it not raise the version, the next start offers the
+            // update instead of insisting on it.
+            rememberInstallerWasRun (policy.installerSha256);
+
+            if (launchInstaller (installerFile, error))
+            {
+                finish (true);
+                return;
+            }
+
+            installerFile.deleteFile();
+            showAndFinish (text ("Não foi possível iniciar o instalador"),
+                           error + text ("\n\nO Belvarion vai abrir na versão atual."));
+            return;
+        }
+
+        log ("[update] falha: " + error);
+        showAndFinish (text ("Não foi possível atualizar"),
+                       error + text ("\n\nO Belvarion vai abrir na versão atual e tentará de novo depois."));
+    }
+
+    void UpdateGate::showAndFinish (const juce::String& title, const juce::String& message)
+    {
+        screens->warn (title, message, [weak = juce::WeakReference<UpdateGate> (this)]
+        {
+            if (auto* gate = weak.get())
+                gate->finish (false);
+        });
+    }
+
+    void UpdateGate::finish (bool quit)
+    {
+        if (finished)
+            return;
+
+        finished = true;
+        auto c = std::move (continuation);
+        continuation = nullptr;
+
+        // Deleted on a later turn: this call may come from inside one of the gate's own callbacks.
+        juce::MessageManager::callAsync ([] { ActiveGate::clear(); });
+
+        if (c != nullptr)
+            c (quit);
+    }
+}
+
+std::unique_ptr<UpdateGateScreens> makeProductUpdateGateScreens()
+{
+    return std::make_unique<ProductScreens>();
+}
+
+void setUpdateGateScreensForTesting (std::shared_ptr<UpdateGateScreens> screens)
+{
+    testScreens() = std::move (screens);
+}
+
+bool startupUpdateGateExists()
+{
+    return ActiveGate::current() != nullptr;
+}
 
 void runStartupUpdateGate (std::function<void (bool)> completion)
 {
-    if (completion == nullptr)
-        return;
+    JUCE_ASSERT_MESSAGE_THREAD
 
-    // Answer on a later turn of the message loop, as a real check would.
-    juce::MessageManager::callAsync ([c = std::move (completion)] { c (false); });
+    if (ActiveGate::current() != nullptr)
+    {
+        if (completion != nullptr)
+            completion (false);
+
+        return;
+    }
+
+    std::shared_ptr<UpdateGateScreens> screens = testScreens();
+
+    if (screens == nullptr)
+        screens = makeProductUpdateGateScreens();
+
+    auto& holder = ActiveGate::get();
+    holder.gate = std::make_unique<UpdateGate> (std::move (completion), std::move (screens));
+    holder.gate->start();
 }
 
 } // namespace BelvarionDesktopUpdate

@@ -6,7 +6,7 @@ BELVARION_PACKAGES=(
   juce-modules-source
   libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libgl-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libfluidsynth-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth jackd2
@@ -14,20 +14,27 @@ BELVARION_PACKAGES=(
 
 belvarion_install_packages() {
   local missing=()
+  local p status
   for p in "${BELVARION_PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
-    fi
+    # The status is read whole, not piped into an early-exiting grep: under pipefail a SIGPIPE would count an
+    # installed package as missing. A package installed for two architectures prints its status twice.
+    status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+    case "$status" in
+      *"install ok installed"*) ;;
+      *) missing+=("$p") ;;
+    esac
   done
   if [ ${#missing[@]} -eq 0 ]; then
     return 0
   fi
   echo "Instalando pacotes: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo -E apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # As root apt-get runs directly; otherwise through sudo. The frontend setting travels on env's command line,
+  # so it reaches apt-get whatever sudo's policy keeps of the caller's environment.
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+  ${as_root[@]+"${as_root[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  ${as_root[@]+"${as_root[@]}"} env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
 belvarion_configure() {

@@ -140,8 +140,10 @@ void AudioDeviceHost::handleDeviceChange()
                 + " buffer=" + juce::String (setup.bufferSize)
                 + " rate=" + BelvarionAudioRatePolicy::streamText (setup.sampleRate);
 
-    if (device != nullptr)
+    if (device != nullptr && device->isOpen())
         line << " open=yes " << quoted (device->getName());
+    else if (device != nullptr)
+        line << " open=NO (parado) " << quoted (device->getName());
     else
         line << " open=NO";
 
@@ -183,21 +185,169 @@ void AudioDeviceHost::saveAudioStateNow()
     settings->saveIfNeeded();
 }
 
-void AudioDeviceHost::promoteGoodAudioNow()
+bool AudioDeviceHost::promoteGoodAudioNow()
 {
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
-        return;
+    if (! deviceRunning())
+    {
+        juce::Logger::writeToLog ("AUDIO_GOOD: dispositivo de audio parado; setup nao promovido");
+        return false;
+    }
 
     auto xml = currentStateWithInputsGated();
     auto* settings = owner.audioSettings();
 
     if (xml == nullptr || settings == nullptr)
-        return;
+        return false;
+
+    const bool hadGood = settings->containsKey ("audioSetupGood");
+    const bool hadPending = settings->containsKey ("audioSetupPending");
+    const auto previousGood = settings->getValue ("audioSetupGood");
+    const auto previousPending = settings->getValue ("audioSetupPending");
 
     settings->setValue ("audioSetupGood", xml.get());
     settings->setValue ("audioSetupPending", juce::String());
-    settings->saveIfNeeded();
+
+    if (! settings->saveIfNeeded())
+    {
+        // What is in memory follows what is on disk: the promotion did not happen.
+        auto restore = [settings] (const char* key, bool had, const juce::String& value)
+        {
+            if (had)
+                settings->setValue (key, value);
+            else
+                settings->removeValue (key);
+        };
+
+        restore ("audioSetupGood", hadGood, previousGood);
+        restore ("audioSetupPending", hadPending, previousPending);
+        juce::Logger::writeToLog ("AUDIO_GOOD: falha ao gravar as configuracoes em "
+                                  + settings->getFile().getFullPathName() + "; setup de audio nao promovido");
+        return false;
+    }
+
     juce::Logger::writeToLog ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa");
+    return true;
+}
+
+//==============================================================================
+void AudioDeviceHost::watchDevice (uint64_t blocksProcessed)
+{
+    const bool blocksArrived = blocksProcessed != lastBlocks;
+    lastBlocks = blocksProcessed;
+
+    if (lost)
+    {
+        tryReopenLostDevice();
+        return;
+    }
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+    {
+        blocksSeen = false;
+        quietTicks = 0;
+        return;
+    }
+
+    if (! device->isOpen() || ! device->isPlaying())
+    {
+        declareDeviceLost ("parado");
+        return;
+    }
+
+    if (blocksArrived)
+    {
+        blocksSeen = true;
+        quietTicks = 0;
+        return;
+    }
+
+    // A device that delivered blocks and then none for several ticks is as silent as a stopped one.
+    if (blocksSeen && ++quietTicks >= stalledTicks)
+        declareDeviceLost ("sem callbacks");
+}
+
+void AudioDeviceHost::declareDeviceLost (const juce::String& reason)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    lost = true;
+    lostType = deviceManager.getCurrentAudioDeviceType();
+    lostSetup = deviceManager.getAudioDeviceSetup();
+    lastReopenError.clear();
+    blocksSeen = false;
+    quietTicks = 0;
+
+    juce::Logger::writeToLog ("AUDIO_DEVICE_LOST type=" + quoted (lostType)
+                              + " device=" + quoted (device != nullptr ? device->getName() : juce::String())
+                              + " reason=" + reason);
+
+    setHealthy (false);
+    lastAudioError = juce::String::fromUTF8 ("A interface de áudio parou. O Belvarion vai reabri-la assim que ela voltar.");
+    owner.setAudioStatusTooltip (lastAudioError);
+
+    // The dead device is let go; its setup is opened again once its device is offered again.
+    deviceManager.closeAudioDevice();
+}
+
+void AudioDeviceHost::tryReopenLostDevice()
+{
+    // Something else opened a device meanwhile (the user, the reconnection): the watch starts over on it.
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        lost = false;
+
+        if (deviceOpenAndPlaying())
+            setHealthy (true);
+
+        return;
+    }
+
+    juce::AudioIODeviceType* type = nullptr;
+
+    for (auto* t : deviceManager.getAvailableDeviceTypes())
+        if (t->getTypeName() == lostType)
+            type = t;
+
+    if (type == nullptr)
+        return;
+
+    type->scanForDevices();
+
+    for (const auto& [name, isInput] : { std::pair<juce::String, bool> { lostSetup.outputDeviceName, false },
+                                         { lostSetup.inputDeviceName, true } })
+        if (name.isNotEmpty() && ! type->getDeviceNames (isInput).contains (name))
+            return;   // not back yet
+
+    auto setup = lostSetup;
+    const auto error = deviceManager.setAudioDeviceSetup (setup, false);
+
+    if (error.isNotEmpty() || ! deviceOpenAndPlaying())
+    {
+        if (error != lastReopenError)
+            juce::Logger::writeToLog ("AUDIO_DEVICE_REOPEN_FAILED type=" + quoted (lostType) + " error=" + quoted (error));
+
+        lastReopenError = error;
+
+        if (deviceManager.getCurrentAudioDevice() != nullptr)
+            deviceManager.closeAudioDevice();
+
+        return;
+    }
+
+    lost = false;
+    reconcileAudioInputPolicy();
+    setHealthy (true);
+    lastAudioError.clear();
+    owner.setAudioStatusTooltip ({});
+    juce::Logger::writeToLog ("AUDIO_DEVICE_REOPENED type=" + quoted (lostType)
+                              + " device=" + quoted (deviceManager.getCurrentAudioDevice()->getName()));
+}
+
+void AudioDeviceHost::setHealthy (bool healthy)
+{
+    if (auto* settings = owner.audioSettings())
+        settings->setValue ("audioSetupHealthy", healthy ? juce::var (1) : juce::var (juce::String()));
 }
 
 void AudioDeviceHost::reconnectAudioOutputIfAvailable()

@@ -69,8 +69,25 @@ public:
     /** Stores the running setup as "audioSetup" (pending when it changed), "bufferSize" and "sampleRate". */
     void saveAudioStateNow();
 
-    /** Copies the open setup to "audioSetupGood" and clears "audioSetupPending". */
-    void promoteGoodAudioNow();
+    /** Copies the open setup to "audioSetupGood" and clears "audioSetupPending", and saves. Nothing is promoted
+        while the device is not running, and a failed save takes the promotion back (the log says which). True when
+        the promotion is on disk. */
+    bool promoteGoodAudioNow();
+
+    /** The housekeeping tick (about once a second), with the device blocks processed so far. A device that stopped
+        behind the program's back (a sound server that went away: its shutdown closes the device) or whose
+        callbacks stopped arriving is taken as lost: it is logged, closed, never promoted, and its setup is opened
+        again as soon as its device is back. */
+    void watchDevice (uint64_t blocksProcessed);
+
+    /** True while a lost device waits to be opened again. */
+    bool deviceLost() const noexcept { return lost; }
+
+    /** The open device runs and is not lost: the only state a setup may be promoted in. */
+    bool deviceRunning() const { return ! lost && deviceOpenAndPlaying(); }
+
+    /** Ticks without a single block before a running device counts as lost. */
+    static constexpr int stalledTicks = 5;
 
     /** Reopens the remembered output device once per distinct device list while no device is open. */
     void reconnectAudioOutputIfAvailable();
@@ -99,6 +116,18 @@ public:
 private:
     std::unique_ptr<juce::XmlElement> currentStateWithInputsGated() const;
     bool deviceOpenAndPlaying() const;
+    void declareDeviceLost (const juce::String& reason);
+    void tryReopenLostDevice();
+    void setHealthy (bool healthy);
+
+    // The device watch (message thread).
+    bool lost = false;
+    juce::String lostType;
+    juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
+    juce::String lastReopenError;
+    uint64_t lastBlocks = 0;
+    int quietTicks = 0;
+    bool blocksSeen = false;
 
     juce::AudioDeviceManager& deviceManager;
     std::atomic<bool>& authorised;

@@ -42,6 +42,8 @@ float DeviceOutputPath::peakOf (const float* const* channels, int numChannels, i
 void DeviceOutputPath::process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                                 int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept
 {
+    processedBlocks.fetch_add (1, std::memory_order_relaxed);
+
     // 1. Input withheld unless authorised; count what was withheld.
     const bool authorised = audioInputAuthorised.load (std::memory_order_relaxed);
 

@@ -52,6 +52,9 @@ public:
     std::atomic<uint64_t> blockedInputCallbacks { 0 };
     std::atomic<int32_t> maxBlockedInputChannels { 0 };
 
+    /** Every block the device asked for, ever: the message thread watches it advance to know the device runs. */
+    std::atomic<uint64_t> processedBlocks { 0 };
+
 private:
     juce::AudioIODeviceCallback& player;
 };

@@ -23,6 +23,7 @@ public:
     void panic() override { engine.panic(); }
     bool runNordPanelAction (int code) override;
     void readInsert (int position, juce::AudioProcessor*& plugin, juce::String& identity) override;
+    // acquireInsertForMidiMapping and releaseInsertForMidiMapping: the engine's hosted insert plug-ins bring them.
 
 private:
     VedizurProcessor& engine;

@@ -1,5 +1,5 @@
 // The timbre index cache "timbre-index-v3.bin": the catalogue of the last full walk, used on a later start while
-// the libraries and their top-level folders are unchanged. The file is disposable: any doubt about it and the
+// the libraries and every folder their scan walks are unchanged. The file is disposable: any doubt about it and the
 // scan walks the folders again.
 //
 // Layout (little-endian): "XIDC" magic, version 3, the 64-bit libraries signature, the entry count N; then N
@@ -7,6 +7,8 @@
 
 #include "engine/content/LibraryFiles.h"
 #include "engine/content/TimbreLibrary.h"
+
+#include <set>
 
 namespace
 {
@@ -25,6 +27,57 @@ namespace
     {
         for (auto p = text.toRawUTF8(); *p != 0; ++p)
             h = (h ^ (uint8_t) *p) * fnvPrime;
+    }
+
+    /** Every folder the catalogue scan enters, as the scan walks them (same depth, same folders skipped, each real
+        folder once): its path below the library, its modification time, the names of its files and the JSON file
+        that names its timbre. A timbre added, removed or renamed at any depth so changes the signature. */
+    void feedFolder (uint64_t& h, const juce::File& folder, const juce::String& relative, int depth,
+                     std::set<std::string>& visited)
+    {
+        if (depth > VedizurTimbreLibrary::maximumScanDepth)
+            return;
+
+        feed (h, "/" + relative);
+        feed (h, juce::String (folder.getLastModificationTime().toMilliseconds()));
+
+        // The names the scan groups by, and the JSON file that names a folder's timbre. Names rather than times
+        // alone: a file added within the file system's timestamp step of an earlier change is still seen.
+        bool jsonSeen = false;
+
+        for (auto& f : VedizurLibraryFiles::childFiles (folder))
+        {
+            feed (h, "|" + f.getFileName());
+
+            if (! jsonSeen && f.getFileExtension().equalsIgnoreCase (".json"))
+            {
+                jsonSeen = true;
+                feed (h, juce::String (f.getLastModificationTime().toMilliseconds()) + ":" + juce::String (f.getSize()));
+            }
+        }
+
+        for (auto& sub : VedizurLibraryFiles::childFolders (folder))
+        {
+            if (sub.getFileName().startsWith ("__MACOSX"))
+                continue;
+
+            if (! visited.insert (VedizurLibraryFiles::realPathOf (sub)).second)
+                continue;
+
+            feedFolder (h, sub, relative.isEmpty() ? sub.getFileName() : relative + "/" + sub.getFileName(), depth + 1, visited);
+        }
+    }
+
+    void feedFolderTree (uint64_t& h, const juce::File& root, const juce::String& relative, int depth)
+    {
+        if (! root.isDirectory())
+        {
+            feed (h, "-");
+            return;
+        }
+
+        std::set<std::string> visited { VedizurLibraryFiles::realPathOf (root) };
+        feedFolder (h, root, relative, depth, visited);
     }
 
     // Reads the cache image; every read checks that its bytes are there, and a text must end in its zero byte
@@ -91,22 +144,7 @@ uint64_t VedizurTimbreLibrary::librariesSignature (const juce::Array<LibraryDef>
     {
         feed (h, library.name);
         feed (h, library.folder.getFullPathName());
-        feed (h, juce::String (library.folder.getLastModificationTime().toMilliseconds()));
-
-        auto subfolders = library.folder.isDirectory()
-                            ? library.folder.findChildFiles (juce::File::findDirectories, false, "*")
-                            : juce::Array<juce::File>();
-
-        std::sort (subfolders.begin(), subfolders.end(), [] (const juce::File& a, const juce::File& b)
-        {
-            return a.getFullPathName().compareNatural (b.getFullPathName(), false) < 0;
-        });
-
-        for (auto& sub : subfolders)
-        {
-            feed (h, sub.getFileName());
-            feed (h, juce::String (sub.getLastModificationTime().toMilliseconds()));
-        }
+        feedFolderTree (h, library.folder, {}, 0);
     }
 
     return h;

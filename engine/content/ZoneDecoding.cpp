@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <thread>
@@ -77,6 +78,74 @@ namespace
         return rms > 1.0e-7 ? (float) (20.0 * std::log10 (rms)) : -100.0f;
     }
 
+    /** Where the sample data of a WAV (RIFF, RF64, BW64) or AIFF file starts, from its chunk headers; −1 for any
+        other file, or when no data chunk is found within the file. */
+    juce::int64 pcmDataStart (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return -1;
+
+        const auto size = in.getTotalLength();
+        char form[4] {}, kind[4] {};
+
+        if (in.read (form, 4) != 4)
+            return -1;
+
+        const bool riff = std::memcmp (form, "RIFF", 4) == 0 || std::memcmp (form, "RF64", 4) == 0
+                          || std::memcmp (form, "BW64", 4) == 0;
+        const bool aiff = std::memcmp (form, "FORM", 4) == 0;
+
+        if (! riff && ! aiff)
+            return -1;
+
+        in.skipNextBytes (4);   // the form's own size is not needed
+
+        if (in.read (kind, 4) != 4)
+            return -1;
+
+        if (riff ? std::memcmp (kind, "WAVE", 4) != 0 : (std::memcmp (kind, "AIFF", 4) != 0 && std::memcmp (kind, "AIFC", 4) != 0))
+            return -1;
+
+        // A bounded walk: a file of a thousand chunks before its data is not a sample.
+        for (int chunk = 0; chunk < 1000 && in.getPosition() + 8 <= size; ++chunk)
+        {
+            char id[4] {};
+            in.read (id, 4);
+            const auto length = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
+            const auto body = in.getPosition();
+
+            if (riff && std::memcmp (id, "data", 4) == 0)
+                return body;
+
+            if (aiff && std::memcmp (id, "SSND", 4) == 0)
+            {
+                const auto offset = (juce::int64) (juce::uint32) in.readIntBigEndian();
+                return body + 8 + offset;
+            }
+
+            if (! in.setPosition (body + length + (length & 1)))
+                return -1;
+        }
+
+        return -1;
+    }
+
+    /** The frames a file really holds: its header's count, cut to the sample bytes that are actually in a WAV or
+        AIFF file (a file cut short keeps a header that claims more). */
+    juce::int64 framesPresent (const juce::File& file, const juce::AudioFormatReader& reader)
+    {
+        const auto claimed = reader.lengthInSamples;
+        const auto start = pcmDataStart (file);
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+
+        if (start < 0 || bytesPerFrame <= 0)
+            return claimed;
+
+        return std::min (claimed, std::max ((juce::int64) 0, (file.getSize() - start) / bytesPerFrame));
+    }
+
     /** One file as a zone, or none for a file without a reader or without frames. */
     std::unique_ptr<SampleZone> decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
     {
@@ -84,6 +153,22 @@ namespace
 
         if (reader == nullptr || reader->lengthInSamples <= 0)
             return nullptr;
+
+        // Only frames that are really in the file count: a header that claims more would otherwise give a zone
+        // that plays silence, streamed from beyond the end of the file.
+        const auto present = framesPresent (file, *reader);
+
+        if (present < reader->lengthInSamples)
+        {
+            juce::Logger::writeToLog ("BIBLIOTECA: " + file.getFullPathName() + " declara "
+                                      + juce::String (reader->lengthInSamples) + " quadros mas contem "
+                                      + juce::String (present) + (present > 0 ? "; usando os presentes" : "; ignorado"));
+
+            if (present <= 0)
+                return nullptr;
+
+            reader->lengthInSamples = present;
+        }
 
         auto zone = std::make_unique<SampleZone>();
         zone->fileName = file.getFileName();

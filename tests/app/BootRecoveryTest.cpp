@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace belvarion::test;
 
 namespace
@@ -79,6 +82,33 @@ TEST_F (BootRecovery, StrikeFileIsReadFromLeadingDigitsAndClamped)
     EXPECT_FALSE (belvarionRecoveryStrikesFile().exists());
     belvarionSetRecoveryStrikes (3);
     EXPECT_EQ (belvarionRecoveryStrikesFile().loadFileAsString(), "3");
+}
+
+TEST_F (BootRecovery, AHugeStrikeFileIsReadByItsHeadOnly)
+{
+    // 400 MB of a damaged file (sparse, so it costs no disk): the count is its first digit, and reading it must not
+    // take the file into memory.
+    const auto file = belvarionRecoveryStrikesFile();
+    ASSERT_TRUE (file.replaceWithText ("2"));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 400ll * 1024 * 1024), 0);
+
+    auto peakKb = []
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_SELF, &usage);
+        return (long) usage.ru_maxrss;
+    };
+
+    const auto before = peakKb();
+    EXPECT_EQ (belvarionReadRecoveryStrikes(), 2);
+    EXPECT_LT (peakKb() - before, 16 * 1024) << "the peak memory grew by " << (peakKb() - before) << " KiB";
+    EXPECT_EQ (file.getSize(), 400ll * 1024 * 1024) << "the file is read, never changed";
+
+    // A folder in its place reads as no strikes.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    EXPECT_EQ (belvarionReadRecoveryStrikes(), 0);
+    ASSERT_TRUE (file.deleteRecursively());
 }
 
 TEST_F (BootRecovery, NoFlagMeansNoDecision)

@@ -4,7 +4,10 @@
 
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "services/DistributionConfig.h"
+#include "tests/app/EndToEndSupport.h"
 #include "tests/support/ChildRunner.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -118,6 +121,7 @@ namespace
         return false;
     }
 
+
     class JackEndToEnd : public ::testing::Test
     {
     protected:
@@ -127,35 +131,58 @@ namespace
             ASSERT_GE (lockFd, 0);
             ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+            keepWorkstationOffTheInternet();
 
-            const auto jackd = executableOnPath ("jackd");
+            jackd = executableOnPath ("jackd");
             ASSERT_TRUE (jackd.isNotEmpty()) << "jackd (Debian package jackd2) is not installed";
 
             setEnv ("JACK_DEFAULT_SERVER", "belvarion-e2e-" + juce::String ((int) ::getpid()));
-            // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it;
-            // "exec" keeps the server at the shell's process id, so the signals below reach it.
-            ASSERT_TRUE (server.start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p 256 >/dev/null 2>&1" }));
-            ASSERT_TRUE (jackServerAnswers (15000)) << "the JACK server did not come up";
+            startServer();
         }
 
         void TearDown() override
         {
-            if (server.pid() > 0)
-            {
-                server.sendSignal (SIGTERM);
-
-                if (! server.waitForExit (5000))
-                {
-                    server.sendSignal (SIGKILL);
-                    server.waitForExit (5000);
-                }
-            }
+            stopServer();
 
             if (lockFd >= 0)
                 ::close (lockFd);
         }
 
-        ChildRunner server;
+        void startServer()
+        {
+            server = std::make_unique<ChildRunner>();
+            // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it;
+            // "exec" keeps the server at the shell's process id, so the signals below reach it.
+            ASSERT_TRUE (server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p 256 >/dev/null 2>&1" }));
+            ASSERT_TRUE (jackServerAnswers (15000)) << "the JACK server did not come up";
+        }
+
+        void stopServer()
+        {
+            if (server == nullptr || server->pid() <= 0)
+                return;
+
+            server->sendSignal (SIGTERM);
+
+            if (! server->waitForExit (5000))
+            {
+                server->sendSignal (SIGKILL);
+                server->waitForExit (5000);
+            }
+
+            server.reset();
+        }
+
+        static void saveJackSetup()
+        {
+            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+            store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                          "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/>");
+            ASSERT_TRUE (store.save());
+        }
+
+        juce::String jackd;
+        std::unique_ptr<ChildRunner> server;
         int lockFd = -1;
     };
 }
@@ -163,12 +190,7 @@ namespace
 TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesCleanly)
 {
     // The saved setup names the JACK device; the first run has none of its own.
-    {
-        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-        store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
-                                      "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/>");
-        ASSERT_TRUE (store.save());
-    }
+    saveJackSetup();
 
     // The built-in library in the managed data folder holds a timbre whose name carries the self-test's keyword for
     // layer 0: the self-test loads it into layer 0 once the catalogue is scanned, and its chords sound.
@@ -218,4 +240,71 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
     EXPECT_EQ (store.getIntValue ("audioSetupHealthy"), 1);
     EXPECT_TRUE (store.getValue ("audioSetupGood").contains ("deviceType=\"JACK\""));
     EXPECT_TRUE (store.getValue ("chain").contains ("id=\"internal:timbres\"")) << "the chain is saved at the close";
+}
+
+TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReopened)
+{
+    saveJackSetup();
+    setEnv ("BELVARION_SELFTEST", "1");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    const auto windowAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (lines.contains ("AUDIO_STARTUP input_authorised=0 setup_inputs=0 active_inputs=0 callback_input_forwarding=0 policy_ok=1"))
+        << lines.joinIntoString ("\n");
+
+    // The server goes away under the running program.
+    stopServer();
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_LOST type=\"JACK\" device=\"system\"", 15000, &lines))
+        << lines.joinIntoString ("\n");
+
+    // Past the moment a running setup is promoted (25 s): nothing is promoted while the device is gone.
+    const auto waited = (int) (juce::Time::getMillisecondCounter() - windowAt);
+    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_GOOD", juce::jmax (1000, 30000 - waited), &lines))
+        << lines.joinIntoString ("\n");
+
+    // The server comes back: the saved setup is opened again, and only now, running, is it promoted.
+    startServer();
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_REOPENED type=\"JACK\" device=\"system\"", 20000, &lines))
+        << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa", 10000, &lines))
+        << lines.joinIntoString ("\n");
+
+    // Its blocks keep coming: no second loss while the watch would see them stop.
+    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_DEVICE_LOST", 8000, &lines)) << lines.joinIntoString ("\n");
+
+    // And it is on the server again, its outputs connected to the playback ports.
+    {
+        jack_status_t status {};
+        auto* probe = jack_client_open ("belvarion-e2e-olhar", JackNoStartServer, &status);
+        ASSERT_NE (probe, nullptr);
+        int connected = 0;
+
+        if (const char** ports = jack_get_ports (probe, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
+        {
+            for (int i = 0; ports[i] != nullptr; ++i)
+                if (! juce::String (ports[i]).startsWith ("system:"))
+                    if (auto* port = jack_port_by_name (probe, ports[i]); port != nullptr && jack_port_connected (port) > 0)
+                        ++connected;
+
+            jack_free (ports);
+        }
+
+        jack_client_close (probe);
+        EXPECT_EQ (connected, 2) << "the program's two outputs feed the playback";
+    }
+
+    app.sendSignal (SIGTERM);
+    ASSERT_TRUE (app.waitForExit (15000));
+    lines.addArray (app.readRemainingLines (1000));
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_EQ (app.exitCode(), 0);
+    EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
+
+    juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+    EXPECT_EQ (store.getIntValue ("audioSetupHealthy"), 1);
+    EXPECT_TRUE (store.getValue ("audioSetupGood").contains ("deviceType=\"JACK\""));
 }

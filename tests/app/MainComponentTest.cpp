@@ -2,6 +2,7 @@
 // at start-up and flushed at shutdown, device errors, and the engine's host hooks.
 
 #include "audio/fx/MasterProcessor.h"
+#include "engine/realtime/HostKeyLedger.h"
 #include "midi/MidiInputRoad.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
@@ -251,4 +252,140 @@ TEST (MainComponent, NotesAtTheRoadSoundAtTheDeviceThroughTheMasterAndTheGuard)
     for (int ch = 0; ch < out.getNumChannels(); ++ch)
         for (int i = 0; i < out.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
+}
+
+namespace
+{
+    /** The link between the MIDI road and the graph, losing every note-off that passes: a note-off lost on its way
+        to the engine, as a restarted device's collector or a dropped buffer loses it. */
+    struct NoteOffLosingLink final : public BelvarionMidiMapping::GraphMidiInput
+    {
+        explicit NoteOffLosingLink (BelvarionMidiMapping::GraphMidiInput* link) : next (link) {}
+
+        void addMessageToQueue (const juce::MidiMessage& message) override
+        {
+            if (message.isNoteOff (true))
+                ++lost;
+            else
+                next->addMessageToQueue (message);
+        }
+
+        BelvarionMidiMapping::GraphMidiInput* const next;
+        int lost = 0;
+    };
+
+    /** Binds a note of "teclado-1" on channel 1 to an action. */
+    void bindNote (MainComponent& mc, int note, BelvarionMidiMapping::NoteAction action)
+    {
+        auto& st = mc.getMidiSide().state();
+        BelvarionMidiMapping::MidiInputOrigin origin;
+        origin.present = true;
+        origin.identifier = "teclado-1";
+        origin.name = "Teclado Teste";
+        const auto message = juce::MidiMessage::noteOn (1, note, (juce::uint8) 90);
+
+        {
+            const juce::ScopedLock lock (st.midiMapLock);
+            st.noteActionMap[BelvarionMidiMapping::MidiInputRoad::montarChaveDeNota (origin, message, note)] = action;
+        }
+
+        st.reconstruirMascaraDeNotas();
+        st.bumpGeneration();
+    }
+}
+
+TEST (MainComponent, ANoteOffLostOnTheWayToTheEngineIsHealedFromTheHostKeyLedger)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto* engine = rig.engine();
+    ASSERT_NE (engine, nullptr);
+    rig.world.runBlocks (2);
+
+    auto& ledger = belvarion::HostKeyLedger::app();
+    const auto key = (size_t) belvarion::HostKeyLedger::indexOf (1, 60);
+    const auto onsBefore = ledger.noteOnCounts[key].load();
+    const auto offsBefore = ledger.noteOffCounts[key].load();
+    const auto revisionBefore = ledger.revision.load();
+
+    NoteOffLosingLink link (mc.getMidiSide().graphMidiInput());
+    ASSERT_NE (link.next, nullptr);
+    mc.getMidiSide().setGraphMidiInput (&link);
+
+    rig.inject (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    rig.world.runBlocks (2);
+    ASSERT_TRUE (engineHolds (*engine, 60));
+
+    const auto releasedAt = juce::Time::getMillisecondCounter();
+    rig.inject (juce::MidiMessage::noteOff (1, 60));
+    EXPECT_EQ (link.lost, 1);
+
+    // The road counted both notes that entered the program, whatever became of them afterwards.
+    EXPECT_EQ (ledger.noteOnCounts[key].load() - onsBefore, 1u);
+    EXPECT_EQ (ledger.noteOffCounts[key].load() - offsBefore, 1u);
+    EXPECT_EQ (ledger.revision.load() - revisionBefore, 2u);
+    EXPECT_GE (ledger.lastEventMs.load(), releasedAt);
+
+    rig.world.runBlocks (2);
+
+    if (juce::Time::getMillisecondCounter() - releasedAt < 200)
+    {
+        EXPECT_TRUE (engineHolds (*engine, 60)) << "healing waits until the keyboards were quiet for 250 ms";
+    }
+
+    juce::Thread::sleep (300);
+    rig.world.runBlocks (2);
+    EXPECT_FALSE (engineHolds (*engine, 60)) << "the lost note-off was healed";
+
+    // A key that is down at the source is never released by the healing.
+    rig.inject (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
+    rig.world.runBlocks (2);
+    juce::Thread::sleep (300);
+    rig.world.runBlocks (4);
+    EXPECT_TRUE (engineHolds (*engine, 62));
+
+    mc.getMidiSide().setGraphMidiInput (link.next);
+}
+
+TEST (MainComponent, AMidiActionSwitchesThePadSynthesizersProgramAndTheChainKeepsIt)
+{
+    MainComponentRig rig;
+
+    {
+        auto& mc = rig.start();
+        auto* synth = mc.getPadSynthProcessor();
+        ASSERT_NE (synth, nullptr);
+        ASSERT_EQ (synth->getCurrentProgram(), 3);
+
+        // An edit of the current program, kept in its slot when the program changes.
+        auto* chorus = synth->getParameterById ("padChorusMix");
+        ASSERT_NE (chorus, nullptr);
+        chorus->setValueNotifyingHost (0.125f);
+
+        const auto chainBefore = MainComponentRig::chainOnDisk();
+        bindNote (mc, 40, { BelvarionMidiMapping::actionPadSynthProgram, 7 });
+        rig.world.runBlocks (1);
+        rig.inject (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90));
+        rig.world.runBlocks (2);
+        EXPECT_FALSE (engineHolds (*rig.engine(), 40)) << "an action note never reaches the engine";
+
+        ASSERT_TRUE (pumpUntil ([&] { return synth->getCurrentProgram() == 7; }, 5000));
+        const auto slot3 = synth->programs[3].snapshot;
+        EXPECT_FLOAT_EQ ((float) slot3.getProperty ("padChorusMix"), 0.125f) << slot3.toXmlString();
+        const auto slot7 = synth->programs[7].snapshot;
+        EXPECT_FLOAT_EQ (chorus->getValue(), (float) slot7.getProperty ("padChorusMix"));
+
+        // An out-of-range program is refused by the action and changes nothing.
+        bindNote (mc, 41, { BelvarionMidiMapping::actionPadSynthProgram, 16 });
+        rig.inject (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 90));
+        pumpMessages (100);
+        EXPECT_EQ (synth->getCurrentProgram(), 7);
+
+        EXPECT_NE (MainComponentRig::chainOnDisk(), chainBefore) << "the action saves the chain at once";
+        rig.stop();
+    }
+
+    // The switch was saved with the chain: the next start comes back on program 7.
+    auto& mc = rig.start();
+    EXPECT_EQ (mc.getPadSynthProcessor()->getCurrentProgram(), 7);
 }

@@ -102,3 +102,76 @@ TEST (PluginListStartup, APlugInThatCrashedAScanIsBlacklistedQuarantinedAndBacke
     belvarionRestorePluginList (again, *s.properties, quarantineAgain, s.file);
     EXPECT_TRUE (again.getBlacklistedFiles().contains ("/opt/vst3/Trava.vst3"));
 }
+
+TEST (PluginListStartup, AHugeProblemListIsReadByABoundedHeadAndLeftAsItIs)
+{
+    // Lists the scanner could never have written, as it writes them (UTF-16): 50,000 short entries, where the
+    // entry bound cuts; and 5,000 long ones, where the byte bound cuts. Every tenth entry repeats the one before it
+    // in other letters' case.
+    const struct { int entries; int nameLength; } cases[] = { { 50000, 0 }, { 5000, 600 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entries);
+        ScratchSettings s;
+        s.properties->setValue ("pluginBlacklistSemanticsVersion", 3);
+        const auto file = s.folder.getChildFile ("PluginsComProblema.txt");
+        const auto padding = juce::String::repeatedString ("x", c.nameLength);
+        juce::StringArray lines;
+
+        for (int i = 0; i < c.entries; ++i)
+            lines.add (i % 10 == 9 ? "/OPT/VST3/P" + juce::String (i - 1) + padding.toUpperCase() + ".VST3"
+                                   : "/opt/vst3/P" + juce::String (i) + padding + ".vst3");
+
+        ASSERT_TRUE (escreverListaUtf16 (file, lines));
+        juce::MemoryBlock before;
+        ASSERT_TRUE (file.loadFileAsData (before));
+
+        // What the head holds: the lines whose line end lies within the byte bound (after the 2-byte mark, each
+        // line is 2 bytes a character and 4 for its CR LF), at most the entry bound of them.
+        juce::int64 position = 2;
+        int linesInHead = 0;
+
+        for (auto& line : lines)
+        {
+            position += 2 * line.length() + 4;
+
+            if (position > maxBytesDaListaDeProblemas || linesInHead == maxEntradasDaListaDeProblemas)
+                break;
+
+            ++linesInHead;
+        }
+
+        juce::StringArray expected;
+
+        for (int i = 0; i < linesInHead; ++i)
+            if (i % 10 != 9)
+                expected.add (lines[i]);
+
+        LogCapture log;
+        juce::KnownPluginList list;
+        juce::StringArray quarantine;
+        belvarionRestorePluginList (list, *s.properties, quarantine, s.file);
+
+        EXPECT_EQ (list.getBlacklistedFiles(), expected);
+        EXPECT_EQ (quarantine, expected);
+        EXPECT_TRUE (log.has ("PLUGIN_SCAN startup_dead_man_truncated kept=" + juce::String (expected.size())
+                              + " max_bytes=1048576 max_entries=2048"))
+            << log.all().joinIntoString ("\n");
+        EXPECT_TRUE (log.has ("PLUGIN_SCAN startup_dead_man_quarantined count=" + juce::String (expected.size()) + " read_ok=1"));
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (after, before) << "a list beyond the bounds is never rewritten, so nothing in its tail is lost";
+    }
+}
+
+TEST (PluginListStartup, RepeatsAreDroppedInOneLinearPass)
+{
+    juce::StringArray lines { "/a.vst3", "", "/B.vst3", "/A.VST3", "/b.vst3", "/c.vst3", "/a.vst3" };
+    auto exact = lines;
+    removerVaziasERepetidas (exact, false);
+    EXPECT_EQ (exact, juce::StringArray ({ "/a.vst3", "/B.vst3", "/A.VST3", "/b.vst3", "/c.vst3" }));
+    removerVaziasERepetidas (lines, true);
+    EXPECT_EQ (lines, juce::StringArray ({ "/a.vst3", "/B.vst3", "/c.vst3" }));
+}

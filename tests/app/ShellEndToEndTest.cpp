@@ -2,7 +2,10 @@
 // whole start, close and crash-recovery paths from the outside.
 
 #include "app/BootRecovery.h"
+#include "services/DistributionConfig.h"
+#include "tests/app/EndToEndSupport.h"
 #include "tests/support/ChildRunner.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -21,6 +24,7 @@ namespace
     // The shutdown is bounded (a 2 s network deadline plus 40 ms at most); allow for a slow machine.
     constexpr int shutdownBoundMs = 8000;
 
+
     class ShellEndToEnd : public ::testing::Test
     {
     protected:
@@ -32,6 +36,7 @@ namespace
             ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             setEnv ("BELVARION_SELFTEST", "1");
+            keepWorkstationOffTheInternet();
         }
 
         void TearDown() override
@@ -106,6 +111,28 @@ TEST_F (ShellEndToEnd, StartsShowsTheWindowAndQuitsCleanly)
     EXPECT_FALSE (logFile.exists());
 }
 
+TEST_F (ShellEndToEnd, AnUnreachableDistributionServiceStillOpensTheMainWindow)
+{
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+
+    const auto gate = lines.indexOf ("[update] indisponivel: Sem resposta do servidor de atualizacao");
+    ASSERT_GE (gate, 0) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (contains (lines, "DISTRIBUICAO:")) << "the closed port is a valid address";
+
+    // The gate answers before the start-up goes on to the main window.
+    int window = -1;
+
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith ("WINDOW: outer="))
+            window = i;
+
+    EXPECT_GT (window, gate);
+    EXPECT_GT (lines.indexOf ("SELFTEST: pulando a primeira configuracao"), gate);
+
+    quitWorkstation (app);
+}
+
 TEST_F (ShellEndToEnd, KilledStartIsRecoveredByTheNextStart)
 {
     crashWorkstation();
@@ -171,4 +198,114 @@ TEST_F (ShellEndToEnd, InvalidScannerStartEndsWithoutBecomingAWorkstation)
     EXPECT_FALSE (belvarionBootMarkerFile().exists()) << "a refused scanner start must not touch recovery state";
     EXPECT_FALSE (contains (lines, "WINDOW:"));
     EXPECT_FALSE (contains (lines, "Belvarion encerrado normalmente"));
+}
+
+TEST_F (ShellEndToEnd, WithoutADisplayItSaysSoAndEndsWithoutTouchingTheBootFlag)
+{
+    // What an earlier crash left, and a saved chain: two display-less starts must change none of it (they would
+    // otherwise count as two crashes and move the chain aside).
+    ASSERT_TRUE (belvarionBootMarkerFile().replaceWithText ("2026-01-01T00:00:00.000-03:00"));
+    belvarionSetRecoveryStrikes (1);
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue ("chain", "<CHAIN inputEnabled=\"0\" masterDb=\"-2.0\"/>");
+        ASSERT_TRUE (store.save());
+    }
+
+    auto bytesOf = [] (const juce::File& f)
+    {
+        juce::MemoryBlock b;
+        f.loadFileAsData (b);
+        return b;
+    };
+
+    const auto flag = bytesOf (belvarionBootMarkerFile());
+    const auto strikes = bytesOf (belvarionRecoveryStrikesFile());
+    const auto settings = bytesOf (belvarionSettingsFile());
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    setEnv ("DISPLAY", headlessDisplay);
+
+    for (int run = 0; run < 2; ++run)
+    {
+        ChildRunner app;
+        ASSERT_TRUE (app.start ({ "/bin/sh", "-c", "exec \"$0\" 2>&1", BELVARION_EXECUTABLE }));
+        const bool ended = app.waitForExit (startTimeoutMs);
+        const auto lines = app.readRemainingLines (1000);
+        ASSERT_TRUE (ended) << lines.joinIntoString ("\n");
+
+        EXPECT_TRUE (app.exitedNormally()) << "signal " << app.terminatingSignal();
+        EXPECT_EQ (app.exitCode(), 1);
+        EXPECT_TRUE (lines.contains (juce::String::fromUTF8 ("Belvarion: nenhuma tela disponível (DISPLAY=\"") + headlessDisplay
+                                     + juce::String::fromUTF8 ("\"). O Belvarion precisa de uma sessão gráfica: abra-o na tela do "
+                                                               "computador, ou por SSH com a tela encaminhada (ssh -X).")))
+            << lines.joinIntoString ("\n");
+        EXPECT_FALSE (contains (lines, "RECOVERY:"));
+        EXPECT_FALSE (contains (lines, "WINDOW:"));
+    }
+
+    setEnv ("DISPLAY", display);
+    EXPECT_EQ (bytesOf (belvarionBootMarkerFile()), flag);
+    EXPECT_EQ (bytesOf (belvarionRecoveryStrikesFile()), strikes);
+    EXPECT_EQ (bytesOf (belvarionSettingsFile()), settings);
+
+    // Without an earlier crash, no flag appears either.
+    belvarionBootMarkerFile().deleteFile();
+    belvarionSetRecoveryStrikes (0);
+    setEnv ("DISPLAY", headlessDisplay);
+    ChildRunner app;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    EXPECT_TRUE (app.waitForExit (startTimeoutMs));
+    setEnv ("DISPLAY", display);
+    EXPECT_EQ (app.exitCode(), 1);
+    EXPECT_FALSE (belvarionBootMarkerFile().exists());
+    EXPECT_FALSE (belvarionRecoveryStrikesFile().exists());
+}
+
+TEST_F (ShellEndToEnd, DamagedAndLeftoverFilesNeitherHoldTheStartNorCostTheUsersSetup)
+{
+    const auto folder = belvarionSettingsFile().getParentDirectory();
+    folder.createDirectory();
+
+    // A settings file cut short, a problem list of 50,000 plug-ins, and leftovers of saves a crash interrupted.
+    const juce::String damaged ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"chain\" val=\"&lt;CHAIN");
+    ASSERT_TRUE (belvarionSettingsFile().replaceWithText (damaged));
+    juce::MemoryBlock damagedBytes;
+    ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (damagedBytes));
+
+    juce::StringArray plugins;
+
+    for (int i = 0; i < 50000; ++i)
+        plugins.add ("/opt/vst3/Plugin" + juce::String (i) + ".vst3");
+
+    ASSERT_TRUE (folder.getChildFile ("PluginsComProblema.txt").replaceWithText (plugins.joinIntoString ("\n"), true, true, "\r\n"));
+
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2.0);
+    const auto leftover = folder.getChildFile ("Belvarion_temp5e1f2a3b.settings");
+    const auto stranger = folder.getChildFile ("Anotacoes_temp12.txt");
+
+    for (const auto& f : { leftover, stranger })
+    {
+        ASSERT_TRUE (f.replaceWithText ("meio gravado"));
+        ASSERT_TRUE (f.setLastModificationTime (old));
+    }
+
+    ChildRunner app;
+    auto lines = startWorkstation (app);   // the window comes up within the start bound
+    EXPECT_TRUE (contains (lines, "LIMPEZA: 1 temporario(s) de gravacao interrompida removido(s) em " + folder.getFullPathName()
+                                      + ": Belvarion_temp5e1f2a3b.settings")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "SETTINGS: Belvarion.settings ilegivel (danificado, ")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "PLUGIN_SCAN startup_dead_man_truncated kept=2048 "));
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (stranger.exists());
+
+    // And a close is honoured at once.
+    auto rest = quitWorkstation (app);
+    EXPECT_EQ (rest[rest.size() - 1], "Belvarion encerrado normalmente");
+
+    const auto kept = folder.findChildFiles (juce::File::findFiles, false, "Belvarion.settings.corrupt-*");
+    ASSERT_EQ (kept.size(), 1);
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE (kept[0].loadFileAsData (keptBytes));
+    EXPECT_EQ (keptBytes, damagedBytes) << "the user's file, byte for byte";
+    EXPECT_TRUE (juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).isValidFile());
 }

@@ -113,15 +113,11 @@ TEST_F (IndexCache, RoundTripKeepsEveryEntryInOrder)
     }
 }
 
-TEST_F (IndexCache, TheSignatureFollowsTheLibrariesAndTheirTopLevelFolders)
+TEST_F (IndexCache, TheSignatureFollowsTheLibrariesAndEveryFolderTheScanReads)
 {
     const auto base = Library::librariesSignature (libraries);
     EXPECT_EQ (Library::librariesSignature (libraries), base);
     EXPECT_NE (Library::librariesSignature ({}), base);
-
-    // Deeper changes leave it alone.
-    touch (library.getChildFile ("Pads/Warm/Deeper/a.wav"));
-    EXPECT_EQ (Library::librariesSignature (libraries), base);
 
     auto more = libraries;
     more.add ({ "VELTRIN", freshFolder ("second") });
@@ -131,8 +127,61 @@ TEST_F (IndexCache, TheSignatureFollowsTheLibrariesAndTheirTopLevelFolders)
     renamed.getReference (0).name = "Other";
     EXPECT_NE (Library::librariesSignature (renamed), base);
 
-    library.getChildFile ("New Timbre").createDirectory();
-    EXPECT_NE (Library::librariesSignature (libraries), base);
+    // Every change the scan would see, at any depth it walks, each undone again to show the signature returns.
+    struct Change { const char* what; std::function<void()> make, undo; };
+    const auto deep = library.getChildFile ("Pads/Warm/Deeper");
+    const auto warmJson = library.getChildFile ("Pads/Warm/timbre.json");
+    const Change changes[] = {
+        { "a timbre folder added two levels down", [&] { touch (deep.getChildFile ("a.wav")); },
+                                                   [&] { deep.deleteRecursively(); } },
+        { "a file added to a nested timbre", [&] { touch (library.getChildFile ("Pads/Warm/b.wav")); },
+                                             [&] { library.getChildFile ("Pads/Warm/b.wav").deleteFile(); } },
+        { "a file removed from a nested timbre", [&] { library.getChildFile ("Pads/Warm/a.wav").deleteFile(); },
+                                                 [&] { touch (library.getChildFile ("Pads/Warm/a.wav")); } },
+        { "a nested file renamed", [&] { library.getChildFile ("Pads/Warm/a.wav").moveFileTo (library.getChildFile ("Pads/Warm/c.wav")); },
+                                   [&] { library.getChildFile ("Pads/Warm/c.wav").moveFileTo (library.getChildFile ("Pads/Warm/a.wav")); } },
+        { "a top-level folder added", [&] { library.getChildFile ("New Timbre").createDirectory(); },
+                                      [&] { library.getChildFile ("New Timbre").deleteRecursively(); } },
+        { "a naming JSON added", [&] { warmJson.replaceWithText ("{\"name\": \"Quente\"}"); },
+                                 [&] { warmJson.deleteFile(); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        change.make();
+        EXPECT_NE (Library::librariesSignature (libraries), base) << change.what;
+        change.undo();
+    }
+
+    // Folders the scan never enters change nothing: below its depth limit, and "__MACOSX".
+    auto folder = library.getChildFile ("Pads");
+
+    for (int depth = 1; depth <= Library::maximumScanDepth; ++depth)
+        folder = folder.getChildFile ("n" + juce::String (depth));
+
+    folder.createDirectory();
+    library.getChildFile ("Bells/__MACOSX").createDirectory();
+    const auto withDeepFolders = Library::librariesSignature (libraries);
+    touch (folder.getChildFile ("Below/a.wav"));
+    touch (library.getChildFile ("Bells/__MACOSX/a.wav"));
+    EXPECT_EQ (Library::librariesSignature (libraries), withDeepFolders);
+}
+
+TEST_F (IndexCache, ATimbreAddedOrRemovedInANestedFolderMakesTheCacheUnusable)
+{
+    Library::saveEntriesCache (libraries, entries);
+    ASSERT_TRUE (loads());
+
+    touch (library.getChildFile ("Pads/Warm/Deeper/a.wav"));
+    EXPECT_FALSE (loads()) << "a timbre added below the top level";
+    library.getChildFile ("Pads/Warm/Deeper").deleteRecursively();
+
+    // A fresh scan and save, then a nested timbre disappears.
+    entries = Library::scanVedizur (library, nullptr);
+    Library::saveEntriesCache (libraries, entries);
+    ASSERT_TRUE (loads());
+    ASSERT_TRUE (library.getChildFile ("Pads/Warm").deleteRecursively());
+    EXPECT_FALSE (loads()) << "a nested timbre removed";
 }
 
 TEST_F (IndexCache, ChangedLibrariesMakeTheCacheUnusable)
@@ -146,16 +195,17 @@ TEST_F (IndexCache, ChangedLibrariesMakeTheCacheUnusable)
     EXPECT_FALSE (loads()) << "renamed library folder";
 }
 
-TEST_F (IndexCache, AVanishedFirstFileRejectsTheWholeCache)
+TEST_F (IndexCache, AVanishedFileRejectsTheWholeCache)
 {
     Library::saveEntriesCache (libraries, entries);
 
-    // Other files of a timbre may vanish: the cache still serves the stale paths.
+    // Any file of a timbre, not only its first.
     ASSERT_TRUE (library.getChildFile ("Bells/b.wav").deleteFile());
-    juce::Array<Library::TimbreEntry> out;
-    ASSERT_TRUE (load (out));
-    EXPECT_EQ (out[0].files.size(), 2);
+    EXPECT_FALSE (loads());
 
+    touch (library.getChildFile ("Bells/b.wav"));
+    Library::saveEntriesCache (libraries, entries);
+    ASSERT_TRUE (loads());
     ASSERT_TRUE (library.getChildFile ("Bells/a.wav").deleteFile());
     EXPECT_FALSE (loads());
 }

@@ -24,7 +24,7 @@ namespace
     }
 }
 
-TEST (TimbreLoading, TheCatalogueListsTheLibraryAndASecondStartReadsTheIndexCache)
+TEST (TimbreLoading, TheCatalogueListsTheLibraryASecondStartReadsTheIndexCacheAndAChangeBelowIsSeen)
 {
     ContentRig rig;
     const auto grand = rig.makeTimbre ("PIANOS/Grand", { 48, 60, 72 }, 0.3);
@@ -38,21 +38,28 @@ TEST (TimbreLoading, TheCatalogueListsTheLibraryAndASecondStartReadsTheIndexCach
     ASSERT_NE (rig.entry ("Warm Pad"), nullptr);
     EXPECT_EQ (rig.log.linesStartingWith ("BIBLIOTECA: indice atualizado (2 timbres)").size(), 1);
 
-    // A file added inside a timbre folder changes nothing the cache checks: a second engine answers from the cache
-    // and does not see it.
+    // Nothing changed: a second engine answers from the cache.
+    {
+        VedizurProcessor second;
+        ASSERT_TRUE (pumpUntil ([&] { return second.entriesReady; }, 15000));
+        EXPECT_EQ (rig.log.linesStartingWith ("BIBLIOTECA: indice rapido carregado (2 timbres").size(), 1);
+    }
+
+    // A file added inside a nested timbre folder is seen: the next engine walks the library again.
     library::writeToneWav (grand.getChildFile ("C5.wav"));
-    VedizurProcessor second;
-    ASSERT_TRUE (pumpUntil ([&] { return second.entriesReady; }, 15000));
-    EXPECT_EQ (rig.log.linesStartingWith ("BIBLIOTECA: indice rapido carregado (2 timbres").size(), 1);
+    VedizurProcessor third;
+    ASSERT_TRUE (pumpUntil ([&] { return third.entriesReady; }, 15000));
+    EXPECT_EQ (rig.log.linesStartingWith ("BIBLIOTECA: indice rapido carregado").size(), 1);
+    EXPECT_EQ (rig.log.linesStartingWith ("BIBLIOTECA: indice atualizado (2 timbres)").size(), 2);
 
-    const VedizurProcessor::TimbreEntry* cached = nullptr;
+    const VedizurProcessor::TimbreEntry* rescanned = nullptr;
 
-    for (const auto& e : second.entries)
+    for (const auto& e : third.entries)
         if (e.name == "Grand")
-            cached = &e;
+            rescanned = &e;
 
-    ASSERT_NE (cached, nullptr);
-    EXPECT_EQ (cached->files.size(), 3);
+    ASSERT_NE (rescanned, nullptr);
+    EXPECT_EQ (rescanned->files.size(), 4);
 }
 
 TEST (TimbreLoading, ALoadedTimbrePlaysThroughTheVoicesAtItsPitchAlsoPastItsHeadFromDisk)

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace belvarion::test;
 using Library = VedizurTimbreLibrary;
 
@@ -128,6 +130,75 @@ TEST (ZoneDecoding, UnreadableAndEmptyFilesYieldNoZone)
     const auto zones = Library::decodeZones ({ text, empty, good, folder.getChildFile ("missing.wav") }, nullptr, nullptr);
     ASSERT_EQ (zones.size(), 1u);
     EXPECT_EQ (zones[0]->fileName, "E3.wav");
+}
+
+TEST (ZoneDecoding, AFileCutShortKeepsTheFramesItHoldsAndOneWithNoneIsRefused)
+{
+    // Files whose header claims one second while the file was cut after `kept` frames (0: the header alone).
+    struct Case { const char* name; bool aiff; int channels; int bits; int kept; };
+    const Case cases[] = {
+        { "C3.wav", false, 1, 16, 1000 },
+        { "D3.wav", false, 2, 24, 777 },
+        { "E3.aif", true, 1, 16, 1500 },
+        { "F3.aif", true, 2, 24, 333 },
+        { "G3.wav", false, 2, 16, 0 },
+        { "A3.aif", true, 1, 16, 0 },
+    };
+    constexpr int claimed = 44100;
+    const auto folder = freshFolder ("cut-short");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        {
+            std::unique_ptr<juce::AudioFormat> format;
+
+            if (c.aiff)
+                format = std::make_unique<juce::AiffAudioFormat>();
+            else
+                format = std::make_unique<juce::WavAudioFormat>();
+
+            std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+            ASSERT_NE (stream, nullptr);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, (unsigned) c.channels,
+                                                                                      c.bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            juce::AudioBuffer<float> buffer (c.channels, claimed);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, claimed);
+
+            writer->writeFromAudioSampleBuffer (buffer, 0, claimed);
+        }
+
+        const auto bytesPerFrame = (juce::int64) c.channels * c.bits / 8;
+        const auto header = file.getSize() - claimed * bytesPerFrame;
+        ASSERT_GT (header, 0);
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), header + c.kept * bytesPerFrame), 0);
+
+        const auto zones = decodeOne (file);
+
+        if (c.kept == 0)
+        {
+            EXPECT_TRUE (zones.empty()) << "a zone of silence is refused";
+            continue;
+        }
+
+        ASSERT_EQ (zones.size(), 1u);
+        const auto& z = *zones[0];
+        EXPECT_EQ (z.totalFrames, c.kept);
+        EXPECT_EQ (z.source->length, c.kept);
+        EXPECT_FALSE (z.streams) << "nothing is left to stream past the frames in the file";
+        ASSERT_EQ (z.head.getNumSamples(), c.kept);
+
+        for (int ch = 0; ch < z.head.getNumChannels(); ++ch)
+            EXPECT_NEAR (z.head.getMagnitude (ch, 0, c.kept), 0.5f, 0.001f);
+
+        EXPECT_NEAR (z.head.getSample (0, c.kept - 1), 0.5f, 0.001f) << "the last kept frame is sound, not padding";
+        EXPECT_NEAR (z.levelDb, 20.0f * std::log10 (0.5f), 0.05f);
+    }
 }
 
 TEST (ZoneDecoding, UpperCaseExtensionsDecodeLikeLowerCaseOnes)

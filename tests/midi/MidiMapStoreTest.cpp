@@ -4,6 +4,7 @@
 #include "midi/TargetIdentity.h"
 #include "tests/midi/MidiTestFixtures.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace belvarion::test::midi
@@ -133,7 +134,7 @@ TEST_F (MidiMapStoreTest, BothCopiesDamagedLoadNothingAndRefuseAnEmptyAutosave)
     ASSERT_TRUE (lastGoodCopyOf (ccFile()).replaceWithText ("lixo last-good"));
     start();
 
-    EXPECT_EQ (corruptCopies (folder, "midi-cc-map.xml").size(), 2);            // the main file, twice
+    EXPECT_EQ (corruptCopies (folder, "midi-cc-map.xml").size(), 1) << "one copy per distinct content";
     EXPECT_EQ (corruptCopies (folder, "midi-cc-map.xml.last-good").size(), 1);
     EXPECT_TRUE (store().ccEmptyAutosaveBlocked);
     EXPECT_TRUE (side->state().controllerMap.empty());
@@ -152,6 +153,150 @@ TEST_F (MidiMapStoreTest, BothCopiesDamagedLoadNothingAndRefuseAnEmptyAutosave)
     EXPECT_TRUE (store().saveMidiMapPair());
     EXPECT_FALSE (store().ccEmptyAutosaveBlocked);
     EXPECT_TRUE (ccFile().loadFileAsString().contains ("cc=\"7\""));
+}
+
+TEST_F (MidiMapStoreTest, EachDamagedContentIsKeptOnceHoweverOftenItIsMet)
+{
+    const auto bytesOf = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const char binary[] = { 0, (char) 0xff, 0x10, 0x3c, 0x00, 0x7f };
+    const struct { const char* what; juce::MemoryBlock bytes; } cases[] = {
+        { "garbage", bytesOf ("lixo principal") },
+        { "cut short", bytesOf ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"5\"") },
+        { "binary", juce::MemoryBlock (binary, sizeof (binary)) },
+        { "another map's root", bytesOf ("<NOTEMAP schema=\"1\" complete=\"1\"/>") },
+        { "empty", juce::MemoryBlock() },
+    };
+
+    int n = 0;
+
+    for (const bool withLastGood : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (withLastGood ? ", with a last-good copy" : ", alone"));
+            side.reset();
+            folder = freshFolder ("damaged-" + juce::String (++n));
+            settingsFile = folder.getChildFile ("Belvarion.settings");
+            {
+                juce::FileOutputStream out (ccFile());
+                ASSERT_TRUE (out.openedOk());
+                out.write (c.bytes.getData(), c.bytes.getSize());
+            }
+
+            if (withLastGood)
+            {
+                ASSERT_TRUE (lastGoodCopyOf (ccFile()).replaceWithText (validCcMap));
+            }
+
+            // Three starts on the same folder.
+            side = std::make_unique<MidiSide> (host, settingsFile, &gate);
+            start();
+            restartSide();
+            restartSide();
+
+            const auto copies = corruptCopies (folder, "midi-cc-map.xml");
+
+            if (c.bytes.isEmpty())
+            {
+                EXPECT_TRUE (copies.isEmpty()) << "an empty file holds nothing to keep";
+            }
+            else
+            {
+                ASSERT_EQ (copies.size(), 1) << copies.joinIntoString (", ");
+                juce::MemoryBlock kept;
+                ASSERT_TRUE (folder.getChildFile (copies[0]).loadFileAsData (kept));
+                EXPECT_EQ (kept, c.bytes) << "kept byte for byte";
+            }
+
+            if (withLastGood)
+            {
+                EXPECT_EQ (ccFile().loadFileAsString(), validCcMap) << "repaired from the last-good copy";
+                EXPECT_EQ (side->state().controllerMap.size(), 1u);
+            }
+            else
+            {
+                juce::MemoryBlock still;
+                ccFile().loadFileAsData (still);
+                EXPECT_EQ (still, c.bytes) << "never overwritten by an empty map";
+                EXPECT_TRUE (side->state().controllerMap.empty());
+                EXPECT_TRUE (store().ccEmptyAutosaveBlocked);
+            }
+        }
+    }
+}
+
+TEST_F (MidiMapStoreTest, AMapThatCannotBeReadAtAllSuspendsThePairWithItsRealReason)
+{
+    const struct { const char* what; juce::File (*target) (const juce::File&); std::function<void (const juce::File&)> make;
+                   const char* reason; } cases[] = {
+        { "a folder", [] (const juce::File& f) { return f.getChildFile ("midi-note-map.xml"); },
+          [] (const juce::File& t) { t.createDirectory(); }, "é uma pasta" },
+        { "too large", [] (const juce::File& f) { return f.getChildFile ("midi-cc-map.xml"); },
+          [] (const juce::File& t)
+          {
+              t.replaceWithText ("<MIDIMAP");
+              ASSERT_EQ (::truncate (t.getFullPathName().toRawUTF8(), mapFileMaxBytes + 1), 0);
+          },
+          "é grande demais (8 MB)" },
+        { "a symbolic link", [] (const juce::File& f) { return f.getChildFile ("midi-cc-map.xml.last-good"); },
+          [] (const juce::File& t)
+          {
+              const auto elsewhere = t.getSiblingFile ("alvo.xml");
+              elsewhere.replaceWithText (validCcMap);
+              ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), t.getFullPathName().toRawUTF8()), 0);
+          },
+          "é um atalho (link simbólico), não um arquivo" },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        side.reset();
+        folder = freshFolder ("unusable-" + juce::String (++n));
+        settingsFile = folder.getChildFile ("Belvarion.settings");
+        ASSERT_TRUE (ccFile().replaceWithText (validCcMap) || c.target (folder) == ccFile());
+        const auto target = c.target (folder);
+        target.deleteFile();
+        c.make (target);
+        const auto sizeBefore = target.getSize();
+
+        side = std::make_unique<MidiSide> (host, settingsFile, &gate);
+        start();
+
+        EXPECT_TRUE (store().pairBlocked);
+        EXPECT_FALSE (store().ccFutureProtected || store().noteFutureProtected) << "nothing here is of a newer version";
+        EXPECT_EQ (store().unreadableFile, target.getFileName());
+        EXPECT_EQ (store().unreadableReason, juce::String::fromUTF8 (c.reason));
+        EXPECT_FALSE (store().saveMidiMapPair());
+        EXPECT_EQ (target.getSize(), sizeBefore) << "left as it is";
+        EXPECT_TRUE (corruptCopies (folder, target.getFileName()).isEmpty());
+    }
+}
+
+TEST_F (MidiMapStoreTest, AnUndecodableJournalIsSetAsideAndTheMapsComeFromTheirFiles)
+{
+    ASSERT_TRUE (ccFile().replaceWithText (validCcMap));
+    const auto journal = midiMapPairJournalFile (ccFile());
+    const juce::String garbage ("<BELVARION_MIDI_MAP_PAIR_TRANSACTION version=\"3\" state=\"pend");
+    ASSERT_TRUE (journal.replaceWithText (garbage));
+    start();
+
+    EXPECT_FALSE (store().pairBlocked);
+    EXPECT_TRUE (store().pairKnown);
+    EXPECT_EQ (side->state().controllerMap.size(), 1u);
+    EXPECT_FALSE (journal.exists());
+    ASSERT_TRUE (store().journalSetAsideAs.startsWith ("midi-cc-map.xml.pair-transaction.corrupt-")) << store().journalSetAsideAs;
+    EXPECT_EQ (folder.getChildFile (store().journalSetAsideAs).loadFileAsString(), garbage) << "kept byte for byte";
+    EXPECT_TRUE (host.hasLog ("MIDI MAP: journal do par ilegivel guardado em " + store().journalSetAsideAs
+                              + "; mapas restaurados dos proprios arquivos"));
+    EXPECT_FALSE (host.hasLog ("MIDI MAP: snapshot/journal do par invalido; gravacao suspensa para proteger os mapas"));
+
+    EXPECT_TRUE (store().saveMidiMapPair()) << "saving works again";
+    restartSide();
+    EXPECT_TRUE (store().journalSetAsideAs.isEmpty()) << "the journal the save wrote is a good one";
+    EXPECT_EQ (side->state().controllerMap.size(), 1u);
 }
 
 TEST_F (MidiMapStoreTest, ANewerSchemaIsNeitherReadNorOverwritten)

@@ -1,0 +1,143 @@
+#include "app/SettingsFileGuard.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace
+{
+    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    enum class PathKind { nothing, file, other };
+
+    PathKind pathKindOf (const juce::File& file)
+    {
+        struct stat st {};
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &st) != 0)
+            return errno == ENOENT ? PathKind::nothing : PathKind::other;
+
+        return S_ISREG (st.st_mode) ? PathKind::file : PathKind::other;
+    }
+
+    juce::File freeAsideFile (const juce::File& settings, const juce::String& stamp)
+    {
+        const auto base = settings.getFileName() + ".corrupt-" + stamp;
+        auto aside = settings.getSiblingFile (base);
+
+        for (int n = 2; aside.exists() || aside.isSymbolicLink(); ++n)
+        {
+            if (n > 10000)
+                return {};
+
+            aside = settings.getSiblingFile (base + "-" + juce::String (n));
+        }
+
+        return aside;
+    }
+
+    /** Why a regular file that exists was not read as settings. */
+    juce::String reasonNotRead (const juce::File& settings)
+    {
+        const auto size = settings.getSize();
+
+        if (size == 0)
+            return "vazio";
+
+        if (size > maxSettingsFileBytes)
+            return "grande demais";
+
+        juce::FileInputStream in (settings);
+
+        if (! in.openedOk())
+            return utf8 ("sem permissão de leitura");
+
+        return "danificado";
+    }
+}
+
+SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const juce::String& stamp)
+{
+    SettingsFileCheck check;
+    const auto name = settings.getFileName();
+
+    switch (pathKindOf (settings))
+    {
+        case PathKind::nothing:
+            return check;
+
+        case PathKind::other:
+            check.outcome = SettingsFileCheck::Outcome::notAFile;
+            check.reason = utf8 ("não é um arquivo");
+            juce::Logger::writeToLog ("SETTINGS: " + name + " nao e um arquivo; iniciando com as configuracoes padrao, "
+                                      "que nao poderao ser gravadas");
+            return check;
+
+        case PathKind::file:
+            break;
+    }
+
+    if (settings.getSize() > 0 && settings.getSize() <= maxSettingsFileBytes)
+    {
+        const juce::PropertiesFile probe (settings, belvarionSettingsOptions());
+
+        if (probe.isValidFile())
+        {
+            check.outcome = SettingsFileCheck::Outcome::readable;
+            return check;
+        }
+    }
+
+    check.reason = reasonNotRead (settings);
+    const auto bytes = juce::String (settings.getSize());
+    const auto aside = freeAsideFile (settings, stamp);
+
+    // A rename keeps every byte (and works for a file this process may not read); the path is then free for the
+    // defaults.
+    if (aside != juce::File() && settings.moveFileTo (aside) && aside.existsAsFile() && ! settings.exists())
+    {
+        check.outcome = SettingsFileCheck::Outcome::setAside;
+        check.asideName = aside.getFileName();
+        juce::Logger::writeToLog ("SETTINGS: " + name + " ilegivel (" + check.reason + ", " + bytes + " bytes); guardado em "
+                                  + check.asideName + "; iniciando com as configuracoes padrao");
+        return check;
+    }
+
+    check.outcome = SettingsFileCheck::Outcome::keptInPlace;
+    juce::Logger::writeToLog ("SETTINGS: " + name + " ilegivel (" + check.reason + ", " + bytes + " bytes) e nao pode ser "
+                              "guardado a parte; configuracoes padrao nesta sessao, sem gravar por cima do arquivo");
+    return check;
+}
+
+RecoveryNotice belvarionSettingsNoticeFor (const SettingsFileCheck& check)
+{
+    using Outcome = SettingsFileCheck::Outcome;
+    const auto title = utf8 ("Configurações não puderam ser lidas");
+
+    switch (check.outcome)
+    {
+        case Outcome::setAside:
+            return { title,
+                     utf8 ("O arquivo de configurações do Belvarion está ") + check.reason
+                         + utf8 (". Ele foi guardado como \"") + check.asideName
+                         + utf8 ("\", na mesma pasta, e nada foi apagado.\n\nO Belvarion abriu com as configurações "
+                                 "padrão: confira a interface de áudio, a cadeia e o volume master.") };
+
+        case Outcome::keptInPlace:
+            return { title,
+                     utf8 ("O arquivo de configurações do Belvarion está ") + check.reason
+                         + utf8 (" e não pôde ser guardado à parte.\n\nPara não perdê-lo, o Belvarion abriu com as "
+                                 "configurações padrão e não vai gravar configurações até ser fechado.") };
+
+        case Outcome::notAFile:
+            return { title,
+                     utf8 ("No lugar do arquivo de configurações do Belvarion há uma pasta ou outro item que não é um "
+                           "arquivo. Nada foi mexido.\n\nO Belvarion abriu com as configurações padrão e não vai "
+                           "conseguir gravá-las enquanto esse item estiver lá.") };
+
+        case Outcome::absent:
+        case Outcome::readable:
+            break;
+    }
+
+    return {};
+}

@@ -1,0 +1,96 @@
+#include "app/StaleTemporaryFiles.h"
+#include "app/AppPaths.h"
+#include "app/BootRecovery.h"
+#include "engine/content/TimbreLibrary.h"
+
+#include <map>
+#include <regex>
+#include <sys/stat.h>
+
+juce::String belvarionTemporaryFileTarget (const juce::String& fileName)
+{
+    // [.]<stem>_temp<hex>[[_]<n>][<ext>]: the stem is the target's name up to its last dot, the extension the rest;
+    // a number follows when the first random name was taken.
+    static const std::regex pattern (R"(^\.?(.+)_temp[0-9a-f]{1,8}(?:_?[0-9]+)?(\.[^.]*)?$)");
+    std::smatch match;
+    const auto name = fileName.toStdString();
+
+    if (! std::regex_match (name, match, pattern))
+        return {};
+
+    return juce::String::fromUTF8 ((match[1].str() + match[2].str()).c_str());
+}
+
+int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileNames& own, juce::Time olderThan)
+{
+    if (! folder.isDirectory())
+        return 0;
+
+    juce::StringArray removed;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*_temp*"))
+    {
+        const auto target = belvarionTemporaryFileTarget (file.getFileName());
+
+        if (target.isEmpty())
+            continue;
+
+        bool ours = own.names.contains (target);
+
+        for (const auto& prefix : own.prefixes)
+            ours = ours || (target.startsWith (prefix) && target.length() > prefix.length());
+
+        // Only plain files, never what a link points at; only what this run did not write.
+        struct stat st {};
+
+        if (! ours || ::lstat (file.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode)
+            || file.getLastModificationTime() >= olderThan)
+            continue;
+
+        if (file.deleteFile())
+            removed.add (file.getFileName());
+    }
+
+    if (! removed.isEmpty())
+        juce::Logger::writeToLog ("LIMPEZA: " + juce::String (removed.size()) + " temporario(s) de gravacao interrompida "
+                                  "removido(s) em " + folder.getFullPathName() + ": " + removed.joinIntoString (", "));
+
+    return removed.size();
+}
+
+int belvarionRemoveStaleTemporaryFilesAtStart()
+{
+    // Anything of these names that is already there was left by an earlier run; a few seconds of margin spare a
+    // file another process of the program might be finishing right now.
+    const auto olderThan = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0);
+    const auto settings = belvarionSettingsFile();
+
+    // Folder by folder (they may coincide): what the program writes there.
+    std::map<juce::String, OwnFileNames> folders;
+    auto add = [&folders] (const juce::File& file, const juce::StringArray& prefixes = {})
+    {
+        auto& own = folders[file.getParentDirectory().getFullPathName()];
+        own.names.addIfNotAlreadyThere (file.getFileName());
+        own.prefixes.addArray (prefixes);
+    };
+
+    add (settings, { settings.getFileName() + ".corrupt-", "audioSetup.recovered-", "chain.recovered-" });
+
+    for (auto* name : { "midi-cc-map.xml", "midi-note-map.xml" })
+        add (settings.getSiblingFile (name), { juce::String (name) + "." });
+
+    for (auto* name : { "PluginsComProblema.txt", "PluginsComProblema-crash-backup.txt", "PluginsComProblema-v1-backup.txt",
+                        "PluginsDesativados-v1-backup.txt", "PluginsDesativados-antes-da-revalidacao.txt" })
+        add (settings.getSiblingFile (name));
+
+    add (belvarionBootMarkerFile());
+    add (belvarionRecoveryStrikesFile());
+    add (VedizurTimbreLibrary::entriesCacheFile());
+
+    int removed = 0;
+
+    for (const auto& [path, own] : folders)
+        removed += belvarionRemoveStaleTemporaryFiles (juce::File (path), own, olderThan);
+
+    return removed;
+}

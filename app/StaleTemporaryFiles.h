@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The leftovers of interrupted saves. Every file the program writes goes through a temporary sibling that the
+    framework names "<stem>_temp<hex><ext>" (hidden with a leading "." for some writers) and moves over the target
+    when it is complete; a save cut short by a crash or a power loss leaves that temporary behind for good. Start-up
+    removes the ones of the program's own files, and nothing else.
+
+    Message thread, at start-up, before anything of this run writes. */
+struct OwnFileNames
+{
+    /** Exact names of files the program writes in a folder ("Belvarion.settings"). */
+    juce::StringArray names;
+    /** Beginnings of the names of files the program writes with a varying end ("chain.recovered-"). */
+    juce::StringArray prefixes;
+};
+
+/** The target a temporary file name stands for ("Belvarion.settings" for "Belvarion_temp3f2a9c1b.settings"), or
+    empty when the name is not that of a framework temporary file. */
+juce::String belvarionTemporaryFileTarget (const juce::String& fileName);
+
+/** Removes the regular files of `folder` whose name is a temporary of one of `own`'s names and that were last
+    modified before `olderThan`; logs one line naming them. Returns how many were removed. */
+int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileNames& own, juce::Time olderThan);
+
+/** Start-up: the same in every folder the program writes to (settings, boot recovery, the timbre index). */
+int belvarionRemoveStaleTemporaryFilesAtStart();

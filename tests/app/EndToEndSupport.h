@@ -1,0 +1,32 @@
+#pragma once
+
+// What every test that starts the real workstation does first.
+
+#include "app/BootRecovery.h"
+#include "services/DistributionConfig.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace belvarion::test
+{
+
+/** The update gate asks the distribution service at every start. Its address goes to a closed local port through
+    the settings, and every https request of a child goes through a proxy on a closed local port as well (for the
+    starts whose settings file is damaged on purpose and cannot carry the address): no test reaches the internet,
+    and the gate's "unavailable" path lets start-up go on. */
+inline void keepWorkstationOffTheInternet()
+{
+    const auto closed = "127.0.0.1:" + juce::String (LocalHttpServer::closedPort());
+    setEnv ("https_proxy", "http://" + closed);
+    setEnv ("HTTPS_PROXY", "http://" + closed);
+    setEnv ("no_proxy", {});
+    setEnv ("NO_PROXY", {});
+
+    juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+    store.setValue (BelvarionServices::distributionBaseUrlSettingKey, "https://" + closed);
+    ASSERT_TRUE (store.save());
+}
+
+} // namespace belvarion::test

@@ -1,0 +1,165 @@
+// The settings file as the main component finds it at start: damaged, empty, cut short, of another kind, or not a
+// file at all. The user's file is kept byte for byte before anything writes, the user is told, and the program
+// starts with defaults it can save.
+
+#include "app/SettingsFileGuard.h"
+#include "tests/app/MainComponentRig.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+
+namespace
+{
+    juce::Array<juce::File> keptCopies()
+    {
+        return belvarionSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                             "Belvarion.settings.corrupt-*");
+    }
+
+    void emptySettingsFolder()
+    {
+        const auto folder = belvarionSettingsFile().getParentDirectory();
+        folder.deleteRecursively();
+        folder.createDirectory();
+    }
+
+    /** A settings file of a real run: a chain, an audio setup and a master level. */
+    juce::MemoryBlock savedSettings()
+    {
+        emptySettingsFolder();
+        MainComponentRig::writeSetting ("chain", "<CHAIN inputEnabled=\"0\" masterDb=\"-4.5\"><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
+        MainComponentRig::writeSetting ("audioSetup", "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Placa Teste\"/>");
+        juce::MemoryBlock bytes;
+        belvarionSettingsFile().loadFileAsData (bytes);
+        return bytes;
+    }
+}
+
+TEST (MainComponentSettings, AnUnreadableSettingsFileIsKeptAsACopyBeforeAnythingWrites)
+{
+    const auto saved = savedSettings();
+    ASSERT_GT (saved.getSize(), 100u);
+    const char binary[] = { 'V', 'A', 'L', 'U', 0, (char) 0xff, (char) 0xfe, 0x01 };
+
+    const struct { const char* what; juce::MemoryBlock bytes; const char* reason; } cases[] = {
+        { "empty", {}, "vazio" },
+        { "cut short", juce::MemoryBlock (saved.getData(), saved.getSize() / 2), "danificado" },
+        { "garbage", juce::MemoryBlock ("configuracoes?", 14), "danificado" },
+        { "binary", juce::MemoryBlock (binary, sizeof (binary)), "danificado" },
+        { "another document", juce::MemoryBlock ("<?xml version=\"1.0\"?>\n<MIDIMAP/>\n", 33), "danificado" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptySettingsFolder();
+
+        {
+            juce::FileOutputStream out (belvarionSettingsFile());
+            ASSERT_TRUE (out.openedOk());
+            out.write (c.bytes.getData(), c.bytes.getSize());
+        }
+
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        const auto copies = keptCopies();
+        ASSERT_EQ (copies.size(), 1);
+
+        const auto line = "SETTINGS: Belvarion.settings ilegivel (" + juce::String (c.reason) + ", "
+                          + juce::String (c.bytes.getSize()) + " bytes); guardado em " + copies[0].getFileName()
+                          + "; iniciando com as configuracoes padrao";
+        EXPECT_TRUE (rig.log.has (line)) << rig.log.all().joinIntoString ("\n");
+        EXPECT_TRUE (rig.log.has ("AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
+
+        // Defaults, and they are saved: the next start reads a whole settings file.
+        EXPECT_EQ (mc.getChain().slot (0).slotId, "internal:timbres");
+        rig.stop();
+        EXPECT_TRUE (MainComponentRig::settingsOnDisk()->isValidFile());
+        EXPECT_TRUE (MainComponentRig::chainOnDisk().isNotEmpty());
+
+        // The user's file, byte for byte, beside it.
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (copies[0].loadFileAsData (kept));
+        EXPECT_EQ (kept, c.bytes);
+
+        rig.log.clear();
+        rig.start();
+        EXPECT_EQ (keptCopies().size(), 1) << "a readable file is never set aside";
+        EXPECT_EQ (rig.log.count ("SETTINGS:"), 0);
+    }
+}
+
+TEST (MainComponentSettings, AReadableSettingsFileIsUsedAsItIs)
+{
+    savedSettings();
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    EXPECT_TRUE (keptCopies().isEmpty());
+    EXPECT_EQ (rig.log.count ("SETTINGS:"), 0);
+    EXPECT_DOUBLE_EQ (mc.getMasterSlider().getValue(), -4.5);
+}
+
+TEST (MainComponentSettings, AFolderInPlaceOfTheSettingsFileIsLeftAloneAndNothingClaimsASave)
+{
+    emptySettingsFolder();
+    const auto path = belvarionSettingsFile();
+    ASSERT_TRUE (path.createDirectory());
+    ASSERT_TRUE (path.getChildFile ("dentro.txt").replaceWithText ("do usuario"));
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    EXPECT_TRUE (rig.log.has ("SETTINGS: Belvarion.settings nao e um arquivo; iniciando com as configuracoes padrao, que nao "
+                              "poderao ser gravadas"));
+    EXPECT_TRUE (rig.log.has ("AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
+    EXPECT_FALSE (mc.getAudioDeviceHost().promoteGoodAudioNow());
+    EXPECT_FALSE (rig.log.has ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa"));
+    rig.stop();
+
+    EXPECT_TRUE (path.isDirectory());
+    EXPECT_EQ (path.getChildFile ("dentro.txt").loadFileAsString(), "do usuario");
+    EXPECT_TRUE (keptCopies().isEmpty());
+}
+
+TEST (MainComponentSettings, AFileThatCannotBeMovedAsideIsNeverWrittenOver)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write into a read-only folder";
+
+    const auto saved = savedSettings();
+    const juce::MemoryBlock damaged (saved.getData(), saved.getSize() / 2);
+    ASSERT_TRUE (belvarionSettingsFile().replaceWithData (damaged.getData(), damaged.getSize()));
+    const auto folder = belvarionSettingsFile().getParentDirectory();
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+    {
+        MainComponentRig rig;
+        rig.start();
+        rig.stop();
+        EXPECT_EQ (rig.log.count ("SETTINGS: Belvarion.settings ilegivel (danificado"), 1);
+    }
+
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, damaged);
+}
+
+TEST (MainComponentSettings, TheNoticeNamesTheKeptCopy)
+{
+    SettingsFileCheck check;
+    check.outcome = SettingsFileCheck::Outcome::setAside;
+    check.reason = "danificado";
+    check.asideName = "Belvarion.settings.corrupt-20260101-120000";
+    const auto notice = belvarionSettingsNoticeFor (check);
+    EXPECT_EQ (notice.title, juce::String::fromUTF8 ("Configurações não puderam ser lidas"));
+    EXPECT_EQ (notice.message, juce::String::fromUTF8 (
+        "O arquivo de configurações do Belvarion está danificado. Ele foi guardado como "
+        "\"Belvarion.settings.corrupt-20260101-120000\", na mesma pasta, e nada foi apagado.\n\nO Belvarion abriu com "
+        "as configurações padrão: confira a interface de áudio, a cadeia e o volume master."));
+
+    check.outcome = SettingsFileCheck::Outcome::readable;
+    EXPECT_TRUE (belvarionSettingsNoticeFor (check).title.isEmpty());
+}

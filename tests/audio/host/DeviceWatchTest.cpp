@@ -1,0 +1,131 @@
+// The device watch of the housekeeping tick: a device that stops behind the program's back (a sound server that
+// went away closes its device) or whose callbacks stop is closed, never promoted, and its setup opened again once
+// the device is back; and a promotion is only ever reported when it reached the disk.
+
+#include "tests/audio/host/AudioRig.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::host;
+using belvarion::audiohost::AudioDeviceHost;
+
+namespace
+{
+    const juce::String savedSetup ("<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Placa Teste\" "
+                                   "audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"128\"/>");
+}
+
+TEST (DeviceWatch, ADeviceStoppedBehindTheProgramsBackIsClosedNeverPromotedAndReopenedWhenBack)
+{
+    AudioRig rig ({ FakeDeviceSpec {} });
+    rig.owner.properties.setValue ("audioSetup", savedSetup);
+    rig.start();
+    ASSERT_NE (rig.device(), nullptr);
+    rig.host->watchDevice (1);
+    EXPECT_TRUE (rig.host->deviceRunning());
+
+    // The server's shutdown closes the device under the device manager's feet.
+    rig.device()->close();
+    rig.host->watchDevice (1);
+
+    EXPECT_TRUE (rig.host->deviceLost());
+    EXPECT_EQ (rig.device(), nullptr) << "the dead device is let go";
+    EXPECT_EQ (rig.log.first ("AUDIO_DEVICE_LOST"), "AUDIO_DEVICE_LOST type=\"Fake\" device=\"Placa Teste\" reason=parado");
+    EXPECT_EQ (rig.owner.properties.getValue ("audioSetupHealthy"), "");
+    EXPECT_EQ (rig.owner.tooltip, juce::String::fromUTF8 ("A interface de áudio parou. O Belvarion vai reabri-la assim que ela voltar."));
+    EXPECT_FALSE (rig.host->promoteGoodAudioNow());
+    EXPECT_FALSE (rig.owner.properties.containsKey ("audioSetupGood"));
+    EXPECT_TRUE (rig.log.has ("AUDIO_GOOD: dispositivo de audio parado; setup nao promovido"));
+
+    // Still away: listed but refusing to open. The same failure is logged once however many ticks pass.
+    FakeDeviceSpec refusing;
+    refusing.failToOpen = true;
+    rig.world.setDevices ({ refusing });
+
+    for (int tick = 0; tick < 3; ++tick)
+        rig.host->watchDevice (1);
+
+    EXPECT_EQ (rig.log.count ("AUDIO_DEVICE_REOPEN_FAILED type=\"Fake\" error="), 1);
+    EXPECT_EQ (rig.device(), nullptr);
+    EXPECT_TRUE (rig.host->deviceLost());
+
+    // Back: the lost setup opens again, with its rate and buffer.
+    rig.world.setDevices ({ FakeDeviceSpec {} });
+    rig.host->watchDevice (1);
+
+    ASSERT_NE (rig.device(), nullptr);
+    EXPECT_FALSE (rig.host->deviceLost());
+    EXPECT_TRUE (rig.host->deviceRunning());
+    EXPECT_EQ (rig.device()->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (rig.device()->getCurrentBufferSizeSamples(), 128);
+    EXPECT_EQ (rig.device()->getActiveInputChannels().countNumberOfSetBits(), 0) << "no input behind the user's back";
+    EXPECT_TRUE (rig.log.has ("AUDIO_DEVICE_REOPENED type=\"Fake\" device=\"Placa Teste\""));
+    EXPECT_EQ (rig.owner.properties.getValue ("audioSetupHealthy"), "1");
+    EXPECT_TRUE (rig.host->lastAudioError.isEmpty());
+    EXPECT_TRUE (rig.world.runBlocks (2));
+
+    EXPECT_TRUE (rig.host->promoteGoodAudioNow());
+    EXPECT_TRUE (rig.owner.properties.getValue ("audioSetupGood").contains ("audioDeviceRate=\"48000.0\""));
+}
+
+TEST (DeviceWatch, ADeviceWhoseBlocksStopArrivingIsTakenAsLost)
+{
+    AudioRig rig ({ FakeDeviceSpec {} });
+    rig.start();
+    ASSERT_NE (rig.device(), nullptr);
+
+    // A device that never delivered a block is not judged by its silence.
+    for (int tick = 0; tick < 2 * AudioDeviceHost::stalledTicks; ++tick)
+        rig.host->watchDevice (0);
+
+    EXPECT_FALSE (rig.host->deviceLost());
+
+    uint64_t blocks = 0;
+
+    for (int tick = 0; tick < 3; ++tick)
+        rig.host->watchDevice (blocks += 100);
+
+    for (int tick = 1; tick < AudioDeviceHost::stalledTicks; ++tick)
+        rig.host->watchDevice (blocks);
+
+    EXPECT_FALSE (rig.host->deviceLost()) << "one tick short of the limit";
+    rig.host->watchDevice (blocks);
+
+    EXPECT_TRUE (rig.host->deviceLost());
+    EXPECT_EQ (rig.log.first ("AUDIO_DEVICE_LOST"), "AUDIO_DEVICE_LOST type=\"Fake\" device=\"Placa Teste\" reason=sem callbacks");
+
+    // The same device is offered: it is opened again at the next tick.
+    rig.host->watchDevice (blocks);
+    EXPECT_FALSE (rig.host->deviceLost());
+    ASSERT_NE (rig.device(), nullptr);
+    EXPECT_TRUE (rig.device()->isPlaying());
+}
+
+TEST (DeviceWatch, APromotionThatCannotBeSavedIsTakenBackAndSaysSo)
+{
+    AudioRig rig ({ FakeDeviceSpec {} });
+    rig.start();
+    const juce::String earlierGood ("<DEVICESETUP deviceType=\"Antiga\"/>");
+    rig.owner.properties.setValue ("audioSetupGood", earlierGood);
+    rig.owner.properties.setValue ("audioSetupPending", 1);
+    ASSERT_TRUE (rig.owner.properties.save());
+
+    // The settings path turns into a folder: no save can succeed.
+    ASSERT_TRUE (rig.settings.file.deleteFile());
+    ASSERT_TRUE (rig.settings.file.createDirectory());
+
+    EXPECT_FALSE (rig.host->promoteGoodAudioNow());
+    EXPECT_EQ (rig.owner.properties.getValue ("audioSetupGood"), earlierGood) << "memory follows the disk";
+    EXPECT_EQ (rig.owner.properties.getValue ("audioSetupPending"), "1");
+    EXPECT_FALSE (rig.log.has ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa"));
+    EXPECT_EQ (rig.log.first ("AUDIO_GOOD: falha"),
+               "AUDIO_GOOD: falha ao gravar as configuracoes em " + rig.settings.file.getFullPathName()
+                   + "; setup de audio nao promovido");
+
+    // A file again: the promotion reaches the disk and only then is reported.
+    ASSERT_TRUE (rig.settings.file.deleteRecursively());
+    EXPECT_TRUE (rig.host->promoteGoodAudioNow());
+    EXPECT_TRUE (rig.log.has ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa"));
+    juce::PropertiesFile onDisk (rig.settings.file, juce::PropertiesFile::Options());
+    EXPECT_TRUE (onDisk.getValue ("audioSetupGood").contains ("deviceType=\"Fake\"")) << onDisk.getValue ("audioSetupGood");
+    EXPECT_EQ (onDisk.getValue ("audioSetupPending"), "");
+}
