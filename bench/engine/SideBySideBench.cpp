@@ -14,11 +14,16 @@
 // Each iteration renders one block of each, timed separately, one after the other.
 //
 // Counters:
-//   engine_rtf, fluid_rtf, gm_rtf   render time / audio time of each
+//   engine_rtf, fluid_rtf, gm_rtf   render time / audio time of each (mean over the blocks)
+//   *_median                        the same for the median block: on a machine shared with other work, a block
+//                                   that lost the processor to another process moves the mean, not the median
 //   notes                           sample voices sounding in the engine (one stereo voice per note)
 //   fluid_voices, gm_voices         the peer's voices sounding (mono voices)
 //   fluid_ratio, gm_ratio           how many times faster the engine is per stereo note: the peer's cost of two
 //                                   of its mono voices (one stereo note) over the engine's cost of one note
+//   *_ratio_median                  the same from the median blocks
+//   *_cpu, *_ratio_cpu              the same from the calling thread's processor time (CLOCK_THREAD_CPUTIME_ID):
+//                                   the time the thread ran, whatever else shares the core
 
 #include "bench/engine/BenchLayerEngine.h"
 #include "bench/engine/BenchSoundFont.h"
@@ -29,8 +34,10 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -96,7 +103,8 @@ namespace
         int voices() const noexcept { return fluid_synth_get_active_voice_count (synth); }
 
         bool ready = false;
-        double seconds = 0.0;
+        double seconds = 0.0, cpuSeconds = 0.0;
+        std::vector<double> blocks;
 
     private:
         fluid_settings_t* settings = nullptr;
@@ -137,12 +145,23 @@ namespace
         }
     }
 
-    template <typename Fn>
-    double timed (Fn&& fn)
+    double threadSeconds() noexcept
     {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
+
+    /** Runs `fn`; returns the time it took and adds the processor time this thread spent on it to `cpu`. */
+    template <typename Fn>
+    double timed (Fn&& fn, double& cpu)
+    {
+        const double cpuStart = threadSeconds();
         const auto start = Clock::now();
         fn();
-        return std::chrono::duration<double> (Clock::now() - start).count();
+        const double wall = std::chrono::duration<double> (Clock::now() - start).count();
+        cpu += threadSeconds() - cpuStart;
+        return wall;
     }
 
     void sideBySide (benchmark::State& state)
@@ -185,24 +204,47 @@ namespace
         }
 
         const int sounding = soundingSampleVoices (*engine);
-        double engineSeconds = 0.0;
+        double engineSeconds = 0.0, engineCpu = 0.0;
+        std::vector<double> engineBlocks;
+        engineBlocks.reserve (1 << 16);
+
+        for (auto* peer : { fluid.get(), gm.get() })
+            if (peer != nullptr)
+                peer->blocks.reserve (1 << 16);
 
         for (auto _ : state)
         {
-            const double e = timed ([&] { engine->processBlock (out, none); });
+            const double e = timed ([&] { engine->processBlock (out, none); }, engineCpu);
             benchmark::DoNotOptimize (out.getReadPointer (0));
             engineSeconds += e;
+            engineBlocks.push_back (e);
 
             for (auto* peer : { fluid.get(), gm.get() })
+            {
                 if (peer != nullptr)
-                    peer->seconds += timed ([peer] { peer->render(); });
+                {
+                    const double p = timed ([peer] { peer->render(); }, peer->cpuSeconds);
+                    peer->seconds += p;
+                    peer->blocks.push_back (p);
+                }
+            }
 
             state.SetIterationTime (e);
         }
 
+        // The mean, and the median block (which a preemption by another process on a shared machine cannot move).
+        const auto median = [] (std::vector<double>& v)
+        {
+            std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+
         const double audio = (double) state.iterations() * blockSeconds;
-        const double engineRtf = engineSeconds / audio;
+        const double engineRtf = engineSeconds / audio, engineMedian = median (engineBlocks) / blockSeconds;
         state.counters["engine_rtf"] = engineRtf;
+        state.counters["engine_median"] = engineMedian;
+        const double engineCpuRtf = engineCpu / audio;
+        state.counters["engine_cpu"] = engineCpuRtf;
         state.counters["notes"] = sounding;
 
         const auto report = [&] (Peer* peer, const std::string& name)
@@ -210,13 +252,20 @@ namespace
             if (peer == nullptr)
                 return;
 
-            const double rtf = peer->seconds / audio;
+            const double rtf = peer->seconds / audio, peerMedian = median (peer->blocks) / blockSeconds;
             const int voices = peer->voices();
             state.counters[name + "_rtf"] = rtf;
+            state.counters[name + "_median"] = peerMedian;
+            const double cpuRtf = peer->cpuSeconds / audio;
+            state.counters[name + "_cpu"] = cpuRtf;
             state.counters[name + "_voices"] = voices;
 
             if (voices > 0 && sounding > 0)
+            {
                 state.counters[name + "_ratio"] = (rtf / (voices / 2.0)) / (engineRtf / sounding);
+                state.counters[name + "_ratio_median"] = (peerMedian / (voices / 2.0)) / (engineMedian / sounding);
+                state.counters[name + "_ratio_cpu"] = (cpuRtf / (voices / 2.0)) / (engineCpuRtf / sounding);
+            }
         };
 
         report (fluid.get(), "fluid");
