@@ -51,15 +51,18 @@ namespace
         *engine.rvbon = true;
         host.startPadSynth (padChannel);
 
-        // The held notes: layer by layer in turn, each layer's keys rising in thirds from C2.
-        for (int k = 0; k < notes; ++k)
-            host.send (juce::MidiMessage::noteOn (k % sampleLayers + 1, 36 + 3 * (k / sampleLayers), (juce::uint8) (70 + k % 50)));
-
+        // The organ's and the pad's chords in a block of their own (the pad synthesizer takes a bounded number of
+        // events a block), then the held notes: layer by layer in turn, each layer's keys rising in thirds from C2.
         for (int key : { 48, 52, 55, 60, 64, 67, 72, 76, 79, 84 })
             host.send (juce::MidiMessage::noteOn (organLayer + 1, key, (juce::uint8) 100));
 
         for (int key : { 48, 55, 60, 64 })
             host.send (juce::MidiMessage::noteOn (padChannel, key, (juce::uint8) 90));
+
+        host.process();
+
+        for (int k = 0; k < notes; ++k)
+            host.send (juce::MidiMessage::noteOn (k % sampleLayers + 1, 36 + 3 * (k / sampleLayers), (juce::uint8) (70 + k % 50)));
 
         // Two seconds in: past the attacks and the rotors' spin-up.
         for (int b = 0; b < (int) (2.0 * hostSampleRate / blockSize); ++b)
