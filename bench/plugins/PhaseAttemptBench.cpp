@@ -7,9 +7,17 @@
 
 namespace
 {
+    /** The scanner logs every progress event; the benchmark's output keeps only its figures. */
+    struct SilentLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    };
+
     void phaseAttempt (benchmark::State& state)
     {
         static juce::ScopedJuceInitialiser_GUI framework;
+        static SilentLogger silent;
+        juce::Logger::setCurrentLogger (&silent);
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("belvarion-bench-scan-" + juce::String (juce::Time::currentTimeMillis()));
         folder.getChildFile ("Empty.vst3").createDirectory();
@@ -34,6 +42,7 @@ namespace
         }
 
         folder.deleteRecursively();
+        juce::Logger::setCurrentLogger (nullptr);
     }
 }
 
