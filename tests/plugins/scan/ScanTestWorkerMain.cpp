@@ -67,7 +67,32 @@ public:
 
         auto result = PluginScannerSubprocess::makeBaseResult (request);
 
-        if (request.phase == phaseVst3Inventory)
+        if (kind == "generic" && request.phase == phaseDiscovery)
+        {
+            // Two descriptions, the second of which dies when it is validated.
+            result->setAttribute ("status", "discovered");
+            auto* list = result->createNewChildElement ("DESCRIPTIONS");
+
+            for (auto name : { "Good", "Dies" })
+            {
+                juce::PluginDescription d;
+                d.name = name;
+                d.pluginFormatName = request.format;
+                d.fileOrIdentifier = request.path;
+                d.uniqueId = name[0];
+                list->addChildElement (d.createXml().release());
+            }
+
+            list->createNewChildElement ("NOT_A_PLUGIN");
+        }
+        else if (kind == "generic" && request.phase == phaseValidation)
+        {
+            if (request.payload.contains ("Dies"))
+                std::_Exit (139);
+
+            result->setAttribute ("status", "loaded_success");
+        }
+        else if (request.phase == phaseVst3Inventory)
         {
             result->setAttribute ("status", "inventoried");
 

@@ -5,6 +5,27 @@
 using namespace BelvarionPluginScan;
 using belvarion::test::ScanHarness;
 
+namespace
+{
+    struct NamedFormatForScan : juce::AudioPluginFormat
+    {
+        explicit NamedFormatForScan (juce::String n) : name (std::move (n)) {}
+        juce::String getName() const override { return name; }
+        void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}
+        bool fileMightContainThisPluginType (const juce::String&) override { return true; }
+        juce::String getNameOfPluginFromIdentifier (const juce::String& f) override { return f; }
+        bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
+        bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
+        bool canScanForPlugins() const override { return true; }
+        bool isTrivialToScan() const override { return false; }
+        juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return { "inner" }; }
+        juce::FileSearchPath getDefaultLocationsToSearch() override { return juce::FileSearchPath ("/usr/lib/vst3"); }
+        bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
+        void createPluginInstance (const juce::PluginDescription&, double, int, PluginCreationCallback cb) override { cb (nullptr, "no"); }
+        juce::String name;
+    };
+}
+
 TEST (ScanTimeout, PerPluginDeadlineFromTheEnvironment)
 {
     const std::pair<const char*, int> cases[] = {
@@ -228,6 +249,37 @@ TEST (ScanCoordinator, AChildThatNeverAnswersTimesOutWithoutBlockingThePlugin)
     EXPECT_TRUE (ScanHarness::noZombie());
 }
 
+TEST (ScanCoordinator, OtherFormatsAreDiscoveredThenValidatedOneDescriptionAtATime)
+{
+    ScanHarness h ("generic");
+    NamedFormatForScan format ("AudioUnit");
+    juce::OwnedArray<juce::PluginDescription> results;
+    const juce::String id = "AudioUnit:Synths/aumu,abcd,Fake";
+
+    // One description validated, one whose child died, one element that is not a description: listed, not blocked.
+    EXPECT_TRUE (h.scanner->findPluginTypesFor (format, results, id));
+    ASSERT_EQ (results.size(), 1);
+    EXPECT_EQ (results[0]->name, "Good");
+
+    const auto records = h.records();
+    ASSERT_EQ (records.size(), 2);
+    EXPECT_EQ (records[0]["status"].toString(), "loaded_success");
+    EXPECT_EQ (records[0]["name"].toString(), "Good");
+    EXPECT_EQ (records[1]["status"].toString(), "crash");
+    EXPECT_EQ (records[1]["name"].toString(), "Dies");
+    EXPECT_EQ (h.logLines ("PLUGIN_SCAN candidate_done")[0],
+               "PLUGIN_SCAN candidate_done format=AudioUnit path=" + id
+               + " discovered=2 validated=1 fatal=1 retryable_or_skipped=1");
+    EXPECT_TRUE (h.scanner->consumeLastScanWasInconclusive());   // the element that was not a description
+
+    // A system unit never starts a child.
+    results.clear();
+    EXPECT_TRUE (h.scanner->findPluginTypesFor (format, results, "AudioUnit:Mixers/aumx,mcmx,appl"));
+    EXPECT_EQ (h.records().getLast()["status"].toString(), "skipped_system_component");
+    EXPECT_EQ (h.logLines ("PLUGIN_SCAN skip_system_component path=AudioUnit:Mixers/aumx,mcmx,appl").size(), 1);
+    EXPECT_TRUE (ScanHarness::noZombie());
+}
+
 TEST (ScanCoordinator, PreflightReports)
 {
     juce::String path = "AudioUnit:Mixers/aumx,mcmx,appl";
@@ -298,40 +350,20 @@ TEST (CandidateSearch, BackgroundSearchHandsItsResultOutOnce)
     EXPECT_EQ (r->error, "Falha ao procurar plugins.");
 }
 
-namespace
-{
-    struct NamedFormat : juce::AudioPluginFormat
-    {
-        explicit NamedFormat (juce::String n) : name (std::move (n)) {}
-        juce::String getName() const override { return name; }
-        void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}
-        bool fileMightContainThisPluginType (const juce::String&) override { return true; }
-        juce::String getNameOfPluginFromIdentifier (const juce::String& f) override { return f; }
-        bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
-        bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
-        bool canScanForPlugins() const override { return true; }
-        bool isTrivialToScan() const override { return false; }
-        juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return { "inner" }; }
-        juce::FileSearchPath getDefaultLocationsToSearch() override { return juce::FileSearchPath ("/usr/lib/vst3"); }
-        bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
-        void createPluginInstance (const juce::PluginDescription&, double, int, PluginCreationCallback cb) override { cb (nullptr, "no"); }
-        juce::String name;
-    };
-}
 
 TEST (CandidateSearch, ASearchNeedsFoldersUnlessAnAudioUnitFormatIsThere)
 {
     juce::AudioPluginFormatManager vst3Only;
-    vst3Only.addFormat (new NamedFormat ("VST3"));
+    vst3Only.addFormat (new NamedFormatForScan ("VST3"));
     EXPECT_FALSE (podeIniciarBusca (vst3Only, 0));
     EXPECT_TRUE (podeIniciarBusca (vst3Only, 1));
 
     juce::AudioPluginFormatManager withAu;
-    withAu.addFormat (new NamedFormat ("VST3"));
-    withAu.addFormat (new NamedFormat ("AudioUnit"));
+    withAu.addFormat (new NamedFormatForScan ("VST3"));
+    withAu.addFormat (new NamedFormatForScan ("AudioUnit"));
     EXPECT_TRUE (podeIniciarBusca (withAu, 0));
 
-    NamedFormat inner ("VST3");
+    NamedFormatForScan inner ("VST3");
     PreparedPluginFormat prepared (inner, { "/one.vst3", "/two.vst3" });
     EXPECT_EQ (prepared.searchPathsForPlugins (juce::FileSearchPath ("/elsewhere"), true, true).joinIntoString (","),
                "/one.vst3,/two.vst3");
