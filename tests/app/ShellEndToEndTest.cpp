@@ -328,8 +328,11 @@ TEST_F (ShellEndToEnd, AStartBesideAPlugInsFolderInstallsTheOwnPlugIn)
     ASSERT_TRUE (app.start ({ exe.getFullPathName() }));
     EXPECT_TRUE (app.waitForLineContaining ("PLUGIN: Belvarion.vst3 instalado", startTimeoutMs, &lines))
         << lines.joinIntoString ("\n");
+
     if (! contains (lines, "WINDOW: outer="))
+    {
         EXPECT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines));
+    }
 
     quitWorkstation (app);
 
