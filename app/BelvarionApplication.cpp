@@ -8,6 +8,9 @@
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
 #include "app/StaleTemporaryFiles.h"
+#include "app/startup/StartupCheckThread.h"
+#include "app/startup/StartupWindow.h"
+#include "BelvarionBinaryData.h"
 #include "plugins/PluginScannerSubprocess.h"
 #include "services/DesktopUpdatePolicy.h"
 #include "services/DesktopUpdater.h"
@@ -87,6 +90,8 @@ BelvarionApplication::~BelvarionApplication()
     aliveFlag.reset();
     loadGate.reset();
     mainWindow.reset();
+    startupCheckThread.reset();
+    startupWindow.reset();
     splashWindow.reset();
     pendingTeardownCallback = nullptr;
     pluginScanWorker.reset();
@@ -201,15 +206,56 @@ void BelvarionApplication::installLogging()
 
 void BelvarionApplication::beginPostUpdateStartup()
 {
-    if (mainWindow != nullptr)
+    if (startupWindow != nullptr || mainWindow != nullptr)
         return;
 
     if (selfTestMode())
+    {
         juce::Logger::writeToLog ("SELFTEST: pulando a primeira configuracao");
+        beginMainWindow();
+        return;
+    }
 
-    // The first-run panel and its library check come with the distribution services; until then the
-    // workstation opens directly.
-    beginMainWindow();
+    const auto logo = juce::ImageCache::getFromMemory (BelvarionBinaryData::logo_round_png,
+                                                       BelvarionBinaryData::logo_round_pngSize);
+    startupWindow.reset();
+    startupWindow = std::make_unique<StartupWindow> (logo);
+
+    auto& panel = startupWindow->getPanel();
+    panel.showChecking();
+    panel.onContinue = [this, alive = aliveFlag]
+    {
+        if (alive->load())
+            beginMainWindow();
+    };
+
+    startStartupCheck();
+}
+
+void BelvarionApplication::startStartupCheck()
+{
+    retireCheckThreadNonBlocking (startupCheckThread);
+
+    startupCheckThread = std::make_unique<BelvarionStartupCheckThread> (
+        [this, alive = aliveFlag] (BelvarionServices::StartupCheck check)
+        {
+            if (alive->load())
+                handleStartupCheck (std::move (check));
+        });
+
+    startupCheckThread->startThread (juce::Thread::Priority::normal);
+}
+
+void BelvarionApplication::handleStartupCheck (BelvarionServices::StartupCheck check)
+{
+    if (startupWindow == nullptr)
+        return;
+
+    applyStartupCheck (startupWindow->getPanel(), check, [this, alive = aliveFlag]
+    {
+        if (alive->load())
+            startStartupCheck();
+    });
 }
 
 void BelvarionApplication::beginMainWindow()
@@ -225,6 +271,7 @@ void BelvarionApplication::beginMainWindow()
             return;
 
         splashWindow = std::make_unique<SplashWindow>();
+        startupWindow.reset();
 
         juce::Timer::callAfterDelay (100, [this, alive]
         {
@@ -382,8 +429,18 @@ void BelvarionApplication::shutdown()
     quitAfterTeardown = false;
     pendingTeardownCallback = nullptr;
 
+    // A check blocked on the network gets one bounded wait and is then left to end in the background.
+    if (startupCheckThread != nullptr)
+    {
+        if (! stopCheckThreadBefore (*startupCheckThread, juce::Time::getMillisecondCounter() + 2000))
+            juce::Logger::writeToLog ("SHUTDOWN: uma verificacao de rede nao parou em 2 s; segue em segundo plano");
+
+        retireCheckThreadNonBlocking (startupCheckThread);
+    }
+
     loadGate.reset();
     splashWindow.reset();
+    startupWindow.reset();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::ImageCache::setCacheTimeout (0);

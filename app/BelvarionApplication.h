@@ -10,7 +10,10 @@
 #include <memory>
 
 class SplashWindow;
+class StartupWindow;
+class BelvarionStartupCheckThread;
 class MainComponent;
+namespace BelvarionServices { struct StartupCheck; }
 namespace BelvarionPluginScan { class PluginScannerSubprocess; }
 
 /** Writes every log message to standard output, one line each, flushed at once (self-test mode). Any thread. */
@@ -21,7 +24,7 @@ public:
 };
 
 /** The application object: decides whether this process is a scanner child or the workstation, sets up logging,
-    crash handling and boot recovery, leads through the splash to the main window, and owns the orderly shutdown.
+    crash handling and boot recovery, leads through the start-up window and the splash to the main window, and owns the orderly shutdown.
     Message thread only. */
 class BelvarionApplication : public juce::JUCEApplication,
                              private juce::AsyncUpdater,
@@ -47,6 +50,11 @@ public:
     void beginPostUpdateStartup();
     void beginMainWindow();
     void createMainWindow();
+
+    /** Retires the running start-up check without blocking and starts a new one. */
+    void startStartupCheck();
+    /** The start-up panel's next state after a check; ignored once the start-up window is gone. */
+    void handleStartupCheck (BelvarionServices::StartupCheck check);
 
     /** Starts, or joins, the two-phase teardown of the main window; `quit` asks the framework to quit afterwards. */
     void requestMainWindowTeardown (std::function<void()> callback, bool quit);
@@ -103,6 +111,8 @@ private:
     bool teardownRequested = false;
     bool quitAfterTeardown = false;
     std::unique_ptr<SplashWindow> splashWindow;
+    std::unique_ptr<StartupWindow> startupWindow;
+    std::unique_ptr<BelvarionStartupCheckThread> startupCheckThread;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<LoadGate> loadGate;
     std::shared_ptr<std::atomic<bool>> aliveFlag;

@@ -1,0 +1,333 @@
+// The start-up check: what the panel shows for a check result (installed library, earlier choice, offline, a
+// cached-only catalogue), the check thread's posted result, its cancellation (also of a real blocked fetch), and
+// retiring a thread that will not stop without blocking the caller.
+
+#include "app/startup/StartupCheckThread.h"
+#include "tests/app/startup/StartupTestSupport.h"
+#include "services/InstalledLibraries.h"
+#include "tests/support/DistributionRedirect.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::test;
+using namespace belvarion::test::startup;
+using BelvarionServices::StartupCheck;
+
+namespace
+{
+    juce::String u (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+
+    StartupCheck checkWith (bool libraryChecked, bool libraryInstalled, bool live, bool cached, bool withPack)
+    {
+        StartupCheck check;
+        check.installedLibraryChecked = libraryChecked;
+        check.hasInstalledLibrary = libraryInstalled;
+        check.catalogFetchedLive = live;
+        check.catalogFromCache = cached;
+
+        if (withPack)
+        {
+            check.manifest.ok = true;
+            check.manifest.packs.push_back (downloadablePack ("dezav-offline", 350000000, 400000000));
+        }
+
+        return check;
+    }
+
+    struct DecisionFixture : public ::testing::Test
+    {
+        ScopedPlaces places;
+        std::unique_ptr<StartupPanel> panel = std::make_unique<StartupPanel> (juce::Image());
+        int continues = 0, retries = 0;
+
+        DecisionFixture() { panel->onContinue = [this] { ++continues; }; }
+
+        void apply (const StartupCheck& check)
+        {
+            applyStartupCheck (*panel, check, [this] { ++retries; });
+        }
+    };
+}
+
+TEST_F (DecisionFixture, AnInstalledLibraryShowsReadyAndContinuesWithoutAButton)
+{
+    apply (checkWith (true, true, false, false, false));
+
+    EXPECT_EQ (panel->getHeaderText(), "PRONTO");
+    EXPECT_FALSE (panel->getPrimaryButton().isVisible());
+    EXPECT_FALSE (panel->getSecondaryButton().isVisible());
+    EXPECT_FALSE (places.choiceFile().exists()) << "an installed library is no recorded choice";
+
+    pumpMessages (200);
+    EXPECT_EQ (continues, 0) << "the ready note stays 350 ms";
+    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, 3000));
+    pumpMessages (50);
+    EXPECT_EQ (continues, 1);
+}
+
+TEST_F (DecisionFixture, AnEarlierChoiceSkipsTheOfferEvenOffline)
+{
+    ASSERT_TRUE (BelvarionServices::rememberStarterChoiceCompleted());
+    apply (checkWith (true, false, false, false, false));
+
+    EXPECT_EQ (panel->getHeaderText(), "PRONTO");
+    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, 3000));
+}
+
+TEST_F (DecisionFixture, WithoutLibraryOrChoiceTheOfferFollowsTheCatalogue)
+{
+    struct Case
+    {
+        const char* name;
+        StartupCheck check;
+        const char* bodyStart;
+        const char* primary; // empty: hidden
+    };
+
+    const Case cases[] = {
+        { "offline, nothing cached", checkWith (true, false, false, false, false),
+          "Não foi possível falar com o servidor agora.", "Tentar novamente" },
+        { "offline with a cached catalogue", checkWith (true, false, false, true, true),
+          "Não foi possível falar com o servidor agora.", "Tentar novamente" },
+        { "live catalogue with a light pack", checkWith (true, false, true, false, true),
+          "DEZAV OFFLINE  /  download 350,0 MB", "Baixar Dezav offline" },
+        { "live catalogue without packs", checkWith (true, false, true, false, false),
+          "O pack inicial ainda não foi publicado no catálogo.", "" },
+        // A yes without the mark that the library check ran does not count.
+        { "library answer without the check mark", checkWith (false, true, true, false, true),
+          "DEZAV OFFLINE  /  download", "Baixar Dezav offline" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        apply (c.check);
+
+        EXPECT_EQ (panel->getHeaderText(), u ("PRIMEIRA CONFIGURAÇÃO"));
+        EXPECT_TRUE (panel->getBodyText().startsWith (u (c.bodyStart))) << panel->getBodyText();
+        EXPECT_EQ (panel->getPrimaryButton().isVisible(), *c.primary != 0);
+
+        if (*c.primary != 0)
+        {
+            EXPECT_EQ (panel->getPrimaryButton().getButtonText(), c.primary);
+        }
+
+        EXPECT_EQ (panel->getSecondaryButton().getButtonText(), "Abrir sem baixar");
+    }
+
+    // The retry button runs the retry the application handed over.
+    apply (checkWith (true, false, false, false, false));
+    panel->getPrimaryButton().onClick();
+    EXPECT_EQ (retries, 1);
+
+    pumpMessages (500);
+    EXPECT_EQ (continues, 0);
+}
+
+TEST_F (DecisionFixture, APanelClosedBeforeTheDelayIsNotContinued)
+{
+    apply (checkWith (true, true, true, false, false));
+    panel.reset();
+    pumpMessages (600);
+    EXPECT_EQ (continues, 0);
+}
+
+//==============================================================================
+namespace
+{
+    /** Receives the thread's posted result on the message thread. */
+    struct Received
+    {
+        int count = 0;
+        StartupCheck last;
+    };
+
+    BelvarionStartupCheckThread::Completion recordInto (std::shared_ptr<Received> r)
+    {
+        return [r] (StartupCheck check)
+        {
+            ++r->count;
+            r->last = std::move (check);
+        };
+    }
+}
+
+TEST (StartupCheckThread, PostsTheCatalogueCheckWithTheLibraryAnswer)
+{
+    auto received = std::make_shared<Received>();
+    std::atomic<bool> onOwnThread { false };
+
+    BelvarionStartupCheckThread thread (
+        recordInto (received),
+        [&] (BelvarionServices::FetchInterrupt&)
+        {
+            onOwnThread = juce::Thread::getCurrentThread() != nullptr
+                          && juce::Thread::getCurrentThread()->getThreadName() == "Belvarion startup check";
+            StartupCheck check;
+            check.catalogFetchedLive = true;
+            check.catalogError = "nenhum";
+            return check;
+        },
+        [] { return true; });
+
+    EXPECT_EQ (thread.getThreadName(), "Belvarion startup check");
+    thread.startThread (juce::Thread::Priority::normal);
+    ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000));
+
+    EXPECT_TRUE (onOwnThread.load());
+    EXPECT_TRUE (received->last.installedLibraryChecked);
+    EXPECT_TRUE (received->last.hasInstalledLibrary);
+    EXPECT_TRUE (received->last.catalogFetchedLive);
+    EXPECT_EQ (received->last.catalogError, "nenhum");
+    pumpMessages (50);
+    EXPECT_EQ (received->count, 1);
+}
+
+TEST (StartupCheckThread, AStoppedCheckPostsNothingAndSkipsTheLibraryQuery)
+{
+    auto received = std::make_shared<Received>();
+    std::atomic<bool> libraryAsked { false };
+    juce::WaitableEvent inCheck;
+
+    auto thread = std::make_unique<BelvarionStartupCheckThread> (
+        recordInto (received),
+        [&] (BelvarionServices::FetchInterrupt& interrupt)
+        {
+            inCheck.signal();
+
+            // Like the real fetch: returns early once interrupted.
+            while (! interrupt.isCancelled())
+                juce::Thread::sleep (1);
+
+            return StartupCheck();
+        },
+        [&] { libraryAsked = true; return true; });
+
+    thread->startThread();
+    ASSERT_TRUE (inCheck.wait (5000));
+
+    EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + 2000));
+    EXPECT_TRUE (thread->cancelFlag.load());
+    EXPECT_FALSE (libraryAsked.load());
+    thread.reset();
+    pumpMessages (50);
+    EXPECT_EQ (received->count, 0);
+}
+
+TEST (StartupCheckThread, StoppingCutsABlockedNetworkFetchShort)
+{
+    ScopedPlaces places;
+    LocalHttpServer server;
+    ASSERT_TRUE (server.start());
+
+    // The service accepts the connection and then says nothing for 20 s.
+    server.setFallback ([] (const LocalHttpServer::Request&)
+    {
+        LocalHttpServer::Response response;
+        response.delayBeforeHeadersMs = 20000;
+        return response;
+    });
+
+    DistributionRedirect redirect (server);
+    auto received = std::make_shared<Received>();
+    auto thread = std::make_unique<BelvarionStartupCheckThread> (recordInto (received));
+    thread->startThread();
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! server.requests().empty(); }, 5000));
+    const auto before = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (stopCheckThreadBefore (*thread, before + 2000)) << "the interrupt must cut the read short";
+    thread.reset();
+    pumpMessages (50);
+    EXPECT_EQ (received->count, 0);
+    server.stop();
+}
+
+TEST (StartupCheckThread, RetiringAStubbornThreadNeverBlocksTheCaller)
+{
+    auto received = std::make_shared<Received>();
+    auto alive = std::make_shared<int> (0);
+    std::weak_ptr<int> watch = alive;
+    juce::WaitableEvent inCheck;
+
+    // A check that ignores every stop request for a while.
+    auto thread = std::make_unique<BelvarionStartupCheckThread> (
+        recordInto (received),
+        [&inCheck, keep = std::move (alive)] (BelvarionServices::FetchInterrupt&)
+        {
+            inCheck.signal();
+            juce::Thread::sleep (600);
+            return StartupCheck();
+        });
+
+    thread->startThread();
+    ASSERT_TRUE (inCheck.wait (5000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    retireCheckThreadNonBlocking (thread);
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_EQ (thread, nullptr);
+    EXPECT_GE (waited, 35.0) << "it gives the thread its 40 ms";
+    EXPECT_LT (waited, 150.0) << "the caller waits about 40 ms, not for the thread";
+    EXPECT_FALSE (watch.expired()) << "the thread still runs, owned by the background";
+
+    // Once its check returns, the background destroys it; its result is never posted.
+    EXPECT_TRUE (pumpUntil ([&] { return watch.expired(); }, 5000));
+    pumpMessages (50);
+    EXPECT_EQ (received->count, 0);
+
+    // Retiring nothing is fine.
+    retireCheckThreadNonBlocking (thread);
+    EXPECT_EQ (thread, nullptr);
+}
+
+TEST (StartupCheckThread, RetiringAThreadThatStopsDestroysItAtOnce)
+{
+    auto alive = std::make_shared<int> (0);
+    std::weak_ptr<int> watch = alive;
+    juce::WaitableEvent inCheck;
+
+    auto thread = std::make_unique<BelvarionStartupCheckThread> (
+        [] (StartupCheck) {},
+        [&inCheck, keep = std::move (alive)] (BelvarionServices::FetchInterrupt& interrupt)
+        {
+            inCheck.signal();
+
+            while (! interrupt.isCancelled())
+                juce::Thread::sleep (1);
+
+            return StartupCheck();
+        });
+
+    thread->startThread();
+    ASSERT_TRUE (inCheck.wait (5000));
+    retireCheckThreadNonBlocking (thread);
+    EXPECT_EQ (thread, nullptr);
+    EXPECT_TRUE (watch.expired());
+}
+
+TEST (StartupCheckThread, AStubbornThreadMissesTheSharedDeadline)
+{
+    juce::WaitableEvent inCheck;
+    auto thread = std::make_unique<BelvarionStartupCheckThread> (
+        [] (StartupCheck) {},
+        [&inCheck] (BelvarionServices::FetchInterrupt&)
+        {
+            inCheck.signal();
+            juce::Thread::sleep (500);
+            return StartupCheck();
+        });
+
+    thread->startThread();
+    ASSERT_TRUE (inCheck.wait (5000));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (stopCheckThreadBefore (*thread, start + 100));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 99u);
+    EXPECT_TRUE (thread->isThreadRunning());
+
+    // A deadline already passed does not wait at all.
+    EXPECT_FALSE (stopCheckThreadBefore (*thread, start));
+    thread.reset();
+}

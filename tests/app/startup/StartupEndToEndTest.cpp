@@ -1,0 +1,282 @@
+// The real Belvarion executable under a private X server, without self-test mode (its log read from the private
+// folders) and with the distribution service on a closed local port: a first start offline goes from the check to
+// the starter choice, a real click on "Abrir sem baixar" records the choice and opens the main window, the next start
+// opens without the offer, a quit during the offer or during a hanging check ends cleanly and at once, and self-test
+// mode skips the start-up window.
+
+#include "app/AppPaths.h"
+#include "app/BootRecovery.h"
+#include "app/startup/StartupPanel.h"
+#include "services/DistributionConfig.h"
+#include "tests/app/startup/XScreen.h"
+#include "tests/support/ChildRunner.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace belvarion::test;
+
+namespace
+{
+    constexpr int startTimeoutMs = 30000;
+    constexpr int shutdownBoundMs = 8000;
+
+    class StartupEndToEnd : public ::testing::Test
+    {
+    protected:
+        // The framework allows one workstation per machine; test processes take turns through a file lock.
+        void SetUp() override
+        {
+            lockFd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+            ASSERT_GE (lockFd, 0);
+            ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+            ASSERT_TRUE (screen.open()) << "no X server with XTEST";
+            setEnv ("BELVARION_SELFTEST", {});
+
+            // Nothing may reach the internet: the service lives on a port where nothing listens.
+            juce::PropertiesFile settings (belvarionSettingsFile(), belvarionSettingsOptions());
+            settings.setValue (BelvarionServices::distributionBaseUrlSettingKey,
+                               "https://127.0.0.1:" + juce::String (LocalHttpServer::closedPort()));
+            ASSERT_TRUE (settings.save());
+        }
+
+        void TearDown() override
+        {
+            if (lockFd >= 0)
+                ::close (lockFd);
+        }
+
+        static juce::File logFile()
+        {
+            return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                .getChildFile ("Belvarion/Belvarion.log");
+        }
+
+        static juce::File choiceFile()
+        {
+            return AppPaths::managedDataFolder().getChildFile ("Services/starter-choice-completed");
+        }
+
+        static juce::int64 logSize() { return logFile().existsAsFile() ? logFile().getSize() : 0; }
+
+        /** The log written since `offset` bytes. */
+        static juce::String logSince (juce::int64 offset)
+        {
+            juce::MemoryBlock bytes;
+
+            if (! logFile().loadFileAsData (bytes) || (juce::int64) bytes.getSize() <= offset)
+                return {};
+
+            return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + offset,
+                                           (int) ((juce::int64) bytes.getSize() - offset));
+        }
+
+        static bool waitFor (const std::function<bool()>& done, int timeoutMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (! done())
+            {
+                if (juce::Time::getMillisecondCounter() >= end)
+                    return done();
+
+                juce::Thread::sleep (50);
+            }
+
+            return true;
+        }
+
+        static bool waitForLog (const juce::String& text, juce::int64 offset, int timeoutMs)
+        {
+            return waitFor ([&] { return logSince (offset).contains (text); }, timeoutMs);
+        }
+
+        /** The start-up window: the only 820 x 540 window named "Belvarion". */
+        std::vector<XScreen::Window> startupWindows()
+        {
+            std::vector<XScreen::Window> found;
+
+            for (auto& w : screen.viewableWindowsNamed ("Belvarion"))
+                if (w.width == 820 && w.height == 540)
+                    found.push_back (w);
+
+            return found;
+        }
+
+        bool colourAt (const XScreen::Window& w, juce::Point<int> p, juce::uint32 rgb, int tolerance)
+        {
+            std::uint32_t found = 0;
+
+            if (! screen.pixel (w, p.x, p.y, found))
+                return false;
+
+            const juce::Colour a ((juce::uint32) (0xff000000u | found)), e (rgb);
+            return std::abs (a.getRed() - e.getRed()) <= tolerance && std::abs (a.getGreen() - e.getGreen()) <= tolerance
+                   && std::abs (a.getBlue() - e.getBlue()) <= tolerance;
+        }
+
+        // The offline offer: both buttons, "Abrir sem baixar" on the left and "Tentar novamente" on the right.
+        const StartupPanel::ButtonLayout buttons = StartupPanel::layoutButtons ({ 0, 0, 820, 540 }, true, true);
+
+        static juce::Point<int> face (juce::Rectangle<int> button) { return { button.getX() + 12, button.getCentreY() }; }
+
+        /** Waits for the start-up window to show the offline starter choice; returns it. */
+        bool waitForStarterChoice (XScreen::Window& window)
+        {
+            if (! waitFor ([&] { return ! startupWindows().empty(); }, startTimeoutMs))
+                return false;
+
+            window = startupWindows().front();
+            return waitFor ([&]
+            {
+                return colourAt (window, face (buttons.secondary), 0xff2a2a35u, 10)
+                       && colourAt (window, face (buttons.primary), 0xffd92b40u, 30);
+            }, startTimeoutMs);
+        }
+
+        void quit (ChildRunner& app, juce::int64 offset)
+        {
+            app.sendSignal (SIGTERM);
+            EXPECT_TRUE (app.waitForExit (shutdownBoundMs)) << "the workstation did not end within the shutdown bound";
+            EXPECT_TRUE (app.exitedNormally());
+            EXPECT_EQ (app.exitCode(), 0);
+            EXPECT_TRUE (logSince (offset).trimEnd().endsWith ("Belvarion encerrado normalmente")) << logSince (offset);
+        }
+
+        int lockFd = -1;
+        XScreen screen;
+    };
+}
+
+TEST_F (StartupEndToEnd, AnOfflineFirstStartOffersTheStarterAndRemembersOpeningWithoutIt)
+{
+    ASSERT_FALSE (choiceFile().exists());
+
+    {
+        const auto offset = logSize();
+        ChildRunner app;
+        ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+
+        XScreen::Window window;
+        ASSERT_TRUE (waitForStarterChoice (window)) << logSince (offset);
+        EXPECT_EQ (window.x, (1920 - 820) / 2);
+        EXPECT_EQ (window.y, (1080 - 540) / 2);
+
+        const auto log = logSince (offset);
+        EXPECT_FALSE (log.contains ("WINDOW: outer=")) << "the main window waits for the choice";
+        EXPECT_FALSE (log.contains ("SELFTEST:"));
+
+        // A real click on "Abrir sem baixar".
+        screen.click (window.x + buttons.secondary.getCentreX(), window.y + buttons.secondary.getCentreY());
+
+        ASSERT_TRUE (waitForLog ("WINDOW: outer=", offset, startTimeoutMs)) << logSince (offset);
+        EXPECT_EQ (choiceFile().loadFileAsString(), "1");
+        EXPECT_TRUE (waitFor ([&] { return startupWindows().empty(); }, 5000)) << "the start-up window goes with the splash";
+
+        quit (app, offset);
+    }
+
+    // The next start makes no offer: the main window opens by itself.
+    const auto offset = logSize();
+    ChildRunner app;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (waitForLog ("WINDOW: outer=", offset, startTimeoutMs)) << logSince (offset);
+    quit (app, offset);
+}
+
+TEST_F (StartupEndToEnd, AQuitDuringTheOfferEndsCleanlyWithoutTheMainWindow)
+{
+    const auto offset = logSize();
+    ChildRunner app;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+
+    XScreen::Window window;
+    ASSERT_TRUE (waitForStarterChoice (window)) << logSince (offset);
+    quit (app, offset);
+
+    const auto log = logSince (offset);
+    EXPECT_FALSE (log.contains ("WINDOW: outer="));
+    EXPECT_FALSE (log.contains ("SHUTDOWN: uma verificacao de rede")) << "the finished check needs no wait";
+    EXPECT_FALSE (choiceFile().exists()) << "quitting is not a choice";
+    EXPECT_FALSE (belvarionBootMarkerFile().exists());
+}
+
+TEST_F (StartupEndToEnd, AQuitWhileTheCheckHangsCutsTheNetworkShort)
+{
+    // A service that takes the connection and never answers: the check stays in progress.
+    LocalHttpServer server;
+    ASSERT_TRUE (server.start());
+    server.setFallback ([] (const LocalHttpServer::Request&)
+    {
+        LocalHttpServer::Response response;
+        response.delayBeforeHeadersMs = 60000;
+        return response;
+    });
+
+    {
+        juce::PropertiesFile settings (belvarionSettingsFile(), belvarionSettingsOptions());
+        settings.setValue (BelvarionServices::distributionBaseUrlSettingKey,
+                           "https://127.0.0.1:" + juce::String (server.port()));
+        ASSERT_TRUE (settings.save());
+    }
+
+    const auto offset = logSize();
+    ChildRunner app;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (waitFor ([&] { return ! startupWindows().empty(); }, startTimeoutMs)) << logSince (offset);
+    const auto window = startupWindows().front();
+
+    // Checking: the sweep runs along the track, and there are no buttons.
+    const auto track = StartupPanel::layoutPaint ({ 0.0f, 0.0f, 820.0f, 540.0f }, true).track.toNearestInt();
+    const auto sweepSeen = [&]
+    {
+        for (int x = track.getX(); x < track.getRight(); x += 3)
+            if (colourAt (window, { x, track.getCentreY() }, 0xffd92b40u, 40) || colourAt (window, { x, track.getCentreY() }, 0xffff5a6eu, 40))
+                return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (waitFor (sweepSeen, 5000));
+    juce::Thread::sleep (1000);
+    EXPECT_FALSE (colourAt (window, face (buttons.secondary), 0xff2a2a35u, 6)) << "still checking: no buttons";
+    EXPECT_FALSE (logSince (offset).contains ("WINDOW: outer="));
+
+    const auto before = juce::Time::getMillisecondCounter();
+    app.sendSignal (SIGTERM);
+    EXPECT_TRUE (app.waitForExit (shutdownBoundMs));
+    const auto took = juce::Time::getMillisecondCounter() - before;
+    EXPECT_EQ (app.exitCode(), 0);
+
+    const auto log = logSince (offset);
+    EXPECT_TRUE (log.trimEnd().endsWith ("Belvarion encerrado normalmente")) << log;
+    EXPECT_FALSE (log.contains ("SHUTDOWN: uma verificacao de rede nao parou em 2 s"))
+        << "the interrupt cuts the blocked read short";
+    EXPECT_LT (took, 2000u) << "no 2 s wait for the check";
+    server.stop();
+}
+
+TEST_F (StartupEndToEnd, SelfTestModeSkipsTheStartupWindow)
+{
+    setEnv ("BELVARION_SELFTEST", "1");
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("SELFTEST: pulando a primeira configuracao"));
+    EXPECT_TRUE (startupWindows().empty());
+    EXPECT_FALSE (choiceFile().exists());
+
+    app.sendSignal (SIGTERM);
+    EXPECT_TRUE (app.waitForExit (shutdownBoundMs));
+    EXPECT_EQ (app.exitCode(), 0);
+}
