@@ -12,7 +12,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
-#include "services/LibraryCatalogPanel.h"
+#include "services/ui/LibraryCatalogPanel.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 #include "services/LibraryCatalogRules.h"
 #include "services/LibraryMarker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -238,14 +239,16 @@ LibraryPackCardLook failedCardLook (const LibraryPack& pack, bool installed, boo
 juce::int64 installPeakBytes (const LibraryPack& pack)
 {
     constexpr auto top = std::numeric_limits<juce::int64>::max();
-    const auto add = [] (juce::int64 a, juce::int64 b) { return b > 0 && a > top - b ? top : a + juce::jmax<juce::int64> (0, b); };
+    // Both terms are never negative here, so a sum can only overflow upwards.
+    const auto add = [] (juce::int64 a, juce::int64 b) { return a > top - b ? top : a + b; };
+    const auto atLeastZero = [] (juce::int64 v) { return v > 0 ? v : (juce::int64) 0; };
 
     juce::int64 largestPart = 0;
 
     for (auto& part : downloadPartsFor (pack))
-        largestPart = juce::jmax (largestPart, part.downloadBytes);
+        largestPart = std::max (largestPart, atLeastZero (part.downloadBytes));
 
-    return add (add (juce::jmax<juce::int64> (0, pack.installedBytes), largestPart), 1292435456);
+    return add (add (atLeastZero (pack.installedBytes), largestPart), 1292435456);
 }
 
 juce::String largeDownloadQuestionTitle (const LibraryPack& pack)

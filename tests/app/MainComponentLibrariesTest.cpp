@@ -1,9 +1,9 @@
 // The main component's side of the library page: one page over the whole component, its posted close, the rescan
 // of the layer engines after an install, and the teardown that lets a running install finish its cancel.
 
-#include "services/LibraryCatalogPanel.h"
+#include "services/ui/LibraryCatalogPanel.h"
 #include "tests/app/MainComponentRig.h"
-#include "tests/services/LibraryCatalogTestSupport.h"
+#include "tests/services/ui/LibraryCatalogTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace belvarion::test;

@@ -1,4 +1,4 @@
-#include "tests/services/LibraryCatalogTestSupport.h"
+#include "tests/services/ui/LibraryCatalogTestSupport.h"
 
 #include "services/DistributionConfig.h"
 #include "services/DistributionValues.h"

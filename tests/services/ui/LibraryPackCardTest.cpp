@@ -3,7 +3,7 @@
 // catalogue, the legacy packs it hides, the large-download question).
 
 #include "services/DistributionConfig.h"
-#include "services/LibraryCatalogPanel.h"
+#include "services/ui/LibraryCatalogPanel.h"
 #include "services/LibraryCatalogRules.h"
 #include "services/LibraryMarker.h"
 #include "tests/services/LibraryTestSupport.h"

@@ -1,4 +1,4 @@
-#include "services/LibraryCatalogPanel.h"
+#include "services/ui/LibraryCatalogPanel.h"
 #include "services/InstalledLibraries.h"
 #include "services/LibraryCatalogRules.h"
 #include "services/UpdatePolicyState.h"

@@ -4,7 +4,7 @@
 // manifest itself, republished at will, next to the pack files of `PackServer`.
 
 #include "services/LibraryPack.h"
-#include "services/LibraryPackCard.h"
+#include "services/ui/LibraryPackCard.h"
 #include "tests/services/LibraryTestSupport.h"
 #include "tests/services/PolicySigning.h"
 

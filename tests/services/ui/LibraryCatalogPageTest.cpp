@@ -2,9 +2,9 @@
 // words of every failed refresh, the filters, the refresh button, an install cancelled safely and resumed to the
 // end, and closing the page during an install (briefly, or longer at application shutdown).
 
-#include "services/LibraryCatalogPanel.h"
+#include "services/ui/LibraryCatalogPanel.h"
 #include "services/RemoteManifest.h"
-#include "tests/services/LibraryCatalogTestSupport.h"
+#include "tests/services/ui/LibraryCatalogTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "services/LibraryPackCard.h"
+#include "services/ui/LibraryPackCard.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // (cards, badges, button texts), pixels of its snapshots in both drawing styles and the tight layout, an install in
 // progress, and the large-download question box driven through its real buttons.
 
-#include "services/LibraryCatalogPanel.h"
-#include "tests/services/LibraryCatalogTestSupport.h"
+#include "services/ui/LibraryCatalogPanel.h"
+#include "tests/services/ui/LibraryCatalogTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/look/RoroVazuRozUder.h"

@@ -3,7 +3,7 @@
 #include "services/DistributionFetch.h"
 #include "services/LibraryInstaller.h"
 #include "services/LibraryPack.h"
-#include "services/LibraryPackCard.h"
+#include "services/ui/LibraryPackCard.h"
 #include "services/RemoteManifest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
