@@ -12,6 +12,34 @@ namespace
 {
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
+    /** Capitals of Portuguese text. The framework's upper-casing follows the C locale here and leaves "à", "ç" or
+        "ã" small, so the Latin letters beyond ASCII are mapped by their code points. */
+    juce::String latinCapitals (const juce::String& text)
+    {
+        juce::String out;
+        out.preallocateBytes (text.getNumBytesAsUTF8() + 8);
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            auto c = (juce::uint32) p.getAndAdvance();
+
+            if (c >= 'a' && c <= 'z')
+                c -= 0x20;
+            else if (c >= 0xe0 && c <= 0xfe && c != 0xf7)
+                c -= 0x20;
+            else if (c == 0xff)
+                c = 0x178;
+            else if ((c >= 0x100 && c <= 0x137 && c != 0x130 && c != 0x131) || (c >= 0x14a && c <= 0x177))
+                c &= ~1u;
+            else if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17e))
+                c -= (c & 1u) == 0 ? 1u : 0u;
+
+            out += (juce::juce_wchar) c;
+        }
+
+        return out;
+    }
+
     bool isContinuousPadId (const juce::String& id)
     {
         return id.equalsIgnoreCase ("pad-continuo") || id.equalsIgnoreCase ("pad-continuos");
@@ -219,7 +247,7 @@ LibraryPackCardLook cardLookFor (const LibraryPack& pack, const LibraryPackDiskS
     else if (pack.included)
         look = { utf8 ("INCLUÍDA"), 0xffff5a6e, "Baixar", true, false };
     else
-        look = { pack.priceLabel.isNotEmpty() ? pack.priceLabel.toUpperCase() : juce::String ("VENDIDA SEPARADAMENTE"),
+        look = { pack.priceLabel.isNotEmpty() ? latinCapitals (pack.priceLabel) : juce::String ("VENDIDA SEPARADAMENTE"),
                  0xffe2ad54, "Em breve", false, false };
 
     if (! online)

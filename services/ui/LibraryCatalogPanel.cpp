@@ -30,8 +30,6 @@ struct LibraryCatalogPanel::PageLayout
 
 LibraryCatalogPanel::LibraryCatalogPanel() : juce::Thread ("Belvarion catalog refresh")
 {
-    // 1.
-    setSize (900, 590);
     setOpaque (false);
     setWantsKeyboardFocus (true);
 
@@ -68,6 +66,9 @@ LibraryCatalogPanel::LibraryCatalogPanel() : juce::Thread ("Belvarion catalog re
     viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
     viewport.setViewedComponent (&listContent, false);
     addAndMakeVisible (viewport);
+
+    // Sized once every child exists: the first layout places them all.
+    setSize (900, 590);
 
     // 2.
     manifest = loadCachedManifest();

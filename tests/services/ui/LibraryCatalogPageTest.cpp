@@ -327,11 +327,15 @@ TEST_F (LibraryPage, InstallCancelledSafelyThenResumedToTheEnd)
     EXPECT_FALSE (card->getActionButton().isEnabled());
     EXPECT_TRUE (card->getProgressText().isNotEmpty());
 
-    // One click cancels; the button then waits for the installer.
-    click (page->getCloseButton());
+    // One click cancels; the button then waits for the installer. The click runs here directly: the installer's
+    // report of the cancel cannot arrive before the loop runs again, so the waiting state can be seen.
+    page->getCloseButton().onClick();
     EXPECT_EQ (page->getCloseButton().getButtonText(), "Cancelando...");
     EXPECT_FALSE (page->getCloseButton().isEnabled());
     EXPECT_EQ (page->getStatusText(), utf8 ("Cancelando com segurança. Partes válidas serão preservadas..."));
+    page->getCloseButton().onClick();
+    EXPECT_EQ (page->getCloseButton().getButtonText(), "Cancelando...") << "further clicks do nothing";
+    EXPECT_EQ (closes, 0);
 
     ASSERT_TRUE (pumpUntil ([&] { return ! page->isInstallRunning(); }, 20000));
     EXPECT_EQ (closes, 0);
