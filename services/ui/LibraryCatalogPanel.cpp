@@ -14,7 +14,6 @@ namespace
     const juce::Colour accent { 0xffff5a6eu };
     const juce::Colour desktopGrey { 0xffa3a1adu };
 
-    /** The screen saver can only be switched while a display is open; without one there is nothing to keep awake. */
     bool screenSaverReachable()
     {
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
@@ -66,6 +65,14 @@ LibraryCatalogPanel::LibraryCatalogPanel() : juce::Thread ("Belvarion catalog re
     viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
     viewport.setViewedComponent (&listContent, false);
     addAndMakeVisible (viewport);
+
+    // The screen saver can only be switched while a display is open; without one there is nothing to keep awake.
+    screenSaver.isEnabled = [] { return screenSaverReachable() && juce::Desktop::isScreenSaverEnabled(); };
+    screenSaver.setEnabled = [] (bool enabled)
+    {
+        if (screenSaverReachable())
+            juce::Desktop::setScreenSaverEnabled (enabled);
+    };
 
     // Sized once every child exists: the first layout places them all.
     setSize (900, 590);
@@ -350,7 +357,11 @@ void LibraryCatalogPanel::handleAction (const LibraryPack& pack)
         return;
     }
 
-    // 3. A large pack asks first.
+    // 3. A large pack asks first. A question box needs a display to lay itself out on (the framework dereferences
+    // the display it finds); without one nothing is installed unasked.
+    if (! screenSaverReachable())
+        return;
+
     auto options = juce::MessageBoxOptions()
                        .withIconType (juce::MessageBoxIconType::QuestionIcon)
                        .withTitle (largeDownloadQuestionTitle (pack))
@@ -449,14 +460,14 @@ void LibraryCatalogPanel::installFinished (const juce::String& packId, const juc
 
 void LibraryCatalogPanel::suppressScreenSaver()
 {
-    if (screenSaverSuppressed || ! screenSaverReachable())
+    if (screenSaverSuppressed)
         return;
 
-    screenSaverWasEnabled = juce::Desktop::isScreenSaverEnabled();
+    screenSaverWasEnabled = screenSaver.isEnabled != nullptr && screenSaver.isEnabled();
     screenSaverSuppressed = true;
 
-    if (screenSaverWasEnabled)
-        juce::Desktop::setScreenSaverEnabled (false);
+    if (screenSaverWasEnabled && screenSaver.setEnabled != nullptr)
+        screenSaver.setEnabled (false);
 }
 
 void LibraryCatalogPanel::restoreScreenSaver()
@@ -464,8 +475,8 @@ void LibraryCatalogPanel::restoreScreenSaver()
     if (! screenSaverSuppressed)
         return;
 
-    if (screenSaverWasEnabled)
-        juce::Desktop::setScreenSaverEnabled (true);
+    if (screenSaverWasEnabled && screenSaver.setEnabled != nullptr)
+        screenSaver.setEnabled (true);
 
     screenSaverSuppressed = false;
 }

@@ -49,6 +49,16 @@ public:
         install to stop. */
     bool applicationClosing = false;
 
+    /** The screen-saver switch kept off while an install runs (the product's is the desktop's). */
+    struct ScreenSaverSwitch
+    {
+        std::function<bool()> isEnabled;
+        std::function<void (bool)> setEnabled;
+    };
+
+    /** Message thread; before any install starts. */
+    void setScreenSaverSwitch (ScreenSaverSwitch newSwitch) { screenSaver = std::move (newSwitch); }
+
     /** Message thread. */
     void rebuildCards();
     void applyLibraryFilter();
@@ -116,6 +126,7 @@ private:
     BelvarionServices::FetchInterrupt interrupt;
     bool cancelRequested = false;
     bool hasLocalPacks = false;
+    ScreenSaverSwitch screenSaver;
     bool screenSaverSuppressed = false;
     bool screenSaverWasEnabled = false;
 

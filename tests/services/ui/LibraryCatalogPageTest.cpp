@@ -305,12 +305,20 @@ TEST_F (LibraryPage, InstallCancelledSafelyThenResumedToTheEnd)
     page->onLibrariesChanged = [&] { ++changes; };
     page->onClose = [&] { ++closes; };
 
+    // The screen saver stays off exactly while an install runs.
+    bool screenSaverOn = true;
+    int switchedOff = 0, switchedOn = 0;
+    page->setScreenSaverSwitch ({ [&] { return screenSaverOn; },
+                                  [&] (bool on) { screenSaverOn = on; ++(on ? switchedOn : switchedOff); } });
+
     auto* card = page->findCard ("coro-ambiente");
     ASSERT_NE (card, nullptr);
     ASSERT_EQ (card->getActionButton().getButtonText(), "Baixar");
     click (card->getActionButton());
 
     ASSERT_TRUE (page->isInstallRunning());
+    EXPECT_FALSE (screenSaverOn);
+    EXPECT_EQ (switchedOff, 1);
     EXPECT_EQ (page->getCloseButton().getButtonText(), "Cancelar");
     EXPECT_TRUE (page->getCloseButton().isEnabled());
     EXPECT_FALSE (page->getRefreshButton().isEnabled());
@@ -343,6 +351,8 @@ TEST_F (LibraryPage, InstallCancelledSafelyThenResumedToTheEnd)
     EXPECT_EQ (page->getCloseButton().getButtonText(), "Fechar");
     EXPECT_TRUE (page->getCloseButton().isEnabled());
     EXPECT_TRUE (page->getRefreshButton().isEnabled());
+    EXPECT_TRUE (screenSaverOn);
+    EXPECT_EQ (switchedOn, 1);
     EXPECT_EQ (card->getBadgeText(), "TENTE NOVAMENTE");
     EXPECT_EQ (card->getActionButton().getButtonText(), "Tentar novamente");
     EXPECT_TRUE (card->getActionButton().isEnabled());
@@ -359,6 +369,9 @@ TEST_F (LibraryPage, InstallCancelledSafelyThenResumedToTheEnd)
     ASSERT_TRUE (pumpUntil ([&] { return ! page->isInstallRunning(); }, 30000));
 
     EXPECT_EQ (changes, 1);
+    EXPECT_EQ (switchedOff, 2);
+    EXPECT_EQ (switchedOn, 2);
+    EXPECT_TRUE (screenSaverOn);
     EXPECT_EQ (page->getStatusText(), "Biblioteca instalada e pronta para uso.");
     EXPECT_EQ (card->getBadgeText(), "INSTALADA");
     EXPECT_EQ (card->getActionButton().getButtonText(), "Instalada");
@@ -420,12 +433,20 @@ TEST_F (LibraryPage, ClosingDuringAnInstallWaitsBrieflyOrLongerAtShutdown)
         ASSERT_TRUE (page->isCatalogLive());
         int changes = 0;
         page->onLibrariesChanged = [&] { ++changes; };
+
+        // A screen saver that was on comes back with the page's end; one that was off is never switched.
+        bool screenSaverOn = atShutdown;
+        int switches = 0;
+        page->setScreenSaverSwitch ({ [&] { return screenSaverOn; }, [&] (bool on) { screenSaverOn = on; ++switches; } });
         page->handleAction (served.pack);
         ASSERT_TRUE (space.waitUntilEntered (20000));
         ASSERT_TRUE (LibraryInstaller::isPackInstallRunning ("coro-ambiente"));
 
+        EXPECT_FALSE (screenSaverOn);
         page->applicationClosing = atShutdown;
         page.reset();
+        EXPECT_EQ (screenSaverOn, atShutdown);
+        EXPECT_EQ (switches, atShutdown ? 2 : 0);
         EXPECT_TRUE (pumpUntil ([&] { return space.cancelSeen.load(); }, 5000));
 
         if (atShutdown)
