@@ -125,7 +125,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     if (! safeMode)
     {
         formatManager.addDefaultFormats();
-        knownPluginList.setCustomScanner (std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>());
+        auto scanner = std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>();
+        scanner->setKnownList (&knownPluginList);
+        knownPluginList.setCustomScanner (std::move (scanner));
         belvarionRestorePluginList (knownPluginList, *settings, pluginBlacklistQuarantine, belvarionSettingsFile());
         knownPluginList.addChangeListener (this);
     }
