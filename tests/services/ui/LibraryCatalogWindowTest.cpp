@@ -3,6 +3,7 @@
 // progress, and the large-download question box driven through its real buttons.
 
 #include "services/ui/LibraryCatalogPanel.h"
+#include "tests/support/Text.h"
 #include "tests/services/ui/LibraryCatalogTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
@@ -19,7 +20,7 @@ using belvarion::test::pumpUntil;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::test::utf8;
 
     /** Stands in for the main window: a dark desktop window that the page covers whole. */
     class Host : public juce::Component
