@@ -11,7 +11,7 @@ namespace
     /** A rectangle whose width and height never go below zero. */
     Rect box (int x, int y, int w, int h) { return { x, y, std::max (0, w), std::max (0, h) }; }
 
-    /** Halves round away from zero, as the sizes are specified. */
+    /** Halves round away from zero. */
     int nearest (double v) { return (int) std::lround (v); }
 
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
