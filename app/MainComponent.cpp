@@ -98,6 +98,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 {
     installProcessWideServices();
 
+    // 1. The members exist; the tooltip window joins as a hidden child.
+    addChildComponent (tooltipWindow);
+
     // 2.
     setOpaque (true);
 
@@ -157,15 +160,32 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     midiSide->restoreAtStartup();
     midiSide->routes().rebuildControllerRoutesIfNeeded (true);
 
+    // 12. From here on the stage-safety dock is re-placed whenever the children change.
+    safetyDockReady = true;
+
     // 13. One alert for map files written by a newer version, one for map files that cannot be read at all, one
     // for a settings file that could not be read.
     avisarSobreArquivosDeVersaoFutura();
     showNotice (midiMapNotice (midiSide->store()));
     showNotice (belvarionSettingsNoticeFor (settingsCheck));
 
+    // 14.
+    setUpLiveAndEditButtons();
+
     // 15. MIDI from every enabled input; the saved buffer and rate.
     deviceManager.addMidiInputDeviceCallback ({}, this);
     audioDeviceHost.reapplySavedBufferAndRate();
+
+    // 16, 18.
+    setUpHeaderNavigation();
+    setUpSaveAndScenesButtons();
+
+    // 19. The bottom dock's choice between the channel effects and the played notes.
+    bottomDockShowsNotes = settings->getValue ("bottomDock", {}) == "notes";
+
+    // 20–22.
+    setUpToolButtons();
+    setUpStatusAndBrand();
 
     // 23.
     startTimer (1000);
@@ -193,6 +213,8 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
 MainComponent::~MainComponent()
 {
+    // Children leave from here on without re-placing the dock.
+    safetyDockReady = false;
     stopTimer();
     beginOwnerTeardown();
     pluginAliveFlag->store (false);
@@ -200,6 +222,14 @@ MainComponent::~MainComponent()
 
     flushMidiMapsAndSaveChain();
     detachAudioSide();
+
+    if (dockedEditor != nullptr)
+    {
+        if (dockedEditor->processor.getActiveEditor() == dockedEditor.get())
+            dockedEditor->processor.editorBeingDeleted (dockedEditor.get());
+
+        dockedEditor.reset();
+    }
 
     chain.detachEnginesFromHost();
 
@@ -368,6 +398,15 @@ void MainComponent::setUpSlotRowsAndMasterStrip()
     };
     masterSlider.onDragEnd = [this] { agendarGravacaoDoSetup(); };
     addAndMakeVisible (masterSlider);
+
+    // The docked-editor frame, hidden until an editor is docked.
+    editorTitle.setJustificationType (juce::Justification::centredLeft);
+    addChildComponent (editorTitle);
+    editorViewport.setViewedComponent (&editorHolder, false);
+    editorViewport.setScrollBarThickness (8);
+    addChildComponent (editorViewport);
+    addChildComponent (undockButton);
+    addChildComponent (closeEditorButton);
 }
 
 void MainComponent::restoreStartupChain()
@@ -424,13 +463,6 @@ void MainComponent::showNotice (const RecoveryNotice& notice)
 }
 
 //==============================================================================
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff0a0a0du));
-}
-
-void MainComponent::resized() {}
-
 bool MainComponent::isStillLoading() { return false; }
 float MainComponent::getLoadingProgress() { return 1.0f; }
 juce::String MainComponent::getLoadingDetail() { return "Carregando..."; }
@@ -473,13 +505,16 @@ void MainComponent::showLibraries()
     librariesPage = std::make_unique<LibraryCatalogPanel>();
 
     // The page never deletes itself from inside its own callback: the deletion is posted, and dropped when the
-    // component is gone by then. The navigation rail's marks are refreshed here once the rail exists.
+    // component is gone by then; the rail's active marks follow it.
     librariesPage->onClose = [safe = juce::Component::SafePointer<MainComponent> (this)]
     {
         juce::MessageManager::callAsync ([safe]
         {
             if (auto* self = safe.getComponent())
+            {
                 self->librariesPage.reset();
+                self->refreshRailActive();
+            }
         });
     };
 
@@ -490,6 +525,7 @@ void MainComponent::showLibraries()
     };
 
     addAndMakeVisible (*librariesPage);
+    refreshRailActive();
     librariesPage->setBounds (getLocalBounds());
     librariesPage->grabKeyboardFocus();
     librariesPage->toFront (true);
