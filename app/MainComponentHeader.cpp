@@ -3,12 +3,13 @@
 // does belongs to the pages they open.
 
 #include "app/MainComponent.h"
+#include "app/Utf8.h"
 #include "BelvarionBinaryData.h"
 #include "midi/MidiMapStore.h"
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::utf8;
 
     const juce::Colour transparentBlack (0x00000000u);
 

@@ -3,13 +3,14 @@
 // toolbar line or the hint over an empty workspace. Everything is read from the last layout pass.
 
 #include "app/MainComponent.h"
+#include "app/Utf8.h"
 
 using namespace belvarion::mainlayout;
 using namespace belvarion::mainpaint;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::utf8;
 
     juce::Colour argb (juce::uint32 value) { return juce::Colour (value); }
 

@@ -1,4 +1,5 @@
 #include "app/MainLayout.h"
+#include "app/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace
     /** Halves round away from zero. */
     int nearest (double v) { return (int) std::lround (v); }
 
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::utf8;
 
     constexpr juce::uint32 transparentBlack = 0x00000000;
 

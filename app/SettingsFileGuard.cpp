@@ -1,11 +1,12 @@
 #include "app/SettingsFileGuard.h"
+#include "app/Utf8.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::utf8;
 
     enum class PathKind { nothing, file, other };
 
