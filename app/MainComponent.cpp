@@ -13,6 +13,7 @@
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "ui/look/ChordDetect.h"
 
 namespace
 {
@@ -180,12 +181,17 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     setUpHeaderNavigation();
     setUpSaveAndScenesButtons();
 
-    // 19. The bottom dock's choice between the channel effects and the played notes.
+    // 19. The device bar, and the bottom dock's choice between the channel effects and the played notes.
+    deviceInfoBar.updateTooltip();
+    addAndMakeVisible (deviceInfoBar);
     bottomDockShowsNotes = settings->getValue ("bottomDock", {}) == "notes";
 
     // 20–22.
     setUpToolButtons();
     setUpStatusAndBrand();
+
+    // 22.
+    setUpProgramDisplay();
 
     // 23.
     startTimer (1000);
@@ -216,11 +222,22 @@ MainComponent::~MainComponent()
     // Children leave from here on without re-placing the dock.
     safetyDockReady = false;
     stopTimer();
+
+    // The display's own timer no longer calls into the component.
+    programDisplay.chordTextProvider = nullptr;
+    programDisplay.channelLevelProvider = nullptr;
+
     beginOwnerTeardown();
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
 
     flushMidiMapsAndSaveChain();
+
+    // The meter's hooks read the master processor, which goes with the graph below.
+    if (masterMeter != nullptr)
+        removeChildComponent (masterMeter.get());
+
+    masterMeter.reset();
     detachAudioSide();
 
     if (dockedEditor != nullptr)
@@ -407,6 +424,53 @@ void MainComponent::setUpSlotRowsAndMasterStrip()
     addChildComponent (editorViewport);
     addChildComponent (undockButton);
     addChildComponent (closeEditorButton);
+
+    // The master output meter: each peak the audio thread gathered is taken once; the clip flag stays until the
+    // meter's clip indicator is clicked; the limiter lights it while it reduces by more than half a decibel.
+    masterMeter = std::make_unique<LevelMeter> (2,
+        [this] (int channel)
+        {
+            return master != nullptr ? master->peakForMainWindow[channel <= 0 ? 0 : 1].exchange (0.0f) : 0.0f;
+        },
+        [this] { return master != nullptr && master->overloadFlag.load(); });
+    masterMeter->limitProvider = [this] { return master != nullptr && master->gainReductionDb.load() < -0.5f; };
+    masterMeter->onClipReset = [this] (const juce::MouseEvent&)
+    {
+        if (master != nullptr)
+            master->overloadFlag.store (false);
+    };
+    masterMeter->clipFollowsSource = 0;
+    masterMeter->repaint();
+    addAndMakeVisible (*masterMeter);
+}
+
+void MainComponent::setUpProgramDisplay()
+{
+    // The chord of the notes the live engine holds, and its channels' levels.
+    programDisplay.chordTextProvider = [this]() -> juce::String
+    {
+        auto* engine = chain.getSolmeaLive();
+
+        if (engine == nullptr)
+            return {};
+
+        bool held[128] {};
+        engine->getHeldNotes (held);
+        return ChordDetect::nameFor (held);
+    };
+
+    programDisplay.channelLevelProvider = [this] (int channel)
+    {
+        // A fixed picture on two channels for checking the display by eye.
+        if (qaOledChannel == 9 && (channel == 7 || channel == 8))
+            return channel == 7 ? 0.12f : 0.88f;
+
+        auto* engine = chain.getSolmeaLive();
+        return engine != nullptr ? engine->getLayerLevelShown (channel) : 0.0f;
+    };
+
+    addAndMakeVisible (programDisplay);
+    qaOledChannel = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_OLED_CHANNEL", {}).getIntValue();
 }
 
 void MainComponent::restoreStartupChain()

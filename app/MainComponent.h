@@ -11,6 +11,10 @@
 #include "audio/host/DeviceOutputPath.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "midi/MidiSide.h"
+#include "ui/look/DeviceInfoBar.h"
+#include "ui/look/LevelMeter.h"
+#include "ui/look/OledDisplay.h"
+#include "ui/look/PianoVisualState.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -174,12 +178,20 @@ public:
     PadProcessor* getPadProcessor() const noexcept { return pad; }
     PadSynthProcessor* getPadSynthProcessor() const noexcept { return padSynthPointer; }
     juce::Slider& getMasterSlider() noexcept { return masterSlider; }
+    /** The main key-state model: every keyboard and every note played into the live engine. */
+    const std::shared_ptr<PianoVisualState>& getPianoVisualState() const noexcept { return pianoVisualState; }
+    DeviceInfoBar& getDeviceInfoBar() noexcept { return deviceInfoBar; }
+    OledDisplay& getProgramDisplay() noexcept { return programDisplay; }
+    /** The master output meter; null once the teardown has deleted it. */
+    LevelMeter* getMasterMeter() const noexcept { return masterMeter.get(); }
 
 private:
     void timerCallback() override;
     void addFixedNodes();
     void setUpMacroKnobs();
     void setUpSlotRowsAndMasterStrip();
+    void setUpProgramDisplay();
+    void applyGlobalSustainToKeyPicture();
     void restoreStartupChain();
     void avisarSobreArquivosDeVersaoFutura();
     /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
@@ -232,6 +244,7 @@ private:
     belvarion::audiohost::PadBridgeHostAccess padBridgeHostAccess() override;
     juce::AudioProcessorListener* slotParameterListener() override { return this; }
     juce::ChangeListener* engineChangeListener() override { return this; }
+    std::shared_ptr<PianoVisualState> mainKeyState() override { return pianoVisualState; }
     // setAudioInputSwitch: the main window's header brings it. showPadEditor: the pad editors bring it.
     // closeAudioPage: the audio and MIDI settings page brings it. showSlotEditor: the plug-in editor windows bring it.
 
@@ -263,16 +276,25 @@ private:
     bool masterSliderProportion (double& proportion) override;
     void setMasterSliderFromProportion (double proportion) override;
     void saveChainState() override { chain.saveChainState(); }
-    void setMappingCount (int count) override { midiMappingCount = count; }
+    /** Message thread. The count for the device bar, which repaints only when it changed. */
+    void setMappingCount (int count) override;
+    /** Message thread. The first mapped controller applied lights the keyboard's activity on the device bar. */
+    void markControllerActivity() override;
     juce::AudioProcessorListener* insertParameterListener() override { return this; }
     /** Any thread (MIDI input threads): every note that goes on to the graph is counted in the process-wide host
         key ledger, which the layer engines compare with their own blocks to heal lost note-offs. */
     void recordHostKey (bool noteOff, int channel, int note) override;
-    // observeNote, observeHostNote, setPictureGlobalSustain and resetNotePicture: the key-state display brings them.
+    /** Any thread, lock-free (MIDI input threads, the transport reset): the main key picture follows the road. */
+    void observeNote (const juce::MidiMessage& message) override { pianoVisualState->observe (message); }
+    void observeHostNote (const juce::MidiMessage& message, bool pedalInverted) override
+    {
+        pianoVisualState->observeHost (message, pedalInverted);
+    }
+    void setPictureGlobalSustain (bool latched) override { pianoVisualState->applySustainLatch (latched); }
+    void resetNotePicture() override { pianoVisualState->clearAll(); }
     // The learn hooks (publishLearnControl to showParameterLearnReceipts, learnPanel*, overlayReceipt,
     // noteMidiLearnMapped): the MIDI learn panel brings them.
     // mappingPage*, mappingPageVisible, refreshMidiMappingPanel and describeCCTarget: the MIDI mapping page brings them.
-    // markControllerActivity: the main window's device bar brings it.
     // padPanelRefreshState, padPanelRefreshFromProcessor, padPanelSetButtonMarkers and atualizarEtiquetasDoPad: the
     // pad panel brings them. padEditorRefreshFromProcessor: the pad editors bring it.
     // sceneIsFilled, activeScene, aplicarCena, avisarCenaVazia and the performance panel hooks: the live scenes
@@ -314,6 +336,8 @@ private:
 
     // The header and navigation buttons; what their clicks do is wired with the pages they open.
     juce::TextButton audioMidiButton { juce::String::fromUTF8 ("Áudio / MIDI") };
+    /** Written by the MIDI input threads and the engines' blocks, read by the displays (lock-free). */
+    const std::shared_ptr<PianoVisualState> pianoVisualState { std::make_shared<PianoVisualState>() };
     bool bottomDockShowsNotes = false;
     juce::TextButton liveCamButton { "Live Cam" };
     juce::TextButton pluginsButton { "Plugins" }, saveButton { "Salvar" }, ombrastButton { "Ombrast" };
@@ -332,6 +356,8 @@ private:
     /** The audio page shows it; it is never a child of this component. */
     juce::ToggleButton audioInputToggle { juce::String::fromUTF8 ("Entrada de áudio (guitarra/mic)") };
 
+    DeviceInfoBar deviceInfoBar;
+
     std::array<juce::Slider, 4> macroSliders;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 4> macroAttachments;
 
@@ -341,6 +367,7 @@ private:
 
     juce::Label masterLabel;
     juce::Slider masterSlider;
+    std::unique_ptr<LevelMeter> masterMeter;
 
     // The docked editor and its frame: a hosted plug-in's editor gets a toolbar above it, the layer engine's
     // console fills the area below the header.
@@ -363,6 +390,7 @@ private:
 
     juce::Image logoImage;
     juce::Label statusLabel;
+    OledDisplay programDisplay;
     /** Parented to this component (added in the constructor body, once every member exists). */
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
 
@@ -376,6 +404,7 @@ private:
     bool safetyDockReady = false;
 
     juce::TextButton undoButton, redoButton, notesButton;
+    /** "BELVARION_QA_OLED_CHANNEL": 9 puts a fixed test picture on the display's channels 7 and 8. */
     int qaOledChannel = 0;
 
     // Housekeeping and the debounced chain save.

@@ -102,11 +102,11 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::editorViewport: return &editorViewport;
         case Control::librariesPage: return librariesPage.get();
 
-        // The display widgets are applied by applyDisplayRowWidgets; the docks, sheets and the other pages are
-        // not held by this window.
-        case Control::deviceInfoBar:
-        case Control::programDisplay:
-        case Control::masterMeter:
+        case Control::deviceInfoBar: return &deviceInfoBar;
+        case Control::programDisplay: return &programDisplay;
+        case Control::masterMeter: return masterMeter.get();
+
+        // The docks, sheets and the other pages are not held by this window.
         case Control::midiLearnPanel:
         case Control::liveScenePanel:
         case Control::sceneStrip:
@@ -258,9 +258,19 @@ void MainComponent::bringToFrontInOrder (const MainLayout& l)
 
 void MainComponent::applyDisplayRowWidgets (const MainLayout& l)
 {
-    // The device bar takes l[Control::deviceInfoBar] and l.deviceBar (its compact, desktop and rail drawing
-    // flags); the program display takes l[Control::programDisplay]; the master meter l[Control::masterMeter].
-    juce::ignoreUnused (l);
+    // Bounds and visibility come with the other controls; the device bar also draws differently per form.
+    const auto compact = l.deviceBar.compactLayout;
+    const auto desktop = l.deviceBar.desktopLayout;
+    const auto rail = l.deviceBar.railLayout.value_or (deviceInfoBar.railLayout);
+
+    if (deviceInfoBar.compactLayout != compact || deviceInfoBar.desktopLayout != desktop || deviceInfoBar.railLayout != rail)
+    {
+        deviceInfoBar.compactLayout = compact;
+        deviceInfoBar.desktopLayout = desktop;
+        deviceInfoBar.railLayout = rail;
+        deviceInfoBar.updateTooltip();
+        deviceInfoBar.repaint();
+    }
 }
 
 //==============================================================================

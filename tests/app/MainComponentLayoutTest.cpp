@@ -3,6 +3,7 @@
 // put on and taken off.
 
 #include "tests/app/MainComponentRig.h"
+#include "tests/support/Text.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace belvarion::test;
@@ -11,7 +12,7 @@ using belvarion::mainlayout::Control;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::test::utf8;
 
     juce::Button* buttonWithId (juce::Component& parent, const juce::String& id)
     {

@@ -3,6 +3,7 @@
 // hold at every size (every control inside the window, nothing overlapping, room for PANIC).
 
 #include "app/MainLayout.h"
+#include "tests/support/Text.h"
 #include "app/SafetyDockPlacement.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using namespace belvarion::mainlayout;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::test::utf8;
 
     LayoutInput sized (int w, int h)
     {
