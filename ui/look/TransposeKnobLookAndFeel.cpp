@@ -50,6 +50,16 @@ bool TransposeKnobLookAndFeel::ledLit (int i, int v)
     return v > 0 ? (i >= 0 && i <= vc) : (i >= vc && i <= 0);
 }
 
+juce::Colour TransposeKnobLookAndFeel::ledColour (int i)
+{
+    return col (i == 0 ? 0xffffb648u : i > 0 ? 0xffffcf40u : 0xffff8c00u);
+}
+
+juce::Colour TransposeKnobLookAndFeel::displayColour (int v)
+{
+    return col (v == 0 ? 0xffffe066u : v < 0 ? 0xffff9e40u : 0xffffcf40u);
+}
+
 juce::String TransposeKnobLookAndFeel::valueText (int v)
 {
     return v > 0 ? "+" + juce::String (v) : juce::String (v);
@@ -128,7 +138,7 @@ void TransposeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y
 
         if (ledLit (i, v))
         {
-            const auto lit = col (i == 0 ? 0xffffb648u : i > 0 ? 0xffffcf40u : 0xffff8c00u);
+            const auto lit = ledColour (i);
             g.setColour (lit.withAlpha (0.36f));
             g.fillEllipse (circle (centre, 1.8f * d));
             g.setColour (lit);
@@ -206,7 +216,7 @@ void TransposeKnobLookAndFeel::drawDisplay (juce::Graphics& g, juce::Rectangle<f
         numberArea = display.withWidth (dw - 0.3f * dw);
     }
 
-    const auto colour = col (v == 0 ? 0xffffe066u : v < 0 ? 0xffff9e40u : 0xffffcf40u);
+    const auto colour = displayColour (v);
     g.setFont (juce::Font (fh, juce::Font::bold));
     g.setColour (colour.withAlpha (0.32f));
     g.drawText (text, numberArea.translated (0.0f, 0.6f), juce::Justification::centred, false);

@@ -22,6 +22,12 @@ public:
     /** Whether the LED of semitone i (−12..12) is lit for value v. */
     static bool ledLit (int i, int v);
 
+    /** The colour of a lit LED: amber at 0, yellow above, orange below. */
+    static juce::Colour ledColour (int i);
+
+    /** The display number's colour for value v. */
+    static juce::Colour displayColour (int v);
+
     /** "+n" above zero, the number alone otherwise. */
     static juce::String valueText (int v);
 
