@@ -134,6 +134,27 @@ TEST (DefaultLookTypefaces, GenericFamiliesResolveToTheEmbeddedFaces)
     EXPECT_EQ (look.getTypefaceForFont (juce::Font (9.0f)).get(), SolmeaLiveSkin::typefaceFor (Face::barlowRegular).get());
 }
 
+TEST (DefaultLookTypefaces, FontsMadeAnywhereResolveThroughTheDefaultLook)
+{
+    // Once the look is the default one, every font made from a height and a style alone renders in Barlow, and the
+    // monospaced family in JetBrains Mono: the framework asks the default look for the typeface.
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    EXPECT_EQ (juce::Font (15.0f).getTypefacePtr()->getName(), "Barlow");
+    EXPECT_EQ (juce::Font (15.0f, juce::Font::bold).getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_EQ (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain).getTypefacePtr()->getName(),
+               "JetBrains Mono");
+
+    // Glyphs measured through the framework come from Barlow: narrower than the system's sans face.
+    const juce::String text ("Configuracoes do culto");
+    EXPECT_NEAR (juce::Font (16.0f).getStringWidthFloat (text),
+                 SolmeaLiveSkin::font (Face::barlowRegular, 16.0f / 1.2f, 0.0f).getStringWidthFloat (text), 0.5f);
+    EXPECT_LT (juce::Font (16.0f).getStringWidthFloat (text), juce::Font ("DejaVu Sans", 16.0f, juce::Font::plain).getStringWidthFloat (text) - 10.0f);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
 TEST (EmbeddedTypefaces, EveryFaceLoadsInTheOrderOfTheEnumeration)
 {
     const std::pair<Face, std::pair<const char*, const char*>> faces[] = {

@@ -257,6 +257,19 @@ namespace
 
     juce::Rectangle<int> within (juce::Component& c, juce::Component& root) { return root.getLocalArea (&c, c.getLocalBounds()); }
 
+    /** A private X server, its errors harmless, and the framework's list of screens read from it (a test before this
+        one in the same process may have read an empty list while still headless). */
+    bool openDisplay()
+    {
+        if (! belvarion::test::ensureDisplay())
+            return false;
+
+        ignoreXErrors();
+        auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        displays.refresh();
+        return displays.getPrimaryDisplay() != nullptr;
+    }
+
     juce::Component* menuWindow()
     {
         auto& desktop = juce::Desktop::getInstance();
@@ -271,8 +284,7 @@ namespace
 
 TEST (LookGalleryOnScreen, EveryFamilyDrawsInItsColoursInARealWindow)
 {
-    ASSERT_TRUE (belvarion::test::ensureDisplay()) << "Xvfb could not be started";
-    ignoreXErrors();
+    ASSERT_TRUE (openDisplay()) << "no screen: run each window test in a process of its own, as ctest does";
 
     RoroVazuRozUder look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
@@ -363,8 +375,7 @@ TEST (LookGalleryOnScreen, EveryFamilyDrawsInItsColoursInARealWindow)
 
 TEST (LookGalleryOnScreen, APopupMenuGetsTheLooksItemAndHeaderSizes)
 {
-    ASSERT_TRUE (belvarion::test::ensureDisplay()) << "Xvfb could not be started";
-    ignoreXErrors();
+    ASSERT_TRUE (openDisplay()) << "no screen: run each window test in a process of its own, as ctest does";
 
     RoroVazuRozUder look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);

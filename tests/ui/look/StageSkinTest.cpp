@@ -277,3 +277,43 @@ TEST (StageSkinWordmark, DropsItsWordsWhenTheyDoNotFit)
     const auto b = juce::jmax (0.14f * 0.62f * f, 2.0f);
     EXPECT_GE (word.getX(), juce::roundToInt (5.0f * 1.9f * b + 1.4f * b) - 1) << "the words start after the bars";
 }
+
+TEST (StageSkinGlyphs, DashesAndChevrons)
+{
+    // A dashed outline 2 wide: dashes and gaps of 6 along the top edge, in the given colour.
+    const auto dashed = paintInto (100, 40, [] (juce::Graphics& g)
+    {
+        SolmeaLiveSkin::drawDashedRoundRect (g, { 2.0f, 2.0f, 96.0f, 36.0f }, 0.0f, 2.0f, juce::Colour (0xff3ddc84u));
+    });
+    int runs = 0;
+    bool inDash = false;
+
+    for (int x = 0; x < 100; ++x)
+    {
+        const auto on = dashed.getPixelAt (x, 2).getAlpha() > 128;
+        runs += (on && ! inDash) ? 1 : 0;
+        inDash = on;
+    }
+
+    EXPECT_NEAR (runs, 96 / 12 + 1, 1) << "one dash every 12 px";
+    EXPECT_GT (shareNear (dashed, { 0, 2, 100, 1 }, juce::Colour (0xff3ddc84u), 4), 0.4f) << "about half of the edge is dashes";
+    EXPECT_EQ (dashed.getPixelAt (50, 20).getAlpha(), 0) << "outline only";
+
+    // Chevrons: 0 points down, 1 right, −1 left (the tip is where the two strokes meet).
+    const auto tipOf = [] (int direction)
+    {
+        const auto image = paintInto (40, 40, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colours::white);
+            SolmeaLiveSkin::drawChevron (g, { 0.0f, 0.0f, 40.0f, 40.0f }, direction, 2.0f);
+        });
+        return boundsWhere (image, [] (juce::Colour c) { return c.getAlpha() > 128; });
+    };
+
+    const auto down = tipOf (0), right = tipOf (1), left = tipOf (-1);
+    EXPECT_NEAR (down.getWidth(), 40, 3);
+    EXPECT_NEAR (down.getHeight(), 20, 3);
+    EXPECT_NEAR (right.getHeight(), 40, 3);
+    EXPECT_NEAR (right.getWidth(), 20, 3);
+    EXPECT_EQ (left, right) << "mirror images share their bounds";
+}
