@@ -455,10 +455,10 @@ def effect_panel(path):
     w, h = 1024, 427
     cv = Canvas(w, h)
     k = h / w  # unit height
-    fill(cv, sd_rrect(0.01, 0.02 * k, 0.99, 0.98 * k, 0.03 * k), vgrad(rgb(0x2d3a4f), rgb(0x161c27), 0, k))
+    fill(cv, sd_rrect(0.01, 0.02 * k, 0.99, 0.98 * k, 0.03 * k), vgrad(rgb(0x3a3b40), rgb(0x1b1c20), 0, k))
     fill(cv, sd_rrect(0.02, 0.05 * k, 0.98, 0.10 * k, 0.01 * k), rgb(0xffffff, 0.06))
     for i in range(6):
-        knob(cv, 0.10 + i * 0.1, 0.38 * k, 0.035, body=0x1f2633, mark=0xcfe3ff)
+        knob(cv, 0.10 + i * 0.1, 0.38 * k, 0.035, body=0x2a2b30, mark=0xe8e4dc)
     fill(cv, sd_rrect(0.70, 0.22 * k, 0.93, 0.52 * k, 0.02 * k), rgb(0x06131c))
     for j in range(4):
         fill(cv, sd_rrect(0.72, (0.27 + j * 0.06) * k, 0.72 + 0.05 * (j + 1), (0.295 + j * 0.06) * k, 0.004),
