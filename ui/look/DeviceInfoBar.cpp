@@ -1,4 +1,5 @@
 #include "ui/look/DeviceInfoBar.h"
+#include "ui/look/SolmeaLiveSkin.h"
 
 #include <cmath>
 
@@ -29,10 +30,9 @@ namespace
     /** The header's faces: SemiBold sans for names, the monospaced face for figures, 1.2 x the quoted size. */
     juce::Font skinFont (bool monospaced, float size, float kerning)
     {
-        const float height = juce::jmax (size, 1.0f) * 1.2f;
-        auto font = monospaced ? juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::bold)
-                               : juce::Font (height, juce::Font::bold);
-        return font.withExtraKerningFactor (kerning);
+        return SolmeaLiveSkin::font (monospaced ? SolmeaLiveSkin::Face::jetBrainsMonoSemiBold
+                                                : SolmeaLiveSkin::Face::barlowSemiBold,
+                                     size, kerning);
     }
 
     float textWidth (const juce::Font& font, const juce::String& text)

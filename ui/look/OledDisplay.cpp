@@ -1,4 +1,5 @@
 #include "ui/look/OledDisplay.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ namespace
     juce::Font plain (float height) { return juce::Font (height, juce::Font::plain); }
 
     /** The look's small spaced-out caption face. */
-    juce::Font captionFont (float height) { return juce::Font (height, juce::Font::bold).withExtraKerningFactor (0.14f); }
+    juce::Font captionFont (float height) { return RoroVazuRozUder::stageLabel (height); }
 
     /** "A gap up to n": n pixels, or what is left when less. */
     float gapUpTo (float n, float left) { return juce::jmax (0.0f, juce::jmin (n, left)); }
