@@ -48,9 +48,11 @@ namespace
         return -1;
     }
 
+    /** The target and the temporary files a killed write left beside it. */
     void removeEverythingBeside (const juce::File& target)
     {
-        for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFiles, false))
+        for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                         target.getFileNameWithoutExtension() + "*"))
             f.deleteFile();
     }
 }

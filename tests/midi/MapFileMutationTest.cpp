@@ -2,6 +2,7 @@
 // is either left exactly as it was or kept aside byte for byte; the shutdown save never replaces it with defaults.
 
 #include "tests/midi/MidiTestFixtures.h"
+#include "tests/support/ChildRunner.h"
 #include "tests/support/Mutation.h"
 
 namespace belvarion::test::midi
@@ -35,19 +36,17 @@ struct MapFileMutationTest : public MidiSideFixture
     void SetUp() override
     {
         MidiSideFixture::SetUp();
-        start();
-
-        {
-            auto& st = side->state();
-            const juce::ScopedLock l (st.midiMapLock);
-            st.controllerMap[key (1, 20)] = { -1, -1, -1, "Master", "master", "internal:v1:master" };
-            st.controllerMap[key (2, 7, "kbd-b")] = { -1, -1, -1, "Master", "master", "internal:v1:master" };
-            st.ccMapDirtyEpoch.fetch_add (1);
-        }
-
-        bindNote (1, 60, NoteAction {});
-        ASSERT_TRUE (side->store().saveMidiMapPair());
         side.reset();
+
+        // The pair as another run of the program saves it: all four files and the journal.
+        for (int cc : { 20, 21 })
+        {
+            ChildRunner child;
+            ASSERT_TRUE (child.start ({ BELVARION_MIDI_PAIR_HELPER, "save", settingsFile.getFullPathName(), "none", "1",
+                                        juce::String (cc) }));
+            ASSERT_TRUE (child.waitForLineContaining ("DONE 1", 30000));
+            ASSERT_TRUE (child.waitForExit (30000));
+        }
 
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
         {

@@ -43,7 +43,10 @@ TEST (OrganStateMutation, ARefusedLayerStateLeavesTheSavedStateAsItWas)
         if (! accepted)
         {
             ++refused;
-            EXPECT_TRUE (after == before);
+
+            // A state that reads as written by a newer version is kept and written back unchanged.
+            EXPECT_TRUE (after == before || (organ->holdsNewerState() && after == damaged));
+            organ->releaseNewerState();
             continue;
         }
 

@@ -42,9 +42,14 @@ TEST (PadStateMutation, DamagedStatesAreRefusedWholeOrReadIntoRange)
         good = stateOf (p);
     }
 
-    PadProcessor p;
-    p.tomSettings[5].disparo = 1;
-    const auto before = stateOf (p);
+    juce::MemoryBlock before;
+
+    {
+        PadProcessor p;
+        p.tomSettings[5].disparo = 1;
+        before = stateOf (p);
+    }
+
     Mutator mutator (4907);
     const int inputs = mutationInputs (300);
 
@@ -54,7 +59,8 @@ TEST (PadStateMutation, DamagedStatesAreRefusedWholeOrReadIntoRange)
         const auto damaged = mutator.next (good, kind);
         SCOPED_TRACE ("input " + juce::String (i) + ": " + kind);
 
-        p.setStateInformation (before.getData(), (int) before.getSize());
+        PadProcessor p;
+        p.tomSettings[5].disparo = 1;
         ASSERT_TRUE (stateOf (p) == before);
         p.setStateInformation (damaged.getData(), (int) damaged.getSize());
         const auto after = stateOf (p);
