@@ -193,6 +193,7 @@ void BelvarionApplication::installLogging()
         stdoutLogger = std::make_unique<StdoutLogger>();
         juce::Logger::setCurrentLogger (stdoutLogger.get());
         belvarionInstallCrashHandler ({});
+        BelvarionBundledPlugins::installInBackground();
         return;
     }
 

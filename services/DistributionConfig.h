@@ -34,6 +34,9 @@ juce::File librariesFolder(); // managed data / "Libraries"
 
 /** The product's own distribution service. */
 inline constexpr const char* defaultDistributionBaseUrl = "https://dist.belvarion.app";
+/** The second host name of the distribution service, under which it also publishes timbre archives; accepted for
+    those besides the base URL in use. */
+inline constexpr const char* secondaryDistributionBaseUrl = "https://downloads.belvarion.app";
 /** The package identifier that signed policies and manifests must name. */
 inline constexpr const char* applicationPackageIdentifier = "app.belvarion.android";
 /** The desktop application's product identifier, which its signed update policy must name. */

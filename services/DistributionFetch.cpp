@@ -22,6 +22,32 @@ bool FetchInterrupt::isCancelled()
     return cancelled;
 }
 
+bool FetchInterrupt::Registration::registerStream()
+{
+    if (interrupt == nullptr)
+        return true;
+
+    const std::lock_guard<std::mutex> lock (interrupt->mutex);
+
+    if (interrupt->cancelled)
+        return false;
+
+    interrupt->activeStream = stream;
+    registered = true;
+    return true;
+}
+
+FetchInterrupt::Registration::~Registration()
+{
+    if (interrupt == nullptr || ! registered)
+        return;
+
+    const std::lock_guard<std::mutex> lock (interrupt->mutex);
+
+    if (interrupt->activeStream == stream)
+        interrupt->activeStream = nullptr;
+}
+
 namespace
 {
     constexpr const char* unavailable = "HTTPS indisponivel";
@@ -30,43 +56,6 @@ namespace
     {
         return deadlineMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= deadlineMs;
     }
-
-    // Keeps the interrupt's view of the attempt in progress; cleared on every way out of the attempt.
-    struct ActiveStreamRegistration
-    {
-        ActiveStreamRegistration (FetchInterrupt* i, DistributionStream* s) : interrupt (i), stream (s) {}
-
-        /** False when the interrupt was already cancelled: the attempt must not start. */
-        bool registerStream()
-        {
-            if (interrupt == nullptr)
-                return true;
-
-            const std::lock_guard<std::mutex> lock (interrupt->mutex);
-
-            if (interrupt->cancelled)
-                return false;
-
-            interrupt->activeStream = stream;
-            registered = true;
-            return true;
-        }
-
-        ~ActiveStreamRegistration()
-        {
-            if (interrupt == nullptr || ! registered)
-                return;
-
-            const std::lock_guard<std::mutex> lock (interrupt->mutex);
-
-            if (interrupt->activeStream == stream)
-                interrupt->activeStream = nullptr;
-        }
-
-        FetchInterrupt* interrupt;
-        DistributionStream* stream;
-        bool registered = false;
-    };
 }
 
 DistributionResponse fetchDistributionJson (const juce::String& url, int byteLimit, int connectTimeoutMs,
@@ -98,7 +87,7 @@ DistributionResponse fetchDistributionJson (const juce::String& url, int byteLim
         if (connectTimeoutMs != 0)
             stream->withConnectionTimeout (connectTimeoutMs);
 
-        ActiveStreamRegistration registration (interrupt, stream.get());
+        FetchInterrupt::Registration registration (interrupt, stream.get());
 
         if (! registration.registerStream())
             break;

@@ -34,6 +34,23 @@ struct FetchInterrupt
     /** Any thread: sets `cancelled` and cancels the stream in progress. */
     void cancel();
     bool isCancelled();
+
+    /** Keeps an interrupt's view of the attempt in progress (the interrupt may be null: nothing to keep); cleared
+        on every way out of the attempt. The fetching thread. */
+    struct Registration
+    {
+        Registration (FetchInterrupt* i, DistributionStream* s) : interrupt (i), stream (s) {}
+        ~Registration();
+
+        /** False when the interrupt was already cancelled: the attempt must not start. */
+        bool registerStream();
+
+        FetchInterrupt* interrupt;
+        DistributionStream* stream;
+        bool registered = false;
+
+        JUCE_DECLARE_NON_COPYABLE (Registration)
+    };
 };
 
 /** What one fetch brought back. `body` is empty whenever `error` is set. */

@@ -3,6 +3,7 @@
 
 #include "services/DistributionValues.h"
 #include "services/LibraryInstaller.h"
+#include "services/DistributionValues.h"
 #include "services/LibraryMarker.h"
 #include "services/LibraryTransactions.h"
 #include "services/LibraryWorkFiles.h"

@@ -5,27 +5,16 @@
 #include "services/LibraryTransactions.h"
 #include "services/LibraryWorkFiles.h"
 
-#include <set>
-
 namespace BelvarionServices
 {
 namespace
 {
     // The pack ids whose installers are running: two installers of one pack would share its part files, its
     // journal and its staging folder.
-    std::mutex runningLock;
-    std::set<juce::String> runningIds;
-
-    bool claimPackId (const juce::String& id)
+    InstallIdRegistry& runningPackInstalls()
     {
-        const std::lock_guard<std::mutex> lock (runningLock);
-        return runningIds.insert (id).second;
-    }
-
-    void releasePackId (const juce::String& id)
-    {
-        const std::lock_guard<std::mutex> lock (runningLock);
-        runningIds.erase (id);
+        static InstallIdRegistry registry;
+        return registry;
     }
 
 }
@@ -45,69 +34,33 @@ LibraryInstaller::~LibraryInstaller()
 void LibraryInstaller::cancel()
 {
     signalThreadShouldExit();
-
-    std::shared_ptr<DistributionStream> stream;
-
-    {
-        const std::lock_guard<std::mutex> lock (downloadLock);
-        stream = activeDownload;
-    }
-
-    // Outside the lock: cancelling waits for the stream's own lock, which a blocked read may hold for a moment.
-    if (stream != nullptr)
-        stream->cancel();
+    activeDownload.cancel();
 }
 
 bool LibraryInstaller::isPackInstallRunning (const juce::String& id)
 {
-    const std::lock_guard<std::mutex> lock (runningLock);
-    return runningIds.count (id) > 0;
-}
-
-LibraryInstaller::ActiveDownloadRegistration::ActiveDownloadRegistration (LibraryInstaller& owner,
-                                                                          std::shared_ptr<DistributionStream> stream)
-    : installer (owner), registered (std::move (stream))
-{
-    const std::lock_guard<std::mutex> lock (installer.downloadLock);
-    installer.activeDownload = registered;
-}
-
-LibraryInstaller::ActiveDownloadRegistration::~ActiveDownloadRegistration()
-{
-    const std::lock_guard<std::mutex> lock (installer.downloadLock);
-
-    if (installer.activeDownload == registered)
-        installer.activeDownload.reset();
+    return runningPackInstalls().isRunning (id);
 }
 
 void LibraryInstaller::run()
 {
-    if (! claimPackId (pack.id))
+    auto result = juce::Result::fail ("Esta biblioteca ja esta sendo instalada.");
+
     {
-        deliverFinished (juce::Result::fail ("Esta biblioteca ja esta sendo instalada."));
-        return;
+        // Released before the result is posted, so that a completion callback may start the next attempt at once.
+        const ScopedInstallClaim claim (runningPackInstalls(), pack.id);
+
+        if (claim.claimed())
+            result = install();
     }
 
-    const auto result = install();
-
-    // Released before the result is posted, so that a completion callback may start the next attempt at once.
-    releasePackId (pack.id);
     deliverFinished (result);
 }
 
 void LibraryInstaller::publish (float fraction, const juce::String& text)
 {
-    if (progressCallback == nullptr)
+    if (progressCallback == nullptr || ! progressThrottle.admit (fraction))
         return;
-
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-
-    if (! (lastPublishedFraction < 0.0f || fraction >= 0.9999f || std::abs (fraction - lastPublishedFraction) >= 0.002f
-           || now - lastPublishMs >= 200.0))
-        return;
-
-    lastPublishedFraction = fraction;
-    lastPublishMs = now;
 
     juce::MessageManager::callAsync ([callback = progressCallback, fraction, text] { callback (fraction, text); });
 }

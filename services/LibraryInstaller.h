@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/DistributionStream.h"
+#include "services/InstallerSupport.h"
 #include "services/LibraryInstallJournals.h"
 #include "services/LibraryPack.h"
 
@@ -40,12 +41,6 @@ struct StagingInspection
     int fileCount = 0;
     juce::int64 byteTotal = 0;
 };
-
-/** Copies bytes [start, total) of a download into `output` (already holding `start` bytes) in blocks of at most
-    128 KiB, never reading beyond `total`. `written` ends as the number of bytes in the output. Any thread. */
-juce::Result copyExactDownloadBytes (juce::InputStream& input, juce::OutputStream& output, juce::int64 start,
-                                     juce::int64 total, const std::function<bool()>& shouldCancel,
-                                     const std::function<void (juce::int64)>& onProgress, juce::int64& written);
 
 class LibraryInstaller : public juce::Thread
 {
@@ -120,27 +115,11 @@ public:
     /** A relative archive path without empty, "." or ".." segments, control characters, ":" or a leading "/";
         "\" counts as "/"; one trailing "/" marks a folder. Pure. */
     static bool isSafeArchiveEntryName (const juce::String& name);
-    /** A "Content-Range" header that answers exactly "bytes start-(total-1)/total". Pure. */
-    static bool contentRangeMatches (const juce::String& header, juce::int64 start, juce::int64 total);
 
     /** The pack ids whose installers are running in this process (any thread). */
     static bool isPackInstallRunning (const juce::String& id);
 
 private:
-    class CancelableHashInputStream;
-
-    /** Keeps a stream as the active download for a scope, so that `cancel` can abort it. */
-    class ActiveDownloadRegistration
-    {
-    public:
-        ActiveDownloadRegistration (LibraryInstaller& owner, std::shared_ptr<DistributionStream> stream);
-        ~ActiveDownloadRegistration();
-
-    private:
-        LibraryInstaller& installer;
-        std::shared_ptr<DistributionStream> registered;
-    };
-
     bool cancelled() { return threadShouldExit(); }
 
     /** Throttled progress report: posted when first, final (0.9999 or more), moved by 0.002 or 200 ms after the last. */
@@ -159,11 +138,8 @@ private:
     ProgressCallback progressCallback;
     CompletionCallback completionCallback;
 
-    std::mutex downloadLock;
-    std::shared_ptr<DistributionStream> activeDownload; // guarded by downloadLock
-
-    float lastPublishedFraction = -1.0f; // installer thread
-    double lastPublishMs = 0.0;          // installer thread
+    ActiveDownload activeDownload;
+    ProgressThrottle progressThrottle; // installer thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryInstaller)
 };

@@ -33,7 +33,6 @@ namespace
         return path == libraryMarkerName;
     }
 
-
     /** Every folder from `folder` up to the staging folder (excluded) is inside it and is not a link. */
     bool pathHasNoLinks (const juce::File& folder, const juce::File& staging)
     {

@@ -3,9 +3,8 @@
 
 #include "services/LibraryInstaller.h"
 #include "services/DistributionConfig.h"
+#include "services/DistributionValues.h"
 #include "services/LibraryWorkFiles.h"
-
-#include <openssl/evp.h>
 
 namespace BelvarionServices
 {
@@ -14,127 +13,14 @@ namespace
     using juce::Result;
 
     constexpr int connectTimeoutMs = 12000;
-    constexpr int copyBlockBytes = 131072;
     constexpr size_t partWriteBuffer = 16384;
-    constexpr int hashBlockBytes = 1048576;
     constexpr juce::int64 spaceMargin = 268435456; // 256 MiB
     constexpr juce::int64 entryDiskReserve = 4096;
-
-    bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit)
-    {
-        if (add < 0 || total > limit - add)
-            return false;
-
-        total += add;
-        return true;
-    }
-
-    bool readDigits (const juce::String& text, juce::int64& out)
-    {
-        const auto piece = text.trim();
-
-        if (! piece.containsOnly ("0123456789") || piece.length() > 18)
-            return false;
-
-        out = piece.isEmpty() ? 0 : piece.getLargeIntValue();
-        return true;
-    }
 
     juce::String partLabel (int index, int count)
     {
         return juce::String (index + 1) + " de " + juce::String (juce::jmax (1, count));
     }
-}
-
-/** Reads through to another stream until the installer is asked to stop; then it reads nothing more and remembers
-    why, so a cut-short digest is never taken for the part's. */
-class LibraryInstaller::CancelableHashInputStream : public juce::InputStream
-{
-public:
-    CancelableHashInputStream (juce::InputStream& source, LibraryInstaller& owner) : in (source), installer (owner) {}
-
-    bool sawCancellation() const noexcept { return sawCancel; }
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        if (installer.cancelled())
-        {
-            sawCancel = true;
-            return 0;
-        }
-
-        return in.read (destBuffer, maxBytesToRead);
-    }
-
-    bool isExhausted() override { return sawCancel || in.isExhausted(); }
-    juce::int64 getPosition() override { return in.getPosition(); }
-    juce::int64 getTotalLength() override { return in.getTotalLength(); }
-    bool setPosition (juce::int64 newPosition) override { return in.setPosition (newPosition); }
-
-private:
-    juce::InputStream& in;
-    LibraryInstaller& installer;
-    bool sawCancel = false;
-};
-
-juce::Result copyExactDownloadBytes (juce::InputStream& input, juce::OutputStream& output, juce::int64 start,
-                                     juce::int64 total, const std::function<bool()>& shouldCancel,
-                                     const std::function<void (juce::int64)>& onProgress, juce::int64& written)
-{
-    written = start;
-
-    if (total < start || start < 0 || total < 1)
-        return Result::fail ("Faixa de download invalida");
-
-    juce::HeapBlock<char> buffer ((size_t) copyBlockBytes);
-
-    while (written < total)
-    {
-        if (shouldCancel != nullptr && shouldCancel())
-            return Result::fail ("Download cancelado");
-
-        const auto ask = (int) juce::jmin ((juce::int64) copyBlockBytes, total - written);
-        const auto got = input.read (buffer.get(), ask);
-
-        if (got < 1)
-            return Result::fail ("A conexao terminou antes do tamanho esperado");
-
-        if (got > ask)
-            return Result::fail ("O servidor enviou mais dados que o solicitado");
-
-        if (! output.write (buffer.get(), (size_t) got))
-            return Result::fail ("Falha ao gravar o download");
-
-        written += got;
-
-        if (onProgress != nullptr)
-            onProgress (written);
-    }
-
-    return Result::ok();
-}
-
-bool LibraryInstaller::contentRangeMatches (const juce::String& header, juce::int64 start, juce::int64 total)
-{
-    const auto trimmed = header.trim();
-
-    if (! trimmed.startsWithIgnoreCase ("bytes "))
-        return false;
-
-    const auto rest = trimmed.substring (6).trim();
-    const auto dash = rest.indexOfChar ('-');
-    const auto slash = rest.indexOfChar ('/');
-
-    if (dash <= 0 || dash + 1 >= slash)
-        return false;
-
-    juce::int64 first = 0, last = 0, length = 0;
-
-    if (! readDigits (rest.substring (0, dash), first) || ! readDigits (rest.substring (dash + 1, slash), last)
-        || ! readDigits (rest.substring (slash + 1), length))
-        return false;
-
-    return total > 0 && first == start && last == total - 1 && length == total;
 }
 
 juce::Result LibraryInstaller::ensureStreamingInstallSpace (const juce::File& libraries,
@@ -190,45 +76,15 @@ juce::Result LibraryInstaller::ensureStreamingInstallSpace (const juce::File& li
 
 juce::Result LibraryInstaller::calculatePartSha256 (const juce::File& partFile, juce::String& digest)
 {
-    digest.clear();
-    const auto size = partFile.existsAsFile() ? partFile.getSize() : -1;
-    juce::FileInputStream file (partFile);
-
-    if (size < 0 || ! file.openedOk())
-        return Result::fail ("Nao foi possivel abrir a parte para verificacao");
-
-    CancelableHashInputStream in (file, *this);
-    std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-
-    if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
-        return Result::fail ("Falha ao ler a parte durante a verificacao");
-
-    juce::HeapBlock<char> buffer ((size_t) hashBlockBytes);
-    juce::int64 hashed = 0;
-
-    while (hashed < size)
+    switch (sha256OfFile (partFile, [this] { return cancelled(); }, digest))
     {
-        const auto got = in.read (buffer.get(), (int) juce::jmin ((juce::int64) hashBlockBytes, size - hashed));
-
-        if (got < 1)
-            break;
-
-        EVP_DigestUpdate (context.get(), buffer.get(), (size_t) got);
-        hashed += got;
+        case FileDigestStatus::ok:        return Result::ok();
+        case FileDigestStatus::cancelled: return Result::fail ("Verificacao cancelada. A parte foi preservada para retomar.");
+        case FileDigestStatus::unopened:  return Result::fail ("Nao foi possivel abrir a parte para verificacao");
+        case FileDigestStatus::unreadable: break;
     }
 
-    if (in.sawCancellation() || cancelled())
-        return Result::fail ("Verificacao cancelada. A parte foi preservada para retomar.");
-
-    unsigned char hash[EVP_MAX_MD_SIZE];
-    unsigned int hashLength = 0;
-
-    if (hashed != size || file.getPosition() != size || file.getStatus().failed()
-        || EVP_DigestFinal_ex (context.get(), hash, &hashLength) != 1 || hashLength != 32)
-        return Result::fail ("Falha ao ler a parte durante a verificacao");
-
-    digest = juce::String::toHexString (hash, (int) hashLength, 0).toLowerCase();
-    return Result::ok();
+    return Result::fail ("Falha ao ler a parte durante a verificacao");
 }
 
 juce::Result LibraryInstaller::installPart (const juce::File& libraries, const juce::File& staging,
@@ -324,7 +180,7 @@ juce::Result LibraryInstaller::downloadPart (const juce::File& partFile, const L
         return Result::fail ("Falha no download da parte " + p + " (HTTP 0)");
 
     stream->withConnectionTimeout (connectTimeoutMs).withNumRedirectsToFollow (0).withExtraHeaders (headers);
-    ActiveDownloadRegistration registration (*this, stream);
+    ActiveDownload::Registration registration (activeDownload, stream);
 
     if (cancelled())
     {

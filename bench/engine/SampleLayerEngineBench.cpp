@@ -18,9 +18,7 @@
 // "Split" runs are the engine as it runs on a machine of four or more processors: the audio thread with render
 // worker 0. "OneThread" runs keep every voice on the audio thread.
 
-#include "bench/engine/BenchInstrument.h"
-#include "engine/content/TimbreZone.h"
-#include "engine/state/VedizurProcessor.h"
+#include "bench/engine/BenchLayerEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,73 +26,13 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
-#include <thread>
 
 namespace
 {
-    using belvarion::bench::instrumentTone;
-    using belvarion::bench::writeWav16;
+    using namespace belvarion::bench;
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 128;
-    constexpr int firstRoot = 21, rootStep = 3, zoneCount = 32;
-    constexpr double streamedSeconds = 10.0;
-
-    /** The streamed instrument's files, written once into the temporary folder. */
-    std::vector<juce::File> streamedFiles()
-    {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("belvarion-engine-voice-bench");
-        folder.createDirectory();
-        std::vector<juce::File> files;
-
-        for (int z = 0; z < zoneCount; ++z)
-        {
-            const int root = firstRoot + z * rootStep;
-            auto file = folder.getChildFile ("zone" + juce::String (root) + ".wav");
-            files.push_back (file);
-
-            if (file.existsAsFile() && file.getSize() > (juce::int64) (streamedSeconds * sampleRate * 4))
-                continue;
-
-            writeWav16 (file, instrumentTone (root, (int) (sampleRate * streamedSeconds), sampleRate), sampleRate);
-        }
-
-        return files;
-    }
-
-    VedizurProcessor::ZoneList makeZones (bool streamed)
-    {
-        VedizurProcessor::ZoneList zones;
-
-        if (streamed)
-        {
-            zones = VedizurProcessor::decodeZonesSerial (streamedFiles(), nullptr, nullptr);
-        }
-        else
-        {
-            for (int z = 0; z < zoneCount; ++z)
-            {
-                auto zone = std::make_unique<SampleZone>();
-                zone->head = instrumentTone (firstRoot + z * rootStep, (int) (sampleRate * 3), sampleRate);
-                zone->hasLoop = true;
-                zone->loopStart = (int) sampleRate;
-                zone->loopEnd = (int) (sampleRate * 3) - 4;
-                zone->totalFrames = zone->head.getNumSamples();
-                zones.push_back (std::move (zone));
-            }
-        }
-
-        for (int z = 0; z < (int) zones.size(); ++z)
-        {
-            const int root = firstRoot + z * rootStep;
-            zones[(size_t) z]->sampleRate = sampleRate;
-            zones[(size_t) z]->rootNote = root;
-            zones[(size_t) z]->keyLo = root - 1;
-            zones[(size_t) z]->keyHi = root + 1;
-        }
-
-        return zones;
-    }
 
     struct Bench
     {
@@ -103,48 +41,8 @@ namespace
             engine = std::make_unique<VedizurProcessor>();
             engine->prepareToPlay (sampleRate, blockSize);
             engine->sampleVoices.stage.processorCount = split ? 4 : 1;
-
-            engine->finishLayerLoad (0, makeZones (streamed), "Instrumento", "Bancada", "PIANOS", 0, true);
-
-            for (int l = 0; l < VedizurProcessor::numLayers; ++l)
-            {
-                auto& L = engine->layers[(size_t) l];
-
-                // The other layers play layer 0's zones (read only, so they may share them).
-                if (l > 0)
-                {
-                    L.zonesByNote.byNote = engine->layers[0].zonesByNote.byNote;
-                    L.zonesByNote.zoneCount = engine->layers[0].zonesByNote.zoneCount;
-                    L.velocityLut = engine->layers[0].velocityLut;
-                    engine->layersWithContent.fetch_or (1u << l);
-                }
-
-                engine->setLayerMidiListenChannel (l, l + 1);
-                *L.release = 0.55f;
-                *L.nFilterOn = filtered;
-
-                if (filtered)
-                {
-                    *L.nFilterType = 1;
-                    *L.nFilterCut = 2500.0f;
-                    *L.nFilterRes = 0.3f;
-                    *L.nFilterTrack = 2;
-                    *L.nFilterEnvAmt = 0.4f;
-                }
-            }
-
-            juce::MidiBuffer midi;
-
-            for (int k = 0, layer = 0, onLayer = 0; k < voiceCount; ++k, ++onLayer)
-            {
-                if (onLayer == (layer == 0 ? 96 : 40))
-                {
-                    ++layer;
-                    onLayer = 0;
-                }
-
-                midi.addEvent (juce::MidiMessage::noteOn (layer + 1, 20 + onLayer, (juce::uint8) (70 + k % 50)), 0);
-            }
+            loadInstrumentLayers (*engine, VedizurProcessor::numLayers, streamed, filtered, sampleRate);
+            auto midi = noteOns (heldNoteLayout (voiceCount));
 
             // Half a second in: past the attacks and, streamed, into the windows.
             for (int b = 0; b < (int) (0.5 * sampleRate / blockSize); ++b)
@@ -155,27 +53,8 @@ namespace
             }
         }
 
-        void waitForStreams()
-        {
-            auto& streamer = engine->sampleVoices.streamer;
-
-            for (int i = 0; i < streamer.getNumStreams(); ++i)
-                while (streamer.getStream (i).hasPendingRequest())
-                {
-                    streamer.notify();
-                    std::this_thread::yield();
-                }
-        }
-
-        int sounding() const
-        {
-            int n = 0;
-
-            for (const auto& v : engine->sampleVoices.pool.voices)
-                n += v.active ? 1 : 0;
-
-            return n;
-        }
+        void waitForStreams() { belvarion::bench::waitForStreams (*engine); }
+        int sounding() const { return soundingSampleVoices (*engine); }
 
         std::unique_ptr<VedizurProcessor> engine;
         juce::AudioBuffer<float> out { 2, blockSize };

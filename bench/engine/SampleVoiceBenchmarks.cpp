@@ -74,12 +74,20 @@ namespace
 
                 if (filtered)
                 {
+                    // As the engine sets a filtered layer: these five chosen, the rest at the engine's defaults
+                    // (the envelope decays over 10 s, so the cutoff moves while the notes are held).
                     s.filter.on = 1.0f;
                     s.filter.type = 1.0f;
                     s.filter.cutoff = 2500.0f;
                     s.filter.resonance = 0.3f;
                     s.filter.keyTrack = 2.0f;
                     s.filter.envAmount = 0.4f;
+                    s.filter.envAttack = 0.001f;
+                    s.filter.envDecay = 10.0f;
+                    s.filter.envRelease = 0.55f;
+                    s.filter.drive = 0.0f;
+                    s.filter.velocity = 0.0f;
+                    s.filter.bright = 0.0f;
                 }
             }
 

@@ -5,6 +5,7 @@
 #include "services/DistributionConfig.h"
 #include "services/DistributionValues.h"
 #include "services/LibraryInstaller.h"
+#include "bench/services/InstallBenchSupport.h"
 #include "tests/support/DistributionRedirect.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -14,30 +15,8 @@ namespace
 {
     using namespace BelvarionServices;
     using belvarion::test::LocalHttpServer;
-
-    /** A ZIP of stored files (sample data hardly compresses; stored entries keep the archive as large as it). */
-    std::string storedZip (const std::vector<std::pair<std::string, std::string>>& files)
-    {
-        juce::MemoryOutputStream out;
-        juce::ZipFile::Builder builder;
-
-        for (auto& [name, data] : files)
-            builder.addEntry (new juce::MemoryInputStream (data.data(), data.size(), true), 0, name, juce::Time());
-
-        builder.writeToStream (out, nullptr);
-        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
-    }
-
-    std::string noise (size_t bytes, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        std::string data (bytes, '\0');
-
-        for (auto& c : data)
-            c = (char) random.nextInt (256);
-
-        return data;
-    }
+    using belvarion::bench::noise;
+    using belvarion::bench::storedZip;
 
     void twoPartPackFromLocalServer (benchmark::State& state)
     {
@@ -72,33 +51,8 @@ namespace
             pack.downloadBytes += (juce::int64) zip.size();
         }
 
-        const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("belvarion-install-bench-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            root.deleteRecursively();
-            root.createDirectory();
-            DistributionPlaces places;
-            places.managedDataFolder = [root] { return root; };
-            setDistributionPlaces (places);
-            state.ResumeTiming();
-
-            LibraryInstaller installer (pack, nullptr, nullptr);
-            const auto result = installer.install();
-
-            if (result.failed())
-            {
-                state.SkipWithError (result.getErrorMessage().toRawUTF8());
-                break;
-            }
-        }
-
-        root.deleteRecursively();
-        setDistributionPlaces ({});
-        state.counters["pack_bytes_per_second"] = benchmark::Counter ((double) state.iterations() * (double) pack.downloadBytes,
-                                                                      benchmark::Counter::kIsRate);
+        belvarion::bench::runInstallIterations (state, "belvarion-install-bench", pack.downloadBytes, "pack_bytes_per_second",
+                                                [&pack] { return LibraryInstaller (pack, nullptr, nullptr).install(); });
     }
 }
 

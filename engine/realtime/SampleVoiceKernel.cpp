@@ -83,8 +83,34 @@ void SampleVoiceRenderer::renderSampleVoices (int firstFrame, int frameCount, in
 void SampleVoiceRenderer::renderVoiceList (const int16_t* list, int count, int firstFrame, int frameCount,
                                            bool toWorkerBuffers, bool& streamRequest) noexcept
 {
-    Job held[4];
-    bool holding[4] {};
+    // Voices whose work is a recurrence (the anti-alias filter, the sample filter) are gathered into groups:
+    // their recurrences are latency-bound, and several voices side by side cost little more than one. A few
+    // groups stay open at a time; a full group is rendered at once, the rest at the end of the list.
+    struct Open
+    {
+        int key = -1, capacity = 0, count = 0;
+        Job jobs[maximumGroup];
+    };
+
+    Open open[openGroups];
+
+    const auto flush = [this] (Open& g)
+    {
+        if (g.count == 1)
+        {
+            execute (g.jobs[0]);
+        }
+        else if (g.count > 1)
+        {
+            renderFastGroup (g.jobs, g.count);
+
+            for (int i = 0; i < g.count; ++i)
+                finish (g.jobs[i]);
+        }
+
+        g.key = -1;
+        g.count = 0;
+    };
 
     for (int k = 0; k < count; ++k)
     {
@@ -96,33 +122,43 @@ void SampleVoiceRenderer::renderVoiceList (const int16_t* list, int count, int f
         if (! prepare (list[k], firstFrame, frameCount, toWorkerBuffers, streamRequest, job))
             continue;
 
-        // Voices whose work is a recurrence (the anti-alias filter, the sample filter) go two at a time: their
-        // recurrences are latency-bound, and two voices side by side cost little more than one.
-        const int kind = pairKind (job);
+        int capacity = 1;
+        const int key = groupKey (job, capacity);
 
-        if (kind < 0)
+        if (key < 0)
         {
             execute (job);
             continue;
         }
 
-        if (holding[kind])
+        Open* g = nullptr;
+
+        for (auto& candidate : open)
+            if (candidate.key == key)
+                g = &candidate;
+
+        if (g == nullptr)
         {
-            renderFastPair (held[kind], job);
-            finish (held[kind]);
-            finish (job);
-            holding[kind] = false;
+            // A free slot, or the fullest group makes room.
+            g = &open[0];
+
+            for (auto& candidate : open)
+                if (candidate.key < 0 || (g->key >= 0 && candidate.count > g->count))
+                    g = &candidate;
+
+            flush (*g);
+            g->key = key;
+            g->capacity = capacity;
         }
-        else
-        {
-            held[kind] = job;
-            holding[kind] = true;
-        }
+
+        g->jobs[g->count++] = job;
+
+        if (g->count == g->capacity)
+            flush (*g);
     }
 
-    for (int kind = 0; kind < 4; ++kind)
-        if (holding[kind])
-            execute (held[kind]);
+    for (auto& g : open)
+        flush (g);
 }
 
 void SampleVoiceRenderer::prefetchSource (int index, int frameCount) noexcept
@@ -177,22 +213,33 @@ void SampleVoiceRenderer::prefetchSource (int index, int frameCount) noexcept
     }
 }
 
-int SampleVoiceRenderer::pairKind (const Job& job) const noexcept
+int SampleVoiceRenderer::groupKey (const Job& job, int& capacity) const noexcept
 {
     if (! job.fast)
         return -1;
 
     const SampleVoice& v = *job.voice;
     const bool batchedAntiAlias = v.antiAlias && std::ceil (v.increment) <= maximumStep;
-    const bool filtered = layerNeedsSampleFilter[(size_t) v.layer];
 
-    if (! batchedAntiAlias && ! filtered)
+    if (layerNeedsSampleFilter[(size_t) v.layer])
+    {
+        const int filterClass = BelvarionNordSample::VoiceFilter::groupClass (layerFilters[(size_t) v.layer]);
+
+        if (filterClass < 0)
+            return -1;
+
+        // Anti-aliased voices apart from the others, so that their reads pair up too; and voices whose filter
+        // refreshes fall on the same frames together, so that the group changes its coefficients all at once.
+        const int phase = (v.filter.refreshCountdown - 1) & 7;
+        capacity = std::min (maximumGroup, BelvarionNordSample::VoiceFilter::groupWidth());
+        return 1 + 2 * (8 * filterClass + phase) + (batchedAntiAlias ? 1 : 0);
+    }
+
+    if (! batchedAntiAlias)
         return -1; // nothing latency-bound to share
 
-    if (v.antiAlias && ! batchedAntiAlias)
-        return -1;
-
-    return (batchedAntiAlias ? 1 : 0) | (filtered ? 2 : 0);
+    capacity = 2;
+    return 0;
 }
 
 //==============================================================================
@@ -581,61 +628,95 @@ void SampleVoiceRenderer::renderFast (Job& job) noexcept
     endFast (f, n);
 }
 
-void SampleVoiceRenderer::renderFastPair (Job& a, Job& b) noexcept
+void SampleVoiceRenderer::renderFastGroup (Job* jobs, int count) noexcept
 {
-    FastVoice fa, fb;
-    beginFast (fa, a);
-    beginFast (fb, b);
-    const int n = a.frames;
-    const bool antiAliasPair = fa.v->antiAlias && fb.v->antiAlias;
-    const auto sa = a.source.antiAlias(), sb = b.source.antiAlias();
-    float leftA[sliceFrames], rightA[sliceFrames], leftB[sliceFrames], rightB[sliceFrames];
+    FastVoice f[maximumGroup];
+    float left[maximumGroup][sliceFrames], right[maximumGroup][sliceFrames];
+    BelvarionNordSample::VoiceFilter::GroupVoice filters[maximumGroup];
+    AntiAliasScratch scratchA, scratchB;
+    const int n = jobs[0].frames;
+    bool filtered = false;
+
+    bool contiguous[maximumGroup] {};
+
+    for (int i = 0; i < count; ++i)
+    {
+        beginFast (f[i], jobs[i]);
+        filtered = filtered || f[i].filtered;
+        contiguous[i] = f[i].filtered && f[i].exact && f[i].inc == 1.0 && f[i].start == std::floor (f[i].start);
+    }
 
     for (int s = 0; s < n; s += sliceFrames)
     {
         const int k = std::min (sliceFrames, n - s);
 
-        if (antiAliasPair)
+        // The reads; anti-aliased voices two at a time, so that their filters run side by side.
+        int held = -1;
+
+        for (int i = 0; i < count; ++i)
         {
-            AntiAliasScratch filteredA, filteredB;
-            const auto ta = beginStretch (*fa.v, sa, fa.start, s, k, filteredA);
-            const auto tb = beginStretch (*fb.v, sb, fb.start, s, k, filteredB);
-            filterStretches (*fa.v, sa, ta, filteredA, *fb.v, sb, tb, filteredB);
-            endStretch (*fa.v, ta, filteredA, fa.start, s, k, leftA, rightA);
-            endStretch (*fb.v, tb, filteredB, fb.start, s, k, leftB, rightB);
+            const SampleVoice& v = *f[i].v;
+
+            if (contiguous[i])
+                continue;
+
+            if (! (v.antiAlias && std::ceil (v.increment) <= maximumStep))
+            {
+                readSlice (f[i], s, k, left[i], right[i]);
+                continue;
+            }
+
+            if (held < 0)
+            {
+                held = i;
+                continue;
+            }
+
+            auto& a = *f[held].v;
+            auto& b = *f[i].v;
+            const auto sa = jobs[held].source.antiAlias(), sb = jobs[i].source.antiAlias();
+            const auto ta = beginStretch (a, sa, f[held].start, s, k, scratchA);
+            const auto tb = beginStretch (b, sb, f[i].start, s, k, scratchB);
+            filterStretches (a, sa, ta, scratchA, b, sb, tb, scratchB);
+            endStretch (a, ta, scratchA, f[held].start, s, k, left[held], right[held]);
+            endStretch (b, tb, scratchB, f[i].start, s, k, left[i], right[i]);
+            held = -1;
+        }
+
+        if (held >= 0)
+            readSlice (f[held], s, k, left[held], right[held]);
+
+        if (filtered)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                filters[i] = { &f[i].v->filter, f[i].settings, f[i].v->playedNote, f[i].v->velocity, left[i], right[i] };
+
+                if (contiguous[i])
+                {
+                    // Read at the source rate from a whole frame: the filter reads the source itself.
+                    const auto at = (int64_t) f[i].start + s - jobs[i].source.base;
+                    filters[i].inLeft = jobs[i].source.left + at;
+                    filters[i].inRight = (f[i].oneChannel ? jobs[i].source.left : jobs[i].source.right) + at;
+                }
+                else if (f[i].oneChannel)
+                {
+                    std::copy (left[i], left[i] + k, right[i]);
+                }
+            }
+
+            BelvarionNordSample::VoiceFilter::processBlockGroup (filters, count, k);
+
+            for (int i = 0; i < count; ++i)
+                levelSlice (f[i], s, k, left[i], right[i]);
         }
         else
         {
-            readSlice (fa, s, k, leftA, rightA);
-            readSlice (fb, s, k, leftB, rightB);
+            for (int i = 0; i < count; ++i)
+                levelSlice (f[i], s, k, left[i], f[i].oneChannel ? left[i] : right[i]);
         }
-
-        const float* readRightA = fa.oneChannel ? leftA : rightA;
-        const float* readRightB = fb.oneChannel ? leftB : rightB;
-
-        if (fa.filtered && fb.filtered)
-        {
-            if (fa.oneChannel)
-                std::copy (leftA, leftA + k, rightA);
-
-            if (fb.oneChannel)
-                std::copy (leftB, leftB + k, rightB);
-
-            BelvarionNordSample::VoiceFilter::processBlockPair (fa.v->filter, *fa.settings, fa.v->playedNote, fa.v->velocity, leftA, rightA,
-                                                                fb.v->filter, *fb.settings, fb.v->playedNote, fb.v->velocity, leftB, rightB, k);
-            readRightA = rightA;
-            readRightB = rightB;
-        }
-        else
-        {
-            readRightA = filterSlice (fa, k, leftA, rightA);
-            readRightB = filterSlice (fb, k, leftB, rightB);
-        }
-
-        levelSlice (fa, s, k, leftA, readRightA);
-        levelSlice (fb, s, k, leftB, readRightB);
     }
 
-    endFast (fa, n);
-    endFast (fb, n);
+    for (int i = 0; i < count; ++i)
+        endFast (f[i], n);
 }

@@ -38,7 +38,8 @@ public:
     void renderSampleVoices (int firstFrame, int frameCount, int selector, bool& streamRequest) noexcept;
 
     /** Renders the listed voices (indexes) into the layer buffers or, with `toWorkerBuffers`, the worker buffers;
-        voices that can share their work are rendered two at a time. */
+        voices that can share their work are rendered together: filtered voices of one filter class up to the
+        voice filter's group width at a time, other anti-aliased voices two at a time. */
     void renderVoiceList (const int16_t* list, int count, int firstFrame, int frameCount, bool toWorkerBuffers,
                           bool& streamRequest) noexcept;
 
@@ -65,6 +66,10 @@ public:
     std::array<juce::AudioBuffer<float>*, numLayers> workerBuffers {};
 
 private:
+    /** The most voices rendered as one group, and how many groups gather at a time. */
+    static constexpr int maximumGroup = 16;
+    static constexpr int openGroups = 8;
+
     using Source = SampleVoiceReaders::VoiceSource;
     struct Job;
     struct FastVoice;
@@ -72,8 +77,8 @@ private:
     bool prepare (int index, int firstFrame, int frameCount, bool toWorkerBuffers, bool& streamRequest, Job& job) noexcept;
     void execute (Job& job) noexcept;
     void finish (Job& job) noexcept;
-    /** Which voices a fast voice may be rendered beside (−1: it is rendered on its own). */
-    int pairKind (const Job& job) const noexcept;
+    /** Which voices a fast voice may be rendered beside (−1: it is rendered on its own), and how many at most. */
+    int groupKey (const Job& job, int& capacity) const noexcept;
     void prefetchSource (int index, int frameCount) noexcept;
 
     void beginFast (FastVoice& f, Job& job) noexcept;
@@ -82,7 +87,7 @@ private:
     void levelSlice (FastVoice& f, int first, int count, const float* left, const float* right) noexcept;
     void endFast (FastVoice& f, int frameCount) noexcept;
     void renderFast (Job& job) noexcept;
-    void renderFastPair (Job& a, Job& b) noexcept;
+    void renderFastGroup (Job* jobs, int count) noexcept;
     void renderSlow (SampleVoice& voice, const Source& source, int frameCount, float* outLeft, float* outRight, bool& ended) noexcept;
     void handleMiss (SampleVoice& voice, SampleStreamer::VoiceStream* stream, int64_t totalFrames, int frameCount,
                      float* outLeft, float* outRight, bool& streamRequest, bool& ended) noexcept;

@@ -3,9 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
+
 SampleVoiceStage::SampleVoiceStage (SampleVoicePool& p, SampleStreamer& s, BelvarionVoiceRenderWorker& w)
-    : processorCount (juce::SystemStats::getNumCpus()), pool (p), streamer (s), worker (w), renderer (p)
+    : processorCount (availableProcessors()), pool (p), streamer (s), worker (w), renderer (p)
 {
+}
+
+int SampleVoiceStage::availableProcessors() noexcept
+{
+#if JUCE_LINUX
+    // The processors this process may run on: confined to fewer than the machine has (a CPU set, taskset), a
+    // split would only make the audio thread and the worker take turns on the same processor.
+    cpu_set_t set;
+    CPU_ZERO (&set);
+
+    if (sched_getaffinity (0, sizeof set, &set) == 0)
+        return std::max (1, CPU_COUNT (&set));
+#endif
+    return std::max (1, juce::SystemStats::getNumCpus());
 }
 
 void SampleVoiceStage::SplitJob::operator()() noexcept

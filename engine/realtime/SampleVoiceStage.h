@@ -62,8 +62,11 @@ public:
     static int assignVoices (const SampleVoicePool& pool, const std::array<bool, numLayers>& layerNeedsSampleFilter,
                              std::array<bool, numVoices>& toWorker) noexcept;
 
-    /** Processors of this machine (`juce::SystemStats::getNumCpus`); tests on small machines may raise it.
-        Message thread, while no block runs. */
+    /** The processors the process may run on (its CPU affinity), at least 1. Any thread. */
+    static int availableProcessors() noexcept;
+
+    /** Processors the split may count on: `availableProcessors` when the stage is made; tests on small machines
+        may raise it. Message thread, while no block runs. */
     int processorCount;
 
     /** Chunks rendered with the worker's help. Any thread reads. */

@@ -1,16 +1,19 @@
-#include "nord/synth/VoiceFilter.h"
+#include "nord/synth/VoiceFilterFrame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-// The voice filter's per-frame step, frame by frame and over stretches, for one voice or two side by side.
+// The voice filter's per-frame step over short stretches and the kernel path. Longer stretches of the plain path
+// go to the group renderer (VoiceFilterGroups.cpp), which gives the same bits.
 
 namespace BelvarionNordSample
 {
 
 namespace
 {
+    using namespace voicefilterframe;
+
     inline bool bitwiseEqual (float a, float b) noexcept
     {
         uint32_t x, y;
@@ -18,28 +21,6 @@ namespace
         std::memcpy (&y, &b, sizeof y);
         return x == y;
     }
-
-    inline float clamp8 (float v) noexcept
-    {
-        return v < -8.0f ? -8.0f : (v > 8.0f ? 8.0f : v);
-    }
-
-    struct Drive
-    {
-        float p, q;
-    };
-
-    inline Drive driveFor (int drive) noexcept
-    {
-        static constexpr Drive table[] = { { 1.0f, 1.0f }, { 1.8f, 1.056198f }, { 3.4f, 1.002229f }, { 6.4f, 1.000006f } };
-        return table[std::clamp (drive, 0, 3)];
-    }
-
-    /** One topology-preserving state-variable stage: returns low, leaves band and high. */
-    struct SvfOut
-    {
-        float low, band, high;
-    };
 
     /** A left/right pair in one vector register (lanes 0 and 1). Each operation is the scalar arithmetic on
         both sides at once, so a frame gives the same bits as the side-by-side scalar step. */
@@ -84,25 +65,13 @@ namespace
         return { l, b, x - c.k * b - l };
     }
 
+    typedef int32_t PairInts __attribute__ ((vector_size (16)));
+
     inline Pair tanhLanes (Pair x) noexcept
     {
-        return Pair { std::tanh (x[0]), std::tanh (x[1]), std::tanh (x[2]), std::tanh (x[3]) };
+        return filtermath::tanh<Pair, PairInts> (x);
     }
 
-    inline bool allFinite (Pair y) noexcept
-    {
-        return std::isfinite (y[0]) && std::isfinite (y[1]) && std::isfinite (y[2]) && std::isfinite (y[3]);
-    }
-
-    inline SvfOut svfStep (const float* c, float x, float& ic1, float& ic2) noexcept
-    {
-        const float u = x - ic2;
-        const float b = c[0] * ic1 + c[1] * u;
-        const float l = ic2 + c[1] * ic1 + c[2] * u;
-        ic1 = 2.0f * b - ic1;
-        ic2 = 2.0f * l - ic2;
-        return { l, b, x - c[3] * b - l };
-    }
 }
 
 bool VoiceFilter::checkAndRefresh (const FilterSettings& s, int note, int velocity, float envelope) noexcept
@@ -133,77 +102,6 @@ bool VoiceFilter::checkAndRefresh (const FilterSettings& s, int note, int veloci
     updateCoefficients (s, note, velocity, envelope);
     refreshCountdown = 8;
     return true;
-}
-
-inline void VoiceFilter::updateBrightAmount (int velocity) noexcept
-{
-    if (velocity != brightVelocity)
-    {
-        brightVelocity = velocity;
-        brightAmount = (float) (std::clamp (velocity, 1, 127) - 1) * 0.38f / 126.0f + 0.28f;
-    }
-}
-
-template <int Type, bool Driven>
-inline float VoiceFilter::plainSide (const FilterSettings& s, float x, float* state) noexcept
-{
-    if constexpr (Driven)
-    {
-        const Drive d = driveFor (s.drive);
-        x = std::tanh (x * d.p) * d.q;
-    }
-
-    const SvfOut one = svfStep (stage1, x, state[0], state[1]);
-
-    if constexpr (Type == 0)
-        return one.low;
-    else if constexpr (Type == 1)
-        return svfStep (stage2, one.low, state[2], state[3]).low;
-    else if constexpr (Type == 2)
-        return 0.12f * one.low + 0.88f * svfStep (stage2, std::tanh (1.12f * one.low), state[2], state[3]).low;
-    else if constexpr (Type == 3)
-        return svfStep (stage2, one.high, state[2], state[3]).low;
-    else if constexpr (Type == 4)
-        return stage1[3] * one.band * (1.0f + 0.25f * s.resonance);
-    else if constexpr (Type == 5)
-        return svfStep (stage2, one.high, state[2], state[3]).high;
-    else
-        return x;
-}
-
-template <int Type, bool Driven, bool Bright, bool Enabled>
-inline void VoiceFilter::plainFrame (const FilterSettings& s, float& left, float& right) noexcept
-{
-    float* const sides[2] = { &left, &right };
-
-    for (int side = 0; side < 2; ++side)
-    {
-        float x = *sides[side];
-
-        if constexpr (Bright)
-        {
-            float& lp = brightState[side];
-            lp += brightCoef * (x - lp);
-            x += brightAmount * (x - lp);
-        }
-
-        if constexpr (Enabled)
-        {
-            const float y = plainSide<Type, Driven> (s, x, svfState + 4 * side);
-
-            if (std::isfinite (y))
-            {
-                x = clamp8 (y);
-            }
-            else
-            {
-                failureReset();
-                x = 0.0f;
-            }
-        }
-
-        *sides[side] = x;
-    }
 }
 
 template <int Type, bool Driven, bool Bright, bool Enabled>
@@ -267,8 +165,7 @@ void VoiceFilter::plainBlock (const FilterSettings& s, int note, int velocity, f
         {
             if constexpr (Driven)
             {
-                x = x * driveGain;
-                x = Pair { std::tanh (x[0]), std::tanh (x[1]), 0.0f, 0.0f } * driveNorm;
+                x = tanhLanes (x * driveGain) * driveNorm;
             }
 
             const PairSvfOut a = svfStep (one, x, ic1a, ic2a);
@@ -280,8 +177,7 @@ void VoiceFilter::plainBlock (const FilterSettings& s, int note, int velocity, f
                 y = svfStep (two, a.low, ic1b, ic2b).low;
             else if constexpr (Type == 2)
                 y = splat (0.12f) * a.low
-                    + splat (0.88f) * svfStep (two, Pair { std::tanh (1.12f * a.low[0]), std::tanh (1.12f * a.low[1]), 0.0f, 0.0f },
-                                               ic1b, ic2b).low;
+                    + splat (0.88f) * svfStep (two, tanhLanes (splat (1.12f) * a.low), ic1b, ic2b).low;
             else if constexpr (Type == 3)
                 y = svfStep (two, a.high, ic1b, ic2b).low;
             else if constexpr (Type == 4)
@@ -391,9 +287,24 @@ void VoiceFilter::processBlock (const FilterSettings& s, int note, int velocity,
         return;
     }
 
+    // Longer stretches go to the group renderer: its coefficient refreshes are computed together and its
+    // recurrences run in vector lanes. Both give the same bits.
+    if (numFrames >= 16 && groupClass (s) >= 0)
+    {
+        const GroupVoice voice { this, &s, note, velocity, left, right };
+        processBlockGroup (&voice, 1, numFrames);
+        return;
+    }
+
+    VoiceFilterGroups::processAlone (*this, s, note, velocity, left, right, numFrames);
+}
+
+void VoiceFilterGroups::processAlone (VoiceFilter& f, const FilterSettings& s, int note, int velocity, float* left,
+                                      float* right, int numFrames) noexcept
+{
     if (! s.enabled)
     {
-        plainBlock<0, false, true, false> (s, note, velocity, left, right, numFrames);
+        f.plainBlock<0, false, true, false> (s, note, velocity, left, right, numFrames);
         return;
     }
 
@@ -405,161 +316,32 @@ void VoiceFilter::processBlock (const FilterSettings& s, int note, int velocity,
 
         if (driven)
         {
-            if (s.bright) plainBlock<type, true, true, true> (s, note, velocity, left, right, numFrames);
-            else          plainBlock<type, true, false, true> (s, note, velocity, left, right, numFrames);
+            if (s.bright) f.plainBlock<type, true, true, true> (s, note, velocity, left, right, numFrames);
+            else          f.plainBlock<type, true, false, true> (s, note, velocity, left, right, numFrames);
         }
         else
         {
-            if (s.bright) plainBlock<type, false, true, true> (s, note, velocity, left, right, numFrames);
-            else          plainBlock<type, false, false, true> (s, note, velocity, left, right, numFrames);
+            if (s.bright) f.plainBlock<type, false, true, true> (s, note, velocity, left, right, numFrames);
+            else          f.plainBlock<type, false, false, true> (s, note, velocity, left, right, numFrames);
         }
     });
-}
-
-template <int Type, bool Driven, bool Bright, bool Enabled>
-void VoiceFilter::plainBlockPair (VoiceFilter& a, const FilterSettings& sa, int noteA, int velocityA, float* la, float* ra,
-                                  VoiceFilter& b, const FilterSettings& sb, int noteB, int velocityB, float* lb, float* rb,
-                                  int numFrames) noexcept
-{
-    // Lanes: a's left, a's right, b's left, b's right. Each voice keeps its own envelope, checks and refreshes
-    // frame by frame; only the signal path is shared. A frame that is not finite on any lane is done again,
-    // from the state it started with, by each voice's own side-by-side step.
-    Pair ic1a {}, ic2a {}, ic1b {}, ic2b {}, lp {};
-    PairStage one {}, two {};
-
-    const auto loadState = [&]
-    {
-        ic1a = Pair { a.svfState[0], a.svfState[4], b.svfState[0], b.svfState[4] };
-        ic2a = Pair { a.svfState[1], a.svfState[5], b.svfState[1], b.svfState[5] };
-        ic1b = Pair { a.svfState[2], a.svfState[6], b.svfState[2], b.svfState[6] };
-        ic2b = Pair { a.svfState[3], a.svfState[7], b.svfState[3], b.svfState[7] };
-        lp = Pair { a.brightState[0], a.brightState[1], b.brightState[0], b.brightState[1] };
-    };
-
-    const auto storeState = [&]
-    {
-        a.svfState[0] = ic1a[0]; a.svfState[4] = ic1a[1]; b.svfState[0] = ic1a[2]; b.svfState[4] = ic1a[3];
-        a.svfState[1] = ic2a[0]; a.svfState[5] = ic2a[1]; b.svfState[1] = ic2a[2]; b.svfState[5] = ic2a[3];
-        a.svfState[2] = ic1b[0]; a.svfState[6] = ic1b[1]; b.svfState[2] = ic1b[2]; b.svfState[6] = ic1b[3];
-        a.svfState[3] = ic2b[0]; a.svfState[7] = ic2b[1]; b.svfState[3] = ic2b[2]; b.svfState[7] = ic2b[3];
-        a.brightState[0] = lp[0]; a.brightState[1] = lp[1];
-        b.brightState[0] = lp[2]; b.brightState[1] = lp[3];
-    };
-
-    loadState();
-    one.load (a.stage1, b.stage1);
-    two.load (a.stage2, b.stage2);
-    const Drive da = driveFor (sa.drive), db = driveFor (sb.drive);
-    const Pair driveGain { da.p, da.p, db.p, db.p }, driveNorm { da.q, da.q, db.q, db.q };
-    const float scaleA = 1.0f + 0.25f * sa.resonance, scaleB = 1.0f + 0.25f * sb.resonance;
-    const Pair bandScale { scaleA, scaleA, scaleB, scaleB };
-    const Pair brightCoef { a.brightCoef, a.brightCoef, b.brightCoef, b.brightCoef };
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const float ea = a.nextEnvelopeLevel();
-        const float eb = b.nextEnvelopeLevel();
-
-        if (a.refreshIfNeeded (sa, noteA, velocityA, ea) | b.refreshIfNeeded (sb, noteB, velocityB, eb))
-        {
-            one.load (a.stage1, b.stage1);
-            two.load (a.stage2, b.stage2);
-        }
-
-        Pair brightAmount {};
-
-        if constexpr (Bright)
-        {
-            a.updateBrightAmount (velocityA);
-            b.updateBrightAmount (velocityB);
-            brightAmount = Pair { a.brightAmount, a.brightAmount, b.brightAmount, b.brightAmount };
-        }
-
-        const Pair s1a = ic1a, s2a = ic2a, s1b = ic1b, s2b = ic2b, slp = lp;
-        Pair x { la[i], ra[i], lb[i], rb[i] };
-
-        if constexpr (Bright)
-        {
-            lp = lp + brightCoef * (x - lp);
-            x = x + brightAmount * (x - lp);
-        }
-
-        if constexpr (Enabled)
-        {
-            if constexpr (Driven)
-                x = tanhLanes (x * driveGain) * driveNorm;
-
-            const PairSvfOut s1 = svfStep (one, x, ic1a, ic2a);
-            Pair y;
-
-            if constexpr (Type == 0)
-                y = s1.low;
-            else if constexpr (Type == 1)
-                y = svfStep (two, s1.low, ic1b, ic2b).low;
-            else if constexpr (Type == 2)
-                y = splat (0.12f) * s1.low + splat (0.88f) * svfStep (two, tanhLanes (splat (1.12f) * s1.low), ic1b, ic2b).low;
-            else if constexpr (Type == 3)
-                y = svfStep (two, s1.high, ic1b, ic2b).low;
-            else if constexpr (Type == 4)
-                y = one.k * s1.band * bandScale;
-            else if constexpr (Type == 5)
-                y = svfStep (two, s1.high, ic1b, ic2b).high;
-            else
-                y = x;
-
-            if (! allFinite (y))
-            {
-                ic1a = s1a; ic2a = s2a; ic1b = s1b; ic2b = s2b; lp = slp;
-                storeState();
-                a.plainFrame<Type, Driven, Bright, Enabled> (sa, la[i], ra[i]);
-                b.plainFrame<Type, Driven, Bright, Enabled> (sb, lb[i], rb[i]);
-                loadState();
-                continue;
-            }
-
-            x = y < splat (-8.0f) ? splat (-8.0f) : (y > splat (8.0f) ? splat (8.0f) : y);
-        }
-
-        la[i] = x[0];
-        ra[i] = x[1];
-        lb[i] = x[2];
-        rb[i] = x[3];
-    }
-
-    storeState();
 }
 
 void VoiceFilter::processBlockPair (VoiceFilter& a, const FilterSettings& sa, int noteA, int velocityA, float* la, float* ra,
                                     VoiceFilter& b, const FilterSettings& sb, int noteB, int velocityB, float* lb, float* rb,
                                     int numFrames) noexcept
 {
-    const auto typeClass = [] (int type) { return type >= 0 && type <= 5 ? type : 6; };
-    const auto driven = [] (const FilterSettings& s) { return s.drive >= 1 && s.drive <= 3; };
-    const bool together = ! sa.nordMode && ! sb.nordMode && sa.enabled && sb.enabled
-                          && typeClass (sa.type) == typeClass (sb.type) && driven (sa) == driven (sb) && sa.bright == sb.bright;
+    const int kind = groupClass (sa);
 
-    if (! together)
+    if (kind < 0 || kind != groupClass (sb))
     {
         a.processBlock (sa, noteA, velocityA, la, ra, numFrames);
         b.processBlock (sb, noteB, velocityB, lb, rb, numFrames);
         return;
     }
 
-    withPlainType (sa.type, [&] (auto typeConstant)
-    {
-        constexpr int type = decltype (typeConstant)::value;
-
-        if (driven (sa))
-        {
-            if (sa.bright) plainBlockPair<type, true, true, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
-            else           plainBlockPair<type, true, false, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
-        }
-        else
-        {
-            if (sa.bright) plainBlockPair<type, false, true, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
-            else           plainBlockPair<type, false, false, true> (a, sa, noteA, velocityA, la, ra, b, sb, noteB, velocityB, lb, rb, numFrames);
-        }
-    });
+    const GroupVoice voices[2] { { &a, &sa, noteA, velocityA, la, ra }, { &b, &sb, noteB, velocityB, lb, rb } };
+    processBlockGroup (voices, 2, numFrames);
 }
 
 } // namespace BelvarionNordSample

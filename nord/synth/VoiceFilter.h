@@ -69,12 +69,37 @@ public:
                        float* left, float* right, int numFrames) noexcept;
 
     /** `processBlock` for two voices over the same number of frames. When both run the plain path with the same
-        type, drive and bright switches, their recurrences run side by side in one vector (each gets exactly what
-        its own `processBlock` gives); otherwise one after the other. */
+        type, drive and bright switches (the same `groupClass`), they run as one group (each gets exactly what its
+        own `processBlock` gives); otherwise one after the other. */
     static void processBlockPair (VoiceFilter& a, const FilterSettings& settingsA, int noteA, int velocityA,
                                   float* leftA, float* rightA,
                                   VoiceFilter& b, const FilterSettings& settingsB, int noteB, int velocityB,
                                   float* leftB, float* rightB, int numFrames) noexcept;
+
+    /** One voice of a group: its filter, settings, note, velocity and the two channel arrays it filters, in place,
+        or from `inLeft` and `inRight` when they are given. */
+    struct GroupVoice
+    {
+        VoiceFilter* filter = nullptr;
+        const FilterSettings* settings = nullptr;
+        int note = 60, velocity = 100;
+        float* left = nullptr;
+        float* right = nullptr;
+        const float* inLeft = nullptr;
+        const float* inRight = nullptr;
+    };
+
+    /** The most voices `processBlockGroup` runs side by side on this processor: 16 where it has 512-bit vectors, 8
+        where it has 256-bit ones, else 4. */
+    static int groupWidth() noexcept;
+
+    /** Which voices may share a group: the same value means the same plain path (type, drive and bright
+        switches); −1 means the voice's filter runs on its own (the kernel path, or nothing to run). */
+    static int groupClass (const FilterSettings& settings) noexcept;
+
+    /** `processBlock` for `count` voices over the same number of frames. Voices of one group class run side by side
+        in vector lanes, up to `groupWidth()` at a time, each getting exactly what its own `processBlock` gives. */
+    static void processBlockGroup (const GroupVoice* voices, int count, int numFrames) noexcept;
 
     /** Steps the envelope alone over `numFrames` frames (a voice that renders nothing keeps its time). */
     void advanceEnvelope (int numFrames) noexcept;
@@ -111,6 +136,8 @@ public:
     float kernelCutoff = -1.0f, kernelRes = -1.0f;
 
 private:
+    friend struct VoiceFilterGroups;
+
     void computeEnvelope (const FilterSettings& settings) noexcept;
     void failureReset() noexcept;
     void resetCaches() noexcept;
@@ -131,11 +158,6 @@ private:
 
     template <int Type, bool Driven, bool Bright, bool Enabled>
     void plainBlock (const FilterSettings& settings, int note, int velocity, float* left, float* right, int numFrames) noexcept;
-
-    template <int Type, bool Driven, bool Bright, bool Enabled>
-    static void plainBlockPair (VoiceFilter& a, const FilterSettings& sa, int noteA, int velocityA, float* la, float* ra,
-                                VoiceFilter& b, const FilterSettings& sb, int noteB, int velocityB, float* lb, float* rb,
-                                int numFrames) noexcept;
 
     template <int Type, bool Driven, bool Bright, bool Enabled>
     void plainFrame (const FilterSettings& settings, float& left, float& right) noexcept;

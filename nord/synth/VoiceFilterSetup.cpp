@@ -1,8 +1,9 @@
-#include "nord/synth/VoiceFilter.h"
+#include "nord/synth/VoiceFilterCoefficients.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 // The voice filter's set-up: its cutoff law, note start and release, envelope coefficients and the filter
 // coefficients of both paths.
@@ -67,17 +68,6 @@ namespace
         if (c <= 120.0) return 10548.083 * std::pow (1.5168633, (c - 115.0) / 5.0);
         return 16000.0 * std::pow (2.0, (c - 120.0) / 7.0);
     }
-
-    void setStage (float* stage, double g, double k) noexcept
-    {
-        const double a1 = 1.0 / (1.0 + g * (g + k));
-        const double a2 = g * a1;
-        stage[0] = (float) a1;
-        stage[1] = (float) a2;
-        stage[2] = (float) (g * a2);
-        stage[3] = (float) k;
-    }
-
 }
 
 float cutoffFor (const FilterSettings& s, int note, int velocity, float envelope, double sampleRate) noexcept
@@ -91,6 +81,37 @@ float cutoffFor (const FilterSettings& s, int note, int velocity, float envelope
         return (float) minimumCutoff;
 
     return (float) std::min (f, maximumCutoff (sampleRate));
+}
+
+filtermath::PlainInputs<double> filtermath::plainInputsFor (const FilterSettings& s, int note, int velocity,
+                                                             double sampleRate) noexcept
+{
+    const double kt = keyTrackFactor (s.keyTrack);
+    const double res = s.resonance > 0.0f ? std::min (s.resonance, 1.0f) : 0.0f;
+    PlainInputs<double> in;
+    in.octaves = (std::clamp (note, 0, 127) - 60) / 12.0 * kt;
+    in.amount = 7.0 * sanitisedAmount (s.envAmount);
+    in.velocityScale = s.velocity ? (std::clamp (velocity, 1, 127) - 1) * 0.82 / 126.0 + 0.18 : 1.0;
+    in.base = std::isfinite (s.cutoffHz) ? std::clamp ((double) s.cutoffHz, minimumCutoff, 32000.0) : 18000.0;
+    in.maximum = maximumCutoff (sampleRate);
+    in.rate = sampleRate;
+    in.corner = s.type == 3 ? lpHpCorner (res) : 0.0;
+
+    if (s.type == 1 || s.type == 2 || s.type == 5)
+    {
+        in.k1 = std::max (1.847759 - 0.7977591 * res, 0.055);
+        in.k2 = std::max (0.76536685 - 0.6803669 * res, 0.055);
+    }
+    else if (s.type == 3)
+    {
+        in.k1 = in.k2 = 1.4142135;
+    }
+    else
+    {
+        in.k1 = in.k2 = std::max (1.4142135 - 1.3492136 * res, 0.065);
+    }
+
+    return in;
 }
 
 VoiceFilter::VoiceFilter() noexcept = default;
@@ -194,32 +215,20 @@ float VoiceFilter::updateCoefficients (const FilterSettings& s, int note, int ve
     }
     else
     {
-        const double fmax = maximumCutoff (rate);
-        const double pi = M_PI;
-        const auto g = [&] (double f) { return f < minimumCutoff ? std::tan (pi * minimumCutoff / rate)
-                                                                 : std::tan (pi * std::min (f, fmax) / rate); };
+        // The plain path computes its refresh with the arithmetic the group renderer runs in vector lanes.
+        const auto in = filtermath::plainInputsFor (s, note, velocity, rate);
+        const auto toFloat = [] (double v) { return (double) (float) v; };
+        double one[4], two[4];
 
-        if (s.type == 1 || s.type == 2 || s.type == 5)
-        {
-            const double gc = g (fc);
-            setStage (stage1, gc, std::max (1.847759 - 0.7977591 * res, 0.055));
-            setStage (stage2, gc, std::max (0.76536685 - 0.6803669 * res, 0.055));
-        }
-        else if (s.type == 3)
-        {
-            const double kt = keyTrackFactor (s.keyTrack);
-            const double m = envelopeOctaves (s, velocity, envelope);
-            double corner = lpHpCorner (res) * std::pow (2.0, (std::clamp (note, 0, 127) - 60) / 12.0 * kt + m);
-            corner = std::clamp (corner, minimumCutoff, fmax);
-            setStage (stage1, g (corner), 1.4142135);
-            setStage (stage2, g (fc), 1.4142135);
-        }
+        if (s.type == 3)
+            filtermath::plainStages<double, int64_t, true> (in, (double) envelope, toFloat, one, two);
         else
+            filtermath::plainStages<double, int64_t, false> (in, (double) envelope, toFloat, one, two);
+
+        for (int i = 0; i < 4; ++i)
         {
-            const double gc = g (fc);
-            const double k = std::max (1.4142135 - 1.3492136 * res, 0.065);
-            setStage (stage1, gc, k);
-            setStage (stage2, gc, k);
+            stage1[i] = (float) one[i];
+            stage2[i] = (float) two[i];
         }
     }
 

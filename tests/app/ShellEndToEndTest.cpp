@@ -2,6 +2,7 @@
 // whole start, close and crash-recovery paths from the outside.
 
 #include "app/BootRecovery.h"
+#include "plugins/BelvarionPluginScanner.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/support/ChildRunner.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace belvarion::test;
@@ -309,3 +311,63 @@ TEST_F (ShellEndToEnd, DamagedAndLeftoverFilesNeitherHoldTheStartNorCostTheUsers
     EXPECT_EQ (keptBytes, damagedBytes) << "the user's file, byte for byte";
     EXPECT_TRUE (juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).isValidFile());
 }
+
+TEST_F (ShellEndToEnd, AStartBesideAPlugInsFolderInstallsTheOwnPlugIn)
+{
+    // A copy of the executable with its own "PlugIns" folder beside it, as a release is laid out.
+    const auto folder = freshFolder ("release");
+    const auto exe = folder.getChildFile ("Belvarion");
+    ASSERT_TRUE (juce::File (BELVARION_EXECUTABLE).copyFileTo (exe));
+    ASSERT_TRUE (exe.setExecutePermission (true));
+    const auto library = folder.getChildFile ("PlugIns/Belvarion.vst3/Contents/x86_64-linux/Belvarion.so");
+    ASSERT_TRUE (library.getParentDirectory().createDirectory());
+    ASSERT_TRUE (library.replaceWithText ("the plug-in"));
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ exe.getFullPathName() }));
+    EXPECT_TRUE (app.waitForLineContaining ("PLUGIN: Belvarion.vst3 instalado", startTimeoutMs, &lines))
+        << lines.joinIntoString ("\n");
+
+    if (! contains (lines, "WINDOW: outer="))
+    {
+        EXPECT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines));
+    }
+
+    quitWorkstation (app);
+
+    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                               .getChildFile (".vst3/Belvarion.vst3/Contents/x86_64-linux/Belvarion.so");
+    EXPECT_EQ (installed.loadFileAsString(), "the plug-in");
+    EXPECT_EQ (installed.getLastModificationTime(), library.getLastModificationTime());
+}
+
+#ifdef BELVARION_SCAN_FIXTURE_DIR
+TEST (ScannerWorkerEndToEnd, TheWorkstationExecutableScansAsTheWorkerAndTheListBlocksOnlyTheCrasher)
+{
+    const auto report = freshFolder ("scan-report");
+    setEnv ("BELVARION_PLUGIN_SCAN_REPORT_DIR", report.getFullPathName());
+    setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", "10000");
+
+    auto scanner = std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>();
+    scanner->setWorkerExecutable (juce::File (BELVARION_EXECUTABLE));
+    juce::KnownPluginList list;
+    list.setCustomScanner (std::move (scanner));
+    juce::VST3PluginFormat vst3;
+    const juce::File fixtures (BELVARION_SCAN_FIXTURE_DIR);
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto name : { "FixtureEffect.vst3", "FixtureCrash.vst3" })
+        list.scanAndAddFile (fixtures.getChildFile (name).getFullPathName(), false, found, vst3);
+
+    setEnv ("BELVARION_PLUGIN_SCAN_REPORT_DIR", {});
+    setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", {});
+
+    ASSERT_EQ (list.getNumTypes(), 1);
+    EXPECT_EQ (list.getTypes()[0].name, "FixtureEffect");
+    EXPECT_EQ (list.getBlacklistedFiles().joinIntoString (","), fixtures.getChildFile ("FixtureCrash.vst3").getFullPathName());
+
+    int status = 0;
+    EXPECT_LE (::waitpid (-1, &status, WNOHANG), 0) << "a scanner child was left unreaped";
+}
+#endif

@@ -4,6 +4,7 @@
 // streamed and SoundFont layers sounding allocates nothing.
 
 #include "tests/engine/ContentTestRig.h"
+#include "tests/engine/ProcessorConfinement.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/SoundFontBuilder.h"
 
@@ -127,6 +128,22 @@ TEST (SampleLayerEngine, TheSplitRenderEqualsTheRenderOnTheAudioThreadAlone)
         EXPECT_LT (worstSplit, 1.0e-5f) << ch;
         EXPECT_LT (worstStopped, 1.0e-5f) << ch;
     }
+}
+
+TEST (SampleLayerEngine, ConfinedToOneProcessorTheVoicesStayOnTheAudioThread)
+{
+    // An engine made and run on one processor (a CPU set, taskset) renders every voice itself: the worker could
+    // only take turns with the audio thread.
+    belvarion::test::ProcessorConfinement one;
+    ASSERT_TRUE (one.confined());
+    ContentRig rig;
+    rig.start();
+    commit (*rig.engine, 0, sineZones ({ { 48, 0, 63 }, { 72, 64, 127 } }));
+    const auto out = playChord (rig, 24000, 40, 48);
+
+    EXPECT_EQ (rig.engine->sampleVoices.stage.processorCount, 1);
+    EXPECT_EQ (rig.engine->sampleVoices.stage.splitChunks.load(), 0u);
+    EXPECT_GT (peakOf (out[0]), 0.05f);
 }
 
 TEST (SampleLayerEngine, AFlushSilencesTheLayersVoicesWithoutAClick)

@@ -1,3 +1,4 @@
+#include "tests/engine/ProcessorConfinement.h"
 #include "tests/engine/SampleVoiceTestRig.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -180,6 +181,29 @@ TEST (SampleVoiceStage, SplitOnlyWhenItIsWorthTheHandOff)
     for (const auto& c : cases)
         EXPECT_EQ (SampleVoiceStage::shouldSplit (c.parallel, c.processors, c.voices, c.chunk, c.available), c.split)
             << c.processors << " " << c.voices << " " << c.chunk;
+}
+
+TEST (SampleVoiceStage, CountsTheProcessorsTheProcessMayRunOn)
+{
+    SampleStreamer streamer;
+    SampleVoicePool pool (streamer);
+    BelvarionVoiceRenderWorker worker;
+    int confinedCount = 0, stageCount = 0, processorsBefore = 0;
+
+    {
+        belvarion::test::ProcessorConfinement one;
+        ASSERT_TRUE (one.confined());
+        processorsBefore = one.processorsBefore();
+        confinedCount = SampleVoiceStage::availableProcessors();
+        SampleVoiceStage stage (pool, streamer, worker);
+        stageCount = stage.processorCount;
+    }
+
+    // On one processor the split is never worth it, however many the machine has.
+    EXPECT_EQ (confinedCount, 1);
+    EXPECT_EQ (stageCount, 1);
+    EXPECT_FALSE (SampleVoiceStage::shouldSplit (true, stageCount, 600, 512, true));
+    EXPECT_EQ (SampleVoiceStage::availableProcessors(), processorsBefore);
 }
 
 TEST (SampleVoiceStage, GreedyBalanceWeighsFilterAndAntiAliasing)

@@ -6,12 +6,10 @@
 #include "services/DistributionConfig.h"
 #include "services/LibraryMarker.h"
 #include "services/LibraryTransactions.h"
-#include "tests/support/ChildRunner.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 using namespace BelvarionServices;
 using namespace belvarion::test;
@@ -64,25 +62,14 @@ namespace
         {
             const auto packFile = freshFolder ("pack").getChildFile ("pack.json");
             ASSERT_TRUE (packFile.replaceWithText (PackServer::packJson (current.pack)));
-            runHelper ({ BELVARION_LIBRARY_INSTALL_HELPER, "install", places.managed.getFullPathName(),
+            runHelperUntilKilled ({ BELVARION_LIBRARY_INSTALL_HELPER, "install", places.managed.getFullPathName(),
                          served.redirect->origin, served.server.origin(), packFile.getFullPathName(), stop },
                        stop);
         }
 
         void killRecoveryAt (const juce::String& stop)
         {
-            runHelper ({ BELVARION_LIBRARY_INSTALL_HELPER, "recover", places.managed.getFullPathName(), stop }, stop);
-        }
-
-        void runHelper (const juce::StringArray& arguments, const juce::String& stop)
-        {
-            ChildRunner child;
-            ASSERT_TRUE (child.start (arguments));
-            juce::StringArray seen;
-            const auto phase = stop.upToFirstOccurrenceOf ("#", false, false);
-            ASSERT_TRUE (child.waitForLineContaining ("PHASE " + phase, 60000, &seen)) << seen.joinIntoString ("\n");
-            ASSERT_TRUE (child.waitForExit (30000));
-            EXPECT_EQ (child.terminatingSignal(), SIGKILL);
+            runHelperUntilKilled ({ BELVARION_LIBRARY_INSTALL_HELPER, "recover", places.managed.getFullPathName(), stop }, stop);
         }
 
         void expectOnlyLibrary (int version)

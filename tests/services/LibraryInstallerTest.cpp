@@ -159,16 +159,8 @@ TEST_F (InstallerFixture, ASecondInstallerOfThePackIsRefusedWhileTheFirstRuns)
     const auto longer = served.addPack ("dezav-offline-v1", "dezav-offline-v1", 1, twoParts());
 
     // The first installer's answer waits until the test lets it go.
-    auto release = std::make_shared<std::atomic<bool>> (false);
-    const auto bytes = pack.partBytes[0];
-    served.server.setHandler (pack.targets[0], [bytes, release] (const Request& r)
-    {
-        for (int waited = 0; ! release->load() && waited < 60000; waited += 5)
-            juce::Thread::sleep (5);
-
-        return LocalHttpServer::rangedContent (r, bytes);
-    });
-    struct Release { std::shared_ptr<std::atomic<bool>> flag; ~Release() { flag->store (true); } } releaseAtTheEnd { release };
+    HeldAnswer held;
+    served.server.setHandler (pack.targets[0], held.serving (pack.partBytes[0]));
 
     std::shared_ptr<InstallOutcome> first;
     auto running = startInstaller (pack.pack, first);
@@ -183,7 +175,7 @@ TEST_F (InstallerFixture, ASecondInstallerOfThePackIsRefusedWhileTheFirstRuns)
     EXPECT_TRUE (beside->result.wasOk()) << beside->message();
     EXPECT_FALSE (first->finished);
 
-    release->store (true);
+    held.release();
     ASSERT_TRUE (pumpUntil ([&] { return first->finished; }, 60000));
     EXPECT_TRUE (first->result.wasOk()) << first->message();
     running.reset();

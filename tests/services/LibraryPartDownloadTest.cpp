@@ -129,7 +129,7 @@ TEST (ContentRange, OnlyTheExactRemainderOfThePartIsAccepted)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.header);
-        EXPECT_EQ (LibraryInstaller::contentRangeMatches (c.header, c.start, c.total), c.accepted);
+        EXPECT_EQ (contentRangeMatches (c.header, c.start, c.total), c.accepted);
     }
 }
 

@@ -2,11 +2,16 @@
 #include "services/DistributionConfig.h"
 #include "services/DistributionValues.h"
 #include "services/LibraryMarker.h"
+#include "tests/support/ChildRunner.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <zlib.h>
+
+#include <csignal>
 
 namespace belvarion::test::services
 {
@@ -149,6 +154,11 @@ std::string sha256Of (const std::string& bytes)
 bool writeBytes (const juce::File& file, const std::string& bytes)
 {
     file.getParentDirectory().createDirectory();
+
+    // The framework's replace deletes the file when there are no bytes: an empty file is made here instead.
+    if (bytes.empty())
+        return file.deleteFile() && file.create().wasOk();
+
     return file.replaceWithData (bytes.data(), bytes.size());
 }
 
@@ -259,38 +269,75 @@ bool InstallOutcome::sawProgress (const juce::String& text) const
     return std::any_of (progress.begin(), progress.end(), [&] (auto& p) { return p.second == text; });
 }
 
-std::unique_ptr<LibraryInstaller> startInstaller (const LibraryPack& pack, std::shared_ptr<InstallOutcome>& outcome)
+OutcomeCallbacks callbacksFilling (std::shared_ptr<InstallOutcome>& outcome)
 {
     outcome = std::make_shared<InstallOutcome>();
     auto progressTarget = outcome;
     auto completionTarget = outcome;
 
-    auto installer = std::make_unique<LibraryInstaller> (
-        pack,
-        [progressTarget] (float fraction, const juce::String& text)
-        {
-            progressTarget->progressAfterCompletion = progressTarget->progressAfterCompletion || progressTarget->finished;
-            progressTarget->progress.push_back ({ fraction, text });
-        },
-        [completionTarget] (const juce::Result& result)
-        {
-            completionTarget->result = result;
-            completionTarget->finished = true;
-            ++completionTarget->completions;
-        });
+    return { [progressTarget] (float fraction, const juce::String& text)
+             {
+                 progressTarget->progressAfterCompletion = progressTarget->progressAfterCompletion || progressTarget->finished;
+                 progressTarget->progress.push_back ({ fraction, text });
+             },
+             [completionTarget] (const juce::Result& result)
+             {
+                 completionTarget->result = result;
+                 completionTarget->finished = true;
+                 ++completionTarget->completions;
+             } };
+}
 
-    installer->startThread();
-    return installer;
+void settleInstaller (std::unique_ptr<juce::Thread> installer, const std::shared_ptr<InstallOutcome>& outcome,
+                      int timeoutMs)
+{
+    pumpUntil ([&] { return outcome->finished; }, timeoutMs);
+    installer.reset();
+    pumpMessages (20);
+}
+
+std::unique_ptr<LibraryInstaller> startInstaller (const LibraryPack& pack, std::shared_ptr<InstallOutcome>& outcome)
+{
+    return startInstallerOf<LibraryInstaller> (pack, outcome);
 }
 
 std::shared_ptr<InstallOutcome> installAndWait (const LibraryPack& pack, int timeoutMs)
 {
-    std::shared_ptr<InstallOutcome> outcome;
-    auto installer = startInstaller (pack, outcome);
-    pumpUntil ([&] { return outcome->finished; }, timeoutMs);
-    installer.reset();
-    pumpMessages (20); // anything posted late would show up as a second completion
-    return outcome;
+    return runInstallerOf<LibraryInstaller> (pack, timeoutMs);
+}
+
+HeldAnswer::HeldAnswer() : released (std::make_shared<std::atomic<bool>> (false)) {}
+
+HeldAnswer::~HeldAnswer()
+{
+    release();
+}
+
+void HeldAnswer::release()
+{
+    released->store (true);
+}
+
+LocalHttpServer::Handler HeldAnswer::serving (const std::string& bytes) const
+{
+    return [bytes, flag = released] (const LocalHttpServer::Request& r)
+    {
+        for (int waited = 0; ! flag->load() && waited < 60000; waited += 5)
+            juce::Thread::sleep (5);
+
+        return LocalHttpServer::rangedContent (r, bytes);
+    };
+}
+
+void runHelperUntilKilled (const juce::StringArray& arguments, const juce::String& stop)
+{
+    ChildRunner child;
+    ASSERT_TRUE (child.start (arguments));
+    juce::StringArray seen;
+    const auto phase = stop.upToFirstOccurrenceOf ("#", false, false);
+    ASSERT_TRUE (child.waitForLineContaining ("PHASE " + phase, 60000, &seen)) << seen.joinIntoString ("\n");
+    ASSERT_TRUE (child.waitForExit (30000));
+    EXPECT_EQ (child.terminatingSignal(), SIGKILL);
 }
 
 LibraryInstallResumeState freshStateFor (const LibraryPack& pack)

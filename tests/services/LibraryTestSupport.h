@@ -5,6 +5,7 @@
 #include "tests/support/DistributionRedirect.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,6 +93,56 @@ struct InstallOutcome
     bool sawProgress (const juce::String& text) const;
     juce::String message() const { return result.getErrorMessage(); }
 };
+
+/** The progress and completion callbacks of an installer that fill a fresh `outcome` (each callback keeps it alive). */
+struct OutcomeCallbacks
+{
+    std::function<void (float, const juce::String&)> progress;
+    std::function<void (const juce::Result&)> completion;
+};
+
+OutcomeCallbacks callbacksFilling (std::shared_ptr<InstallOutcome>& outcome);
+
+/** Pumps the message loop until the installer's result is in, deletes the installer and lets anything posted late
+    arrive (a second completion would show). */
+void settleInstaller (std::unique_ptr<juce::Thread> installer, const std::shared_ptr<InstallOutcome>& outcome,
+                      int timeoutMs);
+
+/** Starts an installer of either kind (pack or timbre) whose callbacks fill `outcome`. */
+template <typename InstallerType, typename Subject>
+std::unique_ptr<InstallerType> startInstallerOf (const Subject& subject, std::shared_ptr<InstallOutcome>& outcome)
+{
+    auto callbacks = callbacksFilling (outcome);
+    auto installer = std::make_unique<InstallerType> (subject, callbacks.progress, callbacks.completion);
+    installer->startThread();
+    return installer;
+}
+
+/** Runs an installer of either kind to its result, pumping the message loop. */
+template <typename InstallerType, typename Subject>
+std::shared_ptr<InstallOutcome> runInstallerOf (const Subject& subject, int timeoutMs)
+{
+    std::shared_ptr<InstallOutcome> outcome;
+    settleInstaller (startInstallerOf<InstallerType> (subject, outcome), outcome, timeoutMs);
+    return outcome;
+}
+
+/** An answer that the server holds back until `release` is called (at the latest when the object goes), for tests
+    that act while an installer waits for it. */
+struct HeldAnswer
+{
+    HeldAnswer();
+    ~HeldAnswer();
+
+    /** A handler serving `bytes` (ranges honoured) once released. */
+    LocalHttpServer::Handler serving (const std::string& bytes) const;
+    void release();
+
+    std::shared_ptr<std::atomic<bool>> released;
+};
+
+/** Runs the crash helper and checks that it killed itself at `stop` ("phase" or "phase#n"). */
+void runHelperUntilKilled (const juce::StringArray& arguments, const juce::String& stop);
 
 /** Starts an installer whose callbacks fill `outcome` (kept alive by the callbacks themselves). */
 std::unique_ptr<BelvarionServices::LibraryInstaller> startInstaller (const BelvarionServices::LibraryPack& pack,

@@ -1,4 +1,4 @@
-#include "plugins/PluginRoles.h"
+#include "plugins/scan/PluginRoles.h"
 
 #include <unordered_set>
 
@@ -90,6 +90,44 @@ bool categoriaDeclaraInstrumento (const juce::String& category)
     }
 
     return false;
+}
+
+bool normalizarPapelDoPluginValidado (const juce::PluginDescription& requested, juce::PluginDescription& runtime,
+                                      const RuntimePluginRoleEvidence& evidence)
+{
+    bool changed = false;
+
+    if (runtime.category.trim().isEmpty() && requested.category.trim().isNotEmpty())
+    {
+        runtime.category = requested.category;
+        changed = true;
+    }
+
+    const bool instrument = runtime.isInstrument
+                         || requested.isInstrument
+                         || categoriaDeclaraInstrumento (runtime.category)
+                         || categoriaDeclaraInstrumento (requested.category)
+                         || (evidence.acceptsMidi && evidence.inputChannels == 0 && evidence.outputChannels > 0);
+
+    if (instrument != runtime.isInstrument)
+    {
+        runtime.isInstrument = instrument;
+        changed = true;
+    }
+
+    if (evidence.inputChannels >= 0 && evidence.inputChannels != runtime.numInputChannels)
+    {
+        runtime.numInputChannels = evidence.inputChannels;
+        changed = true;
+    }
+
+    if (evidence.outputChannels >= 0 && evidence.outputChannels != runtime.numOutputChannels)
+    {
+        runtime.numOutputChannels = evidence.outputChannels;
+        changed = true;
+    }
+
+    return changed;
 }
 
 int normalizarPapeisDaListaConhecida (juce::KnownPluginList& list)

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "plugins/scan/ScanProtocol.h"
+#include "plugins/scan/ScanReport.h"
+#include "plugins/scan/ScannerSuperprocess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <map>
+
+namespace BelvarionPluginScan
+{
+
+/** The descriptions validated for one VST3 candidate and the counters that decide whether it is blocked. */
+struct CandidateValidationAccumulator
+{
+    explicit CandidateValidationAccumulator (juce::OwnedArray<juce::PluginDescription>& r) : results (r) {}
+
+    void addLoaded (const juce::PluginDescription& d)
+    {
+        results.add (new juce::PluginDescription (d));
+        ++validated;
+    }
+
+    juce::OwnedArray<juce::PluginDescription>& results;
+    int validated = 0, fatal = 0, retryableOrSkipped = 0;
+};
+
+/** The known-plug-in list's custom scanner. It never loads plug-in code in the application process: every phase of
+    every candidate runs in a fresh scanner worker child under the per-plug-in deadline; each outcome is classified
+    and reported; validated descriptions reach the list, a candidate with only fatal failures is blocked, and
+    inconclusive attempts flag the scan for a repeat.
+
+    findPluginTypesFor runs on the list's scanning thread; scanFinished and consumeLastScanWasInconclusive on the
+    message thread after that thread has stopped. */
+class BelvarionPluginScanner : public juce::KnownPluginList::CustomScanner
+{
+public:
+    BelvarionPluginScanner();
+    ~BelvarionPluginScanner() override;
+
+    bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                             const juce::String& fileOrIdentifier) override;
+    void scanFinished() override;
+
+    /** Takes and clears the inconclusive flag. Any thread. */
+    bool consumeLastScanWasInconclusive();
+
+    /** The per-plug-in deadline from "BELVARION_PLUGIN_SCAN_TIMEOUT_MS" (default 120000, within 10000..300000). */
+    static int timeoutForPluginMs();
+
+    struct PhaseAttempt
+    {
+        enum Outcome { replied = 0, childLost = 1, timedOut = 2, cancelled = 3, launchFailed = 4, sendFailed = 5 };
+
+        int outcome = launchFailed;
+        std::unique_ptr<juce::XmlElement> result;
+        ScannerSuperprocess::Progress progress;
+        juce::String crashStack;
+        int elapsedMs = 0;
+        bool reaped = true;
+    };
+
+    /** Runs one request in one fresh child (the scanning thread). */
+    PhaseAttempt runPhase (const ScanRequest& request);
+
+    std::unique_ptr<juce::XmlElement> reportForAttempt (const ScanRequest& request, const PhaseAttempt& attempt,
+                                                        const EnvironmentReport& environment,
+                                                        const juce::PluginDescription* description);
+    static void setReportFailure (juce::XmlElement& element, const juce::String& status, const juce::String& failureStage,
+                                  const juce::String& errorCode, const juce::String& errorMessage,
+                                  const juce::String& failureCall);
+    static std::unique_ptr<juce::XmlElement> makePolicySkipReport (const juce::String& formatName, const juce::String& path);
+    static std::unique_ptr<juce::XmlElement> makeArchitectureReport (const juce::String& formatName, const juce::String& path,
+                                                                     const juce::PluginDescription* description,
+                                                                     const EnvironmentReport& environment);
+
+    ReportWriter& getReportWriter() noexcept { return reportWriter; }
+
+    /** Test seams: the worker executable (default: this executable), and a stop request as the list's job would
+        give it. */
+    void setWorkerExecutable (const juce::File& exe) { workerExecutable = exe; }
+    void requestStop() { stopRequested = true; }
+    bool hasUnreapedChild() const noexcept { return childUnreaped.load(); }
+
+private:
+    bool stopWanted() const { return stopRequested.load() || shouldExit(); }
+    void noteInconclusiveAttempt (const PhaseAttempt& attempt);
+    EnvironmentReport getEnvironment (const juce::String& path, const juce::PluginDescription* description);
+    bool findVST3PluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                                 const juce::String& path, const EnvironmentReport& environment);
+    static bool reachedVST3AudioClass (const PhaseAttempt& attempt);
+    static bool descriptionBelongsToCandidate (const juce::String& descriptionPath, const juce::String& candidatePath);
+    ScanRequest makeRequest (int phase, const juce::String& format, const juce::String& path,
+                             const EnvironmentReport& environment) const;
+
+    ReportWriter reportWriter;
+    std::map<juce::String, EnvironmentReport> environmentCache;
+    juce::String lastFormatName;
+    std::atomic<bool> lastScanInconclusive { false };
+    std::atomic<bool> childUnreaped { false };
+    std::atomic<bool> stopRequested { false };
+    juce::File workerExecutable;
+};
+
+} // namespace BelvarionPluginScan

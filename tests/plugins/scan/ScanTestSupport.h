@@ -1,0 +1,75 @@
+#pragma once
+
+#include "plugins/scan/BelvarionPluginScanner.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <sys/wait.h>
+
+namespace belvarion::test
+{
+
+/** A coordinator that starts the test worker and writes its report into a fresh folder. */
+struct ScanHarness
+{
+    explicit ScanHarness (const juce::String& fakeMode = {})
+    {
+        setEnv ("BELVARION_PLUGIN_SCAN_REPORT_DIR", reportFolder.getFullPathName());
+        setEnv ("BELVARION_FAKE_SCAN_WORKER", fakeMode);
+        setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", "10000");
+        scanner = std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>();
+        scanner->setWorkerExecutable (juce::File (BELVARION_SCAN_TEST_WORKER));
+    }
+
+    ~ScanHarness()
+    {
+        setEnv ("BELVARION_PLUGIN_SCAN_REPORT_DIR", {});
+        setEnv ("BELVARION_FAKE_SCAN_WORKER", {});
+        setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", {});
+    }
+
+    /** The report's records in file order. */
+    juce::Array<juce::var> records() const
+    {
+        juce::Array<juce::var> out;
+
+        for (auto& line : juce::StringArray::fromLines (scanner->getReportWriter().getFile().loadFileAsString()))
+            if (line.isNotEmpty())
+                out.add (juce::JSON::parse (line));
+
+        return out;
+    }
+
+    juce::StringArray logLines (const juce::String& prefix) const
+    {
+        juce::StringArray out;
+
+        for (auto& l : log.all())
+            if (l.startsWith (prefix))
+                out.add (l);
+
+        return out;
+    }
+
+    /** A folder that looks like a VST3 bundle without any code, for the scripted worker. */
+    juce::File fakeBundle (const juce::String& name = "Fake.vst3")
+    {
+        auto f = reportFolder.getSiblingFile (reportFolder.getFileName() + "-plugins").getChildFile (name);
+        f.createDirectory();
+        return f;
+    }
+
+    /** No child of this process is left unreaped. */
+    static bool noZombie()
+    {
+        int status = 0;
+        return ::waitpid (-1, &status, WNOHANG) <= 0;
+    }
+
+    juce::File reportFolder = freshFolder ("scan-report");
+    LogCapture log;
+    std::unique_ptr<BelvarionPluginScan::BelvarionPluginScanner> scanner;
+    juce::VST3PluginFormat vst3;
+};
+
+} // namespace belvarion::test
