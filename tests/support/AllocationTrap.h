@@ -10,7 +10,11 @@ namespace belvarion::test
     and condition wait made on any thread marked audio-side is counted: the constructing thread (marked for the
     trap's lifetime), the device callback, the render workers while they run a job, and the organ and pad
     renderers while they render. The executable provides those entry points itself and hands each call on to the
-    C library. Tests wrap real-time work in one and expect zero. */
+    C library. Tests wrap real-time work in one and expect zero.
+
+    To find who made a counted call, run the test with BELVARION_TRAP_STOP=1 under a debugger: each counted call
+    then raises SIGTRAP where it happens (BELVARION_TRAP_STOP=heap: only the heap calls), e.g.
+        BELVARION_TRAP_STOP=1 gdb -batch -ex run -ex bt --args <test executable> --gtest_filter=<test> */
 class AllocationTrap
 {
 public:

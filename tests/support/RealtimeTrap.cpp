@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -31,26 +33,39 @@ namespace
     std::atomic<int> freeCount { 0 };
     std::atomic<int> lockCount { 0 };
 
-    inline bool counting() noexcept
+    // Set from BELVARION_TRAP_STOP at start-up: every counted call ("heap": every counted heap call) then raises
+    // SIGTRAP, so that a debugger shows who made it. Read once, before any test runs: the hooks must not call getenv.
+    std::atomic<bool> stopOnHeapCall { false };
+    std::atomic<bool> stopOnLock { false };
+
+    inline bool counting (const std::atomic<bool>& stop) noexcept
     {
-        return armedTraps.load (std::memory_order_relaxed) > 0 && belvarion::realtime::onAudioSide();
+        if (armedTraps.load (std::memory_order_relaxed) > 0 && belvarion::realtime::onAudioSide())
+        {
+            if (stop.load (std::memory_order_relaxed))
+                ::raise (SIGTRAP);
+
+            return true;
+        }
+
+        return false;
     }
 
     inline void noteAllocation() noexcept
     {
-        if (counting())
+        if (counting (stopOnHeapCall))
             allocationCount.fetch_add (1, std::memory_order_relaxed);
     }
 
     inline void noteFree (const volatile void* p) noexcept
     {
-        if (p != nullptr && counting())
+        if (p != nullptr && counting (stopOnHeapCall))
             freeCount.fetch_add (1, std::memory_order_relaxed);
     }
 
     inline void noteLock() noexcept
     {
-        if (counting())
+        if (counting (stopOnLock))
             lockCount.fetch_add (1, std::memory_order_relaxed);
     }
 
@@ -280,6 +295,12 @@ bool heapTrapInterposed() { return ! BELVARION_TRAP_VIA_SANITIZER; }
 
 void installRealtimeTrap()
 {
+    if (const char* stop = std::getenv ("BELVARION_TRAP_STOP"); stop != nullptr && *stop != 0 && *stop != '0')
+    {
+        stopOnHeapCall.store (true);
+        stopOnLock.store (std::strcmp (stop, "heap") != 0);
+    }
+
     next (realMutexLock, "pthread_mutex_lock");
     next (realMutexTryLock, "pthread_mutex_trylock");
     next (realCondWait, "pthread_cond_wait", condVersion);
