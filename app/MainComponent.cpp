@@ -12,6 +12,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
+#include "services/ui/LibraryCatalogPanel.h"
 
 namespace
 {
@@ -124,7 +125,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     if (! safeMode)
     {
         formatManager.addDefaultFormats();
-        knownPluginList.setCustomScanner (std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>());
+        auto scanner = std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>();
+        scanner->setKnownList (&knownPluginList);
+        knownPluginList.setCustomScanner (std::move (scanner));
         belvarionRestorePluginList (knownPluginList, *settings, pluginBlacklistQuarantine, belvarionSettingsFile());
         knownPluginList.addChangeListener (this);
     }
@@ -225,9 +228,21 @@ void MainComponent::flushMidiMapsAndSaveChain()
     }
 
     midiSide->flushAtShutdown();
+    closeLibrariesPageForShutdown();
 
     // The graph still runs and every slot still holds its processor.
     chain.saveChainState();
+}
+
+void MainComponent::closeLibrariesPageForShutdown()
+{
+    // At shutdown the page waits up to 2 s (not the user's 60 ms) for a running install to stop, so that the
+    // install ends cleanly before the process does.
+    if (librariesPage != nullptr)
+    {
+        librariesPage->applicationClosing = true;
+        librariesPage.reset();
+    }
 }
 
 void MainComponent::detachAudioSide()
@@ -447,3 +462,49 @@ void MainComponent::resetMidiTransportState (bool reassertHeldSustain)
 }
 
 void MainComponent::handleMemoryWarning() {}
+
+//==============================================================================
+void MainComponent::showLibraries()
+{
+    if (librariesPage != nullptr)
+        return;
+
+    // The audio settings page and the About panel, which close here, come with their own pages.
+    librariesPage = std::make_unique<LibraryCatalogPanel>();
+
+    // The page never deletes itself from inside its own callback: the deletion is posted, and dropped when the
+    // component is gone by then. The navigation rail's marks are refreshed here once the rail exists.
+    librariesPage->onClose = [safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (auto* self = safe.getComponent())
+                self->librariesPage.reset();
+        });
+    };
+
+    librariesPage->onLibrariesChanged = [safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (auto* self = safe.getComponent())
+            self->rescanInstalledLibraries();
+    };
+
+    addAndMakeVisible (*librariesPage);
+    librariesPage->setBounds (getLocalBounds());
+    librariesPage->grabKeyboardFocus();
+    librariesPage->toFront (true);
+}
+
+void MainComponent::rescanInstalledLibraries()
+{
+    for (int i = 0; i < belvarion::audiohost::ChainHost::numSlots; ++i)
+    {
+        if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (i).processor.load()))
+        {
+            engine->entriesReady = false;
+            engine->startEntriesScanAsync (false);
+        }
+    }
+
+    statusLabel.setText ("Bibliotecas atualizadas", juce::dontSendNotification);
+}

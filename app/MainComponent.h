@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 
+class LibraryCatalogPanel;
 class MasterProcessor;
 class OmbrastProcessor;
 class PadProcessor;
@@ -71,6 +72,16 @@ public:
 
     /** Message thread. Frees what can be rebuilt when memory runs short. */
     void handleMemoryWarning();
+
+    /** Message thread. Opens the library page over the whole component; nothing when it is already open. */
+    void showLibraries();
+    /** Message thread. Restarts the installed-library scan of every layer engine in the chain (after a library
+        was installed) and says so in the status line. */
+    void rescanInstalledLibraries();
+    /** Message thread. The open library page, or null. */
+    LibraryCatalogPanel* getLibrariesPage() const noexcept { return librariesPage.get(); }
+    /** Message thread. The one-line status text of the main window. */
+    const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
 
     bool isSafeMode() const noexcept { return safeMode; }
     /** Any thread. */
@@ -137,6 +148,8 @@ private:
     /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
     void showNotice (const RecoveryNotice& notice);
     void flushMidiMapsAndSaveChain();
+    /** The teardown step of the library page: it may wait for a running install, longer than when the user closes it. */
+    void closeLibrariesPageForShutdown();
     void detachAudioSide();
 
     // AudioDeviceHost::Owner
@@ -245,6 +258,10 @@ private:
 
     std::unique_ptr<BelvarionMidiMapping::MidiSide> midiSide;
     int midiMappingCount = 0;
+
+    // The overlay pages and the status line (the main window's header places the label).
+    std::unique_ptr<LibraryCatalogPanel> librariesPage;
+    juce::Label statusLabel;
 
     // Housekeeping and the debounced chain save.
     int timerTickCount = 0;

@@ -12,7 +12,17 @@ namespace
     /** What the job and its hand-back share; freed with the last of them. */
     struct LoadShared
     {
+        explicit LoadShared (std::shared_ptr<std::atomic<int>> counter) : inFlight (std::move (counter)) {}
+
+        /** A job dropped from the pool before it ran (the engine went away first) still leaves the count. */
+        ~LoadShared()
+        {
+            if (inFlight != nullptr && ! released.exchange (true))
+                inFlight->fetch_sub (1);
+        }
+
         ZoneList zones;
+        std::shared_ptr<std::atomic<int>> inFlight;
         /** Makes sure the job is taken off `loadsInFlight` exactly once, by whoever gets there first. */
         std::atomic<bool> released { false };
     };
@@ -61,7 +71,7 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
         library = entry.library;
         entryCategory = entry.category;
         cancel = std::make_shared<std::atomic<bool>> (false);
-        shared = std::make_shared<LoadShared>();
+        shared = std::make_shared<LoadShared> (loadsInFlight);
     }
     catch (...)
     {

@@ -646,6 +646,18 @@ void SampleVoiceRenderer::renderFastGroup (Job* jobs, int count) noexcept
         contiguous[i] = f[i].filtered && f[i].exact && f[i].inc == 1.0 && f[i].start == std::floor (f[i].start);
     }
 
+    // The filters' state is asked for before the reads, which then hide its cache misses.
+    if (filtered)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const char* bytes = reinterpret_cast<const char*> (&f[i].v->filter);
+
+            for (std::size_t b = 0; b < sizeof (f[i].v->filter); b += 64)
+                __builtin_prefetch (bytes + b);
+        }
+    }
+
     for (int s = 0; s < n; s += sliceFrames)
     {
         const int k = std::min (sliceFrames, n - s);

@@ -3,9 +3,11 @@
 // Preparation suspends processing while it resizes, so no block can ever see a buffer change under it.
 
 #include "engine/realtime/BelvarionVoiceRenderWorker.h"
+#include "engine/realtime/SampleVoiceStage.h"
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,7 +20,9 @@ namespace
         if (auto provider = coreCountProvider.load())
             return provider();
 
-        return juce::SystemStats::getNumPhysicalCpus();
+        // Physical cores, but never more than the processors this process may run on: confined to fewer (a CPU
+        // set, taskset), helpers would only take turns with the audio thread on the same processor.
+        return std::min (juce::SystemStats::getNumPhysicalCpus(), SampleVoiceStage::availableProcessors());
     }
 
     template <typename Call>

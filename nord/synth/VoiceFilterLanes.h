@@ -738,6 +738,17 @@ void runPass (Pass& pass, int offset, int frames) noexcept
 template <int Type, bool Driven, bool Bright, bool Enabled, int Halves>
 void runGroup (const VoiceFilter::GroupVoice* voices, int count, int numFrames) noexcept
 {
+    // The voices' filters lie apart in memory and a block's sample reading has usually pushed them out of the
+    // cache: their lines are asked for now, so that the misses overlap the envelopes and refreshes before the
+    // signal state is read.
+    for (int v = 0; v < count; ++v)
+    {
+        const char* bytes = reinterpret_cast<const char*> (voices[v].filter);
+
+        for (std::size_t b = 0; b < sizeof (VoiceFilter); b += 64)
+            __builtin_prefetch (bytes + b);
+    }
+
     Pass pass;
     pass.voices = voices;
     pass.count = count;

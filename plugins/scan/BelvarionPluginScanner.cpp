@@ -334,6 +334,33 @@ bool BelvarionPluginScanner::descriptionBelongsToCandidate (const juce::String& 
         && candidate.isDirectory() && juce::File (descriptionPath).isAChildOf (candidate);
 }
 
+int BelvarionPluginScanner::removeStaleDescriptions (juce::KnownPluginList& list, const juce::String& formatName,
+                                                     const juce::String& path)
+{
+    const juce::File scanned (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    const bool bundleFolder = formatName == "VST3" && scanned != juce::File() && scanned.isDirectory();
+    int removed = 0;
+
+    for (const auto& type : list.getTypes())
+    {
+        if (type.pluginFormatName != formatName)
+            continue;
+
+        const bool samePath = type.fileOrIdentifier == path;
+        const bool insideBundle = bundleFolder && juce::File::isAbsolutePath (type.fileOrIdentifier)
+                                  && juce::File (type.fileOrIdentifier).isAChildOf (scanned);
+
+        if (samePath || insideBundle)
+        {
+            // The list coalesces its change messages, so listeners hear of the removals once.
+            list.removeType (type);
+            ++removed;
+        }
+    }
+
+    return removed;
+}
+
 bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& formatIn,
                                                  juce::OwnedArray<juce::PluginDescription>& results,
                                                  const juce::String& identifier)
@@ -345,6 +372,9 @@ bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format
 
     const auto formatName = format->getName();
     lastFormatName = formatName;
+
+    if (knownList != nullptr)
+        removeStaleDescriptions (*knownList, formatName, identifier);
 
     if (ehAudioUnitDeSistema (identifier))
     {

@@ -44,6 +44,15 @@ public:
                              const juce::String& fileOrIdentifier) override;
     void scanFinished() override;
 
+    /** The list this scanner serves. A rescanned path first loses the descriptions it gave before, so a plug-in
+        taken out of a bundle does not stay listed under it. Message thread, before any scan. */
+    void setKnownList (juce::KnownPluginList* list) noexcept { knownList = list; }
+
+    /** Removes from `list` every description of `formatName` whose file is `path` or, for a VST3 bundle folder, lies
+        inside it; returns how many were removed. */
+    static int removeStaleDescriptions (juce::KnownPluginList& list, const juce::String& formatName,
+                                        const juce::String& path);
+
     /** Takes and clears the inconclusive flag. Any thread. */
     bool consumeLastScanWasInconclusive();
 
@@ -85,6 +94,7 @@ public:
     bool hasUnreapedChild() const noexcept { return childUnreaped.load(); }
 
 private:
+    juce::KnownPluginList* knownList = nullptr;
     bool stopWanted() const { return stopRequested.load() || shouldExit(); }
     void noteInconclusiveAttempt (const PhaseAttempt& attempt);
     EnvironmentReport getEnvironment (const juce::String& path, const juce::PluginDescription* description);

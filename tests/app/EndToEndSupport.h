@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace belvarion::test
 {
 
@@ -28,5 +32,31 @@ inline void keepWorkstationOffTheInternet()
     store.setValue (BelvarionServices::distributionBaseUrlSettingKey, "https://" + closed);
     ASSERT_TRUE (store.save());
 }
+
+/** The framework allows one workstation per machine: test processes take turns through a file lock, held from
+    `take` until this object goes. */
+class EndToEndTurn
+{
+public:
+    EndToEndTurn() = default;
+    EndToEndTurn (const EndToEndTurn&) = delete;
+    EndToEndTurn& operator= (const EndToEndTurn&) = delete;
+
+    ~EndToEndTurn()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Waits for the turn; false when the lock file cannot be opened or locked. */
+    bool take()
+    {
+        fd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        return fd >= 0 && ::flock (fd, LOCK_EX) == 0;
+    }
+
+private:
+    int fd = -1;
+};
 
 } // namespace belvarion::test

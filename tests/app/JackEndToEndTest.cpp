@@ -127,9 +127,7 @@ namespace
     protected:
         void SetUp() override
         {
-            lockFd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-            ASSERT_GE (lockFd, 0);
-            ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+            ASSERT_TRUE (turn.take());
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             keepWorkstationOffTheInternet();
 
@@ -143,9 +141,6 @@ namespace
         void TearDown() override
         {
             stopServer();
-
-            if (lockFd >= 0)
-                ::close (lockFd);
         }
 
         void startServer()
@@ -183,7 +178,7 @@ namespace
 
         juce::String jackd;
         std::unique_ptr<ChildRunner> server;
-        int lockFd = -1;
+        EndToEndTurn turn;
     };
 }
 

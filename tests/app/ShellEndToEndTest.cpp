@@ -30,24 +30,15 @@ namespace
     class ShellEndToEnd : public ::testing::Test
     {
     protected:
-        // The framework allows one workstation per machine; test processes take turns through a file lock.
         void SetUp() override
         {
-            lockFd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-            ASSERT_GE (lockFd, 0);
-            ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+            ASSERT_TRUE (turn.take());
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             setEnv ("BELVARION_SELFTEST", "1");
             keepWorkstationOffTheInternet();
         }
 
-        void TearDown() override
-        {
-            if (lockFd >= 0)
-                ::close (lockFd);
-        }
-
-        int lockFd = -1;
+        EndToEndTurn turn;
 
         // Starts the workstation and waits for its main window; returns the lines seen so far.
         juce::StringArray startWorkstation (ChildRunner& app)

@@ -239,6 +239,40 @@ TEST (TimbreLoading, DestroyingTheEngineWhileATimbreDecodesCommitsNothingAndRele
     EXPECT_TRUE (pumpUntil ([&] { return inFlight->load() == 0; }, 10000));
 }
 
+TEST (TimbreLoading, ALoadStillQueuedWhenTheEngineGoesIsTakenOffTheCount)
+{
+    ContentRig rig;
+    rig.makeTimbre ("Queued", { 60 }, 0.3);
+    rig.start();
+
+    // Both pool threads are held busy, so the load can only wait in the queue; the blockers let go once the
+    // engine's shutdown has dropped the queued load, which is the moment the count used to stay up for good.
+    auto& pool = rig.engine->libraryPool;
+    std::atomic<int> started { 0 };
+    std::atomic<bool> loadQueued { false };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (rig.engine->startWorkerThread ([&pool, &started, &loadQueued]
+        {
+            ++started;
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while (! (loadQueued.load() && pool.numJobs() <= 2) && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (1);
+        }));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return started.load() == 2; }, 10000));
+    rig.engine->loadTimbreIntoLayer (0, *rig.entry ("Queued"), true);
+    const auto inFlight = rig.engine->loadsInFlight;
+    ASSERT_EQ (inFlight->load(), 1);
+    loadQueued = true;
+    rig.engine.reset();
+
+    EXPECT_TRUE (pumpUntil ([&] { return inFlight->load() == 0; }, 2000));
+}
+
 TEST (TimbreLoading, AKeyHeldAcrossACommitSoundsOnTheNewTimbreAndAPedalHeldOneDoesNot)
 {
     ContentRig rig;

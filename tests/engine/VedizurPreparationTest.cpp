@@ -1,4 +1,5 @@
 #include "tests/engine/EngineBlockFixtures.h"
+#include "tests/engine/ProcessorConfinement.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,25 @@ TEST (LayerEnginePreparation, NordLaneCountFromCoresAndEnvironment)
     EXPECT_EQ (nord->requestedLanes, 2);
     EXPECT_EQ (rig.engine->nordHelperCount, 1);
     setEnv ("BELVARION_PARALLEL_NORD", {});
+}
+
+TEST (LayerEnginePreparation, NordLanesCountOnlyTheProcessorsTheProcessMayRunOn)
+{
+    VedizurProcessor::setFastCoreCountProvider (nullptr);
+    ProcessorConfinement one;
+    ASSERT_TRUE (one.confined());
+
+    LogCapture log;
+    EngineRig rig (48000.0, 256, false);
+    auto stage = std::make_unique<TestNordStage> (*rig.engine);
+    auto* nord = stage.get();
+    rig.engine->installNordEngineStage (std::move (stage));
+    rig.prepare();
+
+    // One processor: no helper lane, whatever the machine has.
+    EXPECT_EQ (nord->requestedLanes, 0);
+    EXPECT_EQ (rig.engine->nordHelperCount, 0);
+    EXPECT_EQ (log.countContaining ("NORD_MULTI ajudantes=0 nucleos_rapidos=1 bloco=256"), 1);
 }
 
 TEST (LayerEnginePreparation, ParallelVoicesSwitch)

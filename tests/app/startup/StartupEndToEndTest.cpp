@@ -8,6 +8,7 @@
 #include "app/BootRecovery.h"
 #include "app/startup/StartupPanel.h"
 #include "services/DistributionConfig.h"
+#include "tests/app/EndToEndSupport.h"
 #include "tests/app/startup/XScreen.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
@@ -31,12 +32,9 @@ namespace
     class StartupEndToEnd : public ::testing::Test
     {
     protected:
-        // The framework allows one workstation per machine; test processes take turns through a file lock.
         void SetUp() override
         {
-            lockFd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-            ASSERT_GE (lockFd, 0);
-            ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+            ASSERT_TRUE (turn.take());
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             ASSERT_TRUE (screen.open()) << "no X server with XTEST";
             setEnv ("BELVARION_SELFTEST", {});
@@ -46,12 +44,6 @@ namespace
             settings.setValue (BelvarionServices::distributionBaseUrlSettingKey,
                                "https://127.0.0.1:" + juce::String (LocalHttpServer::closedPort()));
             ASSERT_TRUE (settings.save());
-        }
-
-        void TearDown() override
-        {
-            if (lockFd >= 0)
-                ::close (lockFd);
         }
 
         static juce::File logFile()
@@ -151,7 +143,7 @@ namespace
             EXPECT_TRUE (logSince (offset).trimEnd().endsWith ("Belvarion encerrado normalmente")) << logSince (offset);
         }
 
-        int lockFd = -1;
+        EndToEndTurn turn;
         XScreen screen;
     };
 }

@@ -63,7 +63,21 @@ TEST (ScanCoordinator, TheKnownListKeepsTheWorkingFixturesAndBlocksOnlyTheCrashe
     ScanHarness h;
     auto* scanner = h.scanner.get();
     juce::KnownPluginList list;
+    scanner->setKnownList (&list);
     list.setCustomScanner (std::move (h.scanner));
+
+    // What an earlier version of the effect's bundle gave: a class that is gone and a file inside the bundle.
+    // The rescan of the bundle must take both off the list.
+    for (auto [staleName, stalePath] : { std::pair<const char*, juce::String> { "FixtureGone", fixture ("Effect").getFullPathName() },
+                                         { "FixtureOld", fixture ("Effect").getChildFile ("Contents/old.so").getFullPathName() } })
+    {
+        juce::PluginDescription stale;
+        stale.name = staleName;
+        stale.pluginFormatName = "VST3";
+        stale.fileOrIdentifier = stalePath;
+        stale.uniqueId = stale.deprecatedUid = (int) juce::String (staleName).hashCode();
+        list.addType (stale);
+    }
 
     const auto pedal = belvarion::test::freshFolder ("pedal").getChildFile ("dead-mans-pedal.txt");
     juce::PluginDirectoryScanner directory (list, h.vst3, juce::FileSearchPath (fixtureFolder().getFullPathName()),
@@ -125,6 +139,49 @@ TEST (ScanCoordinator, TheKnownListKeepsTheWorkingFixturesAndBlocksOnlyTheCrashe
     EXPECT_TRUE (scanner->consumeLastScanWasInconclusive());   // the hang's time-out asks for a repeat
     EXPECT_EQ (h.logLines ("PLUGIN_SCAN finished format=VST3 report=").size(), 1);
     EXPECT_TRUE (ScanHarness::noZombie());
+}
+
+TEST (ScanCoordinator, ARescannedPathLosesOnlyItsOwnEarlierDescriptions)
+{
+    const auto root = belvarion::test::freshFolder ("stale");
+    const auto bundle = root.getChildFile ("Old.vst3");
+    ASSERT_TRUE (bundle.getChildFile ("Contents").createDirectory());
+
+    struct Case { const char* format; juce::String path; bool removed; };
+    const Case cases[] = {
+        { "VST3", bundle.getFullPathName(), true },                                          // the path itself
+        { "VST3", bundle.getChildFile ("Contents/Old.so").getFullPathName(), true },          // inside the bundle
+        { "AudioUnit", bundle.getFullPathName(), false },                                    // another format
+        { "VST3", root.getChildFile ("Old.vst3-copy").getFullPathName(), false },             // a name that only starts alike
+        { "VST3", root.getChildFile ("Other.vst3").getFullPathName(), false },                // another bundle
+    };
+
+    juce::KnownPluginList list;
+    int index = 0;
+
+    for (auto& c : cases)
+    {
+        juce::PluginDescription d;
+        d.name = "P" + juce::String (index);
+        d.pluginFormatName = c.format;
+        d.fileOrIdentifier = c.path;
+        d.uniqueId = d.deprecatedUid = ++index;
+        list.addType (d);
+    }
+
+    EXPECT_EQ (BelvarionPluginScanner::removeStaleDescriptions (list, "VST3", bundle.getFullPathName()), 2);
+
+    juce::StringArray kept;
+
+    for (auto& d : list.getTypes())
+        kept.add (d.name);
+
+    kept.sort (false);
+    EXPECT_EQ (kept.joinIntoString (","), "P2,P3,P4");
+
+    // A file path (not a bundle folder) removes only its exact match.
+    EXPECT_EQ (BelvarionPluginScanner::removeStaleDescriptions (list, "AudioUnit", bundle.getFullPathName()), 1);
+    EXPECT_EQ (list.getNumTypes(), 2);
 }
 
 TEST (ScanCoordinator, TheCandidateSearchFindsEveryFixtureInAChild)
