@@ -6,6 +6,7 @@
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/ChainHost.h"
 #include "audio/host/DeviceOutputPath.h"
+#include "audio/host/GraphPlayer.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "midi/MidiSide.h"
 
@@ -230,9 +231,8 @@ private:
     juce::StringArray problemList;
 
     juce::AudioProcessorGraph graph;
-    juce::AudioProcessorPlayer player { false };
+    belvarion::audiohost::GraphPlayer player;
     belvarion::audiohost::DeviceOutputPath outputPath { player };
-    BelvarionMidiMapping::CollectorGraphMidiInput collectorInput { player.getMidiMessageCollector() };
 
     MasterProcessor* master = nullptr;
     PadProcessor* pad = nullptr;
