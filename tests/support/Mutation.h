@@ -8,15 +8,16 @@ namespace belvarion::test
 {
 
 /** Inputs per mutation test: `normalRun` in the ordinary test run, the value of BELVARION_MUTATION_INPUTS when it is
-    set (the sanitizer script raises it). */
-inline int mutationInputs (int normalRun)
+    set (the sanitizer script raises it). A test whose every input costs a whole program start takes that value
+    divided by `costPerInput`, and never fewer than `normalRun`. */
+inline int mutationInputs (int normalRun, int costPerInput = 1)
 {
     if (const char* v = std::getenv ("BELVARION_MUTATION_INPUTS"))
     {
         const int n = std::atoi (v);
 
         if (n > 0)
-            return n;
+            return juce::jmax (costPerInput > 1 ? normalRun : 1, n / juce::jmax (1, costPerInput));
     }
 
     return normalRun;
