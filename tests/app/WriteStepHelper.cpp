@@ -5,11 +5,20 @@
 //
 //   belvarion_write_step_helper <writer> <target file> <stop step, 0 for none> <variant>
 //       writers: "settings" (the settings file with a chain, a master level and an audio device), "index" (the
-//       library index cache; the target is ignored, the cache lives in the data folder). Before the stop step it
-//       prints "STEP <n> <call>" and waits; a write that ran to its end prints "DONE <steps> <result>".
+//       library index cache; the target is ignored, the cache lives in the data folder), "chain" (the chain as the
+//       chain host stores it in the settings file, the pad synthesizer's state with it), "favourites" (the same,
+//       only the pad synthesizer's favourite programs differ between the variants), "maps" (the MIDI map pair
+//       saved by the MIDI side on the target settings file's folder; variant "abrir" only starts the MIDI side,
+//       which finishes or undoes a pair transaction a killed save left). Only calls of the writing thread count.
+//       Before the stop step it prints "STEP <n> <call>" and waits; a write that ran to its end prints
+//       "DONE <steps> <result>".
 
 #include "app/BootRecovery.h"
+#include "audio/host/ChainStateXml.h"
 #include "engine/content/TimbreLibrary.h"
+#include "midi/MidiSide.h"
+#include "midi/TargetIdentity.h"
+#include "pads/PadSynthProcessor.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,13 +32,15 @@
 
 namespace
 {
-    std::atomic<bool> armed { false };
+    // Set by the writing thread around its write: calls of other threads (the framework's own) never count, so
+    // that every run of the same write takes the same steps.
+    thread_local bool armed = false;
     int stopAt = 0;
     int steps = 0;
 
     void step (const char* call)
     {
-        if (! armed.load())
+        if (! armed)
             return;
 
         if (++steps == stopAt)
@@ -151,6 +162,95 @@ namespace
     }
 }
 
+namespace
+{
+    /** The chain element the chain host stores under "chain", with a pad synthesizer's state among its values. */
+    bool writeChain (const juce::File& target, const juce::String& variant, bool onlyFavourites)
+    {
+        const bool novo = variant == "novo";
+        const bool slotsChange = novo && ! onlyFavourites;
+
+        PadSynthProcessor padSynth;
+
+        for (size_t i = 0; i < padSynth.favourites.size(); ++i)
+            padSynth.favourites[i] = novo ? (i % 3 == 0) : (i % 5 == 1);
+
+        juce::MemoryBlock padSynthState;
+        padSynth.getStateInformation (padSynthState);
+
+        belvarion::audiohost::ChainStateXml chain;
+        chain.inputEnabled = slotsChange;
+        chain.masterDb = slotsChange ? -6.0 : -1.5;
+        chain.masterPunchSchema = 1;
+        chain.padSynthState = belvarion::audiohost::encodeStateText (padSynthState);
+
+        for (int s = 0; s < 4; ++s)
+        {
+            juce::MemoryBlock state;
+
+            for (int i = 0; i < (slotsChange ? 4000 : 1500); ++i)
+                state.append (slotsChange ? "novo" : "velh", 4);
+
+            chain.slots.push_back ({ s, s == 0 ? juce::String ("internal:timbres")
+                                               : "VST3-Efeito " + juce::String (s) + (slotsChange ? "-novo" : "-velho"),
+                                     belvarion::audiohost::encodeStateText (state) });
+        }
+
+        juce::PropertiesFile store (target, belvarionSettingsOptions());
+        store.setValue ("audioDevice", "ALSA: placa");
+        store.setValue ("chain", chain.toXml().get());
+        armed = true;
+        const bool ok = store.saveIfNeeded();
+        armed = false;
+        return ok;
+    }
+
+    class MapsHost : public BelvarionMidiMapping::MidiSideHost
+    {
+    public:
+        juce::PropertySet* userSettings() override { return &settings; }
+        juce::AudioProcessor* masterProcessor() override { return nullptr; }
+        juce::PropertySet settings;
+    };
+
+    /** The MIDI side on the target's folder: "antigo" maps CC 20 of channel 1 to the master, "novo" adds CC 21 and
+        CC 22 of channel 2; "abrir" only starts the side. */
+    bool writeMaps (const juce::File& target, const juce::String& variant)
+    {
+        using namespace BelvarionMidiMapping;
+        MapsHost host;
+        MidiSide side (host, target, nullptr);
+        side.restoreAtStartup();
+
+        if (variant == "abrir")
+            return true;
+
+        {
+            auto& st = side.state();
+            const juce::ScopedLock l (st.midiMapLock);
+            PersistedCCTarget master;
+            master.slot = targetSlotMaster;
+            master.name = "Master";
+            master.id = "master";
+            master.pluginId = masterProcessorIdentity();
+            st.controllerMap[{ "midi:teclado", 1, 20, false, "Teclado" }] = master;
+
+            if (variant == "novo")
+            {
+                st.controllerMap[{ "midi:teclado", 1, 21, false, "Teclado" }] = master;
+                st.controllerMap[{ "midi:teclado", 2, 22, false, "Teclado" }] = master;
+            }
+
+            st.ccMapDirtyEpoch.fetch_add (1);
+        }
+
+        armed = true;
+        const bool ok = side.store().saveMidiMapPair();
+        armed = false;
+        return ok;
+    }
+}
+
 int main (int argc, char** argv)
 {
     if (argc < 5)
@@ -167,6 +267,16 @@ int main (int argc, char** argv)
         ok = writeSettings (target, variant);
     else if (writer == "index")
         ok = writeIndex (variant);
+    else if (writer == "chain" || writer == "favourites")
+    {
+        const juce::ScopedJuceInitialiser_GUI framework;
+        ok = writeChain (target, variant, writer == "favourites");
+    }
+    else if (writer == "maps")
+    {
+        const juce::ScopedJuceInitialiser_GUI framework;
+        ok = writeMaps (target, variant);
+    }
     else
         return 2;
 
