@@ -21,7 +21,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
  #define BELVARION_TRAP_VIA_SANITIZER 1
- #include <sanitizer/allocator_interface.h>
+ // The sanitizer runtime's hook entry point (GCC ships no header declaring it).
+ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                           void (*freeHook) (const volatile void*));
 #else
  #define BELVARION_TRAP_VIA_SANITIZER 0
 #endif
