@@ -266,6 +266,8 @@ private:
     // Housekeeping and the debounced chain save.
     int timerTickCount = 0;
     juce::uint32 lastIdleReportMs = 0;
+    /** MIDI messages the graph player dropped that the log already reported (message thread). */
+    uint64_t reportedDroppedMidi = 0;
     juce::uint64 saveRequestGeneration = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
