@@ -1,9 +1,16 @@
 #include "audio/host/PlayerMidiQueue.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace belvarion::audiohost
 {
+
+namespace
+{
+    // Positions are kept within a billion samples (hours at any rate), far from the integer limits.
+    constexpr double positionLimit = 1.0e9;
+}
 
 PlayerMidiQueue::PlayerMidiQueue()
 {
@@ -146,7 +153,7 @@ void PlayerMidiQueue::place (juce::MidiBuffer& destination, const uint8_t* bytes
 
 void PlayerMidiQueue::takeBlockAt (double nowMs, juce::MidiBuffer& destination, int numSamples, int roomBytes) noexcept
 {
-    if (numSamples <= 0)
+    if (numSamples <= 0 || numSamples > (1 << 20))
         return;
 
     const double previousMs = lastBlockMs;
@@ -184,7 +191,10 @@ void PlayerMidiQueue::takeBlockAt (double nowMs, juce::MidiBuffer& destination, 
 
     while (popRecord (header, payload))
     {
-        const auto position = (int) ((header.timeStampSeconds - 0.001 * previousMs) * sampleRate);
+        // A time stamp far from now (or not a number) lands at a bounded position; the arithmetic below stays in
+        // range whatever a sender wrote.
+        const double samples = (header.timeStampSeconds - 0.001 * previousMs) * sampleRate;
+        const auto position = std::isfinite (samples) ? (int) juce::jlimit (-positionLimit, positionLimit, samples) : 0;
 
         if (staging.data.size() + eventOverheadBytes + header.numBytes > capacityBytes)
         {
@@ -203,7 +213,7 @@ void PlayerMidiQueue::takeBlockAt (double nowMs, juce::MidiBuffer& destination, 
 
     // 3. Into the block: squeezed when more than a block's time has passed (the last 32 blocks' worth at most),
     //    otherwise towards the block's end.
-    int numSourceSamples = juce::jmax (1, juce::roundToInt (msElapsed * 0.001 * sampleRate));
+    int numSourceSamples = juce::jmax (1, (int) std::lround (juce::jlimit (0.0, positionLimit, msElapsed * 0.001 * sampleRate)));
 
     if (numSourceSamples > numSamples)
     {
@@ -223,8 +233,9 @@ void PlayerMidiQueue::takeBlockAt (double nowMs, juce::MidiBuffer& destination, 
         for (; it != staging.cend(); ++it)
         {
             const auto meta = *it;
-            const auto position = ((meta.samplePosition - startSample) * scale) >> 10;
-            place (destination, meta.data, meta.numBytes, juce::jlimit (0, numSamples - 1, position), roomBytes);
+            const auto position = (((juce::int64) meta.samplePosition - startSample) * scale) >> 10;
+            place (destination, meta.data, meta.numBytes, (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples - 1, position),
+                   roomBytes);
         }
     }
     else
@@ -233,7 +244,8 @@ void PlayerMidiQueue::takeBlockAt (double nowMs, juce::MidiBuffer& destination, 
 
         for (const auto meta : staging)
             place (destination, meta.data, meta.numBytes,
-                   juce::jlimit (0, numSamples - 1, meta.samplePosition + startSample), roomBytes);
+                   (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples - 1, (juce::int64) meta.samplePosition + startSample),
+                   roomBytes);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/FakeAudioDevice.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 using namespace belvarion::test;
@@ -73,6 +74,10 @@ TEST (PlayerMidiQueue, PlacesEachMessageByItsTimeSinceThePreviousBlock)
           { { 60, 1.0 / 1024 }, { 64, 0.9375 } }, 1000.0, 256, { { 64, 162 } } },
         { "a message more than a second older than a later one is dropped, even inside a long window",
           { { 60, 0.25 }, { 67, 1.375 } }, 1400.0, 2048, { { 67, 2010 } } },
+        { "a time stamp far in the future lands at the block's last sample",
+          { { 60, 1.0e12 } }, 2.0, 256, { { 60, 255 } } },
+        { "a time stamp that is no number lands where the previous block ended",
+          { { 61, std::numeric_limits<double>::quiet_NaN() } }, 2.0, 256, { { 61, 160 } } },
         { "messages at the same time keep the order they were queued in",
           { { 72, 1.0 / 1024 }, { 48, 1.0 / 1024 }, { 60, 1.0 / 1024 } }, 2.0, 256,
           { { 72, 206 }, { 48, 206 }, { 60, 206 } } },
