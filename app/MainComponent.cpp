@@ -139,7 +139,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     // The MIDI road, over the settings file's folder and the application's teardown gate.
     midiSide = std::make_unique<BelvarionMidiMapping::MidiSide> (static_cast<BelvarionMidiMapping::MidiSideHost&> (*this),
                                                                  belvarionSettingsFile(), teardownGate);
-    midiSide->setGraphMidiInput (&collectorInput);
+    midiSide->setGraphMidiInput (&player);
 
     // 6–8.
     addFixedNodes();
@@ -325,6 +325,10 @@ void MainComponent::addFixedNodes()
     fixed.audioInput = add (std::make_unique<IO> (IO::audioInputNode));
     fixed.audioOutput = add (std::make_unique<IO> (IO::audioOutputNode));
     fixed.midiInput = add (std::make_unique<IO> (IO::midiInputNode));
+    fixed.padSynthMidiInput = add (std::make_unique<IO> (IO::midiInputNode));
+
+    for (auto& effectInput : fixed.effectMidiInputs)
+        effectInput = add (std::make_unique<IO> (IO::midiInputNode));
 
     auto masterOwned = std::make_unique<MasterProcessor>();
     master = masterOwned.get();

@@ -9,6 +9,7 @@
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/ChainHost.h"
 #include "audio/host/DeviceOutputPath.h"
+#include "audio/host/GraphPlayer.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "midi/MidiSide.h"
 #include "ui/look/DeviceInfoBar.h"
@@ -318,9 +319,8 @@ private:
     juce::StringArray problemList;
 
     juce::AudioProcessorGraph graph;
-    juce::AudioProcessorPlayer player { false };
+    belvarion::audiohost::GraphPlayer player;
     belvarion::audiohost::DeviceOutputPath outputPath { player };
-    BelvarionMidiMapping::CollectorGraphMidiInput collectorInput { player.getMidiMessageCollector() };
 
     MasterProcessor* master = nullptr;
     PadProcessor* pad = nullptr;
@@ -410,6 +410,8 @@ private:
     // Housekeeping and the debounced chain save.
     int timerTickCount = 0;
     juce::uint32 lastIdleReportMs = 0;
+    /** MIDI messages the graph player dropped that the log already reported (message thread). */
+    uint64_t reportedDroppedMidi = 0;
     juce::uint64 saveRequestGeneration = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)

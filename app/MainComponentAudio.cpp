@@ -158,6 +158,14 @@ void MainComponent::timerCallback()
                                                                            audioDeviceHost.activeInputChannelCount(),
                                                                            blocked, widest));
     }
+
+    // MIDI the graph player's queue had no room for: every lost message is reported, note-offs included.
+    if (const auto dropped = player.droppedMidiMessages(); dropped != reportedDroppedMidi)
+    {
+        juce::Logger::writeToLog ("MIDI: " + juce::String ((juce::int64) (dropped - reportedDroppedMidi))
+                                  + " mensagem(ns) descartada(s); fila do grafo cheia");
+        reportedDroppedMidi = dropped;
+    }
 }
 
 void MainComponent::applyGlobalSustainToKeyPicture()

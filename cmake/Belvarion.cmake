@@ -58,6 +58,9 @@ function(belvarion_add_test name)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE belvarion_test_support ${ARG_DEPENDS})
   belvarion_use_pch(${target})
+  # The real-time trap replaces the allocator and lock entry points for every library loaded with the test,
+  # including plug-ins opened at run time: the executable exports its symbols.
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

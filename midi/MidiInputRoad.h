@@ -3,7 +3,7 @@
 // The road every message of every open MIDI input takes, on that input's thread: notes and controllers bound to
 // actions are consumed (their actions posted to the message thread), learned controls are offered to the
 // controller routes or to learn, sustain pedals of several keyboards are merged, note-offs of consumed notes are
-// swallowed, forced channels are applied, and everything else goes to the graph player's MIDI collector.
+// swallowed, forced channels are applied, and everything else goes to the graph player's MIDI queue.
 //
 // Nothing here waits for the message thread or touches the user interface. Every capacity limit fails open.
 // Thread contract: MIDI input threads; the MIDI callback lock serialises them, so the road runs for one message

@@ -2,7 +2,7 @@
 
 // The seams between the MIDI side and the rest of the program. The main component implements MidiSideHost (the
 // pages, the pads, the scenes, the master, the note picture, learn) and wraps each loaded layer engine in a
-// LayerEngineAccess; the graph player's MIDI collector is reached through GraphMidiInput. Every method has a
+// LayerEngineAccess; the graph player's MIDI queue is reached through GraphMidiInput. Every method has a
 // harmless default, so a missing subject (no pad, no engine, no page) simply does nothing, as the actions and
 // routes require.
 
@@ -13,23 +13,13 @@
 namespace BelvarionMidiMapping
 {
 
-/** Where every message that survives the input road goes: the graph player's MIDI collector. Any thread. */
+/** Where every message that survives the input road goes: the graph player's MIDI queue. Any thread but the audio
+    thread. */
 class GraphMidiInput
 {
 public:
     virtual ~GraphMidiInput() = default;
     virtual void addMessageToQueue (const juce::MidiMessage& message) = 0;
-};
-
-/** The framework's collector behind the seam. */
-class CollectorGraphMidiInput final : public GraphMidiInput
-{
-public:
-    explicit CollectorGraphMidiInput (juce::MidiMessageCollector& c) : collector (c) {}
-    void addMessageToQueue (const juce::MidiMessage& message) override { collector.addMessageToQueue (message); }
-
-private:
-    juce::MidiMessageCollector& collector;
 };
 
 /** A loaded layer engine as the MIDI side sees it. */

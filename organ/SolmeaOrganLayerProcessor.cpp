@@ -1,5 +1,6 @@
 #include "organ/SolmeaOrganLayerProcessor.h"
 #include "organ/OrganMath.h"
+#include "audio/fx/AudioSideThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +251,7 @@ SolmeaOrganLayerDiagnostics SolmeaOrganLayerProcessor::diagnostics() const noexc
 bool SolmeaOrganLayerProcessor::processBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
                                               juce::AudioBuffer<float>* auxiliary) noexcept
 {
+    const belvarion::realtime::AudioSideScope audioSide;
     juce::ScopedNoDenormals noDenormals;
 
     const bool auxiliaryIsSeparate = auxiliary != nullptr && auxiliary != &buffer;

@@ -2,6 +2,7 @@
 // transposition, the volume ramp and the output low-pass.
 
 #include "pads/PadProcessor.h"
+#include "audio/fx/AudioSideThread.h"
 #include "pads/PadVoicePick.h"
 
 #include <cfloat>
@@ -181,6 +182,7 @@ void PadProcessor::startVoiceForKey (int k, uint32_t g, CacheEntry& entry, const
 
 void PadProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const belvarion::realtime::AudioSideScope audioSide;
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 

@@ -1,4 +1,5 @@
 #include "pads/PadSynthProcessor.h"
+#include "audio/fx/AudioSideThread.h"
 
 PadSynthProcessor::PadSynthProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Pad Engine", juce::AudioChannelSet::stereo(), true))
@@ -32,6 +33,7 @@ void PadSynthProcessor::releaseResources()
 
 void PadSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const belvarion::realtime::AudioSideScope audioSide;
     juce::ScopedNoDenormals noDenormals;
 
     buffer.clear();

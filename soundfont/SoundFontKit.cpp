@@ -16,6 +16,7 @@ namespace
     constexpr int highestKitRate = 96000;
     constexpr int lowestKitRate = 8000;
     constexpr int interpolationChunk = 4096;
+    constexpr int primingFrames = 64; // one of the synthesizer's own blocks
 
     void silentLog (int, const char*, void*) {}
 
@@ -158,6 +159,16 @@ std::unique_ptr<KitSynth> KitSynth::open (const juce::File& file, double sampleR
 
     if (fluid_synth_set_polyphony (n.synth, juce::jlimit (1, 65535, voices)) != FLUID_OK)
         return nullptr;
+
+    // The synthesizer applies a new voice count on its rendering side, resizing its voice tables there, the next
+    // time it renders. Render one silent block now, on the opening thread, so that the audio thread's first
+    // block finds the tables already sized and allocates nothing.
+    {
+        float left[primingFrames], right[primingFrames];
+
+        if (fluid_synth_write_float (n.synth, primingFrames, left, 0, 1, right, 0, 1) != FLUID_OK)
+            return nullptr;
+    }
 
     if (auto* sfont = fluid_synth_get_sfont_by_id (n.synth, n.soundFontId))
     {

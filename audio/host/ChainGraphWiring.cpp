@@ -106,10 +106,17 @@ ChainWiringResult rebuildChainConnections (Graph& graph, const FixedGraphNodes& 
     const NodeID instrument = slotNodes[0];
 
     std::vector<NodeID> effects;
+    std::vector<NodeID> effectMidiSources;
 
     for (size_t s = 1; s < 4; ++s)
+    {
         if (slotNodes[s] != zero)
+        {
             effects.push_back (slotNodes[s]);
+            effectMidiSources.push_back (fixed.effectMidiInputs[s - 1] != zero ? fixed.effectMidiInputs[s - 1]
+                                                                                 : fixed.midiInput);
+        }
+    }
 
     const NodeID head = effects.empty() ? fixed.master : effects.front();
     auto require = [&result] (bool ok) { result.ok = result.ok && ok; };
@@ -150,12 +157,14 @@ ChainWiringResult rebuildChainConnections (Graph& graph, const FixedGraphNodes& 
         require (wire.midiEdge ("midi_to_instrument", fixed.midiInput, instrument, true, result));
 
     if (fixed.padSynth != zero)
-        require (wire.midiEdge ("midi_to_pad_synth", fixed.midiInput, fixed.padSynth, true, result));
+        require (wire.midiEdge ("midi_to_pad_synth", fixed.padSynthMidiInput != zero ? fixed.padSynthMidiInput
+                                                                                     : fixed.midiInput,
+                                fixed.padSynth, true, result));
 
-    for (auto effect : effects)
-        if (auto* node = graph.getNodeForId (effect))
+    for (size_t e = 0; e < effects.size(); ++e)
+        if (auto* node = graph.getNodeForId (effects[e]))
             if (node->getProcessor()->acceptsMidi())
-                wire.midiEdge ("midi_to_effect", fixed.midiInput, effect, false, result);
+                wire.midiEdge ("midi_to_effect", effectMidiSources[e], effects[e], false, result);
 
     if (! result.ok)
     {

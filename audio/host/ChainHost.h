@@ -160,7 +160,9 @@ public:
     //==============================================================================
     /** Writes the chain to "chain" and saves the settings file; in safe mode writes nothing and returns true. */
     bool saveChainState();
-    /** Fills the slots from "chain" (start-up only, never in safe mode). */
+    /** Fills the slots from "chain" (start-up only, never in safe mode). A stored chain that cannot be read is
+        first copied beside the settings file ("chain.recovered-<stamp>.xml"), so that the default chain the next
+        save writes never replaces the user's only copy; when no copy can be made, this run writes no chain. */
     void restoreChainState();
 
     /** Names of the processors whose state could not be captured at the last save. */
@@ -201,6 +203,8 @@ private:
 
     std::array<ChainSlot, numSlots> slots;
     juce::StringArray wiredEdges;
+    /** Set when an unreadable stored chain could not be copied aside: saves then leave it where it is. */
+    bool holdStoredChain = false;
 
     JUCE_DECLARE_NON_COPYABLE (ChainHost)
 };

@@ -54,6 +54,23 @@ namespace
         return encodeStateText (block);
     }
 
+    /** Copies a stored chain text that cannot be read beside the settings file, under a name no other file has;
+        the copy's name, or empty when none could be written. */
+    juce::String keepUnreadableChain (const juce::File& settingsFile, const juce::String& text)
+    {
+        const auto folder = settingsFile.getParentDirectory();
+        const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+        auto file = folder.getChildFile ("chain.recovered-" + stamp + ".xml");
+
+        for (int n = 2; file.exists() && n < 10000; ++n)
+            file = folder.getChildFile ("chain.recovered-" + stamp + "-" + juce::String (n) + ".xml");
+
+        if (file.exists() || ! file.replaceWithText (text, false, false, nullptr))
+            return {};
+
+        return file.loadFileAsString() == text ? file.getFileName() : juce::String();
+    }
+
     void restoreStateOf (juce::AudioProcessor* processor, const std::optional<juce::String>& text)
     {
         if (processor == nullptr || ! text.has_value())
@@ -117,6 +134,9 @@ bool ChainHost::saveChainState()
     auto* settings = owner.chainSettings();
 
     if (settings == nullptr)
+        return false;
+
+    if (holdStoredChain)
         return false;
 
     failedStateCaptures.clear();
@@ -210,6 +230,25 @@ void ChainHost::restoreChainState()
 
     if (! chain.has_value())
     {
+        // A stored chain that cannot be read is kept before the default one can be saved over it.
+        const auto text = settings != nullptr ? settings->getValue ("chain") : juce::String();
+
+        if (text.trim().isNotEmpty())
+        {
+            const auto kept = keepUnreadableChain (settings->getFile(), text);
+
+            if (kept.isNotEmpty())
+            {
+                juce::Logger::writeToLog ("SETUP: cadeia salva ilegivel; copia preservada em " + kept);
+            }
+            else
+            {
+                holdStoredChain = true;
+                juce::Logger::writeToLog ("SETUP: cadeia salva ilegivel e sem copia possivel; a cadeia salva nao "
+                                          "sera sobrescrita nesta execucao");
+            }
+        }
+
         fallback();
         return;
     }

@@ -1,5 +1,6 @@
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/AudioActivity.h"
+#include "audio/fx/AudioSideThread.h"
 
 #include <cmath>
 
@@ -42,6 +43,7 @@ float DeviceOutputPath::peakOf (const float* const* channels, int numChannels, i
 void DeviceOutputPath::process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                                 int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept
 {
+    const belvarion::realtime::AudioSideScope audioSide;
     processedBlocks.fetch_add (1, std::memory_order_relaxed);
 
     // 1. Input withheld unless authorised; count what was withheld.

@@ -1,4 +1,5 @@
 #include "engine/realtime/BelvarionVoiceRenderWorker.h"
+#include "audio/fx/AudioSideThread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,7 +58,7 @@ void BelvarionVoiceRenderWorker::stopWhenIdle()
     {
         waitUntilIdle();
         signalThreadShouldExit();
-        notify();
+        wake.post();
         stopThread (-1);
     }
 
@@ -81,7 +82,7 @@ bool BelvarionVoiceRenderWorker::publish (JobFunction function, void* data) noex
     jobData.store (data, std::memory_order_relaxed);
     idle.store (false, std::memory_order_relaxed);
     job.store (function, std::memory_order_release);
-    notify();
+    wake.post();
     return true;
 }
 
@@ -125,13 +126,15 @@ void BelvarionVoiceRenderWorker::run()
 
     while (! threadShouldExit())
     {
-        wait (-1);
+        wake.wait (-1);
 
         if (threadShouldExit())
             return;
 
         if (const auto function = job.exchange (nullptr, std::memory_order_acq_rel))
         {
+            const belvarion::realtime::AudioSideScope audioSide;
+
             try
             {
                 function (jobData.load (std::memory_order_relaxed));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/realtime/WakeSignal.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -9,7 +11,7 @@
     thread and runs it in parallel, inside the same block. The layer engine owns four: worker 0 renders part of
     the sample voices, workers 1–3 run Nord engine lanes.
 
-    The hand-off takes no lock and allocates nothing: a job is a plain function taking one untyped pointer,
+    The hand-off takes no lock and allocates nothing (the worker is woken through a semaphore, never a mutex): a job is a plain function taking one untyped pointer,
     published in `jobData` and `job` and claimed by whoever exchanges `job` with null first, the worker after its
     wake-up or the caller taking an unstarted job back. The caller always finishes the block itself.
 
@@ -75,6 +77,9 @@ public:
     void run() override;
 
 private:
+    /** Posted by the publisher (and by the stop) to wake the worker. */
+    BelvarionWakeSignal wake;
+
     template <typename Job>
     static void trampoline (void* data)
     {

@@ -134,7 +134,7 @@ SampleStreamer::SampleStreamer()
 
 SampleStreamer::~SampleStreamer()
 {
-    stopThread (-1);
+    stopStreaming();
     streams.clear();
 }
 
@@ -147,9 +147,16 @@ void SampleStreamer::createStreams (int streamCount)
         streams.push_back (std::make_unique<VoiceStream> (wakePending));
 }
 
+void SampleStreamer::stopStreaming()
+{
+    signalThreadShouldExit();
+    wake.post();
+    stopThread (-1);
+}
+
 void SampleStreamer::prepare (int streamCount)
 {
-    stopThread (-1);
+    stopStreaming();
     createStreams (streamCount);
     startThread (juce::Thread::Priority::high);
 }
@@ -157,7 +164,7 @@ void SampleStreamer::prepare (int streamCount)
 void SampleStreamer::wakeIfPending() noexcept
 {
     if (wakePending.exchange (false, std::memory_order_acq_rel))
-        notify();
+        wake.post();
 }
 
 double SampleStreamer::nowMs() noexcept
@@ -401,6 +408,6 @@ void SampleStreamer::run()
         }
 
         if (! progress)
-            wait (anyAttached ? 2 : 100);
+            wake.wait (anyAttached ? 2 : 100);
     }
 }

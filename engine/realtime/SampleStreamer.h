@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/realtime/SampleZone.h"
+#include "engine/realtime/WakeSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -112,8 +113,14 @@ public:
     VoiceStream& getStream (int index) noexcept { return *streams[(size_t) index]; }
     const VoiceStream& getStream (int index) const noexcept { return *streams[(size_t) index]; }
 
-    /** Audio thread. Takes the wake flag and, when it was set, notifies the thread. */
+    /** Audio thread. Takes the wake flag and, when it was set, wakes the thread (without a lock). */
     void wakeIfPending() noexcept;
+
+    /** Message thread. Asks the thread to end, wakes it and waits until it has. */
+    void stopStreaming();
+
+    /** Any thread. Wakes the thread at once, without a lock (the framework's notify would not reach it). */
+    void wakeNow() noexcept { wake.post(); }
 
     /** Set by whoever posts a request; taken by `wakeIfPending`. Any thread. */
     std::atomic<bool> wakePending { true };
@@ -135,6 +142,7 @@ public:
     void run() override;
 
 private:
+    BelvarionWakeSignal wake;
     juce::AudioFormatManager formatManager;
     std::vector<std::unique_ptr<VoiceStream>> streams;
 

@@ -39,7 +39,7 @@ void VedizurSampleVoices::release()
 void VedizurSampleVoices::shutDown()
 {
     worker0.stopWhenIdle();
-    streamer.stopThread (-1);
+    streamer.stopStreaming();
 
     for (int i = 0; i < streamer.getNumStreams(); ++i)
         streamer.getStream (i).sourceInUse.store (nullptr);

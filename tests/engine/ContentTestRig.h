@@ -147,7 +147,7 @@ struct ContentRig
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;
 
-            streamer.notify();
+            streamer.wakeNow();
             juce::Thread::sleep (1);
         }
     }

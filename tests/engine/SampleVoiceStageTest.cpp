@@ -366,10 +366,11 @@ TEST (SampleVoiceStage, SteadyBlocksAllocateNothing)
     });
 
     const auto midi = midiOf ({ { on (6, 90), 10 }, { off (1, 30), 100 }, { cc (1, 64, 127), 120 }, { cc (1, 64, 0), 200 } });
+    const juce::MidiBuffer none;   // not a temporary: copying a buffer into one would allocate on this thread
     belvarion::test::AllocationTrap trap;
 
     for (int block = 0; block < 20; ++block)
-        rig.renderBlock (block == 5 ? midi : juce::MidiBuffer(), 256);
+        rig.renderBlock (block == 5 ? midi : none, 256);
 
     EXPECT_EQ (trap.count(), 0);
 }

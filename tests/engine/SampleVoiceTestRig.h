@@ -98,7 +98,7 @@ struct Rig
     {
         // The threads stop before the zones (and the stream sources they own) go.
         worker.stopWhenIdle();
-        streamer.stopThread (-1);
+        streamer.stopStreaming();
     }
 
     /** Adds a zone to a layer for the played notes low … high. */
@@ -223,7 +223,7 @@ struct Rig
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;
 
-            streamer.notify();
+            streamer.wakeNow();
             juce::Thread::sleep (1);
         }
     }

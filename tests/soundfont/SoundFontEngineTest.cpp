@@ -1,5 +1,5 @@
 #include "soundfont/SoundFontEngine.h"
-#include "tests/soundfont/SoundFontRealtimeTrap.h"
+#include "tests/support/AllocationTrap.h"
 #include "tests/support/SoundFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -385,7 +385,7 @@ TEST (SoundFontEngine, AudioThreadOperationsNeitherAllocateNorLock)
     p->allSoundOff();
 
     {
-        soundfont::RealtimeTrap trap;
+        AllocationTrap trap;
 
         for (int round = 0; round < 4; ++round)
         {
@@ -417,7 +417,7 @@ TEST (SoundFontEngine, AudioThreadOperationsNeitherAllocateNorLock)
 
     // The trap itself sees what it should: a heap allocation and a lock on this thread.
     {
-        soundfont::RealtimeTrap trap;
+        AllocationTrap trap;
         std::vector<int> v (100);
         std::mutex m;
         m.lock();

@@ -1,5 +1,5 @@
-// The main of every test executable: private QA folders, the framework started headless, and the heap hooks of
-// the allocation trap.
+// The main of every test executable: private QA folders, the framework started headless, and the real-time trap's
+// entry points resolved before any test runs.
 
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/TestEnvironment.h"
@@ -7,66 +7,15 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 namespace
 {
-    thread_local bool trapArmed = false;
-    thread_local int trapCount = 0;
-
-    inline void noteAllocation() noexcept
-    {
-        if (trapArmed)
-            ++trapCount;
-    }
-
-    void* allocate (std::size_t size)
-    {
-        noteAllocation();
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::size_t alignment)
-    {
-        noteAllocation();
-        void* p = nullptr;
-
-        if (::posix_memalign (&p, alignment < sizeof (void*) ? sizeof (void*) : alignment, size == 0 ? 1 : size) == 0)
-            return p;
-
-        throw std::bad_alloc();
-    }
-
     juce::File root;
 }
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, (std::size_t) a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-
 namespace belvarion::test
 {
-
-AllocationTrap::AllocationTrap() : startCount (trapCount), wasArmed (trapArmed) { trapArmed = true; }
-AllocationTrap::~AllocationTrap() { trapArmed = wasArmed; }
-int AllocationTrap::count() const { return trapCount - startCount; }
 
 juce::File qaRoot() { return root; }
 juce::File qaSettingsDir() { return root.getChildFile ("settings"); }
@@ -113,6 +62,7 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 
 int main (int argc, char** argv)
 {
+    belvarion::test::installRealtimeTrap();
     ::testing::InitGoogleTest (&argc, argv);
 
     // Folders first: the framework reads HOME and XDG_CONFIG_HOME when it resolves special locations.

@@ -7,11 +7,10 @@
 #include "audio/fx/OmbrastProcessor.h"
 #include "audio/host/ChainGraphWiring.h"
 #include "audio/host/DeviceOutputPath.h"
+#include "audio/host/GraphPlayer.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <memory>
 
@@ -67,6 +66,7 @@ public:
         fixed.audioInput = add (std::make_unique<IO> (IO::audioInputNode));
         fixed.audioOutput = add (std::make_unique<IO> (IO::audioOutputNode));
         fixed.midiInput = add (std::make_unique<IO> (IO::midiInputNode));
+        fixed.padSynthMidiInput = add (std::make_unique<IO> (IO::midiInputNode));
         fixed.master = add (std::make_unique<MasterProcessor>());
         fixed.ombrast = add (std::make_unique<OmbrastProcessor>());
         fixed.pad = add (std::make_unique<PadProcessor>());
@@ -94,7 +94,7 @@ public:
     void send (juce::MidiMessage m)
     {
         m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-        player.getMidiMessageCollector().addMessageToQueue (m);
+        player.addMessageToQueue (m);
     }
 
     /** Switches the pad synthesizer on, listening on `channel` (0: every channel). */
@@ -110,7 +110,7 @@ public:
     belvarion::audiohost::FixedGraphNodes fixed;
     VedizurProcessor* engine = nullptr;
     PadSynthProcessor* padSynth = nullptr;
-    juce::AudioProcessorPlayer player;
+    belvarion::audiohost::GraphPlayer player;
     BenchDevice device;
     belvarion::audiohost::DeviceOutputPath path;
     juce::AudioBuffer<float> out;

@@ -1,6 +1,8 @@
-// The chain's saved form: the element's exact attributes, reading it back, and the checked decoding of state texts.
+// The chain's saved form: the element's exact attributes, reading it back, the checked decoding of state texts, and
+// damaged copies of a whole chain.
 
 #include "audio/host/ChainStateXml.h"
+#include "tests/support/Mutation.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +81,72 @@ TEST (ChainStateXml, StateTextsAreCheckedBeforeAnythingIsDecoded)
     }
 
     EXPECT_FALSE (decodeStateText ("2000.", out, 1000));
+}
+
+TEST (ChainStateXml, ADamagedChainIsRefusedOrReadWithEveryStateCountHonoured)
+{
+    juce::MemoryBlock engine;
+
+    for (int i = 0; i < 300; ++i)
+        engine.append ("VEDIZUR2", 8);
+
+    ChainStateXml chain;
+    chain.masterDb = -2.0;
+    chain.padState = encodeStateText (juce::MemoryBlock ("pad", 3));
+    chain.padSynthState = encodeStateText (juce::MemoryBlock ("padsynth", 8));
+    chain.slots.push_back ({ 0, "internal:timbres", encodeStateText (engine) });
+    chain.slots.push_back ({ 1, "", std::nullopt });
+    chain.slots.push_back ({ 2, "VST3-Sala-1a2b3c4d-5e6f7a8b", encodeStateText (juce::MemoryBlock ("sala", 4)) });
+    chain.slots.push_back ({ 3, "", std::nullopt });
+    const auto text = chain.toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const juce::MemoryBlock good (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    belvarion::test::Mutator mutator (4933);
+    const int inputs = belvarion::test::mutationInputs (1000);
+    int read = 0;
+
+    for (int i = 0; i < inputs; ++i)
+    {
+        juce::String kind;
+        const auto damaged = mutator.next (good, kind);
+        SCOPED_TRACE ("input " + juce::String (i) + ": " + kind);
+
+        // Read as a file is read: invalid UTF-8 is taken as the Windows code page.
+        const auto xml = juce::parseXML (juce::String::createStringFromData (damaged.getData(), (int) damaged.getSize()));
+        const auto back = ChainStateXml::fromXml (xml.get());
+
+        if (! back.has_value())
+            continue;
+
+        ++read;
+
+        // What was read writes and reads back the same.
+        const auto once = back->toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        const auto again = ChainStateXml::fromXml (back->toXml().get());
+        ASSERT_TRUE (again.has_value());
+        EXPECT_EQ (again->toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), once);
+
+        // Every state text is refused whole or decoded to exactly the count it declares.
+        std::vector<juce::String> texts;
+
+        for (const auto& slot : back->slots)
+            if (slot.state.has_value())
+                texts.push_back (*slot.state);
+
+        for (const auto* optional : { &back->padState, &back->padSynthState })
+            if (optional->has_value())
+                texts.push_back (**optional);
+
+        for (const auto& state : texts)
+        {
+            juce::MemoryBlock out ("x", 1);
+
+            if (decodeStateText (state, out))
+                EXPECT_EQ ((juce::int64) out.getSize(), state.upToFirstOccurrenceOf (".", false, false).getLargeIntValue());
+            else
+                EXPECT_EQ (out.getSize(), 0u);
+        }
+    }
+
+    EXPECT_GT (read, 0);
 }

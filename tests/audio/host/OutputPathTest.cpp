@@ -4,11 +4,10 @@
 #include "audio/host/AudioActivity.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/DeviceOutputPath.h"
+#include "audio/host/GraphPlayer.h"
 #include "tests/audio/host/HostTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/FakeAudioDevice.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cmath>
 
@@ -69,7 +68,7 @@ namespace
         FakeAudioWorld world;
         std::unique_ptr<belvarion::audiohost::BelvarionAudioDeviceManager> manager;
         juce::AudioProcessorGraph graph;
-        juce::AudioProcessorPlayer player;
+        belvarion::audiohost::GraphPlayer player;
         DeviceOutputPath path { player };
         Forwarder forwarder { path };
         host::ProbeProcessor* probe = nullptr;

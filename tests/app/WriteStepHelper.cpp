@@ -1,0 +1,286 @@
+// A second process for the crash tests of the crash-safe writers: it runs one writer and, at a chosen step of it,
+// stops and waits to be killed. A step is any call the writer makes that changes files: open, write, truncate,
+// sync, close, rename or unlink (this executable provides those entry points and hands each call on to the C
+// library).
+//
+//   belvarion_write_step_helper <writer> <target file> <stop step, 0 for none> <variant>
+//       writers: "settings" (the settings file with a chain, a master level and an audio device), "index" (the
+//       library index cache; the target is ignored, the cache lives in the data folder), "chain" (the chain as the
+//       chain host stores it in the settings file, the pad synthesizer's state with it), "favourites" (the same,
+//       only the pad synthesizer's favourite programs differ between the variants), "maps" (the MIDI map pair
+//       saved by the MIDI side on the target settings file's folder; variant "abrir" only starts the MIDI side,
+//       which finishes or undoes a pair transaction a killed save left). Only calls of the writing thread count.
+//       Before the stop step it prints "STEP <n> <call>" and waits; a write that ran to its end prints
+//       "DONE <steps> <result>".
+
+#include "app/BootRecovery.h"
+#include "audio/host/ChainStateXml.h"
+#include "engine/content/TimbreLibrary.h"
+#include "midi/MidiSide.h"
+#include "midi/TargetIdentity.h"
+#include "pads/PadSynthProcessor.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    // Set by the writing thread around its write: calls of other threads (the framework's own) never count, so
+    // that every run of the same write takes the same steps.
+    thread_local bool armed = false;
+    int stopAt = 0;
+    int steps = 0;
+
+    void step (const char* call)
+    {
+        if (! armed)
+            return;
+
+        if (++steps == stopAt)
+        {
+            std::printf ("STEP %d %s\n", steps, call);
+            std::fflush (stdout);
+
+            for (;;)
+                ::pause();
+        }
+    }
+
+    template <typename Fn>
+    Fn real (const char* name)
+    {
+        return reinterpret_cast<Fn> (::dlsym (RTLD_NEXT, name));
+    }
+
+    int openWith (const char* name, const char* path, int flags, va_list args)
+    {
+        mode_t mode = 0;
+
+        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+            mode = (mode_t) va_arg (args, int);
+
+        if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0)
+            step (name);
+
+        return real<int (*) (const char*, int, ...)> (name) (path, flags, mode);
+    }
+}
+
+extern "C"
+{
+    int open (const char* path, int flags, ...)
+    {
+        va_list args;
+        va_start (args, flags);
+        const int fd = openWith ("open", path, flags, args);
+        va_end (args);
+        return fd;
+    }
+
+    int open64 (const char* path, int flags, ...)
+    {
+        va_list args;
+        va_start (args, flags);
+        const int fd = openWith ("open64", path, flags, args);
+        va_end (args);
+        return fd;
+    }
+
+    ssize_t write (int fd, const void* data, size_t size)
+    {
+        if (fd > 2)
+            step ("write");
+
+        return real<ssize_t (*) (int, const void*, size_t)> ("write") (fd, data, size);
+    }
+
+    int ftruncate (int fd, off_t size) { step ("ftruncate"); return real<int (*) (int, off_t)> ("ftruncate") (fd, size); }
+    int ftruncate64 (int fd, off_t size) { step ("ftruncate64"); return real<int (*) (int, off_t)> ("ftruncate64") (fd, size); }
+    int fsync (int fd) { step ("fsync"); return real<int (*) (int)> ("fsync") (fd); }
+    int fdatasync (int fd) { step ("fdatasync"); return real<int (*) (int)> ("fdatasync") (fd); }
+    int close (int fd) { if (fd > 2) step ("close"); return real<int (*) (int)> ("close") (fd); }
+    int rename (const char* from, const char* to) { step ("rename"); return real<int (*) (const char*, const char*)> ("rename") (from, to); }
+    int unlink (const char* path) { step ("unlink"); return real<int (*) (const char*)> ("unlink") (path); }
+    int remove (const char* path) { step ("remove"); return real<int (*) (const char*)> ("remove") (path); }
+}
+
+namespace
+{
+    /** Text of about `kilobytes` KiB that differs by variant, so that old and new content never share a prefix. */
+    juce::String filler (const juce::String& variant, int kilobytes)
+    {
+        juce::String s;
+
+        for (int i = 0; s.length() < kilobytes * 1024; ++i)
+            s << "<SLOT index=\"" << i << "\" kind=\"" << variant << "\"/>";
+
+        return s;
+    }
+
+    bool writeSettings (const juce::File& target, const juce::String& variant)
+    {
+        juce::PropertiesFile store (target, belvarionSettingsOptions());
+        store.setValue ("chain", "<CHAIN>" + filler (variant, variant == "novo" ? 96 : 40) + "</CHAIN>");
+        store.setValue ("masterLevel", variant == "novo" ? 0.5 : 0.9);
+        store.setValue ("audioDevice", "ALSA: " + variant);
+        armed = true;
+        const bool ok = store.save();
+        armed = false;
+        return ok;
+    }
+
+    bool writeIndex (const juce::String& variant)
+    {
+        using Library = VedizurTimbreLibrary;
+        juce::Array<Library::LibraryDef> libraries;
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("belvarion-index-" + variant);
+        libraries.add ({ "Solmea Live", folder });
+        juce::Array<Library::TimbreEntry> entries;
+
+        for (int i = 0; i < (variant == "novo" ? 900 : 300); ++i)
+        {
+            Library::TimbreEntry e;
+            e.name = variant + " timbre " + juce::String (i);
+            e.category = "PIANOS";
+            e.library = "Solmea Live";
+            e.files.add (folder.getChildFile (e.name + "/C3.wav"));
+            entries.add (e);
+        }
+
+        Library::entriesCacheFile().getParentDirectory().createDirectory();
+        armed = true;
+        Library::saveEntriesCache (libraries, entries);
+        armed = false;
+        return Library::entriesCacheFile().existsAsFile();
+    }
+}
+
+namespace
+{
+    /** The chain element the chain host stores under "chain", with a pad synthesizer's state among its values. */
+    bool writeChain (const juce::File& target, const juce::String& variant, bool onlyFavourites)
+    {
+        const bool novo = variant == "novo";
+        const bool slotsChange = novo && ! onlyFavourites;
+
+        PadSynthProcessor padSynth;
+
+        for (size_t i = 0; i < padSynth.favourites.size(); ++i)
+            padSynth.favourites[i] = novo ? (i % 3 == 0) : (i % 5 == 1);
+
+        juce::MemoryBlock padSynthState;
+        padSynth.getStateInformation (padSynthState);
+
+        belvarion::audiohost::ChainStateXml chain;
+        chain.inputEnabled = slotsChange;
+        chain.masterDb = slotsChange ? -6.0 : -1.5;
+        chain.masterPunchSchema = 1;
+        chain.padSynthState = belvarion::audiohost::encodeStateText (padSynthState);
+
+        for (int s = 0; s < 4; ++s)
+        {
+            juce::MemoryBlock state;
+
+            for (int i = 0; i < (slotsChange ? 4000 : 1500); ++i)
+                state.append (slotsChange ? "novo" : "velh", 4);
+
+            chain.slots.push_back ({ s, s == 0 ? juce::String ("internal:timbres")
+                                               : "VST3-Efeito " + juce::String (s) + (slotsChange ? "-novo" : "-velho"),
+                                     belvarion::audiohost::encodeStateText (state) });
+        }
+
+        juce::PropertiesFile store (target, belvarionSettingsOptions());
+        store.setValue ("audioDevice", "ALSA: placa");
+        store.setValue ("chain", chain.toXml().get());
+        armed = true;
+        const bool ok = store.saveIfNeeded();
+        armed = false;
+        return ok;
+    }
+
+    class MapsHost : public BelvarionMidiMapping::MidiSideHost
+    {
+    public:
+        juce::PropertySet* userSettings() override { return &settings; }
+        juce::AudioProcessor* masterProcessor() override { return nullptr; }
+        juce::PropertySet settings;
+    };
+
+    /** The MIDI side on the target's folder: "antigo" maps CC 20 of channel 1 to the master, "novo" adds CC 21 and
+        CC 22 of channel 2; "abrir" only starts the side. */
+    bool writeMaps (const juce::File& target, const juce::String& variant)
+    {
+        using namespace BelvarionMidiMapping;
+        MapsHost host;
+        MidiSide side (host, target, nullptr);
+        side.restoreAtStartup();
+
+        if (variant == "abrir")
+            return true;
+
+        {
+            auto& st = side.state();
+            const juce::ScopedLock l (st.midiMapLock);
+            PersistedCCTarget master;
+            master.slot = targetSlotMaster;
+            master.name = "Master";
+            master.id = "master";
+            master.pluginId = masterProcessorIdentity();
+            st.controllerMap[{ "midi:teclado", 1, 20, false, "Teclado" }] = master;
+
+            if (variant == "novo")
+            {
+                st.controllerMap[{ "midi:teclado", 1, 21, false, "Teclado" }] = master;
+                st.controllerMap[{ "midi:teclado", 2, 22, false, "Teclado" }] = master;
+            }
+
+            st.ccMapDirtyEpoch.fetch_add (1);
+        }
+
+        armed = true;
+        const bool ok = side.store().saveMidiMapPair();
+        armed = false;
+        return ok;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+
+    const juce::String writer (argv[1]);
+    const juce::File target (juce::String::fromUTF8 (argv[2]));
+    stopAt = std::atoi (argv[3]);
+    const juce::String variant (argv[4]);
+
+    bool ok = false;
+
+    if (writer == "settings")
+        ok = writeSettings (target, variant);
+    else if (writer == "index")
+        ok = writeIndex (variant);
+    else if (writer == "chain" || writer == "favourites")
+    {
+        const juce::ScopedJuceInitialiser_GUI framework;
+        ok = writeChain (target, variant, writer == "favourites");
+    }
+    else if (writer == "maps")
+    {
+        const juce::ScopedJuceInitialiser_GUI framework;
+        ok = writeMaps (target, variant);
+    }
+    else
+        return 2;
+
+    std::printf ("DONE %d %d\n", steps, ok ? 1 : 0);
+    std::fflush (stdout);
+    return 0;
+}
