@@ -139,6 +139,10 @@ public:
     void showAbout();
     AboutPanel* getAboutPanel() const noexcept { return aboutPanel.get(); }
 
+    /** The channel-effects sheet for a channel: the live engine's selected channel follows (−1 for a negative
+        value, at most 13); the sheet itself comes with the mixer console. */
+    void showChannelEffectsSheet (int channel);
+
     /** Opens a fresh "Mais" sheet (replacing an open one). */
     void showMoreSheet();
     MoreSheet* getMoreSheet() const noexcept { return moreSheet.get(); }

@@ -184,6 +184,14 @@ TEST (MainComponentPages, ThePerformanceRequestsReachTheLiveEngineAndThePads)
     EXPECT_EQ (mc.channelFxSelectedChannel(), 13);
     mc.performanceSelectChannel (-5);
     EXPECT_EQ (engine->selectedLayer.load(), -1);
+    mc.showChannelEffectsSheet (20);
+    EXPECT_EQ (engine->selectedLayer.load(), 13);
+    mc.showChannelEffectsSheet (-5);
+    EXPECT_EQ (engine->selectedLayer.load(), -1);
+
+    // The picker opens for the first channel when none is selected.
+    mc.openSidebarTimbreCategory (2);
+    EXPECT_EQ (engine->selectedLayer.load(), 0);
 
     // The panel's panic stops the continuous pad and keeps the pad synthesizer.
     pad->selectedKey.store (4);
