@@ -141,6 +141,13 @@ void MainComponent::timerCallback()
     chain.retryDeferredRemovals();
     applyGlobalSustainToKeyPicture();
 
+    // The framework tells of no plugged or unplugged MIDI device here: the list is compared once a second.
+    if (auto inputs = juce::MidiInput::getAvailableDevices(); inputs != knownMidiInputs)
+    {
+        knownMidiInputs = std::move (inputs);
+        midiDevicesChanged();
+    }
+
     for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
         if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
             engine->serviceHostedPluginNanResets();
