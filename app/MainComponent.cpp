@@ -12,6 +12,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
+#include "plugins/PluginWindow.h"
 #include "services/ui/LibraryCatalogPanel.h"
 #include "ui/about/AboutPanel.h"
 #include "ui/more/MoreSheet.h"
@@ -183,6 +184,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // 16, 18.
     setUpHeaderNavigation();
+    setUpAudioSettingsPage();
     setUpSaveAndScenesButtons();
 
     // 19. The device bar, and the bottom dock's choice between the channel effects and the played notes.
@@ -200,14 +202,16 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // Presses anywhere in the window reach the component (MIDI learn arms what was pressed).
     addMouseListener (this, true);
-    knownMidiInputs = juce::MidiInput::getAvailableDevices();
+    knownMidiInputs = midiInputsCached (clockNow());
 
     // 23.
     startTimer (1000);
 
     // 24–26.
     chain.contentHooks = makeContentHooks();
+    chain.setAliveToken (pluginAliveFlag);
     setUpSlotRowsAndMasterStrip();
+    setUpEditorDock();
     restoreStartupChain();
     chain.rebuildGraphConnections();
 
@@ -257,11 +261,15 @@ MainComponent::~MainComponent()
 
     if (dockedEditor != nullptr)
     {
+        dockedEditor->removeComponentListener (this);
+
         if (dockedEditor->processor.getActiveEditor() == dockedEditor.get())
             dockedEditor->processor.editorBeingDeleted (dockedEditor.get());
 
         dockedEditor.reset();
     }
+
+    pluginWindows.clear();
 
     chain.detachEnginesFromHost();
 

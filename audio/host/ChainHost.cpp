@@ -346,56 +346,6 @@ void ChainHost::commitEngine (int s, VedizurProcessor& engine, NodeID node, int 
     refreshInsertMappingCaches();
 }
 
-void ChainHost::loadPlugin (int s, const juce::PluginDescription& description, const juce::MemoryBlock* state,
-                            bool openEditorWhenDone, bool saveChainWhenDone)
-{
-    juce::ignoreUnused (openEditorWhenDone);
-
-    if (! juce::isPositiveAndBelow (s, numSlots))
-        return;
-
-    auto& slot = slots[(size_t) s];
-
-    if (slot.retiringNodeId != NodeID())
-    {
-        juce::Logger::writeToLog ("PLUGIN LOAD: slot aguardando retirada segura do no anterior");
-        return;
-    }
-
-    if (isQuarantined (description))
-    {
-        juce::Logger::writeToLog ("PLUGIN LOAD: pedido bloqueado por quarentena " + description.fileOrIdentifier);
-        return;
-    }
-
-    ++slot.loadGeneration;
-    const auto identifier = description.createIdentifierString();
-    const bool hasState = state != nullptr && state->getSize() > 0;
-
-    if (slot.nodeId == NodeID())
-    {
-        if (hasState)
-        {
-            slot.preservedPluginId = identifier;
-            slot.preservedPluginState = encodeStateText (*state);
-            slot.slotId.clear();
-        }
-        else if (slot.preservedPluginId == identifier || slot.preservedPluginState.isEmpty())
-        {
-            slot.preservedPluginId = identifier;
-            slot.slotId.clear();
-        }
-    }
-
-    juce::Logger::writeToLog ("PLUGIN LOAD: " + description.name
-                              + ": plugins em slots ainda nao sao carregados nesta versao; escolha preservada");
-    slot.pendingPluginId.clear();
-    reselectChooser (s);
-
-    if (saveChainWhenDone)
-        saveChainState();
-}
-
 //==============================================================================
 bool ChainHost::unloadSlot (int s)
 {
@@ -485,6 +435,8 @@ void ChainHost::removeNodeForSlot (int s, NodeID node)
         }
     }
 
+    // Its editor, docked or floating, goes before the processor does.
+    owner.nodeLeaving (node);
     graph.removeNode (node, juce::AudioProcessorGraph::UpdateKind::sync);
 
     if (slot.retiringNodeId == node)
