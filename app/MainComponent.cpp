@@ -511,7 +511,8 @@ void MainComponent::restoreStartupChain()
 
     if (chain.slot (0).nodeId == juce::AudioProcessorGraph::NodeID())
     {
-        chain.loadInternalVedizur (0, nullptr, 0);
+        // A saved instrument plug-in still loading is not cancelled: the engine plays until it is ready.
+        chain.placeStandInEngine (0);
         chain.slot (0).chooser.setSelectedId (belvarion::audiohost::ChainHost::builtInEngineItemId, juce::dontSendNotification);
         chain.refreshSlotChoices();
 

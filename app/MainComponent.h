@@ -146,6 +146,8 @@ public:
     void setHostedPluginWindowsOnTop (bool onTop);
     /** Lays the window out again and repaints it. */
     void updateDockLayout();
+    /** The slot's editor: its floating window to the front, else docked. */
+    void showSlotEditor (int slot) override;
 
     juce::AudioProcessorEditor* getDockedEditor() const noexcept { return dockedEditor.get(); }
     juce::AudioProcessorGraph::NodeID getDockedNodeId() const noexcept { return dockedNodeId; }
@@ -157,6 +159,8 @@ public:
     const juce::Label& getEditorTitle() const noexcept { return editorTitle; }
     juce::Viewport& getEditorViewport() noexcept { return editorViewport; }
     juce::Component& getEditorHolder() noexcept { return editorHolder; }
+    /** Whether the header's undo and redo buttons are enabled. */
+    std::pair<bool, bool> getUndoButtonState() const noexcept { return { undoButton.isEnabled(), redoButton.isEnabled() }; }
 
     //==============================================================================
     // Pages and overlays (message thread). Overlays that close themselves post their deletion, so none is
@@ -283,8 +287,12 @@ public:
     void refreshMidiInputs();
     /** The MIDI inputs the system offers, enumerated again at most every 4 s. */
     const juce::Array<juce::MidiDeviceInfo>& midiInputsCached (juce::uint32 now);
-    /** Where MIDI inputs are enumerated (the system's list unless a test replaces it). */
-    void setMidiInputEnumerator (std::function<juce::Array<juce::MidiDeviceInfo>()> enumerator);
+    /** Where MIDI inputs are enumerated and asked whether they are enabled (the system's list and the device
+        manager unless a test replaces them). */
+    void setMidiInputSeam (std::function<juce::Array<juce::MidiDeviceInfo>()> enumerator,
+                           std::function<bool (const juce::String& identifier)> isEnabled);
+    /** Whether the device manager listens to the input. */
+    bool isMidiInputEnabled (const juce::String& identifier);
 
     //==============================================================================
     // The one-second housekeeping tick (message thread).
@@ -295,6 +303,8 @@ public:
     void setHousekeepingClock (std::function<juce::uint32()> clock) { housekeepingClock = std::move (clock); }
     /** Ticks counted so far (negative once the audio setup has been promoted). */
     int getTimerTickCount() const noexcept { return timerTickCount; }
+    /** Stops the one-second timer (tests drive the tick themselves). */
+    void stopHousekeepingTimer() { stopTimer(); }
     /** Any thread: the set of MIDI devices changed. Posts the refresh, which gives the control surface three more
         reconnection tries; nothing once teardown has begun. */
     void midiDevicesChanged();
@@ -455,7 +465,6 @@ private:
 
     // ChainHost::Owner
     juce::PropertiesFile* chainSettings() override { return appProperties.getUserSettings(); }
-    void showSlotEditor (int slot) override;
     void nodeLeaving (juce::AudioProcessorGraph::NodeID node) override;
     void showPluginAlert (const juce::String& title, const juce::String& message) override;
     double deviceSampleRate() override { return getCurrentSampleRate(); }
@@ -668,6 +677,7 @@ private:
     juce::uint32 lastMidiEnumerationMs = 0;
     bool midiInputsEnumerated = false;
     std::function<juce::Array<juce::MidiDeviceInfo>()> midiInputEnumerator;
+    std::function<bool (const juce::String&)> midiInputEnabledQuery;
     std::function<juce::uint32()> housekeepingClock;
     // The tick's own periods (all against its one clock reading).
     juce::uint32 lastInsertListenerScanMs = 0, lastDiagLogMs = 0, lastMidiPollMs = 0;

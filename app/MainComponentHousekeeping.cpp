@@ -160,7 +160,7 @@ void MainComponent::pollMidiInputs (juce::uint32 now)
     for (const auto& input : inputs)
     {
         ids.add (input.identifier);
-        someDisabled = someDisabled || ! deviceManager.isMidiInputDeviceEnabled (input.identifier);
+        someDisabled = someDisabled || ! isMidiInputEnabled (input.identifier);
     }
 
     if (ids != knownMidiInputIds || someDisabled)
@@ -237,7 +237,7 @@ void MainComponent::refreshProgramDisplay()
 void MainComponent::refreshDeviceBar (juce::uint32 now)
 {
     const auto midi = summariseMidiInputs (midiInputsCached (now),
-                                           [this] (const juce::String& id) { return deviceManager.isMidiInputDeviceEnabled (id); });
+                                           [this] (const juce::String& id) { return isMidiInputEnabled (id); });
 
     int mappings = 0;
 
@@ -299,10 +299,18 @@ juce::uint32 MainComponent::clockNow() const
     return housekeepingClock != nullptr ? housekeepingClock() : juce::Time::getMillisecondCounter();
 }
 
-void MainComponent::setMidiInputEnumerator (std::function<juce::Array<juce::MidiDeviceInfo>()> enumerator)
+void MainComponent::setMidiInputSeam (std::function<juce::Array<juce::MidiDeviceInfo>()> enumerator,
+                                      std::function<bool (const juce::String&)> isEnabled)
 {
     midiInputEnumerator = std::move (enumerator);
+    midiInputEnabledQuery = std::move (isEnabled);
     midiInputsEnumerated = false;
+}
+
+bool MainComponent::isMidiInputEnabled (const juce::String& identifier)
+{
+    return midiInputEnabledQuery != nullptr ? midiInputEnabledQuery (identifier)
+                                            : deviceManager.isMidiInputDeviceEnabled (identifier);
 }
 
 const juce::Array<juce::MidiDeviceInfo>& MainComponent::midiInputsCached (juce::uint32 now)

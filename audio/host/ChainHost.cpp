@@ -311,6 +311,31 @@ void ChainHost::loadInternalVedizur (int s, const juce::MemoryBlock* state, int 
     commitEngine (s, *enginePointer, node->nodeID, instance, std::move (access), std::move (keyState));
 }
 
+void ChainHost::placeStandInEngine (int s)
+{
+    if (! juce::isPositiveAndBelow (s, numSlots))
+        return;
+
+    auto& slot = slots[(size_t) s];
+    const auto pending = slot.pendingPluginId;
+    const auto generation = slot.loadGeneration;
+    const auto preservedId = slot.preservedPluginId;
+    const auto preservedState = slot.preservedPluginState;
+
+    loadInternalVedizur (s, nullptr, 0);
+
+    // The engine only stands in: the plug-in's load stays the slot's latest request, and what names it stays
+    // until that load commits or fails.
+    if (pending.isNotEmpty() && slot.nodeId != NodeID())
+    {
+        slot.loadGeneration = generation;
+        slot.pendingPluginId = pending;
+        slot.preservedPluginId = preservedId;
+        slot.preservedPluginState = preservedState;
+        reselectChooser (s);
+    }
+}
+
 void ChainHost::commitEngine (int s, VedizurProcessor& engine, NodeID node, int instance,
                               std::unique_ptr<VedizurMidiAccess> access, std::shared_ptr<PianoVisualState> keyState)
 {

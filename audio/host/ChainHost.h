@@ -146,6 +146,11 @@ public:
     /** Places a layer engine of instance 0..3 in the slot, with a saved state when given. */
     void loadInternalVedizur (int slot, const juce::MemoryBlock* state, int instance);
 
+    /** Start-up with the saved instrument plug-in of slot 0 still loading: the built-in engine plays in the slot
+        meanwhile, and the plug-in's load is kept, so it takes the slot over once it is ready (or, when it fails,
+        the engine plays on). Without a load in flight this is `loadInternalVedizur (slot, nullptr, 0)`. */
+    void placeStandInEngine (int slot);
+
     /** Loads a hosted plug-in into the slot as a guarded transaction: the instance is created asynchronously, and
         only a completion that is still the slot's latest request, whose plug-in is not quarantined, fits the slot's
         role, accepts its saved state and can be wired replaces what the slot holds; until then, and after any

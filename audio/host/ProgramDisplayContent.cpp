@@ -289,10 +289,10 @@ void readEngineIntoProgramDisplayInput (VedizurProcessor& engine, ProgramDisplay
         view.on = layer.on != nullptr ? std::optional<float> (layer.on->get() ? 1.0f : 0.0f) : std::nullopt;
     }
 
-    const auto& session = engine.nordSession;
-    in.sessionActive = session.active;
-    in.sessionAnchorLayer = session.baseLayer;
-    in.sessionLayerMask = session.ownedLayerMask;
+    // The session's words as the program session publishes them for every reader.
+    in.sessionActive = engine.nordSessionActive.load (std::memory_order_relaxed);
+    in.sessionAnchorLayer = engine.nordSessionAnchorLayer.load (std::memory_order_relaxed);
+    in.sessionLayerMask = engine.nordSessionLayerMask.load (std::memory_order_relaxed);
 }
 
 } // namespace belvarion::audiohost

@@ -231,6 +231,9 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
     EXPECT_GT (summary.audible, 0);
     EXPECT_GT (summary.peak, 0.0);
 
+    // The housekeeping tick's diagnostics: the first line on the first tick, one engine in the chain.
+    EXPECT_TRUE (contains (lines, "DIAG: timbre_processors=1 steals=")) << lines.joinIntoString ("\n");
+
     // A clean close: the last line, the boot flag gone, the healthy JACK setup promoted to the good copy.
     EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
     EXPECT_FALSE (belvarionBootMarkerFile().exists());

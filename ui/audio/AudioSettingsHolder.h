@@ -96,7 +96,7 @@ private:
     AudioPageHost* hostRef;
     GuardedAudioDeviceSelector selector;
     juce::Viewport selectorViewport;
-    juce::TextButton restartButton;
+    SymbolTextButton restartButton;
     juce::TextButton closeButton;
     juce::ToggleButton launchkeyToggle;
     juce::ToggleButton invertSustainToggle;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/audio/SymbolTextButton.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
@@ -41,7 +43,7 @@ public:
     void resized() override;
 
     std::array<juce::TextButton, 4> sizeButtons;
-    juce::TextButton moreButton;
+    SymbolTextButton moreButton;
 
 private:
     void choose (int size);

@@ -7,6 +7,7 @@
 #include "ui/audio/AudioMidiButton.h"
 #include "ui/audio/GuardedAudioDeviceSelector.h"
 #include "ui/audio/MidiInputSwitches.h"
+#include "ui/audio/SymbolTextButton.h"
 
 using namespace belvarion::audiopage;
 using belvarion::test::utf8;
@@ -252,4 +253,23 @@ TEST (AudioMidiButton, TheFlatHeaderFormLightsWhileThePageIsOpen)
     card.label = utf8 ("Áudio / MIDI");
     const auto body = paintAlone (card, juce::Colours::white);
     EXPECT_LT (belvarion::test::look::shareWhere (body, { 60, 30, 60, 2 }, [] (juce::Colour c) { return c.getBrightness() > 0.5f; }), 0.5f);
+}
+
+TEST (SymbolTextButton, DrawsTheRefreshArrowAndTheCaretAsShapes)
+{
+    EXPECT_EQ (SymbolTextButton::typedPart (utf8 ("↻ Reiniciar áudio")), utf8 ("Reiniciar áudio"));
+    EXPECT_EQ (SymbolTextButton::typedPart (utf8 ("5,3 ms ▾")), "5,3 ms");
+    EXPECT_EQ (SymbolTextButton::typedPart (utf8 ("▾")), "");
+    EXPECT_EQ (SymbolTextButton::typedPart ("..."), "...");
+
+    // A caret alone: a filled triangle in the text colour, centred.
+    SymbolTextButton caret;
+    caret.setButtonText (utf8 ("▾"));
+    caret.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
+    caret.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    caret.setSize (40, 30);
+    const auto image = paintAlone (caret);
+    EXPECT_GT (shareNear (image, { 18, 14, 4, 2 }, juce::Colours::white, 60), 0.5f);
+    EXPECT_EQ (shareNear (image, { 2, 2, 6, 6 }, juce::Colours::white, 60), 0.0f);
+    EXPECT_EQ (caret.getButtonText(), utf8 ("▾")) << "the text stays as written";
 }
