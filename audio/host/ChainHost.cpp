@@ -396,6 +396,7 @@ bool ChainHost::unloadSlot (int s)
 
     const auto old = slot.nodeId;
     slot.nodeId = {};
+    releaseNodeViews (s, old);
 
     {
         const juce::ScopedLock live (liveHandshakeLock());
@@ -414,6 +415,25 @@ bool ChainHost::unloadSlot (int s)
     rebuildGraphConnections();
     refreshInsertMappingCaches();
     return true;
+}
+
+void ChainHost::releaseNodeViews (int s, NodeID node)
+{
+    auto* n = node != NodeID() ? graph.getNodeForId (node) : nullptr;
+
+    if (n == nullptr)
+        return;
+
+    auto* engine = dynamic_cast<VedizurProcessor*> (n->getProcessor());
+
+    // An engine that will retire keeps its editor until it really goes.
+    if (engine != nullptr && ! engine->canDestroyWithoutBlockingOnMidiMapping())
+        return;
+
+    if (engine != nullptr && s == 0)
+        owner.closeAudioPage();
+
+    owner.nodeLeaving (node);
 }
 
 void ChainHost::removeNodeForSlot (int s, NodeID node)

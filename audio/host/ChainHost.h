@@ -208,6 +208,10 @@ private:
     void reportPluginLoadFailure (const PluginLoadRequest& request, const juce::String& message, const juce::String& title);
     void dropQuarantinedCandidate (const PluginLoadRequest& request);
     void commitPlugin (const PluginLoadRequest& request, juce::AudioProcessorGraph::Node& node);
+    /** Before a node that can go is removed under liveHandshakeLock: its editor, its window and (for slot 0's
+        engine) the audio page go first, outside the lock, so no MIDI callback waits for an editor's teardown or
+        the page's settings save. */
+    void releaseNodeViews (int slot, NodeID node);
     void removeCandidateNode (NodeID node);
 
     /** The processor's state, captured with its processing suspended around the call; false when it failed. */

@@ -390,6 +390,7 @@ void ChainHost::commitPlugin (const PluginLoadRequest& request, juce::AudioProce
 
     if (old != NodeID())
     {
+        releaseNodeViews (s, old);
         const juce::ScopedLock live (liveHandshakeLock());
         removeNodeForSlot (s, old);
     }

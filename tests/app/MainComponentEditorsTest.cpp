@@ -6,6 +6,8 @@
 #include "audio/host/LayerEngineEditor.h"
 #include "plugins/PluginWindow.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/WindowSnapshot.h"
+#include "tests/app/ScreenGrab.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
@@ -132,6 +134,12 @@ TEST (MainComponentEditors, AChosenPlugInsEditorDocksWithItsTitleAndButtons)
     EXPECT_EQ (mc.getDockedEditor()->getParentComponent(), &mc.getEditorHolder());
     EXPECT_EQ (mc.getDockedEditor()->getBounds().getCentre(), mc.getEditorHolder().getLocalBounds().getCentre()) << "centred";
 
+    // On screen: the toolbar with the name and its two buttons above the plug-in's own editor.
+    const auto image = keepWindowSnapshot (mc, "main-docked-plugin-editor-1280x720");
+    const auto editorArea = mc.getLocalArea (mc.getDockedEditor(), mc.getDockedEditor()->getLocalBounds());
+    EXPECT_GT (shareNear (image, editorArea.reduced (20), juce::Colour (0xff2a6f97u), 8), 0.9f) << editorArea.toString();
+    EXPECT_LT (mc.getUndockButton().getBottom(), editorArea.getY() + 1);
+
     // Asking again for the docked node changes nothing.
     auto* editor = mc.getDockedEditor();
     mc.dockNode (node);
@@ -194,6 +202,10 @@ TEST (MainComponentEditors, DestacarOpensACascadedWindowThatClosesThroughTheOwne
     EXPECT_TRUE (windowB->isVisible());
     EXPECT_EQ (windowB->getScreenPosition(), mc.getScreenPosition() + juce::Point<int> (40, 40));
     EXPECT_TRUE (windowB->showsOwnEditor());
+    const auto floating = keepWindowSnapshot (*windowB, "plugin-window-300x200");
+    EXPECT_GE (windowB->getHeight(), 200 + PluginEditorWindowBase::titleBarHeight);
+    EXPECT_GT (shareNear (floating, windowB->getLocalArea (windowB->getContentComponent(), windowB->getContentComponent()->getLocalBounds()).reduced (10),
+                          juce::Colour (0xff2a6f97u), 8), 0.9f);
 
     mc.openFloatingWindowForNode (a);
     auto* windowA = mc.getPluginWindow (a);

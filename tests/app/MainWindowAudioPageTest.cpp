@@ -3,6 +3,7 @@
 // audio input, the sustain pedal and the keyboard response of the running workstation; Escape closes it.
 
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
@@ -15,24 +16,6 @@ using belvarion::audiopage::AudioSettingsHolder;
 
 namespace
 {
-    juce::Image keepSnapshot (juce::Component& c, const juce::String& name)
-    {
-        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-        if (! folder.isDirectory())
-            folder = freshFolder ("snapshots");
-
-        juce::PNGImageFormat png;
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            png.writeImageToStream (image, *out);
-
-        return image;
-    }
-
     struct LookForTest
     {
         LookForTest() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
@@ -55,7 +38,7 @@ TEST (MainWindowAudioPage, OpensFromTheHeaderAndTheDeviceBarAndSetsUpTheWorkstat
     mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mc.setVisible (true);
     pumpMessages (150);
-    const auto before = keepSnapshot (mc, "main-before-audio-page-1280x720");
+    const auto before = keepWindowSnapshot (mc, "main-before-audio-page-1280x720");
 
     // The header's button opens the page over the whole window and lights while it is open.
     EXPECT_FALSE (mc.getAudioMidiButton().activeNow());
@@ -68,7 +51,7 @@ TEST (MainWindowAudioPage, OpensFromTheHeaderAndTheDeviceBarAndSetsUpTheWorkstat
     EXPECT_EQ (mc.getAudioInputToggle().getParentComponent(), page);
     EXPECT_TRUE (page->getWantsKeyboardFocus());
 
-    const auto image = keepSnapshot (mc, "main-audio-page-1280x720");
+    const auto image = keepWindowSnapshot (mc, "main-audio-page-1280x720");
     const auto panel = page->getPanelArea();
     EXPECT_EQ (panel, juce::Rectangle<int> (20, 16, 1240, 688));
     EXPECT_GT (shareNear (image, { panel.getX() + 30, panel.getY() + 72, 300, 6 }, juce::Colour (0xff14141au), 8), 0.9f) << "the panel";

@@ -8,6 +8,10 @@
 #include "tests/audio/host/HostTestSupport.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/Text.h"
+#include "midi/MidiMappingState.h"
+
+#include <set>
+#include <thread>
 
 using namespace belvarion::test;
 using namespace belvarion::test::host;
@@ -76,7 +80,23 @@ namespace
 
         juce::PropertiesFile* chainSettings() override { return settings.properties.get(); }
         void showSlotEditor (int slot) override { editorsShown.add (slot); }
-        void nodeLeaving (NodeID node) override { leaving.push_back (node); }
+        void nodeLeaving (NodeID node) override
+        {
+            leaving.push_back (node);
+
+            // Whether a MIDI callback (another thread) could take the live handshake now.
+            bool free = false;
+            std::thread probe ([&free]
+            {
+                auto& lock = BelvarionMidiMapping::liveHandshakeLock();
+                free = lock.tryEnter();
+
+                if (free)
+                    lock.exit();
+            });
+            probe.join();
+            leavingWithLockFree.push_back (free);
+        }
         void showPluginAlert (const juce::String& title, const juce::String& message) override { alerts.add (title + "|" + message); }
         double deviceSampleRate() override { return 48000.0; }
         int deviceBlockSize() override { return 256; }
@@ -109,6 +129,7 @@ namespace
         juce::StringArray alerts;
         juce::Array<int> editorsShown;
         std::vector<NodeID> leaving;
+        std::vector<bool> leavingWithLockFree;
     };
 
     FakePluginKind effect (const char* name, float offset = 0.0f)
@@ -175,7 +196,9 @@ TEST (ChainPlugins, OnlyTheNewestRequestCommitsAndTheReplacedContentLeavesWithIt
 
     EXPECT_EQ (rig.processorIn (2)->getName(), "B");
     EXPECT_EQ (rig.graph.getNodeForId (firstNode), nullptr);
-    EXPECT_EQ (rig.leaving, std::vector<NodeID> ({ firstNode })) << "its editor and window go first";
+    ASSERT_FALSE (rig.leaving.empty());
+    EXPECT_EQ (std::set<NodeID> (rig.leaving.begin(), rig.leaving.end()), std::set<NodeID> ({ firstNode })) << "its editor and window go first";
+    EXPECT_TRUE (rig.leavingWithLockFree.front()) << "an editor's teardown never holds up a MIDI callback";
     EXPECT_EQ (rig.format->created, 3);
     EXPECT_EQ (rig.graph.getNumNodes(), 7 + 1) << "the dropped instance never joined the graph";
 
