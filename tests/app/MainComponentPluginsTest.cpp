@@ -228,3 +228,45 @@ TEST (MainComponentPlugins, ReplacingASlotsContentKeepsTheDeviceCallbackFreeOfHe
 
     EXPECT_GT (rig.world.openDevice()->peakSinceReset(), 0.0f) << "the pad synthesizer sounded throughout";
 }
+
+TEST (MainComponentPlugins, AnInstrumentReplacingAnEngineAMidiReaderHoldsPlaysAtOnceWhileTheEngineRetires)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    mc.stopHousekeepingTimer();
+    auto* format = new FakePluginFormat();
+    mc.getFormatManager().addFormat (format);
+
+    FakePluginKind synth;
+    synth.name = "Sinte";
+    synth.inputs = 0;
+    synth.midi = true;
+    synth.instrument = true;
+    const auto d = format->add (synth);
+    auto& chain = mc.getChain();
+    const auto engineNode = chain.slot (0).nodeId;
+
+    ASSERT_TRUE (mc.acquireOwnerLease());   // a MIDI-mapping reader still holds the engine
+    chain.loadPlugin (0, d, nullptr, false, false);
+    ASSERT_TRUE (pumpUntil ([&] { return chain.slot (0).slotId == d.createIdentifierString(); }, 5000));
+
+    const auto synthNode = chain.slot (0).nodeId;
+    EXPECT_NE (synthNode, engineNode);
+    EXPECT_EQ (chain.slot (0).retiringNodeId, engineNode);
+    EXPECT_NE (mc.getGraph().getNodeForId (engineNode), nullptr) << "kept, unwired, while it may be read";
+    EXPECT_TRUE (mc.getGraph().isConnected (synthNode, chain.fixedNodes().master)) << "the new instrument plays at once";
+    EXPECT_FALSE (mc.getGraph().isConnected (engineNode, chain.fixedNodes().master));
+
+    // Loads, engines and unloads wait for the retirement.
+    chain.loadPlugin (0, d, nullptr, false, false);
+    EXPECT_TRUE (rig.log.has ("PLUGIN LOAD: slot aguardando retirada segura do no anterior"));
+    EXPECT_FALSE (chain.unloadSlot (0));
+
+    mc.runHousekeepingTick();
+    EXPECT_NE (mc.getGraph().getNodeForId (engineNode), nullptr);
+    mc.releaseOwnerLease();
+    mc.runHousekeepingTick();
+    EXPECT_EQ (mc.getGraph().getNodeForId (engineNode), nullptr);
+    EXPECT_EQ (chain.slot (0).retiringNodeId, NodeID());
+    EXPECT_EQ (chain.slot (0).nodeId, synthNode);
+}
