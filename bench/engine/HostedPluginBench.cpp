@@ -227,3 +227,4 @@ namespace
 }
 
 BENCHMARK (hostedInstrumentFourInsertsAndAPreview)->Arg (128)->Arg (256);
+BENCHMARK_MAIN();

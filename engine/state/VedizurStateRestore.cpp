@@ -17,25 +17,25 @@ namespace
     /** A saved state block larger than this is not ours. */
     constexpr int maximumStateBytes = 256 * 1024 * 1024;
 
-    double readNumber (const juce::XmlElement& x, const char* name, double fallback, double low, double high)
+    double restoredNumber (const juce::XmlElement& x, const char* name, double fallback, double low, double high)
     {
         const double v = x.getDoubleAttribute (name, fallback);
         return juce::jlimit (low, high, std::isfinite (v) ? v : fallback);
     }
 
-    float readFloat (const juce::XmlElement& x, const char* name, double fallback, double low, double high)
+    float restoredFloat (const juce::XmlElement& x, const char* name, double fallback, double low, double high)
     {
-        return (float) readNumber (x, name, fallback, low, high);
+        return (float) restoredNumber (x, name, fallback, low, high);
     }
 
     /** A number whose bounds are only the parameter's own. */
-    float readPlain (const juce::XmlElement& x, const char* name, double fallback)
+    float restoredPlain (const juce::XmlElement& x, const char* name, double fallback)
     {
         const double v = x.getDoubleAttribute (name, fallback);
         return (float) (std::isfinite (v) ? v : fallback);
     }
 
-    int readInt (const juce::XmlElement& x, const char* name, int fallback, int low, int high)
+    int restoredInt (const juce::XmlElement& x, const char* name, int fallback, int low, int high)
     {
         return juce::jlimit (low, high, x.getIntAttribute (name, fallback));
     }
@@ -150,7 +150,7 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
 
             if (const auto* e = layerElement[i])
             {
-                pendingToneRevision[i] = readInt (*e, "toneProfileRevision", 0, 0, 1000000);
+                pendingToneRevision[i] = restoredInt (*e, "toneProfileRevision", 0, 0, 1000000);
                 pendingTimbre[i] = e->getStringAttribute ("timbre");
                 pendingLib[i] = e->getStringAttribute ("lib");
                 pendingVstId[i] = e->getStringAttribute ("vstId");
@@ -286,13 +286,13 @@ void VedizurProcessor::restoreGlobals (const juce::XmlElement& root)
 {
     toneMemory.readFromXml (root);
 
-    *gain = readPlain (root, "gain", 1.0);
+    *gain = restoredPlain (root, "gain", 1.0);
 
     // Documents from before the transposition was re-centred carry a global transposition that an encoder of old
     // builds could change by accident: it starts from 0.
     if (root.getIntAttribute ("transposeSchema", 0) > 0)
     {
-        *gtransp = readInt (root, "gtransp", 0, -12, 12);
+        *gtransp = restoredInt (root, "gtransp", 0, -12, 12);
     }
     else
     {
@@ -321,8 +321,8 @@ void VedizurProcessor::restoreGlobals (const juce::XmlElement& root)
     *velcurve = juce::jlimit (0, 4, ready);
     *velcustomon = custom;
 
-    *rvbpreset = readInt (root, "rvbpreset", 1, 0, 11);
-    *rvbreturn = readFloat (root, "rvbreturn", 0.72, 0.0, 1.0);
+    *rvbpreset = restoredInt (root, "rvbpreset", 1, 0, 11);
+    *rvbreturn = restoredFloat (root, "rvbreturn", 0.72, 0.0, 1.0);
 
     {
         // The built-in reverb takes the machine at once; the block copies it from the parameter from now on.
@@ -330,10 +330,10 @@ void VedizurProcessor::restoreGlobals (const juce::XmlElement& root)
         reverb.requestedMachine = juce::jlimit (0, 11, rvbpreset->getIndex());
     }
 
-    *rvbdecay = readFloat (root, "rvbdecay", 0.5, 0.0, 1.0);
-    *rvbpredelay = readFloat (root, "rvbpredelay", 0.5, 0.0, 1.0);
-    *rvbtone = readFloat (root, "rvbtone", 0.5, 0.0, 1.0);
-    *rvbmod = readFloat (root, "rvbmod", 0.5, 0.0, 1.0);
+    *rvbdecay = restoredFloat (root, "rvbdecay", 0.5, 0.0, 1.0);
+    *rvbpredelay = restoredFloat (root, "rvbpredelay", 0.5, 0.0, 1.0);
+    *rvbtone = restoredFloat (root, "rvbtone", 0.5, 0.0, 1.0);
+    *rvbmod = restoredFloat (root, "rvbmod", 0.5, 0.0, 1.0);
     *rvbon = root.getBoolAttribute ("rvbon", false);
     *rvbhold = root.getBoolAttribute ("rvbhold", false);
 }
@@ -349,7 +349,7 @@ void VedizurProcessor::restoreLegacyDocument (const juce::XmlElement& root)
     *L.rotMode = 1;
     *L.rotAmt = 0.0f;
     *L.transp = root.getIntAttribute ("transpose", 0);
-    *L.vol = readPlain (root, "gain", 1.0);
+    *L.vol = restoredPlain (root, "gain", 1.0);
     *L.loop = false;
 
     const auto timbre = root.getStringAttribute ("timbre");
@@ -445,54 +445,54 @@ void VedizurProcessor::restoreLayer (int n, const juce::XmlElement& e, bool tran
     const auto l = (size_t) n;
     auto& L = layers[l];
 
-    *L.vol = readPlain (e, "vol", 1.0);
-    *L.transp = transposeCentred ? readInt (e, "transp", 0, -24, 24) : 0;
-    *L.oct = readInt (e, "oct", 0, -4, 4);
+    *L.vol = restoredPlain (e, "vol", 1.0);
+    *L.transp = transposeCentred ? restoredInt (e, "transp", 0, -24, 24) : 0;
+    *L.oct = restoredInt (e, "oct", 0, -4, 4);
     *L.loop = false;
     *L.mute = e.getBoolAttribute ("mute", false);
     *L.solo = false;
     *L.on = e.getBoolAttribute ("on", true);
-    *L.comp = readPlain (e, "comp", 0.0);
-    *L.dly = readPlain (e, "dly", 0.0);
-    *L.attack = readFloat (e, "attack", 0.003, 0.001, 2.0);
-    *L.release = readFloat (e, "release", 0.55, 0.05, 12.0);
-    *L.lcut = readFloat (e, "lcut", 0.0, 0.0, 1.0);
-    *L.hcut = readFloat (e, "hcut", 0.0, 0.0, 1.0);
-    *L.eqLow = readFloat (e, "eqLow", 0.0, -12.0, 12.0);
-    *L.eqMid = readFloat (e, e.hasAttribute ("eqMid") ? "eqMid" : "mid", 0.0, -12.0, 12.0);
-    *L.eqHigh = readFloat (e, "eqHigh", 0.0, -12.0, 12.0);
+    *L.comp = restoredPlain (e, "comp", 0.0);
+    *L.dly = restoredPlain (e, "dly", 0.0);
+    *L.attack = restoredFloat (e, "attack", 0.003, 0.001, 2.0);
+    *L.release = restoredFloat (e, "release", 0.55, 0.05, 12.0);
+    *L.lcut = restoredFloat (e, "lcut", 0.0, 0.0, 1.0);
+    *L.hcut = restoredFloat (e, "hcut", 0.0, 0.0, 1.0);
+    *L.eqLow = restoredFloat (e, "eqLow", 0.0, -12.0, 12.0);
+    *L.eqMid = restoredFloat (e, e.hasAttribute ("eqMid") ? "eqMid" : "mid", 0.0, -12.0, 12.0);
+    *L.eqHigh = restoredFloat (e, "eqHigh", 0.0, -12.0, 12.0);
     *L.aeq = e.getBoolAttribute ("aeq", false);
-    *L.rvb = readPlain (e, "rvb", 0.0);
-    *L.rotMode = readInt (e, "rotMode", 1, 0, 2);
-    *L.rotAmt = readFloat (e, "rotAmt", 0.0, 0.0, 1.0);
+    *L.rvb = restoredPlain (e, "rvb", 0.0);
+    *L.rotMode = restoredInt (e, "rotMode", 1, 0, 2);
+    *L.rotAmt = restoredFloat (e, "rotAmt", 0.0, 0.0, 1.0);
 
     *L.nFilterOn = e.getBoolAttribute ("nfOn", false);
-    *L.nFilterType = readInt (e, "nfType", 1, 0, 5);
-    *L.nFilterCut = readFloat (e, "nfCut", 18000.0, 13.97, 32000.0);
-    *L.nFilterRes = readFloat (e, "nfRes", 0.0, 0.0, 1.0);
-    *L.nFilterTrack = readInt (e, "nfTrack", 0, 0, 3);
-    *L.nFilterDrive = readInt (e, "nfDrive", 0, 0, 3);
+    *L.nFilterType = restoredInt (e, "nfType", 1, 0, 5);
+    *L.nFilterCut = restoredFloat (e, "nfCut", 18000.0, 13.97, 32000.0);
+    *L.nFilterRes = restoredFloat (e, "nfRes", 0.0, 0.0, 1.0);
+    *L.nFilterTrack = restoredInt (e, "nfTrack", 0, 0, 3);
+    *L.nFilterDrive = restoredInt (e, "nfDrive", 0, 0, 3);
     *L.nFilterBright = e.getBoolAttribute ("nfBright", false);
-    *L.nFilterEnvAmt = readFloat (e, "nfEnvAmt", 0.0, -1.0, 1.0);
-    *L.nFilterEnvA = readFloat (e, "nfEnvA", 0.001, 0.0005, 45.0);
-    *L.nFilterEnvD = readFloat (e, "nfEnvD", 10.0, 0.001, 45.0);
-    *L.nFilterEnvR = readFloat (e, "nfEnvR", 0.55, 0.003, 45.0);
+    *L.nFilterEnvAmt = restoredFloat (e, "nfEnvAmt", 0.0, -1.0, 1.0);
+    *L.nFilterEnvA = restoredFloat (e, "nfEnvA", 0.001, 0.0005, 45.0);
+    *L.nFilterEnvD = restoredFloat (e, "nfEnvD", 10.0, 0.001, 45.0);
+    *L.nFilterEnvR = restoredFloat (e, "nfEnvR", 0.55, 0.003, 45.0);
     *L.nFilterVel = e.getBoolAttribute ("nfVel", false);
     *L.nAmpEqOn = e.getBoolAttribute ("nEqOn", false);
-    *L.nAmpBass = readFloat (e, "nEqBass", 0.0, -15.0, 15.0);
-    *L.nAmpMid = readFloat (e, "nEqMid", 0.0, -15.0, 15.0);
-    *L.nAmpMidHz = readFloat (e, "nEqMidHz", 850.0, 200.0, 8000.0);
-    *L.nAmpTreble = readFloat (e, "nEqTreble", 0.0, -15.0, 15.0);
+    *L.nAmpBass = restoredFloat (e, "nEqBass", 0.0, -15.0, 15.0);
+    *L.nAmpMid = restoredFloat (e, "nEqMid", 0.0, -15.0, 15.0);
+    *L.nAmpMidHz = restoredFloat (e, "nEqMidHz", 850.0, 200.0, 8000.0);
+    *L.nAmpTreble = restoredFloat (e, "nEqTreble", 0.0, -15.0, 15.0);
     cor[l] = e.getIntAttribute ("cor", -1);
 
     {
         const juce::ScopedLock zone (zoneLock);
         midiDev[l] = e.getStringAttribute ("midiDev");
         midiDevName[l] = e.getStringAttribute ("midiDevName");
-        const int channel = readInt (e, "midiCh", 0, 0, 16);
+        const int channel = restoredInt (e, "midiCh", 0, 0, 16);
         midiCh[l].store (channel, std::memory_order_relaxed);
         midiChUser[l] = channel > 0 && e.getBoolAttribute ("midiChUser", false);
-        const int low = readInt (e, "noteLo", 0, 0, 127);
+        const int low = restoredInt (e, "noteLo", 0, 0, 127);
         noteLo[l].store (low, std::memory_order_relaxed);
         noteHi[l].store (juce::jlimit (low, 127, e.getIntAttribute ("noteHi", 127)), std::memory_order_relaxed);
     }
@@ -590,7 +590,7 @@ void VedizurProcessor::restoreLayer (int n, const juce::XmlElement& e, bool tran
             pendingLib[l] = {};
             pendingVstId[l] = vstId;
             pendingVstState[l] = stateText;
-            pendingToneRevision[l] = readInt (e, "toneProfileRevision", 0, 0, 1000000);
+            pendingToneRevision[l] = restoredInt (e, "toneProfileRevision", 0, 0, 1000000);
             restorePending[l].store (true);
         }
 
@@ -617,7 +617,7 @@ void VedizurProcessor::keepSavedContentPending (int layer, const juce::XmlElemen
     pendingVstId[l] = {};
     pendingVstState[l] = {};
     pendingContentAttributes[l] = contentAttributesOf (e);
-    pendingToneRevision[l] = readInt (e, "toneProfileRevision", 0, 0, 1000000);
+    pendingToneRevision[l] = restoredInt (e, "toneProfileRevision", 0, 0, 1000000);
     restorePending[l].store (true);
 }
 
