@@ -64,9 +64,14 @@ namespace
             engine.startEntriesScanAsync (true);
         };
 
-        // The demo set's pending mark arrives with the demo set itself; the engine plays it once its catalogue is
-        // ready.
-        hooks.playDemoSet = [] (VedizurProcessor& engine) { engine.applyShowroomIfPending(); };
+        // The engine plays the demo set once its catalogue is ready (at once when it already is).
+        hooks.playDemoSet = [] (VedizurProcessor& engine)
+        {
+            engine.showroomPending = true;
+
+            if (engine.entriesReady)
+                engine.applyShowroomIfPending();
+        };
         return hooks;
     }
 

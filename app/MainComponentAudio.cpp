@@ -150,7 +150,10 @@ void MainComponent::timerCallback()
 
     for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
         if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
+        {
             engine->serviceHostedPluginNanResets();
+            engine->reclaimRetiredInsertProcessors (false);
+        }
 
     // Blocks whose input was withheld, reported every 10 s and only when there were any.
     if (lastIdleReportMs == 0 || now - lastIdleReportMs >= 10000u)
