@@ -231,6 +231,9 @@ MainComponent::~MainComponent()
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
 
+    // The plug-in manager goes first: it may still put an open revalidation's plug-ins back into the quarantine.
+    pluginScannerWindow.reset();
+
     flushMidiMapsAndSaveChain();
 
     // The meter's hooks read the master processor, which goes with the graph below.
