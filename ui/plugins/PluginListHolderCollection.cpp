@@ -43,7 +43,7 @@ void PluginListHolder::rebuildPluginRows()
 
     BPC::CollectionSources sources;
     sources.types = knownPlugins.getTypes();
-    sources.blacklist = knownPlugins.getBlacklistedFiles();
+    sources.blacklist = listScanner.blacklistForReading();
     sources.favourites = favourites;
     sources.quarantine = quarantine;
     sources.inUseText = inUseText;

@@ -353,7 +353,7 @@ juce::PopupMenu PluginListHolder::buildOptionsMenu()
     menu.addItem (1, "Limpar lista de plugins");
     menu.addItem (2, "Remover plugins selecionados");
 
-    const int disabled = BelvarionPluginCollection::distinctDisabled (quarantine, knownPlugins.getBlacklistedFiles()).size();
+    const int disabled = BelvarionPluginCollection::distinctDisabled (quarantine, listScanner.blacklistForReading()).size();
     menu.addItem (3, "Revalidar desativados (" + juce::String (disabled) + ")", disabled > 0 || problemListFile.existsAsFile());
     menu.addSeparator();
 

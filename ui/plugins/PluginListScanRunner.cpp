@@ -183,6 +183,11 @@ bool PluginListScanRunner::consumeLastScanWasInconclusive()
     return std::exchange (lastInconclusive, false);
 }
 
+juce::StringArray PluginListScanRunner::blacklistForReading() const
+{
+    return scanning ? blacklistBefore : list.getBlacklistedFiles();
+}
+
 void PluginListScanRunner::removeSelectedPlugins() {}
 
 void PluginListScanRunner::timerCallback()

@@ -35,6 +35,11 @@ public:
     bool consumeLastScanWasCancelled();
     bool consumeLastScanWasInconclusive();
 
+    /** The known list's blacklist as it can be read on the message thread: while a scan runs, the scanning thread
+        may add to the list's own array (the framework guards it with no lock), so the copy taken when the scan
+        started is answered until the scan's end has been handled. */
+    juce::StringArray blacklistForReading() const;
+
     /** Removes the rows selected in this list from the known list. The page never selects any, so it removes
         nothing; kept so the options menu's entry does what the framework's list would. */
     void removeSelectedPlugins();

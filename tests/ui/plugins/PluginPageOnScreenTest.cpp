@@ -68,9 +68,11 @@ namespace
 
         PluginListHolder& page() { return *rig.page; }
 
-        juce::Image snapshot (const juce::String& name)
+        juce::Image snapshot (const juce::String& name) { return snapshotOf (page(), name); }
+
+        static juce::Image snapshotOf (juce::Component& c, const juce::String& name)
         {
-            auto image = page().createComponentSnapshot (page().getLocalBounds(), true, 1.0f);
+            auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
             auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
 
             if (! folder.isDirectory())
@@ -113,16 +115,21 @@ namespace
         return visibleNames (page).indexOf (name);
     }
 
-    /** Empty when no child of this process has ended unreaped; otherwise what the ended child was. */
-    juce::String endedChild()
+    /** Empty when no scanner worker started by this process is left, running or ended unreaped; otherwise its
+        "pid (name) state". The framework starts children of its own (a settings query on Linux) that are not ours
+        to judge. */
+    juce::String workerLeft()
     {
+        const auto workerName = juce::File (BELVARION_SCAN_TEST_WORKER).getFileName().substring (0, 15);
+
         for (auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
         {
             const auto stat = entry.getChildFile ("stat").loadFileAsString();
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+            const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
 
-            if (fields.size() > 2 && fields[1] == "Z" && fields[2].getIntValue() == (int) ::getpid())
-                return stat.upToLastOccurrenceOf (")", true, false);
+            if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid() && name == workerName)
+                return stat.upToFirstOccurrenceOf (" ", false, false) + " (" + name + ") " + fields[0];
         }
 
         return {};
@@ -201,6 +208,23 @@ TEST (PluginPageOnScreen, ScansTheFixturesShowsCardsDisablesRevalidatesAndPrevie
         EXPECT_GT (shareNearColour (image, { crashed.getX() + 4, crashed.getBottom() - 16, 6, 8 }, juce::Colour (0xff1f1f27u)), 0.9f);
     }
 
+    // The arrow keys move the selection and the keyboard focus; a focused card draws the red focus outline even
+    // when another card is selected.
+    page.getPluginRows()[0]->grabKeyboardFocus();
+    pumpMessages (50);
+    EXPECT_TRUE (page.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (page.getSelectedItem(), 1);
+    pumpMessages (50);
+
+    if (page.getPluginRows()[1]->hasKeyboardFocus (false))
+    {
+        page.setSelectedItem (0);
+        const auto image = f.snapshot ("plugin-page-focus");
+        auto* focused = page.getPluginRows()[1];
+        const auto area = page.getLocalArea (focused, focused->getLocalBounds());
+        EXPECT_GT (shareNearColour (image, { area.getX() + 30, area.getY() + 1, area.getWidth() - 60, 1 }, juce::Colour (0xffff5a6eu), 60), 0.8f);
+    }
+
     // Disable the effect: it leaves the known list for the quarantine and shows as a disabled file.
     const auto effectIndex = indexOfName (page, "FixtureEffect");
     ASSERT_GE (effectIndex, 0);
@@ -231,7 +255,7 @@ TEST (PluginPageOnScreen, ScansTheFixturesShowsCardsDisablesRevalidatesAndPrevie
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (preview->getContentComponent()), nullptr);
     EXPECT_TRUE (preview->isCurrentlyModal (false));
     {
-        const auto shot = preview->createComponentSnapshot (preview->getLocalBounds(), true, 1.0f);
+        const auto shot = FixturePage::snapshotOf (*preview, "plugin-preview-generic-editor");
         EXPECT_GT (shareNearColour (shot, { 2, 2, preview->getWidth() - 4, 3 }, juce::Colour (0xff0f0f13u), 40), 0.3f)
             << "the preview window's own title bar";
     }
@@ -256,7 +280,7 @@ TEST (PluginPageOnScreen, ScansTheFixturesShowsCardsDisablesRevalidatesAndPrevie
     EXPECT_EQ (page.getPreviewWindow(), nullptr);
     EXPECT_TRUE (page.openButton.isEnabled());
     EXPECT_EQ (page.openButton.getButtonText(), "Abrir plugin");
-    EXPECT_EQ (endedChild(), "");
+    EXPECT_EQ (workerLeft(), "");
 }
 
 TEST (PluginPageOnScreen, CancellingDuringTheHangEndsTheBatchAndLeavesNoChild)
@@ -281,5 +305,5 @@ TEST (PluginPageOnScreen, CancellingDuringTheHangEndsTheBatchAndLeavesNoChild)
     EXPECT_EQ (f.rig.batchResults, std::vector<bool> { false });
     EXPECT_EQ (page.scanButton.getButtonText(), "Escanear plugins");
     EXPECT_TRUE (f.rig.alerts.empty()) << "a cancelled scan lists no failed files";
-    EXPECT_EQ (endedChild(), "");
+    EXPECT_EQ (workerLeft(), "");
 }

@@ -355,3 +355,33 @@ TEST (PluginPageMenus, RevealingAFileOrExplainingAnIdentifier)
     EXPECT_EQ (rig.alerts[0].title, "Local do plugin");
     EXPECT_EQ (rig.alerts[0].text, juce::String::fromUTF8 ("Este formato usa um identificador do sistema e não possui um arquivo que possa ser mostrado no Explorer ou Finder."));
 }
+
+TEST (PluginPageCollection, TheSearchFieldsReturnOpensAndEscapeClearsThenCloses)
+{
+    PageRig rig;
+    rig.known.addType (describe ("Echo", "Tapeworks", "VST3", "/p/Echo.vst3"));
+    auto& page = rig.open();
+    int closes = 0;
+    page.onClose = [&closes] { ++closes; };
+
+    page.searchEditor.setText ("echo", true);
+    pumpMessages (30);
+    page.searchEditor.onReturnKey();
+    pumpMessages (30);
+    EXPECT_EQ (rig.vst3->creations, 1) << "Return opens the selected plug-in";
+
+    page.searchEditor.onEscapeKey();
+    pumpMessages (30);
+    EXPECT_EQ (page.searchEditor.getText(), "");
+    EXPECT_EQ (closes, 0) << "the first Escape only clears the text";
+    page.searchEditor.onEscapeKey();
+    EXPECT_EQ (closes, 1);
+
+    // While a batch runs an empty search field's Escape closes nothing.
+    rig.holdSearches = true;
+    page.scanSingleFormat (*rig.vst3);
+    page.searchEditor.onEscapeKey();
+    EXPECT_EQ (closes, 1);
+    page.closeOrCancel();
+    rig.holdSearches = false;
+}
