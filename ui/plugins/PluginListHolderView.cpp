@@ -205,6 +205,10 @@ void PluginListHolder::paintDetails (juce::Graphics& g)
 
     auto inner = area.reduced (compact ? 12 : 20);
     const int innerX = inner.getX(), innerW = inner.getWidth();
+
+    // The lines stop above the format box: on a short panel the last ones give way instead of running under the
+    // controls.
+    inner.setBottom (juce::jmax (inner.getY(), juce::jmin (inner.getBottom(), l.formatChooser.getY() - 8)));
     g.setColour (muted);
     g.setFont (kernedBold (10.5f, 0.06f));
     const auto label = takeBand (inner, compact ? 18 : 22);

@@ -385,3 +385,30 @@ TEST (PluginPageCollection, TheSearchFieldsReturnOpensAndEscapeClearsThenCloses)
     page.closeOrCancel();
     rig.holdSearches = false;
 }
+
+TEST (PluginPagePainting, DetailsTextGivesWayBeforeTheControlsOnAShortPanel)
+{
+    PageRig rig;
+    rig.known.addType (describe ("A Rather Long Plug-in Name", "Tapeworks", "VST3", "/p/Echo.vst3", false, "Delay"));
+
+    for (int height : { 760, 620 })
+    {
+        auto& page = rig.open();
+        page.setSize (1240, height);
+        // The page's own drawing alone: the controls are taken out of the picture.
+        for (auto* c : std::initializer_list<juce::Component*> { &page.formatChooser, &page.openButton, &page.favouriteButton, &page.revealButton })
+            c->setVisible (false);
+
+        const auto image = page.createComponentSnapshot (page.getLocalBounds(), false, 1.0f);
+        const auto& l = page.getPageLayout();
+        const juce::Rectangle<int> band (l.formatChooser.getX(), l.formatChooser.getY() - 8, l.formatChooser.getWidth(),
+                                         l.favouriteButton.getBottom() - l.formatChooser.getY() + 8);
+        int foreign = 0;
+
+        for (int y = band.getY(); y < band.getBottom(); ++y)
+            for (int x = band.getX(); x < band.getRight(); ++x)
+                foreign += image.getPixelAt (x, y) != juce::Colour (0xff1c1c23u) ? 1 : 0;
+
+        EXPECT_EQ (foreign, 0) << "nothing of the page's own drawing under the controls at height " << height;
+    }
+}
