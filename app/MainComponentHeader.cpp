@@ -81,7 +81,6 @@ void MainComponent::setUpHeaderNavigation()
 
     pluginsButton.setComponentID ("navPlugins");
     pluginsButton.setTooltip ("Plugins: instrumentos e efeitos instalados no computador");
-    pluginsButton.onClick = [this] { showPluginScanner(); };
 
     padButton.setComponentID ("navPad");
     padButton.setTooltip (utf8 ("Abrir ou fechar o Pad Contínuo"));
