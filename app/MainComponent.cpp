@@ -245,6 +245,9 @@ MainComponent::~MainComponent()
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
 
+    // The plug-in manager goes first: it may still put an open revalidation's plug-ins back into the quarantine.
+    pluginScannerWindow.reset();
+
     flushMidiMapsAndSaveChain();
 
     // The overlays go before the buttons and engines their hooks reach.

@@ -243,6 +243,7 @@ void MainComponent::wireHeaderHooks()
     liveButton.onClick = [this] { liveButtonClicked(); };
     audioMidiButton.onClick = [this] { showAudioSettings(); };
     librariesButton.onClick = [this] { showLibraries(); };
+    pluginsButton.onClick = [this] { showPluginScanner(); };
     padButton.onClick = [this] { showPadWindow(); };
     ombrastButton.onClick = [this]
     {
