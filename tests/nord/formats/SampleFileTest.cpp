@@ -4,6 +4,7 @@
 #include "tests/nord/formats/SampleTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace belvarion::nord;
@@ -653,6 +654,17 @@ TEST (SampleFile, ArchivesGiveTheirBestSampleEntry)
     ASSERT_TRUE (writeBytes (emptyEntry, zipOf ({ { "pad.nsmp4", Bytes() } })));
     EXPECT_FALSE (bank.loadFromFile (emptyEntry, true, &error));
     EXPECT_EQ (error, juce::String ("Failed to extract Nord sample from archive: Hollow.zip"));
+
+    // An entry that claims more than any sample file holds is refused before it is read.
+    auto claimed = zipOf ({ { "pad.nsmp4", named ("Pad Z") } });
+    const uint8_t central[4] = { 'P', 'K', 1, 2 };
+    const auto directory = std::search (claimed.begin(), claimed.end(), central, central + 4);
+    ASSERT_NE (directory, claimed.end());
+    putLe32 (claimed, (size_t) (directory - claimed.begin()) + 24, 0xfffffff0u);
+    const auto oversized = folder.getChildFile ("Claims.zip");
+    ASSERT_TRUE (writeBytes (oversized, claimed));
+    EXPECT_FALSE (bank.loadFromFile (oversized, true, &error));
+    EXPECT_EQ (error, juce::String ("Failed to extract Nord sample from archive: Claims.zip"));
 
     const auto missing = folder.getChildFile ("Gone.nsmp");
     EXPECT_FALSE (bank.loadFromFile (missing, true, &error));
