@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
 
 namespace belvarion::nord
 {
@@ -254,7 +255,7 @@ bool readWholeFileCapped (const juce::File& file, int64_t maxBytes, juce::Memory
     out.reset();
     const auto size = file.getSize();
 
-    if (size < 0 || size > maxBytes)
+    if (size < 0 || size > maxBytes || size > std::numeric_limits<int>::max())
         return false;
 
     juce::FileInputStream stream (file);
@@ -262,18 +263,15 @@ bool readWholeFileCapped (const juce::File& file, int64_t maxBytes, juce::Memory
     if (! stream.openedOk())
         return false;
 
-    // The size may change under us: read at most one byte more than the limit and refuse anything larger.
-    juce::MemoryOutputStream collected (out, false);
-    const auto copied = collected.writeFromInputStream (stream, maxBytes + 1);
-    collected.flush();
+    out.setSize ((size_t) size);
 
-    if (copied > maxBytes || stream.isExhausted() == false)
+    // A file that changed size while it was read is refused rather than taken in part.
+    if (stream.read (out.getData(), (int) size) != (int) size || ! stream.isExhausted())
     {
         out.reset();
         return false;
     }
 
-    out.setSize ((size_t) copied);
     return true;
 }
 

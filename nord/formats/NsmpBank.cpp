@@ -86,12 +86,18 @@ namespace
         if (stream == nullptr)
             return false;
 
-        juce::MemoryOutputStream collected (out, false);
-        const auto copied = collected.writeFromInputStream (*stream, kMaxSampleFileBytes + 1);
-        collected.flush();
+        juce::int64 copied = 0;
+
+        {
+            juce::MemoryOutputStream collected (out, false);
+            copied = collected.writeFromInputStream (*stream, kMaxSampleFileBytes + 1);
+        }
 
         if (copied <= 0 || copied > kMaxSampleFileBytes)
+        {
+            out.reset();
             return false;
+        }
 
         out.setSize ((size_t) copied);
         return true;
