@@ -74,11 +74,12 @@ RawLpcDecodeResult NsmpBank::decodeBlockLpc (const uint8_t* data, size_t start, 
     uint32_t valueCount = 0;
     size_t pos = start;
 
-    auto finishAt = [&] (size_t endPos)
+    // Ends the stream where it stands: ok when anything was decoded. The caller returns `result` itself, so
+    // that its vectors move out rather than being copied.
+    auto finishAt = [&result] (size_t endPos)
     {
         result.ok = ! result.channel[0].empty();
         result.endPos = endPos;
-        return result;
     };
 
     auto tooMany = [&]
@@ -100,7 +101,10 @@ RawLpcDecodeResult NsmpBank::decodeBlockLpc (const uint8_t* data, size_t start, 
         if (variant != 2)
         {
             if (order == 0 && ((h >> 19) & 15u) == 0)
-                return finishAt (pos + unitBytes);
+            {
+                finishAt (pos + unitBytes);
+                return result;
+            }
 
             if (order >= 8 || count == 0)
                 return {};
@@ -151,14 +155,20 @@ RawLpcDecodeResult NsmpBank::decodeBlockLpc (const uint8_t* data, size_t start, 
         }
 
         if (order >= 8)
-            return finishAt (pos + 4);
+        {
+            finishAt (pos + 4);
+            return result;
+        }
 
         const auto perChannel = (size_t) count / (size_t) channels;
         const auto words = ((size_t) width * perChannel + 31) / 32;
         const auto blockEnd = pos + 4 + 4 * words * (size_t) channels;
 
         if (blockEnd > end)
-            return finishAt (pos + 4);
+        {
+            finishAt (pos + 4);
+            return result;
+        }
 
         valueCount += (uint32_t) count;
 
@@ -198,7 +208,8 @@ RawLpcDecodeResult NsmpBank::decodeBlockLpc (const uint8_t* data, size_t start, 
         pos = blockEnd;
     }
 
-    return finishAt (pos + unitBytes);
+    finishAt (pos + unitBytes);
+    return result;
 }
 
 bool NsmpBank::decodeStream (const uint8_t* data, const ChunkEntry& stk, size_t& valuesBudget)

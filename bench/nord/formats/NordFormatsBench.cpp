@@ -1,6 +1,7 @@
 // Speed of the Nord readers' hot paths, on files built from their documented layouts:
 // - stroke decoding per piano voice (frames of a looping stereo stroke; the "allocations" counter must stay 0),
-// - decoding a sample file whole, as the library and the pads do when they load one,
+// - decoding one coded sample stream of each variant, and a sample file whole as the library and the pads do
+//   when they load one (fresh memory for the decoded values dominates where the allocator cannot reuse pages),
 // - rendering the continuous pad's 8-second loop from a sample bank at 48 kHz.
 // "realtime_factor" is work time divided by the audio time it produced (below 1 is faster than real time).
 
@@ -143,6 +144,35 @@ namespace
         return files[variantVersion] = nsmpFile (spec);
     }
 
+    /** One coded stream alone, as the block decoder meets it when a trial succeeds. */
+    void streamDecoding (benchmark::State& state)
+    {
+        NsmpStreamSpec coded;
+        coded.variant = (int) state.range (0);
+        coded.channelCount = 2;
+        coded.channels[0] = testSignal (441000, 0.006, 8000.0);
+        coded.channels[1] = testSignal (441000, 0.005, 7000.0);
+        coded.order = 2;
+        coded.width = 10;
+        coded.valuesPerBlock = 4096;
+        const auto bytes = encodeNsmpStream (coded);
+
+        for (auto _ : state)
+        {
+            auto result = belvarion::nord::NsmpBank::decodeBlockLpc (bytes.data(), 0, bytes.size(), 2, coded.variant);
+
+            if (! result.ok)
+            {
+                state.SkipWithError ("the stream did not decode");
+                break;
+            }
+
+            benchmark::DoNotOptimize (result.channel[0].data());
+        }
+
+        reportRealTimeFactor (state, 10.0);
+    }
+
     void sampleFileDecoding (benchmark::State& state)
     {
         const auto& bytes = sampleFileBytes ((int) state.range (0));
@@ -189,6 +219,7 @@ namespace
 }
 
 BENCHMARK (strokeDecodingPerVoice);
+BENCHMARK (streamDecoding)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (sampleFileDecoding)->Arg (400)->Arg (350)->Unit (benchmark::kMillisecond);
 BENCHMARK (padRender)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();
