@@ -7,6 +7,7 @@
 #include "tests/nord/formats/fuzz/NordFuzzTargets.h"
 #include "tests/support/Mutation.h"
 
+#include <cstdlib>
 #include <functional>
 
 using namespace belvarion::test;
@@ -18,12 +19,26 @@ namespace
 
     juce::MemoryBlock mutationBlock (const Bytes& b) { return juce::MemoryBlock (b.data(), b.size()); }
 
+    /** With BELVARION_NORD_FUZZ_SEEDS set to a folder, the fixtures are also written there (one sub-folder per
+        reader) as the starting corpus of the libFuzzer programs. */
+    void keepAsFuzzSeed (const char* reader, const char* name, const Bytes& bytes)
+    {
+        if (const char* folder = std::getenv ("BELVARION_NORD_FUZZ_SEEDS"))
+        {
+            const auto dir = juce::File (juce::String::fromUTF8 (folder)).getChildFile (reader);
+            dir.createDirectory();
+            dir.getChildFile (juce::File::createLegalFileName (name)).replaceWithData (bytes.data(), bytes.size());
+        }
+    }
+
     /** Every fixture as it is, then `inputs` damaged copies of each, seeded so that a failure reproduces. */
-    void replayAndMutate (const Target& target, const std::vector<std::pair<const char*, Bytes>>& fixtures, juce::int64 seed, int inputs)
+    void replayAndMutate (const char* reader, const Target& target, const std::vector<std::pair<const char*, Bytes>>& fixtures,
+                          juce::int64 seed, int inputs)
     {
         for (const auto& [name, bytes] : fixtures)
         {
             SCOPED_TRACE (name);
+            keepAsFuzzSeed (reader, name, bytes);
             ASSERT_EQ (target (bytes.data(), bytes.size()), juce::String()) << "the fixture itself";
 
             const auto original = mutationBlock (bytes);
@@ -162,7 +177,7 @@ TEST (NordReaderMutation, Stage4ProgramsAndPresets)
     auto synthBlocks = stage4::presetBlocks (14, 10);
     synthBlocks[4].put (4, 6, 3).put (10, 7, 2);
 
-    replayAndMutate (nordfuzz::stage4Program,
+    replayAndMutate ("stage4_program", nordfuzz::stage4Program,
                      { { "program", mutationProgram() }, { "old program with short blocks", mutationOldProgram() },
                        { "synth preset", stage4::presetFile ("ns4y", 150, synthBlocks) },
                        { "organ preset", stage4::presetFile ("ns4o", 313, stage4::presetBlocks (1, 8)) },
@@ -172,13 +187,13 @@ TEST (NordReaderMutation, Stage4ProgramsAndPresets)
 
 TEST (NordReaderMutation, PianoFiles)
 {
-    replayAndMutate (nordfuzz::pianoFile, { { "mono piano", pianoFixture (1, 1124) }, { "stereo piano, old version", pianoFixture (2, 1000) } },
+    replayAndMutate ("piano_file", nordfuzz::pianoFile, { { "mono piano", pianoFixture (1, 1124) }, { "stereo piano, old version", pianoFixture (2, 1000) } },
                      34101, mutationInputs (500));
 }
 
 TEST (NordReaderMutation, SampleFiles)
 {
-    replayAndMutate (nordfuzz::sampleFile,
+    replayAndMutate ("sample_file", nordfuzz::sampleFile,
                      { { "version 21 map, per-channel words", v21SampleFile() }, { "legacy file", legacySampleFile() },
                        { "version 12 map, 32-bit units", v12SampleFile() },
                        { "version 20 map", currentFile ({ monoStream (1, 60, 600) }, mapZoneTable ({ zone (60, 0, 127, 1) }), 20, 400) } },
@@ -204,5 +219,5 @@ TEST (NordReaderMutation, CodedStreams)
         fixtures.emplace_back (names[variant], encodeNsmpStream (spec));
     }
 
-    replayAndMutate (nordfuzz::sampleStream, fixtures, 34301, mutationInputs (400));
+    replayAndMutate ("sample_stream", nordfuzz::sampleStream, fixtures, 34301, mutationInputs (400));
 }
