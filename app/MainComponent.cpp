@@ -9,6 +9,7 @@
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
+#include "nord/formats/NsmpPadSource.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
@@ -29,6 +30,7 @@ namespace
         belvarion::pads::PadServices services;
         services.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
         services.findLibrary = [] (const juce::StringArray& names) { return AppPaths::findLibrary (names); };
+        services.loadNordSampleFile = belvarion::nord::loadNordSamplePadSource;
         PadProcessor::setServices (std::move (services));
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
 
