@@ -9,10 +9,11 @@
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
+#include "nord/formats/NsmpPadSource.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
-#include "plugins/PluginWindow.h"
+#include "ui/plugins/PluginWindows.h"
 #include "services/ui/LibraryCatalogPanel.h"
 #include "ui/about/AboutPanel.h"
 #include "ui/more/MoreSheet.h"
@@ -30,6 +31,7 @@ namespace
         belvarion::pads::PadServices services;
         services.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
         services.findLibrary = [] (const juce::StringArray& names) { return AppPaths::findLibrary (names); };
+        services.loadNordSampleFile = belvarion::nord::loadNordSamplePadSource;
         PadProcessor::setServices (std::move (services));
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
 
@@ -65,9 +67,14 @@ namespace
             engine.startEntriesScanAsync (true);
         };
 
-        // The demo set's pending mark arrives with the demo set itself; the engine plays it once its catalogue is
-        // ready.
-        hooks.playDemoSet = [] (VedizurProcessor& engine) { engine.applyShowroomIfPending(); };
+        // The engine plays the demo set once its catalogue is ready (at once when it already is).
+        hooks.playDemoSet = [] (VedizurProcessor& engine)
+        {
+            engine.showroomPending = true;
+
+            if (engine.entriesReady)
+                engine.applyShowroomIfPending();
+        };
         return hooks;
     }
 
@@ -243,6 +250,9 @@ MainComponent::~MainComponent()
     beginOwnerTeardown();
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
+
+    // The plug-in manager goes first: it may still put an open revalidation's plug-ins back into the quarantine.
+    pluginScannerWindow.reset();
 
     flushMidiMapsAndSaveChain();
 

@@ -35,6 +35,7 @@ class LibraryCatalogPanel;
 class PluginWindow;
 class MoreSheet;
 class MasterProcessor;
+class PluginListHolder;
 class OmbrastProcessor;
 class PadProcessor;
 class PadSynthProcessor;
@@ -124,6 +125,15 @@ public:
     /** Message thread. Restarts the installed-library scan of every layer engine in the chain (after a library
         was installed) and says so in the status line. */
     void rescanInstalledLibraries();
+    /** Message thread. Opens the plug-in manager in its window, or brings the open one to the front. */
+    void showPluginScanner();
+    /** Message thread. The plug-in manager's window and page while it is open, else null. */
+    juce::DialogWindow* getPluginScannerWindow() const noexcept { return pluginScannerWindow.get(); }
+    PluginListHolder* getPluginScannerPage() const;
+    /** Message thread. Where a plug-in is loaded: "Slot n" for the chain slots, then the live layer engine's
+        "Canal n", "Master FX n" and "Canal n (efeito m)", joined with ", "; empty when nowhere. */
+    juce::String pluginUseText (const juce::PluginDescription& description);
+
     /** Message thread. The open library page, or null. */
     LibraryCatalogPanel* getLibrariesPage() const noexcept { return librariesPage.get(); }
 
@@ -385,7 +395,7 @@ public:
     juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
     /** The plug-in problem list (slot choosers leave its entries out; loads of its plug-ins are refused). */
-    juce::StringArray& getProblemList() noexcept { return problemList; }
+    juce::StringArray& getProblemList() noexcept { return pluginBlacklistQuarantine; }
     MasterProcessor* getMasterProcessor() const noexcept { return master; }
     PadProcessor* getPadProcessor() const noexcept { return pad; }
     PadSynthProcessor* getPadSynthProcessor() const noexcept { return padSynthPointer; }
@@ -561,9 +571,12 @@ private:
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
+    /** The plug-ins kept out until a scan proves them safe; the plug-in manager keeps it, and the slot choosers and
+        the layer engines' plug-in lists leave its entries out. */
     juce::StringArray pluginBlacklistQuarantine;
-    /** The plug-in problem list the plug-in manager keeps; slot choosers leave its entries out. */
-    juce::StringArray problemList;
+    /** The plug-in manager's window (it owns the page); deleted when its modal state ends. */
+    std::unique_ptr<juce::DialogWindow> pluginScannerWindow;
+    void finishLegacyPluginMigration (bool passed);
 
     juce::AudioProcessorGraph graph;
     belvarion::audiohost::GraphPlayer player;
@@ -616,7 +629,7 @@ private:
     std::array<juce::Slider, 4> macroSliders;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 4> macroAttachments;
 
-    belvarion::audiohost::ChainHost chain { graph, knownPluginList, formatManager, problemList,
+    belvarion::audiohost::ChainHost chain { graph, knownPluginList, formatManager, pluginBlacklistQuarantine,
                                             outputPath.audioInputAuthorised, safeMode, *this };
     std::shared_ptr<std::atomic<bool>> pluginAliveFlag { std::make_shared<std::atomic<bool>> (true) };
 

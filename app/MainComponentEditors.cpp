@@ -7,7 +7,7 @@
 #include "audio/host/EditorWindowPlacement.h"
 #include "audio/host/LayerEngineEditor.h"
 #include "engine/state/VedizurProcessor.h"
-#include "plugins/PluginWindow.h"
+#include "ui/plugins/PluginWindows.h"
 
 using NodeID = juce::AudioProcessorGraph::NodeID;
 using belvarion::audiohost::LayerEngineEditor;

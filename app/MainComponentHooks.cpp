@@ -101,18 +101,10 @@ MainComponent::EffectSlotView MainComponent::channelFxEffect (int channel, int s
 
     const auto i = (size_t) insert;
 
-    if (engine->insertLoadPending[i])
+    if (juce::PluginDescription pending; engine->getPendingInsertDescription (insert, pending))
     {
         view.loading = true;
-        juce::String identity;
-
-        {
-            const juce::ScopedLock callback (engine->getCallbackLock());
-            identity = engine->pendingInsertId[i];
-        }
-
-        if (auto type = knownPluginList.getTypeForIdentifierString (identity))
-            view.name = type->name;
+        view.name = pending.name;
     }
     else if (auto* plugin = engine->insertPlugins[i].get())
     {
@@ -256,6 +248,7 @@ void MainComponent::wireHeaderHooks()
     liveButton.onClick = [this] { liveButtonClicked(); };
     audioMidiButton.onClick = [this] { showAudioSettings(); };
     librariesButton.onClick = [this] { showLibraries(); };
+    pluginsButton.onClick = [this] { showPluginScanner(); };
     padButton.onClick = [this] { showPadWindow(); };
     ombrastButton.onClick = [this]
     {

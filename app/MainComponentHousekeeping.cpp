@@ -52,10 +52,13 @@ void MainComponent::runHousekeepingTick()
             midiSide->targets().refreshInsertMappingIdentityCacheForSlot (s);
     }
 
-    // 6.
+    // 6. Insert plug-ins the audio thread let go are freed here; plug-ins that put out non-finite samples are reset.
     for (int s = 0; s < housekeepingSlots; ++s)
         if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
+        {
+            engine->reclaimRetiredInsertProcessors (false);
             engine->serviceHostedPluginNanResets();
+        }
 
     // The framework tells of no plugged or unplugged MIDI device here: the list is compared on every tick.
     if (const auto& inputs = midiInputsCached (now); inputs != knownMidiInputs)

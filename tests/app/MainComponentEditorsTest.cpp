@@ -4,7 +4,7 @@
 // on top, and the layer engine's console docked bare with its hooks, undo history and master page.
 
 #include "audio/host/LayerEngineEditor.h"
-#include "plugins/PluginWindow.h"
+#include "ui/plugins/PluginWindows.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/app/ScreenGrab.h"
@@ -50,7 +50,7 @@ namespace
         }
 
         /** Offers a plug-in and chooses it in the slot's chooser, as the user does; waits until it is in. */
-        NodeID choose (int slot, FakePluginKind kind)
+        NodeID choose (int slot, FakePluginSpec kind)
         {
             const auto d = format->add (kind);
             mc->getKnownPluginList().addType (d);
@@ -74,9 +74,9 @@ namespace
         FakePluginFormat* format = nullptr;
     };
 
-    FakePluginKind withEditor (const char* name, int w = 500, int h = 300)
+    FakePluginSpec withEditor (const char* name, int w = 500, int h = 300)
     {
-        FakePluginKind k;
+        FakePluginSpec k;
         k.name = name;
         k.editorWidth = w;
         k.editorHeight = h;
@@ -203,7 +203,7 @@ TEST (MainComponentEditors, DestacarOpensACascadedWindowThatClosesThroughTheOwne
     EXPECT_EQ (windowB->getScreenPosition(), mc.getScreenPosition() + juce::Point<int> (40, 40));
     EXPECT_TRUE (windowB->showsOwnEditor());
     const auto floating = keepWindowSnapshot (*windowB, "plugin-window-300x200");
-    EXPECT_GE (windowB->getHeight(), 200 + PluginEditorWindowBase::titleBarHeight);
+    EXPECT_GE (windowB->getHeight(), 200 + PluginWindow::titleBarHeight);
     EXPECT_GT (shareNear (floating, windowB->getLocalArea (windowB->getContentComponent(), windowB->getContentComponent()->getLocalBounds()).reduced (10),
                           juce::Colour (0xff2a6f97u), 8), 0.9f);
 
@@ -266,7 +266,7 @@ TEST (MainComponentEditors, ANodesEditorLeavesWithTheNode)
     EXPECT_EQ (mc.getDockedEditor(), nullptr);
 
     // A plug-in without an editor of its own gets the generic one.
-    FakePluginKind plain;
+    FakePluginSpec plain;
     plain.name = "Sem Tela";
     r.choose (2, plain);
     ASSERT_NE (mc.getDockedEditor(), nullptr);

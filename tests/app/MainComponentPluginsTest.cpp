@@ -1,272 +1,256 @@
-// Hosted plug-ins in the running workstation: a saved chain naming the fixture effect in slot 1 loads it at start
-// between the engine and the master, and the notes played sound through it; a plug-in the user chooses that cannot
-// be loaded says why while the engine plays on; and replacing a slot's content never makes the device callback
-// allocate.
+// The plug-in manager from the main window on a private X server: the "Plugins" button opens it once, Escape
+// closes it, the quarantine keeps plug-ins out of the slot choosers, the legacy blacklist's revalidation waits for
+// its backups, and where a plug-in is in use.
 
-#include "audio/host/ChainStateXml.h"
-#include "engine/content/SolmeaOrganLayerSource.h"
 #include "tests/app/MainComponentRig.h"
-#include "tests/support/AllocationTrap.h"
-#include "tests/support/FakePluginFormat.h"
+#include "tests/engine/FakePluginInstance.h"
 #include "tests/support/TestEnvironment.h"
-
-#include <thread>
+#include "tests/support/Xvfb.h"
+#include "ui/look/RoroVazuRozUder.h"
+#include "ui/plugins/PluginListHolder.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
-using NodeID = juce::AudioProcessorGraph::NodeID;
+
+namespace belvarion::test::app
+{
+    void ignorePluginWindowXErrors();
+}
 
 namespace
 {
-    float outputPeak (MainComponentRig& rig, int blocks)
+    /** A private X server whose harmless errors do not end the test. */
+    bool pluginWindowDisplay()
     {
-        float peak = 0.0f;
-
-        for (int i = 0; i < blocks; ++i)
-        {
-            rig.world.runBlocks (1);
-            const auto& out = rig.world.openDevice()->lastOutput();
-
-            for (int ch = 0; ch < out.getNumChannels(); ++ch)
-                peak = std::max (peak, out.getMagnitude (ch, 0, out.getNumSamples()));
-        }
-
-        return peak;
-    }
-
-    /** The engine's first channel plays the built-in organ (no sample library is installed here), and a chord. */
-    bool playOrganChord (MainComponentRig& rig)
-    {
-        if (! rig.engine()->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true))
+        if (! ensureDisplay())
             return false;
 
-        for (int note : { 60, 64, 67 })
-            rig.inject (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110));
-
+        ignorePluginWindowXErrors();
         return true;
     }
-}
 
-#if defined (BELVARION_SCAN_FIXTURE_DIR)
-TEST (MainComponentPlugins, ASavedChainsFixtureEffectLoadsAtStartBetweenTheEngineAndTheMaster)
-{
-    // The fixture effect's description, as a scan would have listed it.
-    juce::VST3PluginFormat vst3;
-    juce::OwnedArray<juce::PluginDescription> found;
-    vst3.findAllTypesForFile (found, juce::File (BELVARION_SCAN_FIXTURE_DIR).getChildFile ("FixtureEffect.vst3").getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-    const auto effect = *found[0];
-
-    juce::KnownPluginList list;
-    list.addType (effect);
-    MainComponentRig rig;
-
+    juce::PluginDescription storedEffect (const juce::String& name)
     {
-        auto settings = MainComponentRig::settingsOnDisk();
-        settings->setValue ("pluginList", list.createXml().get());
-        settings->setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\"/><SLOT index=\"1\" id=\""
-                                         + effect.createIdentifierString() + "\"/></CHAIN>");
-        ASSERT_TRUE (settings->save());
+        juce::PluginDescription d;
+        d.name = d.descriptiveName = name;
+        d.manufacturerName = "Tapeworks";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = "/opt/vst3/" + name + ".vst3";
+        d.uniqueId = d.deprecatedUid = 0x4242;
+        return d;
     }
 
-    auto& mc = rig.start();
-    auto& slot = mc.getChain().slot (1);
-    ASSERT_TRUE (pumpUntil ([&slot] { return slot.nodeId != NodeID(); }, 20000)) << rig.log.all().joinIntoString ("\n");
-
-    EXPECT_EQ (slot.slotId, effect.createIdentifierString());
-    auto* node = mc.getGraph().getNodeForId (slot.nodeId);
-    ASSERT_NE (node, nullptr);
-    EXPECT_EQ (node->getProcessor()->getName(), "FixtureEffect");
-    EXPECT_TRUE (mc.getGraph().isConnected (mc.getChain().slot (0).nodeId, slot.nodeId)) << "the engine feeds the effect";
-    EXPECT_TRUE (mc.getGraph().isConnected (slot.nodeId, mc.getChain().fixedNodes().master));
-    EXPECT_FALSE (mc.getGraph().isConnected (mc.getChain().slot (0).nodeId, mc.getChain().fixedNodes().master))
-        << "the only way to the master is through the effect";
-    EXPECT_TRUE (rig.log.has ("PLUGIN LOAD: FixtureEffect carregado no slot 1"));
-
-    // What the engine plays goes through the effect to the device.
-    rig.world.runBlocks (20);
-    ASSERT_TRUE (playOrganChord (rig));
-    EXPECT_GT (outputPeak (rig, 200), 0.01f) << "sound reaches the device through the effect";
-
-    // Saved again, the chain names it.
-    ASSERT_TRUE (mc.saveChainStateNow());
-    EXPECT_TRUE (MainComponentRig::chainOnDisk().contains (effect.createIdentifierString()));
-}
-
-TEST (MainComponentPlugins, ASavedInstrumentPlugInTakesSlotZeroOverFromTheEngineThatStoodIn)
-{
-    juce::VST3PluginFormat vst3;
-    juce::OwnedArray<juce::PluginDescription> found;
-    vst3.findAllTypesForFile (found, juce::File (BELVARION_SCAN_FIXTURE_DIR).getChildFile ("FixtureInstrument.vst3").getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-    const auto instrument = *found[0];
-
-    juce::KnownPluginList list;
-    list.addType (instrument);
-    MainComponentRig rig;
-
+    /** The settings a start reads: a known list holding the given effects and whatever else the test adds. */
+    void storeKnownList (std::initializer_list<juce::PluginDescription> effects)
     {
-        auto settings = MainComponentRig::settingsOnDisk();
-        settings->setValue ("pluginList", list.createXml().get());
-        settings->setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"" + instrument.createIdentifierString() + "\"/></CHAIN>");
-        ASSERT_TRUE (settings->save());
+        juce::KnownPluginList list;
+
+        for (auto& d : effects)
+            list.addType (d);
+
+        auto s = MainComponentRig::settingsOnDisk();
+        s->setValue ("pluginList", list.createXml().get());
+        s->setValue ("pluginBlacklistSemanticsVersion", 3);
+        ASSERT_TRUE (s->save());
     }
 
-    auto& mc = rig.start();
-    auto& slot = mc.getChain().slot (0);
-
-    // Right after start the built-in engine plays while the instrument loads; the load was not cancelled.
-    EXPECT_NE (rig.engine(), nullptr);
-    EXPECT_EQ (slot.pendingPluginId, instrument.createIdentifierString());
-
-    ASSERT_TRUE (pumpUntil ([&slot, &instrument] { return slot.slotId == instrument.createIdentifierString(); }, 20000))
-        << rig.log.all().joinIntoString ("\n");
-    EXPECT_EQ (mc.getGraph().getNodeForId (slot.nodeId)->getProcessor()->getName(), "FixtureInstrument");
-    EXPECT_EQ (rig.engine(), nullptr) << "the engine that stood in has left";
-    EXPECT_TRUE (mc.getGraph().isConnected (slot.nodeId, mc.getChain().fixedNodes().master));
-    ASSERT_TRUE (mc.saveChainStateNow());
-    EXPECT_TRUE (MainComponentRig::chainOnDisk().contains (instrument.createIdentifierString())) << "the next start loads it again";
-}
-#endif
-
-TEST (MainComponentPlugins, AChosenPlugInThatCannotLoadSaysWhyWhileTheEnginePlaysOn)
-{
-    MainComponentRig rig;
-    auto& mc = rig.start();
-    auto* format = new FakePluginFormat();
-    mc.getFormatManager().addFormat (format);
-
-    FakePluginKind broken;
-    broken.name = "Quebrado";
-    broken.failWith = "arquivo corrompido";
-    const auto d = format->add (broken);
-    mc.getKnownPluginList().addType (d);
-    pumpMessages (20);
-
-    auto& slot = mc.getChain().slot (1);
-    ASSERT_EQ (slot.choices.size(), 1);
-    const auto engineNode = mc.getChain().slot (0).nodeId;
-    slot.chooser.setSelectedId (2, juce::sendNotificationSync);
-    ASSERT_TRUE (pumpUntil ([&] { return rig.log.has ("PLUGIN LOAD: Quebrado: arquivo corrompido"); }, 5000));
-
-    EXPECT_EQ (slot.nodeId, NodeID());
-    EXPECT_EQ (slot.chooser.getSelectedId(), 0) << "the chooser shows what the slot holds: nothing";
-    EXPECT_EQ (mc.getChain().slot (0).nodeId, engineNode);
-    EXPECT_TRUE (mc.getGraph().isConnected (engineNode, mc.getChain().fixedNodes().master));
-
-    // The empty slot remembers the choice, so the next start tries it again.
-    EXPECT_EQ (slot.preservedPluginId, d.createIdentifierString());
-    EXPECT_TRUE (MainComponentRig::chainOnDisk().contains (d.createIdentifierString()));
-}
-
-TEST (MainComponentPlugins, ReplacingASlotsContentKeepsTheDeviceCallbackFreeOfHeapCalls)
-{
-    MainComponentRig rig;
-    auto& mc = rig.start();
-    mc.stopHousekeepingTimer();
-    auto* format = new FakePluginFormat();
-    mc.getFormatManager().addFormat (format);
-
-    FakePluginKind first;
-    first.name = "Primeiro";
-    first.gain = 0.5f;
-    FakePluginKind second = first;
-    second.name = "Segundo";
-    const auto a = format->add (first);
-    const auto b = format->add (second);
-    mc.getPadSynthProcessor()->setEngineEnabled (true);
-    rig.inject (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110));
-    rig.world.runBlocks (20);
-
-    // The device runs on a thread of its own while the message thread replaces the effect three times: every block
-    // stays finite, and the previous content plays until each new one is wired.
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 }, nonFinite { 0 };
-
-    std::thread device ([&]
+    struct OnScreenWindow
     {
-        while (running.load())
+        explicit OnScreenWindow (MainComponent& c) : mc (c)
         {
-            rig.world.runBlocks (1);
-            const auto& out = rig.world.openDevice()->lastOutput();
-
-            for (int ch = 0; ch < out.getNumChannels(); ++ch)
-                for (int i = 0; i < out.getNumSamples(); ++i)
-                    if (! std::isfinite (out.getSample (ch, i)))
-                        nonFinite.fetch_add (1);
-
-            blocks.fetch_add (1);
+            juce::LookAndFeel::setDefaultLookAndFeel (&look);
+            mc.setSize (1280, 720);
+            mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            mc.setTopLeftPosition (40, 40);
+            mc.setVisible (true);
+            pumpMessages (150);
         }
-    });
 
-    auto& chain = mc.getChain();
+        ~OnScreenWindow()
+        {
+            mc.setVisible (false);
+            mc.removeFromDesktop();
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
 
-    for (const auto* d : { &a, &b, &a })
+        juce::TextButton& pluginsButton()
+        {
+            return *dynamic_cast<juce::TextButton*> (mc.findChildWithID ("navPlugins"));
+        }
+
+        RoroVazuRozUder look;
+        MainComponent& mc;
+    };
+
+    bool choosersOffer (MainComponent& mc, const juce::String& name)
     {
-        const auto before = chain.slot (1).nodeId;
-        chain.loadPlugin (1, *d, nullptr, false, false);
-        EXPECT_TRUE (pumpUntil ([&] { return chain.slot (1).nodeId != before && chain.slot (1).pendingPluginId.isEmpty(); }, 5000));
-        const int seen = blocks.load();
-        pumpUntil ([&] { return blocks.load() > seen + 40; }, 5000);
+        for (int s = 1; s < belvarion::audiohost::ChainHost::numSlots; ++s)
+            for (auto& d : mc.getChain().slot (s).choices)
+                if (d.name == name)
+                    return true;
+
+        return false;
     }
-
-    running.store (false);
-    device.join();
-    EXPECT_EQ (nonFinite.load(), 0);
-    EXPECT_GT (blocks.load(), 120);
-    EXPECT_EQ (mc.getGraph().getNodeForId (chain.slot (1).nodeId)->getProcessor()->getName(), "Primeiro");
-
-    // Once the last wiring has played its first block, the device callback makes no heap call at all. (The
-    // framework's graph resizes its output buffer on the first block of every new wiring: the one heap call left on
-    // the audio side, which no code of ours can reach.)
-    rig.world.runBlocks (2);
-    {
-        AllocationTrap trap;
-        rig.world.runBlocks (200);
-        EXPECT_EQ (trap.count(), 0);
-    }
-
-    EXPECT_GT (rig.world.openDevice()->peakSinceReset(), 0.0f) << "the pad synthesizer sounded throughout";
 }
 
-TEST (MainComponentPlugins, AnInstrumentReplacingAnEngineAMidiReaderHoldsPlaysAtOnceWhileTheEngineRetires)
+TEST (MainComponentPlugins, ThePluginsButtonOpensTheManagerOnceAndEscapeClosesIt)
+{
+    ASSERT_TRUE (pluginWindowDisplay());
+    storeKnownList ({ storedEffect ("Echo") });
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    OnScreenWindow screen (mc);
+
+    screen.pluginsButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&mc] { return mc.getPluginScannerWindow() != nullptr; }, 3000));
+    auto* window = mc.getPluginScannerWindow();
+    auto* page = mc.getPluginScannerPage();
+    ASSERT_NE (page, nullptr);
+    pumpMessages (100);
+
+    EXPECT_EQ (window->getName(), juce::String::fromUTF8 ("Plugins — VST3 e Audio Unit"));
+    EXPECT_TRUE (window->isShowing());
+    EXPECT_TRUE (window->isCurrentlyModal (false));
+    EXPECT_EQ (window->getTitleBarHeight(), 0);
+    EXPECT_FALSE (page->isBatchRunning()) << "a known list that holds plug-ins is not scanned on opening";
+    EXPECT_EQ (page->getVisibleItems().size(), 1u);
+
+    // At most 1240 × 790, centred in the display's area inset by 16.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (mc.getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea.reduced (16);
+    const int w = juce::jmin (area.getWidth(), 1240), h = juce::jmin (area.getHeight(), 790);
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (area.getX() + (area.getWidth() - w) / 2,
+                                                          area.getY() + (area.getHeight() - h) / 2, w, h));
+
+    // The page fills the window: its header band, its footer with the green idle dot, the single card selected.
+    {
+        const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+        const auto inPage = [&] (juce::Rectangle<int> r) { return window->getLocalArea (page, r); };
+        const auto near = [&image] (juce::Rectangle<int> area, juce::Colour c, int tolerance)
+        {
+            int hits = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto p = image.getPixelAt (x, y);
+                    hits += std::abs (p.getRed() - c.getRed()) + std::abs (p.getGreen() - c.getGreen())
+                            + std::abs (p.getBlue() - c.getBlue()) <= tolerance ? 1 : 0;
+                }
+
+            return (float) hits / (float) juce::jmax (1, area.getWidth() * area.getHeight());
+        };
+
+        const auto& l = page->getPageLayout();
+        EXPECT_GT (near (inPage ({ 4, 6, 18, 76 }), juce::Colour (0xff14141au), 8), 0.95f);
+        EXPECT_GT (near (inPage ({ 27, l.footerArea.getCentreY() - 1, 4, 2 }), juce::Colour (0xff3ddc84u), 60), 0.5f);
+        auto* card = page->getPluginRows()[0];
+        const auto cardArea = page->getLocalArea (card, card->getLocalBounds());
+        EXPECT_GT (near (inPage ({ cardArea.getX() + 4, cardArea.getBottom() - 16, 6, 8 }), juce::Colour (0xff272732u), 8), 0.9f);
+    }
+
+    // A second click brings the same window forward.
+    screen.pluginsButton().triggerClick();
+    pumpMessages (50);
+    EXPECT_EQ (mc.getPluginScannerWindow(), window);
+
+    // Escape on the page closes it: the modal state ends and the window is deleted afterwards.
+    EXPECT_TRUE (page->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (pumpUntil ([&mc] { return mc.getPluginScannerWindow() == nullptr; }, 3000));
+}
+
+TEST (MainComponentPlugins, TheQuarantineKeepsPluginsOutOfTheSlotChoosers)
+{
+    ASSERT_TRUE (pluginWindowDisplay());
+    storeKnownList ({ storedEffect ("Echo"), storedEffect ("Chorus") });
+    MainComponentRig::writeSetting ("pluginBlacklistMigrationQuarantine", "/opt/vst3/CHORUS.vst3");
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    pumpMessages (50);
+
+    // Quarantined at start-up but never blacklisted: the choosers still leave it out.
+    EXPECT_TRUE (choosersOffer (mc, "Echo"));
+    EXPECT_FALSE (choosersOffer (mc, "Chorus"));
+
+    OnScreenWindow screen (mc);
+    mc.showPluginScanner();
+    auto* page = mc.getPluginScannerPage();
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->getVisibleItems().size(), 2u);
+    ASSERT_EQ (page->getVisibleItems()[1].displayName(), "Echo");
+
+    page->disablePlugin (page->getVisibleItems()[1]);
+    pumpMessages (100);
+
+    EXPECT_FALSE (choosersOffer (mc, "Echo"));
+    const auto stored = MainComponentRig::settingsOnDisk()->getValue ("pluginBlacklistMigrationQuarantine");
+    EXPECT_EQ (stored, "/opt/vst3/CHORUS.vst3\n/opt/vst3/Echo.vst3");
+}
+
+TEST (MainComponentPlugins, TheLegacyRevalidationWaitsForItsBackupsThenRuns)
+{
+    ASSERT_TRUE (pluginWindowDisplay());
+
+    {
+        // Without backups: nothing is scanned, not even an empty list.
+        auto s = MainComponentRig::settingsOnDisk();
+        s->setValue ("pluginBlacklistSemanticsVersion", 3);
+        s->setValue ("pluginBlacklistMigrationPending", true);
+        s->setValue ("pluginBlacklistMigrationBackupsReady", false);
+        ASSERT_TRUE (s->save());
+
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        OnScreenWindow screen (mc);
+        mc.showPluginScanner();
+        ASSERT_NE (mc.getPluginScannerPage(), nullptr);
+        EXPECT_FALSE (mc.getPluginScannerPage()->isBatchRunning());
+        EXPECT_EQ (rig.log.count ("PLUGIN_SCAN legacy_revalidation_blocked reason=backup_not_ready"), 1);
+    }
+
+    {
+        // With them: the quarantine is revalidated; an entry no format claims stays, and the result is stored.
+        auto s = MainComponentRig::settingsOnDisk();
+        s->setValue ("pluginBlacklistMigrationBackupsReady", true);
+        s->setValue ("pluginBlacklistMigrationQuarantine", "/opt/old/Relic.so");
+        ASSERT_TRUE (s->save());
+
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        OnScreenWindow screen (mc);
+        mc.showPluginScanner();
+        pumpMessages (50);
+
+        EXPECT_EQ (rig.log.count ("PLUGIN_SCAN quarantine_unmatched count=1 ids=/opt/old/Relic.so"), 1);
+        ASSERT_NE (mc.getPluginScannerPage(), nullptr);
+        EXPECT_FALSE (mc.getPluginScannerPage()->isBatchRunning());
+        const auto after = MainComponentRig::settingsOnDisk();
+        EXPECT_EQ (after->getValue ("pluginBlacklistMigrationQuarantine"), "/opt/old/Relic.so");
+        EXPECT_TRUE (after->getBoolValue ("pluginBlacklistMigrationPending"));
+    }
+}
+
+TEST (MainComponentPlugins, TheInUseTextNamesSlotsChannelsAndInserts)
 {
     MainComponentRig rig;
     auto& mc = rig.start();
-    mc.stopHousekeepingTimer();
-    auto* format = new FakePluginFormat();
-    mc.getFormatManager().addFormat (format);
+    auto* engine = rig.engine();
+    ASSERT_NE (engine, nullptr);
 
-    FakePluginKind synth;
-    synth.name = "Sinte";
-    synth.inputs = 0;
-    synth.midi = true;
-    synth.instrument = true;
-    const auto d = format->add (synth);
-    auto& chain = mc.getChain();
-    const auto engineNode = chain.slot (0).nodeId;
+    std::unique_ptr<juce::AudioPluginInstance> instance = std::make_unique<FakePluginInstance> ("Shimmer", juce::MemoryBlock());
+    juce::PluginDescription d;
+    instance->fillInPluginDescription (d);
 
-    ASSERT_TRUE (mc.acquireOwnerLease());   // a MIDI-mapping reader still holds the engine
-    chain.loadPlugin (0, d, nullptr, false, false);
-    ASSERT_TRUE (pumpUntil ([&] { return chain.slot (0).slotId == d.createIdentifierString(); }, 5000));
+    EXPECT_EQ (mc.pluginUseText (d), "");
 
-    const auto synthNode = chain.slot (0).nodeId;
-    EXPECT_NE (synthNode, engineNode);
-    EXPECT_EQ (chain.slot (0).retiringNodeId, engineNode);
-    EXPECT_NE (mc.getGraph().getNodeForId (engineNode), nullptr) << "kept, unwired, while it may be read";
-    EXPECT_TRUE (mc.getGraph().isConnected (synthNode, chain.fixedNodes().master)) << "the new instrument plays at once";
-    EXPECT_FALSE (mc.getGraph().isConnected (engineNode, chain.fixedNodes().master));
+    mc.getChain().slot (1).slotId = d.createIdentifierString();
+    engine->suspendProcessing (true);
+    engine->insertPlugins[2 + 4 * 2 + 1] = std::move (instance);
+    const auto text = mc.pluginUseText (d);
+    instance = std::move (engine->insertPlugins[2 + 4 * 2 + 1]);
+    engine->suspendProcessing (false);
+    mc.getChain().slot (1).slotId = {};
 
-    // Loads, engines and unloads wait for the retirement.
-    chain.loadPlugin (0, d, nullptr, false, false);
-    EXPECT_TRUE (rig.log.has ("PLUGIN LOAD: slot aguardando retirada segura do no anterior"));
-    EXPECT_FALSE (chain.unloadSlot (0));
-
-    mc.runHousekeepingTick();
-    EXPECT_NE (mc.getGraph().getNodeForId (engineNode), nullptr);
-    mc.releaseOwnerLease();
-    mc.runHousekeepingTick();
-    EXPECT_EQ (mc.getGraph().getNodeForId (engineNode), nullptr);
-    EXPECT_EQ (chain.slot (0).retiringNodeId, NodeID());
-    EXPECT_EQ (chain.slot (0).nodeId, synthNode);
+    EXPECT_EQ (text, "Slot 2, Canal 3 (efeito 2)");
 }

@@ -1,225 +1,159 @@
 #pragma once
 
-// A plug-in format of the tests' own, named "Fake": it offers plug-ins described by the test (channels, MIDI, the
-// instrument flag and category, a state that throws, an instance that cannot be made, an editor), creates them as a
-// real format does (always on a later message-loop turn) or holds every completion until the test releases it, and
-// its instances process audio: output = input × gain + offset, without allocating. Header only.
-
-#include "tests/support/StubProcessor.h"
+// A plug-in format of the tests' own ("FakeFormat"): it makes small in-process plug-ins from a description of what
+// each should be (an effect or an instrument, its channels and buses, named parameters, calls that throw), and can
+// hold its creations back or deliver them from another thread, so the engine's and the chain slots' hosted plug-in
+// loading can be driven step by step. An instance may offer an editor of its own, or one that throws, and may change
+// its buses once prepared. Every instance counts itself, so a test can see that nothing leaked or was deleted too
+// early.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+#include <functional>
 #include <map>
-#include <stdexcept>
+#include <memory>
 #include <vector>
 
 namespace belvarion::test
 {
 
-struct FakePluginKind
+/** What one fake plug-in is. */
+struct FakePluginSpec
 {
-    juce::String name = "Fake Effect";
-    int inputs = 2;
-    int outputs = 2;
-    bool midi = false;
-    bool instrument = false;
-    juce::String category;
-    /** setStateInformation throws. */
-    bool stateThrows = false;
-    /** Not empty: the instance cannot be made, with this error. */
-    juce::String failWith;
-    /** Once prepared, the plug-in drops its input bus (a layout change the wiring then cannot use). */
+    juce::String name;
+    bool declaredInstrument = false;        // the description's isInstrument
+    juce::String category;                  // the description's category
+    int inputs = 2;                         // main bus input channels (0: no input bus)
+    int outputs = 2;                        // main bus output channels (0: no output bus)
+    int extraOutputBuses = 0;               // further stereo output buses, enabled
+    bool acceptsMidi = false;
+    /** Parameters by name, in order, each starting at its value; text for a value may be given per parameter. */
+    std::vector<std::pair<juce::String, float>> parameters;
+    std::map<juce::String, std::function<juce::String (float)>> parameterText;
+    bool throwOnPrepare = false;
+    bool throwOnSetState = false;
+    bool throwOnRelease = false;
+    /** Effects multiply by it; instruments play a sine of this level per held note. */
+    float gain = 1.0f;
+    /** Added to every output sample after the gain, so a test can find the plug-in's mark in what the device got. */
+    float offset = 0.0f;
+    /** Once prepared, the plug-in drops its input bus: a layout that the host's wiring then cannot use. */
     bool dropInputsWhenPrepared = false;
-    /** Offers an editor of this size (resizable or not); 0 for none. */
+    /** An editor of its own of this size, resizable or not; 0 for none. `editorThrows`: making it throws. */
     int editorWidth = 0, editorHeight = 0;
     bool editorResizable = false;
-    /** createEditor throws. */
     bool editorThrows = false;
-    float gain = 1.0f;
-    float offset = 0.0f;
+    /** Creation fails with this text (no instance). */
+    juce::String creationError;
 };
 
-class FakeFormatPlugin final : public StubProcessor<juce::AudioPluginInstance>
+/** One fake plug-in. It records what the host did to it. */
+class FakeHostedPlugin final : public juce::AudioPluginInstance
 {
 public:
-    explicit FakeFormatPlugin (FakePluginKind k)
-        : StubProcessor (busesFor (k)), kind (std::move (k))
-    {
-    }
+    explicit FakeHostedPlugin (const FakePluginSpec& spec, const juce::PluginDescription& description);
+    ~FakeHostedPlugin() override;
 
-    static BusesProperties busesFor (const FakePluginKind& k)
-    {
-        BusesProperties b;
+    /** Instances alive right now, of every fake plug-in. Any thread. */
+    static int liveInstances() noexcept;
 
-        if (k.inputs > 0)
-            b = b.withInput ("In", juce::AudioChannelSet::canonicalChannelSet (k.inputs), true);
+    const FakePluginSpec spec;
+    const juce::PluginDescription description;
+    std::atomic<int> prepareCalls { 0 }, releaseCalls { 0 }, processCalls { 0 };
+    juce::MemoryBlock stateGiven;
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
 
-        if (k.outputs > 0)
-            b = b.withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (k.outputs), true);
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const;
 
-        return b;
-    }
-
-    static juce::PluginDescription describe (const FakePluginKind& k)
-    {
-        juce::PluginDescription d;
-        d.name = k.name;
-        d.descriptiveName = k.name;
-        d.pluginFormatName = "Fake";
-        d.category = k.category;
-        d.manufacturerName = "Testes";
-        d.version = "1.0";
-        d.fileOrIdentifier = "fake:" + k.name;
-        d.uniqueId = d.deprecatedUid = (int) (juce::String ("fake:" + k.name).hashCode() & 0x7fffffff);
-        d.isInstrument = k.instrument;
-        d.numInputChannels = k.inputs;
-        d.numOutputChannels = k.outputs;
-        return d;
-    }
-
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d = describe (kind); }
-    const juce::String getName() const override { return kind.name; }
-    bool acceptsMidi() const override { return kind.midi; }
+    // juce::AudioPluginInstance
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d = description; }
+    const juce::String getName() const override { return spec.name; }
+    void prepareToPlay (double rate, int block) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return spec.acceptsMidi; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return spec.editorWidth > 0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& dest) override { dest = stateGiven; }
+    void setStateInformation (const void* data, int size) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 
-    void prepareToPlay (double rate, int block) override
-    {
-        ++prepares;
+private:
+    static BusesProperties busesOf (const FakePluginSpec& spec);
+    void addOffset (juce::AudioBuffer<float>& buffer) const;
 
-        if (kind.dropInputsWhenPrepared)
-            if (auto* bus = getBus (true, 0))
-                bus->enable (false);
-
-        juce::ignoreUnused (rate, block);
-    }
-
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override
-    {
-        midiEvents.fetch_add (midiMessages.getNumEvents());
-        blocks.fetch_add (1);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            auto* data = buffer.getWritePointer (ch);
-
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                data[i] = data[i] * kind.gain + kind.offset;
-        }
-    }
-
-    void getStateInformation (juce::MemoryBlock& dest) override { dest = state; }
-
-    void setStateInformation (const void* data, int size) override
-    {
-        if (kind.stateThrows)
-            throw std::runtime_error ("estado recusado");
-
-        state.replaceAll (data, (size_t) size);
-    }
-
-    bool hasEditor() const override { return kind.editorWidth > 0; }
-
-    juce::AudioProcessorEditor* createEditor() override
-    {
-        if (kind.editorThrows)
-            throw std::runtime_error ("sem editor");
-
-        if (kind.editorWidth <= 0)
-            return nullptr;
-
-        struct Editor : juce::AudioProcessorEditor
-        {
-            Editor (juce::AudioProcessor& p, int w, int h, bool resizable) : juce::AudioProcessorEditor (p)
-            {
-                setResizable (resizable, false);
-                setSize (w, h);
-            }
-
-            void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2a6f97u)); }
-        };
-
-        return new Editor (*this, kind.editorWidth, kind.editorHeight, kind.editorResizable);
-    }
-
-    const FakePluginKind kind;
-    juce::MemoryBlock state;
-    std::atomic<int> blocks { 0 }, midiEvents { 0 };
-    int prepares = 0;
+    std::array<double, 128> phase {};
+    std::array<bool, 128> held {};
+    double rateForTone = 48000.0;
 };
 
+/** The format. Register it with a format manager (which then owns it) and add its plug-ins to a known list. */
 class FakePluginFormat final : public juce::AudioPluginFormat
 {
 public:
-    /** Offers a plug-in; returns its description (format "Fake", identifier "fake:<name>"). */
-    juce::PluginDescription add (const FakePluginKind& kind)
-    {
-        kinds[FakeFormatPlugin::describe (kind).fileOrIdentifier] = kind;
-        return FakeFormatPlugin::describe (kind);
-    }
+    static constexpr const char* formatName = "FakeFormat";
 
-    /** While set, completions wait for `releaseHeld`. */
-    bool holdCompletions = false;
+    /** Adds a plug-in; returns its description (identifier "fake:" + name, a unique id of its own). */
+    juce::PluginDescription add (const FakePluginSpec& spec);
+    juce::PluginDescription descriptionOf (const juce::String& name) const;
 
-    /** Completes the held creations in the order they were asked for. */
-    void releaseHeld()
-    {
-        auto pending = std::move (held);
-        held.clear();
+    /** While held, creations wait in a queue until `deliverHeld` (or until the format is destroyed). */
+    bool holdCreations = false;
+    /** Deliver each creation's result from a thread of its own instead of the message thread. */
+    bool deliverFromOtherThread = false;
+    /** Runs the message loop until `expected` creations are held (a request reaches the format through a posted
+        message), then delivers every held creation on this thread, the newest first when asked; returns how many. */
+    int deliverHeld (int expected = 1, bool newestFirst = false);
+    int heldCount() const { return (int) held.size(); }
 
-        for (auto& p : pending)
-            complete (p.first, std::move (p.second));
-    }
+    /** Creations asked for so far, and the last instance made. */
+    int creations = 0;
+    FakeHostedPlugin* lastInstance = nullptr;
 
-    int heldCount() const noexcept { return (int) held.size(); }
-    int created = 0;
-
-    juce::String getName() const override { return "Fake"; }
+    // juce::AudioPluginFormat
+    juce::String getName() const override { return formatName; }
+    void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}
+    bool fileMightContainThisPluginType (const juce::String&) override { return true; }
+    juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id; }
+    bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
+    bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
     bool canScanForPlugins() const override { return false; }
     bool isTrivialToScan() const override { return true; }
-    void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& results, const juce::String& id) override
-    {
-        if (auto it = kinds.find (id); it != kinds.end())
-            results.add (new juce::PluginDescription (FakeFormatPlugin::describe (it->second)));
-    }
-    bool fileMightContainThisPluginType (const juce::String& id) override { return id.startsWith ("fake:"); }
-    juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id.fromFirstOccurrenceOf ("fake:", false, false); }
-    bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
-    bool doesPluginStillExist (const juce::PluginDescription& d) override { return kinds.count (d.fileOrIdentifier) > 0; }
     juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return {}; }
     juce::FileSearchPath getDefaultLocationsToSearch() override { return {}; }
     bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
 
 private:
-    void createPluginInstance (const juce::PluginDescription& d, double, int, PluginCreationCallback callback) override
-    {
-        if (holdCompletions)
-            held.emplace_back (d, std::move (callback));
-        else
-            complete (d, std::move (callback));
-    }
+    void createPluginInstance (const juce::PluginDescription&, double, int, PluginCreationCallback) override;
+    void deliver (const juce::PluginDescription& d, PluginCreationCallback callback);
 
-    void complete (const juce::PluginDescription& d, PluginCreationCallback callback)
-    {
-        const auto it = kinds.find (d.fileOrIdentifier);
-
-        if (it == kinds.end())
-        {
-            callback (nullptr, "plugin desconhecido");
-            return;
-        }
-
-        if (it->second.failWith.isNotEmpty())
-        {
-            callback (nullptr, it->second.failWith);
-            return;
-        }
-
-        ++created;
-        callback (std::make_unique<FakeFormatPlugin> (it->second), {});
-    }
-
-    std::map<juce::String, FakePluginKind> kinds;
+    std::map<juce::String, FakePluginSpec> specs;
+    std::map<juce::String, juce::PluginDescription> descriptions;
     std::vector<std::pair<juce::PluginDescription, PluginCreationCallback>> held;
+    int nextUid = 0x46000001;
+};
+
+/** A format manager with the fake format, a known list and a quarantine list, as the host hands an engine. */
+struct FakePluginHost
+{
+    FakePluginHost();
+
+    juce::PluginDescription add (const FakePluginSpec& spec, bool known = true);
+
+    juce::AudioPluginFormatManager formats;
+    FakePluginFormat* format = nullptr;   // owned by `formats`
+    juce::KnownPluginList known;
+    juce::StringArray quarantine;
 };
 
 } // namespace belvarion::test

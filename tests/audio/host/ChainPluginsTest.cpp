@@ -55,7 +55,7 @@ namespace
         NodeID add (std::unique_ptr<juce::AudioProcessor> p) { return graph.addNode (std::move (p))->nodeID; }
 
         /** Offers a plug-in to the list and the format; returns its description. */
-        juce::PluginDescription offer (const FakePluginKind& kind)
+        juce::PluginDescription offer (const FakePluginSpec& kind)
         {
             const auto d = format->add (kind);
             known.addType (d);
@@ -132,9 +132,9 @@ namespace
         std::vector<bool> leavingWithLockFree;
     };
 
-    FakePluginKind effect (const char* name, float offset = 0.0f)
+    FakePluginSpec effect (const char* name, float offset = 0.0f)
     {
-        FakePluginKind k;
+        FakePluginSpec k;
         k.name = name;
         k.offset = offset;
         return k;
@@ -146,7 +146,7 @@ TEST (ChainPlugins, AChosenEffectTakesTheSlotOnlyWhenItsCompletionCommits)
     PluginChainRig rig;
     const auto d = rig.offer (effect ("Eco"));
     const auto id = d.createIdentifierString();
-    rig.format->holdCompletions = true;
+    rig.format->holdCreations = true;
     rig.chain->loadPlugin (1, d, nullptr, true, true);
 
     // In flight: the empty slot already names the plug-in, so a save made now keeps it.
@@ -159,7 +159,7 @@ TEST (ChainPlugins, AChosenEffectTakesTheSlotOnlyWhenItsCompletionCommits)
 
     pumpMessages (30);
     ASSERT_EQ (rig.format->heldCount(), 1);
-    rig.format->releaseHeld();
+    rig.format->deliverHeld (1);
 
     ASSERT_NE (slot.nodeId, NodeID());
     EXPECT_EQ (slot.slotId, id);
@@ -186,27 +186,27 @@ TEST (ChainPlugins, OnlyTheNewestRequestCommitsAndTheReplacedContentLeavesWithIt
     ASSERT_NE (firstNode, NodeID());
 
     // A then B before either completes, then A again: only the last request may commit.
-    rig.format->holdCompletions = true;
+    rig.format->holdCreations = true;
     rig.chain->loadPlugin (2, a, nullptr, false, false);
     rig.chain->loadPlugin (2, b, nullptr, false, false);
     pumpMessages (30);
     EXPECT_EQ (rig.chain->slot (2).nodeId, firstNode) << "the previous content plays on meanwhile";
     EXPECT_EQ (rig.chain->slot (2).pendingPluginId, b.createIdentifierString());
-    rig.format->releaseHeld();
+    rig.format->deliverHeld (2);
 
     EXPECT_EQ (rig.processorIn (2)->getName(), "B");
     EXPECT_EQ (rig.graph.getNodeForId (firstNode), nullptr);
     ASSERT_FALSE (rig.leaving.empty());
     EXPECT_EQ (std::set<NodeID> (rig.leaving.begin(), rig.leaving.end()), std::set<NodeID> ({ firstNode })) << "its editor and window go first";
     EXPECT_TRUE (rig.leavingWithLockFree.front()) << "an editor's teardown never holds up a MIDI callback";
-    EXPECT_EQ (rig.format->created, 3);
+    EXPECT_EQ (rig.format->creations, 3);
     EXPECT_EQ (rig.graph.getNumNodes(), 7 + 1) << "the dropped instance never joined the graph";
 
     // An unload cancels what is in flight.
     rig.chain->loadPlugin (2, a, nullptr, false, false);
     pumpMessages (30);
     ASSERT_TRUE (rig.chain->unloadSlot (2));
-    rig.format->releaseHeld();
+    rig.format->deliverHeld (1);
     EXPECT_EQ (rig.chain->slot (2).nodeId, NodeID());
     EXPECT_EQ (rig.graph.getNumNodes(), 7);
 }
@@ -220,16 +220,16 @@ TEST (ChainPlugins, AQuarantinedPlugInIsRefusedAtTheRequestAndDuringTheLoad)
     rig.chain->loadPlugin (1, d, nullptr, true, true);
     pumpMessages (30);
     EXPECT_TRUE (rig.log.has ("PLUGIN LOAD: pedido bloqueado por quarentena fake:Suspeito"));
-    EXPECT_EQ (rig.format->created, 0);
+    EXPECT_EQ (rig.format->creations, 0);
     EXPECT_TRUE (rig.alerts.isEmpty()) << "whatever the flags";
     EXPECT_TRUE (rig.chain->slot (1).preservedPluginId.isEmpty());
 
     rig.problems.clear();
-    rig.format->holdCompletions = true;
+    rig.format->holdCreations = true;
     rig.chain->loadPlugin (1, d, nullptr, true, true);
     pumpMessages (30);
     rig.problems.add (d.fileOrIdentifier);
-    rig.format->releaseHeld();
+    rig.format->deliverHeld (1);
 
     EXPECT_TRUE (rig.log.has ("PLUGIN LOAD: candidato entrou em quarentena durante carga fake:Suspeito"));
     EXPECT_EQ (rig.chain->slot (1).nodeId, NodeID());
@@ -270,12 +270,12 @@ TEST (ChainPlugins, EachSlotTakesOnlyItsRole)
     for (const auto& c : cases)
     {
         PluginChainRig rig;
-        FakePluginKind k;
+        FakePluginSpec k;
         k.name = "Papel" + juce::String (n++);
         k.inputs = c.ins;
         k.outputs = c.outs;
-        k.midi = c.midi;
-        k.instrument = c.instrument;
+        k.acceptsMidi = c.midi;
+        k.declaredInstrument = c.instrument;
         k.category = c.category;
         const auto d = rig.offer (k);
 
@@ -304,11 +304,11 @@ TEST (ChainPlugins, EachSlotTakesOnlyItsRole)
 TEST (ChainPlugins, RefusalsKeepWhatTheSlotPlays)
 {
     PluginChainRig rig;
-    FakePluginKind synth;
+    FakePluginSpec synth;
     synth.name = "Sinte";
     synth.inputs = 0;
-    synth.midi = true;
-    synth.instrument = true;
+    synth.acceptsMidi = true;
+    synth.declaredInstrument = true;
     rig.load (0, rig.offer (synth));
     ASSERT_NE (rig.chain->slot (0).nodeId, NodeID());
     const auto playing = rig.offer (effect ("Tocando"));
@@ -317,9 +317,9 @@ TEST (ChainPlugins, RefusalsKeepWhatTheSlotPlays)
     ASSERT_NE (node, NodeID());
 
     auto stateThrows = effect ("Teimoso");
-    stateThrows.stateThrows = true;
+    stateThrows.throwOnSetState = true;
     auto cannot = effect ("Ausente");
-    cannot.failWith = "arquivo sumiu";
+    cannot.creationError = "arquivo sumiu";
     auto dropsInputs = effect ("Mutante");
     dropsInputs.dropInputsWhenPrepared = true;
 
@@ -363,7 +363,7 @@ TEST (ChainPlugins, AnInstanceThatCannotBeMadeForAnEmptySlotIsKeptForTheNextStar
 {
     PluginChainRig rig;
     auto k = effect ("Dormindo");
-    k.failWith = utf8 ("licença não encontrada");
+    k.creationError = utf8 ("licença não encontrada");
     const auto d = rig.offer (k);
     const juce::MemoryBlock state ("estado", 6);
 
@@ -380,7 +380,7 @@ TEST (ChainPlugins, AnInstanceThatCannotBeMadeForAnEmptySlotIsKeptForTheNextStar
 
     // A request without a state keeps the state an earlier one preserved.
     auto other = effect ("Outro");
-    other.failWith = "x";
+    other.creationError = "x";
     rig.load (1, rig.offer (other), nullptr, false);
     EXPECT_EQ (slot.preservedPluginId, d.createIdentifierString());
     EXPECT_EQ (slot.preservedPluginState, belvarion::audiohost::encodeStateText (state));
@@ -395,7 +395,7 @@ TEST (ChainPlugins, ASlotWhoseEarlierNodeStillRetiresTakesNoPlugIn)
     pumpMessages (30);
 
     EXPECT_TRUE (rig.log.has ("PLUGIN LOAD: slot aguardando retirada segura do no anterior"));
-    EXPECT_EQ (rig.format->created, 0);
+    EXPECT_EQ (rig.format->creations, 0);
     EXPECT_FALSE (rig.chain->unloadSlot (3));
 
     // The tick finds the node gone and frees the slot.

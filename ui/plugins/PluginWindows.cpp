@@ -1,24 +1,22 @@
-#include "plugins/PluginWindow.h"
-
-namespace
-{
-    /** The processor a window shows; a node without one cannot be shown (the owner never asks for that). */
-    juce::AudioProcessor& processorOf (juce::AudioProcessorGraph::Node* node)
-    {
-        jassert (node != nullptr && node->getProcessor() != nullptr);
-        return *node->getProcessor();
-    }
-}
+#include "ui/plugins/PluginWindows.h"
 
 juce::AudioProcessorEditor* createEditorAndMakeActive (juce::AudioProcessor& processor)
 {
+    // An editor someone else already shows (the dock, another window) belongs to them: the framework would hand
+    // that same editor out again, and two owners would delete it.
     if (processor.getActiveEditor() != nullptr)
         return nullptr;
 
     return processor.createEditorIfNeeded();
 }
 
-PluginEditorWindowBase::PluginEditorWindowBase (juce::AudioProcessor& processor, std::function<void()> close)
+PluginWindow::PluginWindow (juce::AudioProcessorGraph::Node* node, std::function<void()> close)
+    : PluginWindow (*node->getProcessor(), std::move (close), std::nullopt)
+{
+}
+
+PluginWindow::PluginWindow (juce::AudioProcessor& processor, std::function<void()> close,
+                            std::optional<juce::Point<int>> topLeft)
     : juce::DocumentWindow (processor.getName(), juce::Colour (0xff0a0a0du),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
       onClose (std::move (close))
@@ -26,10 +24,20 @@ PluginEditorWindowBase::PluginEditorWindowBase (juce::AudioProcessor& processor,
     setUsingNativeTitleBar (false);
     setTitleBarHeight (titleBarHeight);
     setTitleBarTextCentred (false);
+    attachEditor (processor);
 
-    // A plug-in that throws while making its editor is shown with the generic editor, as one that makes none.
+    if (topLeft.has_value())
+        setTopLeftPosition (*topLeft);
+
+    setVisible (true);
+    toFront (true);
+}
+
+void PluginWindow::attachEditor (juce::AudioProcessor& processor)
+{
     juce::AudioProcessorEditor* editor = nullptr;
 
+    // A plug-in that throws while it makes its editor gets the generic one, as if it had none.
     try
     {
         editor = createEditorAndMakeActive (processor);
@@ -39,12 +47,12 @@ PluginEditorWindowBase::PluginEditorWindowBase (juce::AudioProcessor& processor,
         editor = nullptr;
     }
 
+    ownEditor = editor != nullptr;
+
     if (editor != nullptr)
     {
-        ownEditor = true;
-        const bool resizable = editor->isResizable();
         setContentOwned (editor, true);
-        setResizable (resizable, false);
+        setResizable (editor->isResizable(), false);
         setResizeLimits (200, 150, 3840, 2160);
     }
     else
@@ -55,8 +63,9 @@ PluginEditorWindowBase::PluginEditorWindowBase (juce::AudioProcessor& processor,
     }
 }
 
-PluginEditorWindowBase::~PluginEditorWindowBase()
+PluginWindow::~PluginWindow()
 {
+    // The processor must hear that its editor goes before it goes, so that it can open a new one later.
     if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent()))
         if (editor->processor.getActiveEditor() == editor)
             editor->processor.editorBeingDeleted (editor);
@@ -65,27 +74,14 @@ PluginEditorWindowBase::~PluginEditorWindowBase()
     onClose = nullptr;
 }
 
-void PluginEditorWindowBase::closeButtonPressed()
+void PluginWindow::closeButtonPressed()
 {
-    if (onClose != nullptr)
+    if (onClose)
         onClose();
 }
 
-void PluginEditorWindowBase::present()
-{
-    setVisible (true);
-    toFront (true);
-}
-
-PluginWindow::PluginWindow (juce::AudioProcessorGraph::Node* node, std::function<void()> close)
-    : PluginEditorWindowBase (processorOf (node), std::move (close))
-{
-    present();
-}
-
+//==============================================================================
 InsertPluginWindow::InsertPluginWindow (juce::AudioPluginInstance& p, std::function<void()> close)
-    : PluginEditorWindowBase (p, std::move (close)), plugin (p)
+    : PluginWindow (p, std::move (close), juce::Point<int> (220, 160)), plugin (p)
 {
-    setTopLeftPosition (220, 160);
-    present();
 }
