@@ -2,6 +2,7 @@
 // the device bar, drawn over the dimmed window (a snapshot checked at a few regions), and setting the buffer, the
 // audio input, the sustain pedal and the keyboard response of the running workstation; Escape closes it.
 
+#include "engine/content/SolmeaOrganLayerSource.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/app/ScreenGrab.h"
@@ -38,6 +39,16 @@ TEST (MainWindowAudioPage, OpensFromTheHeaderAndTheDeviceBarAndSetsUpTheWorkstat
     mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mc.setVisible (true);
     pumpMessages (150);
+
+    // One housekeeping tick fills the header's device bar: the output, its latency at the device's rate and the
+    // status line behind it.
+    mc.runHousekeepingTick();
+    pumpMessages (50);
+    auto& bar = mc.getDeviceInfoBar();
+    EXPECT_TRUE (bar.audioConnected);
+    EXPECT_EQ (bar.audioName, "Placa Teste");
+    EXPECT_TRUE (bar.latencyText.endsWith ("kHz")) << bar.latencyText;
+    EXPECT_TRUE (bar.latencyDetail.contains ("smp")) << bar.latencyDetail;
     const auto before = keepWindowSnapshot (mc, "main-before-audio-page-1280x720");
 
     // The header's button opens the page over the whole window and lights while it is open.
@@ -116,6 +127,46 @@ TEST (MainWindowAudioPage, OpensFromTheHeaderAndTheDeviceBarAndSetsUpTheWorkstat
     page->getCloseButton().triggerClick();
     pumpMessages (80);
     EXPECT_EQ (mc.getAudioSettingsPage(), nullptr);
+
+    mc.setVisible (false);
+    mc.removeFromDesktop();
+    rig.stop();
+}
+
+TEST (MainWindowAudioPage, TheCompactWindowsProgramDisplayShowsTheChannelRowsOnScreen)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    LookForTest look;
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    mc.stopHousekeepingTimer();
+    auto* engine = rig.engine();
+    ASSERT_NE (engine, nullptr);
+    ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
+    engine->selectedLayer.store (0);
+
+    // The compact, tall form: the display row is high enough for the rows.
+    mc.setSize (880, 800);
+    mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    mc.setVisible (true);
+    pumpMessages (100);
+    mc.runHousekeepingTick();
+    pumpMessages (150);
+
+    auto& display = mc.getProgramDisplay();
+    ASSERT_TRUE (display.isVisible());
+    EXPECT_TRUE (display.title.startsWith ("Canal 1")) << display.title;
+    ASSERT_FALSE (display.rows.empty());
+    EXPECT_EQ (display.rows.front().number, 1);
+    EXPECT_TRUE (display.rows.front().highlighted);
+    EXPECT_FALSE (display.rows.front().empty);
+
+    const auto image = keepWindowSnapshot (mc, "main-program-display-880x800");
+    const auto area = display.getBounds();
+    EXPECT_GT (area.getHeight(), 60);
+    EXPECT_GT (meanBrightness (image, area.withTrimmedTop (area.getHeight() / 2)), 3.0f) << "the rows are drawn";
 
     mc.setVisible (false);
     mc.removeFromDesktop();
