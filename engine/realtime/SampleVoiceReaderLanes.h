@@ -172,6 +172,30 @@ constexpr Ints partMask (std::index_sequence<j...>, int p0, int p1, int p2, int 
     return ((c3 * t + c2) * t + c1) * t + y0;
 }
 
+#if defined (__x86_64__) && SAMPLE_VOICE_READER_LANES == 16
+/** Whether any lane lies outside 0 … highest. */
+[[gnu::always_inline]] inline bool anyOutside (Ints v, std::int32_t highest) noexcept
+{
+    const Ints outside = (v < 0) | (v > highest);
+    return _mm512_test_epi32_mask ((__m512i) outside, (__m512i) outside) != 0;
+}
+
+/** The four tap vectors of frames whose taps start at window[offset] (offsets 0 … 28, `needed` − 4 the highest):
+    the window's first `needed` floats are read (the rest is never touched), then each tap is picked out of them. */
+[[gnu::always_inline]] inline void tapsFromWindow (const float* window, int needed, Ints offsets, Floats& ym1, Floats& y0,
+                                                   Floats& y1, Floats& y2) noexcept
+{
+    const __m512 low = _mm512_maskz_loadu_ps ((__mmask16) (needed >= 16 ? 0xffff : (1u << needed) - 1u), window);
+    const __m512 high = needed > 16 ? _mm512_maskz_loadu_ps ((__mmask16) ((1u << (needed - 16)) - 1u), window + 16)
+                                    : _mm512_setzero_ps();
+    const __m512i at = (__m512i) offsets, one = _mm512_set1_epi32 (1);
+    ym1 = (Floats) _mm512_permutex2var_ps (low, at, high);
+    y0 = (Floats) _mm512_permutex2var_ps (low, _mm512_add_epi32 (at, one), high);
+    y1 = (Floats) _mm512_permutex2var_ps (low, _mm512_add_epi32 (at, _mm512_set1_epi32 (2)), high);
+    y2 = (Floats) _mm512_permutex2var_ps (low, _mm512_add_epi32 (at, _mm512_set1_epi32 (3)), high);
+}
+#endif
+
 inline void interpolateFrames (const float* left, const float* right, const std::int32_t* index, const float* fraction,
                                int count, float* outLeft, float* outRight) noexcept
 {
@@ -181,6 +205,33 @@ inline void interpolateFrames (const float* left, const float* right, const std:
     {
         const Floats t = loadLanes (fraction + j);
         Floats a, b, c, d;
+
+#if defined (__x86_64__) && SAMPLE_VOICE_READER_LANES == 16
+        // Where the frames read close together (a step below about 1.8), the taps of all of them lie in 32 floats
+        // from the first frame's first tap: two loads, and each tap vector picked out of them.
+        Ints offsets;
+        std::memcpy (&offsets, index + j, sizeof offsets);
+        const std::int32_t start = index[j];
+        offsets -= start;
+
+        const std::int32_t last = offsets[lanes - 1];
+
+        if (last <= 28 && ! anyOutside (offsets, last))
+        {
+            const int needed = last + 4;
+            tapsFromWindow (left + start - 1, needed, offsets, a, b, c, d);
+            storeLanes (outLeft + j, hermiteLanes (a, b, c, d, t));
+
+            if (right != nullptr)
+            {
+                tapsFromWindow (right + start - 1, needed, offsets, a, b, c, d);
+                storeLanes (outRight + j, hermiteLanes (a, b, c, d, t));
+            }
+
+            continue;
+        }
+#endif
+
         hermiteTaps (left, index + j, a, b, c, d);
         storeLanes (outLeft + j, hermiteLanes (a, b, c, d, t));
 
