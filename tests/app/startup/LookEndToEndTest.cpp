@@ -100,12 +100,26 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
     }
 
     ASSERT_EQ (boxes.size(), 1u) << "the warning box";
-    juce::Thread::sleep (500); // let it paint
 
+    // A loaded machine may map the box before it paints: grab until its panel shows (at most 10 s).
     Shot shot;
     shot.width = boxes[0].width;
     shot.height = boxes[0].height;
-    ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
+    const auto paintedBy = juce::Time::getMillisecondCounter() + 10000;
+
+    for (;;)
+    {
+        juce::Thread::sleep (250);
+        ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
+        int filled = 0;
+
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                filled += distance (shot.at (x, y), 0xff14141au) <= 3 ? 1 : 0;
+
+        if ((float) filled / (float) (shot.width * shot.height) > 0.6f || juce::Time::getMillisecondCounter() > paintedBy)
+            break;
+    }
 
     // Kept to be looked at.
     {
