@@ -13,6 +13,7 @@
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "ui/look/ChordDetect.h"
 
 namespace
 {
@@ -98,6 +99,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 {
     installProcessWideServices();
 
+    // 1. The members exist; the tooltip window joins as a hidden child.
+    addChildComponent (tooltipWindow);
+
     // 2.
     setOpaque (true);
 
@@ -157,15 +161,37 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     midiSide->restoreAtStartup();
     midiSide->routes().rebuildControllerRoutesIfNeeded (true);
 
+    // 12. From here on the stage-safety dock is re-placed whenever the children change.
+    safetyDockReady = true;
+
     // 13. One alert for map files written by a newer version, one for map files that cannot be read at all, one
     // for a settings file that could not be read.
     avisarSobreArquivosDeVersaoFutura();
     showNotice (midiMapNotice (midiSide->store()));
     showNotice (belvarionSettingsNoticeFor (settingsCheck));
 
+    // 14.
+    setUpLiveAndEditButtons();
+
     // 15. MIDI from every enabled input; the saved buffer and rate.
     deviceManager.addMidiInputDeviceCallback ({}, this);
     audioDeviceHost.reapplySavedBufferAndRate();
+
+    // 16, 18.
+    setUpHeaderNavigation();
+    setUpSaveAndScenesButtons();
+
+    // 19. The device bar, and the bottom dock's choice between the channel effects and the played notes.
+    deviceInfoBar.updateTooltip();
+    addAndMakeVisible (deviceInfoBar);
+    bottomDockShowsNotes = settings->getValue ("bottomDock", {}) == "notes";
+
+    // 20–22.
+    setUpToolButtons();
+    setUpStatusAndBrand();
+
+    // 22.
+    setUpProgramDisplay();
 
     // 23.
     startTimer (1000);
@@ -193,13 +219,34 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
 MainComponent::~MainComponent()
 {
+    // Children leave from here on without re-placing the dock.
+    safetyDockReady = false;
     stopTimer();
+
+    // The display's own timer no longer calls into the component.
+    programDisplay.chordTextProvider = nullptr;
+    programDisplay.channelLevelProvider = nullptr;
+
     beginOwnerTeardown();
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
 
     flushMidiMapsAndSaveChain();
+
+    // The meter's hooks read the master processor, which goes with the graph below.
+    if (masterMeter != nullptr)
+        removeChildComponent (masterMeter.get());
+
+    masterMeter.reset();
     detachAudioSide();
+
+    if (dockedEditor != nullptr)
+    {
+        if (dockedEditor->processor.getActiveEditor() == dockedEditor.get())
+            dockedEditor->processor.editorBeingDeleted (dockedEditor.get());
+
+        dockedEditor.reset();
+    }
 
     chain.detachEnginesFromHost();
 
@@ -372,6 +419,62 @@ void MainComponent::setUpSlotRowsAndMasterStrip()
     };
     masterSlider.onDragEnd = [this] { agendarGravacaoDoSetup(); };
     addAndMakeVisible (masterSlider);
+
+    // The docked-editor frame, hidden until an editor is docked.
+    editorTitle.setJustificationType (juce::Justification::centredLeft);
+    addChildComponent (editorTitle);
+    editorViewport.setViewedComponent (&editorHolder, false);
+    editorViewport.setScrollBarThickness (8);
+    addChildComponent (editorViewport);
+    addChildComponent (undockButton);
+    addChildComponent (closeEditorButton);
+
+    // The master output meter: each peak the audio thread gathered is taken once; the clip flag stays until the
+    // meter's clip indicator is clicked; the limiter lights it while it reduces by more than half a decibel.
+    masterMeter = std::make_unique<LevelMeter> (2,
+        [this] (int channel)
+        {
+            return master != nullptr ? master->peakForMainWindow[channel <= 0 ? 0 : 1].exchange (0.0f) : 0.0f;
+        },
+        [this] { return master != nullptr && master->overloadFlag.load(); });
+    masterMeter->limitProvider = [this] { return master != nullptr && master->gainReductionDb.load() < -0.5f; };
+    masterMeter->onClipReset = [this] (const juce::MouseEvent&)
+    {
+        if (master != nullptr)
+            master->overloadFlag.store (false);
+    };
+    masterMeter->clipFollowsSource = 0;
+    masterMeter->repaint();
+    addAndMakeVisible (*masterMeter);
+}
+
+void MainComponent::setUpProgramDisplay()
+{
+    // The chord of the notes the live engine holds, and its channels' levels.
+    programDisplay.chordTextProvider = [this]() -> juce::String
+    {
+        auto* engine = chain.getSolmeaLive();
+
+        if (engine == nullptr)
+            return {};
+
+        bool held[128] {};
+        engine->getHeldNotes (held);
+        return ChordDetect::nameFor (held);
+    };
+
+    programDisplay.channelLevelProvider = [this] (int channel)
+    {
+        // A fixed picture on two channels for checking the display by eye.
+        if (qaOledChannel == 9 && (channel == 7 || channel == 8))
+            return channel == 7 ? 0.12f : 0.88f;
+
+        auto* engine = chain.getSolmeaLive();
+        return engine != nullptr ? engine->getLayerLevelShown (channel) : 0.0f;
+    };
+
+    addAndMakeVisible (programDisplay);
+    qaOledChannel = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_OLED_CHANNEL", {}).getIntValue();
 }
 
 void MainComponent::restoreStartupChain()
@@ -428,13 +531,6 @@ void MainComponent::showNotice (const RecoveryNotice& notice)
 }
 
 //==============================================================================
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff0a0a0du));
-}
-
-void MainComponent::resized() {}
-
 bool MainComponent::isStillLoading() { return false; }
 float MainComponent::getLoadingProgress() { return 1.0f; }
 juce::String MainComponent::getLoadingDetail() { return "Carregando..."; }
@@ -477,13 +573,16 @@ void MainComponent::showLibraries()
     librariesPage = std::make_unique<LibraryCatalogPanel>();
 
     // The page never deletes itself from inside its own callback: the deletion is posted, and dropped when the
-    // component is gone by then. The navigation rail's marks are refreshed here once the rail exists.
+    // component is gone by then; the rail's active marks follow it.
     librariesPage->onClose = [safe = juce::Component::SafePointer<MainComponent> (this)]
     {
         juce::MessageManager::callAsync ([safe]
         {
             if (auto* self = safe.getComponent())
+            {
                 self->librariesPage.reset();
+                self->refreshRailActive();
+            }
         });
     };
 
@@ -494,6 +593,7 @@ void MainComponent::showLibraries()
     };
 
     addAndMakeVisible (*librariesPage);
+    refreshRailActive();
     librariesPage->setBounds (getLocalBounds());
     librariesPage->grabKeyboardFocus();
     librariesPage->toFront (true);

@@ -2,6 +2,9 @@
 
 #include "app/BootRecovery.h"
 #include "app/LoadProgressSource.h"
+#include "app/MainLayout.h"
+#include "app/MainPaintPlan.h"
+#include "app/SafetyDockPlacement.h"
 #include "audio/host/AudioDeviceHost.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/ChainHost.h"
@@ -9,6 +12,10 @@
 #include "audio/host/GraphPlayer.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "midi/MidiSide.h"
+#include "ui/look/DeviceInfoBar.h"
+#include "ui/look/LevelMeter.h"
+#include "ui/look/OledDisplay.h"
+#include "ui/look/PianoVisualState.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,8 +55,35 @@ public:
     MainComponent (bool safeMode, BelvarionMidiMapping::DeferredOwnerTeardownGate* teardownGate);
     ~MainComponent() override;
 
+    void childrenChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    //==============================================================================
+    // Layout (message thread).
+
+    /** The layout state of the last pass: the form, the header and display-row sizes and every area painting
+        and pointer handling read. */
+    const belvarion::mainlayout::MainLayout& getLayout() const noexcept { return layout; }
+
+    /** The child a layout control stands for; null for the ones this window does not hold (yet). */
+    juce::Component* componentFor (belvarion::mainlayout::Control);
+
+    /** Places the stage-safety dock over the current children: at the slot the layout reserved, a picker's
+        header or the top centre over full pages, or, when that would cover a control, the nearest free spot. */
+    void layoutSafetyDock();
+    /** Where the last placement put the dock, and whether it is shown. */
+    belvarion::mainlayout::SafetyDockPlacement getSafetyDockPlacement() const noexcept { return safetyDockPlacement; }
+
+    /** The rail's active marks: Stage, not Mesa, shows as active while the console's Nord Stage editor covers the
+        mixing desk. Called after a page opens or closes and after an editor is docked. */
+    void refreshRailActive();
+
+    /** The brand block's hit area (the About page opens from it). */
+    juce::Rectangle<int> brandArea() const noexcept { return layout.brandArea; }
+
+    /** The header's audio readiness: a current device that is open and playing. */
+    bool audioReadyForPlaying();
 
     // LoadProgressSource (message thread)
     bool isStillLoading() override;
@@ -83,6 +117,13 @@ public:
     LibraryCatalogPanel* getLibrariesPage() const noexcept { return librariesPage.get(); }
     /** Message thread. The one-line status text of the main window. */
     const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
+    /** Message thread. The brand logo (invalid when the embedded picture could not be read). */
+    const juce::Image& getLogoImage() const noexcept { return logoImage; }
+    /** The program display's test channel from "BELVARION_QA_OLED_CHANNEL" (0 when unset or not a number). */
+    int getQaOledChannel() const noexcept { return qaOledChannel; }
+    /** Message thread. The painting caches of the compact logo's shadow and the display-row panel's shadow. */
+    const belvarion::mainpaint::ShadowCache& getLogoShadowCache() const noexcept { return logoShadowImage; }
+    const belvarion::mainpaint::ShadowCache& getPanelShadowCache() const noexcept { return panelShadowImage; }
 
     bool isSafeMode() const noexcept { return safeMode; }
     /** Any thread. */
@@ -138,12 +179,20 @@ public:
     PadProcessor* getPadProcessor() const noexcept { return pad; }
     PadSynthProcessor* getPadSynthProcessor() const noexcept { return padSynthPointer; }
     juce::Slider& getMasterSlider() noexcept { return masterSlider; }
+    /** The main key-state model: every keyboard and every note played into the live engine. */
+    const std::shared_ptr<PianoVisualState>& getPianoVisualState() const noexcept { return pianoVisualState; }
+    DeviceInfoBar& getDeviceInfoBar() noexcept { return deviceInfoBar; }
+    OledDisplay& getProgramDisplay() noexcept { return programDisplay; }
+    /** The master output meter; null once the teardown has deleted it. */
+    LevelMeter* getMasterMeter() const noexcept { return masterMeter.get(); }
 
 private:
     void timerCallback() override;
     void addFixedNodes();
     void setUpMacroKnobs();
     void setUpSlotRowsAndMasterStrip();
+    void setUpProgramDisplay();
+    void applyGlobalSustainToKeyPicture();
     void restoreStartupChain();
     void avisarSobreArquivosDeVersaoFutura();
     /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
@@ -153,12 +202,41 @@ private:
     void closeLibrariesPageForShutdown();
     void detachAudioSide();
 
+    // Header controls set up at construction (MainComponentHeader.cpp).
+    void setUpLiveAndEditButtons();
+    void setUpHeaderNavigation();
+    void setUpSaveAndScenesButtons();
+    void setUpToolButtons();
+    void setUpStatusAndBrand();
+
+    // The layout pass applied to the children (MainComponentLayout.cpp).
+    belvarion::mainlayout::LayoutInput currentLayoutInput();
+    void applyLayout (const belvarion::mainlayout::MainLayout&);
+    void applyDesktopRail (const belvarion::mainlayout::MainLayout&);
+    void clearDesktopRail();
+    void layoutDockedEditor (const belvarion::mainlayout::MainLayout&);
+    void bringToFrontInOrder (const belvarion::mainlayout::MainLayout&);
+    /** The display widgets of the header and the display row (the device bar, the program display and the
+        master meter) take their bounds, visibility and drawing flags here. */
+    void applyDisplayRowWidgets (const belvarion::mainlayout::MainLayout&);
+
+    // Painting (MainComponentPaint.cpp).
+    void paintHeader (juce::Graphics&);
+    void paintBrand (juce::Graphics&);
+    void paintDisplayRow (juce::Graphics&);
+    void paintStatusArea (juce::Graphics&);
+    void paintRackAndLowerArea (juce::Graphics&);
+    /** A panel of the display row when it is showing: the learn panel first, then the program display. */
+    std::optional<juce::Rectangle<int>> shownDisplayRowPanel();
+
     // AudioDeviceHost::Owner
     juce::PropertiesFile* audioSettings() override { return appProperties.getUserSettings(); }
     bool constructing() override { return isConstructing; }
     void showLowRateWarning (const juce::String& message) override;
     // audioPageOpen: the audio and MIDI settings page brings it.
-    // showStageNotice and setAudioStatusTooltip: the main window's header and layout bring them.
+    /** The driver-error and restart-failure text, as the status label's tooltip. */
+    void setAudioStatusTooltip (const juce::String& text) override { statusLabel.setTooltip (text); }
+    // showStageNotice: the stage toast brings it.
 
     // ChainHost::Owner
     juce::PropertiesFile* chainSettings() override { return appProperties.getUserSettings(); }
@@ -167,6 +245,7 @@ private:
     belvarion::audiohost::PadBridgeHostAccess padBridgeHostAccess() override;
     juce::AudioProcessorListener* slotParameterListener() override { return this; }
     juce::ChangeListener* engineChangeListener() override { return this; }
+    std::shared_ptr<PianoVisualState> mainKeyState() override { return pianoVisualState; }
     // setAudioInputSwitch: the main window's header brings it. showPadEditor: the pad editors bring it.
     // closeAudioPage: the audio and MIDI settings page brings it. showSlotEditor: the plug-in editor windows bring it.
 
@@ -198,16 +277,25 @@ private:
     bool masterSliderProportion (double& proportion) override;
     void setMasterSliderFromProportion (double proportion) override;
     void saveChainState() override { chain.saveChainState(); }
-    void setMappingCount (int count) override { midiMappingCount = count; }
+    /** Message thread. The count for the device bar, which repaints only when it changed. */
+    void setMappingCount (int count) override;
+    /** Message thread. The first mapped controller applied lights the keyboard's activity on the device bar. */
+    void markControllerActivity() override;
     juce::AudioProcessorListener* insertParameterListener() override { return this; }
     /** Any thread (MIDI input threads): every note that goes on to the graph is counted in the process-wide host
         key ledger, which the layer engines compare with their own blocks to heal lost note-offs. */
     void recordHostKey (bool noteOff, int channel, int note) override;
-    // observeNote, observeHostNote, setPictureGlobalSustain and resetNotePicture: the key-state display brings them.
+    /** Any thread, lock-free (MIDI input threads, the transport reset): the main key picture follows the road. */
+    void observeNote (const juce::MidiMessage& message) override { pianoVisualState->observe (message); }
+    void observeHostNote (const juce::MidiMessage& message, bool pedalInverted) override
+    {
+        pianoVisualState->observeHost (message, pedalInverted);
+    }
+    void setPictureGlobalSustain (bool latched) override { pianoVisualState->applySustainLatch (latched); }
+    void resetNotePicture() override { pianoVisualState->clearAll(); }
     // The learn hooks (publishLearnControl to showParameterLearnReceipts, learnPanel*, overlayReceipt,
     // noteMidiLearnMapped): the MIDI learn panel brings them.
     // mappingPage*, mappingPageVisible, refreshMidiMappingPanel and describeCCTarget: the MIDI mapping page brings them.
-    // markControllerActivity: the main window's device bar brings it.
     // padPanelRefreshState, padPanelRefreshFromProcessor, padPanelSetButtonMarkers and atualizarEtiquetasDoPad: the
     // pad panel brings them. padEditorRefreshFromProcessor: the pad editors bring it.
     // sceneIsFilled, activeScene, aplicarCena, avisarCenaVazia and the performance panel hooks: the live scenes
@@ -246,6 +334,30 @@ private:
 
     belvarion::audiohost::AudioDeviceHost audioDeviceHost { deviceManager, outputPath.audioInputAuthorised, *this };
 
+    // The header and navigation buttons; what their clicks do is wired with the pages they open.
+    juce::TextButton audioMidiButton { juce::String::fromUTF8 ("Áudio / MIDI") };
+    /** Written by the MIDI input threads and the engines' blocks, read by the displays (lock-free). */
+    const std::shared_ptr<PianoVisualState> pianoVisualState { std::make_shared<PianoVisualState>() };
+    bool bottomDockShowsNotes = false;
+    juce::TextButton liveCamButton { "Live Cam" };
+    juce::TextButton pluginsButton { "Plugins" }, saveButton { "Salvar" }, ombrastButton { "Ombrast" };
+    juce::Colour savedTextColour;
+    juce::TextButton padButton { "Pad" }, librariesButton { "Bibliotecas" }, stageButton { "Stage" },
+                     moreButton { "Mais" };
+
+    // Page state and the overlay pages.
+    bool scenesPageOpen = false;
+    bool padEditorOpen = false;
+    bool quickMappingActive = false;
+    bool clearMapConfirmPending = false;
+    std::unique_ptr<LibraryCatalogPanel> librariesPage;
+
+    juce::TextButton scenesButton;
+    /** The audio page shows it; it is never a child of this component. */
+    juce::ToggleButton audioInputToggle { juce::String::fromUTF8 ("Entrada de áudio (guitarra/mic)") };
+
+    DeviceInfoBar deviceInfoBar;
+
     std::array<juce::Slider, 4> macroSliders;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 4> macroAttachments;
 
@@ -255,13 +367,45 @@ private:
 
     juce::Label masterLabel;
     juce::Slider masterSlider;
+    std::unique_ptr<LevelMeter> masterMeter;
+
+    // The docked editor and its frame: a hosted plug-in's editor gets a toolbar above it, the layer engine's
+    // console fills the area below the header.
+    std::unique_ptr<juce::AudioProcessorEditor> dockedEditor;
+    bool dockedEditorIsLayerEngine = false;
+    juce::Viewport editorViewport;
+    juce::Component editorHolder;
+    juce::Label editorTitle;
+    juce::TextButton undockButton { "Destacar" }, closeEditorButton { "Fechar" };
 
     std::unique_ptr<BelvarionMidiMapping::MidiSide> midiSide;
     int midiMappingCount = 0;
 
-    // The overlay pages and the status line (the main window's header places the label).
-    std::unique_ptr<LibraryCatalogPanel> librariesPage;
+    juce::TextButton liveButton { "Live" };
+    bool midiLearnActive = false;
+    juce::TextButton midiMapButton { "Mapear MIDI" }, clearMapButton { "Limpar map." };
+
+    // Painting caches: the compact logo's shadow and the display-row panel's shadow.
+    belvarion::mainpaint::ShadowCache logoShadowImage, panelShadowImage;
+
+    juce::Image logoImage;
     juce::Label statusLabel;
+    OledDisplay programDisplay;
+    /** Parented to this component (added in the constructor body, once every member exists). */
+    juce::TooltipWindow tooltipWindow { nullptr, 650 };
+
+    // Layout state: every pass recomputes it, except what it keeps between passes (whether the rail was laid
+    // out, where the pad page was last centred).
+    belvarion::mainlayout::MainLayout layout;
+    belvarion::mainlayout::SafetyDockPlacement safetyDockPlacement;
+    /** The pointer is over the brand block or the workspace chip. */
+    bool hotspotHover = false;
+    /** Set once the dock is placed on every change of the children; cleared first at teardown. */
+    bool safetyDockReady = false;
+
+    juce::TextButton undoButton, redoButton, notesButton;
+    /** "BELVARION_QA_OLED_CHANNEL": 9 puts a fixed test picture on the display's channels 7 and 8. */
+    int qaOledChannel = 0;
 
     // Housekeeping and the debounced chain save.
     int timerTickCount = 0;

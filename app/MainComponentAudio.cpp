@@ -139,6 +139,7 @@ void MainComponent::timerCallback()
     const auto now = juce::Time::getMillisecondCounter();
 
     chain.retryDeferredRemovals();
+    applyGlobalSustainToKeyPicture();
 
     for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
         if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
@@ -165,6 +166,25 @@ void MainComponent::timerCallback()
                                   + " mensagem(ns) descartada(s); fila do grafo cheia");
         reportedDroppedMidi = dropped;
     }
+}
+
+void MainComponent::applyGlobalSustainToKeyPicture()
+{
+    // A change of the live engine's global sustain made on screen reaches the key picture within a second even
+    // when nothing is played; the MIDI road is never waited for.
+    auto& st = midiSide->state();
+    const juce::ScopedTryLock callback (st.midiCallbackLock);
+
+    if (! callback.isLocked())
+        return;
+
+    const juce::ScopedTryLock live (BelvarionMidiMapping::liveHandshakeLock());
+
+    if (! live.isLocked())
+        return;
+
+    if (auto* engine = midiSide->targets().liveEngine())
+        pianoVisualState->applySustainLatch (engine->globalSustainOn());
 }
 
 //==============================================================================

@@ -97,6 +97,28 @@ void MainComponent::recordHostKey (bool noteOff, int channel, int note)
     belvarion::HostKeyLedger::app().record (channel, note, noteOff, juce::Time::getMillisecondCounter());
 }
 
+void MainComponent::setMappingCount (int count)
+{
+    midiMappingCount = count;
+    const int shown = juce::jmax (0, count);
+
+    if (deviceInfoBar.mapCount != shown)
+    {
+        deviceInfoBar.mapCount = shown;
+        deviceInfoBar.updateTooltip();
+        deviceInfoBar.repaint();
+    }
+}
+
+void MainComponent::markControllerActivity()
+{
+    if (! deviceInfoBar.keyboardActive)
+    {
+        deviceInfoBar.keyboardActive = true;
+        deviceInfoBar.repaint();
+    }
+}
+
 void MainComponent::padSynthRequestPanic()
 {
     if (padSynthPointer != nullptr)

@@ -1,11 +1,12 @@
 #include "app/SettingsFileGuard.h"
+#include "app/Utf8.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::utf8;
 
     enum class PathKind { nothing, file, other };
 
@@ -19,7 +20,7 @@ namespace
         return S_ISREG (st.st_mode) ? PathKind::file : PathKind::other;
     }
 
-    juce::File freeAsideFile (const juce::File& settings, const juce::String& stamp)
+    juce::File freeGuardAsideFile (const juce::File& settings, const juce::String& stamp)
     {
         const auto base = settings.getFileName() + ".corrupt-" + stamp;
         auto aside = settings.getSiblingFile (base);
@@ -90,7 +91,7 @@ SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const 
 
     check.reason = reasonNotRead (settings);
     const auto bytes = juce::String (settings.getSize());
-    const auto aside = freeAsideFile (settings, stamp);
+    const auto aside = freeGuardAsideFile (settings, stamp);
 
     // A rename keeps every byte (and works for a file this process may not read); the path is then free for the
     // defaults.

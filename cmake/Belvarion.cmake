@@ -23,9 +23,20 @@ target_precompile_headers(belvarion_pch PRIVATE
   <juce_audio_utils/juce_audio_utils.h>
   <juce_cryptography/juce_cryptography.h>)
 
+# Every translation unit pays for loading the precompiled header (hundreds of megabytes), which costs more than
+# compiling most of our files. Compiling each target's sources in batches pays it once per batch.
+option(BELVARION_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(BELVARION_UNITY_BATCH 12 CACHE STRING "Sources per batch when compiling in batches")
+
 function(belvarion_use_pch target)
   target_precompile_headers(${target} REUSE_FROM belvarion_pch)
   target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS})
+  if(BELVARION_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BELVARION_UNITY_BATCH})
+  endif()
+  # The source list of every target, for the test that finds helpers two files of one target both name.
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/batch_sources/${target}.txt"
+       CONTENT "${CMAKE_CURRENT_SOURCE_DIR}\n$<TARGET_PROPERTY:${target},SOURCES>\n")
 endfunction()
 
 # belvarion_add_library(<target> SOURCES ... [DEPENDS ...])

@@ -52,5 +52,6 @@ target_link_libraries(belvarion_juce PUBLIC
   ${CMAKE_DL_LIBS}
   rt)
 
-# The framework's own sources trip many warnings that are not ours to fix.
-target_compile_options(belvarion_juce PRIVATE -w)
+# The framework's own sources trip many warnings that are not ours to fix. Its debug information is left out:
+# it doubles the framework's compile and link time, and a backtrace still names the framework's functions.
+target_compile_options(belvarion_juce PRIVATE -w -g0)

@@ -3,6 +3,7 @@
 // of the transistor, pipe and hybrid families (through configurationRevision).
 
 #include "organ/SolmeaOrganLayerProcessor.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,8 @@ namespace solmeaorgan
 
 namespace
 {
-    float clampUnit (float v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f; }
-
-    float clampFinite (float v, float fallback, float lo, float hi) noexcept
-    {
-        return std::clamp (std::isfinite (v) ? v : fallback, lo, hi);
-    }
+    using math::clampUnit;
+    using math::clampFinite;
 
     // Order of the auto-mix floats kept in autoMixValues.
     enum AutoMixField

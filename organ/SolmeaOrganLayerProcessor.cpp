@@ -1,4 +1,5 @@
 #include "organ/SolmeaOrganLayerProcessor.h"
+#include "organ/OrganMath.h"
 #include "audio/fx/AudioSideThread.h"
 
 #include <algorithm>
@@ -10,9 +11,9 @@ namespace solmeaorgan
 
 namespace
 {
-    float clampUnit (float v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f; }
+    using math::clampUnit;
 
-    bool finiteWithin (float v, float lo, float hi) noexcept { return std::isfinite (v) && v >= lo && v <= hi; }
+    bool finiteInRange (float v, float lo, float hi) noexcept { return std::isfinite (v) && v >= lo && v <= hi; }
 
     float rampCoefficient (double sampleRate, double seconds) noexcept
     {
@@ -53,10 +54,10 @@ bool SolmeaOrganLayerProcessor::validSpec (const SolmeaOrganLayerPrepareSpec& s)
     return std::isfinite (s.sampleRate) && s.sampleRate >= 32000.0 && s.sampleRate <= 192000.0
         && s.maximumBlock >= 1 && s.maximumBlock <= static_cast<std::uint64_t> (std::numeric_limits<int>::max())
         && validQuality (s.quality) && validFamily (s.family)
-        && finiteWithin (s.transistorEngineTrim, 0.0f, 0.25f)
-        && finiteWithin (s.pipeEngineTrim, 0.0f, 0.25f)
-        && finiteWithin (s.pipeTuningA, 400.0f, 480.0f)
-        && finiteWithin (s.pipeStereoWidth, 0.0f, 1.0f);
+        && finiteInRange (s.transistorEngineTrim, 0.0f, 0.25f)
+        && finiteInRange (s.pipeEngineTrim, 0.0f, 0.25f)
+        && finiteInRange (s.pipeTuningA, 400.0f, 480.0f)
+        && finiteInRange (s.pipeStereoWidth, 0.0f, 1.0f);
 }
 
 SolmeaOrganFamily SolmeaOrganLayerProcessor::activeFamily() const noexcept

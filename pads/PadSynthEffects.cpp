@@ -8,7 +8,6 @@ namespace belvarion::pads
 
 namespace
 {
-    constexpr float twoPi = 6.2831853f;
 
     // Reads a line at a fractional position, wrapping the position into the line first.
     inline float readWrapped (const std::vector<float>& line, float position) noexcept

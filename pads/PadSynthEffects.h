@@ -10,6 +10,9 @@
 namespace belvarion::pads
 {
 
+/** One turn in radians, as the pad voices and effects step their phases. */
+inline constexpr float twoPi = 6.2831853f;
+
 /** The pad synthesizer's block effects, in the order they run: a slow stereo chorus followed by a cross-fed stereo
     delay, a three-band tone stage built from one-pole low-passes, and the framework's reverb.
 

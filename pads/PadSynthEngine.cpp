@@ -9,7 +9,6 @@ namespace belvarion::pads
 namespace
 {
     constexpr float pi = 3.14159265f;
-    constexpr float twoPi = 6.2831853f;
 
     // Two-sample polynomial step correction for a discontinuity at phase 0.
     inline float stepCorrection (float t, float dt) noexcept

@@ -39,6 +39,9 @@ bool isHexDigest (const juce::String& text);
     the total is left as it was. */
 bool addWithin (juce::int64& total, juce::int64 add, juce::int64 limit);
 
+/** Disk room counted for every archive entry beyond its bytes (its directory record and the file system's block). */
+inline constexpr juce::int64 entryDiskReserve = 4096;
+
 /** Lower-case hexadecimal SHA-256 of some bytes. */
 juce::String sha256Hex (const void* data, size_t size);
 juce::String sha256HexOfUtf8 (const juce::String& text);

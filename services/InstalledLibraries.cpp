@@ -15,7 +15,7 @@ namespace
 {
     constexpr juce::int64 maxUserFoldersFileBytes = 1024 * 1024;
 
-    juce::File call (const std::function<juce::File()>& place)
+    juce::File resolvedPlace (const std::function<juce::File()>& place)
     {
         return place != nullptr ? place() : juce::File();
     }
@@ -100,7 +100,7 @@ bool containsValidNordPiano (const juce::File& folder)
 bool hasInstalledNordFactoryLibrary()
 {
     const auto places = distributionPlaces();
-    const auto managed = call (places.managedDataFolder);
+    const auto managed = resolvedPlace (places.managedDataFolder);
     const auto managedNord = childOf (managed, "Nord");
 
     if (containsValidNordPiano (managedNord) || containsValidNordPiano (childOf (librariesFolder(), "Nord")))
@@ -129,9 +129,9 @@ bool hasInstalledNordFactoryLibrary()
     if (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_DATA_DIR", {}).trim().isNotEmpty())
         return false;
 
-    return containsValidNordPiano (childOf (call (places.appFolder), "Nord"))
-           || containsValidNordPiano (childOf (call (places.resourcesFolder), "Nord"))
-           || containsValidNordPiano (childOf (call (places.sharedBelvarionFolder), "Nord"));
+    return containsValidNordPiano (childOf (resolvedPlace (places.appFolder), "Nord"))
+           || containsValidNordPiano (childOf (resolvedPlace (places.resourcesFolder), "Nord"))
+           || containsValidNordPiano (childOf (resolvedPlace (places.sharedBelvarionFolder), "Nord"));
 }
 
 bool hasAnyInstalledLibrary()

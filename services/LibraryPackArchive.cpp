@@ -14,7 +14,6 @@ namespace
     using juce::Result;
 
     constexpr int maxEntryNameLength = 4096;
-    constexpr juce::int64 entryDiskReserve = 4096;
     constexpr juce::int64 extractionSpaceMargin = 268435456; // 256 MiB
     constexpr int extractionChunk = 65536;
     constexpr int extractionOutputBuffer = 32768;

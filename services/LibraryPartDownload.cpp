@@ -15,7 +15,6 @@ namespace
     constexpr int connectTimeoutMs = 12000;
     constexpr size_t partWriteBuffer = 16384;
     constexpr juce::int64 spaceMargin = 268435456; // 256 MiB
-    constexpr juce::int64 entryDiskReserve = 4096;
 
     juce::String partLabel (int index, int count)
     {

@@ -67,7 +67,7 @@ namespace
         return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != "..";
     }
 
-    juce::var member (const juce::var& object, const char* name)
+    juce::var commitMember (const juce::var& object, const char* name)
     {
         if (auto* o = object.getDynamicObject())
             return o->getProperty (name);
@@ -77,7 +77,7 @@ namespace
 
     juce::int64 integerMember (const juce::var& object, const char* name)
     {
-        const auto value = member (object, name);
+        const auto value = commitMember (object, name);
         return value.isInt() || value.isInt64() || value.isDouble() ? (juce::int64) value : 0;
     }
 
@@ -123,10 +123,10 @@ namespace
     Result readJournalEntries (const Instrument& instrument, const juce::var& journal, const juce::File& folder,
                                std::vector<CommitEntry>& entries)
     {
-        if (member (journal, "id").toString() != instrument.id)
+        if (commitMember (journal, "id").toString() != instrument.id)
             return Result::fail ("Journal pertence a outro timbre");
 
-        const auto* list = member (journal, "entries").getArray();
+        const auto* list = commitMember (journal, "entries").getArray();
 
         if (list == nullptr || list->isEmpty())
             return Result::fail ("Journal de instalacao invalido");
@@ -139,9 +139,9 @@ namespace
             if (! BelvarionServices::isJsonObject (element))
                 return Result::fail ("Entrada invalida no journal");
 
-            const auto name = member (element, "name").toString();
-            const auto temporary = member (element, "temporary").toString();
-            const auto backup = member (element, "backup").toString();
+            const auto name = commitMember (element, "name").toString();
+            const auto temporary = commitMember (element, "temporary").toString();
+            const auto backup = commitMember (element, "backup").toString();
 
             if (! isPlainFileName (name) || ! temporary.startsWith (temporaryPrefix) || ! backup.startsWith (backupPrefix)
                 || temporary.containsAnyOf ("/\\") || backup.containsAnyOf ("/\\"))
@@ -153,7 +153,7 @@ namespace
             entry.target = folder.getChildFile (name);
             entry.temporary = folder.getChildFile (temporary);
             entry.backup = folder.getChildFile (backup);
-            entry.had_target = (bool) member (element, "had_target");
+            entry.had_target = (bool) commitMember (element, "had_target");
             entries.push_back (entry);
         }
 
@@ -394,7 +394,7 @@ juce::Result recoverInterruptedInstallUnlocked (const Instrument& instrument, co
     if (auto read = readJournalEntries (instrument, journal, installFolder, entries); read.failed())
         return read;
 
-    if (member (journal, "phase").toString() != "committed")
+    if (commitMember (journal, "phase").toString() != "committed")
     {
         if (auto rolledBack = rollbackCommitEntries (entries, true); rolledBack.failed())
             return rolledBack;

@@ -11,8 +11,8 @@ namespace
     using juce::Result;
 
     constexpr juce::int64 spaceMargin = 268435456; // 256 MiB
-    constexpr int retries = 10;
-    constexpr int retryDelayMs = 80;
+    constexpr int deleteRetries = 10;
+    constexpr int deleteRetryDelayMs = 80;
 
     // The timbre ids whose installers are running: two installers of one timbre would write the same archive,
     // part files and staging folder.
@@ -109,10 +109,10 @@ void Installer::removeDownloadArtifacts (const juce::File& area, const juce::Fil
         return;
 
     staging.deleteRecursively (false);
-    safeDeleteFileWithRetry (archive, retries, retryDelayMs);
+    safeDeleteFileWithRetry (archive, deleteRetries, deleteRetryDelayMs);
 
     for (int i = 0; i < (int) instrument.parts.size(); ++i)
-        safeDeleteFileWithRetry (partFileFor (area, i), retries, retryDelayMs);
+        safeDeleteFileWithRetry (partFileFor (area, i), deleteRetries, deleteRetryDelayMs);
 }
 
 juce::Result Installer::install()
@@ -204,7 +204,7 @@ juce::Result Installer::runInstall()
             assembled += part.download_bytes;
             BelvarionServices::reachLibraryInstallPhase ("timbre-part-assembled");
 
-            if (! safeDeleteFileWithRetry (partFile, retries, retryDelayMs))
+            if (! safeDeleteFileWithRetry (partFile, deleteRetries, deleteRetryDelayMs))
                 juce::Logger::writeToLog ("TIMBRE-DOWNLOAD: parte validada sera limpa depois "
                                           + partFile.getFullPathName());
         }
@@ -218,7 +218,7 @@ juce::Result Installer::runInstall()
     if (auto verified = verifyFileHash (archive, instrument.sha256, name); verified.failed())
     {
         if (! cancelled())
-            safeDeleteFileWithRetry (archive, retries, retryDelayMs);
+            safeDeleteFileWithRetry (archive, deleteRetries, deleteRetryDelayMs);
 
         return verified;
     }

@@ -9,7 +9,7 @@ namespace
 {
     constexpr juce::int64 earliestTrustedTime = 1577836800LL; // 2020-01-01
 
-    juce::File serviceChild (const char* name)
+    juce::File stateServiceChild (const char* name)
     {
         const auto folder = serviceFolder();
         return folder == juce::File() ? juce::File() : folder.getChildFile (name);
@@ -46,9 +46,9 @@ std::mutex& updatePolicyStateMutex()
     return mutex;
 }
 
-juce::File updatePolicyStateFile() { return serviceChild ("android-update-policy-state.json"); }
-juce::File updatePolicyCacheFile() { return serviceChild ("android-update-policy-cache.json"); }
-juce::File updatePolicyCacheTimeFile() { return serviceChild ("android-update-policy-cache.time"); }
+juce::File updatePolicyStateFile() { return stateServiceChild ("android-update-policy-state.json"); }
+juce::File updatePolicyCacheFile() { return stateServiceChild ("android-update-policy-cache.json"); }
+juce::File updatePolicyCacheTimeFile() { return stateServiceChild ("android-update-policy-cache.time"); }
 
 AcceptedUpdatePolicyState loadAcceptedUpdatePolicyState()
 {

@@ -5,7 +5,7 @@ namespace belvarion::audiohost
 
 namespace
 {
-    juce::String quoted (const juce::String& text)
+    juce::String inQuotes (const juce::String& text)
     {
         return "\"" + text + "\"";
     }
@@ -89,7 +89,7 @@ AudioDeviceHost::StartupResult AudioDeviceHost::openAtStartup (bool safeMode)
                 + " policy_ok=" + juce::String (result.policyOk ? 1 : 0);
 
     if (result.error.isNotEmpty())
-        line << " initialise_error=" << quoted (result.error);
+        line << " initialise_error=" << inQuotes (result.error);
 
     juce::Logger::writeToLog (line);
     tuneDesktopFirstRunAudio();
@@ -132,8 +132,8 @@ void AudioDeviceHost::handleDeviceChange()
     auto* type = deviceManager.getCurrentDeviceTypeObject();
     auto* device = deviceManager.getCurrentAudioDevice();
 
-    auto line = "AUDIO_CHANGE type=" + quoted (type != nullptr ? type->getTypeName() : juce::String())
-                + " output=" + quoted (setup.outputDeviceName) + " input=" + quoted (setup.inputDeviceName)
+    auto line = "AUDIO_CHANGE type=" + inQuotes (type != nullptr ? type->getTypeName() : juce::String())
+                + " output=" + inQuotes (setup.outputDeviceName) + " input=" + inQuotes (setup.inputDeviceName)
                 + " inChannels=" + juce::String (setup.inputChannels.countNumberOfSetBits())
                 + " inputAuthorised=" + juce::String (authorised.load() ? 1 : 0)
                 + " inputPolicyOk=" + juce::String (policyOk ? 1 : 0)
@@ -141,9 +141,9 @@ void AudioDeviceHost::handleDeviceChange()
                 + " rate=" + BelvarionAudioRatePolicy::streamText (setup.sampleRate);
 
     if (device != nullptr && device->isOpen())
-        line << " open=yes " << quoted (device->getName());
+        line << " open=yes " << inQuotes (device->getName());
     else if (device != nullptr)
-        line << " open=NO (parado) " << quoted (device->getName());
+        line << " open=NO (parado) " << inQuotes (device->getName());
     else
         line << " open=NO";
 
@@ -278,8 +278,8 @@ void AudioDeviceHost::declareDeviceLost (const juce::String& reason)
     blocksSeen = false;
     quietTicks = 0;
 
-    juce::Logger::writeToLog ("AUDIO_DEVICE_LOST type=" + quoted (lostType)
-                              + " device=" + quoted (device != nullptr ? device->getName() : juce::String())
+    juce::Logger::writeToLog ("AUDIO_DEVICE_LOST type=" + inQuotes (lostType)
+                              + " device=" + inQuotes (device != nullptr ? device->getName() : juce::String())
                               + " reason=" + reason);
 
     setHealthy (false);
@@ -325,7 +325,7 @@ void AudioDeviceHost::tryReopenLostDevice()
     if (error.isNotEmpty() || ! deviceOpenAndPlaying())
     {
         if (error != lastReopenError)
-            juce::Logger::writeToLog ("AUDIO_DEVICE_REOPEN_FAILED type=" + quoted (lostType) + " error=" + quoted (error));
+            juce::Logger::writeToLog ("AUDIO_DEVICE_REOPEN_FAILED type=" + inQuotes (lostType) + " error=" + inQuotes (error));
 
         lastReopenError = error;
 
@@ -340,8 +340,8 @@ void AudioDeviceHost::tryReopenLostDevice()
     setHealthy (true);
     lastAudioError.clear();
     owner.setAudioStatusTooltip ({});
-    juce::Logger::writeToLog ("AUDIO_DEVICE_REOPENED type=" + quoted (lostType)
-                              + " device=" + quoted (deviceManager.getCurrentAudioDevice()->getName()));
+    juce::Logger::writeToLog ("AUDIO_DEVICE_REOPENED type=" + inQuotes (lostType)
+                              + " device=" + inQuotes (deviceManager.getCurrentAudioDevice()->getName()));
 }
 
 void AudioDeviceHost::setHealthy (bool healthy)
@@ -400,8 +400,8 @@ void AudioDeviceHost::reconnectAudioOutputIfAvailable()
     }
 
     const auto error = deviceManager.setAudioDeviceSetup (setup, false);
-    juce::Logger::writeToLog ("AUDIO_AUTORECONNECT output=" + quoted (chosen)
-                              + (error.isEmpty() ? juce::String (" ok") : " error=" + quoted (error)));
+    juce::Logger::writeToLog ("AUDIO_AUTORECONNECT output=" + inQuotes (chosen)
+                              + (error.isEmpty() ? juce::String (" ok") : " error=" + inQuotes (error)));
 
     if (deviceManager.getCurrentAudioDevice() != nullptr)
         lastAudioError.clear();

@@ -2,6 +2,7 @@
 
 #include "audio/host/ChainHost.h"
 #include "audio/host/ChainStateXml.h"
+#include "audio/host/PianoKeyDisplay.h"
 #include "audio/fx/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "midi/MidiSide.h"
@@ -234,7 +235,7 @@ void ChainHost::openEditorForSlot (int s)
 }
 
 //==============================================================================
-void ChainHost::configureNewEngine (VedizurProcessor& engine, VedizurMidiAccess* access, int instance)
+std::shared_ptr<PianoVisualState> ChainHost::configureNewEngine (VedizurProcessor& engine, VedizurMidiAccess* access, int instance)
 {
     auto& hooks = engine.hostHooks;
     hooks.setMappingCounters (midiSide != nullptr ? &midiSide->targets().topologyGeneration() : nullptr, mappingReaderCount);
@@ -265,6 +266,13 @@ void ChainHost::configureNewEngine (VedizurProcessor& engine, VedizurMidiAccess*
         if (contentHooks.startEntriesScan)
             contentHooks.startEntriesScan (engine);
     }
+
+    // The engine's own key picture, fed by its audio blocks, and the main one, fed with what is played into it.
+    auto own = std::make_shared<PianoVisualState>();
+    auto main = owner.mainKeyState();
+    engine.setKeyDisplays (std::make_shared<PianoKeyDisplay> (own),
+                           main != nullptr ? std::make_shared<PianoKeyDisplay> (std::move (main)) : nullptr);
+    return own;
 }
 
 void ChainHost::loadInternalVedizur (int s, const juce::MemoryBlock* state, int instance)
@@ -282,7 +290,7 @@ void ChainHost::loadInternalVedizur (int s, const juce::MemoryBlock* state, int 
 
     auto engine = std::make_unique<VedizurProcessor>();
     auto access = std::make_unique<VedizurMidiAccess> (*engine);
-    configureNewEngine (*engine, access.get(), instance);
+    auto keyState = configureNewEngine (*engine, access.get(), instance);
 
     if (state != nullptr && state->getSize() > 0)
         engine->setStateInformation (state->getData(), (int) state->getSize());
@@ -300,13 +308,14 @@ void ChainHost::loadInternalVedizur (int s, const juce::MemoryBlock* state, int 
         return;
     }
 
-    commitEngine (s, *enginePointer, node->nodeID, instance, std::move (access));
+    commitEngine (s, *enginePointer, node->nodeID, instance, std::move (access), std::move (keyState));
 }
 
 void ChainHost::commitEngine (int s, VedizurProcessor& engine, NodeID node, int instance,
-                              std::unique_ptr<VedizurMidiAccess> access)
+                              std::unique_ptr<VedizurMidiAccess> access, std::shared_ptr<PianoVisualState> keyState)
 {
     auto& slot = slots[(size_t) s];
+    slot.engineKeyState = std::move (keyState);
     slot.nodeId = node;
     slot.slotId = slotIdForInstance (instance);
     const int transposeIndex = engine.gtransp != nullptr ? engine.gtransp->getParameterIndex() : -1;
@@ -418,6 +427,7 @@ bool ChainHost::unloadSlot (int s)
         slot.transposeParameterIndex = -1;
         slot.mappingIdentity.clear();
         slot.processor.store (nullptr);
+        slot.engineKeyState.reset();
 
         if (midiSide != nullptr)
             midiSide->targets().clearSlot (s);
@@ -549,6 +559,7 @@ void ChainHost::clearAllSlotsAndGraph()
         slot.engineAccess.reset();
         slot.retiringEngineAccess.reset();
         slot.retiringNodeId = {};
+        slot.engineKeyState.reset();
     }
 }
 

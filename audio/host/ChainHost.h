@@ -12,6 +12,7 @@
 
 class MasterProcessor;
 class PadProcessor;
+struct PianoVisualState;
 class PadSynthProcessor;
 class VedizurProcessor;
 
@@ -52,6 +53,10 @@ struct ChainSlot
 
     /** The layer engine as the MIDI side sees it, while one is in the slot (and while it retires). */
     std::unique_ptr<VedizurMidiAccess> engineAccess, retiringEngineAccess;
+
+    /** The key-state model the slot's layer engine feeds from its audio blocks (the engine panels read it), while a
+        layer engine is in the slot. */
+    std::shared_ptr<PianoVisualState> engineKeyState;
 };
 
 /** What the layer engines of the four slots need from the sample libraries. Each member may be empty; the
@@ -99,6 +104,9 @@ public:
         virtual void closeAudioPage() {}
         /** Shows the slot's editor (floating window to the front, or docked). */
         virtual void showSlotEditor (int slot) {}
+        /** The main key-state model, which every placed layer engine also feeds with the messages injected into
+            it; null when there is none. */
+        virtual std::shared_ptr<PianoVisualState> mainKeyState() { return nullptr; }
     };
 
     ChainHost (juce::AudioProcessorGraph& graph, juce::KnownPluginList& knownPlugins,
@@ -170,8 +178,10 @@ private:
     bool captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out);
     void reselectChooser (int slot);
     void refreshInsertMappingCaches();
-    void commitEngine (int slot, VedizurProcessor& engine, NodeID node, int instance, std::unique_ptr<VedizurMidiAccess> access);
-    void configureNewEngine (VedizurProcessor& engine, VedizurMidiAccess* access, int instance);
+    void commitEngine (int slot, VedizurProcessor& engine, NodeID node, int instance, std::unique_ptr<VedizurMidiAccess> access,
+                       std::shared_ptr<PianoVisualState> keyState);
+    /** Gives a new engine its hooks and its key displays; returns the engine's own key-state model. */
+    std::shared_ptr<PianoVisualState> configureNewEngine (VedizurProcessor& engine, VedizurMidiAccess* access, int instance);
     bool isQuarantined (const juce::PluginDescription& description) const;
     static int instanceForSlotId (const juce::String& id);
     static juce::String slotIdForInstance (int instance);

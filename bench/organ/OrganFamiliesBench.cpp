@@ -18,14 +18,14 @@ using namespace solmeaorgan;
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 128;
+    constexpr double benchRate = 48000.0;
+    constexpr int benchBlock = 128;
 
     std::unique_ptr<SolmeaOrganLayerProcessor> preparedOrgan (SolmeaOrganFamily family, std::uint8_t quality)
     {
         auto organ = std::make_unique<SolmeaOrganLayerProcessor>();
         SolmeaOrganLayerPrepareSpec spec;
-        spec.sampleRate = sampleRate;
+        spec.sampleRate = benchRate;
         spec.maximumBlock = 8192;
         spec.quality = quality;
         spec.family = family;
@@ -35,7 +35,7 @@ namespace
     /** Holds the notes, lets the attacks settle, then times blocks of 128 samples. */
     void run (benchmark::State& state, SolmeaOrganLayerProcessor& organ, int channel, int firstNote, int count)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize), aux (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, benchBlock), aux (2, benchBlock);
         juce::MidiBuffer notes, none;
 
         for (int i = 0; i < count; ++i)
@@ -52,7 +52,7 @@ namespace
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.counters["RTF"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / sampleRate,
+        state.counters["RTF"] = benchmark::Counter (static_cast<double> (state.iterations()) * benchBlock / benchRate,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["voices"] = static_cast<double> (organ.diagnostics().activeVoices);
     }
@@ -88,7 +88,7 @@ namespace
         organ->setPipeCoupler (0, 1, true);
         organ->setPipeCoupler (0, 2, true);
 
-        juce::AudioBuffer<float> buffer (2, blockSize), aux (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, benchBlock), aux (2, benchBlock);
         juce::MidiBuffer on, off, none;
 
         for (int i = 0; i < 60; ++i)
@@ -124,7 +124,7 @@ namespace
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.counters["RTF"] = benchmark::Counter (static_cast<double> (blocks) * blockSize / sampleRate,
+        state.counters["RTF"] = benchmark::Counter (static_cast<double> (blocks) * benchBlock / benchRate,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["pipes"] = static_cast<double> (pipes);
     }

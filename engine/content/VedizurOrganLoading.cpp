@@ -7,6 +7,7 @@
 // rendering sees a half-changed organ.
 
 #include "engine/content/SolmeaOrganLayerSource.h"
+#include "engine/content/ProgrammaticChange.h"
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 #include "organ/BoundedValueTreeReader.h"
@@ -31,12 +32,7 @@ namespace
     }
 
     /** Raised while the engine writes its own parameters, so MIDI learn can tell them from the user's moves. */
-    struct ProgrammaticChange
-    {
-        explicit ProgrammaticChange (std::atomic<int>& d) : depth (d) { ++depth; }
-        ~ProgrammaticChange() { --depth; }
-        std::atomic<int>& depth;
-    };
+    using belvarion::engine::ProgrammaticChange;
 
     /** The organ's rotary mode for the layer's rotary choice ("Slow", "Stop", "Fast"): 1 slow, 0 stop, 2 fast. */
     float organRotaryModeFor (int choiceIndex) noexcept

@@ -2,6 +2,7 @@
 // with processing suspended, and retiring players the audio thread may still have seen to the message thread.
 
 #include "engine/content/SoundFontLayerPlayer.h"
+#include "engine/content/ProgrammaticChange.h"
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 
@@ -10,12 +11,7 @@ namespace
     constexpr const char* soundFontCategory = "SOUNDFONTS";
     constexpr int soundFontVoices = 256;
 
-    struct ProgrammaticChange
-    {
-        explicit ProgrammaticChange (std::atomic<int>& d) : depth (d) { ++depth; }
-        ~ProgrammaticChange() { --depth; }
-        std::atomic<int>& depth;
-    };
+    using belvarion::engine::ProgrammaticChange;
 }
 
 bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults)

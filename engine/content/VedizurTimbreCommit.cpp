@@ -4,18 +4,14 @@
 // stays short and nothing is allocated while the callback lock is held.
 
 #include "engine/content/OrganLayerControls.h"
+#include "engine/content/ProgrammaticChange.h"
 #include "engine/content/TimbreZone.h"
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 
 namespace
 {
-    struct ProgrammaticChange
-    {
-        explicit ProgrammaticChange (std::atomic<int>& d) : depth (d) { ++depth; }
-        ~ProgrammaticChange() { --depth; }
-        std::atomic<int>& depth;
-    };
+    using belvarion::engine::ProgrammaticChange;
 
     /** A key still held when the new zones arrive: it sounds again on them. */
     struct HeldKeyRestart

@@ -3,16 +3,12 @@
 // it (programmaticChangeDepth is raised for the duration).
 
 #include "engine/content/TimbreZone.h"
+#include "engine/content/ProgrammaticChange.h"
 #include "engine/state/VedizurProcessor.h"
 
 namespace
 {
-    struct ProgrammaticChange
-    {
-        explicit ProgrammaticChange (std::atomic<int>& d) : depth (d) { ++depth; }
-        ~ProgrammaticChange() { --depth; }
-        std::atomic<int>& depth;
-    };
+    using belvarion::engine::ProgrammaticChange;
 
     // The organ's catalogue parameter "organ.rotary.mode": 0 stop, 1 slow, 2 fast, 3 brake.
     constexpr int organRotaryModeId = 44;

@@ -12,7 +12,7 @@ using namespace SampleVoiceReaders;
 
 namespace
 {
-    inline bool isZero (const float (&pair)[2]) noexcept
+    inline bool tailIsZero (const float (&pair)[2]) noexcept
     {
         return pair[0] == 0.0f && pair[1] == 0.0f;
     }
@@ -103,7 +103,7 @@ void SampleVoiceRenderer::renderSlow (SampleVoice& v, const Source& src, int n, 
         float outL = l * v.fadeIn * m * v.gain * e;
         float outR = r * v.fadeIn * m * v.gain * e;
 
-        if (! isZero (v.stealTail))
+        if (! tailIsZero (v.stealTail))
         {
             outL += v.stealTail[0];
             outR += v.stealTail[1];
@@ -142,7 +142,7 @@ void SampleVoiceRenderer::handleMiss (SampleVoice& v, SampleStreamer::VoiceStrea
     if (stream != nullptr && stream->post ((int64_t) std::floor (v.position)))
         streamRequest = true;
 
-    if (! isZero (v.lastOutput))
+    if (! tailIsZero (v.lastOutput))
     {
         const int m = std::min ((int) std::floor (0.005 * pool.sampleRate), n);
 

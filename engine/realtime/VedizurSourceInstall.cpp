@@ -7,13 +7,13 @@
 
 namespace
 {
-    bool validLayer (int layer) noexcept { return layer >= 0 && layer < VedizurProcessor::numLayers; }
+    bool layerInRange (int layer) noexcept { return layer >= 0 && layer < VedizurProcessor::numLayers; }
 }
 
 std::unique_ptr<belvarion::engine::SoundFontLayerSource>
 VedizurProcessor::setLayerSoundFontPlayer (int layer, std::unique_ptr<belvarion::engine::SoundFontLayerSource> player)
 {
-    if (! validLayer (layer))
+    if (! layerInRange (layer))
         return player;
 
     const belvarion::engine::SuspendScope suspended (*this);
@@ -26,7 +26,7 @@ VedizurProcessor::setLayerSoundFontPlayer (int layer, std::unique_ptr<belvarion:
 std::unique_ptr<belvarion::engine::OrganLayerSource>
 VedizurProcessor::setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::engine::OrganLayerSource> organ)
 {
-    if (! validLayer (layer))
+    if (! layerInRange (layer))
         return organ;
 
     const belvarion::engine::SuspendScope suspended (*this);
@@ -40,7 +40,7 @@ VedizurProcessor::setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::
 std::unique_ptr<belvarion::engine::NordEffectUnit>
 VedizurProcessor::setLayerNordEffectUnit (int layer, std::unique_ptr<belvarion::engine::NordEffectUnit> unit)
 {
-    if (! validLayer (layer))
+    if (! layerInRange (layer))
         return unit;
 
     const belvarion::engine::SuspendScope suspended (*this);

@@ -17,7 +17,7 @@ namespace
     constexpr float twoPiTimes2600 = 16336.282f;
     constexpr float ln100 = 4.605f;
 
-    inline bool bitwiseEqual (float a, float b) noexcept
+    inline bool sameBits (float a, float b) noexcept
     {
         uint32_t x, y;
         std::memcpy (&x, &a, sizeof x);
@@ -201,7 +201,7 @@ float VoiceFilter::updateCoefficients (const FilterSettings& s, int note, int ve
 
     if (s.nordMode)
     {
-        if (s.type != kernelType || s.drive != kernelDriveArg || ! bitwiseEqual (fc, kernelCutoff) || ! bitwiseEqual (res, kernelRes))
+        if (s.type != kernelType || s.drive != kernelDriveArg || ! sameBits (fc, kernelCutoff) || ! sameBits (res, kernelRes))
         {
             kernel.setControl (s.type, fc, res, s.drive);
             kernelType = s.type;

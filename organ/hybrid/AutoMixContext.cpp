@@ -1,4 +1,5 @@
 #include "organ/hybrid/AutoMixContext.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +9,10 @@ namespace solmeaorgan
 
 namespace
 {
-    float clampFinite (float v, float fallback, float lo, float hi) noexcept
-    {
-        return std::clamp (std::isfinite (v) ? v : fallback, lo, hi);
-    }
+    using math::clampFinite;
+    using math::smoothstep;
 
     float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
-    float smoothstep (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
 
     /** How much of a context input counts: an S-curve from `start` over `span`. */
     float shaped (float envelope, float start, float span) noexcept { return smoothstep (clamp01 ((envelope - start) / span)); }

@@ -1,4 +1,5 @@
 #include "organ/hybrid/WorshipHybridEngine.h"
+#include "organ/OrganMath.h"
 
 #include "organ/hybrid/SoftProtect.h"
 
@@ -11,14 +12,15 @@ namespace solmeaorgan
 
 namespace
 {
+    using math::smoothstep;
+
     constexpr float twoPiFloat = 6.2831855f;
     constexpr std::uint64_t stateBSeedTag = 0x4253544154455345ull;
 
-    float clamp01 (float v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.35f; }
-    float smoothstep (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
+    float unitOrDefault (float v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.35f; }
     float flushTiny (float v) noexcept { return std::abs (v) < 1.0e-20f ? 0.0f : v; }
 
-    int eventPriority (EventType type) noexcept { return type == EventType::allNotesOff ? 1 : 0; }
+    int hybridEventPriority (EventType type) noexcept { return type == EventType::allNotesOff ? 1 : 0; }
 
     /** One smoothing step; within 1e-8 of the target, or once a float step no longer moves it, it has arrived. */
     float glide (float current, float target, float coefficient) noexcept
@@ -36,7 +38,7 @@ WorshipHybridEngine::WorshipHybridEngine() noexcept
 
 float WorshipHybridEngine::organTrimForIntensity (float value) noexcept
 {
-    const auto i = clamp01 (value);
+    const auto i = unitOrDefault (value);
     return 1.0f - 0.08f * smoothstep (std::clamp ((i - 0.55f) / 0.45f, 0.0f, 1.0f));
 }
 
@@ -71,7 +73,7 @@ bool WorshipHybridEngine::prepare (const WorshipHybridPrepareSpec& newSpec) noex
     c3200 = corner (3200.0);
     dcPole = static_cast<float> (std::exp (-twoPiFloat * 8.0 / spec.sampleRate));
 
-    intensity = clamp01 (intensity);
+    intensity = unitOrDefault (intensity);
     outputGainSetting = std::isfinite (outputGainSetting) ? std::clamp (outputGainSetting, 0.0f, 1.5f) : 0.92f;
     trimCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.090 * fs)));
     gainCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.045 * fs)));
@@ -124,7 +126,7 @@ bool WorshipHybridEngine::prepareState (EngineState& state, std::uint64_t seed) 
     state.tonewheel.parameters().setPlain (OrganParam::quality, static_cast<float> (spec.quality));
     state.autoMix.setParameters (autoMixSettings);
     state.autoMix.setControlFrame (controls);
-    applyIntensityTo (state, clamp01 (intensity));
+    applyIntensityTo (state, unitOrDefault (intensity));
     state.filters[0] = state.filters[1] = ContextFilterState {};
     state.prepared = true;
     return true;
@@ -171,7 +173,7 @@ void WorshipHybridEngine::applyIntensityTo (EngineState& state, float value) noe
 
 void WorshipHybridEngine::setWorshipIntensity (float value) noexcept
 {
-    intensity = clamp01 (value);
+    intensity = unitOrDefault (value);
     trimTarget = organTrimForIntensity (intensity);
 
     if (! prepared)
@@ -309,14 +311,14 @@ bool WorshipHybridEngine::insertEvent (const NoteEvent& e) noexcept
     if (! prepared || queueCount >= static_cast<std::uint64_t> (eventCapacity))
         return refuse();
 
-    const auto priority = eventPriority (e.type);
+    const auto priority = hybridEventPriority (e.type);
     auto pos = queueCount;
 
     while (pos > 0)
     {
         const auto& prev = queue[pos - 1];
 
-        if (prev.sampleOffset > e.sampleOffset || (prev.sampleOffset == e.sampleOffset && eventPriority (prev.type) > priority))
+        if (prev.sampleOffset > e.sampleOffset || (prev.sampleOffset == e.sampleOffset && hybridEventPriority (prev.type) > priority))
         {
             queue[pos] = prev;
             --pos;

@@ -1,4 +1,5 @@
 #include "organ/hybrid/WorshipLayerEngine.h"
+#include "organ/OrganMath.h"
 
 #include "organ/OrganEventQueue.h"
 
@@ -10,7 +11,9 @@ namespace solmeaorgan
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    using math::twoPi;
+    using math::clampFinite;
+
     constexpr std::uint64_t defaultSeed = 0x574F52534849504Cull;
 
     // level, attack, release, low note, high note, velocity depth, expression depth, width, high-pass, low-pass,
@@ -26,11 +29,6 @@ namespace
     };
 
     constexpr double detuneRatio[3] = { 1.00066447, 1.00135839, 1.0021106 };
-
-    float clampFinite (float v, float fallback, float lo, float hi) noexcept
-    {
-        return std::clamp (std::isfinite (v) ? v : fallback, lo, hi);
-    }
 
     float smooth01 (float x) noexcept
     {

@@ -2,6 +2,7 @@
 // voice, and rendering onto the main and auxiliary pairs through each layer's band filter.
 
 #include "organ/hybrid/WorshipLayerEngine.h"
+#include "organ/OrganMath.h"
 
 #include "organ/hybrid/SoftProtect.h"
 
@@ -13,13 +14,11 @@ namespace solmeaorgan
 
 namespace
 {
+    using math::clampFinite;
+
     constexpr float voiceScale = 0.105f;
     constexpr float invSqrt2 = 0.70710677f;
 
-    float clampFinite (float v, float fallback, float lo, float hi) noexcept
-    {
-        return std::clamp (std::isfinite (v) ? v : fallback, lo, hi);
-    }
 }
 
 void WorshipLayerEngine::applyEvent (const WorshipEvent& e) noexcept

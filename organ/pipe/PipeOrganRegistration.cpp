@@ -3,6 +3,7 @@
 // note slots, and the per-sample control stage that smooths all of it and runs the tremulant and wind generators.
 
 #include "organ/pipe/PipeOrganRowJob.h"
+#include "organ/OrganMath.h"
 
 #include "organ/OrganTypes.h"
 
@@ -15,7 +16,7 @@ namespace solmeaorgan
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    using math::twoPi;
 
     constexpr PipeRankDefinition rankTable[pipeRankCount] = {
         { { 1, 0.46f, 0.3f, 0.2f, 0.14f, 0.1f, 0.072f, 0.052f, 0.037f, 0.027f, 0.019f, 0.013f }, 0, 8, 95, 58, 0.2f, 13, 0.07f, 1.25f, 0.86f, 0, 0, 0.82f },

@@ -26,7 +26,7 @@ namespace
     constexpr float windDemandPerPipe = 0.0026f;
     constexpr int celesteCountLimit = 96;
 
-    inline float softLimit (float y) noexcept { return 0.97f * y / std::sqrt (y * y + 1.0f); }
+    inline float renderSoftLimit (float y) noexcept { return 0.97f * y / std::sqrt (y * y + 1.0f); }
 
     inline float swellGainOf (int manual, float swell) noexcept
     {
@@ -119,7 +119,7 @@ bool PipeOrganEngine::render (const PipeOrganAudioBlockView& view) noexcept
                 }
                 else
                 {
-                    m = softLimit ((dryLeft + dryRight) * 0.70710677f);
+                    m = renderSoftLimit ((dryLeft + dryRight) * 0.70710677f);
                     left[index] = m;
                     peak = std::max (peak, std::abs (m));
                 }

@@ -1,4 +1,5 @@
 #include "organ/tonewheel/HarmonicPercussion.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@ namespace solmeaorgan
 
 namespace
 {
-    bool within (float v, float lo, float hi) noexcept { return v >= lo && v <= hi; }
+    using math::within;
 }
 
 float HarmonicPercussion::decayCoefficient (double sampleRate, double ms) noexcept

@@ -1,4 +1,5 @@
 #include "organ/tonewheel/KeyContacts.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,15 +9,11 @@ namespace solmeaorgan
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    using math::twoPi;
+    using math::validRate;
+    using math::within;
+
     constexpr float twoPiF = 6.2831855f;
-
-    bool validRate (double sampleRate) noexcept
-    {
-        return std::isfinite (sampleRate) && sampleRate >= 32000.0 && sampleRate <= 384000.0;
-    }
-
-    bool within (float v, float lo, float hi) noexcept { return v >= lo && v <= hi; }
 
     // The sounding notes of a keying object: a dense list of notes and, for every note, its index in that list
     // (-1 when it is silent), so that a note joins and leaves in constant time.

@@ -1,4 +1,5 @@
 #include "organ/tonewheel/OrganAmpCab.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,7 @@ namespace solmeaorgan
 
 namespace
 {
-    float sanitised (float v, float fallback, float lo, float hi) noexcept
-    {
-        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
-    }
+    using math::sanitised;
 }
 
 OrganAmpCalibration OrganAmpCab::calibration (OrganAmpProfile profile) noexcept

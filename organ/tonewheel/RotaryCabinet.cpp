@@ -1,4 +1,5 @@
 #include "organ/tonewheel/RotaryCabinet.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +9,13 @@ namespace solmeaorgan
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    using math::twoPi;
+    using math::sanitised;
+
     constexpr float hornRadiusSeconds = 0.000501458f;
     constexpr float drumRadiusSeconds = 0.000720117f;
 
-    float sanitised (float v, float fallback, float lo, float hi) noexcept
-    {
-        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
-    }
-
-    float wrapPhase (float p, float fallback) noexcept
+    float wrapRotorPhase (float p, float fallback) noexcept
     {
         if (! std::isfinite (p))
             p = fallback;
@@ -26,7 +24,7 @@ namespace
         return p >= 1.0f ? 0.0f : p;
     }
 
-    float sinPoly (float t) noexcept
+    float rotorSin (float t) noexcept
     {
         const auto t2 = t * t;
         return t * (1.0f + t2 * (-1.0f / 6.0f + t2 * (1.0f / 120.0f - t2 / 5040.0f)));
@@ -101,8 +99,8 @@ bool RotaryCabinet::prepare (const RotaryPrepareSpec& newSpec) noexcept
     }
 
     spec = newSpec;
-    spec.hornInitialPhase = wrapPhase (spec.hornInitialPhase, 0.083f);
-    spec.drumInitialPhase = wrapPhase (spec.drumInitialPhase, 0.617f);
+    spec.hornInitialPhase = wrapRotorPhase (spec.hornInitialPhase, 0.083f);
+    spec.drumInitialPhase = wrapRotorPhase (spec.drumInitialPhase, 0.617f);
     fs = dsp::effectRate (spec.sampleRate);
 
     crossover.coefficient = dsp::timeConstantCoefficient (fs, 0.055);
@@ -334,8 +332,8 @@ void RotaryCabinet::process (float* left, float* right, std::uint64_t count) noe
         // 5. Microphone angles.
         const auto a = 1.12f * wid;
         const auto b = 0.8064f * wid;
-        const auto sa = sinPoly (a), ca = cosPoly (a);
-        const auto sb = sinPoly (b), cb = cosPoly (b);
+        const auto sa = rotorSin (a), ca = cosPoly (a);
+        const auto sb = rotorSin (b), cb = cosPoly (b);
 
         // 6. Rotating sources, left (+) and right (-).
         const auto hornSinL = hornSin * ca + hornCos * sa, hornCosL = hornCos * ca - hornSin * sa;

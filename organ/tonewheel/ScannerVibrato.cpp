@@ -1,4 +1,5 @@
 #include "organ/tonewheel/ScannerVibrato.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +9,10 @@ namespace solmeaorgan
 
 namespace
 {
+    using math::sanitised;
+
     constexpr float tapShape[18] = { 0.0f, 0.34202f, 0.642788f, 0.866025f, 0.984808f, 0.984808f, 0.866025f, 0.642788f, 0.34202f,
                                      0.0f, -0.34202f, -0.642788f, -0.866025f, -0.984808f, -0.984808f, -0.866025f, -0.642788f, -0.34202f };
-
-    float sanitised (float v, float fallback, float lo, float hi) noexcept
-    {
-        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
-    }
 
     // Taylor polynomial of sin t for 0 <= t <= pi/2.
     float sinPoly (float t) noexcept

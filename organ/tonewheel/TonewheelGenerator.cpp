@@ -1,4 +1,5 @@
 #include "organ/tonewheel/TonewheelGenerator.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +9,8 @@ namespace solmeaorgan
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
-    bool validRate (double sampleRate) noexcept
-    {
-        return std::isfinite (sampleRate) && sampleRate >= 32000.0 && sampleRate <= 384000.0;
-    }
+    using math::twoPi;
+    using math::validRate;
 
     float clampUnitOrZero (float v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f; }
 }

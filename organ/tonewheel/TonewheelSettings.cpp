@@ -3,6 +3,7 @@
 // amplifier and rotary cabinet. Runs at prepare and at the start of every block whose store revision moved.
 
 #include "organ/tonewheel/TonewheelOrganEngine.h"
+#include "organ/OrganMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace
     // 0 for position 0, then 3 dB per step up to 1.0 at position 8 (position 1 at -21 dB).
     constexpr float drawbarCurve[9] = { 0.0f, 0.0891251f, 0.125893f, 0.177828f, 0.251189f, 0.354813f, 0.501187f, 0.707946f, 1.0f };
 
-    float clamp01 (float x) noexcept { return std::isfinite (x) ? std::clamp (x, 0.0f, 1.0f) : 0.0f; }
+    using math::clampUnit;
 
     /** A choice row rounded by truncating x + 0.5. */
     int roundedChoice (float x) noexcept
@@ -55,9 +56,9 @@ void TonewheelOrganEngine::updateBlockTargets (const OrganParameterSnapshot& s) 
     drawbarTarget[18 + 0] = drawbarGain (s[OrganParam::pedal16]);
     drawbarTarget[18 + 2] = drawbarGain (s[OrganParam::pedal8]);
 
-    expressionTarget = clamp01 (s[OrganParam::expression]);
+    expressionTarget = clampUnit (s[OrganParam::expression]);
     masterTarget = decibelsToGain (s[OrganParam::masterGain]);
-    clickLevel = clamp01 (s[OrganParam::contactsClick]);
+    clickLevel = clampUnit (s[OrganParam::contactsClick]);
 
     const bool polyphonic = s[OrganParam::pedalMode] >= 0.5f;
 
@@ -77,21 +78,21 @@ void TonewheelOrganEngine::updateBlockTargets (const OrganParameterSnapshot& s) 
 void TonewheelOrganEngine::configureCharacter (const OrganParameterSnapshot& s) noexcept
 {
     const auto profile = roundedChoice (s[OrganParam::tonewheelProfile]);
-    const auto a = clamp01 (s[OrganParam::characterAge]);
-    const auto l = clamp01 (s[OrganParam::characterLeakage]);
-    const auto c = clamp01 (s[OrganParam::characterCrosstalk]);
+    const auto a = clampUnit (s[OrganParam::characterAge]);
+    const auto l = clampUnit (s[OrganParam::characterLeakage]);
+    const auto c = clampUnit (s[OrganParam::characterCrosstalk]);
 
     TonewheelCharacterParameters p;
-    p.hum = clamp01 (s[OrganParam::characterHum]);
-    p.transformer = clamp01 (s[OrganParam::transformer]);
+    p.hum = clampUnit (s[OrganParam::characterHum]);
+    p.transformer = clampUnit (s[OrganParam::transformer]);
     p.humHz = 60.0f;
     p.smoothingMs = 40.0f;
 
     switch (profile)
     {
         case 0:  p.age = 0.45f * a; p.leakage = 0.55f * l; p.crosstalk = 0.55f * c; p.noise = 0.0f; break;
-        case 1:  p.age = clamp01 (a + 0.2f); p.leakage = clamp01 (l + 0.1f); p.crosstalk = clamp01 (c + 0.08f); p.noise = 0.07f; break;
-        case 2:  p.age = clamp01 (a + 0.38f); p.leakage = clamp01 (l + 0.22f); p.crosstalk = clamp01 (c + 0.2f); p.noise = 0.16f; break;
+        case 1:  p.age = clampUnit (a + 0.2f); p.leakage = clampUnit (l + 0.1f); p.crosstalk = clampUnit (c + 0.08f); p.noise = 0.07f; break;
+        case 2:  p.age = clampUnit (a + 0.38f); p.leakage = clampUnit (l + 0.22f); p.crosstalk = clampUnit (c + 0.2f); p.noise = 0.16f; break;
         default: p.age = a; p.leakage = l; p.crosstalk = c; p.noise = 0.0f; break;
     }
 
@@ -119,11 +120,11 @@ void TonewheelOrganEngine::configureScanner (const OrganParameterSnapshot& s) no
     p.character = 0;
     p.rate = 1.0f;
     p.depth = 1.0f;
-    p.mix = clamp01 (s[OrganParam::scannerMix]);
+    p.mix = clampUnit (s[OrganParam::scannerMix]);
     p.spread = spec.quality == 0 ? 0.08f : 0.16f;
-    p.age = clamp01 (s[OrganParam::characterAge]);
+    p.age = clampUnit (s[OrganParam::characterAge]);
     p.noise = 0.0f;
-    p.intensity = clamp01 (s[OrganParam::worshipIntensity]);
+    p.intensity = clampUnit (s[OrganParam::worshipIntensity]);
     p.output = 1.0f;
 
     scanners[0].setParameters (p);
@@ -138,18 +139,18 @@ void TonewheelOrganEngine::configureAmp (const OrganParameterSnapshot& s) noexce
 
     OrganAmpParameters p;
     p.profile = static_cast<OrganAmpProfile> (profile <= 0 ? 0 : profile == 1 ? 1 : profile <= 3 ? 2 : 3);
-    p.drive = clamp01 (s[OrganParam::driveAmount]);
+    p.drive = clampUnit (s[OrganParam::driveAmount]);
 
     if (profile == 3)
-        p.drive = clamp01 (p.drive + 0.18f);
+        p.drive = clampUnit (p.drive + 0.18f);
 
-    p.transformer = 0.24f + 0.3f * clamp01 (s[OrganParam::transformer]);
-    p.sag = 0.16f + 0.38f * clamp01 (s[OrganParam::characterAge]);
+    p.transformer = 0.24f + 0.3f * clampUnit (s[OrganParam::transformer]);
+    p.sag = 0.16f + 0.38f * clampUnit (s[OrganParam::characterAge]);
     p.lowCut = 0.24f;
-    p.tone = clamp01 (s[OrganParam::ampTone]);
+    p.tone = clampUnit (s[OrganParam::ampTone]);
     p.presence = 0.42f;
     p.cabinet = 0.62f;
-    p.intensity = clamp01 (s[OrganParam::worshipIntensity]);
+    p.intensity = clampUnit (s[OrganParam::worshipIntensity]);
     p.output = 0.92f;
     p.compensateDrive = true;
     p.softClip = true;
@@ -158,12 +159,12 @@ void TonewheelOrganEngine::configureAmp (const OrganParameterSnapshot& s) noexce
 
 void TonewheelOrganEngine::configureRotary (const OrganParameterSnapshot& s) noexcept
 {
-    const auto I = clamp01 (s[OrganParam::worshipIntensity]);
+    const auto I = clampUnit (s[OrganParam::worshipIntensity]);
 
     RotaryParameters p;
     p.speedMode = static_cast<RotarySpeedMode> (std::clamp (roundedChoice (s[OrganParam::rotaryMode]), 0, 3));
     p.perspective = I > 0.72f ? 4 : 1;
-    p.mix = clamp01 (s[OrganParam::rotaryMix]);
+    p.mix = clampUnit (s[OrganParam::rotaryMix]);
     p.crossoverHz = s[OrganParam::rotaryCrossover];
     p.hornLevel = decibelsToGain (s[OrganParam::rotaryHornLevel]);
     p.drumLevel = decibelsToGain (s[OrganParam::rotaryDrumLevel]);
@@ -178,11 +179,11 @@ void TonewheelOrganEngine::configureRotary (const OrganParameterSnapshot& s) noe
     p.brakeSeconds = 0.22f;
     p.dopplerDepth = 0.72f;
     p.amplitudeDepth = 0.66f;
-    p.micDistance = clamp01 (s[OrganParam::rotaryMicDistance]);
-    p.stereoWidth = clamp01 (s[OrganParam::rotaryStereoWidth]);
+    p.micDistance = clampUnit (s[OrganParam::rotaryMicDistance]);
+    p.stereoWidth = clampUnit (s[OrganParam::rotaryStereoWidth]);
     p.cabinetBody = 0.34f;
     p.darkness = 0.22f;
-    p.room = 0.32f * clamp01 (s[OrganParam::rotaryRoom]);
+    p.room = 0.32f * clampUnit (s[OrganParam::rotaryRoom]);
     p.intensity = I;
     p.outputGain = 0.9f;
     p.reverseRotation = false;

@@ -1,4 +1,5 @@
 #include "organ/transistor/TransistorOrganEngine.h"
+#include "organ/OrganMath.h"
 
 #include "organ/OrganEventQueue.h"
 #include "organ/OrganTypes.h"
@@ -12,12 +13,13 @@ namespace solmeaorgan
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    using math::twoPi;
+
     constexpr double ln2 = 0.69314718055994530942;
     constexpr std::uint64_t releaseNoiseTag = 0xD1B54A32D192ED03ull;
 
-    float unitOrZero (float v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f; }
-    bool within (double v, double lo, double hi) noexcept { return std::isfinite (v) && v >= lo && v <= hi; }
+    using math::clampUnit;
+    bool settingWithin (double v, double lo, double hi) noexcept { return std::isfinite (v) && v >= lo && v <= hi; }
 
     const TransistorProfileRecord profiles[3] = {
         { { { 0.82f, 0.05f, 0.13f, 0.78f }, { 0.72f, 0.1f, 0.18f, 0.82f }, { 0.08f, 0.76f, 0.16f, 0.74f }, { 0.74f, 0.03f, 0.23f, 0.54f },
@@ -88,9 +90,9 @@ std::array<float, transistorTabCount> TransistorOrganEngine::defaultTabLevels (T
 
 bool TransistorOrganEngine::validSpec (const TransistorOrganPrepareSpec& s) noexcept
 {
-    return within (s.sampleRate, 32000.0, 384000.0) && s.maximumBlock >= 1 && s.maximumBlock <= 8192 && s.profile <= 2
-        && within (s.outputTrim, 0.0, 0.25) && within (s.drive, 0.0, 1.0) && within (s.vibratoDepth, 0.0, 1.0)
-        && within (s.stereoWidth, 0.0, 1.0);
+    return settingWithin (s.sampleRate, 32000.0, 384000.0) && s.maximumBlock >= 1 && s.maximumBlock <= 8192 && s.profile <= 2
+        && settingWithin (s.outputTrim, 0.0, 0.25) && settingWithin (s.drive, 0.0, 1.0) && settingWithin (s.vibratoDepth, 0.0, 1.0)
+        && settingWithin (s.stereoWidth, 0.0, 1.0);
 }
 
 float TransistorOrganEngine::smoothingCoefficient (double sampleRate, double ms) noexcept
@@ -377,12 +379,12 @@ void TransistorOrganEngine::setProfile (TransistorOrganProfile p, bool loadDefau
 void TransistorOrganEngine::setTabLevel (TransistorOrganTab tab, float level) noexcept
 {
     if (tab < transistorTabCount)
-        tabTarget[tab] = unitOrZero (level);
+        tabTarget[tab] = clampUnit (level);
 }
 
-void TransistorOrganEngine::setVibratoDepth (float depth) noexcept { spec.vibratoDepth = unitOrZero (depth); }
-void TransistorOrganEngine::setDrive (float d) noexcept { spec.drive = unitOrZero (d); }
-void TransistorOrganEngine::setStereoWidth (float w) noexcept { spec.stereoWidth = unitOrZero (w); }
+void TransistorOrganEngine::setVibratoDepth (float depth) noexcept { spec.vibratoDepth = clampUnit (depth); }
+void TransistorOrganEngine::setDrive (float d) noexcept { spec.drive = clampUnit (d); }
+void TransistorOrganEngine::setStereoWidth (float w) noexcept { spec.stereoWidth = clampUnit (w); }
 
 void TransistorOrganEngine::setOutputTrim (float trim) noexcept
 {

@@ -15,7 +15,7 @@ namespace
         return size == SizeClass::small ? small : (size == SizeClass::middle ? middle : large);
     }
 
-    const juce::Colour desktopGrey { 0xffa3a1adu };
+    const juce::Colour greyOnDesktop { 0xffa3a1adu };
 }
 
 LibraryPackCard::LibraryPackCard (BelvarionServices::LibraryPack p, bool isOnline, juce::String connection)
@@ -193,7 +193,7 @@ void LibraryPackCard::paint (juce::Graphics& g)
     if (meta.isNotEmpty())
     {
         auto metaLine = column.removeFromTop (juce::jmin (column.getHeight(), bySize (size, 13, 16, 18)));
-        g.setColour (desktop ? desktopGrey : juce::Colours::white.withAlpha (0.42f));
+        g.setColour (desktop ? greyOnDesktop : juce::Colours::white.withAlpha (0.42f));
         g.setFont (juce::Font (size == SizeClass::small ? 9.5f : 11.5f));
         g.drawText (meta, metaLine, juce::Justification::centredLeft, true);
     }
@@ -202,7 +202,7 @@ void LibraryPackCard::paint (juce::Graphics& g)
     const auto description = installing ? progressText
                                         : (errorText.isNotEmpty() ? errorText
                                                                   : BelvarionAndroidDezav::descriptionHintForPack (pack.id, pack.description));
-    g.setColour (desktop ? desktopGrey : juce::Colours::white.withAlpha (0.62f));
+    g.setColour (desktop ? greyOnDesktop : juce::Colours::white.withAlpha (0.62f));
     g.setFont (juce::Font (bySize (size, 10.5f, 12.0f, 12.5f)));
     g.drawFittedText (description, column, juce::Justification::topLeft, size == SizeClass::large ? 3 : 2, 0.8f);
 

@@ -1,11 +1,14 @@
 // Starts a JACK server with its dummy driver (a private server name, so parallel runs never meet), then the real
 // Belvarion executable under a private X server on that device with the engine's self-test, and checks the device,
-// the self-test run with its summary line, and a clean close that promotes the healthy audio setup.
+// the self-test run with its summary line, a clean close that promotes the healthy audio setup, and the main
+// window's status pill on that device.
 
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "app/MainLayout.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -302,4 +305,49 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
     EXPECT_EQ (store.getIntValue ("audioSetupHealthy"), 1);
     EXPECT_TRUE (store.getValue ("audioSetupGood").contains ("deviceType=\"JACK\""));
+}
+
+TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)
+{
+    saveJackSetup();
+    setEnv ("BELVARION_SELFTEST", "1");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
+    setEnv ("BELVARION_QA_WINDOW", "1280x720");
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    setEnv ("BELVARION_QA_WINDOW", {});
+    ASSERT_TRUE (lines.contains ("AUDIO_STARTUP input_authorised=0 setup_inputs=0 active_inputs=0 callback_input_forwarding=0 policy_ok=1"))
+        << lines.joinIntoString ("\n");
+
+    juce::String windowLine;
+
+    for (auto& line : lines)
+        if (line.startsWith ("WINDOW: outer="))
+            windowLine = line;
+
+    // The rail's layout for the content's size, placed where the content stands on the screen.
+    const auto content = mainContentOnScreen (windowLine, "1280x720");
+    belvarion::mainlayout::LayoutInput in;
+    in.width = content.getWidth();
+    in.height = content.getHeight();
+    in.onlyInstrument = true;
+    const auto l = belvarion::mainlayout::computeMainLayout (in);
+    ASSERT_TRUE (l.desktopRail);
+    const auto pill = l.statusArea + content.getPosition();
+
+    // The device runs from before the first paint: the pill is green from the start, never amber.
+    juce::Image screen;
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        screen = grabScreen();
+        return screen.isValid() && shareNear (screen, pill, juce::Colour (0xff3ddc84u), 40) > 0.005f;
+    }, 15000)) << "no green dot in " << pill.toString();
+    EXPECT_EQ (shareNear (screen, pill, juce::Colour (0xfff4b73bu), 40), 0.0f);
+    EXPECT_GT (shareNear (screen, { pill.getX() + 4, pill.getCentreY() - 6, 4, 12 }, juce::Colour (0xff0f1f17u), 16), 0.9f);
+
+    app.sendSignal (SIGTERM);
+    EXPECT_TRUE (app.waitForExit (8000));
 }

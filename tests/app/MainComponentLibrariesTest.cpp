@@ -24,7 +24,12 @@ TEST (MainComponentLibraries, OnePageOverTheWholeComponentClosedThroughThePosted
     EXPECT_EQ (page->getParentComponent(), &mc);
     EXPECT_EQ (page->getBounds(), mc.getLocalBounds());
     EXPECT_TRUE (page->isVisible());
-    EXPECT_EQ (mc.getChildren().getLast(), page) << "in front of everything else";
+
+    // In front of everything else. Only the tooltip window lies above it: the framework keeps that one always on
+    // top, so that the page's own tips show over the page.
+    for (int i = mc.getIndexOfChildComponent (page) + 1; i < mc.getNumChildComponents(); ++i)
+        EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (mc.getChildComponent (i)), nullptr)
+            << "in front of everything else but the tooltip window";
 
     mc.showLibraries();
     EXPECT_EQ (mc.getLibrariesPage(), page) << "an open page is kept";

@@ -1,10 +1,12 @@
 // Starts the real Belvarion executable under a private X server with the log on standard output, and checks the
-// whole start, close and crash-recovery paths from the outside.
+// whole start, close and crash-recovery paths from the outside, and the main window as it shows on the screen.
 
 #include "app/BootRecovery.h"
+#include "app/MainLayout.h"
 #include "plugins/BelvarionPluginScanner.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -362,3 +364,86 @@ TEST (ScannerWorkerEndToEnd, TheWorkstationExecutableScansAsTheWorkerAndTheListB
     EXPECT_LE (::waitpid (-1, &status, WNOHANG), 0) << "a scanner child was left unreaped";
 }
 #endif
+
+TEST_F (ShellEndToEnd, TheMainWindowShowsItsFormsAtTheQaSizes)
+{
+    using belvarion::mainlayout::computeMainLayout;
+    using belvarion::mainlayout::LayoutInput;
+
+    struct Case { const char* size; bool shell, rail; };
+
+    for (const auto& c : { Case { "800x700", false, false }, Case { "950x700", true, false }, Case { "1280x720", true, true } })
+    {
+        setEnv ("BELVARION_QA_WINDOW", c.size);
+        ChildRunner app;
+        auto lines = startWorkstation (app);
+        juce::String windowLine;
+
+        for (auto& line : lines)
+            if (line.startsWith ("WINDOW: outer="))
+                windowLine = line;
+
+        ASSERT_TRUE (windowLine.isNotEmpty()) << lines.joinIntoString ("\n");
+
+        // The content on screen and the layout the main component computes for its size (a first start: the
+        // built-in engine alone in the chain).
+        const auto content = mainContentOnScreen (windowLine, c.size);
+        ASSERT_FALSE (content.isEmpty()) << windowLine;
+        LayoutInput in;
+        in.width = content.getWidth();
+        in.height = content.getHeight();
+        in.onlyInstrument = true;
+        const auto l = computeMainLayout (in);
+        ASSERT_EQ (l.desktopShell, c.shell) << c.size;
+        ASSERT_EQ (l.desktopRail, c.rail) << c.size;
+
+        auto on = [&content] (juce::Rectangle<int> r) { return r + content.getPosition(); };
+        const auto border = on ({ l.contentArea.getX(), l.headerHeight - 1, l.contentArea.getWidth(), 1 });
+
+        // Wait for the first paint: the header's border line shows.
+        juce::Image screen;
+        const bool painted = pumpUntil ([&]
+        {
+            screen = grabScreen();
+            return screen.isValid() && shareNear (screen, border, juce::Colour (0xff22222bu)) > 0.9f;
+        }, 15000);
+
+        if (auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {})); folder.isDirectory() && screen.isValid())
+        {
+            juce::PNGImageFormat png;
+            auto file = folder.getChildFile (juce::String ("e2e-") + c.size + ".png");
+            file.deleteFile();
+
+            if (auto out = file.createOutputStream())
+                png.writeImageToStream (screen.getClippedImage (content), *out);
+        }
+
+        ASSERT_TRUE (painted) << c.size << ": the header was not drawn at " << border.toString();
+
+        // The header band.
+        if (c.shell && ! c.rail)
+            EXPECT_GT (shareNear (screen, on ({ 200, 53, 500, 3 }), juce::Colour (0xff18181eu)), 0.9f) << c.size;
+        else
+            EXPECT_LT (meanBrightness (screen, on ({ l.contentArea.getX() + 200, 0, 300, 3 })), 40.0f) << c.size;
+
+        // The rack: the instrument's card and the master strip's card.
+        const auto card = l.slotAreas[0];
+        EXPECT_GT (shareNear (screen, on ({ card.getX() + 24, card.getBottom() - 20, card.getWidth() - 48, 12 }),
+                             juce::Colour (0xff14141au)), 0.9f) << c.size;
+        const auto master = l.masterArea;
+        EXPECT_GT (shareNear (screen, on ({ master.getX() + 24, master.getY() + 4, master.getWidth() - 48, 6 }),
+                             juce::Colour (0xff14141au)), 0.9f) << c.size;
+
+        if (c.rail)
+        {
+            // The rail's background between its tools and the dock's slot, and the amber pill without a device.
+            EXPECT_GT (shareNear (screen, on ({ 8, 400, 68, 40 }), juce::Colour (0xff0f0f13u)), 0.9f);
+            EXPECT_GT (shareNear (screen, on (l.statusArea), juce::Colour (0xfff4b73bu), 40), 0.005f);
+            EXPECT_EQ (shareNear (screen, on (l.statusArea), juce::Colour (0xff3ddc84u), 40), 0.0f);
+        }
+
+        quitWorkstation (app);
+    }
+
+    setEnv ("BELVARION_QA_WINDOW", {});
+}

@@ -9,7 +9,7 @@ using Library = VedizurTimbreLibrary;
 
 namespace
 {
-    void touch (const juce::File& file)
+    void touchFile (const juce::File& file)
     {
         file.getParentDirectory().createDirectory();
         file.replaceWithText ("x");
@@ -22,9 +22,9 @@ namespace
             Library::entriesCacheFile().deleteFile();
             Library::entriesCacheFile().getParentDirectory().createDirectory();
             library = freshFolder ("cacheLib");
-            touch (library.getChildFile ("Bells/a.wav"));
-            touch (library.getChildFile ("Bells/b.wav"));
-            touch (library.getChildFile ("Pads/Warm/a.wav"));
+            touchFile (library.getChildFile ("Bells/a.wav"));
+            touchFile (library.getChildFile ("Bells/b.wav"));
+            touchFile (library.getChildFile ("Pads/Warm/a.wav"));
             libraries.add ({ "Solmea Live", library });
             entries = Library::scanVedizur (library, nullptr);
 
@@ -132,12 +132,12 @@ TEST_F (IndexCache, TheSignatureFollowsTheLibrariesAndEveryFolderTheScanReads)
     const auto deep = library.getChildFile ("Pads/Warm/Deeper");
     const auto warmJson = library.getChildFile ("Pads/Warm/timbre.json");
     const Change changes[] = {
-        { "a timbre folder added two levels down", [&] { touch (deep.getChildFile ("a.wav")); },
+        { "a timbre folder added two levels down", [&] { touchFile (deep.getChildFile ("a.wav")); },
                                                    [&] { deep.deleteRecursively(); } },
-        { "a file added to a nested timbre", [&] { touch (library.getChildFile ("Pads/Warm/b.wav")); },
+        { "a file added to a nested timbre", [&] { touchFile (library.getChildFile ("Pads/Warm/b.wav")); },
                                              [&] { library.getChildFile ("Pads/Warm/b.wav").deleteFile(); } },
         { "a file removed from a nested timbre", [&] { library.getChildFile ("Pads/Warm/a.wav").deleteFile(); },
-                                                 [&] { touch (library.getChildFile ("Pads/Warm/a.wav")); } },
+                                                 [&] { touchFile (library.getChildFile ("Pads/Warm/a.wav")); } },
         { "a nested file renamed", [&] { library.getChildFile ("Pads/Warm/a.wav").moveFileTo (library.getChildFile ("Pads/Warm/c.wav")); },
                                    [&] { library.getChildFile ("Pads/Warm/c.wav").moveFileTo (library.getChildFile ("Pads/Warm/a.wav")); } },
         { "a top-level folder added", [&] { library.getChildFile ("New Timbre").createDirectory(); },
@@ -162,8 +162,8 @@ TEST_F (IndexCache, TheSignatureFollowsTheLibrariesAndEveryFolderTheScanReads)
     folder.createDirectory();
     library.getChildFile ("Bells/__MACOSX").createDirectory();
     const auto withDeepFolders = Library::librariesSignature (libraries);
-    touch (folder.getChildFile ("Below/a.wav"));
-    touch (library.getChildFile ("Bells/__MACOSX/a.wav"));
+    touchFile (folder.getChildFile ("Below/a.wav"));
+    touchFile (library.getChildFile ("Bells/__MACOSX/a.wav"));
     EXPECT_EQ (Library::librariesSignature (libraries), withDeepFolders);
 }
 
@@ -172,7 +172,7 @@ TEST_F (IndexCache, ATimbreAddedOrRemovedInANestedFolderMakesTheCacheUnusable)
     Library::saveEntriesCache (libraries, entries);
     ASSERT_TRUE (loads());
 
-    touch (library.getChildFile ("Pads/Warm/Deeper/a.wav"));
+    touchFile (library.getChildFile ("Pads/Warm/Deeper/a.wav"));
     EXPECT_FALSE (loads()) << "a timbre added below the top level";
     library.getChildFile ("Pads/Warm/Deeper").deleteRecursively();
 
@@ -203,7 +203,7 @@ TEST_F (IndexCache, AVanishedFileRejectsTheWholeCache)
     ASSERT_TRUE (library.getChildFile ("Bells/b.wav").deleteFile());
     EXPECT_FALSE (loads());
 
-    touch (library.getChildFile ("Bells/b.wav"));
+    touchFile (library.getChildFile ("Bells/b.wav"));
     Library::saveEntriesCache (libraries, entries);
     ASSERT_TRUE (loads());
     ASSERT_TRUE (library.getChildFile ("Bells/a.wav").deleteFile());
@@ -352,7 +352,7 @@ TEST_F (IndexCache, SizeLimitAndASilentFailedWrite)
 
     // A non-empty folder in the file's place cannot be replaced: nothing is logged.
     Library::entriesCacheFile().deleteFile();
-    touch (Library::entriesCacheFile().getChildFile ("blocker"));
+    touchFile (Library::entriesCacheFile().getChildFile ("blocker"));
     LogCapture log;
     Library::saveEntriesCache (libraries, entries);
     EXPECT_TRUE (log.linesStartingWith ("BIBLIOTECA: indice atualizado").isEmpty());

@@ -21,7 +21,7 @@ namespace
         writeText (folder.getChildFile (".belvarion-library.json"), json);
     }
 
-    bool link (const juce::File& at, const juce::File& target)
+    bool makeLink (const juce::File& at, const juce::File& target)
     {
         return target.createSymbolicLink (at, true);
     }
@@ -125,19 +125,19 @@ TEST (LibraryFolders, RecursiveSearchesEndOnSymbolicLinkLoops)
 
     const auto veltrin = folderAt (places.userRoot, "VELTRIN");
     const auto inner = folderAt (veltrin, "a/b");
-    ASSERT_TRUE (link (inner.getChildFile ("up"), veltrin));
-    ASSERT_TRUE (link (veltrin.getChildFile ("self"), veltrin));
+    ASSERT_TRUE (makeLink (inner.getChildFile ("up"), veltrin));
+    ASSERT_TRUE (makeLink (veltrin.getChildFile ("self"), veltrin));
 
     EXPECT_EQ (Library::veltrinSamplesFolder(), veltrin);
 
     const auto vavazoz = folderAt (places.app, "Vavazoz");
-    ASSERT_TRUE (link (folderAt (vavazoz, "x").getChildFile ("back"), vavazoz));
+    ASSERT_TRUE (makeLink (folderAt (vavazoz, "x").getChildFile ("back"), vavazoz));
     EXPECT_EQ (Library::worshipSamplesFolder(), vavazoz);
 
     // A link that leads somewhere new is followed.
     const auto elsewhere = freshFolder ("elsewhere");
     folderAt (elsewhere, "Choir Pads");
-    ASSERT_TRUE (link (vavazoz.getChildFile ("linked"), elsewhere));
+    ASSERT_TRUE (makeLink (vavazoz.getChildFile ("linked"), elsewhere));
     EXPECT_EQ (Library::worshipSamplesFolder(), vavazoz.getChildFile ("linked/Choir Pads"));
 }
 

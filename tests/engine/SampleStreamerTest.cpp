@@ -7,11 +7,6 @@ using belvarion::test::freshFolder;
 
 namespace
 {
-    juce::MidiMessage on (int channel, int note, int velocity = 100)
-    {
-        return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
-    }
-
     /** A sample whose every frame differs, so a frame read from the wrong place shows. */
     juce::AudioBuffer<float> rampingSample (int frames, int channels = 2)
     {

@@ -6,11 +6,6 @@ using namespace voicetest;
 
 namespace
 {
-    juce::MidiMessage on (int channel, int note, int velocity = 100)
-    {
-        return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
-    }
-
     std::function<void (juce::MidiBuffer&, int)> noteAtStart (int note, int velocity = 100)
     {
         return [=] (juce::MidiBuffer& m, int at) { if (at == 0) m.addEvent (on (1, note, velocity), 0); };

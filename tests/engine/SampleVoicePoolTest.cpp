@@ -4,16 +4,6 @@
 
 using namespace voicetest;
 
-namespace
-{
-    juce::MidiMessage on (int channel, int note, int velocity = 100)
-    {
-        return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
-    }
-
-    juce::MidiMessage off (int channel, int note) { return juce::MidiMessage::noteOff (channel, note); }
-}
-
 TEST (SampleVoicePool, RenderedVoiceSoundsAtThePitchOfItsKey)
 {
     struct Case { int note; float cents; double zoneRate; double expectedHz; };

@@ -10,12 +10,6 @@ using namespace voicetest;
 
 namespace
 {
-    juce::MidiMessage on (int channel, int note, int velocity = 100)
-    {
-        return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
-    }
-
-    juce::MidiMessage off (int channel, int note) { return juce::MidiMessage::noteOff (channel, note); }
     juce::MidiMessage cc (int channel, int number, int value) { return juce::MidiMessage::controllerEvent (channel, number, value); }
 
     std::vector<float> left (const Rig& rig, int layer, int n)

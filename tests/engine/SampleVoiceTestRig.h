@@ -242,6 +242,13 @@ struct Rig
     std::array<std::array<float, 128>, 14> velocityGains {};
 };
 
+inline juce::MidiMessage on (int channel, int note, int velocity = 100)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
+}
+
+inline juce::MidiMessage off (int channel, int note) { return juce::MidiMessage::noteOff (channel, note); }
+
 inline juce::MidiBuffer midiOf (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
 {
     juce::MidiBuffer midi;

@@ -1,4 +1,5 @@
 #include "engine/state/VedizurProcessor.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@ using Library = VedizurTimbreLibrary;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::test::utf8;
 }
 
 TEST (TimbreNaming, PrettyLabelTable)

@@ -39,7 +39,7 @@ namespace
         return juce::MemoryBlock (bytes, std::strlen (bytes)).toBase64Encoding();
     }
 
-    juce::MemoryBlock capture (VedizurProcessor& e)
+    juce::MemoryBlock captureState (VedizurProcessor& e)
     {
         juce::MemoryBlock b;
         b.append ("stale", 5);   // the capture replaces whatever the block held
@@ -88,7 +88,7 @@ TEST (VedizurStateCapture, FreshEngineWritesTheDefaultDocumentByteForByte)
 
     doc << "</VEDIZUR2>";
 
-    const auto bytes = capture (*engine);
+    const auto bytes = captureState (*engine);
     expectSameBytes (bytes, wrapped (doc));
     EXPECT_FALSE (engine->stateCaptureFailed.load());
 
@@ -223,7 +223,7 @@ TEST (VedizurStateCapture, EveryKindOfLayerAndSlotWritesItsOwnAttributes)
         << defaultLayer (13, "Pad Et&#233;reo", "Vavazoz")
         << "</VEDIZUR2>";
 
-    expectSameBytes (capture (e), wrapped (doc));
+    expectSameBytes (captureState (e), wrapped (doc));
     EXPECT_FALSE (e.stateCaptureFailed.load());
 }
 
@@ -243,12 +243,12 @@ TEST (VedizurStateCapture, SuspendsOnlyWhenAPluginCanBeReached)
     engine->insertPlugins[5] = std::move (insert);
     ASSERT_TRUE (engine->requiresSuspensionForStateCapture());
 
-    capture (*engine);
+    captureState (*engine);
     EXPECT_TRUE (watched->engineWasSuspendedDuringStateCall);
     EXPECT_FALSE (engine->isSuspended()) << "the capture resumes what it suspended";
 
     engine->suspendProcessing (true);
-    capture (*engine);
+    captureState (*engine);
     EXPECT_TRUE (engine->isSuspended()) << "an engine suspended by someone else stays suspended";
     engine->suspendProcessing (false);
 
@@ -257,7 +257,7 @@ TEST (VedizurStateCapture, SuspendsOnlyWhenAPluginCanBeReached)
     instrument->watchedEngine = engine.get();
     auto* synth = instrument.get();
     engine->layers[8].instrument = std::move (instrument);
-    capture (*engine);
+    captureState (*engine);
     EXPECT_EQ (synth->stateCalls, 1);
     EXPECT_TRUE (synth->engineWasSuspendedDuringStateCall);
     EXPECT_FALSE (engine->isSuspended());
@@ -270,7 +270,7 @@ TEST (VedizurStateCapture, APluginThatThrowsLeavesAnEmptyBlockAndACompleteDocume
     engine->layers[6].instrument = std::make_unique<FakePluginInstance> ("BrokenSynth", juce::MemoryBlock(), true);
     engine->layers[6].vstId = "VST3-BrokenSynth-1";
 
-    const auto bytes = capture (*engine);
+    const auto bytes = captureState (*engine);
     EXPECT_TRUE (engine->stateCaptureFailed.load());
     EXPECT_FALSE (engine->isSuspended());
 
@@ -298,7 +298,7 @@ TEST (VedizurStateCapture, APluginThatThrowsLeavesAnEmptyBlockAndACompleteDocume
     // The next capture starts clean.
     engine->insertPlugins[1].reset();
     engine->layers[6].instrument.reset();
-    capture (*engine);
+    captureState (*engine);
     EXPECT_FALSE (engine->stateCaptureFailed.load());
 }
 
@@ -311,7 +311,7 @@ TEST (VedizurStateCapture, CaptureRefreshesTheToneMemoryOfSettledLayersOnly)
     engine->layers[3].timbre = "Waiting";
     engine->restorePending[3] = true;
 
-    capture (*engine);
+    captureState (*engine);
 
     BelvarionTimbreTone::Settings s;
     EXPECT_TRUE (engine->toneMemory.recall (2, "Bells", "Veltrin", s));

@@ -10,7 +10,7 @@ using namespace belvarion::velocity;
 
 namespace
 {
-    Curve curveOf (std::initializer_list<std::pair<int, int>> points)
+    Curve curveFrom (std::initializer_list<std::pair<int, int>> points)
     {
         Curve c;
 
@@ -50,7 +50,7 @@ TEST (VelocityCurve, SanitisingClampsSortsDropsRepeatsAndPinsTheEnds)
 {
     struct Case { Curve in; Points expected; };
 
-    Curve negative = curveOf ({ { 10, 20 }, { 90, 30 } });
+    Curve negative = curveFrom ({ { 10, 20 }, { 90, 30 } });
     negative.count = -3;
 
     Curve tooMany;
@@ -62,12 +62,12 @@ TEST (VelocityCurve, SanitisingClampsSortsDropsRepeatsAndPinsTheEnds)
     const std::vector<Case> cases {
         { Curve {}, identityPoints },
         { negative, identityPoints },
-        { curveOf ({ { 50, 90 } }), identityPoints },
-        { curveOf ({ { 40, 10 }, { 40, 90 }, { 40, 50 } }), identityPoints },
-        { curveOf ({ { 0, 0 }, { 200, 300 } }), identityPoints },
-        { curveOf ({ { 0, 200 }, { 64, 64 }, { 64, 10 }, { 300, 90 } }), { { 1, 127 }, { 64, 64 }, { 127, 90 } } },
-        { curveOf ({ { 50, 60 }, { 50, 70 }, { 10, 5 } }), { { 1, 5 }, { 127, 60 } } },
-        { curveOf ({ { 30, 10 }, { 90, 120 } }), { { 1, 10 }, { 127, 120 } } },
+        { curveFrom ({ { 50, 90 } }), identityPoints },
+        { curveFrom ({ { 40, 10 }, { 40, 90 }, { 40, 50 } }), identityPoints },
+        { curveFrom ({ { 0, 0 }, { 200, 300 } }), identityPoints },
+        { curveFrom ({ { 0, 200 }, { 64, 64 }, { 64, 10 }, { 300, 90 } }), { { 1, 127 }, { 64, 64 }, { 127, 90 } } },
+        { curveFrom ({ { 50, 60 }, { 50, 70 }, { 10, 5 } }), { { 1, 5 }, { 127, 60 } } },
+        { curveFrom ({ { 30, 10 }, { 90, 120 } }), { { 1, 10 }, { 127, 120 } } },
         { tooMany, { { 1, 100 }, { 11, 99 }, { 21, 98 }, { 31, 97 }, { 41, 96 }, { 51, 95 }, { 61, 94 }, { 71, 93 },
                      { 81, 92 }, { 91, 91 }, { 101, 90 }, { 127, 89 } } },
     };
@@ -82,9 +82,9 @@ TEST (VelocityCurve, TableMeetsTheKnotsWithoutOvershoot)
     struct Case { Curve curve; std::vector<Probe> probes; };
 
     const std::vector<Case> cases {
-        { curveOf ({ { 30, 10 }, { 90, 120 } }), { { 1, 10 }, { 64, 65 }, { 127, 120 } } },
-        { curveOf ({ { 1, 127 }, { 127, 1 } }), { { 1, 127 }, { 64, 64 }, { 127, 1 } } },
-        { curveOf ({ { 1, 1 }, { 64, 127 }, { 127, 1 } }),
+        { curveFrom ({ { 30, 10 }, { 90, 120 } }), { { 1, 10 }, { 64, 65 }, { 127, 120 } } },
+        { curveFrom ({ { 1, 127 }, { 127, 1 } }), { { 1, 127 }, { 64, 64 }, { 127, 1 } } },
+        { curveFrom ({ { 1, 1 }, { 64, 127 }, { 127, 1 } }),
           { { 16, 36 }, { 32, 78 }, { 48, 113 }, { 63, 127 }, { 64, 127 }, { 65, 127 }, { 96, 78 } } },
     };
 
@@ -100,7 +100,7 @@ TEST (VelocityCurve, TableMeetsTheKnotsWithoutOvershoot)
 
 TEST (VelocityCurve, StraightCurvesMapEveryVelocityToItself)
 {
-    for (const auto& c : { identity(), curveOf ({ { 1, 1 }, { 64, 64 }, { 127, 127 } }), Curve {} })
+    for (const auto& c : { identity(), curveFrom ({ { 1, 1 }, { 64, 64 }, { 127, 127 } }), Curve {} })
     {
         const auto table = buildTable (c);
 
@@ -111,7 +111,7 @@ TEST (VelocityCurve, StraightCurvesMapEveryVelocityToItself)
 
 TEST (VelocityCurve, FlatCurveSendsOneVelocityButKeepsZero)
 {
-    const auto table = buildTable (curveOf ({ { 1, 20 }, { 127, 20 } }));
+    const auto table = buildTable (curveFrom ({ { 1, 20 }, { 127, 20 } }));
     EXPECT_EQ (table[0], 0);
 
     for (int v = 1; v < 128; ++v)
@@ -121,7 +121,7 @@ TEST (VelocityCurve, FlatCurveSendsOneVelocityButKeepsZero)
 TEST (VelocityCurve, ManyKnotsStayWithinTheirNeighbours)
 {
     // A monotone drawn curve must give a monotone table: the shape-preserving tangents never overshoot.
-    const auto c = curveOf ({ { 1, 1 }, { 20, 60 }, { 40, 70 }, { 41, 100 }, { 90, 101 }, { 127, 127 } });
+    const auto c = curveFrom ({ { 1, 1 }, { 20, 60 }, { 40, 70 }, { 41, 100 }, { 90, 101 }, { 127, 127 } });
     const auto table = buildTable (c);
 
     for (int v = 2; v < 128; ++v)
@@ -186,7 +186,7 @@ TEST (VelocityCurve, TextFormRoundTripsEverySanitisedCurve)
 TEST (VelocityCurve, TextIsWrittenAsTheCurveStands)
 {
     // Not sanitised: unsorted and out-of-range points are written as they are.
-    EXPECT_EQ (toString (curveOf ({ { 90, 3 }, { 0, 300 } })), "90:3,0:300");
+    EXPECT_EQ (toString (curveFrom ({ { 90, 3 }, { 0, 300 } })), "90:3,0:300");
 }
 
 TEST (VelocityCurve, ReadyResponsesTable)

@@ -27,7 +27,7 @@ namespace
 
     /** A chord on the upper manual, a bass note on the pedal and a few controllers at absolute positions, through
         blocks of the given sizes (with an auxiliary pair when asked). */
-    juce::AudioBuffer<float> playPhrase (SolmeaOrganLayerProcessor& organ, const std::vector<int>& blockSizes, juce::AudioBuffer<float>* auxOut = nullptr)
+    juce::AudioBuffer<float> playFamilyPhrase (SolmeaOrganLayerProcessor& organ, const std::vector<int>& blockSizes, juce::AudioBuffer<float>* auxOut = nullptr)
     {
         struct Event { int position; juce::MidiMessage message; };
         const std::vector<Event> phrase = {
@@ -78,7 +78,7 @@ namespace
         return out;
     }
 
-    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         if (a.getNumSamples() != b.getNumSamples() || a.getNumChannels() != b.getNumChannels())
             return false;
@@ -142,13 +142,13 @@ TEST (OrganFamilies, TheBlockPartitionDoesNotChangeTheSound)
         {
             auto organ = preparedOrgan (31, 512, family);
             ASSERT_NE (organ, nullptr);
-            results.push_back (playPhrase (*organ, partition));
+            results.push_back (playFamilyPhrase (*organ, partition));
         }
 
         EXPECT_GT (organtest::rms (results[0], 0, 1000, 15000), 0.005);
 
         for (std::size_t i = 1; i < results.size(); ++i)
-            EXPECT_TRUE (identical (results[0], results[i])) << "partition " << i;
+            EXPECT_TRUE (sameAudio (results[0], results[i])) << "partition " << i;
     }
 }
 
@@ -163,14 +163,14 @@ TEST (OrganFamilies, SameLayerSeedSameSound)
             auto organ = preparedOrgan (seed, 8192, family, 2);
             organ->setTransistorVibrato (true, 0.8f);
             organ->setPipeTremulant (0, true, 0.6f, 6.0f);
-            return playPhrase (*organ, { 4000, 4000, 4000, 4000, 3968 });
+            return playFamilyPhrase (*organ, { 4000, 4000, 4000, 4000, 3968 });
         };
 
         const auto a = play (0x51);
         const auto b = play (0x51);
         const auto c = play (0x52);
-        EXPECT_TRUE (identical (a, b));
-        EXPECT_FALSE (identical (a, c));
+        EXPECT_TRUE (sameAudio (a, b));
+        EXPECT_FALSE (sameAudio (a, c));
     }
 }
 
@@ -211,7 +211,7 @@ TEST (OrganFamilies, OnlyTheHybridWritesTheAuxiliaryPair)
         organ->setParameterPlain (OrganParam::worshipIntensity, 1.0f);
         juce::AudioBuffer<float> aux;
         // The worship layers swell in over about a second.
-        const auto main = playPhrase (*organ, std::vector<int> (200, 512), &aux);
+        const auto main = playFamilyPhrase (*organ, std::vector<int> (200, 512), &aux);
         const auto auxLevel = organtest::rms (aux, 0, 80000, 20000);
 
         if (family == SolmeaOrganFamily::worshipHybrid)
@@ -286,12 +286,12 @@ TEST (OrganFamilies, EachFamilyGetsItsSavedSettingsBack)
         for (auto* organ : { restored.get(), reference.get(), plain.get() })
             organtest::render (*organ, 36, 4000);
 
-        const auto heard = playPhrase (*restored, { 4000, 4000, 4000, 4000, 3968 });
-        const auto expected = playPhrase (*reference, { 4000, 4000, 4000, 4000, 3968 });
+        const auto heard = playFamilyPhrase (*restored, { 4000, 4000, 4000, 4000, 3968 });
+        const auto expected = playFamilyPhrase (*reference, { 4000, 4000, 4000, 4000, 3968 });
 
         if (family != SolmeaOrganFamily::worshipHybrid)
         {
-            EXPECT_TRUE (identical (heard, expected));
+            EXPECT_TRUE (sameAudio (heard, expected));
         }
         else
         {
@@ -304,7 +304,7 @@ TEST (OrganFamilies, EachFamilyGetsItsSavedSettingsBack)
             EXPECT_LT (worst, 1.0e-3f * expected.getMagnitude (0, expected.getNumSamples()));
         }
 
-        EXPECT_FALSE (identical (heard, playPhrase (*plain, { 4000, 4000, 4000, 4000, 3968 })));
+        EXPECT_FALSE (sameAudio (heard, playFamilyPhrase (*plain, { 4000, 4000, 4000, 4000, 3968 })));
     }
 
     // And the values themselves reached the engines.

@@ -24,7 +24,7 @@ namespace
         return core->prepare (spec) ? std::move (core) : nullptr;
     }
 
-    std::vector<float> render (SolmeaOrganCore& core, int n)
+    std::vector<float> renderCore (SolmeaOrganCore& core, int n)
     {
         std::vector<float> out (static_cast<std::size_t> (n));
 
@@ -66,7 +66,7 @@ TEST (SolmeaOrganCore, DrawbarsSoundAtTheirFootage)
         auto core = preparedCore();
         core->setDrawbarPosition (c.drawbar, 8.0f);
         core->queueUpperNoteOn (69, 100, 0);
-        const auto out = render (*core, 14400);
+        const auto out = renderCore (*core, 14400);
         EXPECT_NEAR (organtest::dominantFrequency (out.data() + 4800, 9600, 48000.0, c.hz * 0.95, c.hz * 1.05, 0.1), c.hz, 0.3) << c.drawbar;
         EXPECT_NEAR (organtest::rms (out.data() + 4800, 9600), 0.11 / std::sqrt (2.0), 0.005);
     }
@@ -82,13 +82,13 @@ TEST (SolmeaOrganCore, KeyEnvelopeAndEvents)
 
     // Attack 0.7 ms: full level within ten milliseconds, snapped to exactly 1.
     core->queueUpperNoteOn (60, 100, 0);
-    render (*core, 480);
+    renderCore (*core, 480);
     EXPECT_EQ (core->noteEnvelope (60), 1.0f);
     EXPECT_EQ (core->diagnostics().activeNotes, 1u);
 
     // Velocity 0 releases; the note leaves the list once below 1e-6.
     core->queueUpperNoteOn (60, 0, 10);
-    render (*core, 2400);
+    renderCore (*core, 2400);
     EXPECT_EQ (core->noteEnvelope (60), 0.0f);
     EXPECT_EQ (core->diagnostics().activeNotes, 0u);
 
@@ -96,18 +96,18 @@ TEST (SolmeaOrganCore, KeyEnvelopeAndEvents)
     core->queueEvent ({ EventType::noteOn, Manual::lower, 64, 100, 0 });
     core->queueEvent ({ EventType::noteOn, Manual::pedal, 65, 100, 0 });
     core->queueUpperNoteOn (67, 100, 600);
-    render (*core, 512);
+    renderCore (*core, 512);
     EXPECT_EQ (core->diagnostics().activeNotes, 0u);
     EXPECT_EQ (core->diagnostics().queuedEvents, 1u);
-    render (*core, 88);
+    renderCore (*core, 88);
     EXPECT_EQ (core->diagnostics().activeNotes, 0u);
-    render (*core, 1);
+    renderCore (*core, 1);
     EXPECT_EQ (core->diagnostics().activeNotes, 1u);
 
     core->queueUpperAllNotesOff (0);
-    render (*core, 2400);
+    renderCore (*core, 2400);
     EXPECT_EQ (core->diagnostics().activeNotes, 0u);
-    EXPECT_LT (organtest::rms (render (*core, 480).data(), 480), 1.0e-7);
+    EXPECT_LT (organtest::rms (renderCore (*core, 480).data(), 480), 1.0e-7);
 }
 
 TEST (SolmeaOrganCore, RefusalsAndOutputChannels)

@@ -22,14 +22,14 @@ namespace
         return engine->prepare ({ 48000.0, 4096, seed, quality }) ? std::move (engine) : nullptr;
     }
 
-    struct Outputs
+    struct HybridOutputs
     {
         std::vector<float> mainLeft, mainRight, auxLeft, auxRight;
     };
 
-    Outputs render (WorshipHybridEngine& engine, int n, bool stereoMain = true, bool stereoAux = true)
+    HybridOutputs renderHybrid (WorshipHybridEngine& engine, int n, bool stereoMain = true, bool stereoAux = true)
     {
-        Outputs o;
+        HybridOutputs o;
         for (auto* v : { &o.mainLeft, &o.mainRight, &o.auxLeft, &o.auxRight })
             v->assign (static_cast<std::size_t> (n), 0.0f);
 
@@ -53,23 +53,23 @@ TEST (WorshipHybrid, MirroredManualsMergeIntoOneWorshipKeyboard)
     // The same key on both mirrored manuals: one worship voice, released only when the last manual lets go.
     engine->queueNoteOn (Manual::upper, 60, 100, 0);
     engine->queueNoteOn (Manual::lower, 60, 100, 10);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (heldWorship (*engine), 1u);
     EXPECT_EQ (engine->diagnostics().activeOrganKeys, 2u);
 
     engine->queueNoteOff (Manual::upper, 60, 0);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (heldWorship (*engine), 1u);
     EXPECT_EQ (engine->diagnostics().releasingWorshipVoices, 0u);
 
     engine->queueNoteOff (Manual::lower, 60, 0);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (heldWorship (*engine), 0u);
     EXPECT_EQ (engine->diagnostics().releasingWorshipVoices, 1u);
 
     // The pedal manual is not mirrored: organ only.
     engine->queueNoteOn (Manual::pedal, 36, 100, 0);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (heldWorship (*engine), 0u);
     EXPECT_EQ (engine->diagnostics().activeOrganKeys, 1u);
 }
@@ -80,17 +80,17 @@ TEST (WorshipHybrid, TheSustainPedalHoldsTheWorshipVoiceOfItsManual)
     engine->queueSustain (Manual::upper, true, 0);
     engine->queueNoteOn (Manual::upper, 64, 100, 1);
     engine->queueNoteOff (Manual::upper, 64, 2);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (heldWorship (*engine), 1u);
 
     // The other mirrored manual takes the key before the pedal rises: it keeps sounding.
     engine->queueNoteOn (Manual::lower, 64, 100, 0);
     engine->queueSustain (Manual::upper, false, 5);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (heldWorship (*engine), 1u);
 
     engine->queueNoteOff (Manual::lower, 64, 0);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (heldWorship (*engine), 0u);
 }
 
@@ -108,7 +108,7 @@ TEST (WorshipHybrid, AnAllNotesOffStandsBehindTheNotesOfItsOffset)
         if (! allNotesOffFirst)
             engine->queueAllNotesOff (Manual::upper, 20);
 
-        render (*engine, 512);
+        renderHybrid (*engine, 512);
         EXPECT_EQ (engine->diagnostics().activeOrganKeys, 0u) << allNotesOffFirst;
         EXPECT_EQ (heldWorship (*engine), 0u) << allNotesOffFirst;
     }
@@ -154,11 +154,11 @@ TEST (WorshipHybrid, LaterEventsArriveInTheNextBlockWithTheirOffsetReduced)
 {
     auto engine = preparedHybrid();
     engine->queueNoteOn (Manual::upper, 60, 100, 700);
-    render (*engine, 512);
+    renderHybrid (*engine, 512);
     EXPECT_EQ (engine->diagnostics().pendingEvents, 1u);
-    render (*engine, 188);
+    renderHybrid (*engine, 188);
     EXPECT_EQ (engine->diagnostics().activeOrganKeys, 0u);
-    render (*engine, 1);
+    renderHybrid (*engine, 1);
     EXPECT_EQ (engine->diagnostics().activeOrganKeys, 1u);
     EXPECT_EQ (engine->diagnostics().pendingEvents, 0u);
 }
@@ -167,13 +167,13 @@ TEST (WorshipHybrid, OrganTrimFollowsTheIntensity)
 {
     auto engine = preparedHybrid();
     engine->setWorshipIntensity (0.5f);
-    render (*engine, 4800);
+    renderHybrid (*engine, 4800);
     EXPECT_FLOAT_EQ (engine->currentOrganTrim(), 1.0f);
 
     engine->setWorshipIntensity (1.0f);
-    render (*engine, 4320); // 90 ms
+    renderHybrid (*engine, 4320); // 90 ms
     EXPECT_NEAR (engine->currentOrganTrim(), 0.92f + 0.08f * std::exp (-1.0f), 1.0e-3f);
-    render (*engine, 48000);
+    renderHybrid (*engine, 48000);
     EXPECT_FLOAT_EQ (engine->currentOrganTrim(), 0.92f);
     EXPECT_FLOAT_EQ (engine->tonewheel().parameters().getPlain (OrganParam::worshipIntensity), 1.0f);
     EXPECT_FLOAT_EQ (engine->worshipLayer().targetWorshipIntensity(), 1.0f);
@@ -200,9 +200,9 @@ TEST (WorshipHybrid, AutoMixGainsReachTheOutputs)
         engine->setAutoMixControlFrame ({ 0, 0, 0, masterProximity });
         engine->setWorshipIntensity (1.0f);
         engine->queueNoteOn (Manual::upper, 60, 100, 0);
-        render (*engine, 4 * 48000);
+        renderHybrid (*engine, 4 * 48000);
         gains = engine->diagnostics().gains;
-        const auto o = render (*engine, 24000);
+        const auto o = renderHybrid (*engine, 24000);
         return organtest::rms (o.auxLeft.data(), 24000);
     };
 
@@ -240,7 +240,7 @@ TEST (WorshipHybrid, OutputsStayUnderTheirCeilings)
     for (int n = 36; n < 84; ++n)
         engine->queueNoteOn (static_cast<Manual> (n % 3), n, 127, 0);
 
-    const auto o = render (*engine, 48000);
+    const auto o = renderHybrid (*engine, 48000);
     float mainPeak = 0.0f, auxPeak = 0.0f;
 
     for (std::size_t i = 0; i < o.mainLeft.size(); ++i)
@@ -269,8 +269,8 @@ TEST (WorshipHybrid, MonoOutputsCarryTheMeanOfTheProcessedChannels)
             e->queueNoteOn (Manual::upper, n, 100, static_cast<std::uint32_t> (n));
     }
 
-    const auto s = render (*stereo, 24000);
-    const auto m = render (*mono, 24000, false, false);
+    const auto s = renderHybrid (*stereo, 24000);
+    const auto m = renderHybrid (*mono, 24000, false, false);
 
     for (std::size_t i = 0; i < s.mainLeft.size(); i += 11)
     {
@@ -294,20 +294,20 @@ TEST (WorshipHybrid, QueueBoundsAndTheLayerManualMask)
     EXPECT_FALSE (engine->queueEvent ({ EventType::noteOn, static_cast<Manual> (3), 60, 100, 0 }));
     EXPECT_FALSE (engine->queueEvent ({ EventType::noteOn, Manual::upper, 200, 100, 0 }));
     EXPECT_FALSE (engine->setLayerManualMask (1)); // events are queued
-    render (*engine, 64);
+    renderHybrid (*engine, 64);
     EXPECT_EQ (engine->diagnostics().droppedEvents, 4u);
 
     // The mask changes only while nothing is held; mask 2 mirrors the lower manual alone.
     engine->queueNoteOn (Manual::upper, 60, 100, 0);
-    render (*engine, 64);
+    renderHybrid (*engine, 64);
     EXPECT_FALSE (engine->setLayerManualMask (2));
     engine->queueNoteOff (Manual::upper, 60, 0);
-    render (*engine, 64);
+    renderHybrid (*engine, 64);
     EXPECT_FALSE (engine->setLayerManualMask (8));
     EXPECT_TRUE (engine->setLayerManualMask (2));
     engine->queueNoteOn (Manual::upper, 62, 100, 0);
     engine->queueNoteOn (Manual::lower, 65, 100, 0);
-    render (*engine, 64);
+    renderHybrid (*engine, 64);
     EXPECT_EQ (heldWorship (*engine), 1u);
 }
 

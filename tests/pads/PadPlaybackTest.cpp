@@ -8,7 +8,7 @@ using namespace belvarion::test::pads;
 
 namespace
 {
-    constexpr int blockSize = 256;
+    constexpr int playbackBlock = 256;
 
     juce::AudioBuffer<float> constant (int channels, int n, float value)
     {
@@ -40,7 +40,7 @@ namespace
         explicit PadRig (double rate = 48000.0)
         {
             installServices (belvarion::test::freshFolder ("no-pads"));
-            p.prepareToPlay (rate, blockSize);
+            p.prepareToPlay (rate, playbackBlock);
         }
 
         void publish (char letter, const juce::AudioBuffer<float>& buffer, double rate, int loopStart, int loopEnd)
@@ -49,7 +49,7 @@ namespace
                                          loopEnd, PadProcessorInspector::generation (p));
         }
 
-        juce::AudioBuffer<float> run (double seconds, int block = blockSize)
+        juce::AudioBuffer<float> run (double seconds, int block = playbackBlock)
         {
             return render (p, std::max (1, (int) std::ceil (seconds * 48000.0 / block)), block);
         }
@@ -74,10 +74,10 @@ TEST (PadPlayback, FromSilenceTheSampleStartsWithItsAttackAndKeyChangesStartInsi
     EXPECT_NEAR (PadProcessorInspector::voice (rig.p, 0).position, 24000.0 + std::fmod (fadeIn.getNumSamples() - 24000.0, 72000.0), 1.0);
 
     selectKey (rig.p, 2);
-    rig.run (blockSize / 48000.0);
+    rig.run (playbackBlock / 48000.0);
     const auto& newVoice = PadProcessorInspector::voice (rig.p, 1);
     EXPECT_TRUE (newVoice.active);
-    EXPECT_DOUBLE_EQ (newVoice.position, 30000.0 + blockSize);
+    EXPECT_DOUBLE_EQ (newVoice.position, 30000.0 + playbackBlock);
     EXPECT_EQ (PadProcessorInspector::voice (rig.p, 0).targetLevel, 0.0f);
 
     // Crossfading equal signals keeps the level, and after 1.6 s only the new voice is left.
@@ -201,7 +201,7 @@ TEST (PadPlayback, AtTheCeilingTheFilterIsBypassed)
 
     rig.publish ('C', nyquist, 40000.0, 0, 80000);
     selectKey (rig.p, 0);
-    const auto out = render (rig.p, 400, blockSize);
+    const auto out = render (rig.p, 400, playbackBlock);
     EXPECT_NEAR (peakOf (out, 0, out.getNumSamples() - 1000), 0.9f, 1.0e-3f);
 }
 
@@ -218,7 +218,7 @@ TEST (PadPlayback, MonoOutputsGetTheLeftAndMonoSourcesFeedBoth)
     for (int i = 0; i < stereo.getNumSamples(); i += 97)
         ASSERT_EQ (stereo.getSample (0, i), stereo.getSample (1, i));
 
-    juce::AudioBuffer<float> one (1, blockSize);
+    juce::AudioBuffer<float> one (1, playbackBlock);
     juce::MidiBuffer midi;
     rig.p.processBlock (one, midi);
     EXPECT_GT (peakOf (one, 0), 0.1f);
@@ -235,7 +235,7 @@ TEST (PadPlayback, ANewKeyThatCannotBeLoadedFadesTheOldOneOut)
 
     // D has no sample anywhere: the loader fails it for the current source.
     selectKey (rig.p, 2);
-    ASSERT_TRUE (processUntil (rig.p, blockSize, [&] { return rig.p.isSelectedKeyUnavailable(); }, 10000));
+    ASSERT_TRUE (processUntil (rig.p, playbackBlock, [&] { return rig.p.isSelectedKeyUnavailable(); }, 10000));
 
     const auto out = rig.run (2.0);
     EXPECT_LT (peakOf (out, 0, out.getNumSamples() - 4800), 1.0e-4f);
@@ -264,12 +264,12 @@ TEST (PadPlayback, SwitchingOffFadesOutAndPrepareStartsTheKeyAfresh)
 
     selectKey (rig.p, 0);
     rig.run (1.0);
-    rig.p.prepareToPlay (48000.0, blockSize);
+    rig.p.prepareToPlay (48000.0, playbackBlock);
     EXPECT_EQ (rig.activeVoices(), 0);
     EXPECT_EQ (PadProcessorInspector::users (rig.p, 'C'), 0);
 
-    rig.run (blockSize / 48000.0);
-    EXPECT_DOUBLE_EQ (PadProcessorInspector::voice (rig.p, 0).position, (double) blockSize);
+    rig.run (playbackBlock / 48000.0);
+    EXPECT_DOUBLE_EQ (PadProcessorInspector::voice (rig.p, 0).position, (double) playbackBlock);
 }
 
 TEST (PadPlayback, ProcessBlockNeverAllocates)
@@ -278,7 +278,7 @@ TEST (PadPlayback, ProcessBlockNeverAllocates)
     rig.publish ('C', sine (96000, 96000.0, 220.0), 96000.0, 0, 96000);
     rig.publish ('D', sine (96000, 96000.0, 330.0), 96000.0, 0, 96000);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, playbackBlock);
     juce::MidiBuffer midi;
     belvarion::test::AllocationTrap trap;
 

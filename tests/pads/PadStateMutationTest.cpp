@@ -14,7 +14,7 @@ using belvarion::test::mutationInputs;
 
 namespace
 {
-    juce::MemoryBlock stateOf (PadProcessor& p)
+    juce::MemoryBlock padStateOf (PadProcessor& p)
     {
         juce::MemoryBlock block;
         p.getStateInformation (block);
@@ -39,7 +39,7 @@ TEST (PadStateMutation, DamagedStatesAreRefusedWholeOrReadIntoRange)
             p.tomSettings[(size_t) k].disparo = (k + 1) % 3;
         }
 
-        good = stateOf (p);
+        good = padStateOf (p);
     }
 
     juce::MemoryBlock before;
@@ -47,7 +47,7 @@ TEST (PadStateMutation, DamagedStatesAreRefusedWholeOrReadIntoRange)
     {
         PadProcessor p;
         p.tomSettings[5].disparo = 1;
-        before = stateOf (p);
+        before = padStateOf (p);
     }
 
     Mutator mutator (4907);
@@ -61,9 +61,9 @@ TEST (PadStateMutation, DamagedStatesAreRefusedWholeOrReadIntoRange)
 
         PadProcessor p;
         p.tomSettings[5].disparo = 1;
-        ASSERT_TRUE (stateOf (p) == before);
+        ASSERT_TRUE (padStateOf (p) == before);
         p.setStateInformation (damaged.getData(), (int) damaged.getSize());
-        const auto after = stateOf (p);
+        const auto after = padStateOf (p);
 
         if (after == before)
             continue;
@@ -79,6 +79,6 @@ TEST (PadStateMutation, DamagedStatesAreRefusedWholeOrReadIntoRange)
 
         // What was read saves back to itself.
         p.setStateInformation (after.getData(), (int) after.getSize());
-        EXPECT_TRUE (stateOf (p) == after);
+        EXPECT_TRUE (padStateOf (p) == after);
     }
 }

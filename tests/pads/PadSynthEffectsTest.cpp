@@ -24,7 +24,7 @@ namespace
         return s;
     }
 
-    juce::AudioBuffer<float> noise (int n, int seed)
+    juce::AudioBuffer<float> effectNoise (int n, int seed)
     {
         juce::Random random (seed);
         juce::AudioBuffer<float> b (2, n);
@@ -90,7 +90,7 @@ TEST (PadSynthEffects, ChorusAtZeroIsTransparentWhileItsLinesKeepRecording)
 
     s.chorusOn = true;
     s.chorusMix = 0.0f;
-    const auto input = noise (4800, 1);
+    const auto input = effectNoise (4800, 1);
     auto block = input;
     fx.processChorusAndDelay (block, block.getNumSamples(), s);
     EXPECT_TRUE (identical (block, input));
@@ -132,7 +132,7 @@ TEST (PadSynthEffects, SwitchedOffTheDelayKeepsRecirculating)
     s.delayTime = 0.1f;
     fx.prepare (48000, s);
 
-    auto burst = noise (480, 2);
+    auto burst = effectNoise (480, 2);
     fx.processChorusAndDelay (burst, burst.getNumSamples(), s);
 
     juce::AudioBuffer<float> quiet (2, 24000);
@@ -156,7 +156,7 @@ TEST (PadSynthEffects, HighestFeedbackStillDiesAway)
     s.delayTime = 0.08f;
     fx.prepare (48000, s);
 
-    auto burst = noise (480, 3);
+    auto burst = effectNoise (480, 3);
     fx.processChorusAndDelay (burst, burst.getNumSamples(), s);
 
     juce::AudioBuffer<float> tail (2, 48000 * 10);
@@ -176,7 +176,7 @@ TEST (PadSynthEffects, ToneStageIsTransparentAtZeroAndShapesItsBands)
     s.eqOn = true;
     fx.prepare (48000, s);
 
-    const auto input = noise (4800, 4);
+    const auto input = effectNoise (4800, 4);
     auto flat = input;
     fx.processTone (flat, flat.getNumSamples(), s);
     EXPECT_TRUE (identical (flat, input));
@@ -211,7 +211,7 @@ TEST (PadSynthEffects, SilenceFlushForgetsTheTail)
     s.delayTime = 0.1f;
     fx.prepare (48000, s);
 
-    auto burst = noise (480, 5);
+    auto burst = effectNoise (480, 5);
     fx.processChorusAndDelay (burst, burst.getNumSamples(), s);
     fx.flushSilence();
 

@@ -9,7 +9,7 @@ using belvarion::pads::PadSynthEngine;
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
+    constexpr int engineBlock = 256;
 
     /** A prepared pad synthesizer with the engine on; `dry` switches the effects off so the voices are heard as
         they are. */
@@ -25,7 +25,7 @@ namespace
                 for (auto id : { "padChorusEnabled", "padReverbEnabled", "padDelayEnabled", "padEqEnabled" })
                     set (id, 0);
 
-            p.prepareToPlay (sampleRate, blockSize);
+            p.prepareToPlay (sampleRate, engineBlock);
         }
 
         void set (const juce::String& id, float value)
@@ -63,7 +63,7 @@ namespace
 
         juce::AudioBuffer<float> run (int blocks, const std::function<void (int, juce::MidiBuffer&)>& midi = {})
         {
-            return render (p, blocks, blockSize, midi);
+            return render (p, blocks, engineBlock, midi);
         }
 
         void send (const juce::MidiMessage& m)
@@ -74,7 +74,7 @@ namespace
         PadSynthEngine& engine() { return p.getEngine(); }
     };
 
-    int blocksFor (double seconds) { return (int) std::ceil (seconds * sampleRate / blockSize); }
+    int blocksFor (double seconds) { return (int) std::ceil (seconds * sampleRate / engineBlock); }
 }
 
 TEST (PadSynthEngine, ListensOnlyToItsMidiChannel)
@@ -317,7 +317,7 @@ TEST (PadSynthEngine, PreparationStartsAtFullLevelWithoutAFadeIn)
 
     SynthRig later;
     later.set ("padEngineEnabled", 0);
-    later.p.prepareToPlay (sampleRate, blockSize);
+    later.p.prepareToPlay (sampleRate, engineBlock);
     EXPECT_EQ (later.engine().getEngineGain(), 0.0f);
     later.set ("padEngineEnabled", 1);
 
@@ -442,11 +442,11 @@ TEST (PadSynthEngine, ProcessBlockNeverAllocates)
 
     rig.set ("padGateEnabled", 1);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, engineBlock);
     std::vector<juce::MidiBuffer> midi (40);
 
     for (int b = 0; b < 30; ++b)
-        midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1 + b % 3, 30 + b, (juce::uint8) 90), b % blockSize);
+        midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1 + b % 3, 30 + b, (juce::uint8) 90), b % engineBlock);
 
     for (int i = 0; i < 300; ++i)
         midi[31].addEvent (juce::MidiMessage::noteOff (1, 30 + i % 60), 5);

@@ -19,14 +19,14 @@ namespace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    juce::MemoryBlock stateOf (PadSynthProcessor& p)
+    juce::MemoryBlock programStateOf (PadSynthProcessor& p)
     {
         juce::MemoryBlock block;
         p.getStateInformation (block);
         return block;
     }
 
-    std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+    std::unique_ptr<juce::XmlElement> programXml (const juce::MemoryBlock& block)
     {
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     }
@@ -141,7 +141,7 @@ TEST (PadSynthPrograms, EngineSwitchAndChannelNeverTravelWithProgramsOrState)
     EXPECT_EQ (p.captureParameterState().getNumProperties(), 161);
 
     PadSynthProcessor other;
-    const auto state = stateOf (other);
+    const auto state = programStateOf (other);
     p.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (p.readBlockSettings().engineOn);
     EXPECT_EQ (p.readBlockSettings().midiChannel, 5);
@@ -170,8 +170,8 @@ TEST (PadSynthPrograms, StateRoundTripsToTheSameDocument)
     p.changeProgramName (11, juce::String::fromUTF8 ("Coro \xc3\x8dntimo"));
     p.favourites[4] = true;
 
-    const auto first = stateOf (p);
-    const auto xml = xmlOf (first);
+    const auto first = programStateOf (p);
+    const auto xml = programXml (first);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), juce::String ("PADSYNTH"));
     EXPECT_EQ (xml->getIntAttribute ("version"), 1);
@@ -186,15 +186,15 @@ TEST (PadSynthPrograms, StateRoundTripsToTheSameDocument)
     EXPECT_EQ (restored.getProgramName (11), p.getProgramName (11));
     EXPECT_NEAR (actual (restored, "padL3Drive"), 0.4f, 1.0e-4f);
 
-    const auto second = stateOf (restored);
-    EXPECT_EQ (xmlOf (second)->toString(), xml->toString());
+    const auto second = programStateOf (restored);
+    EXPECT_EQ (programXml (second)->toString(), xml->toString());
 }
 
 TEST (PadSynthPrograms, RestoreTakesLiveValuesLegacyNamesAndClampsTheIndex)
 {
     PadSynthProcessor source;
     setActual (source, "padL1Cutoff", 333.0f);
-    auto xml = xmlOf (stateOf (source));
+    auto xml = programXml (programStateOf (source));
 
     auto* programs = xml->getChildByName ("PROGRAMS");
     programs->getChildElement (1)->setAttribute ("name", "Vavazoz Warm");
@@ -222,7 +222,7 @@ TEST (PadSynthPrograms, RestoreTakesLiveValuesLegacyNamesAndClampsTheIndex)
 TEST (PadSynthPrograms, UnreadableStatesChangeNothing)
 {
     PadSynthProcessor p;
-    const auto before = xmlOf (stateOf (p))->toString();
+    const auto before = programXml (programStateOf (p))->toString();
 
     juce::String deep;
 
@@ -251,21 +251,21 @@ TEST (PadSynthPrograms, UnreadableStatesChangeNothing)
     }
 
     p.setStateInformation (garbage, (int) sizeof (garbage));
-    EXPECT_EQ (xmlOf (stateOf (p))->toString(), before);
+    EXPECT_EQ (programXml (programStateOf (p))->toString(), before);
     p.setStateInformation (wrong.getData(), (int) wrong.getSize());
-    EXPECT_EQ (xmlOf (stateOf (p))->toString(), before);
+    EXPECT_EQ (programXml (programStateOf (p))->toString(), before);
     p.setStateInformation (deepBlock.getData(), (int) deepBlock.getSize());
-    EXPECT_EQ (xmlOf (stateOf (p))->toString(), before);
+    EXPECT_EQ (programXml (programStateOf (p))->toString(), before);
     p.setStateInformation (lying.getData(), (int) lying.getSize());
-    EXPECT_EQ (xmlOf (stateOf (p))->toString(), before);
+    EXPECT_EQ (programXml (programStateOf (p))->toString(), before);
     p.setStateInformation (nullptr, 0);
-    EXPECT_EQ (xmlOf (stateOf (p))->toString(), before);
+    EXPECT_EQ (programXml (programStateOf (p))->toString(), before);
 }
 
 TEST (PadSynthPrograms, ValuesOutsideTheRangeAreClampedAndUnknownIdsKept)
 {
     PadSynthProcessor source;
-    auto xml = xmlOf (stateOf (source));
+    auto xml = programXml (programStateOf (source));
     auto* parameters = xml->getChildByName ("PARAMETERS");
 
     for (auto* p : parameters->getChildIterator())
@@ -289,7 +289,7 @@ TEST (PadSynthPrograms, ValuesOutsideTheRangeAreClampedAndUnknownIdsKept)
     EXPECT_NEAR (actual (p, "padL1Cutoff"), 18000.0f, 0.1f);
     EXPECT_NEAR (actual (p, "padL1Drive"), 0.0f, 1.0e-6f);   // a missing value reads as 0
 
-    const auto again = xmlOf (stateOf (p));
+    const auto again = programXml (programStateOf (p));
     const auto* rewritten = again->getChildByName ("PROGRAMS")->getChildElement (0)->getChildByName ("STATE");
     EXPECT_NE (rewritten->getChildByAttribute ("id", "padFutureThing"), nullptr);
 }

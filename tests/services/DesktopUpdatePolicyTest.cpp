@@ -20,7 +20,7 @@ using belvarion::test::LogCapture;
 namespace
 {
     constexpr juce::int64 now = 1797318098; // Tue, 15 Dec 2026 07:01:38 GMT
-    const juce::String digest = juce::String::repeatedString ("3c", 32);
+    const juce::String desktopDigest = juce::String::repeatedString ("3c", 32);
 
     using Members = std::vector<std::pair<juce::String, juce::String>>;
 
@@ -44,7 +44,7 @@ namespace
         s.now = now;
         s.serial = serial;
         s.installerUrl = "https://dist.belvarion.app/desktop/Belvarion-1.7.0.deb";
-        s.installerSha256 = digest;
+        s.installerSha256 = desktopDigest;
         s.installerBytes = 5000000;
         return s;
     }
@@ -102,7 +102,7 @@ TEST_F (DesktopPolicy, AValidPolicyIsReadWholeAndRaisesTheStoredSerial)
     EXPECT_EQ (policy.latestVersionName, "1.7.0");
     EXPECT_EQ (policy.updateMessage, "  Corrige o pedal de sustain  "); // the message is not trimmed
     EXPECT_EQ (policy.installerUrl, "https://dist.belvarion.app/desktop/Belvarion-1.7.0.deb");
-    EXPECT_EQ (policy.installerSha256, digest);
+    EXPECT_EQ (policy.installerSha256, desktopDigest);
     EXPECT_EQ (policy.installerBytes, 5000000);
     EXPECT_TRUE (policy.hasPublishedInstaller());
 
@@ -237,22 +237,22 @@ TEST_F (DesktopPolicy, PayloadFaultsGiveTheirMessages)
 TEST_F (DesktopPolicy, TheInstallerIsKeptOnlyWhenItsUrlDigestAndSizeAreTrusted)
 {
     const struct { const char* name; juce::String url; juce::String sha; juce::int64 bytes; bool kept; } cases[] = {
-        { "the service's own host", "https://dist.belvarion.app/desktop/B.deb", digest, 10, true },
-        { "a host below it", "https://cdn.dist.belvarion.app/desktop/B.deb", digest, 10, true },
-        { "a port and capitals", "https://DIST.Belvarion.APP:8443/desktop/B.deb", digest, 10, true },
-        { "no path", "https://dist.belvarion.app", digest, 10, true },
-        { "a digest in capitals is lower-cased", "https://dist.belvarion.app/B.deb", digest.toUpperCase(), 10, true },
-        { "another host", "https://downloads.example.com/B.deb", digest, 10, false },
-        { "a longer name ending alike", "https://evildist.belvarion.app/B.deb", digest, 10, false },
-        { "the domain as a prefix", "https://dist.belvarion.app.example.com/B.deb", digest, 10, false },
-        { "a user part hiding the real host", "https://dist.belvarion.app:443@example.com/B.deb", digest, 10, false },
-        { "plain http", "http://dist.belvarion.app/B.deb", digest, 10, false },
-        { "scheme in capitals", "HTTPS://dist.belvarion.app/B.deb", digest, 10, false },
-        { "an empty port", "https://dist.belvarion.app:/B.deb", digest, 10, false },
-        { "over 512 characters", "https://dist.belvarion.app/" + juce::String::repeatedString ("a", 486), digest, 10, false },
-        { "a digest of 63 characters", "https://dist.belvarion.app/B.deb", digest.substring (1), 10, false },
-        { "a digest with a non-hex letter", "https://dist.belvarion.app/B.deb", digest.substring (1) + "g", 10, false },
-        { "size 0", "https://dist.belvarion.app/B.deb", digest, 0, false },
+        { "the service's own host", "https://dist.belvarion.app/desktop/B.deb", desktopDigest, 10, true },
+        { "a host below it", "https://cdn.dist.belvarion.app/desktop/B.deb", desktopDigest, 10, true },
+        { "a port and capitals", "https://DIST.Belvarion.APP:8443/desktop/B.deb", desktopDigest, 10, true },
+        { "no path", "https://dist.belvarion.app", desktopDigest, 10, true },
+        { "a digest in capitals is lower-cased", "https://dist.belvarion.app/B.deb", desktopDigest.toUpperCase(), 10, true },
+        { "another host", "https://downloads.example.com/B.deb", desktopDigest, 10, false },
+        { "a longer name ending alike", "https://evildist.belvarion.app/B.deb", desktopDigest, 10, false },
+        { "the domain as a prefix", "https://dist.belvarion.app.example.com/B.deb", desktopDigest, 10, false },
+        { "a user part hiding the real host", "https://dist.belvarion.app:443@example.com/B.deb", desktopDigest, 10, false },
+        { "plain http", "http://dist.belvarion.app/B.deb", desktopDigest, 10, false },
+        { "scheme in capitals", "HTTPS://dist.belvarion.app/B.deb", desktopDigest, 10, false },
+        { "an empty port", "https://dist.belvarion.app:/B.deb", desktopDigest, 10, false },
+        { "over 512 characters", "https://dist.belvarion.app/" + juce::String::repeatedString ("a", 486), desktopDigest, 10, false },
+        { "a digest of 63 characters", "https://dist.belvarion.app/B.deb", desktopDigest.substring (1), 10, false },
+        { "a digest with a non-hex letter", "https://dist.belvarion.app/B.deb", desktopDigest.substring (1) + "g", 10, false },
+        { "size 0", "https://dist.belvarion.app/B.deb", desktopDigest, 0, false },
     };
 
     for (auto& c : cases)
@@ -266,7 +266,7 @@ TEST_F (DesktopPolicy, TheInstallerIsKeptOnlyWhenItsUrlDigestAndSizeAreTrusted)
         EXPECT_TRUE (policy.verified) << c.name;
         EXPECT_EQ (policy.hasPublishedInstaller(), c.kept) << c.name;
         EXPECT_EQ (policy.installerUrl, c.kept ? c.url : juce::String()) << c.name;
-        EXPECT_EQ (policy.installerSha256, c.kept ? digest : juce::String()) << c.name;
+        EXPECT_EQ (policy.installerSha256, c.kept ? desktopDigest : juce::String()) << c.name;
         EXPECT_EQ (policy.installerBytes, c.kept ? c.bytes : 0) << c.name;
     }
 
@@ -282,7 +282,7 @@ TEST_F (DesktopPolicy, TheInstallerIsKeptOnlyWhenItsUrlDigestAndSizeAreTrusted)
 TEST_F (DesktopPolicy, AnEqualSerialIsAcceptedALowerOneIsRefusedNamingBoth)
 {
     // Written by hand with its own spacing: an equal serial must leave it exactly as it is.
-    const juce::String stored ("{ \"highest_policy_serial\": 5, \"last_installed_sha256\": \"" + digest + "\" }");
+    const juce::String stored ("{ \"highest_policy_serial\": 5, \"last_installed_sha256\": \"" + desktopDigest + "\" }");
     ASSERT_TRUE (updateStateFile().replaceWithText (stored));
 
     EXPECT_EQ (refusal (spec (4).signedDocument()), "Politica mais antiga que a ultima aceita (serial 4 < 5)");
@@ -293,7 +293,7 @@ TEST_F (DesktopPolicy, AnEqualSerialIsAcceptedALowerOneIsRefusedNamingBoth)
 
     EXPECT_EQ (accepted (spec (6).signedDocument()).policySerial, 6);
     EXPECT_EQ (updateStateFile().loadFileAsString(),
-               "{\"highest_policy_serial\":6,\"last_installed_sha256\":\"" + digest + "\"}");
+               "{\"highest_policy_serial\":6,\"last_installed_sha256\":\"" + desktopDigest + "\"}");
 
     EXPECT_EQ (refusal (spec (5).signedDocument()), "Politica mais antiga que a ultima aceita (serial 5 < 6)");
 }
@@ -301,7 +301,7 @@ TEST_F (DesktopPolicy, AnEqualSerialIsAcceptedALowerOneIsRefusedNamingBoth)
 TEST_F (DesktopPolicy, TheStateFileReadsDefensivelyAndIsWrittenWhole)
 {
     const struct { const char* name; const char* text; int serial; juce::String sha; } cases[] = {
-        { "both members", "{\"highest_policy_serial\":12,\"last_installed_sha256\":\"3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C\"}", 12, digest },
+        { "both members", "{\"highest_policy_serial\":12,\"last_installed_sha256\":\"3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C\"}", 12, desktopDigest },
         { "serial only", "{\"highest_policy_serial\":3}", 3, {} },
         { "serial 4.0", "{\"highest_policy_serial\":4.0}", 4, {} },
         { "negative serial", "{\"highest_policy_serial\":-3}", 0, {} },
@@ -330,13 +330,13 @@ TEST_F (DesktopPolicy, TheStateFileReadsDefensivelyAndIsWrittenWhole)
     EXPECT_EQ (updateStateFile().loadFileAsString(), "{\"highest_policy_serial\":1}");
 
     // The installer record: lower-cased, anything but 64 hex digits ignored, never clearing what is stored.
-    rememberInstallerWasRun (digest.toUpperCase());
-    EXPECT_EQ (updateStateFile().loadFileAsString(), "{\"highest_policy_serial\":1,\"last_installed_sha256\":\"" + digest + "\"}");
+    rememberInstallerWasRun (desktopDigest.toUpperCase());
+    EXPECT_EQ (updateStateFile().loadFileAsString(), "{\"highest_policy_serial\":1,\"last_installed_sha256\":\"" + desktopDigest + "\"}");
 
     for (auto* ignored : { "", "abc", "3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3cz" })
         rememberInstallerWasRun (ignored);
 
-    EXPECT_EQ (loadUpdateState().lastInstalledSha256, digest);
+    EXPECT_EQ (loadUpdateState().lastInstalledSha256, desktopDigest);
 }
 
 TEST (DesktopDecision, TheBuildIsJudgedAgainstTheLatestAndTheMinimum)
@@ -350,7 +350,7 @@ TEST (DesktopDecision, TheBuildIsJudgedAgainstTheLatestAndTheMinimum)
 
     auto withInstaller = base;
     withInstaller.installerUrl = "https://dist.belvarion.app/B.deb";
-    withInstaller.installerSha256 = digest;
+    withInstaller.installerSha256 = desktopDigest;
     withInstaller.installerBytes = 10;
 
     auto unverified = withInstaller;
@@ -411,7 +411,7 @@ namespace
             s.latest = latest;
             s.minimum = minimum;
             s.installerUrl = redirect.url ("/desktop/Belvarion-1.7.0.deb");
-            s.installerSha256 = digest;
+            s.installerSha256 = desktopDigest;
             s.installerBytes = 1000;
             return s;
         }
@@ -562,7 +562,7 @@ TEST_F (DesktopFetch, AnInstallerAlreadyRunMakesARequiredUpdateOptional)
     rememberInstallerWasRun (juce::String::repeatedString ("ab", 32)); // another installer: no effect
     EXPECT_EQ (fetch (error), Decision::updateRequired);
 
-    rememberInstallerWasRun (digest);
+    rememberInstallerWasRun (desktopDigest);
     Policy policy;
     EXPECT_EQ (fetch (policy, error), Decision::updateAvailable);
     EXPECT_EQ (error, "Instalador 3c3c3c3c3c3c ja foi executado e a versao continua abaixo do minimo");

@@ -12,11 +12,11 @@ using namespace BelvarionServices;
 namespace
 {
     const juce::String base (defaultDistributionBaseUrl);
-    const juce::String digest = juce::String::repeatedString ("0a", 32);
+    const juce::String packDigest = juce::String::repeatedString ("0a", 32);
 
     juce::String filesUrl (const juce::String& name) { return base + "/api/v1/library/files/" + name; }
 
-    juce::var partVar (const juce::String& url, juce::int64 bytes, const juce::String& sha = digest)
+    juce::var partVar (const juce::String& url, juce::int64 bytes, const juce::String& sha = packDigest)
     {
         auto* o = new juce::DynamicObject();
         o->setProperty ("download_url", url);
@@ -34,7 +34,7 @@ namespace
         o->setProperty ("version_name", "1.0");
         o->setProperty ("install_folder", "pack-a");
         o->setProperty ("download_url", filesUrl ("pack-a.zip"));
-        o->setProperty ("sha256", digest.toUpperCase());
+        o->setProperty ("sha256", packDigest.toUpperCase());
         o->setProperty ("version", 3);
         o->setProperty ("download_bytes", 1000);
         o->setProperty ("installed_bytes", 5000);
@@ -74,7 +74,7 @@ TEST (LibraryPack, ASingleFileEntryIsReadWhole)
     LibraryPack pack;
     ASSERT_EQ (parseMessage (packVar(), &pack), "ok");
     EXPECT_EQ (pack.id, "pack-a");
-    EXPECT_EQ (pack.sha256, digest); // lower-cased
+    EXPECT_EQ (pack.sha256, packDigest); // lower-cased
     EXPECT_EQ (pack.version, 3);
     EXPECT_TRUE (pack.included);
     EXPECT_FALSE (pack.featured);
@@ -131,7 +131,7 @@ TEST (LibraryPack, EntryRulesAndTheirMessages)
           "Download ou tamanho instalado invalido na biblioteca pack-a" },
         { "no installed size", packVar ([] (auto& o) { o.setProperty ("installed_bytes", 0); }),
           "Download ou tamanho instalado invalido na biblioteca pack-a" },
-        { "short digest", packVar ([] (auto& o) { o.setProperty ("sha256", digest.substring (2)); }),
+        { "short digest", packVar ([] (auto& o) { o.setProperty ("sha256", packDigest.substring (2)); }),
           "Download ou tamanho instalado invalido na biblioteca pack-a" },
     };
 

@@ -19,7 +19,7 @@ using Response = LocalHttpServer::Response;
 
 namespace
 {
-    const juce::String digestA = juce::String::repeatedString ("ab", 32);
+    const juce::String catalogDigestA = juce::String::repeatedString ("ab", 32);
 
     juce::String timbreUrl (const juce::String& name)
     {
@@ -32,7 +32,7 @@ namespace
         i.id = "piano-suave";
         i.name = "Piano Suave";
         i.download_url = timbreUrl ("piano-suave.zip");
-        i.sha256 = digestA;
+        i.sha256 = catalogDigestA;
         i.download_bytes = 1000;
         i.included = true;
         return i;
@@ -47,7 +47,7 @@ namespace
         for (int p = 0; p < count; ++p)
         {
             i.parts.push_back ({ timbreUrl ("piano-suave.zip.part" + juce::String (juce::jmin (p + 1, 64)).paddedLeft ('0', 2)),
-                                 digestA, each });
+                                 catalogDigestA, each });
             i.download_bytes += each;
         }
 
@@ -179,13 +179,13 @@ TEST (TimbreCatalogParse, EntriesAreReadWithTheirDefaultsAndEntriesWithoutIdOrNa
     const auto url = timbreUrl ("cordas.zip");
     const auto text = catalogOf (
         "{\"id\":\" cordas \",\"name\":\" Cordas \",\"raw_label\":\" CRD \",\"category\":\"Orquestra\",\"download_url\":\""
-        + url + "\",\"sha256\":\" " + digestA.toUpperCase() + " \",\"file_count\":\"12\",\"download_bytes\":1000,"
+        + url + "\",\"sha256\":\" " + catalogDigestA.toUpperCase() + " \",\"file_count\":\"12\",\"download_bytes\":1000,"
         "\"installed_bytes\":85899345920,\"included\":true},"
         "{\"name\":\"Sem id\"},{\"id\":\"sem-nome\",\"name\":\"  \"},17,[1],"
         "{\"id\":42,\"name\":\"Numero\",\"installed_bytes\":90000000000,\"included\":1,\"ready\":true},"
         "{\"id\":\"neg\",\"name\":\"Neg\",\"library_id\":\"\",\"install_relative\":\" \",\"installed_bytes\":-5,"
         "\"download_bytes\":2.9,\"parts\":[{\"download_url\":\"" + timbreUrl ("neg.zip.part01") + "\",\"sha256\":\""
-        + digestA.toUpperCase() + "\",\"download_bytes\":\"7\"},\"x\",{}]}");
+        + catalogDigestA.toUpperCase() + "\",\"download_bytes\":\"7\"},\"x\",{}]}");
 
     const auto catalog = parseCatalogJson (text);
     ASSERT_TRUE (catalog.ok);
@@ -201,7 +201,7 @@ TEST (TimbreCatalogParse, EntriesAreReadWithTheirDefaultsAndEntriesWithoutIdOrNa
     EXPECT_EQ (cordas.category, "Orquestra");
     EXPECT_EQ (cordas.library_id, "solmea-live");
     EXPECT_EQ (cordas.install_relative, "Imported");
-    EXPECT_EQ (cordas.sha256, digestA);
+    EXPECT_EQ (cordas.sha256, catalogDigestA);
     EXPECT_EQ (cordas.file_count, 12);
     EXPECT_EQ (cordas.installed_bytes, 85899345920LL);
     EXPECT_TRUE (cordas.included);
@@ -222,7 +222,7 @@ TEST (TimbreCatalogParse, EntriesAreReadWithTheirDefaultsAndEntriesWithoutIdOrNa
     EXPECT_FALSE (neg.included); // missing "included" reads as false
     EXPECT_FALSE (neg.ready);
     ASSERT_EQ (neg.parts.size(), 2u);
-    EXPECT_EQ (neg.parts[0].sha256, digestA);
+    EXPECT_EQ (neg.parts[0].sha256, catalogDigestA);
     EXPECT_EQ (neg.parts[0].download_bytes, 7);
     EXPECT_EQ (neg.parts[1].download_url, "");
 }

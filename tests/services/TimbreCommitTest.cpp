@@ -15,7 +15,7 @@ using namespace belvarion::test::services;
 
 namespace
 {
-    const juce::String digest = juce::String::repeatedString ("c0", 32);
+    const juce::String commitDigest = juce::String::repeatedString ("c0", 32);
 
     struct CommitFixture : public ::testing::Test
     {
@@ -28,7 +28,7 @@ namespace
             Instrument i;
             i.id = "pad";
             i.name = "Pad Quente";
-            i.sha256 = digest;
+            i.sha256 = commitDigest;
             i.download_bytes = 1234;
             i.file_count = fileCount;
             return i;
@@ -159,7 +159,7 @@ TEST_F (CommitFixture, ACommitReplacesItsOwnFilesWritesTheReceiptAndLeavesOnlyTh
                                                             { "Other.wav", "another timbre" },
                                                             { "info.txt", "texto" } }));
     EXPECT_EQ (receiptWithoutTime (receipt, before, after),
-               "{\"schema_version\":2,\"id\":\"pad\",\"name\":\"Pad Quente\",\"sha256\":\"" + digest.toStdString()
+               "{\"schema_version\":2,\"id\":\"pad\",\"name\":\"Pad Quente\",\"sha256\":\"" + commitDigest.toStdString()
                    + "\",\"download_bytes\":1234,\"audio_file_count\":2,\"installed_at_ms\":T,\"files\":["
                      "{\"name\":\"A.wav\",\"bytes\":3000},{\"name\":\"B.wav\",\"bytes\":500},{\"name\":\"info.txt\",\"bytes\":5}]}");
     EXPECT_TRUE (pad (2).isInstalledInFolder (folder));

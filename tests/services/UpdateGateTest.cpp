@@ -30,7 +30,7 @@ namespace
     const juce::String updateFailedTitle = juce::String::fromUTF8 ("Não foi possível atualizar");
     const juce::String openFailedTitle = juce::String::fromUTF8 ("Não foi possível iniciar o instalador");
 
-    std::string installerBytes (size_t size)
+    std::string gateInstallerBytes (size_t size)
     {
         std::string bytes (size, '\0');
         juce::Random random (99);
@@ -121,7 +121,7 @@ namespace
 
         juce::File downloaded() const { return temp.getChildFile ("BelvarionUpdate/Belvarion-1.7.0.deb"); }
 
-        const std::string content = installerBytes (300000);
+        const std::string content = gateInstallerBytes (300000);
         const juce::String digest = BelvarionServices::sha256Hex (content.data(), content.size());
         const juce::File temp = belvarion::test::freshFolder ("tmp");
         const juce::File marker = belvarion::test::freshFolder ("opener").getChildFile ("opened");

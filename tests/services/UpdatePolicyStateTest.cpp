@@ -17,8 +17,8 @@ using belvarion::test::LocalHttpServer;
 
 namespace
 {
-    const juce::String digestA = juce::String::repeatedString ("a1", 32);
-    const juce::String digestB = juce::String::repeatedString ("b2", 32);
+    const juce::String stateDigestA = juce::String::repeatedString ("a1", 32);
+    const juce::String stateDigestB = juce::String::repeatedString ("b2", 32);
 
     juce::int64 wallClock() { return juce::Time::currentTimeMillis() / 1000; }
 
@@ -31,7 +31,7 @@ namespace
         return policy;
     }
 
-    Payload normal (int serial, int floor, juce::int64 at, const juce::String& digest = digestA)
+    Payload normal (int serial, int floor, juce::int64 at, const juce::String& digest = stateDigestA)
     {
         return Payload::valid (at, digest, serial).set ("minimum_version_code", juce::String (floor));
     }
@@ -74,7 +74,7 @@ TEST_F (PolicyState, FirstPolicyMustBeNormalAndLive)
     ASSERT_TRUE (readSmallTextFile (updatePolicyStateFile(), 4096, text));
     EXPECT_EQ (text, "{\"schema_version\":2,\"policy_serial\":5,\"minimum_version_code\":10,\"trusted_time_epoch\":"
                          + juce::String (t0) + ",\"payload_sha256\":\"" + first.payloadSha256
-                         + "\",\"catalog_sha256\":\"" + digestA + "\"}");
+                         + "\",\"catalog_sha256\":\"" + stateDigestA + "\"}");
 
     const auto state = loadAcceptedUpdatePolicyState();
     EXPECT_TRUE (state.valid);
@@ -102,7 +102,7 @@ TEST_F (PolicyState, ReplaysClocksAndFloorsFollowTheRules)
         { "older serial", normal (4, 10, at), true, "Replay de uma politica antiga rejeitado" },
         { "same serial, other payload", normal (5, 10, at).setText ("latest_version_name", "9.9"), true,
           "Serial reutilizado com payload diferente" },
-        { "same serial, other catalogue", normal (5, 10, at, digestB), true, "Serial reutilizado com payload diferente" },
+        { "same serial, other catalogue", normal (5, 10, at, stateDigestB), true, "Serial reutilizado com payload diferente" },
         { "higher serial from the cache", normal (6, 10, at), false, "Cache tentou avancar o contador anti-replay" },
         { "higher serial lowering the floor", normal (6, 9, at), true, "Reducao de piso exige politica rollback explicita" },
         { "rollback keeping the floor", rollback (6, 5, 10, at), true, "Rollback nao revoga exatamente o estado atual" },
@@ -135,7 +135,7 @@ TEST_F (PolicyState, DamagedStateBlocksEveryPolicyAndIsLeftAlone)
     const auto policy = policyFrom (normal (5, 10, t0), t0);
     const auto goodState = "{\"schema_version\":2,\"policy_serial\":5,\"minimum_version_code\":10,\"trusted_time_epoch\":"
                            + juce::String (t0) + ",\"payload_sha256\":\"" + policy.payloadSha256
-                           + "\",\"catalog_sha256\":\"" + digestA + "\"}";
+                           + "\",\"catalog_sha256\":\"" + stateDigestA + "\"}";
     const auto withSpaces = goodState.replace ("}", juce::String::repeatedString (" ", 4096 - (int) goodState.length()) + "}");
 
     const struct { const char* name; juce::String text; bool valid; } cases[] = {
@@ -145,9 +145,9 @@ TEST_F (PolicyState, DamagedStateBlocksEveryPolicyAndIsLeftAlone)
         { "empty", "", false },
         { "not JSON", "{\"schema_version\":2", false },
         { "seven members", goodState.replace ("}", ",\"x\":1}"), false },
-        { "schema 2 without a catalogue digest", goodState.replace (",\"catalog_sha256\":\"" + digestA + "\"", ",\"y\":1"), false },
+        { "schema 2 without a catalogue digest", goodState.replace (",\"catalog_sha256\":\"" + stateDigestA + "\"", ",\"y\":1"), false },
         { "the older five-member form", goodState.replace ("\"schema_version\":2", "\"schema_version\":1")
-                                                 .replace (",\"catalog_sha256\":\"" + digestA + "\"", ""), true },
+                                                 .replace (",\"catalog_sha256\":\"" + stateDigestA + "\"", ""), true },
         { "serial 0", goodState.replace ("\"policy_serial\":5", "\"policy_serial\":0"), false },
         { "clock before 2020", goodState.replace (juce::String (t0), "1577836799"), false },
         { "short payload digest", goodState.replace (policy.payloadSha256, policy.payloadSha256.substring (1)), false },

@@ -17,7 +17,7 @@ using namespace belvarion::test::services;
 namespace
 {
     constexpr juce::int64 now = 1797318098; // Tue, 15 Dec 2026 07:01:38 GMT
-    const juce::String digest = juce::String::repeatedString ("ab", 32);
+    const juce::String policyDigest = juce::String::repeatedString ("ab", 32);
 
     using Members = std::vector<std::pair<juce::String, juce::String>>;
 
@@ -44,7 +44,7 @@ namespace
     {
     protected:
         TestKeys keys;
-        const juce::String payload = Payload::valid (now, digest).json();
+        const juce::String payload = Payload::valid (now, policyDigest).json();
     };
 }
 
@@ -63,7 +63,7 @@ TEST_F (SignedPolicy, AValidPolicyIsReadWhole)
     EXPECT_EQ (policy.trustedNow, now);
     EXPECT_EQ (policy.latestVersionName, "1.7.0");
     EXPECT_EQ (policy.mode, "normal");
-    EXPECT_EQ (policy.catalogSha256, digest);
+    EXPECT_EQ (policy.catalogSha256, policyDigest);
     EXPECT_EQ (policy.payloadSha256, sha256HexOfUtf8 (payload));
 }
 
@@ -157,7 +157,7 @@ TEST_F (SignedPolicy, WhiteSpaceAroundTextMembersIsIgnored)
 
 TEST_F (SignedPolicy, PayloadRulesAndTheirEdges)
 {
-    const auto base = Payload::valid (now, digest);
+    const auto base = Payload::valid (now, policyDigest);
     const auto issued = now - 3600;
     const auto longUrl = juce::String ("https://dist.belvarion.app/app/android/Belvarion-")
                          + juce::String::repeatedString ("9", 48) + "-signed.apk";
@@ -197,9 +197,9 @@ TEST_F (SignedPolicy, PayloadRulesAndTheirEdges)
                                                     .set ("revokes_policy_serial", "3"), "Campos do payload assinado rejeitados" },
         { "rollback revoking an earlier serial", Payload (base).setText ("mode", "rollback").set ("policy_serial", "3")
                                                                 .set ("revokes_policy_serial", "2"), nullptr },
-        { "digest in capitals", Payload (base).setText ("catalog_sha256", digest.toUpperCase()), nullptr },
-        { "digest of 63", Payload (base).setText ("catalog_sha256", digest.substring (1)), "Campos do payload assinado rejeitados" },
-        { "digest of 65", Payload (base).setText ("catalog_sha256", digest + "a"), "Campos do payload assinado rejeitados" },
+        { "digest in capitals", Payload (base).setText ("catalog_sha256", policyDigest.toUpperCase()), nullptr },
+        { "digest of 63", Payload (base).setText ("catalog_sha256", policyDigest.substring (1)), "Campos do payload assinado rejeitados" },
+        { "digest of 65", Payload (base).setText ("catalog_sha256", policyDigest + "a"), "Campos do payload assinado rejeitados" },
         { "version name of 48", Payload (base).setText ("latest_version_name", juce::String::repeatedString ("1", 48)), nullptr },
         { "version name of 49", Payload (base).setText ("latest_version_name", juce::String::repeatedString ("1", 49)),
           "Campos do payload assinado rejeitados" },

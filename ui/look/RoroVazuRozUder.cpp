@@ -1,8 +1,125 @@
 #include "ui/look/RoroVazuRozUder.h"
 
+#include "ui/look/LookRules.h"
+#include "ui/look/SolmeaLiveSkin.h"
+
 RoroVazuRozUder::RoroVazuRozUder()
 {
+    // The scheme first (the base look derives its default component colours from it), then the component colours
+    // that differ from what the scheme gives.
     setColourScheme (belvarionColourScheme());
+
+    using juce::Colour;
+    const Colour text (0xfff5f3f4u), muted (0xffa3a1adu), widget (0xff1c1c24u), panel (0xff14141au);
+    const std::pair<int, Colour> colours[] = {
+        { juce::TextButton::buttonColourId, widget },
+        { juce::TextButton::buttonOnColourId, Colour (0xffd92b40u) },
+        { juce::TextButton::textColourOffId, text },
+        { juce::TextButton::textColourOnId, juce::Colours::white },
+        { juce::ComboBox::backgroundColourId, Colour (0xff0d0d10u) },
+        { juce::ComboBox::outlineColourId, juce::Colours::black },
+        { juce::ComboBox::textColourId, text },
+        { juce::ComboBox::arrowColourId, muted },
+        { juce::PopupMenu::backgroundColourId, widget.withAlpha (0.99f) },
+        { juce::PopupMenu::highlightedBackgroundColourId, Colour (0xff23232cu) },
+        { juce::PopupMenu::textColourId, text },
+        { juce::PopupMenu::headerTextColourId, muted },
+        { juce::PopupMenu::highlightedTextColourId, juce::Colours::white },
+        { juce::TableHeaderComponent::backgroundColourId, Colour (0xff25252eu) },
+        { juce::TableHeaderComponent::textColourId, muted },
+        { juce::TableHeaderComponent::outlineColourId, Colour (0xff2b2b36u) },
+        { juce::TableHeaderComponent::highlightColourId, Colour (0xff30303du) },
+        { juce::Slider::rotarySliderFillColourId, Colour (0xffff5a6eu) },
+        { juce::Slider::thumbColourId, Colour (0xffff5a6eu) },
+        { juce::Slider::trackColourId, Colour (0xff3c3c4cu) },
+        { juce::Slider::backgroundColourId, widget },
+        { juce::Slider::textBoxTextColourId, text },
+        { juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack },
+        { juce::ToggleButton::textColourId, juce::Colours::white },
+        { juce::ToggleButton::tickColourId, juce::Colours::white },
+        { juce::ToggleButton::tickDisabledColourId, juce::Colours::white.withAlpha (0.6f) },
+        { juce::Label::textColourId, text },
+        { juce::ScrollBar::thumbColourId, Colour (0xff4a4a5eu) },
+        { juce::ScrollBar::trackColourId, Colour (0xff1b1b22u) },
+        { juce::AlertWindow::backgroundColourId, panel },
+        { juce::ListBox::backgroundColourId, panel },
+        { juce::ResizableWindow::backgroundColourId, Colour (0xff0a0a0du) },
+        { juce::DocumentWindow::textColourId, text },
+        { juce::TextEditor::backgroundColourId, Colour (0xff1c1c23u) },
+        { juce::TextEditor::textColourId, text },
+        { juce::TextEditor::outlineColourId, Colour (0xff2b2b36u).withAlpha (0.75f) },
+        { juce::TextEditor::focusedOutlineColourId, Colour (0xffff6b7du) },
+        { juce::TextEditor::highlightColourId, Colour (0xffd92b40u).withAlpha (0.32f) },
+        { juce::TextEditor::highlightedTextColourId, text },
+        { juce::CaretComponent::caretColourId, text },
+        { juce::TooltipWindow::backgroundColourId, widget },
+        { juce::TooltipWindow::outlineColourId, Colour (0xff444456u) },
+        { juce::TooltipWindow::textColourId, text },
+    };
+
+    for (auto& [id, colour] : colours)
+        setColour (id, colour);
+}
+
+juce::Typeface::Ptr RoroVazuRozUder::getTypefaceForFont (const juce::Font& font)
+{
+    juce::Typeface::Ptr face;
+    const auto& name = font.getTypefaceName();
+
+    if (name == juce::Font::getDefaultSansSerifFontName())
+        face = SolmeaLiveSkin::typefaceFor (font.isBold() ? SolmeaLiveSkin::Face::barlowBold
+                                                          : SolmeaLiveSkin::Face::barlowRegular);
+    else if (name == juce::Font::getDefaultMonospacedFontName())
+        face = SolmeaLiveSkin::typefaceFor (SolmeaLiveSkin::Face::jetBrainsMonoSemiBold);
+
+    return face != nullptr ? face : juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+namespace
+{
+    /** The value of the nearest "solmeaDesktopShell" on the component or its parents, if any has it. */
+    std::optional<bool> desktopShellProperty (const juce::Component& component)
+    {
+        static const juce::Identifier property ("solmeaDesktopShell");
+
+        for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+            if (c->getProperties().contains (property))
+                return (bool) c->getProperties()[property];
+
+        return std::nullopt;
+    }
+}
+
+bool RoroVazuRozUder::usesDesktopShell (const juce::Component& component)
+{
+    return desktopShellProperty (component).value_or (false);
+}
+
+bool RoroVazuRozUder::usesDesktopControls (const juce::Component& component)
+{
+    return desktopShellProperty (component).value_or (true);
+}
+
+juce::Font RoroVazuRozUder::stageLabel (float height)
+{
+    return juce::Font (height, juce::Font::bold).withExtraKerningFactor (0.14f);
+}
+
+void RoroVazuRozUder::drawGlassCard (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, bool selected,
+                                     juce::Colour /*accent*/, bool recessed, bool warm, bool compactCorner)
+{
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+        return;
+
+    const auto corner = compactCorner ? 9.0f : cornerSize;
+    const auto fill = recessed ? 0xff0d0d11u : selected ? 0xff1c1c24u : warm ? 0xff1b1318u : 0xff14141au;
+    g.setColour (juce::Colour (fill));
+    g.fillRoundedRectangle (area, corner);
+
+    const auto outline = selected ? juce::Colour (0xffff5a6eu).withAlpha (0.85f)
+                                  : juce::Colour (recessed ? 0xff22222bu : 0xff2b2b36u);
+    g.setColour (outline);
+    g.drawRoundedRectangle (BelvarionLook::insetClamped (area, 0.5f), corner, 1.0f);
 }
 
 juce::LookAndFeel_V4::ColourScheme RoroVazuRozUder::belvarionColourScheme()

@@ -3,8 +3,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application's default look: near-black greys with a crimson accent, on the framework's fourth-generation
-    look. It keeps no state; the application owns one instance and installs it as the process-wide default.
-    Message thread only. */
+    look. It keeps no state: every drawing decision comes from the component being drawn (its id, a few "solmea…"
+    properties, its colours, size and state). The application owns one instance and installs it as the process-wide
+    default; the stage skin, the transpose knob and other looks derive from it.
+
+    Three style families, chosen by the boolean property "solmeaDesktopShell" found on the component or its nearest
+    ancestor that has it: desktop shell (true), desktop controls (true, or no ancestor has it) and classic (false).
+
+    Message thread only, except getTypefaceForFont, which the framework may call from any thread that draws text. */
 class RoroVazuRozUder : public juce::LookAndFeel_V4
 {
 public:
@@ -20,4 +26,138 @@ public:
     /** Builds the translation table and makes it the process-wide current translation. Called once at start-up,
         before any window is shown. */
     static void installPortugueseStrings();
+
+    //==============================================================================
+    // Style families and shared drawing (static, message thread).
+
+    /** The nearest "solmeaDesktopShell" on the component or its parents; false when none has it. */
+    static bool usesDesktopShell (const juce::Component& component);
+    /** The nearest "solmeaDesktopShell" on the component or its parents; true when none has it. */
+    static bool usesDesktopControls (const juce::Component& component);
+
+    /** A bold font of the given height with extra kerning 0.14, for small spaced-out captions. */
+    static juce::Font stageLabel (float height);
+
+    /** One card of the mixer console. `accent` does not change the drawing. */
+    static void drawGlassCard (juce::Graphics&, juce::Rectangle<float> area, float cornerSize, bool selected,
+                               juce::Colour accent, bool recessed, bool warm, bool compactCorner);
+
+    /** The logo mark, drawn procedurally and centred in the area. */
+    static void drawBelvarionMark (juce::Graphics&, juce::Rectangle<float> area);
+
+    //==============================================================================
+    // Navigation drawing shared by buttons, menus and the stage skin (static, message thread).
+
+    /** Whether a desktop-controls button draws as the red primary action, given its background colour. */
+    static bool isDesktopPrimaryAction (const juce::Button&, juce::Colour backgroundColour);
+    /** Draws an icon button ("solmeaPlainText" or "solmeaBtnIcon"); false when the button is none. */
+    static bool drawIconButtonText (juce::Graphics&, juce::TextButton&);
+    /** Icon and label of a navigation button in the desktop shell. */
+    static void drawDesktopNavigationContents (juce::Graphics&, juce::TextButton&, bool highlighted, bool toggleOn);
+    /** The save button's text without its leading status marks. */
+    static juce::String saveStatusLabel (const juce::Button&);
+    /** Whether a navigation button shows its icon alone because the label does not fit. */
+    static bool navigationLabelHidden (juce::TextButton&);
+    /** Draws the line icon of an id in the current colour into the square at the area's top-left corner, as wide
+        as the area. Unknown ids draw nothing. */
+    static void drawDesktopNavigationIcon (juce::Graphics&, const juce::String& id, juce::Rectangle<float> area,
+                                           bool recording);
+    /** The plain form of the framework's placeholders wrapped in "<< " and " >>". */
+    static juce::String plainNoDeviceText (const juce::String& text);
+    /** The laid-out text of a tooltip. */
+    static juce::TextLayout desktopTooltipLayout (const juce::String& text, float maxWidth);
+
+    /** A title-bar button of document windows; remembers its framework button type (1, 2 or 4). */
+    class PremiumTitleBarButton : public juce::Button
+    {
+    public:
+        PremiumTitleBarButton (const juce::String& name, int type);
+        int getType() const noexcept { return type; }
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+    private:
+        const int type;
+    };
+
+    //==============================================================================
+    // The framework's drawing operations.
+
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isVertical,
+                        int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+
+    /** Default sans-serif → Barlow (Bold or Regular), default monospaced → JetBrains Mono SemiBold; anything else
+        (or a face that could not be made) is the framework's choice. Any thread. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
+                      bool enabled, bool highlighted, bool down) override;
+
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+
+    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                     const juce::Rectangle<float>& body) override;
+    /** Takes the framework's drop shadow off a bubble. The framework gives every bubble one when it is built and
+        has no hook for the look to refuse it, so drawBubble also clears it (after the paint that found it). */
+    static void setComponentEffectForBubbleComponent (juce::BubbleComponent&);
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& text) override;
+    juce::Font getPopupMenuFont() override;
+    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardHeight, int& idealWidth,
+                                    int& idealHeight) override;
+    /** The framework sizes a section header by asking for an item of standard height −1 and then adding half the
+        height and a quarter of the width; this answers so that the header comes out at the look's header size. */
+    void getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardHeight,
+                                               int& idealWidth, int& idealHeight,
+                                               const juce::PopupMenu::Options&) override;
+    /** The size a section header should have: as wide as an item with its text, as high as the standard item
+        height but at least 30. */
+    void getIdealPopupMenuSectionHeaderSize (const juce::String& text, int standardHeight, int& idealWidth,
+                                             int& idealHeight);
+    int getPopupMenuBorderSize() override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float proportion, float startAngle,
+                           float endAngle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPosition,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int width, int height, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+    void positionDocumentWindowButtons (juce::DocumentWindow&, int x, int y, int width, int height,
+                                        juce::Button* minimiseButton, juce::Button* maximiseButton,
+                                        juce::Button* closeButton, bool positionOnLeft) override;
+
+    void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
+
+private:
+    void drawNavigationIconAndLabel (juce::Graphics&, juce::TextButton&);
+    void drawDesktopShellFader (juce::Graphics&, int x, int y, int w, int h, float pos, juce::Slider::SliderStyle,
+                                juce::Slider&);
+    void drawClassicMasterFader (juce::Graphics&, int x, int y, int w, int h, float pos, juce::Slider&);
+    void drawClassicVerticalFader (juce::Graphics&, int x, int y, int w, int h, float pos, juce::Slider&);
 };

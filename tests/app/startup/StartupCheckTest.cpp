@@ -3,6 +3,7 @@
 // retiring a thread that will not stop without blocking the caller.
 
 #include "app/startup/StartupCheckThread.h"
+#include "tests/support/Text.h"
 #include "tests/app/startup/StartupTestSupport.h"
 #include "services/InstalledLibraries.h"
 #include "tests/support/DistributionRedirect.h"
@@ -16,7 +17,7 @@ using BelvarionServices::StartupCheck;
 
 namespace
 {
-    juce::String u (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+    using belvarion::test::utf8;
 
     StartupCheck checkWith (bool libraryChecked, bool libraryInstalled, bool live, bool cached, bool withPack)
     {
@@ -104,8 +105,8 @@ TEST_F (DecisionFixture, WithoutLibraryOrChoiceTheOfferFollowsTheCatalogue)
         SCOPED_TRACE (c.name);
         apply (c.check);
 
-        EXPECT_EQ (panel->getHeaderText(), u ("PRIMEIRA CONFIGURAÇÃO"));
-        EXPECT_TRUE (panel->getBodyText().startsWith (u (c.bodyStart))) << panel->getBodyText();
+        EXPECT_EQ (panel->getHeaderText(), utf8 ("PRIMEIRA CONFIGURAÇÃO"));
+        EXPECT_TRUE (panel->getBodyText().startsWith (utf8 (c.bodyStart))) << panel->getBodyText();
         EXPECT_EQ (panel->getPrimaryButton().isVisible(), *c.primary != 0);
 
         if (*c.primary != 0)

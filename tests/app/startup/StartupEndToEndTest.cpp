@@ -129,7 +129,8 @@ namespace
             window = startupWindows().front();
             return waitFor ([&]
             {
-                return colourAt (window, face (buttons.secondary), 0xff2a2a35u, 10)
+                // The look's widget grey for the plain button, crimson for the primary action.
+                return colourAt (window, face (buttons.secondary), 0xff1c1c24u, 6)
                        && colourAt (window, face (buttons.primary), 0xffd92b40u, 30);
             }, startTimeoutMs);
         }

@@ -3,6 +3,7 @@
 // download that leaves the offer in place.
 
 #include "tests/app/startup/StartupTestSupport.h"
+#include "tests/support/Text.h"
 #include "services/InstalledLibraries.h"
 #include "tests/support/DistributionRedirect.h"
 #include "tests/support/LocalHttpServer.h"
@@ -17,7 +18,7 @@ using Request = LocalHttpServer::Request;
 
 namespace
 {
-    juce::String u (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+    using belvarion::test::utf8;
 
     /** A short 16-bit mono WAV with some noise in it, so that its archive stays about as large as the audio. */
     juce::MemoryBlock noisyWav (int frames, int seed)
@@ -165,7 +166,7 @@ TEST_F (InstallFixture, ACancelledInstallResumesOnRetry)
     EXPECT_EQ (panel->getSecondaryButton().getButtonText(), "Cancelando...");
     EXPECT_FALSE (panel->getSecondaryButton().isEnabled());
 
-    ASSERT_TRUE (headerIs (u ("NÃO FOI POSSÍVEL INSTALAR"), 20000));
+    ASSERT_TRUE (headerIs (utf8 ("NÃO FOI POSSÍVEL INSTALAR"), 20000));
     EXPECT_TRUE (panel->getBodyText().containsIgnoreCase ("cancelad")) << "the installer's cancel text: " << panel->getBodyText();
     EXPECT_EQ (panel->getPrimaryButton().getButtonText(), "Tentar novamente");
     EXPECT_TRUE (panel->getSecondaryButton().isEnabled());
@@ -202,10 +203,10 @@ TEST_F (InstallFixture, AFailedDownloadKeepsTheOffer)
 
     panel->showStarterChoice (pack, true);
     panel->getPrimaryButton().onClick();
-    ASSERT_TRUE (headerIs (u ("NÃO FOI POSSÍVEL INSTALAR"), 30000));
+    ASSERT_TRUE (headerIs (utf8 ("NÃO FOI POSSÍVEL INSTALAR"), 30000));
 
     EXPECT_FALSE (panel->getBodyText().isEmpty()) << "the installer's own reason is shown";
-    EXPECT_EQ (panel->getTitleText(), u ("O download não foi concluído"));
+    EXPECT_EQ (panel->getTitleText(), utf8 ("O download não foi concluído"));
     EXPECT_EQ (panel->getSecondaryButton().getButtonText(), "Abrir sem baixar");
     EXPECT_FALSE (places.choiceFile().exists());
     EXPECT_EQ (continues, 0);

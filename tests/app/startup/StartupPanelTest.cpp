@@ -3,6 +3,7 @@
 // the screen saver, and the button and painting layout.
 
 #include "tests/app/startup/StartupTestSupport.h"
+#include "tests/support/Text.h"
 #include "services/InstalledLibraries.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using BelvarionServices::LibraryPack;
 
 namespace
 {
-    juce::String u (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+    using belvarion::test::utf8;
 
     const char* const offlineBody = "Não foi possível falar com o servidor agora. Confira a internet do aparelho e toque "
                                     "em Tentar novamente.";
@@ -74,8 +75,8 @@ TEST_F (PanelFixture, StartsEmptyAndShowsCheckingAndReady)
     panel->showChecking();
     EXPECT_EQ (panel->getHeaderText(), "BELVARION  /  ANDROID");
     EXPECT_EQ (panel->getTitleText(), "Preparando seu instrumento");
-    EXPECT_EQ (panel->getBodyText(), u ("Verificando atualizações e o catálogo de bibliotecas..."));
-    EXPECT_EQ (panel->getNoteText(), u (fullNote));
+    EXPECT_EQ (panel->getBodyText(), utf8 ("Verificando atualizações e o catálogo de bibliotecas..."));
+    EXPECT_EQ (panel->getNoteText(), utf8 (fullNote));
     EXPECT_FLOAT_EQ (panel->getProgress(), -1.0f);
     EXPECT_FALSE (primary().isVisible());
     EXPECT_FALSE (secondary().isVisible());
@@ -84,7 +85,7 @@ TEST_F (PanelFixture, StartsEmptyAndShowsCheckingAndReady)
     panel->showReady();
     EXPECT_EQ (panel->getHeaderText(), "PRONTO");
     EXPECT_EQ (panel->getTitleText(), "Abrindo o Belvarion");
-    EXPECT_EQ (panel->getBodyText(), u ("Iniciando áudio, MIDI e seus timbres..."));
+    EXPECT_EQ (panel->getBodyText(), utf8 ("Iniciando áudio, MIDI e seus timbres..."));
     EXPECT_TRUE (panel->getNoteText().isEmpty());
     EXPECT_FLOAT_EQ (panel->getProgress(), 1.0f);
     EXPECT_FALSE (primary().isVisible());
@@ -113,14 +114,14 @@ TEST_F (PanelFixture, StarterOfferNamesLightAndFullPacksWithTheirSizes)
 
         const juce::String expectedBody =
             (c.light ? "DEZAV OFFLINE  /  download 1,2 GB" : "PACK COMPLETO  /  download 1,2 GB")
-            + u ("\nPico estimado de espaço: 3,5 GB\nPartes já retomadas podem reduzir esse pico.\n")
-            + (c.light ? u ("Pads A–G para culto ao vivo sem baixar 12 GB agora.") : u ("Pianos, pads e cordas para o culto."))
-            + u ("\nPrefira Wi-Fi e mantenha o app aberto durante a instalação.");
+            + utf8 ("\nPico estimado de espaço: 3,5 GB\nPartes já retomadas podem reduzir esse pico.\n")
+            + (c.light ? utf8 ("Pads A–G para culto ao vivo sem baixar 12 GB agora.") : utf8 ("Pianos, pads e cordas para o culto."))
+            + utf8 ("\nPrefira Wi-Fi e mantenha o app aberto durante a instalação.");
 
-        EXPECT_EQ (panel->getHeaderText(), u ("PRIMEIRA CONFIGURAÇÃO"));
-        EXPECT_EQ (panel->getTitleText(), u ("Baixe o que quiser — ou entre sem samples"));
+        EXPECT_EQ (panel->getHeaderText(), utf8 ("PRIMEIRA CONFIGURAÇÃO"));
+        EXPECT_EQ (panel->getTitleText(), utf8 ("Baixe o que quiser — ou entre sem samples"));
         EXPECT_EQ (panel->getBodyText(), expectedBody);
-        EXPECT_EQ (panel->getNoteText(), u (c.light ? lightNote : fullNote));
+        EXPECT_EQ (panel->getNoteText(), utf8 (c.light ? lightNote : fullNote));
         EXPECT_FLOAT_EQ (panel->getProgress(), 0.0f);
         EXPECT_EQ (primary().getButtonText(), c.light ? "Baixar Dezav offline" : "Baixar pack completo");
         EXPECT_TRUE (primary().isVisible());
@@ -133,7 +134,7 @@ TEST_F (PanelFixture, StarterOfferNamesLightAndFullPacksWithTheirSizes)
 
     // Megabytes and the peak rounded to one decimal: 350 MB + 400 MB + 256 MiB = 1.018 GB.
     panel->showStarterChoice (downloadablePack ("dezav-offline", 350000000, 400000000), true);
-    EXPECT_TRUE (panel->getBodyText().startsWith (u ("DEZAV OFFLINE  /  download 350,0 MB\nPico estimado de espaço: 1,0 GB\n")))
+    EXPECT_TRUE (panel->getBodyText().startsWith (utf8 ("DEZAV OFFLINE  /  download 350,0 MB\nPico estimado de espaço: 1,0 GB\n")))
         << panel->getBodyText();
 }
 
@@ -167,9 +168,9 @@ TEST_F (PanelFixture, StarterOfferWithoutALiveDownloadablePack)
         panel->onRetry = c.retrySet ? std::function<void()> ([this] { ++retries; }) : nullptr;
         panel->showStarterChoice (c.pack, c.online);
 
-        EXPECT_EQ (panel->getHeaderText(), u ("PRIMEIRA CONFIGURAÇÃO"));
-        EXPECT_EQ (panel->getBodyText(), u (c.body));
-        EXPECT_EQ (panel->getNoteText(), u (c.note));
+        EXPECT_EQ (panel->getHeaderText(), utf8 ("PRIMEIRA CONFIGURAÇÃO"));
+        EXPECT_EQ (panel->getBodyText(), utf8 (c.body));
+        EXPECT_EQ (panel->getNoteText(), utf8 (c.note));
         EXPECT_EQ (primary().isVisible(), c.primaryShown);
 
         if (c.primaryShown)
@@ -226,7 +227,7 @@ TEST_F (PanelFixture, InstallShowsProgressAndCancelsOnce)
     EXPECT_EQ (panel->getHeaderText(), "INSTALADOR DE BIBLIOTECAS");
     EXPECT_EQ (panel->getTitleText(), "Instalando Pack piano-completo");
     EXPECT_EQ (panel->getBodyText(), "Preparando download...");
-    EXPECT_EQ (panel->getNoteText(), u ("Pode demorar em packs grandes. Não feche o app durante a instalação."));
+    EXPECT_EQ (panel->getNoteText(), utf8 ("Pode demorar em packs grandes. Não feche o app durante a instalação."));
     EXPECT_FLOAT_EQ (panel->getProgress(), 0.0f);
     EXPECT_FALSE (primary().isVisible());
     EXPECT_EQ (secondary().getButtonText(), "Cancelar");
@@ -245,7 +246,7 @@ TEST_F (PanelFixture, InstallShowsProgressAndCancelsOnce)
     panel->requestStarterCancel();
     EXPECT_EQ (run.cancels, 1) << "one cancel request per install";
     EXPECT_TRUE (panel->isCancelRequested());
-    EXPECT_EQ (panel->getBodyText(), u ("Cancelando com segurança... As partes válidas ficam salvas para retomar."));
+    EXPECT_EQ (panel->getBodyText(), utf8 ("Cancelando com segurança... As partes válidas ficam salvas para retomar."));
     EXPECT_EQ (secondary().getButtonText(), "Cancelando...");
     EXPECT_FALSE (secondary().isEnabled());
 
@@ -258,8 +259,8 @@ TEST_F (PanelFixture, InstallShowsProgressAndCancelsOnce)
     EXPECT_TRUE (run.destroyed);
     EXPECT_FALSE (panel->isInstalling());
     EXPECT_FALSE (panel->isCancelRequested());
-    EXPECT_EQ (panel->getHeaderText(), u ("NÃO FOI POSSÍVEL INSTALAR"));
-    EXPECT_EQ (panel->getTitleText(), u ("O download não foi concluído"));
+    EXPECT_EQ (panel->getHeaderText(), utf8 ("NÃO FOI POSSÍVEL INSTALAR"));
+    EXPECT_EQ (panel->getTitleText(), utf8 ("O download não foi concluído"));
     EXPECT_EQ (panel->getBodyText(), "Instalacao cancelada. O staging e o journal foram preservados para retomar.");
     EXPECT_EQ (panel->getNoteText(), "Nada incompleto foi ativado. Você pode tentar de novo.");
     EXPECT_FLOAT_EQ (panel->getProgress(), 0.0f);
@@ -362,7 +363,7 @@ TEST_F (PanelFixture, DownloadNeedsAnOfferedPack)
     panel->showStarterChoice (std::nullopt, true);
     panel->beginStarterDownload();
     EXPECT_TRUE (installs.runs.empty());
-    EXPECT_EQ (panel->getHeaderText(), u ("PRIMEIRA CONFIGURAÇÃO"));
+    EXPECT_EQ (panel->getHeaderText(), utf8 ("PRIMEIRA CONFIGURAÇÃO"));
 }
 
 TEST (StartupPanelLayout, ButtonsSitOnTheInnerAreasBottom)

@@ -133,11 +133,12 @@ TEST_F (OnScreen, TheStartupWindowShowsCheckingThenTheStarterChoice)
     EXPECT_EQ (secondary, juce::Rectangle<int> (96, 412, 309, 58));
     EXPECT_EQ (primary, juce::Rectangle<int> (415, 412, 309, 58));
 
-    // Button faces, sampled beside their centred labels.
+    // Button faces, sampled beside their centred labels: the look draws a plain button in its widget grey and the
+    // crimson one as the primary action.
     const auto face = [] (juce::Rectangle<int> b) { return juce::Point<int> (b.getX() + 12, b.getCentreY()); };
     const auto s = choice.getPixelAt (face (secondary).x, face (secondary).y);
     const auto p = choice.getPixelAt (face (primary).x, face (primary).y);
-    EXPECT_TRUE (near (s, 0xff2a2a35u, 10)) << s.toString();
+    EXPECT_TRUE (near (s, 0xff1c1c24u, 6)) << s.toString();
     EXPECT_TRUE (near (p, 0xffd92b40u, 30)) << p.toString();
     EXPECT_GT (count (choice, primary.reduced (20, 12), [] (juce::Colour c) { return c.getBrightness() > 0.9f; }), 20)
         << "white label on the primary button";

@@ -132,6 +132,27 @@ bool XScreen::pixel (const Window& window, int x, int y, std::uint32_t& rgb)
     return true;
 }
 
+bool XScreen::grab (const Window& window, std::vector<std::uint32_t>& rgb)
+{
+    if (display == nullptr || window.width <= 0 || window.height <= 0)
+        return false;
+
+    auto* d = asDisplay (display);
+    XImage* image = XGetImage (d, (::Window) window.id, 0, 0, (unsigned) window.width, (unsigned) window.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return false;
+
+    rgb.resize ((size_t) window.width * (size_t) window.height);
+
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x)
+            rgb[(size_t) y * (size_t) window.width + (size_t) x] = (std::uint32_t) (XGetPixel (image, x, y) & 0xffffff);
+
+    XDestroyImage (image);
+    return true;
+}
+
 void XScreen::click (int rootX, int rootY)
 {
     if (display == nullptr)

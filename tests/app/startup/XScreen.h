@@ -30,6 +30,9 @@ public:
     /** The 0xRRGGBB colour of a window's pixel; false when it cannot be read. */
     bool pixel (const Window& window, int x, int y, std::uint32_t& rgb);
 
+    /** All pixels of a window, row by row, as 0xRRGGBB; false when they cannot be read. */
+    bool grab (const Window& window, std::vector<std::uint32_t>& rgb);
+
     /** A left click at a root-window position. */
     void click (int rootX, int rootY);
 

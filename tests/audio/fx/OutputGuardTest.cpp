@@ -10,7 +10,7 @@
 namespace
 {
     using Guard = FinalStereoOutputGuard<StereoLookaheadLimiter>;
-    constexpr float ceiling = 0.8912509f;
+    constexpr float guardCeiling = 0.8912509f;
 
     /** Device output channels: owned arrays plus the pointer table the callback hands over. */
     struct DeviceBlock
@@ -109,7 +109,7 @@ TEST (FinalStereoOutputGuard, OddChannelCountLimitsTheLastChannelWithASilentPart
     }
 
     EXPECT_EQ (block.data[2], refLeft);
-    EXPECT_LE (fxtest::peak (block.data[2]), ceiling);
+    EXPECT_LE (fxtest::peak (block.data[2]), guardCeiling);
 }
 
 TEST (FinalStereoOutputGuard, UnpreparedOrReleasedGuardSilencesEveryChannel)
@@ -212,8 +212,8 @@ TEST (FinalStereoOutputGuard, NullChannelPointersAreSkipped)
     block.pointers[2] = nullptr;
 
     EXPECT_TRUE (guard.process (block.pointers.data(), 4, 128));
-    EXPECT_LE (fxtest::peak (block.data[0]), ceiling);
-    EXPECT_LE (fxtest::peak (block.data[3]), ceiling);
+    EXPECT_LE (fxtest::peak (block.data[0]), guardCeiling);
+    EXPECT_LE (fxtest::peak (block.data[3]), guardCeiling);
 }
 
 TEST (FinalStereoOutputGuard, EightChannelsOfLoudAndNonFiniteAudioStayBelowTheCeiling)
@@ -233,7 +233,7 @@ TEST (FinalStereoOutputGuard, EightChannelsOfLoudAndNonFiniteAudioStayBelowTheCe
         for (const auto& channel : block.data)
         {
             ASSERT_TRUE (fxtest::allFinite (channel.data(), 256));
-            ASSERT_LE (fxtest::peak (channel), ceiling);
+            ASSERT_LE (fxtest::peak (channel), guardCeiling);
         }
     }
 }

@@ -10,7 +10,7 @@ using BelvarionRotary::Speaker;
 
 namespace
 {
-    constexpr double fs = 48000.0;
+    constexpr double rotaryRate = 48000.0;
 
     /** Processes a stereo signal in blocks with a fixed amount and speed. */
     void run (Speaker& speaker, std::vector<float>& left, std::vector<float>& right, float amount, int speed, int block = 256)
@@ -34,7 +34,7 @@ namespace
 TEST (RotarySpeaker, PreparedAtRest)
 {
     Speaker speaker;
-    speaker.prepare (fs, 512);
+    speaker.prepare (rotaryRate, 512);
     EXPECT_EQ (speaker.getHornSpeed(), 0.0);
     EXPECT_EQ (speaker.getDrumSpeed(), 0.0);
     EXPECT_EQ (speaker.getHornAngle(), 0.0);
@@ -62,10 +62,10 @@ TEST (RotarySpeaker, RotorInertiaFollowsItsTimeConstants)
         for (bool silently : { false, true })
         {
             Speaker speaker;
-            speaker.prepare (fs, 480);
+            speaker.prepare (rotaryRate, 480);
 
             // Settle at the starting speed (60 s in closed form).
-            speaker.advanceSilently ((int) (60.0 * fs), c.fromChoice);
+            speaker.advanceSilently ((int) (60.0 * rotaryRate), c.fromChoice);
             const double h0 = speaker.getHornSpeed(), d0 = speaker.getDrumSpeed();
 
             const auto hornTarget = c.toChoice == Speaker::fast ? Speaker::hornFastHz : c.toChoice == Speaker::slow ? Speaker::hornSlowHz : 0.0;
@@ -73,7 +73,7 @@ TEST (RotarySpeaker, RotorInertiaFollowsItsTimeConstants)
 
             auto advance = [&] (double seconds)
             {
-                const int n = (int) std::lround (seconds * fs);
+                const int n = (int) std::lround (seconds * rotaryRate);
 
                 if (silently)
                     speaker.advanceSilently (n, c.toChoice);
@@ -95,8 +95,8 @@ TEST (RotarySpeaker, RotorInertiaFollowsItsTimeConstants)
 TEST (RotarySpeaker, ClosedFormMatchesPerSampleMotion)
 {
     Speaker perSample, closedForm;
-    perSample.prepare (fs, 256);
-    closedForm.prepare (fs, 256);
+    perSample.prepare (rotaryRate, 256);
+    closedForm.prepare (rotaryRate, 256);
 
     for (int choice : { Speaker::fast, Speaker::slow, Speaker::stop, Speaker::fast })
     {
@@ -111,7 +111,7 @@ TEST (RotarySpeaker, ClosedFormMatchesPerSampleMotion)
 
     // The drum turns the other way: its angle goes down while the horn's goes up.
     Speaker s;
-    s.prepare (fs, 256);
+    s.prepare (rotaryRate, 256);
     s.advanceSilently (480, Speaker::fast);
     EXPECT_GT (s.getHornAngle(), 0.0);
     EXPECT_LT (s.getDrumAngle(), juce::MathConstants<double>::halfPi);
@@ -120,8 +120,8 @@ TEST (RotarySpeaker, ClosedFormMatchesPerSampleMotion)
 TEST (RotarySpeaker, ZeroAmountPassesTheSignalWhileTheRotorsTurn)
 {
     Speaker speaker, reference;
-    speaker.prepare (fs, 256);
-    reference.prepare (fs, 256);
+    speaker.prepare (rotaryRate, 256);
+    reference.prepare (rotaryRate, 256);
 
     auto left = fxtest::noise (48000, 0.5f, 1), right = fxtest::noise (48000, 0.5f, 2);
     const auto inL = left, inR = right;
@@ -136,7 +136,7 @@ TEST (RotarySpeaker, ZeroAmountPassesTheSignalWhileTheRotorsTurn)
 
     // Nothing moves while stopped and at rest.
     Speaker still;
-    still.prepare (fs, 256);
+    still.prepare (rotaryRate, 256);
     still.advanceSilently (48000, Speaker::stop);
     EXPECT_EQ (still.getHornAngle(), 0.0);
     still.advanceSilently (-5, Speaker::fast);
@@ -146,7 +146,7 @@ TEST (RotarySpeaker, ZeroAmountPassesTheSignalWhileTheRotorsTurn)
 TEST (RotarySpeaker, FullWetDelaysTheSignalBy2Point35Milliseconds)
 {
     Speaker speaker;
-    speaker.prepare (fs, 256);
+    speaker.prepare (rotaryRate, 256);
 
     // Rotors stopped: no modulation, so the wet signal is the whole signal 112.8 samples late.
     runSilence (speaker, 4800, 1.0f, Speaker::stop);
@@ -163,13 +163,13 @@ TEST (RotarySpeaker, FullWetDelaysTheSignalBy2Point35Milliseconds)
 TEST (RotarySpeaker, FastRotationModulatesTheTrebleMoreThanTheBass)
 {
     Speaker speaker;
-    speaker.prepare (fs, 256);
-    runSilence (speaker, (int) (20 * fs), 1.0f, Speaker::fast); // rotors up to speed
+    speaker.prepare (rotaryRate, 256);
+    runSilence (speaker, (int) (20 * rotaryRate), 1.0f, Speaker::fast); // rotors up to speed
 
     // The horn's level swing on a treble tone against the drum's on a bass tone, left channel, over one second.
     auto swing = [&] (double hz)
     {
-        auto l = fxtest::sine (48000, hz, fs, 0.3f), r = l;
+        auto l = fxtest::sine (48000, hz, rotaryRate, 0.3f), r = l;
         run (speaker, l, r, 1.0f, Speaker::fast);
         double lo = 1.0e9, hi = 0.0;
 
@@ -192,12 +192,12 @@ TEST (RotarySpeaker, FastRotationModulatesTheTrebleMoreThanTheBass)
 TEST (RotarySpeaker, LoudnessCompensationKeepsTheLevel)
 {
     Speaker speaker;
-    speaker.prepare (fs, 256);
-    auto left = fxtest::noise ((int) (8 * fs), 0.3f, 5), right = fxtest::noise ((int) (8 * fs), 0.3f, 6);
+    speaker.prepare (rotaryRate, 256);
+    auto left = fxtest::noise ((int) (8 * rotaryRate), 0.3f, 5), right = fxtest::noise ((int) (8 * rotaryRate), 0.3f, 6);
     const double inLevel = fxtest::rms (left);
     run (speaker, left, right, 1.0f, Speaker::fast);
 
-    const int lastSeconds = (int) (4 * fs);
+    const int lastSeconds = (int) (4 * rotaryRate);
     const double outLevel = 0.5 * (fxtest::rms (left, (int) left.size() - lastSeconds) + fxtest::rms (right, (int) right.size() - lastSeconds));
     EXPECT_NEAR (fxtest::toDb (outLevel / inLevel), 0.0, 1.0);
     EXPECT_GE (speaker.getLevelGain(), 0.72f);
@@ -207,7 +207,7 @@ TEST (RotarySpeaker, LoudnessCompensationKeepsTheLevel)
 TEST (RotarySpeaker, NonFiniteInputNeverReachesTheOutput)
 {
     Speaker speaker;
-    speaker.prepare (fs, 256);
+    speaker.prepare (rotaryRate, 256);
     auto left = fxtest::noise (20000, 0.5f, 7), right = fxtest::noise (20000, 0.5f, 8);
 
     for (int i = 0; i < 20000; i += 501)
@@ -225,8 +225,8 @@ TEST (RotarySpeaker, NonFiniteInputNeverReachesTheOutput)
 TEST (RotarySpeaker, MonoBufferGetsTheLeftOutput)
 {
     Speaker mono, stereo;
-    mono.prepare (fs, 256);
-    stereo.prepare (fs, 256);
+    mono.prepare (rotaryRate, 256);
+    stereo.prepare (rotaryRate, 256);
 
     // Same input on both sides of the stereo run: its left output equals the mono output, except for the level
     // compensation, which the mono run measures from the left channel alone (a small, slow difference).
@@ -251,7 +251,7 @@ TEST (RotarySpeaker, MonoBufferGetsTheLeftOutput)
 TEST (RotarySpeaker, TurningTheEffectOffReturnsToAnUntouchedSignal)
 {
     Speaker speaker;
-    speaker.prepare (fs, 256);
+    speaker.prepare (rotaryRate, 256);
     runSilence (speaker, 4800, 1.0f, Speaker::fast);
     ASSERT_TRUE (speaker.isActive());
 
@@ -276,7 +276,7 @@ TEST (RotarySpeaker, ProcessDoesNotAllocate)
     Speaker speakers[14];
 
     for (auto& s : speakers)
-        s.prepare (fs, 256);
+        s.prepare (rotaryRate, 256);
 
     juce::AudioBuffer<float> buffer (2, 256);
     int allocations = 0;

@@ -10,14 +10,14 @@ using fxtest::ReverbRun;
 
 namespace
 {
-    constexpr double fs = 48000.0;
+    constexpr double machineRate = 48000.0;
     constexpr int settle = 1200;     // 25 ms
     constexpr int crossfade = 5760;  // 120 ms
 
     /** A reverb with a CLOUD tail sounding (one second of noise, then silence from here on). */
     void startTail (WorshipReverb& reverb, int block = 64)
     {
-        fxtest::prepareReverb (reverb, WorshipReverb::cloud, fs, block);
+        fxtest::prepareReverb (reverb, WorshipReverb::cloud, machineRate, block);
         fxtest::renderReverb (reverb, fxtest::noiseBurst (48000, 0.3f, 40), block);
         ASSERT_TRUE (reverb.active);
     }
@@ -286,7 +286,7 @@ TEST (WorshipReverbMachines, PreDelayKnobAndTheLineLimit)
     {
         WorshipReverb reverb;
         reverb.requestedPreDelay = 1.0f;
-        fxtest::prepareReverb (reverb, WorshipReverb::swell, fs, block);
+        fxtest::prepareReverb (reverb, WorshipReverb::swell, machineRate, block);
         EXPECT_NEAR (reverb.getControlTarget (WorshipReverb::preDelayControl), 10176.0f, 0.01f);
 
         auto run = fxtest::silence (16384);
@@ -357,13 +357,13 @@ TEST (WorshipReverbMachines, ModToneAndDecayKnobs)
 TEST (WorshipReverbMachines, ShimmerVoiceRaisesThePitchByItsRatio)
 {
     WorshipReverb::PitchVoice voice;
-    voice.prepare (fs, 1.9899023f, 72.0f);
+    voice.prepare (machineRate, 1.9899023f, 72.0f);
     EXPECT_EQ (voice.getWindow(), 3456.0f);
     EXPECT_EQ (voice.getMinimumDelay(), 72.0f);
     EXPECT_NEAR (voice.getPhaseIncrement(), 0.9899023f / 3456.0f, 1.0e-9f);
     EXPECT_EQ (voice.getBufferLength(), 3528 + 16);
 
-    const auto in = fxtest::sine (48000, 440.0, fs, 0.5f);
+    const auto in = fxtest::sine (48000, 440.0, machineRate, 0.5f);
     std::vector<float> outA (in.size()), outB (in.size());
 
     for (size_t i = 0; i < in.size(); ++i)
@@ -371,7 +371,7 @@ TEST (WorshipReverbMachines, ShimmerVoiceRaisesThePitchByItsRatio)
 
     // The grains repeat 13.75 times a second, so the output's lines sit on multiples of that rate: the strongest
     // lies within half of it from 1.9899 x 440 Hz.
-    const double f = fxtest::dominantFrequency (outA.data() + 8000, 16384, fs, 400.0, 1200.0, 1.0);
+    const double f = fxtest::dominantFrequency (outA.data() + 8000, 16384, machineRate, 400.0, 1200.0, 1.0);
     EXPECT_NEAR (f, 440.0 * 1.9899023, 13.75 / 2.0);
     EXPECT_NEAR (outB[20000], -outA[20000], 1.0e-6f);
 

@@ -9,7 +9,7 @@ using fxtest::ReverbRun;
 
 namespace
 {
-    constexpr double fs = 48000.0;
+    constexpr double reverbRate = 48000.0;
 }
 
 TEST (WorshipReverb, BeforePrepareTheBusIsOnlyCleared)
@@ -72,11 +72,11 @@ TEST (WorshipReverb, NetworkLineLengthsPerMachineAndRate)
 TEST (WorshipReverb, BufferSizesFollowRateAndBlock)
 {
     WorshipReverb reverb;
-    reverb.prepare (fs, 64);
+    reverb.prepare (reverbRate, 64);
     EXPECT_EQ (reverb.getPreDelayLength(), 64 + 14400 + 8);
-    reverb.prepare (fs, 512);
+    reverb.prepare (reverbRate, 512);
     EXPECT_EQ (reverb.getPreDelayLength(), 512 + 14400 + 8);
-    reverb.prepare (fs, 16); // blocks below 64 count as 64
+    reverb.prepare (reverbRate, 16); // blocks below 64 count as 64
     EXPECT_EQ (reverb.getPreDelayLength(), 64 + 14400 + 8);
     for (double unusable : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -44100.0 })
     {
@@ -307,7 +307,7 @@ TEST (WorshipReverb, EveryMachineStaysBoundedOnLoudInput)
         WorshipReverb reverb;
         reverb.requestedDecay = 1.0f;
         reverb.requestedMod = 1.0f;
-        fxtest::prepareReverb (reverb, machine, fs, 512);
+        fxtest::prepareReverb (reverb, machine, reverbRate, 512);
 
         const auto out = fxtest::renderReverb (reverb, fxtest::noiseBurst (48000, 1.0f, 20 + machine), 512);
         ASSERT_TRUE (fxtest::allFinite (out.left.data(), 48000)) << machine;
@@ -320,7 +320,7 @@ TEST (WorshipReverb, EveryMachineStaysBoundedOnLoudInput)
 TEST (WorshipReverb, ProcessDoesNotAllocate)
 {
     WorshipReverb reverb;
-    fxtest::prepareReverb (reverb, WorshipReverb::shimmer, fs, 256);
+    fxtest::prepareReverb (reverb, WorshipReverb::shimmer, reverbRate, 256);
     juce::AudioBuffer<float> bus (2, 256);
     int allocations = 0;
 

@@ -3,6 +3,7 @@
 // end, and closing the page during an install (briefly, or longer at application shutdown).
 
 #include "services/ui/LibraryCatalogPanel.h"
+#include "tests/support/Text.h"
 #include "services/RemoteManifest.h"
 #include "tests/services/ui/LibraryCatalogTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -19,7 +20,7 @@ using belvarion::test::pumpUntil;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::test::utf8;
 
     juce::StringArray buttonTexts (const LibraryCatalogPanel& page)
     {

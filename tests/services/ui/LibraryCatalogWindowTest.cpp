@@ -3,6 +3,7 @@
 // progress, and the large-download question box driven through its real buttons.
 
 #include "services/ui/LibraryCatalogPanel.h"
+#include "tests/support/Text.h"
 #include "tests/services/ui/LibraryCatalogTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
@@ -19,7 +20,7 @@ using belvarion::test::pumpUntil;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::test::utf8;
 
     /** Stands in for the main window: a dark desktop window that the page covers whole. */
     class Host : public juce::Component
@@ -216,12 +217,15 @@ TEST (LibraryPageOnScreen, ComponentTreeSnapshotsInstallAndLargeDownloadQuestion
         const auto box = juce::Rectangle<int> (900, 590).withCentre (host.getLocalBounds().getCentre());
         EXPECT_GT (shareNear (image, { 0, 0, 60, 60 }, juce::Colour (0xff040405u), 4), 0.99f) << "black at 58 % over the window";
         EXPECT_GT (shareNear (image, { box.getX() + 4, box.getCentreY() - 40, 16, 80 }, juce::Colour (0xff1e1e26u), 2), 0.99f);
-        // The look-and-feel tones a button's colour down a little (saturation x 0.9): the on filter stays crimson.
+        // The look draws a toggled crimson button as an active one (dark red body, pink label) and an off one in
+        // its widget grey.
+        EXPECT_GT (shareNear (image, within (page->getFilterButton (0), host).reduced (4, 2).removeFromLeft (12),
+                              juce::Colour (0xff2a1219u), 4), 0.5f) << "the on filter";
         EXPECT_GT (shareWhere (image, within (page->getFilterButton (0), host).reduced (6, 4),
-                               [] (juce::Colour c) { return c.getRed() > 190 && c.getGreen() < 90 && c.getBlue() < 100; }),
-                   0.5f) << "the on filter";
+                               [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 110 && c.getGreen() < 160 && c.getBlue() > 130; }),
+                   0.01f) << "its pink label";
         EXPECT_GT (shareNear (image, within (page->getFilterButton (1), host).reduced (4, 2).removeFromLeft (12),
-                              juce::Colour (0xff262630u), 24), 0.5f) << "an off filter";
+                              juce::Colour (0xff1c1c24u), 4), 0.5f) << "an off filter";
 
         auto firstCard = within (*page->getCards()[0], host);
         EXPECT_GT (shareNear (image, firstCard.withTrimmedLeft (18).withTrimmedTop (13).withSize (90, 20),

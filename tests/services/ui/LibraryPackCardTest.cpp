@@ -3,6 +3,7 @@
 // catalogue, the legacy packs it hides, the large-download question).
 
 #include "services/DistributionConfig.h"
+#include "tests/support/Text.h"
 #include "services/ui/LibraryCatalogPanel.h"
 #include "services/LibraryCatalogRules.h"
 #include "services/LibraryMarker.h"
@@ -18,7 +19,7 @@ using namespace belvarion::test::services;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    using belvarion::test::utf8;
 
     LibraryPack manifestPack (const juce::String& id, int version)
     {

@@ -1,0 +1,310 @@
+// The main component applies one layout pass to its children: bounds, visibility, texts, colours and toggle
+// states, the rail's styling, the docked editor, the order at the front, and last the stage-safety dock.
+
+#include "app/MainComponent.h"
+#include "services/ui/LibraryCatalogPanel.h"
+
+using namespace belvarion::mainlayout;
+
+namespace
+{
+    constexpr const char* railProperties[] = { "solmeaSkin", "solmeaU", "solmeaActiveFromToggle", "solmeaIcon" };
+}
+
+void MainComponent::resized()
+{
+    auto next = computeMainLayout (currentLayoutInput());
+
+    // Leaving the rail undoes its styling once, before this pass gives the buttons their compact texts.
+    if (next.clearRail)
+        clearDesktopRail();
+
+    layout = std::move (next);
+    getProperties().set ("solmeaDesktopShell", layout.desktopShell);
+
+    applyLayout (layout);
+    applyDesktopRail (layout);
+    applyDisplayRowWidgets (layout);
+    layoutDockedEditor (layout);
+    bringToFrontInOrder (layout);
+    layoutSafetyDock();
+}
+
+void MainComponent::childrenChanged()
+{
+    // A page added or removed moves the dock without a whole layout pass.
+    if (safetyDockReady)
+        layoutSafetyDock();
+}
+
+LayoutInput MainComponent::currentLayoutInput()
+{
+    LayoutInput in;
+    in.width = getWidth();
+    in.height = getHeight();
+    in.railLaidOut = layout.railLaidOut;
+    in.scenesPageOpen = scenesPageOpen;
+    in.padEditorOpen = padEditorOpen;
+    in.midiLearnActive = midiLearnActive;
+    in.quickMappingActive = quickMappingActive;
+    in.clearMapConfirmPending = clearMapConfirmPending;
+    in.bottomDockShowsNotes = bottomDockShowsNotes;
+    in.midiMapToggled = midiMapButton.getToggleState();
+    in.liveScenePanelVisible = false;
+    in.editorDocked = dockedEditor != nullptr;
+    in.dockedEditorIsLayerEngine = dockedEditorIsLayerEngine;
+
+    bool insertsEmpty = true;
+
+    for (int i = 1; i < belvarion::audiohost::ChainHost::numSlots; ++i)
+        insertsEmpty = insertsEmpty && chain.slot (i).nodeId == juce::AudioProcessorGraph::NodeID();
+
+    in.onlyInstrument = chain.slot (0).slotId.startsWith ("internal:timbres") && insertsEmpty;
+    in.padPanelPlacedBounds = layout.padPanelPlacedBounds;
+    return in;
+}
+
+juce::Component* MainComponent::componentFor (Control c)
+{
+    switch (c)
+    {
+        case Control::scenesButton: return &scenesButton;
+        case Control::liveButton: return &liveButton;
+        case Control::stageButton: return &stageButton;
+        case Control::midiMapButton: return &midiMapButton;
+        case Control::clearMapButton: return &clearMapButton;
+        case Control::padButton: return &padButton;
+        case Control::pluginsButton: return &pluginsButton;
+        case Control::liveCamButton: return &liveCamButton;
+        case Control::librariesButton: return &librariesButton;
+        case Control::audioMidiButton: return &audioMidiButton;
+        case Control::saveButton: return &saveButton;
+        case Control::statusLabel: return &statusLabel;
+        case Control::undoButton: return &undoButton;
+        case Control::redoButton: return &redoButton;
+        case Control::notesButton: return &notesButton;
+
+        case Control::slotLabel0: case Control::slotLabel1: case Control::slotLabel2: case Control::slotLabel3:
+            return &chain.slot ((int) c - (int) Control::slotLabel0).titleLabel;
+        case Control::slotChooser0: case Control::slotChooser1: case Control::slotChooser2: case Control::slotChooser3:
+            return &chain.slot ((int) c - (int) Control::slotChooser0).chooser;
+        case Control::slotButton0: case Control::slotButton1: case Control::slotButton2: case Control::slotButton3:
+            return &chain.slot ((int) c - (int) Control::slotButton0).openEditorButton;
+
+        case Control::masterLabel: return &masterLabel;
+        case Control::masterSlider: return &masterSlider;
+        case Control::macroSlider0: case Control::macroSlider1: case Control::macroSlider2: case Control::macroSlider3:
+            return &macroSliders[(size_t) ((int) c - (int) Control::macroSlider0)];
+
+        case Control::editorTitle: return &editorTitle;
+        case Control::undockButton: return &undockButton;
+        case Control::closeEditorButton: return &closeEditorButton;
+        case Control::editorViewport: return &editorViewport;
+        case Control::librariesPage: return librariesPage.get();
+
+        case Control::deviceInfoBar: return &deviceInfoBar;
+        case Control::programDisplay: return &programDisplay;
+        case Control::masterMeter: return masterMeter.get();
+
+        // The docks, sheets and the other pages are not held by this window.
+        case Control::midiLearnPanel:
+        case Control::liveScenePanel:
+        case Control::sceneStrip:
+        case Control::performanceDock:
+        case Control::channelFxDock:
+        case Control::channelFxSheet:
+        case Control::moreSheet:
+        case Control::audioSettingsPage:
+        case Control::aboutPanel:
+        case Control::padPanel:
+        case Control::padEditorPanel:
+        case Control::scenesPage:
+        case Control::performanceSessionPanel:
+        case Control::midiMappingPanel:
+        case Control::midiLearnOverlay:
+        case Control::count:
+            return nullptr;
+    }
+
+    return nullptr;
+}
+
+void MainComponent::applyLayout (const MainLayout& l)
+{
+    for (int i = 0; i < numControls; ++i)
+    {
+        auto* component = componentFor ((Control) i);
+
+        if (component == nullptr)
+            continue;
+
+        const auto& p = l.controls[(size_t) i];
+
+        if (p.visible.has_value())
+            component->setVisible (*p.visible);
+
+        if (p.bounds.has_value())
+            component->setBounds (*p.bounds);
+
+        if (auto* button = dynamic_cast<juce::Button*> (component))
+        {
+            if (p.text.has_value())
+                button->setButtonText (*p.text);
+
+            if (p.tooltip.has_value())
+                button->setTooltip (*p.tooltip);
+
+            if (p.toggled.has_value())
+                button->setToggleState (*p.toggled, juce::dontSendNotification);
+
+            if (p.buttonColour.has_value())
+                button->setColour (juce::TextButton::buttonColourId, juce::Colour (*p.buttonColour));
+
+            if (p.buttonOnColour.has_value())
+                button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (*p.buttonOnColour));
+        }
+    }
+
+    if (l.statusLabelDesktopFont)
+    {
+        statusLabel.setFont (juce::Font (11.0f));
+        statusLabel.setJustificationType (juce::Justification::centredLeft);
+    }
+    else
+    {
+        statusLabel.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.5f, juce::Font::bold));
+        statusLabel.setJustificationType (juce::Justification::centred);
+    }
+}
+
+void MainComponent::applyDesktopRail (const MainLayout& l)
+{
+    if (! l.desktopRail)
+        return;
+
+    // Every pass re-applies the styling the stage skin reads: the rail form, its scale and the active state
+    // taken from the toggle, plus the four icons that differ from the buttons' identifiers.
+    for (auto& [control, bounds] : l.rail.placed)
+    {
+        auto* button = componentFor (control);
+
+        if (button == nullptr)
+            continue;
+
+        auto& props = button->getProperties();
+        props.set ("solmeaSkin", "rail");
+        props.set ("solmeaU", 0.7);
+        props.set ("solmeaActiveFromToggle", true);
+
+        if (const auto icon = railIconFor (control); icon.isNotEmpty())
+            props.set ("solmeaIcon", icon);
+    }
+}
+
+void MainComponent::clearDesktopRail()
+{
+    for (auto control : railButtons)
+    {
+        if (auto* button = componentFor (control))
+        {
+            for (auto* name : railProperties)
+                button->getProperties().remove (name);
+
+            button->setLookAndFeel (nullptr);
+        }
+    }
+
+    stageButton.setVisible (false);
+    stageButton.setBounds ({});
+    layout.rail.groupTitleAreas = {};
+    layout.rail.separatorArea = {};
+}
+
+void MainComponent::layoutDockedEditor (const MainLayout& l)
+{
+    if (dockedEditor == nullptr || ! l.dockedEditor.has_value())
+        return;
+
+    const auto& plan = *l.dockedEditor;
+    editorViewport.setBounds (plan.viewport);
+    editorViewport.setScrollBarsShown (plan.verticalScrollBar, plan.horizontalScrollBar);
+
+    if (plan.resetViewPosition)
+        editorViewport.setViewPosition (0, 0);
+
+    if (dockedEditorIsLayerEngine)
+    {
+        if (plan.holderFirstSize.x > 0)
+            editorHolder.setSize (plan.holderFirstSize.x, plan.holderFirstSize.y);
+
+        const int width = plan.widthIsContentWidth ? l.contentArea.getWidth()
+                                                   : std::max (1, editorViewport.getMaximumVisibleWidth());
+        dockedEditor->setSize (width, plan.layerEngineHeight);
+    }
+
+    const auto holder = layoutDockHolder ({ dockedEditor->getWidth(), dockedEditor->getHeight() },
+                                          { editorViewport.getMaximumVisibleWidth(), editorViewport.getMaximumVisibleHeight() });
+    editorHolder.setSize (holder.holderSize.x, holder.holderSize.y);
+    dockedEditor->setBounds (holder.editorBounds);
+}
+
+void MainComponent::bringToFrontInOrder (const MainLayout& l)
+{
+    for (auto& request : l.front)
+        if (auto* component = componentFor (request.control))
+            if (! request.onlyWhenVisible || component->isVisible())
+                component->toFront (false);
+}
+
+void MainComponent::applyDisplayRowWidgets (const MainLayout& l)
+{
+    // Bounds and visibility come with the other controls; the device bar also draws differently per form.
+    const auto compact = l.deviceBar.compactLayout;
+    const auto desktop = l.deviceBar.desktopLayout;
+    const auto rail = l.deviceBar.railLayout.value_or (deviceInfoBar.railLayout);
+
+    if (deviceInfoBar.compactLayout != compact || deviceInfoBar.desktopLayout != desktop || deviceInfoBar.railLayout != rail)
+    {
+        deviceInfoBar.compactLayout = compact;
+        deviceInfoBar.desktopLayout = desktop;
+        deviceInfoBar.railLayout = rail;
+        deviceInfoBar.updateTooltip();
+        deviceInfoBar.repaint();
+    }
+}
+
+//==============================================================================
+void MainComponent::layoutSafetyDock()
+{
+    SafetyDockContext context;
+    context.width = getWidth();
+    context.height = getHeight();
+    context.slot = layout.safetyDockSlot;
+    context.contentArea = layout.contentArea;
+    context.headerHeight = layout.headerHeight;
+    context.pageCover = librariesPage != nullptr && librariesPage->isVisible();
+
+    // A tooltip is transient and never moves the dock.
+    safetyDockPlacement = placeSafetyDock (context, componentProbe (*this, { &tooltipWindow }));
+}
+
+void MainComponent::refreshRailActive()
+{
+    // Stage, not Mesa, would show as active while the docked console shows its Nord Stage editor; no console
+    // in this window shows one, so both marks follow their own toggles.
+    stageButton.setToggleState (false, juce::dontSendNotification);
+
+    for (auto* button : { &liveButton, &stageButton })
+    {
+        button->getProperties().remove ("solmeaActiveOverride");
+        button->repaint();
+    }
+
+    repaint (layout.workspaceChipArea);
+}
+
+bool MainComponent::audioReadyForPlaying()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying();
+}

@@ -1,0 +1,168 @@
+// The painting decisions of the main window: the status pill, the brand in each form, the hint over an empty
+// workspace, and the drop shadows rendered only when their key changes.
+
+#include "app/MainPaintPlan.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::mainlayout;
+using namespace belvarion::mainpaint;
+
+namespace
+{
+    MainLayout layoutAt (int w, int h)
+    {
+        LayoutInput in;
+        in.width = w;
+        in.height = h;
+        return computeMainLayout (in);
+    }
+}
+
+TEST (MainPaintStatusPill, TextAndColoursFollowTheDevice)
+{
+    struct Case { bool ready; const char* error; const char* text; juce::uint32 fill, outline, dot; };
+    const Case cases[] = {
+        { true, "", "Pronto para tocar", 0xff0f1f17, 0xff1f5c3b, 0xff3ddc84 },
+        { true, "placa sumiu", "Pronto para tocar", 0xff0f1f17, 0xff1f5c3b, 0xff3ddc84 },   // running again
+        { false, "placa sumiu", "Falha de áudio", 0xff1f190f, 0xff5c4a1f, 0xfff4b73b },
+        { false, "", "Sem áudio", 0xff1f190f, 0xff5c4a1f, 0xfff4b73b },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto pill = statusPillFor (c.ready, c.error);
+        EXPECT_EQ (pill.text, juce::String::fromUTF8 (c.text));
+        EXPECT_EQ (pill.fill, juce::Colour (c.fill)) << c.text;
+        EXPECT_EQ (pill.outline, juce::Colour (c.outline)) << c.text;
+        EXPECT_EQ (pill.dot, juce::Colour (c.dot)) << c.text;
+    }
+
+    // The dot and the text are centred as one group in the pill; a long text is squeezed, never pushed out.
+    const auto g = pillGeometry ({ 1022, 15, 136, 26 }, 80.0f);
+    EXPECT_FLOAT_EQ (g.dot.getX(), 1022.0f + 68.0f - 46.2f);
+    EXPECT_FLOAT_EQ (g.dot.getY(), 15.0f + 13.0f - 3.2f);
+    EXPECT_EQ (g.text, juce::Rectangle<int> (1056, 15, 80, 26));
+
+    const auto tight = pillGeometry ({ 748, 15, 124, 26 }, 400.0f);
+    EXPECT_FLOAT_EQ (tight.dot.getX(), 754.0f);
+    EXPECT_LE (tight.text.getRight(), 748 + 124);
+}
+
+TEST (MainPaintBrand, EachFormDrawsItsOwnBrand)
+{
+    EXPECT_EQ (brandFormFor (layoutAt (1280, 720)), BrandForm::railWordmark);
+    EXPECT_EQ (brandFormFor (layoutAt (950, 700)), BrandForm::shellText);
+    EXPECT_EQ (brandFormFor (layoutAt (899, 800)), BrandForm::compactLogo);
+    EXPECT_EQ (brandFormFor (layoutAt (1280, 560)), BrandForm::compactLogo);
+
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> logo;
+        bool wordmark;
+        float wordmarkHeight;
+        int wordmarkX;
+        bool tagLine;
+        int dividerX, dividerTop, dividerHeight;
+    };
+
+    const Case cases[] = {
+        // 1000 x 560: header 82, brand block 300; the logo at (8, 25), the wordmark at 62 in 20 px, no tag line.
+        { 1000, 560, { 8, 25, 32, 32 }, true, 20.0f, 62, false, 304, 6, 70 },
+        // Tall: a 46-px logo, a 28-px wordmark at 107, the tag line, the divider after the 264-px block.
+        { 800, 700, { 17, 25, 46, 46 }, true, 28.0f, 107, true, 272, 11, 74 },
+        // Short with a one-row header (46 high).
+        { 1300, 560, { 8, 7, 32, 32 }, true, 20.0f, 62, false, 304, 6, 34 },
+        // Narrow and short: the logo and the divider only.
+        { 760, 560, { 8, 25, 32, 32 }, false, 20.0f, 62, false, 74, 6, 70 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto b = compactBrandFor (layoutAt (c.w, c.h));
+        const auto what = juce::String (c.w) + "x" + juce::String (c.h);
+        EXPECT_EQ (b.logoBox, c.logo) << what;
+        EXPECT_EQ (b.wordmark, c.wordmark) << what;
+        EXPECT_FLOAT_EQ (b.wordmarkHeight, c.wordmarkHeight) << what;
+        EXPECT_EQ (b.wordmarkX, c.wordmarkX) << what;
+        EXPECT_EQ (b.tagLine, c.tagLine) << what;
+        EXPECT_EQ (b.dividerX, c.dividerX) << what;
+        EXPECT_EQ (b.dividerTop, c.dividerTop) << what;
+        EXPECT_EQ (b.dividerHeight, c.dividerHeight) << what;
+    }
+
+    const auto tall = compactBrandFor (layoutAt (800, 700));
+    EXPECT_EQ (tall.tagLineArea, juce::Rectangle<int> (107, 57, 149, 14));
+    EXPECT_FLOAT_EQ (tall.cornerRadius, 11.0f);
+    EXPECT_EQ (tall.shadowRadius, 8);
+}
+
+TEST (MainPaintEmptyWorkspace, HintAppearsFrom151FreePixelsAndItsLogoGrowsUpTo190)
+{
+    struct Case { int free; bool shown; int logo; };
+    const Case cases[] = {
+        { 0, false, 0 }, { 150, false, 0 }, { 151, true, 120 }, { 329, true, 120 }, { 330, true, 120 },
+        { 331, true, 121 }, { 399, true, 189 }, { 400, true, 190 }, { 1000, true, 190 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MainLayout l;
+        l.contentArea = { 84, 0, 1196, 56 + 30 + 168 + c.free };
+        l.headerHeight = 56;
+        l.displayRowHeight = 30;
+        l.rackHeight = 168;
+        const auto hint = emptyWorkspaceHint (l);
+        ASSERT_EQ (hint.has_value(), c.shown) << c.free;
+
+        if (! hint)
+            continue;
+
+        EXPECT_EQ (hint->logo.getWidth(), c.logo) << c.free;
+        EXPECT_EQ (hint->logo.getX(), 84 + (1196 - c.logo) / 2) << c.free;
+        EXPECT_EQ (hint->logo.getY(), 254 + (c.free - c.logo) / 2 - c.logo / 3 - 10) << c.free;
+        EXPECT_EQ (hint->title, juce::Rectangle<int> (84, hint->logo.getBottom() + 16, 1196, 24));
+        EXPECT_EQ (hint->subtitle, juce::Rectangle<int> (84, hint->logo.getBottom() + 44, 1196, 20));
+    }
+
+    // A window whose rows fill it shows no hint at all.
+    MainLayout full;
+    full.contentArea = { 0, 0, 800, 200 };
+    full.headerHeight = 96;
+    full.displayRowHeight = 96;
+    full.rackHeight = 168;
+    EXPECT_FALSE (emptyWorkspaceHint (full).has_value());
+}
+
+TEST (MainPaintShadows, AreRenderedOnlyWhenTheirKeyChanges)
+{
+    ShadowCache cache;
+    int renders = 0;
+    auto render = [&renders]
+    {
+        ++renders;
+        return renderBoxShadow (46, 46, 16, 11.0f, juce::Colours::black.withAlpha (0.55f), 8, { 0, 2 });
+    };
+
+    const ShadowCache::Key a { { 17, 25, 46, 46 }, 8 };
+    const ShadowCache::Key moved { { 17, 26, 46, 46 }, 8 };
+    const ShadowCache::Key softer { { 17, 26, 46, 46 }, 5 };
+
+    const struct { ShadowCache::Key key; int renders; } steps[] = {
+        { a, 1 }, { a, 1 }, { a, 1 }, { moved, 2 }, { moved, 2 }, { softer, 3 }, { a, 4 },
+    };
+
+    for (const auto& step : steps)
+    {
+        const auto& image = cache.get (step.key, render);
+        EXPECT_EQ (renders, step.renders);
+        EXPECT_EQ (cache.renderCount(), step.renders);
+        EXPECT_EQ (image.getWidth(), 46 + 32);
+    }
+
+    // The shadow falls around the box and under it, darker below (the offset) than above.
+    const auto image = renderBoxShadow (46, 46, 16, 11.0f, juce::Colours::black.withAlpha (0.55f), 8, { 0, 2 });
+    EXPECT_GT (image.getPixelAt (39, 63).getAlpha(), image.getPixelAt (39, 14).getAlpha());
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
+}

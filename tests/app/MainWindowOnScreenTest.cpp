@@ -1,0 +1,246 @@
+// The main component on screen (a private X server) at the compact, desktop-shell and rail sizes: its children
+// where the layout put them, and the pixels of its snapshots (header band, rack cards, rail, the status pill's
+// dot) with and without an audio device.
+
+#include "tests/app/MainComponentRig.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+#include "ui/look/RoroVazuRozUder.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+using belvarion::mainlayout::Control;
+
+namespace
+{
+    juce::Image snapshot (juce::Component& c, const juce::String& name)
+    {
+        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+
+        // Kept where the developer asks, to be looked at; otherwise in the test's scratch folder.
+        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+        if (! folder.isDirectory())
+            folder = freshFolder ("snapshots");
+
+        juce::PNGImageFormat png;
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+
+        if (auto out = file.createOutputStream())
+            png.writeImageToStream (image, *out);
+
+        return image;
+    }
+
+    /** The main component in a window of its own on the private display. */
+    struct OnScreen
+    {
+        OnScreen (MainComponent& c, int w, int h) : mc (c)
+        {
+            mc.setSize (w, h);
+            mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            mc.setVisible (true);
+            pumpMessages (150);
+        }
+
+        ~OnScreen()
+        {
+            mc.setVisible (false);
+            mc.removeFromDesktop();
+        }
+
+        MainComponent& mc;
+    };
+
+    struct Look
+    {
+        Look() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~Look() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        RoroVazuRozUder look;
+    };
+
+    juce::Rectangle<int> boundsOf (MainComponent& mc, Control c) { return mc.componentFor (c)->getBounds(); }
+
+    /** The pill's fill at its left end, left of the dot, inside the rounding. */
+    juce::Rectangle<int> pillEnd (juce::Rectangle<int> pill) { return { pill.getX() + 4, pill.getCentreY() - 6, 4, 12 }; }
+
+    /** The card's own surface: below its controls, clear of the rounded corners. */
+    juce::Rectangle<int> cardSurface (juce::Rectangle<int> card)
+    {
+        return { card.getX() + 24, card.getBottom() - 20, card.getWidth() - 48, 12 };
+    }
+}
+
+TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    Look look;
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    // Compact and tall: a two-row header with the logo, the rack of four cards below the display row.
+    {
+        OnScreen screen (mc, 800, 700);
+        ASSERT_NE (mc.getPeer(), nullptr);
+        const auto image = snapshot (mc, "main-compact-800x700");
+        const auto& l = mc.getLayout();
+        ASSERT_FALSE (l.desktopShell);
+
+        EXPECT_EQ (boundsOf (mc, Control::saveButton).getY(), 51) << "the save button stands in the header's second row";
+        EXPECT_EQ (boundsOf (mc, Control::statusLabel), juce::Rectangle<int> (512, 21, 168, 24));
+        // A first start holds the built-in engine alone: one wide card for the instrument, the master beside it.
+        EXPECT_EQ (boundsOf (mc, Control::slotChooser0), juce::Rectangle<int> (79, 290, 442, 28));
+        EXPECT_FALSE (mc.componentFor (Control::slotChooser1)->isVisible());
+        EXPECT_TRUE (l.slotAreas[0].contains (boundsOf (mc, Control::slotButton0)));
+
+        // The dark header band, its border, the rack cards.
+        EXPECT_LT (meanBrightness (image, { 290, 2, 200, 6 }), 40.0f);
+        EXPECT_GT (shareNear (image, { 0, 95, 800, 1 }, juce::Colour (0xff22222bu)), 0.9f) << "the header's border";
+
+        for (auto card : l.slotAreas)
+            if (! card.isEmpty())
+                EXPECT_GT (shareNear (image, cardSurface (card), juce::Colour (0xff14141au)), 0.9f) << card.toString();
+
+        EXPECT_GT (shareNear (image, cardSurface (l.masterArea).withY (l.masterArea.getY() + 4).withHeight (6),
+                             juce::Colour (0xff14141au)), 0.5f);
+
+        // The logo box holds the round picture: something other than the background there.
+        EXPECT_LT (shareNear (image, { 22, 30, 36, 36 }, juce::Colour (0xff0a0a0du), 20), 0.5f);
+
+        // Painting again at the same size renders neither shadow again.
+        const int logoShadows = mc.getLogoShadowCache().renderCount();
+        const int panelShadows = mc.getPanelShadowCache().renderCount();
+        EXPECT_GE (logoShadows, 1);
+        EXPECT_GE (panelShadows, 1);
+        snapshot (mc, "main-compact-800x700-again");
+        EXPECT_EQ (mc.getLogoShadowCache().renderCount(), logoShadows);
+        EXPECT_EQ (mc.getPanelShadowCache().renderCount(), panelShadows);
+
+        // A short window has a smaller logo box: its shadow is rendered once more, and then kept.
+        mc.setSize (800, 560);
+        snapshot (mc, "main-compact-800x560");
+        snapshot (mc, "main-compact-800x560-again");
+        EXPECT_EQ (mc.getLogoShadowCache().renderCount(), logoShadows + 1);
+        EXPECT_EQ (mc.getPanelShadowCache().renderCount(), panelShadows + 1);
+    }
+
+    // The desktop shell without the rail: a lighter header band, the brand line, the navigation row.
+    {
+        OnScreen screen (mc, 950, 700);
+        const auto image = snapshot (mc, "main-shell-950x700");
+        const auto& l = mc.getLayout();
+        ASSERT_TRUE (l.desktopShell);
+        ASSERT_FALSE (l.desktopRail);
+
+        EXPECT_EQ (boundsOf (mc, Control::saveButton), juce::Rectangle<int> (748, 9, 86, 38));
+        EXPECT_EQ (boundsOf (mc, Control::audioMidiButton), juce::Rectangle<int> (838, 58, 94, 38));
+        EXPECT_EQ (l.safetyDockSlot, juce::Rectangle<int> (844, 6, 88, 44));
+        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, l.safetyDockSlot);
+
+        EXPECT_GT (shareNear (image, { 200, 53, 500, 3 }, juce::Colour (0xff18181eu)), 0.9f) << "the band between the rows";
+        EXPECT_GT (shareNear (image, { 200, 99, 700, 1 }, juce::Colour (0xff22222bu)), 0.9f);
+
+        for (auto card : l.slotAreas)
+            if (! card.isEmpty())
+                EXPECT_GT (shareNear (image, cardSurface (card), juce::Colour (0xff14141au)), 0.9f) << card.toString();
+    }
+
+    // The rail: its background at the left, the status pill green on the running fake device.
+    {
+        OnScreen screen (mc, 1280, 720);
+        const auto image = snapshot (mc, "main-rail-1280x720");
+        const auto& l = mc.getLayout();
+        ASSERT_TRUE (l.desktopRail);
+
+        EXPECT_EQ (boundsOf (mc, Control::liveButton), juce::Rectangle<int> (0, 26, 84, 46));
+        EXPECT_EQ (boundsOf (mc, Control::audioMidiButton).getBottom(), 708);
+        EXPECT_EQ (boundsOf (mc, Control::saveButton), juce::Rectangle<int> (1170, 9, 92, 38));
+        EXPECT_TRUE (boundsOf (mc, Control::statusLabel).isEmpty());
+
+        // The rail's free stretch between its tools and the dock's slot shows the rail background; its edge line.
+        EXPECT_GT (shareNear (image, { 8, 400, 68, 80 }, juce::Colour (0xff0f0f13u)), 0.9f);
+        EXPECT_EQ (l.safetyDockSlot.getY(), 492);
+        EXPECT_GT (shareNear (image, { 83, 420, 1, 60 }, juce::Colour (0xff22222bu)), 0.9f);
+        EXPECT_GT (shareNear (image, { 880, 10, 120, 36 }, juce::Colour (0xff0a0a0du)), 0.9f) << "the rail's header band";
+
+        // The pill: green dot, no amber.
+        EXPECT_GT (shareNear (image, l.statusArea, juce::Colour (0xff3ddc84u), 40), 0.005f);
+        EXPECT_EQ (shareNear (image, l.statusArea, juce::Colour (0xfff4b73bu), 40), 0.0f);
+        EXPECT_GT (shareNear (image, pillEnd (l.statusArea), juce::Colour (0xff0f1f17u), 16), 0.9f);
+
+        for (auto card : l.slotAreas)
+            if (! card.isEmpty())
+                EXPECT_GT (shareNear (image, cardSurface (card), juce::Colour (0xff14141au)), 0.9f) << card.toString();
+    }
+
+    rig.stop();
+}
+
+TEST (MainWindowOnScreen, WithoutAnAudioDeviceThePillIsAmber)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    Look look;
+
+    MainComponentRig rig (std::vector<FakeDeviceSpec> {});
+    auto& mc = rig.start();
+
+    {
+        OnScreen screen (mc, 1280, 720);
+        const auto image = snapshot (mc, "main-rail-no-device-1280x720");
+        const auto area = mc.getLayout().statusArea;
+        EXPECT_GT (shareNear (image, area, juce::Colour (0xfff4b73bu), 40), 0.005f);
+        EXPECT_EQ (shareNear (image, area, juce::Colour (0xff3ddc84u), 40), 0.0f);
+        EXPECT_GT (shareNear (image, pillEnd (area), juce::Colour (0xff1f190fu), 16), 0.9f);
+    }
+
+    rig.stop();
+}
+
+TEST (MainWindowOnScreen, TheSafetyDockMovesWhenAChildArrivesOrLeaves)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    Look look;
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    {
+        // On screen: the framework tells a showing parent about children that leave as well as those that come.
+        OnScreen screen (mc, 950, 700);
+        const juce::Rectangle<int> slot (844, 6, 88, 44);
+        EXPECT_EQ (mc.getLayout().safetyDockSlot, slot);
+        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, slot);
+        EXPECT_TRUE (mc.getSafetyDockPlacement().visible);
+
+        // A control arriving over the slot's lower part: the dock stands just left of it, level with its centre,
+        // clear of the save button and the navigation row, and no layout pass ran.
+        juce::TextButton intruder ("Intruso");
+        intruder.setBounds (836, 30, 100, 200);
+        mc.addAndMakeVisible (intruder);
+        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, juce::Rectangle<int> (740, 108, 88, 44));
+        EXPECT_EQ (mc.getLayout().safetyDockSlot, slot);
+
+        // A control over the whole header: nothing near is free, so the dock goes to the bottom-right corner.
+        intruder.setBounds (0, 0, 950, 100);
+        mc.removeChildComponent (&intruder);
+        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, slot) << "gone again: back to the slot";
+        mc.addAndMakeVisible (intruder);
+        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, juce::Rectangle<int> (854, 648, 88, 44));
+        mc.removeChildComponent (&intruder);
+
+        // A plain panel over the slot is no control: the dock stays.
+        juce::Component panel;
+        panel.setBounds (800, 0, 150, 100);
+        mc.addAndMakeVisible (panel);
+        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, slot);
+        mc.removeChildComponent (&panel);
+    }
+
+    rig.stop();
+}

@@ -1,0 +1,110 @@
+#include "tests/app/ScreenGrab.h"
+#include "app/MainWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace belvarion::test
+{
+
+namespace
+{
+    /** The 8-bit value of one colour channel under a mask. */
+    juce::uint8 channel (unsigned long pixel, unsigned long mask)
+    {
+        if (mask == 0)
+            return 0;
+
+        int shift = 0;
+
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+
+        const auto value = (pixel & mask) >> shift;
+        const auto top = mask >> shift;
+        return (juce::uint8) (value * 255 / top);
+    }
+
+    int distance (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+}
+
+juce::Image grabScreen()
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes attributes {};
+    juce::Image image;
+
+    if (XGetWindowAttributes (display, root, &attributes) != 0)
+    {
+        if (auto* x = XGetImage (display, root, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                                 AllPlanes, ZPixmap))
+        {
+            image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+            juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < attributes.height; ++y)
+                for (int px = 0; px < attributes.width; ++px)
+                {
+                    const auto p = XGetPixel (x, px, y);
+                    out.setPixelColour (px, y, juce::Colour (channel (p, x->red_mask), channel (p, x->green_mask),
+                                                             channel (p, x->blue_mask)));
+                }
+
+            XDestroyImage (x);
+        }
+    }
+
+    XCloseDisplay (display);
+    return image;
+}
+
+juce::Rectangle<int> mainContentOnScreen (const juce::String& windowLine, const juce::String& qaWindow)
+{
+    const auto area = windowLine.fromFirstOccurrenceOf ("workArea=", false, false).trim();
+    const int aw = area.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+    const int ah = area.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+
+    if (aw <= 0 || ah <= 0)
+        return {};
+
+    const auto placement = computeMainWindowPlacement (juce::Rectangle<double> (0, 0, aw, ah), {}, qaWindow);
+    const auto client = placement.client;
+    return { client.getX() + 1, client.getY() + 31, client.getWidth() - 2, client.getHeight() - 32 };
+}
+
+float shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    area = area.getIntersection (image.getBounds());
+    int near = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            near += distance (image.getPixelAt (x, y), colour) <= tolerance ? 1 : 0;
+
+    return area.isEmpty() ? 0.0f : (float) near / (float) (area.getWidth() * area.getHeight());
+}
+
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    double sum = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            sum += (c.getRed() + c.getGreen() + c.getBlue()) / 3.0;
+        }
+
+    return area.isEmpty() ? 0.0f : (float) (sum / (area.getWidth() * area.getHeight()));
+}
+
+} // namespace belvarion::test

@@ -1,0 +1,26 @@
+#pragma once
+
+// Reading what is on screen: the pixels of the X server's whole screen as another program drew them (the
+// workstation started by an end-to-end test), where the main window's content lies on it, and measures of a
+// region of an image.
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace belvarion::test
+{
+
+/** The screen of the display named by DISPLAY; an invalid image when it cannot be read. */
+juce::Image grabScreen();
+
+/** Where the main window's content stands on the screen, from its "WINDOW: outer=… client=… workArea=…" line and
+    the QA size it was started with: the window is centred in the work area, and its content lies inside the
+    1-px border under the 30-px title bar. Empty when the line cannot be read. */
+juce::Rectangle<int> mainContentOnScreen (const juce::String& windowLine, const juce::String& qaWindow);
+
+/** The share of pixels of a region within `tolerance` (sum of channel differences) of a colour. */
+float shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 10);
+
+/** The mean of the red, green and blue values of a region. */
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area);
+
+} // namespace belvarion::test

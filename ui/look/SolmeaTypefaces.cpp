@@ -1,0 +1,117 @@
+// The seven embedded typefaces, parsed once per process.
+//
+// Text is drawn on more threads than the message thread (the 3-D view's render thread paints captions), and every
+// font the default look resolves reaches this cache through getTypefaceForFont. So the cache is built and handed out
+// under one lock: whichever thread comes first builds it, every thread gets the same faces, and the shutdown sweep
+// clears it under the same lock.
+
+#include "ui/look/SolmeaLiveSkin.h"
+
+#include <BelvarionBinaryData.h>
+
+namespace SolmeaLiveSkin
+{
+namespace
+{
+    struct EmbeddedFont
+    {
+        const char* data;
+        int size;
+    };
+
+    EmbeddedFont embeddedFont (int index)
+    {
+        switch (index)
+        {
+            case 0: return { BelvarionBinaryData::BarlowRegular_ttf, BelvarionBinaryData::BarlowRegular_ttfSize };
+            case 1: return { BelvarionBinaryData::BarlowSemiBold_ttf, BelvarionBinaryData::BarlowSemiBold_ttfSize };
+            case 2: return { BelvarionBinaryData::BarlowBold_ttf, BelvarionBinaryData::BarlowBold_ttfSize };
+            case 3: return { BelvarionBinaryData::BarlowCondensedBold_ttf, BelvarionBinaryData::BarlowCondensedBold_ttfSize };
+            case 4: return { BelvarionBinaryData::BarlowCondensedExtraBold_ttf,
+                             BelvarionBinaryData::BarlowCondensedExtraBold_ttfSize };
+            case 5: return { BelvarionBinaryData::BarlowCondensedExtraBoldItalic_ttf,
+                             BelvarionBinaryData::BarlowCondensedExtraBoldItalic_ttfSize };
+            case 6: return { BelvarionBinaryData::JetBrainsMonoSemiBold_ttf,
+                             BelvarionBinaryData::JetBrainsMonoSemiBold_ttfSize };
+            default: return { nullptr, 0 };
+        }
+    }
+
+    std::mutex& cacheLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+}
+
+/** The process-wide faces. Deleted by the framework's shutdown sweep. */
+class TypefaceCache : public juce::DeletedAtShutdown
+{
+public:
+    TypefaceCache()
+    {
+        for (int i = 0; i < numFaces; ++i)
+        {
+            const auto file = embeddedFont (i);
+
+            if (file.data != nullptr && file.size > 0)
+                faces[(size_t) i] = juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size);
+        }
+    }
+
+    ~TypefaceCache() override
+    {
+        std::lock_guard<std::mutex> guard (cacheLock());
+
+        if (slot == this)
+            slot = nullptr;
+
+        for (auto& f : faces)
+            f = nullptr;
+    }
+
+    /** The one cache; guarded by cacheLock(). */
+    static TypefaceCache* slot;
+
+    std::array<juce::Typeface::Ptr, (size_t) numFaces> faces;
+};
+
+TypefaceCache* TypefaceCache::slot = nullptr;
+
+juce::Typeface::Ptr typefaceFor (Face face)
+{
+    const auto index = (int) face;
+
+    if (index < 0 || index >= numFaces)
+        return {};
+
+    std::lock_guard<std::mutex> guard (cacheLock());
+
+    if (TypefaceCache::slot == nullptr)
+        TypefaceCache::slot = new TypefaceCache();
+
+    return TypefaceCache::slot->faces[(size_t) index];
+}
+
+juce::Font font (Face face, float size, float kerning)
+{
+    const auto height = juce::jmax (size, 1.0f) * 1.2f;
+    auto typeface = typefaceFor (face);
+    juce::Font f = typeface != nullptr ? juce::Font (typeface) : juce::Font();
+    f.setHeight (height);
+    return f.withExtraKerningFactor (kerning);
+}
+
+float textWidth (const juce::Font& f, const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0.0f;
+
+    // Glyph bounds are measured without the font's own extra kerning, which is then added once per character.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (f.withExtraKerningFactor (0.0f), text, 0.0f, 0.0f);
+    const auto bounds = glyphs.getBoundingBox (0, -1, true);
+    return bounds.getWidth() + f.getHeight() * f.getExtraKerningFactor() * (float) text.length();
+}
+
+} // namespace SolmeaLiveSkin
