@@ -227,7 +227,9 @@ TEST (CrashSafeWriters, AMapPairSaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextS
         EXPECT_EQ (now.transactionIds.size(), 1) << "all four files come from one save";
 
         if (now == oldPair)
+        {
             EXPECT_EQ (now.transactionIds, oldPair.transactionIds) << "an undone save leaves the old files themselves";
+        }
 
         rolledBack += now == oldPair ? 1 : 0;
         keptNew += now == newPair ? 1 : 0;

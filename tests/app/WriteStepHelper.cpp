@@ -113,15 +113,16 @@ extern "C"
 
 namespace
 {
-    /** Text of about `kilobytes` KiB that differs by variant, so that old and new content never share a prefix. */
+    /** Text of about `kilobytes` KiB that differs by variant, so that old and new content never share a prefix.
+        (Its size is counted as it grows: asking a long string for its length walks all of it.) */
     juce::String filler (const juce::String& variant, int kilobytes)
     {
-        juce::String s;
+        juce::MemoryOutputStream s;
 
-        for (int i = 0; s.length() < kilobytes * 1024; ++i)
+        for (int i = 0; (int) s.getDataSize() < kilobytes * 1024; ++i)
             s << "<SLOT index=\"" << i << "\" kind=\"" << variant << "\"/>";
 
-        return s;
+        return s.toUTF8();
     }
 
     bool writeSettings (const juce::File& target, const juce::String& variant)
