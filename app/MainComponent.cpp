@@ -9,10 +9,13 @@
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
+#include "nord/formats/NsmpPadSource.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "ui/about/AboutPanel.h"
+#include "ui/more/MoreSheet.h"
 #include "ui/look/ChordDetect.h"
 
 namespace
@@ -27,6 +30,7 @@ namespace
         belvarion::pads::PadServices services;
         services.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
         services.findLibrary = [] (const juce::StringArray& names) { return AppPaths::findLibrary (names); };
+        services.loadNordSampleFile = belvarion::nord::loadNordSamplePadSource;
         PadProcessor::setServices (std::move (services));
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
 
@@ -62,9 +66,14 @@ namespace
             engine.startEntriesScanAsync (true);
         };
 
-        // The demo set's pending mark arrives with the demo set itself; the engine plays it once its catalogue is
-        // ready.
-        hooks.playDemoSet = [] (VedizurProcessor& engine) { engine.applyShowroomIfPending(); };
+        // The engine plays the demo set once its catalogue is ready (at once when it already is).
+        hooks.playDemoSet = [] (VedizurProcessor& engine)
+        {
+            engine.showroomPending = true;
+
+            if (engine.entriesReady)
+                engine.applyShowroomIfPending();
+        };
         return hooks;
     }
 
@@ -161,7 +170,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     midiSide->restoreAtStartup();
     midiSide->routes().rebuildControllerRoutesIfNeeded (true);
 
-    // 12. From here on the stage-safety dock is re-placed whenever the children change.
+    // 12. The stage notice waits hidden; from here on the stage-safety dock is re-placed whenever the children
+    // change.
+    addChildComponent (stageToast);
     safetyDockReady = true;
 
     // 13. One alert for map files written by a newer version, one for map files that cannot be read at all, one
@@ -192,6 +203,11 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // 22.
     setUpProgramDisplay();
+    wireHeaderHooks();
+
+    // Presses anywhere in the window reach the component (MIDI learn arms what was pressed).
+    addMouseListener (this, true);
+    knownMidiInputs = juce::MidiInput::getAvailableDevices();
 
     // 23.
     startTimer (1000);
@@ -231,7 +247,16 @@ MainComponent::~MainComponent()
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
 
+    // The plug-in manager goes first: it may still put an open revalidation's plug-ins back into the quarantine.
+    pluginScannerWindow.reset();
+
     flushMidiMapsAndSaveChain();
+
+    // The overlays go before the buttons and engines their hooks reach.
+    moreSheet.reset();
+    aboutPanel.reset();
+    audioSettingsPage.reset();
+    removeMouseListener (this);
 
     // The meter's hooks read the master processor, which goes with the graph below.
     if (masterMeter != nullptr)
@@ -531,9 +556,6 @@ void MainComponent::showNotice (const RecoveryNotice& notice)
 }
 
 //==============================================================================
-bool MainComponent::isStillLoading() { return false; }
-float MainComponent::getLoadingProgress() { return 1.0f; }
-juce::String MainComponent::getLoadingDetail() { return "Carregando..."; }
 
 void MainComponent::beginOwnerTeardown()
 {
@@ -561,7 +583,6 @@ void MainComponent::resetMidiTransportState (bool reassertHeldSustain)
         midiSide->actions().resetMidiTransportState (reassertHeldSustain);
 }
 
-void MainComponent::handleMemoryWarning() {}
 
 //==============================================================================
 void MainComponent::showLibraries()
@@ -569,7 +590,14 @@ void MainComponent::showLibraries()
     if (librariesPage != nullptr)
         return;
 
-    // The audio settings page and the About panel, which close here, come with their own pages.
+    // The library page stands alone: the audio page and the About card close under it.
+    if (audioSettingsPage != nullptr)
+    {
+        audioSettingsPage.reset();
+        audioMidiButton.repaint();
+    }
+
+    aboutPanel.reset();
     librariesPage = std::make_unique<LibraryCatalogPanel>();
 
     // The page never deletes itself from inside its own callback: the deletion is posted, and dropped when the

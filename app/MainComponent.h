@@ -12,6 +12,8 @@
 #include "audio/host/GraphPlayer.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "midi/MidiSide.h"
+#include "app/MainNavigation.h"
+#include "ui/toast/StageToast.h"
 #include "ui/look/DeviceInfoBar.h"
 #include "ui/look/LevelMeter.h"
 #include "ui/look/OledDisplay.h"
@@ -24,8 +26,11 @@
 #include <atomic>
 #include <memory>
 
+class AboutPanel;
 class LibraryCatalogPanel;
+class MoreSheet;
 class MasterProcessor;
+class PluginListHolder;
 class OmbrastProcessor;
 class PadProcessor;
 class PadSynthProcessor;
@@ -113,8 +118,158 @@ public:
     /** Message thread. Restarts the installed-library scan of every layer engine in the chain (after a library
         was installed) and says so in the status line. */
     void rescanInstalledLibraries();
+    /** Message thread. Opens the plug-in manager in its window, or brings the open one to the front. */
+    void showPluginScanner();
+    /** Message thread. The plug-in manager's window and page while it is open, else null. */
+    juce::DialogWindow* getPluginScannerWindow() const noexcept { return pluginScannerWindow.get(); }
+    PluginListHolder* getPluginScannerPage() const;
+    /** Message thread. Where a plug-in is loaded: "Slot n" for the chain slots, then the live layer engine's
+        "Canal n", "Master FX n" and "Canal n (efeito m)", joined with ", "; empty when nowhere. */
+    juce::String pluginUseText (const juce::PluginDescription& description);
+
     /** Message thread. The open library page, or null. */
     LibraryCatalogPanel* getLibrariesPage() const noexcept { return librariesPage.get(); }
+
+    //==============================================================================
+    // Pages and overlays (message thread). Overlays that close themselves post their deletion, so none is
+    // destroyed inside its own event handler.
+
+    /** Opens the "Áudio e MIDI" page over the whole window, or closes it when open; nothing while the library
+        page is open. */
+    void showAudioSettings();
+    /** How the audio page is made; the audio host installs it. Without one the page cannot open. */
+    void setAudioSettingsPageFactory (std::function<std::unique_ptr<juce::Component>()> factory)
+    {
+        audioSettingsPageFactory = std::move (factory);
+    }
+    juce::Component* getAudioSettingsPage() const noexcept { return audioSettingsPage.get(); }
+
+    /** Opens the About card over the content area (shrunk to fit), or closes it; nothing while the library page
+        is open. */
+    void showAbout();
+    AboutPanel* getAboutPanel() const noexcept { return aboutPanel.get(); }
+
+    /** The channel-effects sheet for a channel: the live engine's selected channel follows (−1 for a negative
+        value, at most 13); the sheet itself comes with the mixer console. */
+    void showChannelEffectsSheet (int channel);
+
+    /** Opens a fresh "Mais" sheet (replacing an open one). */
+    void showMoreSheet();
+    MoreSheet* getMoreSheet() const noexcept { return moreSheet.get(); }
+
+    /** The scenes page and the pad editor exclude each other; opening either ends MIDI learn. */
+    void showScenesPage();
+    void closeScenesPage();
+    bool isScenesPageOpen() const noexcept { return scenesPageOpen; }
+    /** Opens the pad synthesizer's editor for a channel; without the editor or the synthesizer it only turns the
+        Pad button off. Also the layer engines' and the chain's hook. */
+    void showPadEditor (int channel, const juce::String& channelName) override;
+    void closePadEditor();
+    bool isPadEditorOpen() const noexcept { return padEditorOpen; }
+    /** Toggles the continuous pad's panel. Also the layer engines' hook. */
+    void showPadWindow() override;
+    /** The pad panel closed: the Pad button follows the pad editor. */
+    void closePadPanel();
+    /** The note names of the keys mapped to the continuous pad's tones and stop (read under the map lock). */
+    belvarion::mainnav::PadKeyLabels currentPadKeyLabels();
+
+    /** Back to the instruments workspace: slot 0's editor raised or docked unless an editor is docked. */
+    void showDesktopWorkspace();
+    /** The instrument picker on a category for the selected channel (none selected reads as channel 1). */
+    void openSidebarTimbreCategory (int category);
+    /** The note monitor's (and Stage's) way to the instrument: the pad editor and the scenes page close, slot 0's
+        editor is raised or docked. */
+    void openInstrumentWorkspace();
+    /** The bottom dock shows the channel effects (and the setting remembers it). */
+    void showChannelEffectsInDock();
+    /** The header's "Notas": swaps the bottom dock between the played notes and the channel effects. */
+    void toggleNotesDock();
+    bool bottomDockShowsPlayedNotes() const noexcept { return bottomDockShowsNotes; }
+
+    /** The short notice at the top of the working area (2.6 s). */
+    void showStageNotice (const juce::String& text) override;
+    const StageToast& getStageToast() const noexcept { return stageToast; }
+
+    //==============================================================================
+    // What the performance panel and the channel-effects dock ask of the live layer engine (message thread).
+    // Each does nothing, or answers neutrally, without a live engine; indices out of range are ignored.
+
+    /** Global sustain on or off, then a debounced save. */
+    void performanceSetSustain (bool on);
+    /** Global transposition (the engine's parameter keeps its own range) and the continuous pad's, clamped to
+        -12..12; then a debounced save. */
+    void performanceSetTranspose (int semitones);
+    /** The continuous pad's gain (at most 1.5, 0 for a negative level) and its volume parameter; then a debounced
+        save, also without a pad. */
+    void performanceSetPadVolume (float level);
+    /** Selects a channel (−1 none, at most 13) and returns to the instruments workspace. */
+    void performanceSelectChannel (int channel);
+    /** The panel's panic: the continuous pad stops and the MIDI state is re-centred; the pad synthesizer keeps
+        playing. */
+    void performancePanic();
+
+    /** What a channel's effect slot shows. */
+    struct EffectSlotView
+    {
+        juce::String name;
+        bool bypassed = false;
+        bool loading = false;
+    };
+    int channelFxSelectedChannel();
+    juce::String channelFxChannelName (int channel);
+    EffectSlotView channelFxEffect (int channel, int slot);
+    /** Flips the slot's bypass; the engine tells its listeners when it really changed. */
+    void channelFxToggleBypass (int channel, int slot);
+    /** The MIDI-learn action that toggles a channel's effect slot. */
+    struct EffectLearnAction
+    {
+        int kind = 0;
+        int argument = -1;
+        juce::String label;
+    };
+    EffectLearnAction channelFxLearnAction (int channel, int slot);
+
+    //==============================================================================
+    // Header buttons (message thread).
+    void liveButtonClicked();
+    /** The audio input switch: authorise or withdraw the interface's inputs; the switch falls back off when no
+        input can be opened. The graph is rewired and the chain saved either way. */
+    void audioInputToggleClicked();
+    juce::ToggleButton& getAudioInputToggle() noexcept { return audioInputToggle; }
+    juce::TextButton& getLiveButton() noexcept { return liveButton; }
+    juce::TextButton& getPadButton() noexcept { return padButton; }
+    juce::TextButton& getMoreButton() noexcept { return moreButton; }
+    juce::TextButton& getNotesButton() noexcept { return notesButton; }
+    juce::TextButton& getAudioMidiButton() noexcept { return audioMidiButton; }
+    juce::TextButton& getLibrariesButton() noexcept { return librariesButton; }
+    juce::TextButton& getOmbrastButton() noexcept { return ombrastButton; }
+    bool isOmbrastEnabled() const noexcept { return ombrastEnabled; }
+    bool isAudioInputAuthorised() const noexcept { return outputPath.audioInputAuthorised.load(); }
+
+    /** Ends MIDI learn (the learn mode comes with the mapping pages); the mapping button and the learn flag go off. */
+    void finishMidiLearn (bool commit);
+    bool isMidiLearnActive() const noexcept { return midiLearnActive; }
+
+    /** The MIDI inputs changed: the inputs are bound again by name (with the learn pages). */
+    void refreshMidiInputs();
+    /** Any thread: the set of MIDI devices changed. Posts the refresh, which gives the control surface three more
+        reconnection tries; nothing once teardown has begun. */
+    void midiDevicesChanged();
+    int getLaunchkeyRetriesLeft() const noexcept { return launchkeyRetriesLeft; }
+
+    //==============================================================================
+    // Pointer and keys of a live set (message thread).
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    /** Starts the continuous pad on its resume key (the active scene's, else its last), or stops it keeping the
+        last key. */
+    void togglePadContinuous();
+    /** Cuts everything at once: the continuous pad, the pad synthesizer (unless kept) and every note on its way,
+        with the live engine's full panic. */
+    void performGlobalPanic (bool keepPadSynth);
+    bool isHotspotHovered() const noexcept { return hotspotHover; }
     /** Message thread. The one-line status text of the main window. */
     const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
     /** Message thread. The brand logo (invalid when the embedded picture could not be read). */
@@ -188,6 +343,8 @@ public:
 
 private:
     void timerCallback() override;
+    /** What the load gate reads from the layer engines of the four slots. */
+    belvarion::mainnav::LoadReport currentLoadReport();
     void addFixedNodes();
     void setUpMacroKnobs();
     void setUpSlotRowsAndMasterStrip();
@@ -208,6 +365,8 @@ private:
     void setUpSaveAndScenesButtons();
     void setUpToolButtons();
     void setUpStatusAndBrand();
+    /** The header and rail buttons' clicks and the device bar's. */
+    void wireHeaderHooks();
 
     // The layout pass applied to the children (MainComponentLayout.cpp).
     belvarion::mainlayout::LayoutInput currentLayoutInput();
@@ -236,7 +395,6 @@ private:
     // audioPageOpen: the audio and MIDI settings page brings it.
     /** The driver-error and restart-failure text, as the status label's tooltip. */
     void setAudioStatusTooltip (const juce::String& text) override { statusLabel.setTooltip (text); }
-    // showStageNotice: the stage toast brings it.
 
     // ChainHost::Owner
     juce::PropertiesFile* chainSettings() override { return appProperties.getUserSettings(); }
@@ -246,15 +404,15 @@ private:
     juce::AudioProcessorListener* slotParameterListener() override { return this; }
     juce::ChangeListener* engineChangeListener() override { return this; }
     std::shared_ptr<PianoVisualState> mainKeyState() override { return pianoVisualState; }
-    // setAudioInputSwitch: the main window's header brings it. showPadEditor: the pad editors bring it.
+    void setAudioInputSwitch (bool on) override { audioInputToggle.setToggleState (on, juce::dontSendNotification); }
+    bool audioPageOpen() override { return audioSettingsPage != nullptr; }
     // closeAudioPage: the audio and MIDI settings page brings it. showSlotEditor: the plug-in editor windows bring it.
 
     // PadBridgeHost
     PadProcessor* continuousPad() override { return pad; }
     PadSynthProcessor* padSynth() override { return padSynthPointer; }
     bool hostClosing() override { return closing.load(); }
-    // refreshPadPanel and showPadWindow: the pad panel brings them. showPadEditor: the pad editors bring it.
-    // activeSceneIndex and scenePadKey: the live scenes bring them.
+    // refreshPadPanel: the pad panel brings it. activeSceneIndex and scenePadKey: the live scenes bring them.
 
     // MidiSideHost
     bool teardownBegun() override { return teardownHasBegun.load(); }
@@ -314,9 +472,12 @@ private:
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
+    /** The plug-ins kept out until a scan proves them safe; the plug-in manager keeps it, and the slot choosers and
+        the layer engines' plug-in lists leave its entries out. */
     juce::StringArray pluginBlacklistQuarantine;
-    /** The plug-in problem list the plug-in manager keeps; slot choosers leave its entries out. */
-    juce::StringArray problemList;
+    /** The plug-in manager's window (it owns the page); deleted when its modal state ends. */
+    std::unique_ptr<juce::DialogWindow> pluginScannerWindow;
+    void finishLegacyPluginMigration (bool passed);
 
     juce::AudioProcessorGraph graph;
     belvarion::audiohost::GraphPlayer player;
@@ -351,6 +512,12 @@ private:
     bool quickMappingActive = false;
     bool clearMapConfirmPending = false;
     std::unique_ptr<LibraryCatalogPanel> librariesPage;
+    std::unique_ptr<juce::Component> audioSettingsPage;
+    std::function<std::unique_ptr<juce::Component>()> audioSettingsPageFactory;
+    std::unique_ptr<AboutPanel> aboutPanel;
+    std::unique_ptr<MoreSheet> moreSheet;
+    /** The window's one short notice; a hidden child until something is said. */
+    StageToast stageToast;
 
     juce::TextButton scenesButton;
     /** The audio page shows it; it is never a child of this component. */
@@ -361,7 +528,7 @@ private:
     std::array<juce::Slider, 4> macroSliders;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 4> macroAttachments;
 
-    belvarion::audiohost::ChainHost chain { graph, knownPluginList, formatManager, problemList,
+    belvarion::audiohost::ChainHost chain { graph, knownPluginList, formatManager, pluginBlacklistQuarantine,
                                             outputPath.audioInputAuthorised, safeMode, *this };
     std::shared_ptr<std::atomic<bool>> pluginAliveFlag { std::make_shared<std::atomic<bool>> (true) };
 
@@ -409,6 +576,10 @@ private:
 
     // Housekeeping and the debounced chain save.
     int timerTickCount = 0;
+    /** Reconnection tries of the control surface the housekeeping timer may still make. */
+    int launchkeyRetriesLeft = 0;
+    /** The MIDI inputs the housekeeping timer saw last; a change is a plugged or unplugged device. */
+    juce::Array<juce::MidiDeviceInfo> knownMidiInputs;
     juce::uint32 lastIdleReportMs = 0;
     /** MIDI messages the graph player dropped that the log already reported (message thread). */
     uint64_t reportedDroppedMidi = 0;

@@ -141,9 +141,19 @@ void MainComponent::timerCallback()
     chain.retryDeferredRemovals();
     applyGlobalSustainToKeyPicture();
 
+    // The framework tells of no plugged or unplugged MIDI device here: the list is compared once a second.
+    if (auto inputs = juce::MidiInput::getAvailableDevices(); inputs != knownMidiInputs)
+    {
+        knownMidiInputs = std::move (inputs);
+        midiDevicesChanged();
+    }
+
     for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
         if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
+        {
             engine->serviceHostedPluginNanResets();
+            engine->reclaimRetiredInsertProcessors (false);
+        }
 
     // Blocks whose input was withheld, reported every 10 s and only when there were any.
     if (lastIdleReportMs == 0 || now - lastIdleReportMs >= 10000u)

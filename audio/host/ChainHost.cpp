@@ -250,7 +250,9 @@ std::shared_ptr<PianoVisualState> ChainHost::configureNewEngine (VedizurProcesso
     hooks.setMasterProcessor (master);
     const auto padAccess = owner.padBridgeHostAccess();
     hooks.setExternalPadBridge (makeExternalPadBridge (padAccess));
-    hooks.setPluginResources (&knownPlugins, &formatManager, &problemList);
+    engine.setPluginResources (&knownPlugins, &formatManager, &problemList);
+    hooks.setPluginMappingIdentity ([] (const juce::PluginDescription& d)
+                                    { return BelvarionMidiMapping::hostedPluginIdentityForDescription (d); });
     hooks.setExternalPanic (makeExternalPanic (padAccess));
     hooks.setOpenPadEditor ([&o = owner, padAccess] (int layer, const juce::String& label)
     {

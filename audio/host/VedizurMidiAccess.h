@@ -23,7 +23,11 @@ public:
     void panic() override { engine.panic(); }
     bool runNordPanelAction (int code) override;
     void readInsert (int position, juce::AudioProcessor*& plugin, juce::String& identity) override;
-    // acquireInsertForMidiMapping and releaseInsertForMidiMapping: the engine's hosted insert plug-ins bring them.
+    juce::AudioProcessor* acquireInsertForMidiMapping (int position) override { return engine.acquireInsertForMidiMapping (position); }
+    void releaseInsertForMidiMapping (int position, juce::AudioProcessor* plugin) override
+    {
+        engine.releaseInsertForMidiMapping (position, plugin);
+    }
 
 private:
     VedizurProcessor& engine;

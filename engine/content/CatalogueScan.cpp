@@ -4,6 +4,7 @@
 #include "engine/content/LibraryFiles.h"
 #include "engine/content/TimbreLibrary.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -17,9 +18,9 @@ namespace
     constexpr int maximumIgnoredNamesNoted = 5;
 
     // One scan or cache access at a time in the whole process: every engine shares the cache file.
-    std::mutex& scanMutex()
+    std::timed_mutex& scanMutex()
     {
-        static std::mutex m;
+        static std::timed_mutex m;
         return m;
     }
 
@@ -185,10 +186,22 @@ juce::Array<VedizurTimbreLibrary::TimbreEntry> VedizurTimbreLibrary::scanVedizur
     return list;
 }
 
+std::unique_lock<std::timed_mutex> VedizurTimbreLibrary::takeCatalogueTurn()
+{
+    return std::unique_lock<std::timed_mutex> (scanMutex());
+}
+
 juce::Array<VedizurTimbreLibrary::TimbreEntry> VedizurTimbreLibrary::scanAllLibraries (std::atomic<bool>* cancel,
                                                                                        bool allowIndexCache)
 {
-    const std::lock_guard<std::mutex> lock (scanMutex());
+    // Another engine's scan may hold the turn for long: the wait goes in short steps, and an engine that is going
+    // away stops waiting at once instead of sitting through that whole scan.
+    std::unique_lock<std::timed_mutex> lock (scanMutex(), std::defer_lock);
+
+    while (! lock.try_lock_for (std::chrono::milliseconds (20)))
+        if (cancelled (cancel))
+            return {};
+
     const auto libraries = knownLibraries();
     juce::Array<TimbreEntry> result;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct SampleToneDefaults;
@@ -157,6 +158,10 @@ public:
 
     static constexpr int maximumScanDepth = 6;
     static constexpr int maximumFilesOfFolderTimbre = 120;
+
+    /** Any thread. The process-wide turn that catalogue scans take (every engine shares the index cache): held for
+        as long as the returned lock lives. A scan waiting for it gives up when its cancel flag rises. */
+    static std::unique_lock<std::timed_mutex> takeCatalogueTurn();
 
     static juce::Array<TimbreEntry> scanAllLibraries (std::atomic<bool>* cancel, bool allowIndexCache);
     static juce::Array<TimbreEntry> scanVedizur (const juce::File& libraryFolder, std::atomic<bool>* cancel);

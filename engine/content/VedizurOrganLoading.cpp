@@ -105,18 +105,30 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
     const auto l = (size_t) layer;
     auto& L = layers[l];
 
-    // A Nord program session that owns this layer ends here, and the hosted-instrument listeners hear that the
-    // layer's instrument goes; both join with their own code. An instrument load still on its way is dropped.
+    // A Nord program session that owns this layer ends here (with the session code). An instrument load still on
+    // its way never lands, and the instrument's windows and listeners let go of it before it leaves.
     std::unique_ptr<juce::AudioPluginInstance> outgoingInstrument;
     bool outgoingWasPrepared = false;
     bool ok = false;
 
     {
         const juce::ScopedLock content (contentLock);
+        instrumentRequestGeneration[l].advance();
 
         {
             const juce::ScopedLock names (namesLock);
             instrumentLoadPending[l] = false;
+        }
+
+        {
+            juce::AudioPluginInstance* current = nullptr;
+
+            {
+                const juce::ScopedLock plugins (pluginLock);
+                current = L.instrument.get();
+            }
+
+            notifyHostedPluginWillRetire (HostedPluginLocation::instrument, layer, current);
         }
 
         if (organProcessors[l] == nullptr)

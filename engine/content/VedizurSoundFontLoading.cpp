@@ -28,8 +28,9 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
     const auto l = (size_t) layer;
     auto& L = layers[l];
 
-    // The hosted-instrument listeners hear that the layer's instrument goes, and an instrument load still on its
-    // way for the layer is dropped when it completes; both join with their own code.
+    // An instrument load still on its way for the layer never lands.
+    instrumentRequestGeneration[l].advance();
+
     {
         const juce::ScopedLock names (namesLock);
         instrumentLoadPending[l] = false;
@@ -57,6 +58,18 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
     std::unique_ptr<juce::AudioPluginInstance> outgoingInstrument;
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
     bool outgoingWasPrepared = false;
+
+    // The hosted instrument's windows and listeners let go of it before it leaves.
+    {
+        juce::AudioPluginInstance* current = nullptr;
+
+        {
+            const juce::ScopedLock plugins (pluginLock);
+            current = L.instrument.get();
+        }
+
+        notifyHostedPluginWillRetire (HostedPluginLocation::instrument, layer, current);
+    }
 
     {
         const belvarion::engine::SuspendScope suspended (*this);
@@ -149,6 +162,7 @@ void VedizurProcessor::forgetPendingRestore (size_t l)
     pendingVstId[l] = {};
     pendingVstState[l] = {};
     pendingToneRevision[l] = 0;
+    pendingContentAttributes[l].clear();
     restorePending[l].store (false);
 }
 

@@ -146,6 +146,18 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
     std::array<HeldKeyRestart, SampleVoicePool::numVoices> restarts;
     int restartCount = 0;
 
+    // The hosted instrument's windows and listeners let go of it before it leaves.
+    {
+        juce::AudioPluginInstance* current = nullptr;
+
+        {
+            const juce::ScopedLock plugins (pluginLock);
+            current = L.instrument.get();
+        }
+
+        notifyHostedPluginWillRetire (HostedPluginLocation::instrument, layer, current);
+    }
+
     {
         // 9.
         const belvarion::engine::SuspendScope suspended (*this);
@@ -293,6 +305,9 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
 
             toneProfileRevision[l] = std::max (saved, defaults.profileRevision);
         }
+
+        // A demo-set layer gets its demo send and compression back after the tone steps reset them.
+        applyShowroomAfterCommit (layer, generation);
 
         // 20–21.
         updateLayerEq (layer);

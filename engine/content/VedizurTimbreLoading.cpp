@@ -41,8 +41,9 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
 
     const auto l = (size_t) layer;
 
-    // A Nord program session that owns this layer ends here, and a hosted-instrument load still on its way for the
-    // layer is dropped when it completes; both join with their own code.
+    // A Nord program session that owns this layer ends here (with the session code). A hosted-instrument load still
+    // on its way for the layer never lands.
+    instrumentRequestGeneration[l].advance();
 
     std::vector<juce::File> files;
     juce::String name, library, entryCategory;
@@ -85,6 +86,7 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
 
     loadCancel[l] = cancel;
     const int generation = ++loadGeneration[l];
+    timbreJobQueued[l] = generation;
 
     {
         const juce::ScopedLock names (namesLock);
@@ -148,6 +150,8 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
 
                 if (auto* engine = weak.get())
                 {
+                    engine->timbreJobHandedBack[(size_t) layer] = generation;
+
                     try
                     {
                         engine->finishLayerLoad (layer, std::move (zones), name, library, entryCategory, generation,
@@ -188,6 +192,7 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
 
     if (! queued)
     {
+        timbreJobHandedBack[l] = generation;
         cancel->store (true);
         releaseOnce (*shared, *inFlight);
         juce::Logger::writeToLog ("BIBLIOTECA: nao foi possivel iniciar o worker de timbre");

@@ -362,11 +362,8 @@ void VedizurProcessor::prepareHostedPlugins()
         for (int s = 0; s < numInsertSlots; ++s)
             prepareOne (insertPlugins[(size_t) s].get(), insertPrepared[(size_t) s], "insert " + juce::String (s + 1));
 
-        // The reverb role itself is decided by insert loading; a role whose slot has emptied is dropped here.
-        const int slot = externalReverbSlot.load();
-
-        if (slot >= 0 && (slot > 1 || insertPlugins[(size_t) slot] == nullptr))
-            externalReverbSlot.store (-1);
+        // The reverb role follows the global slots' prepared plug-ins.
+        refreshExternalReverbSlot (-1);
     }
 
     const juce::ScopedLock plugins (pluginLock);
@@ -395,10 +392,8 @@ void VedizurProcessor::releaseResources()
         nordHelperCount = 0;
         releaseHostedPlugins();
 
-        const int slot = externalReverbSlot.load();
-
-        if (slot >= 0 && (slot > 1 || insertPlugins[(size_t) slot] == nullptr))
-            externalReverbSlot.store (-1);
+        // Released plug-ins hold no role (a holder's "MIX" is given back until it is prepared again).
+        refreshExternalReverbSlot (-1);
 
         if (wasPrepared)
             stopAllVoices();

@@ -28,6 +28,11 @@ VedizurSelfTest::VedizurSelfTest (const VedizurProcessor& e, SummarySink s)
 {
 }
 
+VedizurSelfTest::~VedizurSelfTest()
+{
+    stopTimer();
+}
+
 juce::String VedizurSelfTest::summaryLine (const Summary& s)
 {
     return "SELFTEST_AUDIO_SUMMARY blocks=" + juce::String (s.blocks) + " audible=" + juce::String (s.audible)
@@ -50,6 +55,10 @@ void VedizurSelfTest::readConfiguration()
     if (! enabled)
         return;
 
+    // The message thread looks for the audio thread's summary flag while a run time is set.
+    if (quitAfterSamples > 0 && ! summaryDelivered)
+        startTimer (20);
+
     const char* label = stress ? "ESTRESSE" : external ? "MIDI EXTERNO" : restore ? "RESTAURACAO" : "WORSHIP SUAVE";
     juce::Logger::writeToLog ("AUDIO: TESTE " + juce::String (label) + " LIGADO");
 }
@@ -65,7 +74,7 @@ void VedizurSelfTest::tick (juce::MidiBuffer& midi, int n) noexcept
     if (! quitPosted && quitAfterSamples > 0 && totalSamples >= quitAfterSamples)
     {
         quitPosted = true;
-        postSummary();
+        raiseSummary();
     }
 
     if (external)
@@ -85,23 +94,26 @@ void VedizurSelfTest::tick (juce::MidiBuffer& midi, int n) noexcept
         chordStep (midi);
 }
 
-void VedizurSelfTest::postSummary() noexcept
+void VedizurSelfTest::raiseSummary() noexcept
 {
-    Summary summary;
-    summary.blocks = blocks;
-    summary.audible = audibleBlocks;
-    summary.invalid = invalidBlocks;
-    summary.peak = peak;
-    summary.maxLoad = maxLoad;
+    // Audio thread: no allocation, no lock, no message queue. The copy is published by the flag.
+    raisedSummary.blocks = blocks;
+    raisedSummary.audible = audibleBlocks;
+    raisedSummary.invalid = invalidBlocks;
+    raisedSummary.peak = peak;
+    raisedSummary.maxLoad = maxLoad;
+    summaryReady.store (true, std::memory_order_release);
+}
 
-    try
-    {
-        juce::MessageManager::callAsync ([summary, target = sink] { target (summary); });
-    }
-    catch (...)
-    {
-        // Out of memory while posting: the run simply goes on without its summary.
-    }
+bool VedizurSelfTest::deliverSummaryIfReady()
+{
+    if (summaryDelivered || ! summaryReady.load (std::memory_order_acquire))
+        return false;
+
+    summaryDelivered = true;
+    stopTimer();
+    sink (raisedSummary);
+    return true;
 }
 
 void VedizurSelfTest::stressStep (juce::MidiBuffer& midi) noexcept

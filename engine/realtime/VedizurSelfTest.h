@@ -17,9 +17,11 @@ namespace belvarion::engine
     and asks the application to quit. With the variable unset or unknown it does nothing at all.
 
     The configuration runs in every preparation (message thread, never during a block); `tick` and `account` run
-    on the audio thread inside the engine's block and neither allocate nor lock, apart from the one posted summary
-    per engine lifetime. */
-class VedizurSelfTest final : public SelfTestStage
+    on the audio thread inside the engine's block and neither allocate nor lock. The block that reaches the run time
+    only copies the totals and raises a flag; a timer on the message thread sees the flag and hands the summary on
+    there. */
+class VedizurSelfTest final : public SelfTestStage,
+                              private juce::Timer
 {
 public:
     /** The totals as the summary reports them. */
@@ -37,6 +39,7 @@ public:
     using SummarySink = std::function<void (const Summary&)>;
 
     explicit VedizurSelfTest (const VedizurProcessor& engine, SummarySink sink = {});
+    ~VedizurSelfTest() override;
 
     /** "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=…". */
     static juce::String summaryLine (const Summary& summary);
@@ -76,8 +79,13 @@ public:
     float peak = 0.0f;
     double maxLoad = 0.0;
 
+    /** Message thread. Hands the summary on when the audio thread has raised its flag; true when it did. The
+        timer calls it; so may whoever wants the summary at once. */
+    bool deliverSummaryIfReady();
+
 private:
-    void postSummary() noexcept;
+    void timerCallback() override { deliverSummaryIfReady(); }
+    void raiseSummary() noexcept;
     void stressStep (juce::MidiBuffer& midi) noexcept;
     void chordStep (juce::MidiBuffer& midi) noexcept;
     void strike (juce::MidiBuffer& midi, int slot, int velocity) noexcept;
@@ -85,6 +93,12 @@ private:
 
     const VedizurProcessor& engine;
     SummarySink sink;
+
+    /** The totals as they stood when the run time was reached, written by the audio thread before it raises
+        `summaryReady` (release) and read by the message thread after it sees the flag (acquire). */
+    Summary raisedSummary;
+    std::atomic<bool> summaryReady { false };
+    bool summaryDelivered = false;
 };
 
 } // namespace belvarion::engine

@@ -123,4 +123,22 @@ void VedizurHostHooks::setPluginResources (juce::KnownPluginList* list, juce::Au
     problems = problemList;
 }
 
+void VedizurHostHooks::setPluginMappingIdentity (std::function<juce::String (const juce::PluginDescription&)> identity)
+{
+    const juce::ScopedLock sl (hookLock);
+    mappingIdentity = std::move (identity);
+}
+
+juce::String VedizurHostHooks::pluginMappingIdentity (const juce::PluginDescription& description) const
+{
+    std::function<juce::String (const juce::PluginDescription&)> identity;
+
+    {
+        const juce::ScopedLock sl (hookLock);
+        identity = mappingIdentity;
+    }
+
+    return identity ? identity (description) : juce::String();
+}
+
 } // namespace belvarion::engine

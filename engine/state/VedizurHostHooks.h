@@ -85,6 +85,11 @@ public:
     juce::AudioPluginFormatManager* pluginFormatManager() const noexcept { return formatManager; }
     const juce::StringArray* pluginProblemList() const noexcept { return problems; }
 
+    /** Message thread. How the host's MIDI mapping names a hosted plug-in; without it the engine's insert
+        identities stay empty. */
+    void setPluginMappingIdentity (std::function<juce::String (const juce::PluginDescription&)> identity);
+    juce::String pluginMappingIdentity (const juce::PluginDescription& description) const;
+
 private:
     std::atomic<std::atomic<uint64_t>*> mappingRevision { nullptr };
     std::atomic<std::atomic<uint32_t>*> mappingReaderCount { nullptr };
@@ -95,6 +100,7 @@ private:
     std::function<void (int, juce::AudioPluginInstance*)> insertWillRetire;   // hookLock
     std::function<void()> externalPanic;                                      // hookLock
     std::function<void (int, const juce::String&)> openPadEditor;             // hookLock
+    std::function<juce::String (const juce::PluginDescription&)> mappingIdentity; // hookLock
 
     juce::KnownPluginList* knownPlugins = nullptr;
     juce::AudioPluginFormatManager* formatManager = nullptr;

@@ -1,4 +1,5 @@
 #include "engine/state/VedizurProcessor.h"
+#include "engine/realtime/TimbreAudition.h"
 #include "engine/realtime/VedizurSelfTest.h"
 
 namespace
@@ -28,6 +29,7 @@ VedizurProcessor::VedizurProcessor()
     // The self-test stays off unless "BELVARION_SELFTEST" names a mode when the engine is prepared; it reads its
     // configuration there, not here.
     selfTest = std::make_unique<belvarion::engine::VedizurSelfTest> (*this);
+    audition = std::make_unique<belvarion::engine::TimbreAudition>();
 
     createParameters();
 
@@ -44,14 +46,67 @@ VedizurProcessor::VedizurProcessor()
 
 VedizurProcessor::~VedizurProcessor()
 {
-    // Quiet the audio path first; then the hosted plug-ins go, insert slots from the last one down, then the
-    // layers' instruments from the last layer down. reset() clears each pointer before the instance is deleted,
-    // so nothing can reach a half-destroyed plug-in through the engine.
+    // First invalidate and notify, then stop the threads, then free. The host has already cut the pad bridge and
+    // its listeners, and no MIDI-mapping reader holds an insert of this engine.
+
+    // 1. A preview being prepared is dropped; the audio thread mixes nothing more.
+    if (audition != nullptr)
+        audition->cancelNow();
+
+    // 2. No plug-in load can commit from here on.
+    for (auto& generation : insertRequestGeneration)
+        generation.advance();
+
+    for (auto& generation : instrumentRequestGeneration)
+        generation.advance();
+
+    // 3. Windows and listeners let go of every hosted plug-in.
+    for (int s = 0; s < numInsertSlots; ++s)
+        notifyHostedPluginWillRetire (HostedPluginLocation::insert, s, insertPlugins[(size_t) s].get());
+
+    for (int l = 0; l < numLayers; ++l)
+    {
+        juce::AudioPluginInstance* current = nullptr;
+
+        {
+            const juce::ScopedLock plugins (pluginLock);
+            current = layers[(size_t) l].instrument.get();
+        }
+
+        notifyHostedPluginWillRetire (HostedPluginLocation::instrument, l, current);
+    }
+
+    // 4. The MIDI mapping can reach no insert any more, and learns that the engine's inserts changed.
+    for (int s = 0; s < numInsertSlots; ++s)
+    {
+        mappingInsertCell[(size_t) s].store (nullptr, std::memory_order_release);
+        liveInsertCell[(size_t) s] = nullptr;
+    }
+
+    hostHooks.bumpMappingRevision();
+
+    // 5.
+    {
+        const juce::ScopedLock sl (retireCallbackLock);
+        onHostedPluginWillRetire = nullptr;
+    }
+
+    hostHooks.setInsertPluginWillRetire (nullptr);
+
+    // 6. The audio path and the workers go quiet; every hosted plug-in releases its resources.
     releaseResources();
 
-    // The disk thread stops and forgets the sources it served, so no stream names a zone freed below.
+    // 7.
+    reclaimRetiredInsertProcessors (true);
+
+    // 8. The disk thread stops and forgets the sources it served, so no stream names a zone freed below.
     sampleVoices.shutDown();
 
+    // 9–11. Completions find the engine gone; running loads and scans see their flags and end; the pool empties.
+    shutDownLibraryJobs();
+
+    // The hosted plug-ins go, insert slots from the last one down, then the layers' instruments from the last
+    // layer down; each pointer is cleared before its instance is deleted.
     for (int s = numInsertSlots; --s >= 0;)
         insertPlugins[(size_t) s].reset();
 
@@ -61,7 +116,35 @@ VedizurProcessor::~VedizurProcessor()
         layers[(size_t) l].instrument.reset();
     }
 
-    shutDownLibraryJobs();
+    {
+        const juce::ScopedLock sl (deferredFinishLock);
+
+        for (auto& parked : deferredInsertFinishes)
+            parked = nullptr;
+
+        for (auto& parked : deferredInstrumentFinishes)
+            parked = nullptr;
+    }
+}
+
+belvarion::engine::TimbreAudition* VedizurProcessor::timbreAudition() noexcept
+{
+    return dynamic_cast<belvarion::engine::TimbreAudition*> (audition.get());
+}
+
+void VedizurProcessor::requestOpenPadEditor (int layer)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    juce::String name;
+
+    {
+        const juce::ScopedLock names (namesLock);
+        name = layers[(size_t) layer].timbre;
+    }
+
+    hostHooks.requestOpenPadEditor (layer, prettyLabel (name));
 }
 
 const juce::String VedizurProcessor::getName() const

@@ -2,6 +2,7 @@
 
 #include "engine/realtime/AudioPathState.h"
 
+#include "engine/content/HostedPlugins.h"
 #include "engine/content/LibraryJobPool.h"
 #include "engine/content/TimbreLibrary.h"
 #include "engine/state/TimbreToneStore.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace belvarion::engine { class TimbreAudition; }
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
     zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
@@ -41,6 +44,7 @@
 class alignas (64) VedizurProcessor : public juce::AudioProcessor,
                                       public juce::ChangeBroadcaster,
                                       public belvarion::engine::AudioPathState,
+                                      public belvarion::engine::HostedPluginSlots,
                                       public VedizurTimbreLibrary // the library's static rules (engine/content/)
 {
 public:
@@ -665,17 +669,169 @@ public:
     std::atomic<uint32_t> lastNoteOnVelocity { 0 };
 
     //==============================================================================
+    // Hosted plug-ins: one instrument per layer and 58 insert slots (engine/content/). Message thread unless said.
+    using HostedPluginLocation = belvarion::engine::HostedPluginLocation;
+    using PluginLoadCompletion = belvarion::engine::PluginLoadCompletion;
+
+    /** The host's plug-in resources (any may be null). A different format manager first cancels every request in
+        flight; nothing else changes. */
+    void setPluginResources (juce::KnownPluginList* list, juce::AudioPluginFormatManager* formats,
+                             const juce::StringArray* quarantine);
+    /** Any thread that owns the lists. The description's file is among the known list's blocked files or the
+        quarantine list (ignoring case). */
+    bool isHostedPluginBlocked (const juce::PluginDescription& description) const;
+    /** Tells the host's and the editor's hooks that `instance` is about to leave its slot (nothing for null, and
+        nothing off the message thread). A hook that throws is skipped. */
+    void notifyHostedPluginWillRetire (HostedPluginLocation where, int index, juce::AudioPluginInstance* instance);
+    static void releasePluginResourcesNoThrow (juce::AudioPluginInstance* instance) noexcept;
+    static void invokePluginLoadCompletionNoThrow (const PluginLoadCompletion& completion, bool ok,
+                                                   const juce::String& message) noexcept;
+    /** Posts every parked completion (insert slots first); called by whoever brings the deferrals back to 0. */
+    void postDeferredHostedPluginFinishes();
+    /** Any thread. While deferring, load results are parked; the last `endDeferringHostedPluginFinishes` posts
+        them. */
+    void beginDeferringHostedPluginFinishes() noexcept;
+    void endDeferringHostedPluginFinishes();
+
+    /** Starts creating an instrument for a layer; false (nothing done) for a bad layer, no format manager or a
+        blocked plug-in. `userLoad`: a fresh choice (factory tone, no state); otherwise a restore with `state`. */
+    bool loadInstrumentPlugin (int layer, const juce::PluginDescription& description, bool userLoad,
+                               const juce::MemoryBlock* state, PluginLoadCompletion completion);
+    /** The hand-back of an instrument creation: validates and installs when `generation` is still current. */
+    void finishInstrumentPluginLoad (int layer, uint64_t generation, const juce::PluginDescription& description,
+                                     bool userLoad, juce::MemoryBlock state,
+                                     std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                                     PluginLoadCompletion completion);
+    /** Empties a layer whose restore load failed, keeping the restore pending; true when it acted. */
+    bool finishFailedInstrumentStateRestore (int layer, uint64_t generation);
+    /** Grows `instrumentScratch` for the instance and every installed instrument; it never shrinks. */
+    void reserveInstrumentScratchFor (const juce::AudioPluginInstance& instance);
+    /** Removes the layer's hosted instrument (and any request still on its way). */
+    void clearInstrumentPlugin (int layer);
+    bool getPendingInstrumentDescription (int layer, juce::PluginDescription& out) const;
+
+    /** Starts creating an insert plug-in for a slot; `restoring` keeps the slot restore-pending until it commits. */
+    bool loadInsert (int slot, const juce::PluginDescription& description, const juce::MemoryBlock* state,
+                     PluginLoadCompletion completion, bool restoring);
+    void finishInsertPluginLoad (int slot, uint64_t generation, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                 const juce::String& error, juce::MemoryBlock state, PluginLoadCompletion completion,
+                                 bool restoring);
+    bool finishFailedInsertStateRestore (int slot, uint64_t generation);
+    /** Empties a slot; its plug-in retires until no reader holds it. The route stays. */
+    void unloadInsert (int slot);
+    /** 1 "send", −1 automatic, anything else 0 "insert". */
+    void setInsertRoute (int slot, int route);
+    bool getPendingInsertDescription (int slot, juce::PluginDescription& out) const;
+    /** Any thread, lock-free. A counted hold on the slot's plug-in, or null; release it with
+        `releaseInsertForMidiMapping`. */
+    juce::AudioPluginInstance* acquireInsertForMidiMapping (int slot) noexcept;
+    void releaseInsertForMidiMapping (int slot, const juce::AudioProcessor* plugin) noexcept;
+    /** Any thread. False while any reader holds an insert of this engine, or the host's mapping gate has holders:
+        the host then keeps the engine and deletes it later. */
+    bool canDestroyWithoutBlockingOnMidiMapping() const noexcept;
+    /** Deletes retired inserts no reader holds (and, unless `ignoreGate`, only while the host's gate is free). */
+    void reclaimRetiredInsertProcessors (bool ignoreGate);
+
+    //==============================================================================
+    // External reverb role of the global insert slots (engine/content/VedizurExternalReverb.cpp). Message thread.
+    static juce::String reverbMachineName (int machine);
+    void refreshExternalReverbSlot (int changedSlot);
+    void captureExternalReverbMix (int slot);
+    void restoreDemotedExternalReverbMix (int slot);
+    void forceExternalReverbWet (int slot);
+    int getReverbMachine() const;
+    void setReverbMachine (int machine);
+    void setPluginReverbMachineParam (const char* suffix, float value);
+    void setReverbPedalKnob (int knob, float value);
+    void setReverbPedalHold (bool on);
+    juce::String getReverbPedalPluginText (int knob) const;
+    float getMaxLayerReverbSend() const;
+
+    //==============================================================================
+    // State restore (engine/state/VedizurStateRestore.cpp)
+
+    /** Any thread, lock-free. Some layer or insert slot still waits for (or could not restore) its saved content. */
+    bool hasPendingStateRestore() const noexcept;
+    /** Message thread. Some restore-pending layer or slot still has a load on its way (a label waiting for the
+        catalogue, a timbre job, a plug-in being created). Content that can never arrive does not count. */
+    bool hasStateRestoreLoadInFlight() const;
+    /** Ends a layer's pending restore (a load the user chose replaced it). Layers outside 0..13 are ignored. */
+    void completeLayerStateRestore (int layer);
+
+    /** Per layer, under `namesLock`: the saved content attributes (organ, SoundFont, Nord file) of a pending layer
+        whose content could not be brought back now; every save writes them back unchanged until the layer gets
+        other content or is emptied. */
+    std::array<juce::StringPairArray, numLayers> pendingContentAttributes;
+    /** The saved Nord program session, written back unchanged until the session code restores it. Message thread. */
+    std::unique_ptr<juce::XmlElement> pendingNordSession;
+
+    /** Per layer (message thread): the generation of the last timbre job queued and of the last one handed back. */
+    std::array<int, numLayers> timbreJobQueued {}, timbreJobHandedBack {};
+
+    //==============================================================================
+    // Loading by label and the demo set (engine/content/VedizurLabelLoading.cpp). Message thread.
+
+    /** The restore's entry: loads the label now when the catalogue is ready, otherwise queues it for the scan's end
+        (a later request for the layer replaces it). */
+    void requestLayerLoad (int layer, const juce::String& label, const juce::String& library);
+    /** A demo set was asked for and not yet applied or dropped. */
+    bool showroomPending = false;
+    /** Per layer: the load generation of a demo-set load and the send and compression (below zero: none) it gets
+        again once it has committed. */
+    std::array<int, numLayers> showroomLoadGeneration {};
+    std::array<float, numLayers> showroomSend {}, showroomCompression {};
+    /** Called by the timbre commit after its tone steps. */
+    void applyShowroomAfterCommit (int layer, int generation);
+
+    //==============================================================================
+    /** Asks the host to open the pad editor for a layer 0..13, with the layer's display label. */
+    void requestOpenPadEditor (int layer);
+
+    /** The engine's timbre audition (null when a test installed another stage). */
+    belvarion::engine::TimbreAudition* timbreAudition() noexcept;
+
+    //==============================================================================
     // Host hooks: what the audio host hands an engine it places in a chain slot (engine/state/VedizurHostHooks.h).
     using ExternalPadBridge = belvarion::engine::ExternalPadBridge;
 
     /** Filled and emptied by the host on the message thread; each member says its own thread. */
     belvarion::engine::VedizurHostHooks hostHooks;
 
-    /** Any thread. False while a MIDI-mapping reader of the host may still reach this engine; the host then keeps
-        it in the graph, unwired, and deletes it later. */
-    bool canDestroyWithoutBlockingOnMidiMapping() const noexcept { return hostHooks.mappingReadersIdle(); }
 
 private:
+    /** Where a created instance goes: the loader's finish step, on the message thread, with the engine alive. */
+    using HostedFinish = std::function<void (VedizurProcessor&, std::unique_ptr<juce::AudioPluginInstance>, const juce::String&)>;
+    /** Asks the host's format manager for an instance at the engine's rate and block size (at least 64); the
+        result comes back on the message thread, or is deleted there when the engine is gone. Throws when there
+        is no format manager. */
+    void createHostedInstanceAsync (const juce::PluginDescription& description, HostedFinish finish);
+    /** The failure step of each loader. */
+    void failInstrumentLoad (int layer, uint64_t generation, bool userLoad, const PluginLoadCompletion& completion,
+                             const juce::String& message);
+    void failInsertLoad (int slot, uint64_t generation, bool restoring, const PluginLoadCompletion& completion,
+                         const juce::String& message);
+    /** Puts a plug-in that left an insert slot (with its cell) on the slot's retirement list; with the callback
+        lock held. */
+    void retireInsertWhileLocked (int slot, std::unique_ptr<juce::AudioPluginInstance> old, belvarion::engine::InsertReaderCell* oldCell,
+                                  bool releaseNeeded);
+    /** The insert slot's "allowed" test of a finishing load: a recorded description that is not blocked. */
+    bool insertLoadAllowed (int slot);
+
+    // The restore's steps (engine/state/VedizurStateRestore.cpp), all under `contentLock`.
+    void restoreFromDocument (const juce::XmlElement& root, bool legacy);
+    void restoreGlobals (const juce::XmlElement& root);
+    void restoreLegacyDocument (const juce::XmlElement& root);
+    void restoreInsertSlot (int slot, const juce::XmlElement& element);
+    void restoreLayer (int layer, const juce::XmlElement& element, bool transposeCentred);
+    /** Empties a layer outright (its instrument too); its restore is over. */
+    void emptyLayerForRestore (int layer);
+    /** Empties a layer, its instrument too, keeping a pending restore's saved identity. */
+    void emptyLayerKeepingRestore (int layer);
+    /** The layer stays pending with the element's label and content attributes. */
+    void keepSavedContentPending (int layer, const juce::XmlElement& element);
+    /** With `zoneLock` held: a layer bound to a keyboard without a channel takes one. */
+    void fillMissingListenChannels();
+
     void createParameters();
     void addNordPanelParameters();
     void addInsertElements (juce::XmlElement& root, bool& captureThrew);

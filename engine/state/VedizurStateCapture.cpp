@@ -114,8 +114,10 @@ void VedizurProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     toneMemory.writeToXml (root);
 
-    // The Nord program session writes its "NORD_SESSION" element here, between the tone memory and the inserts,
-    // once the session code is part of the engine.
+    // The Nord program session's element goes here, between the tone memory and the inserts; a restored one the
+    // session code has not taken up yet is written back as it was read.
+    if (pendingNordSession != nullptr)
+        root.addChildElement (new juce::XmlElement (*pendingNordSession));
 
     addInsertElements (root, captureThrew);
 
@@ -179,7 +181,8 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
     x->setAttribute ("index", n);
 
     bool pending;
-    juce::String label, library, savedVstId, savedVstState, loadVstId, loadVstState;
+    juce::String label, library, savedVstId, savedVstState, loadVstId, loadVstState, soundFontPath;
+    juce::StringPairArray savedContent;
 
     {
         const juce::ScopedLock names (namesLock);
@@ -193,6 +196,7 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
             library = pendingLib[l];
             savedVstId = pendingVstId[l];
             savedVstState = pendingVstState[l];
+            savedContent = pendingContentAttributes[l];
         }
         else if (L.timbre.isNotEmpty())
         {
@@ -216,6 +220,7 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
 
         loadVstId = pendingInstrumentId[l];
         loadVstState = pendingInstrumentState[l];
+        soundFontPath = sfPath[l];
     }
 
     bool instrumentCaptured = false;
@@ -318,9 +323,13 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
             x->setAttribute ("noteHi", high);
     }
 
-    // Content group. A layer whose restore is pending writes back its saved plug-in identity and nothing else.
+    // Content group. A layer whose restore is pending writes back what it saved: the content attributes of an organ,
+    // SoundFont or Nord file that could not be brought back, and its plug-in identity.
     if (pending)
     {
+        for (const auto& key : savedContent.getAllKeys())
+            x->setAttribute (key, savedContent[key]);
+
         if (savedVstId.isNotEmpty())
         {
             x->setAttribute ("vstId", savedVstId);
@@ -339,8 +348,19 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
         x->setAttribute ("organState", organState.toBase64Encoding());
     }
 
-    // SoundFont layers ("soundFont", "sfPath", "sfPreset") and Nord layers ("nordEngine", "nordPath", …) add
-    // their attributes here, after the organ's, as those sources join the engine.
+    // A SoundFont by its file, relative to the SoundFonts folder when it lies inside it, and its preset.
+    if (soundFont[l].load() && soundFontPath.isNotEmpty())
+    {
+        const juce::File file (soundFontPath);
+        const auto folder = soundFontsFolder();
+
+        flag (*x, "soundFont", true);
+        const bool inside = folder != juce::File() && file.isAChildOf (folder);
+        x->setAttribute ("sfPath", inside ? file.getRelativePathFrom (folder) : file.getFullPathName());
+        x->setAttribute ("sfPreset", sfPreset[l].load());
+    }
+
+    // Nord layers ("nordEngine", "nordPath", …) add their attributes here with the Nord engine code.
 
     if (! organLayer)
     {

@@ -23,8 +23,59 @@ namespace
     }
 }
 
+namespace
+{
+    /** Which coordinator serves which list. A list owns its coordinator, so an entry lives exactly as long as the
+        coordinator that made it. */
+    struct CoordinatorRegistry
+    {
+        std::mutex lock;
+        std::map<const juce::KnownPluginList*, BelvarionPluginScanner*> byList;
+    };
+
+    CoordinatorRegistry& coordinatorRegistry()
+    {
+        static CoordinatorRegistry registry;
+        return registry;
+    }
+
+    void forgetCoordinator (BelvarionPluginScanner* scanner)
+    {
+        auto& r = coordinatorRegistry();
+        const std::lock_guard<std::mutex> held (r.lock);
+
+        for (auto it = r.byList.begin(); it != r.byList.end();)
+            it = it->second == scanner ? r.byList.erase (it) : std::next (it);
+    }
+}
+
 BelvarionPluginScanner::BelvarionPluginScanner() = default;
-BelvarionPluginScanner::~BelvarionPluginScanner() = default;
+
+BelvarionPluginScanner::~BelvarionPluginScanner()
+{
+    forgetCoordinator (this);
+}
+
+void BelvarionPluginScanner::setKnownList (juce::KnownPluginList* list)
+{
+    forgetCoordinator (this);
+    knownList = list;
+
+    if (list != nullptr)
+    {
+        auto& r = coordinatorRegistry();
+        const std::lock_guard<std::mutex> held (r.lock);
+        r.byList[list] = this;
+    }
+}
+
+BelvarionPluginScanner* BelvarionPluginScanner::installedOn (const juce::KnownPluginList& list)
+{
+    auto& r = coordinatorRegistry();
+    const std::lock_guard<std::mutex> held (r.lock);
+    const auto it = r.byList.find (&list);
+    return it != r.byList.end() ? it->second : nullptr;
+}
 
 int BelvarionPluginScanner::timeoutForPluginMs()
 {

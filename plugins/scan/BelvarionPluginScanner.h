@@ -46,7 +46,11 @@ public:
 
     /** The list this scanner serves. A rescanned path first loses the descriptions it gave before, so a plug-in
         taken out of a bundle does not stay listed under it. Message thread, before any scan. */
-    void setKnownList (juce::KnownPluginList* list) noexcept { knownList = list; }
+    void setKnownList (juce::KnownPluginList* list);
+
+    /** The coordinator whose setKnownList named this list and that still lives, or null: the plug-in manager asks
+        it whether the last scan stayed inconclusive. Message thread. */
+    static BelvarionPluginScanner* installedOn (const juce::KnownPluginList& list);
 
     /** Removes from `list` every description of `formatName` whose file is `path` or, for a VST3 bundle folder, lies
         inside it; returns how many were removed. */

@@ -240,6 +240,56 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
     EXPECT_TRUE (store.getValue ("chain").contains ("id=\"internal:timbres\"")) << "the chain is saved at the close";
 }
 
+TEST_F (JackEndToEnd, ASecondStartRestoresTheSavedLayersAndPlaysThemInTheRestoreSelfTest)
+{
+    saveJackSetup();
+    const auto timbre = AppPaths::managedDataFolder().getChildFile ("Libraries").getChildFile ("Library")
+                            .getChildFile ("__NORD_FACTORY_PIANO__ Teste");
+
+    for (const auto& [name, note] : { std::pair<const char*, int> { "C2.wav", 48 }, { "C3.wav", 60 }, { "C4.wav", 72 } })
+        writeNoteWav (timbre.getChildFile (name), note);
+
+    // The first run loads its test content into layer 0 and saves the chain when it closes.
+    {
+        setEnv ("BELVARION_SELFTEST", "worship");
+        setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "2");
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+        ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
+            << lines.joinIntoString ("\n");
+        ASSERT_TRUE (app.waitForExit (15000));
+        lines.addArray (app.readRemainingLines (1000));
+        ASSERT_TRUE (contains (lines, "BIBLIOTECA: timbre __NORD_FACTORY_PIANO__ Teste pronto em")) << lines.joinIntoString ("\n");
+    }
+
+    juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+    ASSERT_TRUE (store.getValue ("chain").contains ("internal:timbres"));
+
+    // The second run loads nothing of its own: what plays is what the saved chain brings back.
+    setEnv ("BELVARION_SELFTEST", "restore");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "3");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
+        << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForExit (15000));
+    lines.addArray (app.readRemainingLines (1000));
+
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_TRUE (lines.contains ("AUDIO: TESTE RESTAURACAO LIGADO"));
+    EXPECT_TRUE (lines.contains ("ESTADO: canal 1 restaurado = __NORD_FACTORY_PIANO__ Teste")) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (contains (lines, "AUDIO: teste carregando canal"));
+    EXPECT_TRUE (contains (lines, "BIBLIOTECA: timbre __NORD_FACTORY_PIANO__ Teste pronto em")) << lines.joinIntoString ("\n");
+
+    const auto summary = parseSummary (lines);
+    ASSERT_TRUE (summary.found);
+    EXPECT_EQ (summary.invalid, 0);
+    EXPECT_GT (summary.audible, 0) << "the restored layer plays the generated chords";
+    EXPECT_GT (summary.peak, 0.0);
+}
+
 TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReopened)
 {
     saveJackSetup();

@@ -25,11 +25,13 @@ TEST (MainComponentLibraries, OnePageOverTheWholeComponentClosedThroughThePosted
     EXPECT_EQ (page->getBounds(), mc.getLocalBounds());
     EXPECT_TRUE (page->isVisible());
 
-    // In front of everything else. Only the tooltip window lies above it: the framework keeps that one always on
-    // top, so that the page's own tips show over the page.
+    // In front of everything else. Only the tooltip window and the stage notice lie above it: the framework keeps
+    // always-on-top children there, so that the page's own tips and a stage notice show over the page (the notice
+    // takes no clicks).
     for (int i = mc.getIndexOfChildComponent (page) + 1; i < mc.getNumChildComponents(); ++i)
-        EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (mc.getChildComponent (i)), nullptr)
-            << "in front of everything else but the tooltip window";
+        EXPECT_TRUE (dynamic_cast<juce::TooltipWindow*> (mc.getChildComponent (i)) != nullptr
+                     || dynamic_cast<StageToast*> (mc.getChildComponent (i)) != nullptr)
+            << "in front of everything else but the tooltip window and the stage notice";
 
     mc.showLibraries();
     EXPECT_EQ (mc.getLibrariesPage(), page) << "an open page is kept";
@@ -48,6 +50,38 @@ TEST (MainComponentLibraries, OnePageOverTheWholeComponentClosedThroughThePosted
 
     mc.showLibraries();
     EXPECT_NE (mc.getLibrariesPage(), nullptr);
+}
+
+TEST (MainComponentLibraries, TheLibraryPageClosesTheAudioPageAndTheAboutCardAndBlocksThem)
+{
+    CatalogServer catalog;
+    catalog.publish ({ catalog.unservedPack ("coro-ambiente", 2000000) });
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    int pagesMade = 0;
+    mc.setAudioSettingsPageFactory ([&pagesMade] { ++pagesMade; return std::make_unique<juce::Component> ("audio"); });
+
+    mc.showAudioSettings();
+    mc.showAbout();
+    ASSERT_NE (mc.getAudioSettingsPage(), nullptr);
+    ASSERT_NE (mc.getAboutPanel(), nullptr);
+
+    mc.showLibraries();
+    ASSERT_NE (mc.getLibrariesPage(), nullptr);
+    EXPECT_EQ (mc.getAudioSettingsPage(), nullptr);
+    EXPECT_EQ (mc.getAboutPanel(), nullptr);
+
+    // While the library page is open neither opens.
+    mc.showAudioSettings();
+    mc.showAbout();
+    EXPECT_EQ (mc.getAudioSettingsPage(), nullptr);
+    EXPECT_EQ (mc.getAboutPanel(), nullptr);
+    EXPECT_EQ (pagesMade, 1);
+
+    mc.getLibrariesPage()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getLibrariesPage() == nullptr; }, 5000));
+    mc.showAudioSettings();
+    EXPECT_NE (mc.getAudioSettingsPage(), nullptr);
 }
 
 TEST (MainComponentLibraries, AnInstalledLibraryRescansTheLayerEngines)

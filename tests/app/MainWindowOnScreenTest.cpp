@@ -244,3 +244,57 @@ TEST (MainWindowOnScreen, TheSafetyDockMovesWhenAChildArrivesOrLeaves)
 
     rig.stop();
 }
+
+TEST (MainWindowOnScreen, TheBrandOpensTheAboutCardAndMaisOpensItsSheet)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    Look look;
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    {
+        OnScreen screen (mc, 1280, 720);
+        const auto brand = mc.brandArea();
+        ASSERT_FALSE (brand.isEmpty());
+
+        // A real press on the brand, through the window.
+        const auto now = juce::Time::getCurrentTime();
+        mc.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), brand.getCentre().toFloat(),
+                        juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &mc, &mc, now,
+                        brand.getCentre().toFloat(), now, 1, false });
+        auto* about = mc.getAboutPanel();
+        ASSERT_NE (about, nullptr);
+        pumpMessages (100);
+
+        const auto image = snapshot (mc, "main-about-1280x720");
+        const auto card = about->getBoundsInParent();
+        // The card's surface beside the logo in the desktop look.
+        EXPECT_GT (shareNear (image, { card.getX() + 26, card.getY() + 120, 40, 40 }, juce::Colour (0xff1b1f26u)), 0.9f);
+        // The chat button's green tint inside it.
+        const auto chat = about->getContactButton().getBoundsInParent().translated (card.getX(), card.getY()).reduced (8, 3);
+        EXPECT_LT (shareNear (image, chat.withHeight (3), juce::Colour (0xff1b1f26u)), 0.5f);
+        EXPECT_LT (shareNear (image, { card.getCentreX() - 30, card.getY() + 60, 60, 60 }, juce::Colour (0xff1b1f26u)), 0.5f)
+            << "the logo is drawn";
+
+        // "Fechar" closes it.
+        about->getCloseButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getAboutPanel() == nullptr; }, 2000));
+
+        // "Mais": the dimmed window and its card right of the rail.
+        mc.showMoreSheet();
+        pumpMessages (100);
+        const auto sheetImage = snapshot (mc, "main-more-1280x720");
+        ASSERT_NE (mc.getMoreSheet(), nullptr);
+        const auto sheetCard = mc.getMoreSheet()->getCardBounds();
+        EXPECT_GE (sheetCard.getX(), mc.getMoreButton().getRight() + 8);
+        EXPECT_GT (shareNear (sheetImage, { sheetCard.getX() + 20, sheetCard.getBottom() - 12, 100, 4 },
+                             juce::Colour (0xff14141au)), 0.9f);
+        const auto row = mc.getMoreSheet()->getRowBounds()[0];
+        EXPECT_GT (shareNear (sheetImage, { row.getRight() - 30, row.getCentreY(), 20, 4 }, juce::Colour (0xff1c1c24u)), 0.9f);
+        EXPECT_LT (meanBrightness (sheetImage, { 1150, 600, 100, 60 }), 30.0f) << "the window is dimmed";
+    }
+
+    rig.stop();
+}

@@ -361,6 +361,7 @@ TEST (VedizurAudioBlock, SwitchingReverbOffFadesTheSendsOver30Milliseconds)
     rig.addInsert (0, 2, 2, TestPlugin::Mode::silent);
     auto& e = *rig.engine;
     e.externalReverbSlot.store (0);
+    e.insertRoute[0].store (1); // routed as a send, the slot keeps the role when the engine is prepared
     *e.rvbreturn = 1.0f;
     *e.rvbon = true;
     *e.layers[0].rvb = 1.0f;

@@ -234,6 +234,7 @@ TEST (LayerChain, ReverbSendIsPostFaderAndNordLayersAddTheReverbSwitch)
         auto& e = *rig.engine;
         rig.addInsert (0, 2, 2, TestPlugin::Mode::silent);
         e.externalReverbSlot.store (0);
+        e.insertRoute[0].store (1); // routed as a send, the slot keeps the role when the engine is prepared
         *e.rvbreturn = 1.0f;
         *e.rvbon = true;
         *e.layers[3].rvb = 0.5f;
@@ -338,6 +339,7 @@ TEST (LayerChain, ANordSessionLowersTheWholeMixButNotTheSends)
     rig.addSoundFont (0);
     rig.addInsert (0, 2, 2, TestPlugin::Mode::silent);
     e.externalReverbSlot.store (0);
+    e.insertRoute[0].store (1); // routed as a send, the slot keeps the role when the engine is prepared
     *e.rvbreturn = 1.0f;
     *e.rvbon = true;
     *e.layers[0].rvb = 1.0f;

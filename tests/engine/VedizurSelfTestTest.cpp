@@ -3,6 +3,7 @@
 
 #include "engine/realtime/VedizurSelfTest.h"
 #include "engine/state/VedizurProcessor.h"
+#include "tests/support/AllocationTrap.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +238,39 @@ TEST (EngineSelfTest, ThePreparedEnginePlaysTheGeneratedNotesThroughItsOwnBlock)
     EXPECT_FALSE (held[60]);
     engine.releaseResources();
     setEnv ("BELVARION_SELFTEST", {});
+}
+
+TEST (EngineSelfTest, TheBlockThatReachesTheRunTimeNeitherAllocatesNorLocksTheSummaryLeavesFromTheMessageThread)
+{
+    Generator g ("stress", 48000.0, "0.01");
+    ASSERT_EQ (g.stage->quitAfterSamples, 480);
+
+    juce::AudioBuffer<float> out (2, 256);
+    out.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    {
+        belvarion::test::AllocationTrap trap;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            midi.clear();
+            const auto start = juce::Time::getHighResolutionTicks();
+            g.stage->tick (midi, 256);
+            g.stage->account (out, start);
+        }
+
+        EXPECT_EQ (trap.count(), 0);
+        EXPECT_EQ (trap.locks(), 0);
+    }
+
+    EXPECT_TRUE (g.stage->quitPosted);
+    EXPECT_TRUE (g.summaries.empty()) << "nothing leaves the audio thread by itself";
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! g.summaries.empty(); }, 5000));
+    pumpMessages (100);
+    ASSERT_EQ (g.summaries.size(), 1u);
+    EXPECT_EQ (g.summaries[0].blocks, 1) << "the totals as they stood before the block that reached 480 samples";
+    EXPECT_FALSE (g.stage->deliverSummaryIfReady()) << "delivered once";
 }

@@ -101,6 +101,7 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
 
     ASSERT_EQ (boxes.size(), 1u) << "the warning box";
 
+    // A loaded machine may map the box before it paints: grab until its panel shows (at most 15 s).
     Shot shot;
     shot.width = boxes[0].width;
     shot.height = boxes[0].height;
@@ -117,17 +118,17 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
         return (float) panel / (float) juce::jmax (1, shot.width * shot.height);
     };
 
-    // Let it paint: the box is shown before its first paint reaches the screen, and on a loaded machine (or under
-    // the sanitizers) that paint may come seconds later. Once the background is there, one more moment for the
-    // rest of the same paint.
+    // Under the sanitizers the first paint may come many seconds after the box is mapped, hence the longer limit.
+    // Once the background is there, one more moment for the rest of the same paint.
     const auto paintedBy = juce::Time::getMillisecondCounter() + 15000;
-    juce::Thread::sleep (500);
-    ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
 
-    while (panelShare() <= 0.6f && juce::Time::getMillisecondCounter() < paintedBy)
+    for (;;)
     {
-        juce::Thread::sleep (200);
+        juce::Thread::sleep (250);
         ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
+
+        if (panelShare() > 0.6f || juce::Time::getMillisecondCounter() > paintedBy)
+            break;
     }
 
     juce::Thread::sleep (300);

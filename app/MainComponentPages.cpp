@@ -1,0 +1,277 @@
+// The main window's pages and overlays: which opens over which, what each hides and shows, the buttons that
+// mirror them, and the small services of the same shell (load queries, memory warning, the stage notice).
+
+#include "app/MainComponent.h"
+#include "app/Utf8.h"
+#include "engine/state/VedizurProcessor.h"
+#include "pads/PadProcessor.h"
+#include "pads/PadSynthProcessor.h"
+#include "services/ui/LibraryCatalogPanel.h"
+#include "ui/about/AboutPanel.h"
+#include "ui/more/MoreSheet.h"
+
+using belvarion::utf8;
+
+namespace
+{
+    /** Posts a call on the component to the message loop; it is dropped when the component is gone by then. */
+    template <typename Fn>
+    void postToMainComponent (MainComponent& mc, Fn&& fn)
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (&mc), fn = std::forward<Fn> (fn)]
+        {
+            if (auto* self = safe.getComponent())
+                fn (*self);
+        });
+    }
+}
+
+//==============================================================================
+void MainComponent::showAudioSettings()
+{
+    if (librariesPage != nullptr)
+        return;
+
+    if (audioSettingsPage != nullptr)
+    {
+        audioSettingsPage.reset();
+        audioMidiButton.repaint();
+        refreshRailActive();
+        return;
+    }
+
+    if (audioSettingsPageFactory == nullptr)
+        return;
+
+    audioSettingsPage = audioSettingsPageFactory();
+
+    if (audioSettingsPage == nullptr)
+        return;
+
+    audioMidiButton.repaint();
+    addAndMakeVisible (*audioSettingsPage);
+    audioSettingsPage->setBounds (getLocalBounds());
+    audioSettingsPage->toFront (true);
+    audioSettingsPage->grabKeyboardFocus();
+}
+
+void MainComponent::showAbout()
+{
+    if (librariesPage != nullptr)
+        return;
+
+    if (aboutPanel != nullptr)
+    {
+        aboutPanel.reset();
+        return;
+    }
+
+    aboutPanel = std::make_unique<AboutPanel>();
+    aboutPanel->onClose = [this] { postToMainComponent (*this, [] (MainComponent& self) { self.aboutPanel.reset(); }); };
+    addAndMakeVisible (*aboutPanel);
+
+    const auto place = belvarion::mainnav::placeAboutPanel (layout.contentArea, getLocalBounds(), AboutPanel::naturalWidth,
+                                                            AboutPanel::naturalHeight);
+
+    if (place.transformed)
+        aboutPanel->setTransform (juce::AffineTransform::scale (place.scale));
+
+    aboutPanel->setTopLeftPosition (place.topLeft);
+    aboutPanel->toFront (false);
+}
+
+void MainComponent::showChannelEffectsSheet (int channel)
+{
+    if (auto* engine = chain.getSolmeaLive())
+        engine->selectedLayer.exchange (belvarion::mainnav::clampSelectedChannel (channel));
+}
+
+void MainComponent::showMoreSheet()
+{
+    std::vector<MoreSheet::Item> items {
+        { "navMidi", "Mapear MIDI", utf8 ("Ligar botões do teclado às funções"), &midiMapButton, true },
+        { "navLiveCam", "SolmeaCam", utf8 ("Câmera ao vivo"), &liveCamButton, true },
+        { "navPlugins", "Plugins", "Instrumentos e efeitos instalados", &pluginsButton, true },
+        { "navLibraries", "Bibliotecas", "Baixar e organizar timbres", &librariesButton, false },
+        { "navSpeaker", utf8 ("Áudio e MIDI"), utf8 ("Saída, latência e teclados"), &audioMidiButton, false },
+    };
+
+    auto sheet = std::make_unique<MoreSheet> (std::move (items));
+    auto* created = sheet.get();
+
+    // Only the sheet that asks goes: a newer one opened meanwhile stays.
+    sheet->onDismiss = [this, created]
+    {
+        postToMainComponent (*this, [created] (MainComponent& self)
+        {
+            if (self.moreSheet.get() == created)
+                self.moreSheet.reset();
+        });
+    };
+
+    sheet->setBounds (getLocalBounds());
+    sheet->setLeftInset (moreButton.getRight());
+    sheet->resized();
+    addAndMakeVisible (*sheet);
+    sheet->toFront (true);
+    moreSheet = std::move (sheet);
+}
+
+//==============================================================================
+void MainComponent::showScenesPage()
+{
+    // The scenes page comes with the live scenes; until it exists there is nothing to open.
+}
+
+void MainComponent::closeScenesPage()
+{
+    if (! scenesPageOpen)
+        return;
+
+    scenesPageOpen = false;
+    programDisplay.setVisible (! midiMapButton.getToggleState());
+    resized();
+    repaint();
+}
+
+void MainComponent::showPadEditor (int, const juce::String&)
+{
+    // The pad synthesizer's editor page comes with the pad editors; without it the Pad button only goes off.
+    padButton.setToggleState (false, juce::dontSendNotification);
+}
+
+void MainComponent::closePadEditor()
+{
+    if (! padEditorOpen)
+    {
+        padButton.setToggleState (false, juce::dontSendNotification);
+        return;
+    }
+
+    padEditorOpen = false;
+    padButton.setToggleState (false, juce::dontSendNotification);
+    programDisplay.setVisible (! midiMapButton.getToggleState());
+    saveChainState();
+    resized();
+    repaint();
+}
+
+void MainComponent::showPadWindow()
+{
+    // The continuous pad's panel comes with the pad panel; until then the toggle has nothing to show.
+    juce::Logger::writeToLog ("PAD_CONTINUO: showPadWindow visible=0");
+    padButton.setToggleState (padEditorOpen, juce::dontSendNotification);
+}
+
+void MainComponent::closePadPanel()
+{
+    if (! padEditorOpen)
+        padButton.setToggleState (false, juce::dontSendNotification);
+}
+
+belvarion::mainnav::PadKeyLabels MainComponent::currentPadKeyLabels()
+{
+    std::vector<belvarion::mainnav::PadKeyMapping> mappings;
+
+    {
+        auto& state = midiSide->state();
+        const juce::ScopedLock lock (state.midiMapLock);
+
+        for (const auto& [key, action] : state.noteActionMap)
+            mappings.push_back ({ key.number, key.source, action.kind, action.arg });
+    }
+
+    juce::StringArray connected;
+
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        connected.add (device.identifier);
+
+    return belvarion::mainnav::padKeyLabelsFor (mappings, connected);
+}
+
+//==============================================================================
+void MainComponent::showDesktopWorkspace()
+{
+    if (dockedEditor == nullptr)
+        chain.openEditorForSlot (0);
+
+    resized();
+    repaint();
+}
+
+void MainComponent::openSidebarTimbreCategory (int)
+{
+    auto* engine = chain.getSolmeaLive();
+
+    if (engine == nullptr)
+        return;
+
+    // No channel selected reads as the first; the picker itself opens with the console.
+    const int channel = juce::jlimit (0, 13, engine->selectedLayer.load());
+    engine->selectedLayer.exchange (channel);
+    showDesktopWorkspace();
+}
+
+void MainComponent::openInstrumentWorkspace()
+{
+    if (padEditorOpen)
+        closePadEditor();
+
+    scenesPageOpen = false;
+
+    if (! (dockedEditorIsLayerEngine && dockedEditor != nullptr))
+        chain.openEditorForSlot (0);
+
+    resized();
+    repaint();
+}
+
+void MainComponent::showChannelEffectsInDock()
+{
+    bottomDockShowsNotes = false;
+
+    if (auto* settings = appProperties.getUserSettings())
+        settings->setValue ("bottomDock", "fx");
+
+    resized();
+}
+
+void MainComponent::toggleNotesDock()
+{
+    bottomDockShowsNotes = ! bottomDockShowsNotes;
+
+    if (auto* settings = appProperties.getUserSettings())
+        settings->setValue ("bottomDock", bottomDockShowsNotes ? "notes" : "fx");
+
+    resized();
+}
+
+//==============================================================================
+void MainComponent::showStageNotice (const juce::String& text)
+{
+    stageToast.show (text, belvarion::mainnav::stageNoticeArea (getLocalBounds(), layout.headerHeight, layout.displayRowHeight),
+                     belvarion::mainnav::stageNoticeScale (getWidth(), getHeight()));
+}
+
+//==============================================================================
+belvarion::mainnav::LoadReport MainComponent::currentLoadReport()
+{
+    std::vector<belvarion::mainnav::EngineLoadState> engines;
+
+    for (int i = 0; i < belvarion::audiohost::ChainHost::numSlots; ++i)
+        if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (i).processor.load()))
+            engines.push_back ({ engine->entriesReady, engine->isBusyLoading() });
+
+    return belvarion::mainnav::loadReportFor (engines);
+}
+
+bool MainComponent::isStillLoading() { return currentLoadReport().stillLoading; }
+float MainComponent::getLoadingProgress() { return currentLoadReport().progress; }
+juce::String MainComponent::getLoadingDetail() { return currentLoadReport().detail; }
+
+void MainComponent::handleMemoryWarning()
+{
+    // A preview is the one thing that can go at once without the player hearing a gap in the set.
+    if (auto* engine = chain.getSolmeaLive(); engine != nullptr && engine->audition != nullptr)
+        engine->audition->cancelNow();
+}

@@ -1,0 +1,207 @@
+#include "app/MainNavigation.h"
+
+#include <cmath>
+
+namespace belvarion::mainnav
+{
+
+AboutPlacement placeAboutPanel (juce::Rectangle<int> contentArea, juce::Rectangle<int> localBounds, int panelWidth,
+                                int panelHeight)
+{
+    const auto area = contentArea.getWidth() >= 1 && contentArea.getHeight() >= 1 ? contentArea : localBounds;
+
+    AboutPlacement p;
+    p.scale = juce::jmin ((float) (juce::jmax (area.getWidth(), 9) - 8) / (float) panelWidth,
+                          (float) (juce::jmax (area.getHeight(), 9) - 8) / (float) panelHeight, 1.0f);
+    p.transformed = p.scale < 0.999f;
+
+    const int mx = juce::jmax ((area.getWidth() - juce::roundToInt (p.scale * (float) panelWidth)) / 2, 2);
+    const int my = juce::jmax ((area.getHeight() - juce::roundToInt (p.scale * (float) panelHeight)) / 2, 2);
+    p.topLeft = { juce::roundToInt ((float) (area.getX() + mx) / p.scale),
+                  juce::roundToInt ((float) (area.getY() + my) / p.scale) };
+    return p;
+}
+
+LoadReport loadReportFor (const std::vector<EngineLoadState>& engines)
+{
+    LoadReport report;
+    report.detail = juce::String::fromUTF8 ("Preparando áudio e plugins...");
+
+    for (const auto& e : engines)
+        report.stillLoading = report.stillLoading || e.busyLoading;
+
+    for (const auto& e : engines)
+    {
+        if (! e.scanDone)
+        {
+            report.detail = "Lendo as bibliotecas de samples...";
+            report.progress = 0.5f;
+            break;
+        }
+
+        if (e.busyLoading)
+        {
+            report.detail = "Carregando os timbres dos canais...";
+            report.progress = 0.88f;
+            break;
+        }
+    }
+
+    return report;
+}
+
+namespace
+{
+    struct MergedPadLabel
+    {
+        juce::String text;
+        bool connected = true;
+    };
+
+    void mergePadKey (MergedPadLabel& label, const juce::String& noteName, bool connected)
+    {
+        if (label.text.isEmpty())
+        {
+            label.text = noteName;
+            label.connected = connected;
+        }
+        else if (! label.connected && connected)
+        {
+            label.text = noteName + "+";
+            label.connected = true;
+        }
+        else if (! label.text.endsWith ("+"))
+        {
+            label.text << "+";
+        }
+    }
+}
+
+PadKeyLabels padKeyLabelsFor (const std::vector<PadKeyMapping>& mappings, const juce::StringArray& connectedInputIds)
+{
+    std::array<MergedPadLabel, 12> tones;
+    MergedPadLabel stop;
+
+    for (const auto& m : mappings)
+    {
+        const auto name = juce::MidiMessage::getMidiNoteName (m.note, true, true, 3);
+        const int cut = m.sourceId.indexOf ("midi:");
+        const auto keyboard = cut >= 0 ? m.sourceId.substring (cut + 5) : m.sourceId;
+        const bool connected = connectedInputIds.contains (keyboard);
+
+        if (m.kind == 2)
+            mergePadKey (stop, name, connected);
+        else if (m.kind == 1 && juce::isPositiveAndBelow (m.argument, 12))
+            mergePadKey (tones[(size_t) m.argument], name, connected);
+    }
+
+    PadKeyLabels labels;
+
+    for (size_t i = 0; i < tones.size(); ++i)
+        labels.tones[i] = tones[i].text;
+
+    labels.stop = stop.text;
+    return labels;
+}
+
+KeyDecision decideKey (const juce::KeyPress& key, const KeyContext& context)
+{
+    using Action = KeyDecision::Action;
+    const auto filled = [&context] (int scene) { return context.sceneIsFilled != nullptr && context.sceneIsFilled (scene); };
+
+    if (context.textEditorHasFocus)
+        return {};
+
+    if (context.midiLearnActive)
+        return key.isKeyCode (juce::KeyPress::escapeKey) ? KeyDecision { true, Action::finishLearn, -1 } : KeyDecision {};
+
+    const int code = key.getKeyCode();
+
+    if (code >= '1' && code <= '8')
+    {
+        const int scene = code - '1';
+        return { true, filled (scene) ? Action::applyScene : Action::warnEmptyScene, scene };
+    }
+
+    if (code == juce::KeyPress::leftKey)
+    {
+        const int active = context.activeScene;
+
+        if (active < 0)
+        {
+            for (int s = 0; s < 10; ++s)
+                if (filled (s))
+                    return { true, Action::applyScene, s };
+        }
+        else
+        {
+            for (int s = active - 1; s >= 0; --s)
+                if (filled (s))
+                    return { true, Action::applyScene, s };
+        }
+
+        return { true, Action::none, -1 };
+    }
+
+    if (code == juce::KeyPress::rightKey)
+    {
+        for (int s = context.activeScene < 0 ? 0 : context.activeScene + 1; s < 10; ++s)
+            if (filled (s))
+                return { true, Action::applyScene, s };
+
+        return { true, Action::none, -1 };
+    }
+
+    if (code == juce::KeyPress::escapeKey)
+        return { true, context.midiMapOn ? Action::finishLearn : Action::panic, -1 };
+
+    if (code == juce::KeyPress::spaceKey)
+        return { true, Action::togglePad, -1 };
+
+    return {};
+}
+
+int padResumeKey (int activeScene, bool sceneFilled, int scenePadKey, int lastKey)
+{
+    if (juce::isPositiveAndBelow (activeScene, 10) && sceneFilled && scenePadKey >= 0)
+        return scenePadKey;
+
+    return juce::jmax (lastKey, 0);
+}
+
+juce::Rectangle<int> stageNoticeArea (juce::Rectangle<int> bounds, int headerHeight, int displayRowHeight)
+{
+    auto area = bounds.withTrimmedTop (juce::jmin (bounds.getHeight(), headerHeight + displayRowHeight + 6));
+    area = area.withTrimmedLeft (juce::jmin (8, area.getWidth()));
+    return area.withTrimmedRight (juce::jmin (8, area.getWidth()));
+}
+
+float stageNoticeScale (int width, int height)
+{
+    return juce::jlimit (0.44f, 1.4f, juce::jmin ((float) width / 1600.0f, (float) height / 900.0f));
+}
+
+int insertIndexFor (int channel, int slot) noexcept
+{
+    if (! juce::isPositiveAndBelow (channel, numChannels) || ! juce::isPositiveAndBelow (slot, effectSlotsPerChannel))
+        return -1;
+
+    return 2 + effectSlotsPerChannel * channel + slot;
+}
+
+int effectToggleLearnArgument (int channel, int slot) noexcept
+{
+    return 202 + effectSlotsPerChannel * channel + slot;
+}
+
+juce::String effectToggleLearnLabel (const juce::String& pluginName, int channel)
+{
+    return "Liga/desliga " + pluginName + "  Canal " + juce::String (channel + 1);
+}
+
+int clampSelectedChannel (int channel) noexcept
+{
+    return channel < 0 ? -1 : juce::jmin (channel, numChannels - 1);
+}
+
+} // namespace belvarion::mainnav

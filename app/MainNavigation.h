@@ -1,0 +1,125 @@
+#pragma once
+
+// The main window's navigation rules that need no window: where the About card goes and how far it shrinks,
+// what the splash's load gate reads from the layer engines, the continuous pad's key labels, the key table of a
+// live set, the stage notice's area, and the numbering of the channels' effect slots.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace belvarion::mainnav
+{
+
+//==============================================================================
+/** The About card over an area: the scale (1 when it fits) and its top-left in the card's unscaled coordinates. */
+struct AboutPlacement
+{
+    float scale = 1.0f;
+    bool transformed = false;   // scale < 0.999: the owner applies a scaling transform
+    juce::Point<int> topLeft;
+};
+
+/** `contentArea` when both sides are at least 1, else `localBounds`; the card shrinks to leave 4 on every side and
+    is centred with margins of at least 2. */
+AboutPlacement placeAboutPanel (juce::Rectangle<int> contentArea, juce::Rectangle<int> localBounds, int panelWidth,
+                                int panelHeight);
+
+//==============================================================================
+/** One layer engine of the four slots, as the load gate sees it. */
+struct EngineLoadState
+{
+    bool scanDone = true;
+    bool busyLoading = false;
+};
+
+struct LoadReport
+{
+    bool stillLoading = false;
+    float progress = 1.0f;
+    juce::String detail;
+};
+
+/** The first engine (slot order) whose library scan is unfinished or that is loading names the detail and the
+    progress; each engine is asked about its scan first. Still loading while any engine is busy. */
+LoadReport loadReportFor (const std::vector<EngineLoadState>& engines);
+
+//==============================================================================
+/** One note-action mapping as the pad labels read it. */
+struct PadKeyMapping
+{
+    int note = 0;
+    juce::String sourceId;   // "midi:…" source id of the keyboard
+    int kind = 0;            // 1 pad tone, 2 pad stop
+    int argument = 0;
+};
+
+struct PadKeyLabels
+{
+    std::array<juce::String, 12> tones;
+    juce::String stop;
+};
+
+/** The note names mapped to the twelve tones and the stop, in key order. Keys of keyboards plugged in now win
+    over keys of absent ones; more keys than one show as a trailing "+". */
+PadKeyLabels padKeyLabelsFor (const std::vector<PadKeyMapping>& mappings, const juce::StringArray& connectedInputIds);
+
+//==============================================================================
+/** What a key press in the main window does. */
+struct KeyContext
+{
+    bool textEditorHasFocus = false;
+    bool midiLearnActive = false;
+    bool midiMapOn = false;
+    int activeScene = -1;
+    std::function<bool (int)> sceneIsFilled;
+};
+
+struct KeyDecision
+{
+    enum class Action
+    {
+        none,
+        finishLearn,
+        applyScene,
+        warnEmptyScene,
+        panic,
+        togglePad
+    };
+
+    bool consumed = false;
+    Action action = Action::none;
+    int scene = -1;
+};
+
+KeyDecision decideKey (const juce::KeyPress& key, const KeyContext& context);
+
+/** The key the continuous pad resumes on: the active scene's pad key when it has one, else the pad's last key
+    (a negative one read as 0). */
+int padResumeKey (int activeScene, bool sceneFilled, int scenePadKey, int lastKey);
+
+//==============================================================================
+/** The area of a stage notice: the window below its two header strips plus 6, 8 in from the sides; never
+    negative. */
+juce::Rectangle<int> stageNoticeArea (juce::Rectangle<int> bounds, int headerHeight, int displayRowHeight);
+/** min(width / 1600, height / 900), limited to 0.44..1.4. */
+float stageNoticeScale (int width, int height);
+
+//==============================================================================
+constexpr int numChannels = 14, effectSlotsPerChannel = 4, numInserts = 58;
+
+/** The engine's insert index of a channel's effect slot (2 + 4 × channel + slot), or −1 when the channel is not
+    0..13 or the slot not 0..3. */
+int insertIndexFor (int channel, int slot) noexcept;
+
+/** The MIDI-learn action of a channel's effect slot: kind 12, argument 202 + 4 × channel + slot. */
+constexpr int effectToggleLearnKind = 12;
+int effectToggleLearnArgument (int channel, int slot) noexcept;
+juce::String effectToggleLearnLabel (const juce::String& pluginName, int channel);
+
+/** The selected channel a page asks for: −1 for a negative value, at most 13 otherwise. */
+int clampSelectedChannel (int channel) noexcept;
+
+} // namespace belvarion::mainnav

@@ -1,0 +1,210 @@
+// The window-free rules of the main window's navigation: the About card's scale and margins, the load gate's
+// report over the slots' engines, the continuous pad's key labels, the key table of a live set, the stage
+// notice's area, and the channels' effect-slot numbering.
+
+#include "app/MainNavigation.h"
+#include "tests/support/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace belvarion::mainnav;
+using belvarion::test::utf8;
+
+TEST (MainNavigation, TheAboutCardShrinksToItsAreaAndIsCentredWithMargins)
+{
+    // Room enough: unscaled and centred.
+    auto p = placeAboutPanel ({ 0, 100, 1280, 600 }, { 0, 0, 1280, 720 }, 428, 512);
+    EXPECT_EQ (p.scale, 1.0f);
+    EXPECT_FALSE (p.transformed);
+    EXPECT_EQ (p.topLeft, juce::Point<int> ((1280 - 428) / 2, 100 + (600 - 512) / 2));
+
+    // 300 × 200: min(292 / 428, 192 / 512) = 0.375; the card's top 4 below the area's (its margin), in the
+    // card's own coordinates.
+    p = placeAboutPanel ({ 0, 50, 300, 200 }, { 0, 0, 1280, 720 }, 428, 512);
+    EXPECT_FLOAT_EQ (p.scale, 0.375f);
+    EXPECT_TRUE (p.transformed);
+    EXPECT_EQ (p.topLeft.y, juce::roundToInt ((50 + 4) / 0.375f));
+    const float left = (float) p.topLeft.x * p.scale;
+    EXPECT_GE (left, 2.0f);
+    EXPECT_LE (left + 428.0f * p.scale, 300.0f - 2.0f + 1.0f);
+
+    // No content area yet: the whole component; a tiny one keeps the margins of 2.
+    p = placeAboutPanel ({}, { 0, 0, 428 + 8, 512 + 8 }, 428, 512);
+    EXPECT_EQ (p.scale, 1.0f);
+    EXPECT_EQ (p.topLeft, juce::Point<int> (4, 4));
+
+    p = placeAboutPanel ({ 0, 0, 5, 5 }, {}, 428, 512);
+    EXPECT_GT (p.scale, 0.0f);
+    EXPECT_GE (p.topLeft.x * p.scale, 1.9f);
+}
+
+TEST (MainNavigation, TheLoadReportNamesTheFirstEngineStillWorking)
+{
+    const auto reading = utf8 ("Lendo as bibliotecas de samples...");
+    const auto loading = utf8 ("Carregando os timbres dos canais...");
+    const auto ready = utf8 ("Preparando áudio e plugins...");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<EngineLoadState> engines;
+        bool stillLoading;
+        float progress;
+        juce::String detail;
+    };
+
+    const Case cases[] = {
+        { "no engine", {}, false, 1.0f, ready },
+        { "all ready", { { true, false }, { true, false }, { true, false }, { true, false } }, false, 1.0f, ready },
+        { "first scanning", { { false, false }, { true, false } }, false, 0.5f, reading },
+        { "scan wins over a later load", { { false, false }, { true, true } }, true, 0.5f, reading },
+        { "a load in slot 2", { { true, false }, { true, true }, { false, false } }, true, 0.88f, loading },
+        { "scanning and loading", { { false, true } }, true, 0.5f, reading },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = loadReportFor (c.engines);
+        EXPECT_EQ (r.stillLoading, c.stillLoading);
+        EXPECT_EQ (r.progress, c.progress);
+        EXPECT_EQ (r.detail, c.detail);
+    }
+}
+
+TEST (MainNavigation, PadKeyLabelsPreferConnectedKeyboardsAndMarkMoreKeysOnce)
+{
+    const juce::StringArray connected { "teclado-ligado" };
+    const auto key = [] (int note, const char* source, int kind, int arg) { return PadKeyMapping { note, source, kind, arg }; };
+
+    // Middle C is C3; the first key on an absent keyboard gives way to a plugged one, with a "+".
+    auto labels = padKeyLabelsFor ({ key (60, "midi:teclado-ausente", 1, 0), key (62, "midi:teclado-ligado", 1, 0) }, connected);
+    EXPECT_EQ (labels.tones[0], "D3+");
+
+    // Three keys: one trailing "+", never two.
+    labels = padKeyLabelsFor ({ key (60, "midi:teclado-ligado", 1, 4), key (61, "midi:teclado-ligado", 1, 4),
+                                key (62, "midi:teclado-ligado", 1, 4) },
+                              connected);
+    EXPECT_EQ (labels.tones[4], "C3+");
+
+    // The stop; other actions and tones out of range are left out; a prefix before "midi:" is cut too.
+    labels = padKeyLabelsFor ({ key (48, "usb/midi:teclado-ligado", 2, 0), key (50, "midi:teclado-ligado", 3, 0),
+                                key (52, "midi:teclado-ligado", 1, 12), key (53, "midi:teclado-ligado", 1, 11) },
+                              connected);
+    EXPECT_EQ (labels.stop, "C2");
+    EXPECT_EQ (labels.tones[11], "F2");
+
+    for (int t = 0; t < 11; ++t)
+        EXPECT_TRUE (labels.tones[(size_t) t].isEmpty()) << t;
+
+    // Two absent keyboards: the first name, then "+".
+    labels = padKeyLabelsFor ({ key (60, "midi:a", 1, 1), key (64, "midi:b", 1, 1) }, connected);
+    EXPECT_EQ (labels.tones[1], "C3+");
+}
+
+TEST (MainNavigation, TheKeyTableOfALiveSet)
+{
+    using A = KeyDecision::Action;
+    const std::set<int> filled { 1, 3, 6 };   // scenes 2, 4 and 7
+
+    struct Case
+    {
+        const char* what;
+        juce::KeyPress key;
+        int active;
+        bool learn, mapOn, textFocus;
+        bool consumed;
+        A action;
+        int scene;
+    };
+
+    const juce::KeyPress left (juce::KeyPress::leftKey), right (juce::KeyPress::rightKey),
+        escape (juce::KeyPress::escapeKey), space (juce::KeyPress::spaceKey);
+
+    const Case cases[] = {
+        { "2 → filled scene 2", juce::KeyPress ('2'), -1, false, false, false, true, A::applyScene, 1 },
+        { "1 → empty scene 1", juce::KeyPress ('1'), -1, false, false, false, true, A::warnEmptyScene, 0 },
+        { "8 → empty scene 8", juce::KeyPress ('8'), -1, false, false, false, true, A::warnEmptyScene, 7 },
+        { "9 has no scene", juce::KeyPress ('9'), -1, false, false, false, false, A::none, -1 },
+        { "0 has no scene", juce::KeyPress ('0'), -1, false, false, false, false, A::none, -1 },
+        { "typing in a text field", juce::KeyPress ('2'), -1, false, false, true, false, A::none, -1 },
+        { "left from scene 7", left, 6, false, false, false, true, A::applyScene, 3 },
+        { "left from scene 1", left, 0, false, false, false, true, A::none, -1 },
+        { "left without a scene", left, -1, false, false, false, true, A::applyScene, 1 },
+        { "left from scene 2: none below", left, 1, false, false, false, true, A::none, -1 },
+        { "right from scene 2", right, 1, false, false, false, true, A::applyScene, 3 },
+        { "right without a scene", right, -1, false, false, false, true, A::applyScene, 1 },
+        { "right from scene 10", right, 9, false, false, false, true, A::none, -1 },
+        { "escape: panic", escape, -1, false, false, false, true, A::panic, -1 },
+        { "escape with mapping on", escape, -1, false, true, false, true, A::finishLearn, -1 },
+        { "escape in learn", escape, -1, true, true, false, true, A::finishLearn, -1 },
+        { "space in learn", space, -1, true, true, false, false, A::none, -1 },
+        { "digit in learn", juce::KeyPress ('2'), -1, true, true, false, false, A::none, -1 },
+        { "space: continuous pad", space, 3, false, false, false, true, A::togglePad, -1 },
+        { "another key", juce::KeyPress ('a'), -1, false, false, false, false, A::none, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KeyContext context;
+        context.activeScene = c.active;
+        context.midiLearnActive = c.learn;
+        context.midiMapOn = c.mapOn;
+        context.textEditorHasFocus = c.textFocus;
+        context.sceneIsFilled = [&filled] (int s) { return filled.count (s) > 0; };
+
+        const auto d = decideKey (c.key, context);
+        EXPECT_EQ (d.consumed, c.consumed);
+        EXPECT_EQ (d.action, c.action);
+        EXPECT_EQ (d.scene, c.scene);
+    }
+}
+
+TEST (MainNavigation, ThePadResumesOnTheScenesKeyElseItsLast)
+{
+    EXPECT_EQ (padResumeKey (2, true, 3, 7), 3);
+    EXPECT_EQ (padResumeKey (2, false, 3, 7), 7);     // an empty scene has no key of its own
+    EXPECT_EQ (padResumeKey (2, true, -1, 7), 7);     // a scene without a pad key
+    EXPECT_EQ (padResumeKey (-1, true, 3, 7), 7);     // no active scene
+    EXPECT_EQ (padResumeKey (-1, false, -1, -1), 0);  // never played: the first key
+}
+
+TEST (MainNavigation, StageNoticesSitBelowTheHeadersWithAScaleOfTheWindow)
+{
+    EXPECT_EQ (stageNoticeArea ({ 0, 0, 1280, 720 }, 64, 112), juce::Rectangle<int> (8, 182, 1264, 538));
+    EXPECT_EQ (stageNoticeArea ({ 0, 0, 10, 100 }, 64, 112), juce::Rectangle<int> (8, 100, 0, 0));
+
+    EXPECT_FLOAT_EQ (stageNoticeScale (1600, 900), 1.0f);
+    EXPECT_FLOAT_EQ (stageNoticeScale (800, 900), 0.5f);
+    EXPECT_FLOAT_EQ (stageNoticeScale (400, 300), 0.44f);
+    EXPECT_FLOAT_EQ (stageNoticeScale (4000, 3000), 1.4f);
+}
+
+TEST (MainNavigation, EffectSlotsOfAChannelNeverReachTheMasterOrPastTheLastInsert)
+{
+    struct Case
+    {
+        int channel, slot, insert;
+    };
+
+    const Case cases[] = {
+        { 0, 0, 2 }, { 0, 3, 5 }, { 13, 3, 57 }, { 1, 0, 6 },
+        // Out of range: nothing, not a master insert (0, 1) or a neighbour's slot.
+        { -1, 0, -1 }, { -1, 3, -1 }, { 0, -1, -1 }, { 0, -2, -1 }, { 0, 4, -1 }, { 14, 0, -1 }, { 13, 4, -1 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (insertIndexFor (c.channel, c.slot), c.insert) << c.channel << "/" << c.slot;
+
+    EXPECT_EQ (effectToggleLearnArgument (0, 0), 202);
+    EXPECT_EQ (effectToggleLearnArgument (13, 3), 257);
+    EXPECT_EQ (effectToggleLearnLabel ({}, 0), "Liga/desliga   Canal 1");
+    EXPECT_EQ (effectToggleLearnLabel ("Eco", 4), "Liga/desliga Eco  Canal 5");
+
+    EXPECT_EQ (clampSelectedChannel (20), 13);
+    EXPECT_EQ (clampSelectedChannel (-5), -1);
+    EXPECT_EQ (clampSelectedChannel (7), 7);
+}

@@ -1,0 +1,106 @@
+// The stage notice: its size follows the scale and the text within its clamps, narrow and flat areas bound it,
+// and a second notice restarts the 2.6 s.
+
+#include "tests/support/TestEnvironment.h"
+#include "ui/toast/StageToast.h"
+
+#include <gtest/gtest.h>
+
+using belvarion::test::pumpMessages;
+
+TEST (StageToast, ScaleAndAreaClampTheNotice)
+{
+    struct Case
+    {
+        float scale;
+        juce::Rectangle<int> area;
+        float fontSize;        // the skin font's size (its height is 1.2 times that)
+        int height;
+        int maxWidth;
+    };
+
+    const Case cases[] = {
+        { 0.2f, { 0, 0, 1200, 400 }, 13.0f, 30, 1184 },    // below the floor: treated as 0.44
+        { 3.0f, { 0, 0, 1200, 400 }, 19.0f, 46, 1184 },    // above the ceiling: treated as 1.4
+        { 1.0f, { 0, 0, 50, 400 }, 19.0f, 46, 40 },        // a narrow area: never wider than 40
+        { 1.0f, { 0, 0, 1200, 1 }, 19.0f, 1, 1184 },       // a flat area: as flat as the area
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " in " + c.area.toString());
+        StageToast toast;
+        toast.show ("Cena 3 vazia", c.area, c.scale);
+
+        EXPECT_NEAR (toast.noticeFont().getHeight(), 1.2f * c.fontSize, 0.01f);
+        EXPECT_EQ (toast.getHeight(), c.height);
+        EXPECT_LE (toast.getWidth(), c.maxWidth);
+        EXPECT_GT (toast.getWidth(), 0);
+        EXPECT_TRUE (toast.isVisible());
+        EXPECT_EQ (toast.getDescription(), "Aviso: Cena 3 vazia");
+    }
+
+    StageToast toast;
+    toast.show ("x", {}, 1.4f);
+    EXPECT_EQ (toast.getScale(), 1.4f);
+    toast.show ("x", {}, -5.0f);
+    EXPECT_EQ (toast.getScale(), 0.44f);
+}
+
+TEST (StageToast, SitsCentredAtTheTopOfTheAreaAndFitsItsText)
+{
+    StageToast toast;
+    const juce::Rectangle<int> area (100, 80, 1000, 600);
+    toast.show ("Cena 3 vazia", area, 1.0f);
+
+    EXPECT_EQ (toast.getY(), 80);
+    EXPECT_NEAR (toast.getBounds().getCentreX(), area.getCentreX(), 1);
+
+    // A longer text makes a wider pill, up to the area's width less 16.
+    const int shortWidth = toast.getWidth();
+    toast.show (juce::String::fromUTF8 ("Áudio em 44100 Hz (o driver tinha aberto em 22050 Hz)"), area, 1.0f);
+    EXPECT_GT (toast.getWidth(), shortWidth);
+    EXPECT_LE (toast.getWidth(), 1000 - 16);
+
+    // It never stands between the player and a control.
+    EXPECT_FALSE (toast.getWantsKeyboardFocus());
+    bool selfClicks = true, childClicks = true;
+    toast.getInterceptsMouseClicks (selfClicks, childClicks);
+    EXPECT_FALSE (selfClicks);
+    EXPECT_FALSE (childClicks);
+}
+
+TEST (StageToast, HidesAfterItsTimeAndASecondNoticeRestartsIt)
+{
+    StageToast toast;
+    toast.show ("primeiro", { 0, 0, 800, 600 }, 1.0f);
+    pumpMessages (2000);
+    ASSERT_TRUE (toast.isVisible());
+
+    // 2 s in, a second notice: still up 2 s later (4 s after the first), gone once its own 2.6 s have passed.
+    toast.show ("segundo", { 0, 0, 800, 600 }, 1.0f);
+    EXPECT_EQ (toast.getText(), "segundo");
+    pumpMessages (2000);
+    EXPECT_TRUE (toast.isVisible());
+    pumpMessages (1200);
+    EXPECT_FALSE (toast.isVisible());
+}
+
+TEST (StageToast, PaintsAPillWithItsText)
+{
+    StageToast toast;
+    toast.show ("Cena 3 vazia", { 0, 0, 800, 600 }, 1.0f);
+    juce::Image image (juce::Image::ARGB, toast.getWidth(), toast.getHeight(), true);
+    juce::Graphics g (image);
+    toast.paintEntireComponent (g, false);
+
+    // The pill's fill in the middle of its left cap, bright text pixels somewhere in the middle.
+    EXPECT_EQ (image.getPixelAt (toast.getHeight() / 2, 4).getRed(), 0x1c);
+    bool bright = false;
+
+    for (int x = toast.getHeight() / 2; x < toast.getWidth() - toast.getHeight() / 2 && ! bright; ++x)
+        for (int y = 0; y < toast.getHeight() && ! bright; ++y)
+            bright = image.getPixelAt (x, y).getBrightness() > 0.8f;
+
+    EXPECT_TRUE (bright);
+}
