@@ -5,8 +5,13 @@ namespace
 {
     void logLine (const juce::String& text) { juce::Logger::writeToLog (text); }
 
+    /** The settings store over the file, or none when its bytes cannot be parsed safely (callers treat that as a
+        file that cannot be read, and leave it alone). */
     std::unique_ptr<juce::PropertiesFile> openStore (const juce::File& settings)
     {
+        if (! belvarionSettingsFileIsSafeToParse (settings))
+            return nullptr;
+
         return std::make_unique<juce::PropertiesFile> (settings, belvarionSettingsOptions());
     }
 
@@ -48,6 +53,38 @@ juce::File belvarionSettingsFile()
         return qa.getChildFile ("Belvarion.settings");
 
     return belvarionSettingsOptions().getDefaultFile();
+}
+
+bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64 maxBytes)
+{
+    if (! settings.exists())
+        return true;
+
+    const auto size = settings.getSize();
+
+    if (! settings.existsAsFile() || size > maxBytes)
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (size > 0 && ! settings.loadFileAsData (bytes))
+        return false;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto length = (int) bytes.getSize();
+
+    // The framework converts UTF-16 (recognised by its byte-order mark) into a string of its own before parsing.
+    if (length >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                        || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return true;
+
+    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        length -= 3;
+    }
+
+    return length == 0 || juce::CharPointer_UTF8::isValidString (data, length);
 }
 
 juce::File belvarionBootMarkerFile()
@@ -118,7 +155,7 @@ bool belvarionCopySetting (const juce::File& settings, const juce::String& sourc
 
     auto store = openStore (settings);
 
-    if (! store->isValidFile() || ! store->containsKey (sourceKey))
+    if (store == nullptr || ! store->isValidFile() || ! store->containsKey (sourceKey))
         return false;
 
     store->setValue (targetKey, store->getValue (sourceKey));
@@ -132,7 +169,7 @@ juce::String belvarionQuarantineSetting (const juce::File& settings, const juce:
 
     auto store = openStore (settings);
 
-    if (! store->isValidFile() || ! store->containsKey (key))
+    if (store == nullptr || ! store->isValidFile() || ! store->containsKey (key))
         return {};
 
     auto aside = freeAsideFile (settings, key, stamp);
@@ -176,15 +213,15 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
     if (settings.existsAsFile())
     {
         auto store = openStore (settings);
-        pending = store->isValidFile() && store->getIntValue ("audioSetupPending") == 1;
+        pending = store != nullptr && store->isValidFile() && store->getIntValue ("audioSetupPending") == 1;
     }
 
     if (pending)
     {
         auto aside = belvarionQuarantineSetting (settings, "audioSetup", stamp);
 
+        if (auto store = openStore (settings))
         {
-            auto store = openStore (settings);
             store->setValue ("audioSetupPending", juce::var (0));
             store->save();
         }
@@ -247,7 +284,8 @@ void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
 
     auto store = openStore (settings);
 
-    if (! store->isValidFile() || store->getIntValue ("audioSetupHealthy") != 1 || ! store->containsKey ("audioSetup"))
+    if (store == nullptr || ! store->isValidFile() || store->getIntValue ("audioSetupHealthy") != 1
+        || ! store->containsKey ("audioSetup"))
         return;
 
     store->setValue ("audioSetupGood", store->getValue ("audioSetup"));

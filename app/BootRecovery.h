@@ -13,6 +13,12 @@ juce::PropertiesFile::Options belvarionSettingsOptions();
 /** The main settings file used by recovery, by the shutdown promotion and by the main component. */
 juce::File belvarionSettingsFile();
 
+/** Whether a settings file may be handed to the framework's settings store: absent, or text the store's XML
+    reader can walk safely (well-formed UTF-8, or UTF-16 with its byte-order mark) within `maxBytes`. The
+    framework parses a file's bytes in place as UTF-8, and a damaged multi-byte sequence at the end makes it read
+    past them; a file that fails here must never be opened by a store. */
+bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64 maxBytes = 64 * 1024 * 1024);
+
 juce::File belvarionBootMarkerFile();
 juce::File belvarionRecoveryStrikesFile();
 

@@ -17,6 +17,26 @@ namespace
         lines.addLines (text);
         return lines;
     }
+
+    /** Writes the text of a stored plug-in list that does not read as one to "pluginList-ilegivel-<hash>.xml" beside
+        the settings (the same text twice lands in the same file); true when the file holds it. */
+    bool keepUnreadablePluginList (const juce::String& text, const juce::File& folder)
+    {
+        const auto aside = folder.getChildFile ("pluginList-ilegivel-" + juce::String::toHexString (text.hashCode64())
+                                                + ".xml");
+        const auto bytes = text.toUTF8();
+        const auto size = bytes.sizeInBytes() - 1;
+        juce::MemoryBlock existing;
+        bool kept = aside.existsAsFile() && aside.loadFileAsData (existing)
+                    && existing.matches (bytes.getAddress(), size);
+
+        if (! kept)
+            kept = aside.replaceWithData (bytes.getAddress(), size);
+
+        juce::Logger::writeToLog ("PLUGIN_SCAN startup_plugin_list_unreadable kept="
+                                  + (kept ? aside.getFileName() : juce::String ("nenhum")));
+        return kept;
+    }
 }
 
 void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFile& settings,
@@ -24,9 +44,14 @@ void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFi
 {
     const auto folder = settingsFile.getParentDirectory();
 
-    // 3–4.
-    if (auto xml = settings.getXmlValue ("pluginList"))
+    // 3–4. A stored list that cannot be read is kept beside the settings byte for byte before anything can store
+    // the list again; if that fails, this start-up leaves "pluginList" as it is.
+    bool mayStoreList = true;
+
+    if (auto xml = settings.getXmlValue ("pluginList"); xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
         list.recreateFromXml (*xml);
+    else if (settings.getValue ("pluginList").trim().isNotEmpty())
+        mayStoreList = keepUnreadablePluginList (settings.getValue ("pluginList"), folder);
 
     const int roleMigrations = BelvarionPluginScan::normalizarPapeisDaListaConhecida (list);
 
@@ -48,7 +73,7 @@ void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFi
     const int policyDeadMans = juce::jmax (0, r);
 
     // 8–9.
-    if (policyBlacklist > 0 || roleMigrations > 0)
+    if ((policyBlacklist > 0 || roleMigrations > 0) && mayStoreList)
         if (auto xml = list.createXml())
             settings.setValue ("pluginList", xml.get());
 
@@ -91,8 +116,9 @@ void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFi
         settings.setValue ("pluginBlacklistMigrationPending", true);
         settings.setValue ("pluginBlacklistMigrationBackupsReady", deadManRewriteOk && backupsOk);
 
-        if (auto xml = list.createXml())
-            settings.setValue ("pluginList", xml.get());
+        if (mayStoreList)
+            if (auto xml = list.createXml())
+                settings.setValue ("pluginList", xml.get());
 
         juce::Logger::writeToLog ("PLUGIN_SCAN startup_dead_man_quarantined count=" + juce::String (deadMans.size())
                                   + " read_ok=" + juce::String (readOk ? 1 : 0));

@@ -6,6 +6,8 @@
     the categories, system Audio Units released from the blacklist and from the dead man's pedal file, the plug-ins
     that crashed a scan blacklisted and quarantined for revalidation, and the old blacklist semantics migrated once.
     Every change is backed up beside the settings file before the settings are rewritten; each outcome is one log
-    line. Message thread, inside the main component's construction. */
+    line. A stored list that does not read as one is kept beside the settings file ("pluginList-ilegivel-<hash>.xml")
+    before the list can be stored again, and is never stored over when that copy could not be written. Message
+    thread, inside the main component's construction. */
 void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFile& settings,
                                  juce::StringArray& quarantine, const juce::File& settingsFile);

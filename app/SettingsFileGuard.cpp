@@ -77,7 +77,8 @@ SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const 
             break;
     }
 
-    if (settings.getSize() > 0 && settings.getSize() <= maxSettingsFileBytes)
+    if (settings.getSize() > 0 && settings.getSize() <= maxSettingsFileBytes
+        && belvarionSettingsFileIsSafeToParse (settings, maxSettingsFileBytes))
     {
         const juce::PropertiesFile probe (settings, belvarionSettingsOptions());
 

@@ -50,7 +50,21 @@ function(belvarion_add_library target)
   belvarion_use_pch(${target})
 endfunction()
 
-# belvarion_add_test(<name> LABEL <label> SOURCES ... [DEPENDS ...])
+# Sanitized code runs several times slower, and the tests that start child processes for every step slower still:
+# in a sanitizer build every test's time limit grows by this factor (tools/sanitize.sh).
+if(BELVARION_SANITIZE)
+  set(BELVARION_TEST_TIMEOUT_FACTOR 6)
+else()
+  set(BELVARION_TEST_TIMEOUT_FACTOR 1)
+endif()
+
+# belvarion_test_timeout(<variable> <seconds>): a test's time limit for this build.
+function(belvarion_test_timeout variable seconds)
+  math(EXPR scaled "${seconds} * ${BELVARION_TEST_TIMEOUT_FACTOR}")
+  set(${variable} ${scaled} PARENT_SCOPE)
+endfunction()
+
+# belvarion_add_test(<name> LABEL <label> SOURCES ... [DEPENDS ...] [TIMEOUT <seconds>])
 # One test executable per source folder; every test case is its own ctest test.
 function(belvarion_add_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
@@ -64,6 +78,7 @@ function(belvarion_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  belvarion_test_timeout(ARG_TIMEOUT ${ARG_TIMEOUT})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -13,6 +13,14 @@ namespace
 
     // A snapshot read from a state keeps at most this many values (a complete one has 161).
     constexpr int maxSnapshotValues = 1024;
+
+    // A program name as renaming leaves it, whether typed or read from a saved state: trimmed, at most 40
+    // characters, never empty.
+    juce::String padProgramNameFrom (const juce::String& wanted, int index)
+    {
+        const auto name = wanted.trim().substring (0, 40);
+        return name.isNotEmpty() ? name : "Pad " + juce::String (index + 1);
+    }
 }
 
 const char* const PadSynthProcessor::names[numFactoryPrograms] {
@@ -127,12 +135,7 @@ void PadSynthProcessor::changeProgramName (int index, const juce::String& newNam
     if (! juce::isPositiveAndBelow (index, numFactoryPrograms))
         return;
 
-    auto name = newName.trim().substring (0, 40);
-
-    if (name.isEmpty())
-        name = "Pad " + juce::String (index + 1);
-
-    programs[(size_t) index].name = name;
+    programs[(size_t) index].name = padProgramNameFrom (newName, index);
     sendChangeMessage();
 }
 
@@ -213,7 +216,7 @@ void PadSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
             const auto name = element->getStringAttribute ("name", "Pad " + juce::String (index + 1));
 
             if (name != legacyFactoryNames[index])
-                program.name = name;
+                program.name = padProgramNameFrom (name, index);
 
             favourites[(size_t) index] = element->getBoolAttribute ("favourite", false);
 

@@ -1,5 +1,6 @@
 #include "plugins/scan/PluginRoles.h"
 
+#include <cstring>
 #include <unordered_set>
 
 namespace BelvarionPluginScan
@@ -11,6 +12,29 @@ namespace
     {
         size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
     };
+}
+
+namespace
+{
+    /** True when the text holds a NUL character (a zero byte, or a zero unit after a UTF-16 byte-order mark): the
+        string reader ends the text there, and what follows is never read. */
+    bool holdsNulCharacter (const juce::MemoryBlock& head)
+    {
+        const auto* bytes = static_cast<const uint8_t*> (head.getData());
+        const auto size = head.getSize();
+
+        if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        {
+            for (size_t i = 2; i + 1 < size; i += 2)
+                if (bytes[i] == 0 && bytes[i + 1] == 0)
+                    return true;
+
+            return false;
+        }
+
+        return size > 0 && std::memchr (bytes, 0, size) != nullptr;
+    }
 }
 
 ListaDeProblemasLida lerListaDeProblemas (const juce::File& file)
@@ -30,7 +54,7 @@ ListaDeProblemasLida lerListaDeProblemas (const juce::File& file)
 
     juce::MemoryBlock head;
     in.readIntoMemoryBlock (head, (size_t) maxBytesDaListaDeProblemas);
-    result.complete = in.isExhausted();
+    result.complete = in.isExhausted() && ! holdsNulCharacter (head);
 
     // The scanner writes UTF-16 with a byte-order mark; the string reader decodes either form.
     auto text = juce::String::createStringFromData (head.getData(), (int) head.getSize());

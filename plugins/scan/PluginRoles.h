@@ -45,7 +45,8 @@ struct ListaDeProblemasLida
     juce::StringArray lines;
     /** False when the file exists but could not be opened. */
     bool readOk = true;
-    /** False when the file held more than the bounds allow and only its head was read. */
+    /** False when the file held more than the bounds allow, or a NUL character ended its text early, and only
+        its head was read. */
     bool complete = true;
 };
 

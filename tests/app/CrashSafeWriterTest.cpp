@@ -148,12 +148,15 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
     const auto settingsIn = [] (const juce::File& folder) { return folder.getChildFile ("Belvarion.settings"); };
 
     // "chain" changes every slot of the chain; "favourites" changes only the pad synthesizer's favourite programs
-    // inside it: a small change rewrites the whole file all the same.
+    // inside it: a small change rewrites the whole file all the same. "plugins" is the plug-in manager's state in
+    // the settings file as start-up stores it, "problemList" the list of plug-ins that crashed a scan.
     const Writer writers[] = {
         { "settings", settingsIn },
         { "chain", settingsIn },
         { "favourites", settingsIn },
         { "index", [] (const juce::File&) { return VedizurTimbreLibrary::entriesCacheFile(); } },
+        { "plugins", settingsIn },
+        { "problemList", [] (const juce::File& folder) { return folder.getChildFile ("PluginsComProblema.txt"); } },
     };
 
     for (const auto& w : writers)
@@ -227,7 +230,9 @@ TEST (CrashSafeWriters, AMapPairSaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextS
         EXPECT_EQ (now.transactionIds.size(), 1) << "all four files come from one save";
 
         if (now == oldPair)
+        {
             EXPECT_EQ (now.transactionIds, oldPair.transactionIds) << "an undone save leaves the old files themselves";
+        }
 
         rolledBack += now == oldPair ? 1 : 0;
         keptNew += now == newPair ? 1 : 0;

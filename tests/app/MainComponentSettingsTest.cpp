@@ -43,6 +43,8 @@ TEST (MainComponentSettings, AnUnreadableSettingsFileIsKeptAsACopyBeforeAnything
     const auto saved = savedSettings();
     ASSERT_GT (saved.getSize(), 100u);
     const char binary[] = { 'V', 'A', 'L', 'U', 0, (char) 0xff, (char) 0xfe, 0x01 };
+    // A multi-byte character cut by the end of the file: the framework's reader would step past the last byte.
+    const char cutCharacter[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\xf0";
 
     const struct { const char* what; juce::MemoryBlock bytes; const char* reason; } cases[] = {
         { "empty", {}, "vazio" },
@@ -50,6 +52,7 @@ TEST (MainComponentSettings, AnUnreadableSettingsFileIsKeptAsACopyBeforeAnything
         { "garbage", juce::MemoryBlock ("configuracoes?", 14), "danificado" },
         { "binary", juce::MemoryBlock (binary, sizeof (binary)), "danificado" },
         { "another document", juce::MemoryBlock ("<?xml version=\"1.0\"?>\n<MIDIMAP/>\n", 33), "danificado" },
+        { "a character cut short", juce::MemoryBlock (cutCharacter, sizeof (cutCharacter) - 1), "danificado" },
     };
 
     for (const auto& c : cases)

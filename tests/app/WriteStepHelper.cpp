@@ -9,16 +9,22 @@
 //       chain host stores it in the settings file, the pad synthesizer's state with it), "favourites" (the same,
 //       only the pad synthesizer's favourite programs differ between the variants), "maps" (the MIDI map pair
 //       saved by the MIDI side on the target settings file's folder; variant "abrir" only starts the MIDI side,
-//       which finishes or undoes a pair transaction a killed save left). Only calls of the writing thread count.
+//       which finishes or undoes a pair transaction a killed save left), "plugins" (the plug-in manager's state in
+//       the target settings file as start-up stores it after plug-ins crashed a scan), "problemList" (the target
+//       is the problem list of crashed plug-ins: written whole, variant "novo" rewritten without system units).
+//       Only calls of the writing thread count.
 //       Before the stop step it prints "STEP <n> <call>" and waits; a write that ran to its end prints
 //       "DONE <steps> <result>".
 
 #include "app/BootRecovery.h"
+#include "app/PluginListStartup.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/content/TimbreLibrary.h"
 #include "midi/MidiSide.h"
 #include "midi/TargetIdentity.h"
 #include "pads/PadSynthProcessor.h"
+#include "plugins/PluginRoles.h"
+#include "plugins/ScanLocations.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -113,15 +119,16 @@ extern "C"
 
 namespace
 {
-    /** Text of about `kilobytes` KiB that differs by variant, so that old and new content never share a prefix. */
+    /** Text of about `kilobytes` KiB that differs by variant, so that old and new content never share a prefix.
+        (Its size is counted as it grows: asking a long string for its length walks all of it.) */
     juce::String filler (const juce::String& variant, int kilobytes)
     {
-        juce::String s;
+        juce::MemoryOutputStream s;
 
-        for (int i = 0; s.length() < kilobytes * 1024; ++i)
+        for (int i = 0; (int) s.getDataSize() < kilobytes * 1024; ++i)
             s << "<SLOT index=\"" << i << "\" kind=\"" << variant << "\"/>";
 
-        return s;
+        return s.toUTF8();
     }
 
     bool writeSettings (const juce::File& target, const juce::String& variant)
@@ -251,6 +258,67 @@ namespace
     }
 }
 
+namespace
+{
+    /** The plug-in manager's state in the settings file (the known list, its quarantine and the scan folders) as
+        start-up stores it after plug-ins crashed a scan: "novo" has more folders and more crashed plug-ins. */
+    bool writePluginState (const juce::File& target, const juce::String& variant)
+    {
+        using namespace BelvarionPluginScan;
+        const bool novo = variant == "novo";
+        juce::PropertiesFile store (target, belvarionSettingsOptions());
+        store.setValue ("pluginBlacklistSemanticsVersion", 3);
+
+        juce::Array<PluginScanLocation> folders;
+
+        for (int i = 0; i < (novo ? 60 : 20); ++i)
+            folders.add ({ juce::File ("/opt/vst3/" + variant + "/pasta " + juce::String (i)), custom, i % 2 == 0 });
+
+        store.setValue ("belvarionPluginScanLocations", escreverPastasDeScan (folders));
+
+        juce::StringArray crashed;
+
+        for (int i = 0; i < (novo ? 600 : 200); ++i)
+            crashed.add ("/opt/vst3/" + variant + "/Trava " + juce::String (i) + ".vst3");
+
+        if (! escreverListaUtf16 (target.getSiblingFile ("PluginsComProblema.txt"), crashed))
+            return false;
+
+        juce::KnownPluginList list;
+        juce::StringArray quarantine;
+        armed = true;
+        belvarionRestorePluginList (list, store, quarantine, target);
+        armed = false;
+        return ! store.needsToBeSaved() && quarantine.size() >= crashed.size();
+    }
+
+    /** The problem list a crashed scan leaves, written whole ("antigo", with system Audio Units among its entries)
+        and rewritten by start-up without them ("novo"). */
+    bool writeProblemList (const juce::File& target, const juce::String& variant)
+    {
+        using namespace BelvarionPluginScan;
+
+        if (variant == "novo")
+        {
+            armed = true;
+            const int removed = removerAudioUnitsDeSistemaDoDeadMansPedal (target);
+            armed = false;
+            return removed > 0;
+        }
+
+        juce::StringArray lines;
+
+        for (int i = 0; i < 400; ++i)
+            lines.add (i % 4 == 0 ? "AudioUnit:Mixers/aumx,mcm" + juce::String (i) + ",appl"
+                                  : "/opt/vst3/Trava " + juce::String (i) + ".vst3");
+
+        armed = true;
+        const bool ok = escreverListaUtf16 (target, lines);
+        armed = false;
+        return ok;
+    }
+}
+
 int main (int argc, char** argv)
 {
     if (argc < 5)
@@ -272,6 +340,13 @@ int main (int argc, char** argv)
         const juce::ScopedJuceInitialiser_GUI framework;
         ok = writeChain (target, variant, writer == "favourites");
     }
+    else if (writer == "plugins")
+    {
+        const juce::ScopedJuceInitialiser_GUI framework;
+        ok = writePluginState (target, variant);
+    }
+    else if (writer == "problemList")
+        ok = writeProblemList (target, variant);
     else if (writer == "maps")
     {
         const juce::ScopedJuceInitialiser_GUI framework;

@@ -222,10 +222,13 @@ TEST (SampleStreamer, FailedReadsBackOffExponentiallyUpTo250ms)
         int64_t expected = 500;
         ASSERT_TRUE (s.request.compare_exchange_strong (expected, 700));
         s.retryAt = 0.0;
-        const double now = SampleStreamer::nowMs();
+        const double before = SampleStreamer::nowMs();
         EXPECT_FALSE (m.fill());
+        const double after = SampleStreamer::nowMs();
         EXPECT_EQ (s.retryAttempts, 1);
-        EXPECT_LE (s.retryAt - now, 2.5);
+        // The fill read the clock between the two readings here.
+        EXPECT_GE (s.retryAt - before, 2.0 - 1.0e-6);
+        EXPECT_LE (s.retryAt - after, 2.0 + 1.0e-6);
     }
 }
 

@@ -115,14 +115,16 @@ TEST_F (MapFileMutationTest, ADamagedFileIsNeverReplacedByDefaults)
         }
         else
         {
-            // Rewritten only when it could be read as a map; otherwise still there, or kept aside, byte for byte.
+            // Rewritten only when it could be read as a map (or was empty); otherwise still there, or kept aside, byte
+            // for byte.
             const bool isCc = target.getFileName() == "midi-cc-map.xml";
             const auto doc = parseBoundedXmlData (damaged, mapXmlLimits);
             const bool readable = doc != nullptr
                                   && isMidiMapXmlReadable (*doc, isCc ? MapTags::ccRoot : MapTags::noteRoot,
                                                            isCc ? MapTags::ccEntry : MapTags::noteEntry,
                                                            isCc ? MapTags::ccActionEntry : juce::String());
-            EXPECT_TRUE (readable || keptByteForByte (target, damaged));
+            // An empty file holds nothing to keep: it is not copied, and the save writes over it.
+            EXPECT_TRUE (readable || damaged.getSize() == 0 || keptByteForByte (target, damaged));
         }
 
         side = std::make_unique<MidiSide> (host, settingsFile, &gate);

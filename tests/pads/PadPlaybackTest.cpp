@@ -31,15 +31,25 @@ namespace
         return b;
     }
 
+    enum class RigLoader { stopped, running };
+
     /** A prepared continuous pad whose buffers are published by the test itself; the loader finds no pad content,
-        so it never publishes anything of its own. */
+        so it never publishes anything of its own.
+
+        The loader is stopped unless a case needs it to fail a key: it would still take the cache lock whenever it
+        wakes, and a block whose try of that lock comes at the same moment starts its key one block later (as the
+        processor intends). The cases that measure exact positions and levels would then depend on the scheduler. */
     struct PadRig
     {
         PadProcessor p;
 
-        explicit PadRig (double rate = 48000.0)
+        explicit PadRig (double rate = 48000.0, RigLoader loader = RigLoader::stopped)
         {
             installServices (belvarion::test::freshFolder ("no-pads"));
+
+            if (loader == RigLoader::stopped)
+                p.stopThread (10000);
+
             p.prepareToPlay (rate, playbackBlock);
         }
 
@@ -227,7 +237,7 @@ TEST (PadPlayback, MonoOutputsGetTheLeftAndMonoSourcesFeedBoth)
 
 TEST (PadPlayback, ANewKeyThatCannotBeLoadedFadesTheOldOneOut)
 {
-    PadRig rig;
+    PadRig rig (48000.0, RigLoader::running);
     rig.publish ('C', constant (2, 96000, 1.0f), 48000.0, 0, 96000);
     selectKey (rig.p, 0);
     rig.run (2.0);
@@ -274,7 +284,8 @@ TEST (PadPlayback, SwitchingOffFadesOutAndPrepareStartsTheKeyAfresh)
 
 TEST (PadPlayback, ProcessBlockNeverAllocates)
 {
-    PadRig rig;
+    // The loader runs beside the audio thread, as on stage.
+    PadRig rig (48000.0, RigLoader::running);
     rig.publish ('C', sine (96000, 96000.0, 220.0), 96000.0, 0, 96000);
     rig.publish ('D', sine (96000, 96000.0, 330.0), 96000.0, 0, 96000);
 

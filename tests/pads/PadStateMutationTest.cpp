@@ -1,11 +1,13 @@
-// The continuous pad's saved state, damaged: a state that cannot be read changes nothing, and one that can be read
-// leaves every per-key setting in its range and saves back to itself.
+// The pads' saved states, damaged (the continuous pad's and the synth pad's): a state that cannot be read changes
+// nothing, and one that can be read leaves every setting in its range and saves back to itself.
 
 #include "tests/pads/PadTestSupport.h"
 #include "tests/support/Mutation.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace belvarion::test::pads;
 using belvarion::test::freshFolder;
@@ -80,5 +82,69 @@ TEST (PadStateMutation, DamagedStatesAreRefusedWholeOrReadIntoRange)
         // What was read saves back to itself.
         p.setStateInformation (after.getData(), (int) after.getSize());
         EXPECT_TRUE (padStateOf (p) == after);
+    }
+}
+
+TEST (PadStateMutation, DamagedSynthPadStatesChangeNothingOrReadIntoRange)
+{
+    const auto synthStateOf = [] (PadSynthProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    };
+
+    juce::MemoryBlock good;
+
+    {
+        PadSynthProcessor p;
+        p.setCurrentProgram (6);
+        p.changeProgramName (11, juce::String::fromUTF8 ("Coro \xc3\x8dntimo"));
+        p.favourites[4] = true;
+        auto* drive = p.getParameterById ("padL3Drive");
+        ASSERT_NE (drive, nullptr);
+        drive->setValueNotifyingHost (0.4f);
+        good = synthStateOf (p);
+    }
+
+    PadSynthProcessor p;
+    const auto before = synthStateOf (p);
+
+    Mutator mutator (4909);
+    const int inputs = mutationInputs (150);
+
+    for (int i = 0; i < inputs; ++i)
+    {
+        juce::String kind;
+        const auto damaged = mutator.next (good, kind);
+        SCOPED_TRACE ("input " + juce::String (i) + ": " + kind);
+
+        p.setStateInformation (before.getData(), (int) before.getSize());
+        ASSERT_TRUE (synthStateOf (p) == before);
+        p.setStateInformation (damaged.getData(), (int) damaged.getSize());
+        const auto after = synthStateOf (p);
+
+        if (after == before)
+            continue;
+
+        for (auto* parameter : p.getParameters())
+        {
+            const auto value = parameter->getValue();
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << parameter->getName (40) << " " << value;
+        }
+
+        EXPECT_TRUE (juce::isPositiveAndBelow (p.getCurrentProgram(), PadSynthProcessor::numFactoryPrograms));
+
+        // A program name read from a state follows the rules of renaming: never empty, at most 40 characters.
+        for (int program = 0; program < PadSynthProcessor::numFactoryPrograms; ++program)
+        {
+            const auto name = p.getProgramName (program);
+            EXPECT_TRUE (name.trim().isNotEmpty() && name.length() <= 40) << program << ": \"" << name << "\"";
+        }
+
+        // What was read saves back to itself.
+        PadSynthProcessor again;
+        again.setStateInformation (after.getData(), (int) after.getSize());
+        EXPECT_TRUE (synthStateOf (again) == after);
     }
 }

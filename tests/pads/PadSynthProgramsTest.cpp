@@ -190,7 +190,7 @@ TEST (PadSynthPrograms, StateRoundTripsToTheSameDocument)
     EXPECT_EQ (programXml (second)->toString(), xml->toString());
 }
 
-TEST (PadSynthPrograms, RestoreTakesLiveValuesLegacyNamesAndClampsTheIndex)
+TEST (PadSynthPrograms, RestoreTakesLiveValuesLegacyNamesAndClampsNamesAndTheIndex)
 {
     PadSynthProcessor source;
     setActual (source, "padL1Cutoff", 333.0f);
@@ -200,6 +200,8 @@ TEST (PadSynthPrograms, RestoreTakesLiveValuesLegacyNamesAndClampsTheIndex)
     programs->getChildElement (1)->setAttribute ("name", "Vavazoz Warm");
     programs->getChildElement (2)->setAttribute ("name", "Minha Igreja");
     programs->getChildElement (2)->setAttribute ("index", 40);   // out of range: skipped
+    programs->getChildElement (3)->setAttribute ("name", "  ");
+    programs->getChildElement (4)->setAttribute ("name", juce::String::repeatedString ("abcde", 10));
     xml->setAttribute ("currentProgram", 99);
 
     PadSynthProcessor p;
@@ -209,6 +211,9 @@ TEST (PadSynthPrograms, RestoreTakesLiveValuesLegacyNamesAndClampsTheIndex)
 
     EXPECT_EQ (p.getProgramName (1), juce::String ("Renamed"));   // a legacy factory name keeps the current name
     EXPECT_EQ (p.getProgramName (2), juce::String ("Soft Pad"));
+    // A saved name is taken the way renaming takes one: never blank, at most 40 characters.
+    EXPECT_EQ (p.getProgramName (3), juce::String ("Pad 4"));
+    EXPECT_EQ (p.getProgramName (4), juce::String::repeatedString ("abcde", 8));
     EXPECT_EQ (p.getCurrentProgram(), 15);
     // The live parameters come from "PARAMETERS", not from the current program's snapshot.
     EXPECT_NEAR (actual (p, "padL1Cutoff"), 333.0f, 0.06f);

@@ -101,25 +101,38 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
 
     ASSERT_EQ (boxes.size(), 1u) << "the warning box";
 
-    // A loaded machine may map the box before it paints: grab until its panel shows (at most 10 s).
+    // A loaded machine may map the box before it paints: grab until its panel shows (at most 15 s).
     Shot shot;
     shot.width = boxes[0].width;
     shot.height = boxes[0].height;
-    const auto paintedBy = juce::Time::getMillisecondCounter() + 10000;
+
+    // The look's alert background over the box (a share of its pixels).
+    const auto panelShare = [&shot]
+    {
+        int panel = 0;
+
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                panel += distance (shot.at (x, y), 0xff14141au) <= 3 ? 1 : 0;
+
+        return (float) panel / (float) juce::jmax (1, shot.width * shot.height);
+    };
+
+    // Under the sanitizers the first paint may come many seconds after the box is mapped, hence the longer limit.
+    // Once the background is there, one more moment for the rest of the same paint.
+    const auto paintedBy = juce::Time::getMillisecondCounter() + 15000;
 
     for (;;)
     {
         juce::Thread::sleep (250);
         ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
-        int filled = 0;
 
-        for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x)
-                filled += distance (shot.at (x, y), 0xff14141au) <= 3 ? 1 : 0;
-
-        if ((float) filled / (float) (shot.width * shot.height) > 0.6f || juce::Time::getMillisecondCounter() > paintedBy)
+        if (panelShare() > 0.6f || juce::Time::getMillisecondCounter() > paintedBy)
             break;
     }
+
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
 
     // Kept to be looked at.
     {
@@ -138,13 +151,7 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
     const juce::Rectangle<int> all (0, 0, shot.width, shot.height);
 
     // The panel: the look's alert background fills most of the box.
-    int panel = 0;
-
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            panel += distance (shot.at (x, y), 0xff14141au) <= 3 ? 1 : 0;
-
-    EXPECT_GT ((float) panel / (float) (shot.width * shot.height), 0.6f);
+    EXPECT_GT (panelShare(), 0.6f);
 
     // The button, in the lower part of the box: its outline (pink while it has the keyboard focus, as the box's
     // default button does, else the look's outline grey) around the look's widget grey.

@@ -27,6 +27,10 @@ public:
         const auto kind = mode.upToFirstOccurrenceOf (":", false, false);
         const auto arg = mode.fromFirstOccurrenceOf (":", false, false);
 
+        // A test that must act while the coordinator waits for an answer learns from this file that it waits.
+        if (const auto mark = juce::SystemStats::getEnvironmentVariable ("BELVARION_FAKE_SCAN_WORKER_MARK", {}); mark.isNotEmpty())
+            juce::File (mark).create();
+
         if (kind == "silent")
             return;
 

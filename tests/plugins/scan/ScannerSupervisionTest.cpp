@@ -155,6 +155,10 @@ TEST (ScanCoordinator, AChildThatSendsTooMuchIsNoLongerTrusted)
     for (auto mode : { "huge", "flood" })
     {
         ScanHarness h (mode);
+        // The flooding child never answers: only the count of its events or the deadline ends the wait. Reading
+        // the twenty thousand events takes seconds on a loaded machine or under the sanitizers, so the deadline is
+        // the program's default here rather than the harness's shortest one; the count still ends it long before.
+        belvarion::test::setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", "120000");
         juce::OwnedArray<juce::PluginDescription> results;
         h.scanner->findPluginTypesFor (h.vst3, results, h.fakeBundle().getFullPathName());
 
@@ -172,29 +176,38 @@ TEST (ScanCoordinator, ACancelEndsTheWaitAtOnceAndWritesNothing)
     juce::OwnedArray<juce::PluginDescription> results;
     std::atomic<double> stoppedAt { 0.0 };
 
+    // The stop comes while the coordinator waits for the answer: once the child has the request (its mark file),
+    // however long the child took to start.
+    const auto mark = belvarion::test::freshFolder ("scan-cancel").getChildFile ("request-received");
+    belvarion::test::setEnv ("BELVARION_FAKE_SCAN_WORKER_MARK", mark.getFullPathName());
+
     std::thread stopper ([&]
     {
-        juce::Thread::sleep (500);
+        for (int i = 0; i < 3000 && ! mark.exists(); ++i)
+            juce::Thread::sleep (10);
+
+        juce::Thread::sleep (100);
         stoppedAt = juce::Time::getMillisecondCounterHiRes();
         h.scanner->requestStop();
     });
 
-    auto attempt = h.scanner->runPhase ([&]
-    {
-        ScanRequest r;
-        r.phase = phaseVst3Inventory;
-        r.token = makeScanToken();
-        r.format = "VST3";
-        r.path = h.fakeBundle().getFullPathName();
-        return r;
-    }());
+    ScanRequest request;
+    request.phase = phaseVst3Inventory;
+    request.token = makeScanToken();
+    request.format = "VST3";
+    request.path = h.fakeBundle().getFullPathName();
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto attempt = h.scanner->runPhase (request);
     const auto waited = juce::Time::getMillisecondCounterHiRes() - stoppedAt.load();
     stopper.join();
+    belvarion::test::setEnv ("BELVARION_FAKE_SCAN_WORKER_MARK", {});
 
+    EXPECT_TRUE (mark.exists());
     EXPECT_EQ (attempt.outcome, BelvarionPluginScanner::PhaseAttempt::cancelled);
     EXPECT_TRUE (attempt.reaped);
     // The wait notices the stop within one 50 ms slice; ending the idle child adds little.
-    EXPECT_LT (attempt.elapsedMs - 500, 200);
+    EXPECT_LT (started + attempt.elapsedMs - stoppedAt.load(), 200.0);
     EXPECT_LT (waited, 2500.0);
 
     EXPECT_TRUE (h.scanner->findPluginTypesFor (h.vst3, results, h.fakeBundle().getFullPathName()));

@@ -150,23 +150,40 @@ namespace
                 keys->observe (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
         }
 
-        /** The newest frame the recorder got within the time, or an invalid image. */
+        /** The newest frame the recorder got within the time, drawn wholly after this call began, or an invalid
+            image. Frames are drawn one after the other, so the second one to come after the call was begun after
+            it (the first may have been under way); when they come slower than the time (a loaded machine, the
+            sanitizers), the wait goes on for that second frame, up to 30 s. */
         juce::Image latestFrame (int ms)
         {
-            juce::Image latest;
-            const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+            juce::Image latest, frame;
+            double time = 0.0;
+            int arrived = 0;
 
-            while (juce::Time::getMillisecondCounter() < until)
+            while (studio->takeFrame (frame, time))
             {
-                pumpMessages (20);
-                juce::Image frame;
-                double time = 0.0;
-
-                while (studio->takeFrame (frame, time))
-                    latest = frame;
+                // Drawn before the call.
             }
 
-            return latest;
+            const auto start = juce::Time::getMillisecondCounter();
+
+            for (;;)
+            {
+                pumpMessages (20);
+
+                while (studio->takeFrame (frame, time))
+                {
+                    latest = frame;
+                    ++arrived;
+                }
+
+                const auto elapsed = juce::Time::getMillisecondCounter() - start;
+
+                if ((elapsed >= (juce::uint32) ms && arrived >= 2) || elapsed >= 30000)
+                    break;
+            }
+
+            return arrived >= 2 ? latest : juce::Image();
         }
 
         std::shared_ptr<PianoVisualState> keys = std::make_shared<PianoVisualState>();
