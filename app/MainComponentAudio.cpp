@@ -200,6 +200,10 @@ void MainComponent::applyGlobalSustainToKeyPicture()
 //==============================================================================
 void MainComponent::agendarGravacaoDoSetup()
 {
+    // A scene recall in progress writes its own values; the chain is not saved half-way through it.
+    if (liveScenes != nullptr && liveScenes->gravacaoDoSetupSuprimida())
+        return;
+
     if (++saveRequestGeneration == 0)
         ++saveRequestGeneration;
 
@@ -210,6 +214,9 @@ void MainComponent::agendarGravacaoDoSetup()
         auto* self = safe.getComponent();
 
         if (self == nullptr || generation == 0 || generation != self->saveRequestGeneration || self->closing)
+            return;
+
+        if (self->liveScenes != nullptr && self->liveScenes->gravacaoDoSetupSuprimida())
             return;
 
         const auto lastMidi = self->midiSide->state().lastMidiActivityMs.load();
