@@ -16,6 +16,7 @@
 #include "scenes/LiveScenePanel.h"
 #include "scenes/LiveScenes.h"
 #include "scenes/PerformanceDock.h"
+#include "scenes/SceneStrip.h"
 #include "scenes/SceneTargetAdapters.h"
 #include "scenes/StageSafetyDock.h"
 #include "ui/toast/StageToast.h"
@@ -142,6 +143,7 @@ public:
     LiveScenePanel& getLiveScenePanel() noexcept { return *liveScenePanel; }
     StageSafetyDock& getStageSafetyDock() noexcept { return *stageSafetyDock; }
     PerformanceDock& getPerformanceDock() noexcept { return *performanceDock; }
+    SceneStrip& getSceneStrip() noexcept { return *sceneStrip; }
     juce::TextButton& getSaveButton() noexcept { return saveButton; }
 
     /** Message thread. Frees what can be rebuilt when memory runs short. */
@@ -657,6 +659,7 @@ private:
     std::unique_ptr<LiveScenePanel> liveScenePanel;
     std::unique_ptr<StageSafetyDock> stageSafetyDock;
     std::unique_ptr<PerformanceDock> performanceDock;
+    std::unique_ptr<SceneStrip> sceneStrip;
     /** The save control shows failure until a later save-all succeeds. */
     bool falhaNaGravacao = false;
     int geracaoDoSalvar = 0;

@@ -108,10 +108,10 @@ juce::Component* MainComponent::componentFor (Control c)
 
         case Control::liveScenePanel: return liveScenePanel.get();
         case Control::performanceDock: return performanceDock.get();
+        case Control::sceneStrip: return sceneStrip.get();
 
         // The docks, sheets and the other pages are not held by this window.
         case Control::midiLearnPanel:
-        case Control::sceneStrip:
         case Control::channelFxDock:
         case Control::channelFxSheet:
         case Control::moreSheet:

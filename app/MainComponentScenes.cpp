@@ -27,6 +27,7 @@ void MainComponent::setUpLiveScenes()
     liveScenePanel = std::make_unique<LiveScenePanel>();
     stageSafetyDock = std::make_unique<StageSafetyDock>();
     performanceDock = std::make_unique<PerformanceDock> (pianoVisualState);
+    sceneStrip = std::make_unique<SceneStrip>();
 }
 
 void MainComponent::restaurarCenas()
@@ -48,6 +49,20 @@ void MainComponent::restaurarCenas()
     };
     panel.aoRenomear = [this] (int index, juce::String name) { renomearCena (index, name); };
     panel.aoApagar = [this] (int index) { apagarCena (index); };
+    panel.aoAtualizar = [this] (const BelvarionLive::Cena* cenas, int ativa)
+    {
+        if (sceneStrip != nullptr)
+            sceneStrip->atualizar (cenas, ativa);
+    };
+
+    sceneStrip->aoEscolherCena = [this] (int index)
+    {
+        const auto r = aplicarCena (index, 0, false);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        return r;
+    };
+    sceneStrip->aoAbrirPagina = [this] { showScenesPage(); };
+    addChildComponent (*sceneStrip);
     addChildComponent (panel);
 
     auto& dock = *stageSafetyDock;

@@ -16,12 +16,12 @@ using BelvarionLive::Resultado;
 
 namespace
 {
-    bool engineReady (MainComponentRig& rig)
+    bool sceneEngineReady (MainComponentRig& rig)
     {
         return pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000);
     }
 
-    void setVolume (VedizurProcessor& engine, int layer, float normalised)
+    void setLayerVolume (VedizurProcessor& engine, int layer, float normalised)
     {
         for (auto* p : engine.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr
@@ -29,7 +29,7 @@ namespace
                 ranged->setValueNotifyingHost (normalised);
     }
 
-    float volume (VedizurProcessor& engine, int layer)
+    float layerVolume (VedizurProcessor& engine, int layer)
     {
         for (auto* p : engine.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr
@@ -45,13 +45,13 @@ TEST (MainComponentScenes, RecordRecallAndTheActiveSceneComesBackAfterARestart)
     MainComponentRig rig;
     {
         auto& mc = rig.start();
-        ASSERT_TRUE (engineReady (rig));
+        ASSERT_TRUE (sceneEngineReady (rig));
         auto& panel = mc.getLiveScenePanel();
 
-        setVolume (*rig.engine(), 0, 0.25f);
+        setLayerVolume (*rig.engine(), 0, 0.25f);
         mc.getLiveScenes().cenas[0].transition = 0.0;
         EXPECT_EQ (panel.aoGravar (0), Resultado::Ok);
-        setVolume (*rig.engine(), 0, 0.75f);
+        setLayerVolume (*rig.engine(), 0, 0.75f);
         mc.getLiveScenes().cenas[1].transition = 0.0;
         EXPECT_EQ (panel.aoGravar (1), Resultado::Ok);
         EXPECT_EQ (panel.getAtiva(), 1);
@@ -59,7 +59,7 @@ TEST (MainComponentScenes, RecordRecallAndTheActiveSceneComesBackAfterARestart)
         // The number key 1 recalls scene 1.
         EXPECT_TRUE (mc.keyPressed (juce::KeyPress ('1')));
         ASSERT_TRUE (pumpUntil ([&] { return mc.getLiveScenes().cenaAtiva == 0; }, 5000));
-        EXPECT_NEAR (volume (*rig.engine(), 0), 0.25f, 1e-4f);
+        EXPECT_NEAR (layerVolume (*rig.engine(), 0), 0.25f, 1e-4f);
         EXPECT_EQ (panel.getAtiva(), 0);
         EXPECT_EQ (rig.log.count ("LIVE: cena 1 aplicada"), 1);
 
@@ -82,7 +82,7 @@ TEST (MainComponentScenes, SaveControlReportsItsOutcomeAndReleaseTouchesOnlyTheE
 {
     MainComponentRig rig;
     auto& mc = rig.start();
-    ASSERT_TRUE (engineReady (rig));
+    ASSERT_TRUE (sceneEngineReady (rig));
 
     mc.salvarTudo();
     EXPECT_EQ (mc.getSaveButton().getButtonText(), juce::String::fromUTF8 ("✓ Salvo!"));
