@@ -107,6 +107,7 @@ TEST (MainComponentScenes, SaveControlReportsItsOutcomeAndReleaseTouchesOnlyTheE
 TEST (MainComponentScenes, OnScreenTheLiveButtonShowsTheSceneButtonsAndTheDockStaysReachable)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     RoroVazuRozUder look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     {
