@@ -171,6 +171,10 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     midiSide->restoreAtStartup();
     midiSide->routes().rebuildControllerRoutesIfNeeded (true);
 
+    // 11. The live scenes from their file; the scene panels and docks receive them.
+    setUpLiveScenes();
+    restaurarCenas();
+
     // 12. The stage notice waits hidden; from here on the stage-safety dock is re-placed whenever the children
     // change.
     addChildComponent (stageToast);
@@ -221,6 +225,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     setUpEditorDock();
     restoreStartupChain();
     chain.rebuildGraphConnections();
+
+    // 27. The scene that was active at exit comes back once the restored engine is ready.
+    liveScenes->agendarReconciliacaoDoStartup();
 
     // 28–29.
     setSize (1280, 720);
@@ -534,22 +541,8 @@ void MainComponent::restoreStartupChain()
 void MainComponent::avisarSobreArquivosDeVersaoFutura()
 {
     const auto& store = midiSide->store();
-    juce::StringArray items;
-
-    if (store.ccFutureProtected)
-        items.add ("os mapeamentos de knobs/faders");
-
-    if (store.noteFutureProtected)
-        items.add ("os mapeamentos de teclas");
-
-    if (items.isEmpty())
-        return;
-
-    const auto text = juce::String::fromUTF8 ("Esta versão do Belvarion não consegue ler ") + items.joinIntoString (", ")
-                      + juce::String::fromUTF8 (".\n\nEles foram gravados por uma versão mais recente. Nada foi apagado — o "
-                                                "app apenas não vai usá-los nem gravá-los, para não destruir o que está "
-                                                "lá.\n\nAtualize o Belvarion para voltar a usá-los.");
-    showNotice ({ juce::String::fromUTF8 ("Arquivo de uma versão mais nova"), text });
+    const auto alert = liveScenes->alertaDeVersaoFutura (store.ccFutureProtected, store.noteFutureProtected);
+    showNotice ({ alert.titulo, alert.texto });
 }
 
 void MainComponent::showNotice (const RecoveryNotice& notice)
@@ -569,6 +562,9 @@ void MainComponent::showNotice (const RecoveryNotice& notice)
 void MainComponent::beginOwnerTeardown()
 {
     closing.store (true);
+
+    if (liveScenes != nullptr)
+        liveScenes->encerrar();
 
     if (midiSide != nullptr)
         midiSide->beginTeardown();

@@ -14,6 +14,12 @@
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "midi/MidiSide.h"
 #include "app/MainNavigation.h"
+#include "scenes/LiveScenePanel.h"
+#include "scenes/LiveScenes.h"
+#include "scenes/PerformanceDock.h"
+#include "scenes/SceneStrip.h"
+#include "scenes/SceneTargetAdapters.h"
+#include "scenes/StageSafetyDock.h"
 #include "ui/toast/StageToast.h"
 #include "ui/audio/AudioMidiButton.h"
 #include "ui/audio/AudioPageHost.h"
@@ -61,7 +67,8 @@ class MainComponent : public juce::Component,
                       private belvarion::audiohost::ChainHost::Owner,
                       private belvarion::audiopage::AudioPageHost,
                       private belvarion::audiohost::PadBridgeHost,
-                      private BelvarionMidiMapping::MidiSideHost
+                      private BelvarionMidiMapping::MidiSideHost,
+                      private belvarion::scenes::SceneHost
 {
 public:
     MainComponent (bool safeMode, BelvarionMidiMapping::DeferredOwnerTeardownGate* teardownGate);
@@ -116,6 +123,35 @@ public:
     /** Message thread. Re-centres the MIDI state (held notes, pick-ups, sustain) with a full panic. Also the layer
         engines' panic hook (PadBridgeHost). */
     void resetMidiTransportState (bool reassertHeldSustain) override;
+
+    //==============================================================================
+    // Live scenes (message thread; MainComponentScenes.cpp). The bank, its file and the recall machinery live in
+    // `getLiveScenes()`; these are the window's entry points to them.
+
+    /** The live layer engine: the first layer engine among the four slots, slot 0 first; null when none. */
+    VedizurProcessor* getSolmeaLive() const;
+    BelvarionLive::Resultado aplicarCena (int index, int tentativa, bool esperandoMotor);
+    BelvarionLive::Resultado aplicarCenaGravada (int index);
+    BelvarionLive::Resultado capturarCena (int index);
+    void apagarCena (int index);
+    void renomearCena (int index, const juce::String& name);
+    void atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
+    bool salvarCenas();
+    /** All notes off on channel 1 of the live engine only; the pads and the effects keep sounding. */
+    void soltarNotasPresas();
+    void pedirConfirmacaoParaZerarVedizur();
+    /** Empties every channel of the project, keeping the saved scenes; true when the empty setup was saved too. */
+    bool zerarVedizurDoProjeto();
+    /** The save control's action: the current scene, the chain, both maps, the scenes, the audio state, the settings. */
+    void salvarTudo();
+    bool saveFailed() const noexcept { return falhaNaGravacao; }
+
+    belvarion::scenes::LiveScenes& getLiveScenes() noexcept { return *liveScenes; }
+    LiveScenePanel& getLiveScenePanel() noexcept { return *liveScenePanel; }
+    StageSafetyDock& getStageSafetyDock() noexcept { return *stageSafetyDock; }
+    PerformanceDock& getPerformanceDock() noexcept { return *performanceDock; }
+    SceneStrip& getSceneStrip() noexcept { return *sceneStrip; }
+    juce::TextButton& getSaveButton() noexcept { return saveButton; }
 
     /** Message thread. Frees what can be rebuilt when memory runs short. */
     void handleMemoryWarning();
@@ -511,7 +547,9 @@ private:
     PadProcessor* continuousPad() override { return pad; }
     PadSynthProcessor* padSynth() override { return padSynthPointer; }
     bool hostClosing() override { return closing.load(); }
-    // refreshPadPanel: the pad panel brings it. activeSceneIndex and scenePadKey: the live scenes bring them.
+    // refreshPadPanel: the pad panel brings it.
+    int activeSceneIndex() override;
+    bool scenePadKey (int scene, int& key) override;
 
     // MidiSideHost
     bool teardownBegun() override { return teardownHasBegun.load(); }
@@ -555,8 +593,36 @@ private:
     // mappingPage*, mappingPageVisible, refreshMidiMappingPanel and describeCCTarget: the MIDI mapping page brings them.
     // padPanelRefreshState, padPanelRefreshFromProcessor, padPanelSetButtonMarkers and atualizarEtiquetasDoPad: the
     // pad panel brings them. padEditorRefreshFromProcessor: the pad editors bring it.
-    // sceneIsFilled, activeScene, aplicarCena, avisarCenaVazia and the performance panel hooks: the live scenes
-    // bring them.
+    bool sceneIsFilled (int scene) override;
+    int activeScene() override;
+    void aplicarCena (int scene) override;
+    void avisarCenaVazia (int scene) override;
+    bool performancePanelTapFields (BelvarionMidiMapping::TapTempoFields& fields) override;
+    void performancePanelTapped (uint32_t tapMs, int scene, double bpm) override;
+
+    // SceneHost (MainComponentScenes.cpp)
+    belvarion::scenes::SceneEngine* liveEngine() override;
+    belvarion::scenes::ScenePad* scenePad() override;
+    belvarion::scenes::SceneMaster* sceneMaster() override;
+    void agendar (int ms, std::function<void()> fn) override;
+    double agoraMs() override { return juce::Time::getMillisecondCounterHiRes(); }
+    void limparPickups() override;
+    void atualizarPainelDoPad() override { padPanelRefreshState(); }
+    void avancarPedidoDeGravacaoDoSetup() override;
+    void mostrarMasterNoFader (float db) override;
+    void repintarCabecalho() override { repaint(); }
+    void painelAtualizar (const BelvarionLive::Banco& cenas, int ativa) override;
+    void painelSelecionarCenaAtiva (int index) override { liveScenePanel->selecionarCenaAtiva (index); }
+    void painelPrepararVazia (int index) override { liveScenePanel->prepararVazia (index); }
+    void painelSemAlvo() override { liveScenePanel->semAlvo(); }
+    void painelAvisar (const juce::String& text) override { liveScenePanel->avisar (text); }
+    void avisoCurtoDeCenaVazia (int index) override;
+    void confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
+                    const juce::String& cancel, std::function<void()> onConfirm) override;
+
+    /** Builds the scene panels and docks, wires their hooks and fills them (construction). */
+    void setUpLiveScenes();
+    void restaurarCenas();
 
     //==============================================================================
     const bool safeMode;
@@ -701,6 +767,20 @@ private:
     /** MIDI messages the graph player dropped that the log already reported (message thread). */
     uint64_t reportedDroppedMidi = 0;
     juce::uint64 saveRequestGeneration = 0;
+
+    // Live scenes: the bank with its recall machinery, the seams it acts through, the panels and the docks.
+    std::unique_ptr<belvarion::scenes::LiveScenes> liveScenes;
+    std::unique_ptr<belvarion::scenes::VedizurSceneEngine> liveEngineSeam;
+    std::unique_ptr<belvarion::scenes::PadSceneTarget> padSeam;
+    std::unique_ptr<belvarion::scenes::MasterSceneTarget> masterSeam;
+    std::unique_ptr<LiveScenePanel> liveScenePanel;
+    std::unique_ptr<StageSafetyDock> stageSafetyDock;
+    std::unique_ptr<PerformanceDock> performanceDock;
+    std::unique_ptr<SceneStrip> sceneStrip;
+    /** The save control shows failure until a later save-all succeeds. */
+    bool falhaNaGravacao = false;
+    int geracaoDoSalvar = 0;
+    bool avisoDePluginMostrado = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

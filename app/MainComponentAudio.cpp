@@ -125,6 +125,10 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 void MainComponent::agendarGravacaoDoSetup()
 {
+    // A scene recall in progress writes its own values; the chain is not saved half-way through it.
+    if (liveScenes != nullptr && liveScenes->gravacaoDoSetupSuprimida())
+        return;
+
     if (++saveRequestGeneration == 0)
         ++saveRequestGeneration;
 
@@ -135,6 +139,9 @@ void MainComponent::agendarGravacaoDoSetup()
         auto* self = safe.getComponent();
 
         if (self == nullptr || generation == 0 || generation != self->saveRequestGeneration || self->closing)
+            return;
+
+        if (self->liveScenes != nullptr && self->liveScenes->gravacaoDoSetupSuprimida())
             return;
 
         const auto lastMidi = self->midiSide->state().lastMidiActivityMs.load();

@@ -99,6 +99,7 @@ void MainComponent::setUpHeaderNavigation()
 void MainComponent::setUpSaveAndScenesButtons()
 {
     const bool mapWriteFailed = midiSide != nullptr && midiSide->store().pairSaveFailed;
+    falhaNaGravacao = mapWriteFailed;
     savedTextColour = juce::Colour (0xff5fd08au).withAlpha (1.0f);
 
     saveButton.setButtonText (utf8 (mapWriteFailed ? "⚠ FALHOU" : "✓ Salvo"));

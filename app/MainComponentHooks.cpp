@@ -169,10 +169,18 @@ void MainComponent::liveButtonClicked()
             chain.openEditorForSlot (0);
 
         liveButton.setToggleState (true, juce::dontSendNotification);
+
+        // In the desktop shell the Live button shows or hides the scene buttons in the display row.
+        if (liveScenePanel != nullptr)
+            liveScenePanel->setVisible (! liveScenePanel->isVisible());
+
         resized();
         repaint();
         return;
     }
+
+    if (liveScenePanel != nullptr)
+        liveScenePanel->setVisible (on);
 
     if (on)
     {
@@ -256,6 +264,7 @@ void MainComponent::wireHeaderHooks()
         ombrastButton.setToggleState (ombrastEnabled, juce::dontSendNotification);
     };
     scenesButton.onClick = [this] { showScenesPage(); };
+    saveButton.onClick = [this] { salvarTudo(); };
     notesButton.onClick = [this] { toggleNotesDock(); };
     stageButton.onClick = [this] { openInstrumentWorkspace(); };
     moreButton.onClick = [this] { showMoreSheet(); };

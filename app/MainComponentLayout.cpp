@@ -50,7 +50,7 @@ LayoutInput MainComponent::currentLayoutInput()
     in.clearMapConfirmPending = clearMapConfirmPending;
     in.bottomDockShowsNotes = bottomDockShowsNotes;
     in.midiMapToggled = midiMapButton.getToggleState();
-    in.liveScenePanelVisible = false;
+    in.liveScenePanelVisible = liveScenePanel != nullptr && liveScenePanel->isVisible();
     in.editorDocked = dockedEditor != nullptr;
     in.dockedEditorIsLayerEngine = dockedEditorIsLayerEngine;
 
@@ -106,11 +106,12 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::programDisplay: return &programDisplay;
         case Control::masterMeter: return masterMeter.get();
 
+        case Control::liveScenePanel: return liveScenePanel.get();
+        case Control::performanceDock: return performanceDock.get();
+        case Control::sceneStrip: return sceneStrip.get();
+
         // The docks, sheets and the other pages are not held by this window.
         case Control::midiLearnPanel:
-        case Control::liveScenePanel:
-        case Control::sceneStrip:
-        case Control::performanceDock:
         case Control::channelFxDock:
         case Control::channelFxSheet:
         case Control::moreSheet:
@@ -291,8 +292,16 @@ void MainComponent::layoutSafetyDock()
     context.headerHeight = layout.headerHeight;
     context.pageCover = librariesPage != nullptr && librariesPage->isVisible();
 
-    // A tooltip is transient and never moves the dock.
-    safetyDockPlacement = placeSafetyDock (context, componentProbe (*this, { &tooltipWindow }));
+    // A tooltip is transient and never moves the dock; the dock never hides behind itself.
+    safetyDockPlacement = placeSafetyDock (context, componentProbe (*this, { &tooltipWindow, stageSafetyDock.get() }));
+
+    if (stageSafetyDock != nullptr)
+    {
+        stageSafetyDock->setBounds (safetyDockPlacement.bounds);
+        stageSafetyDock->setVisible (safetyDockPlacement.visible && ! safetyDockPlacement.bounds.isEmpty());
+        if (getIndexOfChildComponent (stageSafetyDock.get()) != getNumChildComponents() - 1)
+            stageSafetyDock->toFront (false);
+    }
 }
 
 void MainComponent::refreshRailActive()

@@ -378,7 +378,8 @@ namespace
         l[Control::undoButton].bounds = undo;
         l[Control::redoButton].bounds = redo;
 
-        const bool undoVisible = l.desktopShell && ! mapping && ! in.padEditorOpen;
+        // The scene buttons take the whole display row while they show.
+        const bool undoVisible = l.desktopShell && ! mapping && ! in.padEditorOpen && ! in.liveScenePanelVisible;
         l[Control::undoButton].visible = undoVisible;
         l[Control::redoButton].visible = undoVisible;
 

@@ -5,26 +5,6 @@
 namespace belvarion::mainlayout
 {
 
-SafetyDockParts safetyDockParts (int w, int h)
-{
-    w = std::max (0, w);
-    h = std::max (0, h);
-    const int o = std::min (h, 44);
-
-    if (w < 64)
-        return { Rect (0, (h - o) / 2, w, o), {} };
-
-    if (w < 190)
-    {
-        if (h >= o + 34)
-            return { Rect (0, 0, w, o), Rect (0, o + 6, w, std::max (0, std::min (h - o, 50) - 6)) };
-
-        return { Rect (0, (h - o) / 2, w, o), {} };
-    }
-
-    return { Rect (w - 88, (h - o) / 2, 88, o), Rect (w - 190, (h - o) / 2, 96, o) };
-}
-
 SafetyDockParts safetyDockPartsAt (Rect dock)
 {
     auto parts = safetyDockParts (dock.getWidth(), dock.getHeight());

@@ -8,6 +8,8 @@
 // The rules are plain functions over a probe that tells which control lies under a rectangle, so they can be
 // checked with fake controls; `safetyDockControlAt` is the probe over the real component tree.
 
+#include "scenes/SafetyDockParts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -23,13 +25,8 @@ using Rect = juce::Rectangle<int>;
 
 /** The dock's two buttons for a dock of a size, in the dock's own coordinates; `release` is empty when the dock
     has room for PANIC only. The dock lays its buttons out by the same rule. */
-struct SafetyDockParts
-{
-    Rect panic;
-    Rect release;
-};
-
-SafetyDockParts safetyDockParts (int width, int height);
+using belvarion::scenes::SafetyDockParts;
+using belvarion::scenes::safetyDockParts;
 
 /** The parts of a dock standing at `dock`, in its parent's coordinates. */
 SafetyDockParts safetyDockPartsAt (Rect dock);

@@ -4,6 +4,8 @@
 // window's status pill on that device.
 
 #include "app/AppPaths.h"
+#include "app/MainComponent.h"
+#include "engine/state/VedizurProcessor.h"
 #include "app/BootRecovery.h"
 #include "app/MainLayout.h"
 #include "ui/look/DeviceInfoBar.h"
@@ -437,4 +439,44 @@ TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)
 
     app.sendSignal (SIGTERM);
     EXPECT_TRUE (app.waitForExit (8000));
+}
+
+TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReappliedAfterARestart)
+{
+    saveJackSetup();
+
+    // Recorded and recalled by a main component on the JACK device in this process.
+    {
+        BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
+        MainComponent mc (false, &gate);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        auto* engine = mc.getSolmeaLive();
+        auto* volume = dynamic_cast<juce::RangedAudioParameter*> (engine->getParameters()[0]);
+        ASSERT_NE (volume, nullptr);
+
+        volume->setValueNotifyingHost (0.2f);
+        ASSERT_EQ (mc.capturarCena (0), BelvarionLive::Resultado::Ok);
+        volume->setValueNotifyingHost (0.8f);
+        ASSERT_EQ (mc.capturarCena (1), BelvarionLive::Resultado::Ok);
+        ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
+        pumpUntil ([&] { return std::abs (volume->getValue() - 0.2f) < 1e-4f; }, 3000);
+        EXPECT_NEAR (volume->getValue(), 0.2f, 1e-4f);
+        mc.beginOwnerTeardown();
+    }
+
+    const auto scenesFile = belvarionSettingsFile().getSiblingFile ("live-scenes.xml");
+    ASSERT_TRUE (scenesFile.loadFileAsString().contains ("active=\"0\""));
+
+    setEnv ("BELVARION_SELFTEST", "restore");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "6");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("LIVE: cena 1 aplicada", startTimeoutMs + runTimeoutMs, &lines))
+        << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForExit (30000));
+    lines.addArray (app.readRemainingLines (1000));
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_FALSE (contains (lines, "LIVE: cena ativa do startup nao reconciliada"));
+    EXPECT_FALSE (contains (lines, "LIVE: cena 2 aplicada")) << "only the saved active scene comes back";
 }

@@ -25,13 +25,14 @@ TEST (MainComponentLibraries, OnePageOverTheWholeComponentClosedThroughThePosted
     EXPECT_EQ (page->getBounds(), mc.getLocalBounds());
     EXPECT_TRUE (page->isVisible());
 
-    // In front of everything else. Only the tooltip window and the stage notice lie above it: the framework keeps
-    // always-on-top children there, so that the page's own tips and a stage notice show over the page (the notice
-    // takes no clicks).
+    // In front of everything else. Only the tooltip window, the stage notice and the stage-safety dock lie above
+    // it: the framework keeps always-on-top children there, so that the page's own tips, a stage notice and PANIC
+    // stay reachable over the page (the notice takes no clicks).
     for (int i = mc.getIndexOfChildComponent (page) + 1; i < mc.getNumChildComponents(); ++i)
         EXPECT_TRUE (dynamic_cast<juce::TooltipWindow*> (mc.getChildComponent (i)) != nullptr
-                     || dynamic_cast<StageToast*> (mc.getChildComponent (i)) != nullptr)
-            << "in front of everything else but the tooltip window and the stage notice";
+                     || dynamic_cast<StageToast*> (mc.getChildComponent (i)) != nullptr
+                     || dynamic_cast<StageSafetyDock*> (mc.getChildComponent (i)) != nullptr)
+            << "in front of everything else but the tooltip window, the stage notice and the safety dock";
 
     mc.showLibraries();
     EXPECT_EQ (mc.getLibrariesPage(), page) << "an open page is kept";

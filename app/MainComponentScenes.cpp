@@ -1,0 +1,419 @@
+// The main window's side of the live scenes: the seams the scene bank acts through, the buttons panel, the
+// stage-safety dock and the note monitor with their hooks, the keys, MIDI actions and tap tempo that reach the
+// scenes, the stage actions and the save-all control.
+
+#include "app/MainComponent.h"
+#include "app/BelvarionApplication.h"
+#include "app/AppPaths.h"
+#include "audio/fx/MasterProcessor.h"
+#include "engine/state/VedizurProcessor.h"
+#include "pads/PadProcessor.h"
+#include "pads/PadSynthProcessor.h"
+
+using BelvarionLive::Resultado;
+
+namespace
+{
+    juce::String scenesUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+}
+
+//==============================================================================
+void MainComponent::setUpLiveScenes()
+{
+    const auto settingsFile = belvarionSettingsFile();
+    liveScenes = std::make_unique<belvarion::scenes::LiveScenes> (static_cast<belvarion::scenes::SceneHost&> (*this),
+                                                                  belvarion::scenes::arquivoDeCenasAoLadoDe (settingsFile),
+                                                                  belvarion::scenes::pastaDePaginasAoLadoDe (settingsFile));
+    liveScenePanel = std::make_unique<LiveScenePanel>();
+    stageSafetyDock = std::make_unique<StageSafetyDock>();
+    performanceDock = std::make_unique<PerformanceDock> (pianoVisualState);
+    sceneStrip = std::make_unique<SceneStrip>();
+}
+
+void MainComponent::restaurarCenas()
+{
+    liveScenes->restaurarCenas (appProperties.getUserSettings());
+
+    auto& panel = *liveScenePanel;
+    panel.aoCarregar = [this] (int index)
+    {
+        const auto r = aplicarCena (index, 0, false);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        return r;
+    };
+    panel.aoGravar = [this] (int index)
+    {
+        const auto r = capturarCena (index);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        return r;
+    };
+    panel.aoRenomear = [this] (int index, juce::String name) { renomearCena (index, name); };
+    panel.aoApagar = [this] (int index) { apagarCena (index); };
+    panel.aoAtualizar = [this] (const BelvarionLive::Cena* cenas, int ativa)
+    {
+        if (sceneStrip != nullptr)
+            sceneStrip->atualizar (cenas, ativa);
+    };
+
+    sceneStrip->aoEscolherCena = [this] (int index)
+    {
+        const auto r = aplicarCena (index, 0, false);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        return r;
+    };
+    sceneStrip->aoAbrirPagina = [this] { showScenesPage(); };
+    addChildComponent (*sceneStrip);
+    addChildComponent (panel);
+
+    auto& dock = *stageSafetyDock;
+    dock.onPanic = [this]
+    {
+        juce::Logger::writeToLog ("PANIC: botao fixo");
+        performGlobalPanic (false);
+    };
+    dock.onReleaseNotes = [this] { soltarNotasPresas(); };
+    dock.onTick = [this]
+    {
+        if (safetyDockReady)
+            layoutSafetyDock();
+    };
+    addChildComponent (dock);
+
+    performanceDock->onShowEffects = [this] { showChannelEffectsInDock(); };
+    performanceDock->onShowStagePanel = [this] { openInstrumentWorkspace(); };
+    addChildComponent (*performanceDock);
+
+    painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+}
+
+VedizurProcessor* MainComponent::getSolmeaLive() const
+{
+    return chain.getSolmeaLive();
+}
+
+//==============================================================================
+Resultado MainComponent::aplicarCena (int index, int tentativa, bool esperandoMotor)
+{
+    return liveScenes->aplicarCena (index, tentativa, esperandoMotor);
+}
+
+Resultado MainComponent::aplicarCenaGravada (int index)
+{
+    const auto r = liveScenes->aplicarCenaGravada (index);
+    painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+    return r;
+}
+
+Resultado MainComponent::capturarCena (int index) { return liveScenes->capturarCena (index); }
+void MainComponent::apagarCena (int index) { liveScenes->apagarCena (index); }
+void MainComponent::renomearCena (int index, const juce::String& name) { liveScenes->renomearCena (index, name); }
+
+void MainComponent::atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details)
+{
+    liveScenes->atualizarMetadadosDaCena (index, details);
+}
+
+bool MainComponent::salvarCenas() { return liveScenes->salvarCenas(); }
+
+// The keys 1 to 8, the arrows and the MIDI scene actions.
+void MainComponent::aplicarCena (int scene)
+{
+    if (! juce::isPositiveAndBelow (scene, BelvarionLive::numCenas))
+        return;
+
+    aplicarCena (scene, 0, false);
+    painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+}
+
+void MainComponent::avisarCenaVazia (int scene)
+{
+    liveScenes->avisarCenaVazia (scene);
+}
+
+bool MainComponent::sceneIsFilled (int scene)
+{
+    return liveScenes != nullptr && juce::isPositiveAndBelow (scene, BelvarionLive::numCenas)
+           && liveScenes->cenas[(size_t) scene].filled;
+}
+
+int MainComponent::activeScene() { return liveScenes != nullptr ? liveScenes->cenaAtiva : -1; }
+int MainComponent::activeSceneIndex() { return activeScene(); }
+
+bool MainComponent::scenePadKey (int scene, int& key)
+{
+    if (! sceneIsFilled (scene))
+        return false;
+
+    key = liveScenes->cenas[(size_t) scene].padKey;
+    return true;
+}
+
+bool MainComponent::performancePanelTapFields (BelvarionMidiMapping::TapTempoFields& fields)
+{
+    if (liveScenes == nullptr)
+        return false;
+
+    fields.hasPreviousTap = liveScenes->temUltimoToque;
+    fields.previousTapMs = liveScenes->ultimoToqueMs;
+    fields.activeScene = liveScenes->cenaAtiva;
+    return true;
+}
+
+void MainComponent::performancePanelTapped (uint32_t tapMs, int, double)
+{
+    // The same rule as the scenes' own tap: 200 to 2000 ms after the previous tap sets the active scene's tempo.
+    liveScenes->tocarTempo (tapMs);
+}
+
+//==============================================================================
+belvarion::scenes::SceneEngine* MainComponent::liveEngine()
+{
+    // Built afresh for every operation: a slot's engine may have been replaced since the last one.
+    auto* engine = getSolmeaLive();
+    liveEngineSeam.reset();
+
+    if (engine != nullptr)
+        liveEngineSeam = std::make_unique<belvarion::scenes::VedizurSceneEngine> (*engine);
+
+    return liveEngineSeam.get();
+}
+
+belvarion::scenes::ScenePad* MainComponent::scenePad()
+{
+    if (pad == nullptr)
+        return nullptr;
+
+    if (padSeam == nullptr)
+        padSeam = std::make_unique<belvarion::scenes::PadSceneTarget> (*pad);
+
+    return padSeam.get();
+}
+
+belvarion::scenes::SceneMaster* MainComponent::sceneMaster()
+{
+    if (master == nullptr)
+        return nullptr;
+
+    if (masterSeam == nullptr)
+        masterSeam = std::make_unique<belvarion::scenes::MasterSceneTarget> (*master);
+
+    return masterSeam.get();
+}
+
+void MainComponent::agendar (int ms, std::function<void()> fn)
+{
+    auto run = [safe = juce::Component::SafePointer<MainComponent> (this), fn = std::move (fn)]
+    {
+        if (auto* self = safe.getComponent(); self != nullptr && ! self->closing.load())
+            fn();
+    };
+
+    if (ms <= 0)
+        juce::MessageManager::callAsync (std::move (run));
+    else
+        juce::Timer::callAfterDelay (ms, std::move (run));
+}
+
+void MainComponent::limparPickups()
+{
+    if (midiSide != nullptr)
+        midiSide->routes().clearPickups();
+}
+
+void MainComponent::avancarPedidoDeGravacaoDoSetup()
+{
+    if (++saveRequestGeneration == 0)
+        ++saveRequestGeneration;
+}
+
+void MainComponent::mostrarMasterNoFader (float db)
+{
+    masterSlider.setValue (db, juce::dontSendNotification);
+}
+
+void MainComponent::painelAtualizar (const BelvarionLive::Banco& cenas, int ativa)
+{
+    if (liveScenePanel != nullptr)
+        liveScenePanel->atualizar (cenas.data(), ativa);
+}
+
+void MainComponent::avisoCurtoDeCenaVazia (int index)
+{
+    showStageNotice ("Cena " + juce::String (index + 1) + " vazia");
+}
+
+void MainComponent::confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
+                               const juce::String& cancel, std::function<void()> onConfirm)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message, ok, cancel, this,
+                                        juce::ModalCallbackFunction::create (
+                                            [safe = juce::Component::SafePointer<MainComponent> (this),
+                                             onConfirm = std::move (onConfirm)] (int result)
+    {
+        if (safe.getComponent() != nullptr && result == 1 && onConfirm != nullptr)
+            onConfirm();
+    }));
+}
+
+//==============================================================================
+void MainComponent::soltarNotasPresas()
+{
+    if (auto* engine = liveEngine())
+        engine->injectAllNotesOff();
+
+    juce::Logger::writeToLog ("PANIC: notas soltas pelo botao fixo (Soltar notas)");
+}
+
+void MainComponent::pedirConfirmacaoParaZerarVedizur()
+{
+    confirmar ("Zerar todos os timbres",
+               scenesUtf8 ("Isso remove os timbres e plugins dos canais e deixa todos os faders no fundo.\n\n"
+                           "As cenas que já foram salvas não serão apagadas."),
+               "Zerar", "Cancelar", [this]
+    {
+        juce::Timer::callAfterDelay (20, [safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (auto* self = safe.getComponent())
+                self->liveScenePanel->avisar (self->zerarVedizurDoProjeto() ? "VEDIZUR ZERADOS - CENAS SALVAS PRESERVADAS"
+                                                                            : "NAO FOI POSSIVEL ZERAR COM SEGURANCA");
+        });
+    });
+}
+
+bool MainComponent::zerarVedizurDoProjeto()
+{
+    auto* engine = liveEngine();
+
+    if (engine == nullptr)
+        return false;
+
+    auto& s = *liveScenes;
+    const int oldPos = s.setlist.pos, oldActive = s.cenaAtiva, oldPrepared = s.cenaVaziaPreparada;
+    s.setlist.pos = s.cenaAtiva = s.cenaVaziaPreparada = -1;
+
+    if (! s.salvarCenas())
+    {
+        s.setlist.pos = oldPos;
+        s.cenaAtiva = oldActive;
+        s.cenaVaziaPreparada = oldPrepared;
+        return false;
+    }
+
+    s.iniciarNovoPedido();
+    s.limparMotorLiveParaPaginaVazia (*engine);
+
+    if (padSynthPointer != nullptr)
+    {
+        padSynthRequestPanic();
+        padSynthSetEngineEnabled (false);
+    }
+
+    resetMidiTransportState (false);
+    liveScenePanel->semAlvo();
+    painelAtualizar (s.cenas, s.cenaAtiva);
+    repaint();
+
+    const bool ok = chain.saveChainState();
+    s.agendarFimDaSupressaoDeGravacaoDaCena (s.geracaoDeCena);
+    juce::Logger::writeToLog (ok ? "LIVE: todos os timbres e canais foram zerados"
+                                 : "LIVE: timbres zerados, mas o setup vazio NAO foi gravado");
+    return ok;
+}
+
+//==============================================================================
+void MainComponent::salvarTudo()
+{
+    auto& s = *liveScenes;
+    int scene = -1;
+
+    if (juce::isPositiveAndBelow (s.cenaVaziaPreparada, BelvarionLive::numCenas) && ! s.cenas[(size_t) s.cenaVaziaPreparada].filled)
+        scene = s.cenaVaziaPreparada;
+    else if (juce::isPositiveAndBelow (s.cenaAtiva, BelvarionLive::numCenas) && s.cenas[(size_t) s.cenaAtiva].filled)
+        scene = s.cenaAtiva;
+
+    bool sceneFailed = false;
+
+    if (scene >= 0)
+    {
+        const auto r = capturarCena (scene);
+        painelAtualizar (s.cenas, s.cenaAtiva);
+
+        if (r != Resultado::Ok)
+        {
+            sceneFailed = true;
+            liveScenePanel->avisar (r == Resultado::MotorIndisponivel ? scenesUtf8 ("MOTOR INICIANDO… TOQUE SALVAR DE NOVO")
+                                    : r == Resultado::Carregando     ? scenesUtf8 ("CARREGANDO TIMBRE… TOQUE SALVAR DE NOVO")
+                                                                     : BelvarionLive::avisoDoResultado (r, scene));
+        }
+    }
+
+    const bool chainSaved = chain.saveChainState();
+    const bool mapsSaved = midiSide->store().saveMidiMapPair();
+    const bool scenesSaved = s.salvarCenas();
+    audioDeviceHost.saveAudioStateNow();
+    auto* settings = appProperties.getUserSettings();
+    const bool settingsSaved = settings == nullptr || settings->saveIfNeeded();
+
+    const auto& store = midiSide->store();
+    const bool ccFailed = ! mapsSaved && ! store.ccFutureProtected;
+    const bool noteFailed = ! mapsSaved && ! store.noteFutureProtected;
+
+    bool scenesFailed = false;
+
+    if (! scenesSaved)
+    {
+        if (! s.gravacaoDeCenasBloqueada)
+        {
+            scenesFailed = true;
+        }
+        else
+        {
+            std::unique_ptr<juce::XmlElement> doc;
+            scenesFailed = belvarion::scenes::lerDocumentoDeCenas (s.arquivoDeCenas(), doc)
+                           == belvarion::scenes::EstadoDoArquivoDeCenas::danificado;
+        }
+    }
+
+    const bool failed = sceneFailed || ! chainSaved || ! settingsSaved || ccFailed || noteFailed || scenesFailed;
+    falhaNaGravacao = failed;
+
+    const auto savedColour = juce::Colour (0xff5fd08a);
+    saveButton.setButtonText (scenesUtf8 (failed ? "⚠ FALHOU" : "✓ Salvo!"));
+    saveButton.setColour (juce::TextButton::textColourOffId, failed ? juce::Colour (0xffff5a6e) : savedColour);
+
+    if (failed)
+    {
+        juce::String line ("SALVAR: falhou em ");
+
+        if (sceneFailed) line << "cena atual ";
+        if (! chainSaved) line << "setup ";
+        if (ccFailed) line << "mapa de CCs ";
+        if (noteFailed) line << "mapa de notas ";
+        if (scenesFailed) line << "cenas ";
+        if (! settingsSaved) line << scenesUtf8 ("config de áudio");
+
+        juce::Logger::writeToLog (line);
+    }
+
+    if (! chain.failedStateCaptures.isEmpty() && ! avisoDePluginMostrado)
+    {
+        avisoDePluginMostrado = true;
+        showNotice ({ scenesUtf8 ("Ajustes de plugin não guardados"),
+                      "O setup foi salvo, mas " + chain.failedStateCaptures.joinIntoString (", ")
+                          + scenesUtf8 (" não entregou os ajustes internos.\n\nEsse plugin vai reabrir no estado padrão. "
+                                        "O resto do setup está guardado normalmente.") });
+    }
+
+    const int g = ++geracaoDoSalvar;
+
+    juce::Timer::callAfterDelay (failed ? 3000 : 1400, [safe = juce::Component::SafePointer<MainComponent> (this), g, savedColour]
+    {
+        auto* self = safe.getComponent();
+
+        if (self == nullptr || self->geracaoDoSalvar != g || self->falhaNaGravacao)
+            return;
+
+        self->saveButton.setButtonText (scenesUtf8 ("✓ Salvo"));
+        self->saveButton.setColour (juce::TextButton::textColourOffId, savedColour);
+    });
+}

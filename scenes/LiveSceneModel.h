@@ -1,0 +1,119 @@
+#pragma once
+
+// The ten live scenes, the service setlist and the result codes every scene operation returns, with their XML
+// form in "live-scenes.xml". Plain values; message thread only (the records are never touched from the audio or
+// MIDI threads).
+//
+// The reader never trusts the file: every text is cut to its length, every number is clamped to its range, and a
+// number that is not finite ("nan", "inf") counts as missing, so that a damaged value can never slip past a clamp
+// and reach a glide or a parameter.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace BelvarionLive
+{
+
+constexpr int numCenas = 10;
+constexpr int numCamadas = 14;
+constexpr int maxSetlist = 64;
+
+/** One layer row of a scene: the mixer values of one of the layer engine's 14 layers. */
+struct Camada
+{
+    bool on = true;
+    bool mute = false;
+    bool solo = false;
+    float vol = 2.0f / 3.0f;
+    int transp = 0;
+    int oct = 0;
+    float send = 0.0f;
+    juce::String timbre;
+};
+
+/** One scene. An empty slot keeps only its details. */
+struct Cena
+{
+    bool filled = false;
+    juce::String name;
+    juce::String savedAt;
+    juce::String song;
+    juce::String key { "C" };
+    juce::String meter { "4/4" };
+    juce::String section { "Cena" };
+    double bpm = 120.0;
+    double duration = 0.0;
+    double transition = 0.35;
+    juce::String idDeEstadoDoMotor;
+    std::array<Camada, numCamadas> camadas {};
+
+    bool temLive = false;
+    float liveGain = 1.0f;
+    int liveGtransp = 0;
+    float liveRvbReturn = 0.72f;
+
+    bool temMaster = false;
+    float masterDb = 0.0f;
+    bool temAutoEq = false;
+    bool masterAutoEq = false;
+    bool temPunch = false;
+    bool masterPunch = true;
+
+    int padKey = -1;
+    float padGain = 0.9f;
+    float padCutoff = 1.0f;
+};
+
+using Banco = std::array<Cena, numCenas>;
+
+struct Setlist
+{
+    juce::String name { "Dezav atual" };
+    std::array<int, maxSetlist> entradas {};
+    int size = 0;
+    int pos = -1;
+};
+
+enum class Resultado : int
+{
+    Ok = 0,
+    Vazia = 1,
+    Carregando = 2,
+    NaoGravou = 3,
+    MotorIndisponivel = 4,
+    PaginaAusente = 5
+};
+
+/** The on-screen notice of a result for scene `index` (numbered index + 1); empty for Ok and unknown values. */
+juce::String avisoDoResultado (Resultado resultado, int index);
+
+/** 64 hexadecimal digits (either case). */
+bool idDeEstadoDoMotorValido (const juce::String& text);
+
+void escreverCena (juce::XmlElement& parent, const Cena& cena, int index);
+/** Reads one SCENE element over what the record holds (missing attributes keep the current value). */
+void lerCena (const juce::XmlElement& element, Cena& cena, bool migrarOitavaDoPad);
+void escreverSetlist (juce::XmlElement& parent, const Setlist& setlist);
+void lerSetlist (const juce::XmlElement& root, Setlist& setlist);
+
+/** The details a panel may edit, taken within their limits (empty key, meter and section get their defaults). */
+void aplicarDetalhes (Cena& target, const Cena& details);
+
+/** First setlist position holding the scene, or -1. */
+int primeiraPosicaoNoSetlist (const Setlist& setlist, int scene);
+
+/** Takes every position holding the scene out of the setlist, last to first, keeping `pos` on the entry it
+    pointed at (or the new last one; -1 once empty). */
+void removerDoSetlist (Setlist& setlist, int scene);
+
+/** The tempo of two taps `intervalMs` apart (200 to 2000 ms), within 30..300; 0 when the interval is out of range. */
+double bpmDoToque (juce::uint32 intervalMs);
+
+/** Local time as ISO 8601 with milliseconds and the time-zone offset. */
+juce::String carimboDeHora (juce::Time time);
+
+/** A number attribute that is present, parses and is finite; false leaves `value` alone. */
+bool lerNumero (const juce::XmlElement& element, const juce::String& name, double& value);
+
+} // namespace BelvarionLive

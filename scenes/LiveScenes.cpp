@@ -1,0 +1,1051 @@
+#include "scenes/LiveScenes.h"
+
+#include <cmath>
+
+namespace belvarion::scenes
+{
+
+using BelvarionLive::Cena;
+using BelvarionLive::Resultado;
+using BelvarionLive::numCamadas;
+using BelvarionLive::numCenas;
+
+namespace
+{
+    juce::String cenasUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    juce::String layerParam (const char* name, int layer) { return juce::String (name) + juce::String (layer); }
+    void cenasLog (const juce::String& line) { juce::Logger::writeToLog (line); }
+
+    constexpr int retryMs = 250;
+    constexpr int maxRetries = 119;
+    constexpr int glideFrameMs = 16;
+
+    bool readyForPage (SceneEngine& e) { return ! e.isBusyLoading() && ! e.restoreLoadInFlight(); }
+}
+
+LiveScenes::LiveScenes (SceneHost& h, juce::File file, juce::File pagesFolder)
+    : host (h), scenesFile (std::move (file)), paginasDeCena (std::move (pagesFolder))
+{
+}
+
+LiveScenes::~LiveScenes()
+{
+    encerrando = true;
+    vivo.reset();
+}
+
+//==============================================================================
+void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
+{
+    std::unique_ptr<juce::XmlElement> doc;
+    const auto state = lerDocumentoDeCenas (scenesFile, doc);
+    const bool unreadable = state == EstadoDoArquivoDeCenas::danificado;
+
+    if (unreadable)
+        copiaDoArquivoIlegivel = guardarCopiaDeArquivoIlegivel (scenesFile, "LIVE (cenas)");
+
+    bool fromSettings = false;
+
+    if (doc == nullptr && legacySettings != nullptr)
+    {
+        if (auto legacy = juce::parseXML (legacySettings->getValue ("liveScenes")); legacy != nullptr
+                                                                                   && legacy->hasTagName ("LIVESCENES"))
+        {
+            doc = std::move (legacy);
+            fromSettings = true;
+        }
+    }
+
+    if (doc == nullptr)
+    {
+        if (unreadable)
+        {
+            gravacaoDeCenasBloqueada = true;
+            cenasLog ("LIVE: arquivo de cenas ILEGIVEL; gravacao bloqueada para preservar o original");
+        }
+
+        return;
+    }
+
+    const int schema = doc->getIntAttribute ("schema", 1);
+
+    if (schema >= 4)
+    {
+        gravacaoDeCenasBloqueada = true;
+        cenasLog ("LIVE: arquivo de cenas e de uma versao mais nova (schema " + doc->getStringAttribute ("schema")
+                  + "); leitura e gravacao suspensas");
+        return;
+    }
+
+    gravacaoDeCenasBloqueada = false;
+    const int active = doc->getIntAttribute ("active", -1);
+    cenaAtiva = active < 0 ? -1 : juce::jmin (active, 9);
+
+    bool octaveChanged = false;
+
+    for (auto* e : doc->getChildWithTagNameIterator ("SCENE"))
+    {
+        const int index = e->getIntAttribute ("index", -1);
+
+        if (! juce::isPositiveAndBelow (index, numCenas))
+            continue;
+
+        auto& c = cenas[(size_t) index];
+        std::array<int, numCamadas> before {};
+
+        for (int l = 0; l < numCamadas; ++l)
+            before[(size_t) l] = c.camadas[(size_t) l].oct;
+
+        BelvarionLive::lerCena (*e, c, schema != 3);
+
+        for (int l = 0; l < numCamadas; ++l)
+            octaveChanged = octaveChanged || before[(size_t) l] != c.camadas[(size_t) l].oct;
+    }
+
+    BelvarionLive::lerSetlist (*doc, setlist);
+
+    if (octaveChanged && ! salvarCenas())
+        cenasLog ("LIVE: migracao da oitava do Pad Solmea sera repetida na proxima abertura");
+
+    if (cenaAtiva >= 0 && ! cenas[(size_t) cenaAtiva].filled)
+        cenaAtiva = -1;
+
+    if (fromSettings)
+    {
+        if (salvarCenas())
+        {
+            legacySettings->removeValue ("liveScenes");
+            legacySettings->removeValue ("liveSceneActive");
+            cenasLog ("LIVE: cenas migradas para " + scenesFile.getFileName());
+        }
+        else
+        {
+            cenasLog ("LIVE: migracao adiada, as cenas continuam no setup");
+        }
+    }
+
+    if (juce::isPositiveAndBelow (cenaAtiva, numCenas) && cenas[(size_t) cenaAtiva].filled)
+    {
+        cenaPendenteDoStartup = cenaAtiva;
+        cenaAtiva = -1;
+    }
+}
+
+bool LiveScenes::salvarCenas()
+{
+    if (gravacaoDeCenasBloqueada)
+    {
+        cenasLog ("LIVE: gravacao ignorada, o arquivo de cenas em disco e de uma versao mais nova ou esta ilegivel");
+        return false;
+    }
+
+    const auto doc = documentoDeCenas (cenas, setlist, cenaAtiva);
+
+    if (! gravarDocumentoDeCenas (scenesFile, *doc))
+    {
+        cenasLog ("LIVE: FALHA ao gravar " + scenesFile.getFullPathName());
+        return false;
+    }
+
+    return true;
+}
+
+LiveScenes::Alerta LiveScenes::alertaDeVersaoFutura (bool ccMapProtected, bool noteMapProtected) const
+{
+    juce::StringArray items;
+    bool damaged = false;
+
+    if (ccMapProtected)
+        items.add ("os mapeamentos de knobs/faders");
+
+    if (noteMapProtected)
+        items.add ("os mapeamentos de teclas");
+
+    if (gravacaoDeCenasBloqueada)
+    {
+        std::unique_ptr<juce::XmlElement> doc;
+        damaged = lerDocumentoDeCenas (scenesFile, doc) == EstadoDoArquivoDeCenas::danificado;
+        items.add (damaged ? "as 10 cenas do Live Mode (arquivo danificado)" : "as 10 cenas do Live Mode");
+    }
+
+    if (items.isEmpty())
+        return {};
+
+    const auto lead = cenasUtf8 ("Esta versão do Belvarion não consegue ler ") + items.joinIntoString (", ");
+
+    if (damaged)
+    {
+        // The copy kept beside the original is named by the shared rule of the damaged-file copies.
+        const auto copy = copiaDoArquivoIlegivel.isNotEmpty() ? copiaDoArquivoIlegivel
+                                                               : scenesFile.getFileName() + ".corrupt-…";
+        return { "Arquivo de cenas protegido",
+                 lead + cenasUtf8 (".\n\nO arquivo original foi preservado e o Belvarion bloqueou novas gravações de "
+                                   "cenas para não substituí-lo por um banco vazio. Guarde o original e, se existir, "
+                                   "a cópia ")
+                     + copy + cenasUtf8 (" para recuperação.") };
+    }
+
+    return { cenasUtf8 ("Arquivo de uma versão mais nova"),
+             lead + cenasUtf8 (".\n\nEles foram gravados por uma versão mais recente. Nada foi apagado — o app apenas "
+                               "não vai usá-los nem gravá-los, para não destruir o que está lá.\n\nAtualize o "
+                               "Belvarion para voltar a usá-los.") };
+}
+
+//==============================================================================
+int LiveScenes::iniciarNovoPedido()
+{
+    ++geracaoDeCena;
+    cenaPendenteDoStartup = -1;
+    geracaoComGravacaoSuprimida = geracaoDeCena;
+    host.avancarPedidoDeGravacaoDoSetup();
+    return geracaoDeCena;
+}
+
+void LiveScenes::agendarFimDaSupressaoDeGravacaoDaCena (int generation)
+{
+    host.agendar (0, [weak = weakSelf(), this, generation]
+    {
+        if (weak.lock() == nullptr)
+            return;
+
+        if (geracaoDeCena == generation && geracaoComGravacaoSuprimida == generation)
+            geracaoComGravacaoSuprimida = -1;
+    });
+}
+
+void LiveScenes::agendarNovaTentativa (int index, int tentativa, bool wait, int g)
+{
+    const int n = index + 1;
+
+    if (tentativa <= maxRetries)
+    {
+        host.agendar (retryMs, [weak = weakSelf(), this, index, tentativa, wait, g]
+        {
+            if (weak.lock() == nullptr || geracaoDeCena != g)
+                return;
+
+            const auto r = aplicarCena (index, tentativa + 1, wait);
+
+            if (r == Resultado::Carregando)
+                return;
+
+            host.painelAtualizar (cenas, cenaAtiva);
+
+            if (r != Resultado::Ok && r != Resultado::Vazia)
+                host.painelAvisar (BelvarionLive::avisoDoResultado (r, index));
+        });
+        return;
+    }
+
+    cenasLog ("LIVE: cena " + juce::String (n) + " desistiu, timbre ainda carregando");
+    host.painelAvisar (cenasUtf8 ("TIMBRE DEMOROU — TOQUE NA CENA DE NOVO"));
+
+    if (cenaAtiva < 0)
+    {
+        host.painelAtualizar (cenas, -1);
+        agendarFimDaSupressaoDeGravacaoDaCena (g);
+    }
+    else if (cenaAtiva == index || ! cenas[(size_t) cenaAtiva].filled)
+    {
+        agendarFimDaSupressaoDeGravacaoDaCena (g);
+    }
+    else
+    {
+        agendarRollback (cenaAtiva, g, true);
+    }
+}
+
+void LiveScenes::agendarRollback (int previous, int g, bool refreshAfter)
+{
+    host.agendar (0, [weak = weakSelf(), this, previous, g, refreshAfter]
+    {
+        if (weak.lock() == nullptr || geracaoDeCena != g)
+            return;
+
+        const auto r = aplicarCena (previous, 0, false);
+
+        if (refreshAfter && (r == Resultado::Ok || r == Resultado::Vazia))
+            host.painelAtualizar (cenas, cenaAtiva);
+    });
+}
+
+Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor)
+{
+    if (! juce::isPositiveAndBelow (index, numCenas))
+        return Resultado::MotorIndisponivel;
+
+    const int n = index + 1;
+    const int g = tentativa == 0 ? iniciarNovoPedido() : geracaoDeCena;
+    auto* engine = host.liveEngine();
+
+    if (engine == nullptr)
+    {
+        agendarFimDaSupressaoDeGravacaoDaCena (g);
+        return Resultado::MotorIndisponivel;
+    }
+
+    if (tentativa == 0)
+        capturarInicioDaTransicao (*engine, g);
+
+    const auto& cena = cenas[(size_t) index];
+    bool goToValues = false, goToEmpty = false;
+
+    if (esperandoMotor)
+    {
+        if (! readyForPage (*engine))
+        {
+            agendarNovaTentativa (index, tentativa, true, g);
+            return Resultado::Carregando;
+        }
+
+        goToValues = cena.filled;
+        goToEmpty = ! cena.filled;
+    }
+
+    if (! goToValues && ! goToEmpty)
+    {
+        if (index != cenaAtiva && juce::isPositiveAndBelow (cenaAtiva, numCenas) && cenas[(size_t) cenaAtiva].filled
+            && ! readyForPage (*engine))
+        {
+            juce::MemoryBlock probe;
+
+            if (! paginasDeCena.carregar (cenas[(size_t) cenaAtiva].idDeEstadoDoMotor, probe))
+            {
+                agendarNovaTentativa (index, tentativa, false, g);
+                return Resultado::Carregando;
+            }
+        }
+
+        if (index != cenaAtiva && ! assegurarPaginaDaCenaAtiva (*engine))
+        {
+            agendarFimDaSupressaoDeGravacaoDaCena (g);
+            return Resultado::NaoGravou;
+        }
+
+        if (! cena.filled)
+        {
+            goToEmpty = true;
+        }
+        else if (BelvarionLive::idDeEstadoDoMotorValido (cena.idDeEstadoDoMotor))
+        {
+            juce::MemoryBlock page;
+
+            if (! paginasDeCena.carregar (cena.idDeEstadoDoMotor, page))
+            {
+                agendarFimDaSupressaoDeGravacaoDaCena (g);
+                return Resultado::PaginaAusente;
+            }
+
+            engine->panic();
+            const auto response = engine->keyboardResponse();
+            bool threw = false;
+
+            try
+            {
+                engine->restoreState (page);
+            }
+            catch (...)
+            {
+                threw = true;
+            }
+
+            engine->restoreKeyboardResponse (response);
+
+            if (threw)
+            {
+                if (juce::isPositiveAndBelow (cenaAtiva, numCenas) && cenaAtiva != index && cenas[(size_t) cenaAtiva].filled)
+                    agendarRollback (cenaAtiva, geracaoDeCena, false);
+                else
+                    agendarFimDaSupressaoDeGravacaoDaCena (g);
+
+                return Resultado::PaginaAusente;
+            }
+
+            if (! readyForPage (*engine))
+            {
+                agendarNovaTentativa (index, tentativa, true, g);
+                return Resultado::Carregando;
+            }
+        }
+
+        goToValues = ! goToEmpty;
+    }
+
+    if (goToEmpty)
+    {
+        const int previous = cenaAtiva;
+        cenaAtiva = -1;
+
+        if (! salvarCenas())
+        {
+            cenaAtiva = previous;
+            agendarFimDaSupressaoDeGravacaoDaCena (g);
+            return Resultado::NaoGravou;
+        }
+
+        limparMotorLiveParaPaginaVazia (*engine);
+        cenaVaziaPreparada = index;
+        host.painelPrepararVazia (index);
+        host.repintarCabecalho();
+        agendarFimDaSupressaoDeGravacaoDaCena (g);
+        cenasLog ("LIVE: cena " + juce::String (n) + " preparada como pagina vazia");
+        return Resultado::Vazia;
+    }
+
+    aplicarValoresDaCena (cena, index, *engine);
+    host.limparPickups();
+
+    const int previous = cenaAtiva;
+    const int previousPos = setlist.pos;
+    cenaAtiva = index;
+
+    if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
+        setlist.pos = p;
+
+    if (salvarCenas())
+    {
+        cenaVaziaPreparada = -1;
+        host.painelSelecionarCenaAtiva (index);
+        host.atualizarPainelDoPad();
+
+        if (! iniciarTransicaoDaCena (cena, g))
+            agendarFimDaSupressaoDeGravacaoDaCena (g);
+
+        cenasLog ("LIVE: cena " + juce::String (n) + " aplicada");
+        return Resultado::Ok;
+    }
+
+    cenaAtiva = previous;
+    setlist.pos = previousPos;
+    host.painelAtualizar (cenas, cenaAtiva);
+
+    if (juce::isPositiveAndBelow (previous, numCenas) && previous != index && cenas[(size_t) previous].filled)
+        agendarRollback (previous, geracaoDeCena, true);
+    else
+        agendarFimDaSupressaoDeGravacaoDaCena (g);
+
+    cenasLog ("LIVE: cena " + juce::String (n) + " aplicada, mas indice ativo NAO foi gravado; rollback solicitado");
+    return Resultado::NaoGravou;
+}
+
+void LiveScenes::aplicarValoresDaCena (const Cena& cena, int index, SceneEngine& engine)
+{
+    auto* pad = host.scenePad();
+
+    if (pad != nullptr)
+    {
+        pad->setVolume (juce::jlimit (0.0f, 1.5f, cena.padGain));
+        pad->setCutoff (juce::jlimit (0.0f, 1.0f, cena.padCutoff));
+        const int key = cena.padKey < 0 ? -1 : juce::jmin (cena.padKey, 11);
+        pad->setKey (key, key >= 0);
+    }
+
+    for (int l = 0; l < numCamadas; ++l)
+    {
+        engine.setValue (layerParam ("transp", l), (float) cena.camadas[(size_t) l].transp);
+        engine.setValue (layerParam ("oct", l), (float) cena.camadas[(size_t) l].oct);
+    }
+
+    if (cena.temLive)
+        engine.setValue ("gtransp", (float) cena.liveGtransp);
+
+    if (pad != nullptr && engine.hasParameter ("gtransp"))
+        pad->setTranspose (juce::jlimit (-12, 12, (int) std::lround (engine.value ("gtransp"))));
+
+    for (int l = 0; l < numCamadas; ++l)
+    {
+        const auto& row = cena.camadas[(size_t) l];
+        engine.setNormalised (layerParam ("vol", l), juce::jlimit (0.0f, 1.0f, row.vol));
+        engine.setValue (layerParam ("rvb", l), row.send);
+        engine.setValue (layerParam ("mute", l), row.mute ? 1.0f : 0.0f);
+    }
+
+    for (int l = 0; l < numCamadas; ++l)
+        engine.setValue (layerParam ("solo", l), 0.0f);
+
+    for (int l = 0; l < numCamadas; ++l)
+        if (cena.camadas[(size_t) l].on)
+            engine.setValue (layerParam ("on", l), 1.0f);
+
+    if (cena.temLive)
+    {
+        engine.setValue ("gain", cena.liveGain);
+        engine.setValue ("rvbreturn", cena.liveRvbReturn);
+    }
+
+    for (int l = 0; l < numCamadas; ++l)
+        if (! cena.camadas[(size_t) l].on)
+            engine.setValue (layerParam ("on", l), 0.0f);
+
+    if (auto* master = host.sceneMaster(); master != nullptr && cena.temMaster)
+    {
+        if (cena.masterDb <= -59.5f)
+            cenasLog ("LIVE: cena " + juce::String (index + 1) + " tem o master no fundo (-inf)");
+
+        master->setDb (cena.masterDb);
+        host.mostrarMasterNoFader (cena.masterDb);
+
+        if (cena.temAutoEq)
+            master->setAutoEq (cena.masterAutoEq);
+
+        if (cena.temPunch)
+            master->setPunch (cena.masterPunch);
+    }
+}
+
+Resultado LiveScenes::aplicarCenaGravada (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numCenas))
+        return Resultado::MotorIndisponivel;
+
+    if (cenas[(size_t) index].filled)
+        return aplicarCena (index, 0, false);
+
+    avisarCenaVazia (index);
+    return Resultado::Vazia;
+}
+
+void LiveScenes::avisarCenaVazia (int index)
+{
+    cenasLog ("LIVE: cena " + juce::String (index + 1) + " vazia; atalho ignorado");
+    host.avisoCurtoDeCenaVazia (index);
+}
+
+void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
+{
+    engine.panic();
+    engine.emptyAllContent();
+
+    for (int l = 0; l < numCamadas; ++l)
+    {
+        engine.setNormalised (layerParam ("vol", l), 0.0f);
+        engine.setNormalised (layerParam ("on", l), 0.0f);
+    }
+
+    const Cena defaults;
+    engine.setValue ("gain", defaults.liveGain);
+    engine.setValue ("gtransp", (float) defaults.liveGtransp);
+    engine.setValue ("rvbreturn", defaults.liveRvbReturn);
+
+    if (auto* pad = host.scenePad())
+    {
+        pad->setKey (-1, false);
+        pad->setVolume (0.9f);
+        pad->setCutoff (1.0f);
+    }
+
+    if (auto* master = host.sceneMaster())
+    {
+        master->setDb (0.0f);
+
+        if (master->autoEq())
+            master->setAutoEq (false);
+
+        if (! master->punch())
+            master->setPunch (true);
+
+        host.mostrarMasterNoFader (0.0f);
+    }
+
+    host.limparPickups();
+    host.atualizarPainelDoPad();
+}
+
+void LiveScenes::agendarReconciliacaoDoStartup()
+{
+    if (cenaPendenteDoStartup >= 0)
+        host.agendar (0, [weak = weakSelf(), this] { if (weak.lock() != nullptr) reconciliarCenaAtivaNoStartup (0); });
+}
+
+void LiveScenes::reconciliarCenaAtivaNoStartup (int tentativa)
+{
+    if (encerrando || ! juce::isPositiveAndBelow (cenaPendenteDoStartup, numCenas))
+        return;
+
+    const int s = cenaPendenteDoStartup;
+    const bool legacy = cenas[(size_t) s].filled && ! BelvarionLive::idDeEstadoDoMotorValido (cenas[(size_t) s].idDeEstadoDoMotor);
+    auto* engine = host.liveEngine();
+
+    const auto tryAgain = [this, s, tentativa]
+    {
+        host.agendar (retryMs, [weak = weakSelf(), this, s, tentativa]
+        {
+            if (weak.lock() != nullptr && ! encerrando && cenaPendenteDoStartup == s)
+                reconciliarCenaAtivaNoStartup (tentativa + 1);
+        });
+    };
+
+    const bool ready = engine != nullptr && ! engine->isBusyLoading() && ! (legacy && engine->restoreLoadInFlight());
+
+    if (! ready)
+    {
+        if (tentativa <= maxRetries)
+        {
+            tryAgain();
+            return;
+        }
+
+        cenaPendenteDoStartup = -1;
+        host.painelAtualizar (cenas, cenaAtiva);
+        host.painelAvisar ("MOTOR AINDA INICIANDO");
+        cenasLog ("LIVE: cena ativa do startup nao reconciliada; motor/catalogo indisponivel");
+        return;
+    }
+
+    cenaPendenteDoStartup = -1;
+    const auto r = aplicarCena (s, 0, false);
+
+    if (legacy && r == Resultado::Carregando && tentativa <= maxRetries)
+    {
+        cenaPendenteDoStartup = s;
+        tryAgain();
+        return;
+    }
+
+    if (legacy && r == Resultado::Ok)
+    {
+        if (auto* e = host.liveEngine(); e == nullptr || ! assegurarPaginaDaCenaAtiva (*e))
+        {
+            cenaAtiva = -1;
+            host.painelAtualizar (cenas, -1);
+            host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
+        }
+        else
+        {
+            host.painelAtualizar (cenas, cenaAtiva);
+        }
+
+        return;
+    }
+
+    if (r == Resultado::Carregando && ! legacy)
+        return;
+
+    host.painelAtualizar (cenas, cenaAtiva);
+
+    if (r != Resultado::Ok && r != Resultado::Vazia)
+        host.painelAvisar (BelvarionLive::avisoDoResultado (r, s));
+}
+
+bool LiveScenes::assegurarPaginaDaCenaAtiva (SceneEngine& engine)
+{
+    if (! juce::isPositiveAndBelow (cenaAtiva, numCenas) || ! cenas[(size_t) cenaAtiva].filled)
+        return true;
+
+    auto& cena = cenas[(size_t) cenaAtiva];
+    juce::MemoryBlock block;
+
+    if (paginasDeCena.carregar (cena.idDeEstadoDoMotor, block))
+        return true;
+
+    block.reset();
+
+    if (engine.captureState (block) == SceneEngine::Capture::incomplete)
+    {
+        cenasLog ("LIVE: pagina da cena ativa NAO capturada; estado de plugin incompleto");
+        return false;
+    }
+
+    juce::String id;
+
+    if (! paginasDeCena.gravar (block, id))
+        return false;
+
+    const auto copy = cena;
+    const auto oldId = cena.idDeEstadoDoMotor;
+    cena.idDeEstadoDoMotor = id;
+
+    if (salvarCenas())
+    {
+        paginasDeCena.removerSeOrfa (oldId, cenas);
+        cenasLog ("LIVE: cena ativa legada ganhou pagina de audio " + id.substring (0, 12));
+        return true;
+    }
+
+    cena = copy;
+    paginasDeCena.removerSeOrfa (id, cenas);
+    return false;
+}
+
+//==============================================================================
+void LiveScenes::gravarValoresDaCena (Cena& c, SceneEngine& engine)
+{
+    const bool soloFolds = engine.anyLoadedSolo();
+    const auto loaded = engine.layersWithContent();
+
+    for (int l = 0; l < numCamadas; ++l)
+    {
+        auto& row = c.camadas[(size_t) l];
+        const auto id = [l] (const char* name) { return layerParam (name, l); };
+
+        if (engine.hasParameter (id ("on")))
+            row.on = engine.normalised (id ("on")) > 0.5f;
+
+        if (engine.hasParameter (id ("mute")))
+            row.mute = engine.normalised (id ("mute")) >= 0.5f;
+
+        if (soloFolds && (loaded & (1u << l)) != 0 && engine.hasParameter (id ("solo"))
+            && engine.normalised (id ("solo")) < 0.5f)
+            row.mute = true;
+
+        row.solo = false;
+
+        if (engine.hasParameter (id ("vol")))
+            row.vol = engine.normalised (id ("vol"));
+
+        if (engine.hasParameter (id ("transp")))
+            row.transp = (int) std::lround (engine.value (id ("transp")));
+
+        if (engine.hasParameter (id ("oct")))
+            row.oct = (int) std::lround (engine.value (id ("oct")));
+
+        if (engine.hasParameter (id ("rvb")))
+            row.send = engine.value (id ("rvb"));
+
+        row.timbre = engine.layerName (l);
+    }
+
+    if (engine.hasParameter ("gain"))
+        c.liveGain = engine.value ("gain");
+
+    if (engine.hasParameter ("rvbreturn"))
+        c.liveRvbReturn = engine.value ("rvbreturn");
+
+    if (engine.hasParameter ("gtransp"))
+        c.liveGtransp = (int) std::lround (engine.value ("gtransp"));
+
+    c.temLive = true;
+
+    if (auto* master = host.sceneMaster())
+    {
+        c.masterDb = master->db();
+        c.masterAutoEq = master->autoEq();
+        c.masterPunch = master->punch();
+        c.temMaster = c.temAutoEq = c.temPunch = true;
+    }
+
+    if (auto* pad = host.scenePad())
+    {
+        c.padKey = pad->key();
+        c.padGain = pad->volume();
+        c.padCutoff = pad->cutoff();
+    }
+
+    c.filled = true;
+    c.savedAt = BelvarionLive::carimboDeHora (juce::Time::getCurrentTime());
+}
+
+Resultado LiveScenes::capturarCena (int index)
+{
+    auto* engine = host.liveEngine();
+
+    if (! juce::isPositiveAndBelow (index, numCenas) || engine == nullptr)
+        return Resultado::MotorIndisponivel;
+
+    const auto n = juce::String (index + 1);
+
+    // Only loads really on their way make the state incomplete; content that can never arrive keeps its saved
+    // identity in the state and is written back as it was read.
+    if (! readyForPage (*engine))
+        return Resultado::Carregando;
+
+    juce::MemoryBlock block;
+
+    if (engine->captureState (block) == SceneEngine::Capture::incomplete)
+    {
+        cenasLog ("LIVE: cena " + n + " NAO gravada; estado de plugin incompleto");
+        return Resultado::NaoGravou;
+    }
+
+    juce::String id;
+
+    if (! paginasDeCena.gravar (block, id))
+        return Resultado::NaoGravou;
+
+    auto& slot = cenas[(size_t) index];
+    const auto copy = slot;
+    const int oldActive = cenaAtiva;
+    const int oldPos = setlist.pos;
+    const auto oldId = slot.idDeEstadoDoMotor;
+
+    slot.idDeEstadoDoMotor = id;
+    gravarValoresDaCena (slot, *engine);
+    cenaAtiva = index;
+
+    if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
+        setlist.pos = p;
+
+    if (salvarCenas())
+    {
+        paginasDeCena.removerSeOrfa (oldId, cenas);
+        cenaVaziaPreparada = -1;
+        host.painelSelecionarCenaAtiva (index);
+        cenasLog ("LIVE: cena " + n + " gravada");
+        return Resultado::Ok;
+    }
+
+    slot = copy;
+    cenaAtiva = oldActive;
+    setlist.pos = oldPos;
+    paginasDeCena.removerSeOrfa (id, cenas);
+    cenasLog ("LIVE: cena " + n + " NAO gravada; memoria e cena ativa restauradas");
+    return Resultado::NaoGravou;
+}
+
+void LiveScenes::apagarCena (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numCenas) || ! cenas[(size_t) index].filled)
+        return;
+
+    const auto n = juce::String (index + 1);
+    const auto& name = cenas[(size_t) index].name;
+
+    host.confirmar ("Apagar cena " + n,
+                    "A cena \"" + (name.isEmpty() ? n : name) + cenasUtf8 ("\" será apagada. Isso não tem como desfazer."),
+                    "Apagar", "Cancelar",
+                    [weak = weakSelf(), this, index] { if (weak.lock() != nullptr) apagarCenaConfirmada (index); });
+}
+
+void LiveScenes::apagarCenaConfirmada (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numCenas) || ! cenas[(size_t) index].filled)
+        return;
+
+    const auto n = juce::String (index + 1);
+    const auto copy = cenas[(size_t) index];
+    const int oldActive = cenaAtiva;
+    const auto oldSetlist = setlist;
+    const auto oldId = copy.idDeEstadoDoMotor;
+
+    cenas[(size_t) index] = Cena();
+    BelvarionLive::removerDoSetlist (setlist, index);
+
+    if (cenaAtiva == index)
+        cenaAtiva = -1;
+
+    if (! salvarCenas())
+    {
+        cenas[(size_t) index] = copy;
+        cenaAtiva = oldActive;
+        setlist = oldSetlist;
+        host.painelAtualizar (cenas, cenaAtiva);
+        host.repintarCabecalho();
+        host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
+        cenasLog ("LIVE: cena " + n + " NAO apagada; memoria restaurada");
+        return;
+    }
+
+    host.painelAtualizar (cenas, cenaAtiva);
+    host.repintarCabecalho();
+    paginasDeCena.removerSeOrfa (oldId, cenas);
+
+    if (oldActive == index)
+    {
+        cenaVaziaPreparada = -1;
+        const int g = iniciarNovoPedido();
+
+        if (auto* engine = host.liveEngine())
+            limparMotorLiveParaPaginaVazia (*engine);
+
+        host.painelSemAlvo();
+        agendarFimDaSupressaoDeGravacaoDaCena (g);
+    }
+
+    cenasLog ("LIVE: cena " + n + " apagada");
+}
+
+void LiveScenes::renomearCena (int index, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (index, numCenas) || ! cenas[(size_t) index].filled)
+        return;
+
+    const auto copy = cenas[(size_t) index];
+    const int oldActive = cenaAtiva;
+    cenas[(size_t) index].name = name.trim().substring (0, 42);
+
+    const bool saved = salvarCenas();
+
+    if (! saved)
+    {
+        cenas[(size_t) index] = copy;
+        cenaAtiva = oldActive;
+    }
+
+    host.painelAtualizar (cenas, cenaAtiva);
+
+    if (! saved)
+        host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
+}
+
+void LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)
+{
+    if (! juce::isPositiveAndBelow (index, numCenas))
+        return;
+
+    const auto copy = cenas[(size_t) index];
+    BelvarionLive::aplicarDetalhes (cenas[(size_t) index], details);
+
+    if (! salvarCenas())
+        cenas[(size_t) index] = copy;
+
+    host.painelAtualizar (cenas, cenaAtiva);
+    host.repintarCabecalho();
+}
+
+bool LiveScenes::atualizarSetlist (const BelvarionLive::Setlist& s)
+{
+    const auto old = setlist;
+    setlist = s;
+    setlist.size = juce::jlimit (0, BelvarionLive::maxSetlist, setlist.size);
+
+    if (setlist.pos >= setlist.size || setlist.pos < -1)
+        setlist.pos = -1;
+
+    if (salvarCenas())
+        return true;
+
+    setlist = old;
+    return false;
+}
+
+bool LiveScenes::tocarTempo (juce::uint32 nowMs)
+{
+    bool stored = false;
+
+    if (temUltimoToque && juce::isPositiveAndBelow (cenaAtiva, numCenas))
+    {
+        if (const double bpm = BelvarionLive::bpmDoToque (nowMs - ultimoToqueMs); bpm > 0.0)
+        {
+            auto details = cenas[(size_t) cenaAtiva];
+            details.bpm = bpm;
+            atualizarMetadadosDaCena (cenaAtiva, details);
+            stored = true;
+        }
+    }
+
+    ultimoToqueMs = nowMs;
+    temUltimoToque = true;
+    return stored;
+}
+
+//==============================================================================
+void LiveScenes::capturarInicioDaTransicao (SceneEngine& engine, int generation)
+{
+    EstadoContinuoAntesDaCena s;
+
+    for (int l = 0; l < numCamadas; ++l)
+    {
+        const auto vol = layerParam ("vol", l), rvb = layerParam ("rvb", l);
+        s.vol[(size_t) l] = engine.hasParameter (vol) ? engine.normalised (vol) : 0.0f;
+        s.send[(size_t) l] = engine.hasParameter (rvb) ? engine.value (rvb) : 0.0f;
+    }
+
+    s.gain = engine.hasParameter ("gain") ? engine.value ("gain") : 1.0f;
+    s.rvbreturn = engine.hasParameter ("rvbreturn") ? engine.value ("rvbreturn") : 0.72f;
+
+    if (auto* master = host.sceneMaster())
+        s.masterDb = master->db();
+
+    if (auto* pad = host.scenePad())
+    {
+        s.padGain = pad->volume();
+        s.padCutoff = pad->cutoff();
+    }
+
+    s.valido = true;
+    s.geracao = generation;
+    estadoAntesDaCena = s;
+}
+
+bool LiveScenes::iniciarTransicaoDaCena (const Cena& cena, int g)
+{
+    if (! estadoAntesDaCena.valido || estadoAntesDaCena.geracao != g)
+        return false;
+
+    // A transition that is not a finite number never glides (it would never end and hold the autosave off).
+    const double seconds = std::isfinite (cena.transition) ? juce::jlimit (0.0, 15.0, cena.transition) : 0.0;
+
+    if (seconds < 0.04)
+        return false;
+
+    framesDaUltimaTransicao = 0;
+    aplicarFrameDaTransicao (estadoAntesDaCena, cena, 0.0);
+
+    auto glide = std::make_shared<TransicaoEmCurso>();
+    glide->inicio = estadoAntesDaCena;
+    glide->cena = cena;
+    glide->geracao = g;
+    glide->inicioMs = host.agoraMs();
+    glide->duracaoMs = seconds * 1000.0;
+    continuarTransicaoDaCena (glide);
+    return true;
+}
+
+void LiveScenes::continuarTransicaoDaCena (std::shared_ptr<TransicaoEmCurso> glide)
+{
+    if (glide == nullptr || geracaoDeCena != glide->geracao)
+        return;
+
+    const double progress = juce::jlimit (0.0, 1.0, (host.agoraMs() - glide->inicioMs) / glide->duracaoMs);
+    aplicarFrameDaTransicao (glide->inicio, glide->cena, progress);
+    ++framesDaUltimaTransicao;
+
+    if (progress >= 1.0)
+    {
+        host.limparPickups();
+        host.atualizarPainelDoPad();
+        agendarFimDaSupressaoDeGravacaoDaCena (glide->geracao);
+        return;
+    }
+
+    host.agendar (glideFrameMs, [weak = weakSelf(), this, glide]
+    {
+        if (weak.lock() != nullptr)
+            continuarTransicaoDaCena (glide);
+    });
+}
+
+void LiveScenes::aplicarFrameDaTransicao (const EstadoContinuoAntesDaCena& start, const Cena& cena, double progress)
+{
+    const double p = juce::jlimit (0.0, 1.0, std::isfinite (progress) ? progress : 1.0);
+    const float s = (float) (p * p * (3.0 - 2.0 * p));
+    const auto glided = [s] (float a, float b) { return a + (b - a) * s; };
+
+    auto* engine = host.liveEngine();
+
+    if (engine == nullptr)
+        return;
+
+    for (int l = 0; l < numCamadas; ++l)
+    {
+        const auto& row = cena.camadas[(size_t) l];
+        engine->setNormalised (layerParam ("vol", l), juce::jlimit (0.0f, 1.0f, glided (start.vol[(size_t) l], row.vol)));
+        engine->setValue (layerParam ("rvb", l), glided (start.send[(size_t) l], row.send));
+    }
+
+    if (cena.temLive)
+    {
+        engine->setValue ("gain", glided (start.gain, cena.liveGain));
+        engine->setValue ("rvbreturn", glided (start.rvbreturn, cena.liveRvbReturn));
+    }
+
+    if (auto* pad = host.scenePad())
+    {
+        pad->setVolume (juce::jlimit (0.0f, 1.5f, glided (start.padGain, cena.padGain)));
+        pad->setCutoff (juce::jlimit (0.0f, 1.0f, glided (start.padCutoff, cena.padCutoff)));
+    }
+
+    if (auto* master = host.sceneMaster(); master != nullptr && cena.temMaster)
+    {
+        const float db = glided (start.masterDb, cena.masterDb);
+
+        if (std::isfinite (db))
+        {
+            const float clamped = juce::jlimit (-60.0f, 10.0f, db);
+            master->setDb (clamped);
+            host.mostrarMasterNoFader (clamped);
+        }
+    }
+}
+
+} // namespace belvarion::scenes

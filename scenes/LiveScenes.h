@@ -1,0 +1,144 @@
+#pragma once
+
+// The ten live scenes at work: the bank in memory and its file, the engine pages, recall with its retries,
+// rollback and glide, capture, delete, rename and details, and the start-up re-apply.
+//
+// Design aims:
+// - memory and disk never disagree: every change saves "live-scenes.xml" at once, and a failed save puts the
+//   previous values back;
+// - a newer recall silently cancels all older delayed work (retries, rollback, glide frames, the end of the
+//   autosave suppression): each carries the recall generation it belongs to;
+// - nothing waits in a loop: the engine is polled every 250 ms for at most 120 attempts;
+// - only loads really on their way are waited for: content that can never arrive (a plug-in that is not
+//   installed, a missing timbre) keeps its saved identity in the engine's state and never blocks a capture.
+//
+// Message thread only. Delayed work holds the object weakly (a shared token) and does nothing once it is gone.
+
+#include "scenes/LiveScenesFile.h"
+#include "scenes/SceneTargets.h"
+
+#include <memory>
+
+namespace belvarion::scenes
+{
+
+class LiveScenes
+{
+public:
+    using Resultado = BelvarionLive::Resultado;
+
+    LiveScenes (SceneHost& host, juce::File scenesFile, juce::File pagesFolder);
+    ~LiveScenes();
+
+    //==============================================================================
+    // The bank and its file.
+    BelvarionLive::Banco cenas {};
+    BelvarionLive::Setlist setlist;
+    int cenaAtiva = -1;
+    int cenaVaziaPreparada = -1;
+    int cenaPendenteDoStartup = -1;
+    bool gravacaoDeCenasBloqueada = false;
+    int geracaoDeCena = 0;
+    int geracaoComGravacaoSuprimida = -1;
+
+    /** Start-up load; `legacySettings` may hold the old "liveScenes" value. */
+    void restaurarCenas (juce::PropertySet* legacySettings);
+    bool salvarCenas();
+
+    struct Alerta
+    {
+        juce::String titulo, texto;
+    };
+    /** The start-up alert about files this version cannot use; an empty title when there is nothing to say. */
+    Alerta alertaDeVersaoFutura (bool ccMapProtected, bool noteMapProtected) const;
+
+    const juce::File& arquivoDeCenas() const noexcept { return scenesFile; }
+    const PaginasDeCena& paginas() const noexcept { return paginasDeCena; }
+
+    //==============================================================================
+    // Recall.
+    Resultado aplicarCena (int index, int tentativa, bool esperandoMotor);
+    Resultado aplicarCenaGravada (int index);
+    void avisarCenaVazia (int index);
+    void limparMotorLiveParaPaginaVazia (SceneEngine& engine);
+    void agendarFimDaSupressaoDeGravacaoDaCena (int generation);
+    void reconciliarCenaAtivaNoStartup (int tentativa);
+    /** Posts the reconcile once, when a start-up scene waits. */
+    void agendarReconciliacaoDoStartup();
+    /** A new scene request: new generation, the start-up scene dropped, the autosave suppressed. Returns it. */
+    int iniciarNovoPedido();
+    /** The debounced setup save must neither schedule nor run. */
+    bool gravacaoDoSetupSuprimida() const noexcept { return geracaoComGravacaoSuprimida == geracaoDeCena; }
+    /** From here on no delayed start-up work runs. */
+    void encerrar() noexcept { encerrando = true; }
+
+    bool assegurarPaginaDaCenaAtiva (SceneEngine& engine);
+
+    //==============================================================================
+    // Capture and editing.
+    Resultado capturarCena (int index);
+    /** Asks for confirmation through the host, then deletes. */
+    void apagarCena (int index);
+    /** The deletion itself (after the confirmation). */
+    void apagarCenaConfirmada (int index);
+    void renomearCena (int index, const juce::String& name);
+    void atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
+    /** Stores a setlist and saves (restoring the old one on failure). */
+    bool atualizarSetlist (const BelvarionLive::Setlist& s);
+
+    //==============================================================================
+    // Transitions.
+    struct EstadoContinuoAntesDaCena
+    {
+        bool valido = false;
+        int geracao = 0;
+        std::array<float, BelvarionLive::numCamadas> vol {};
+        std::array<float, BelvarionLive::numCamadas> send {};
+        float gain = 1.0f;
+        float rvbreturn = 0.72f;
+        float masterDb = 0.0f;
+        float padGain = 0.9f;
+        float padCutoff = 1.0f;
+    };
+    EstadoContinuoAntesDaCena estadoAntesDaCena;
+
+    struct TransicaoEmCurso
+    {
+        EstadoContinuoAntesDaCena inicio;
+        BelvarionLive::Cena cena;
+        int geracao = 0;
+        double inicioMs = 0.0;
+        double duracaoMs = 0.0;
+    };
+
+    void capturarInicioDaTransicao (SceneEngine& engine, int generation);
+    bool iniciarTransicaoDaCena (const BelvarionLive::Cena& cena, int generation);
+    void continuarTransicaoDaCena (std::shared_ptr<TransicaoEmCurso> glide);
+    void aplicarFrameDaTransicao (const EstadoContinuoAntesDaCena& start, const BelvarionLive::Cena& cena, double progress);
+
+    /** Frames applied by the running or last glide (for the tests and the log). */
+    int framesDaUltimaTransicao = 0;
+
+    //==============================================================================
+    // Tap tempo: a tap 200 to 2000 ms after the previous one sets the active scene's tempo (saved); true when it did.
+    bool tocarTempo (juce::uint32 nowMs);
+    juce::uint32 ultimoToqueMs = 0;
+    bool temUltimoToque = false;
+
+private:
+    void agendarNovaTentativa (int index, int tentativa, bool wait, int generation);
+    void agendarRollback (int previous, int generation, bool refreshAfter);
+    void gravarValoresDaCena (BelvarionLive::Cena& cena, SceneEngine& engine);
+    void aplicarValoresDaCena (const BelvarionLive::Cena& cena, int index, SceneEngine& engine);
+    bool saveOrRestore (const std::function<void()>& restore);
+    std::weak_ptr<bool> weakSelf() const { return vivo; }
+
+    SceneHost& host;
+    juce::File scenesFile;
+    PaginasDeCena paginasDeCena;
+    juce::String copiaDoArquivoIlegivel;
+    bool encerrando = false;
+    std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
+};
+
+} // namespace belvarion::scenes

@@ -1,0 +1,78 @@
+#pragma once
+
+// Where the scenes live on disk: "live-scenes.xml" beside the settings file, and the engine pages, one
+// "<sha256>.solmeascene" file per distinct engine state, in "live-scene-pages" beside it.
+//
+// Every write goes through the map files' durable replace (temporary file flushed, renamed over the target, the
+// folder flushed), so a power cut leaves the old or the new file, never an empty one. Message thread only.
+
+#include "scenes/LiveSceneModel.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace belvarion::scenes
+{
+
+/** The scenes file beside a settings file, and the page folder beside it. */
+juce::File arquivoDeCenasAoLadoDe (const juce::File& settingsFile);
+juce::File pastaDePaginasAoLadoDe (const juce::File& settingsFile);
+
+/** The largest scenes file read (the ten scenes take a few tens of kilobytes). */
+constexpr juce::int64 maxBytesDoArquivoDeCenas = 16 * 1024 * 1024;
+
+/** What parsing the scenes file found. */
+enum class EstadoDoArquivoDeCenas
+{
+    ausente,
+    legivel,
+    danificado
+};
+
+/** Parses the file: `documento` is its LIVESCENES root when readable. A file that is too big, not XML or has
+    another root is damaged. */
+EstadoDoArquivoDeCenas lerDocumentoDeCenas (const juce::File& file, std::unique_ptr<juce::XmlElement>& documento);
+
+/** The whole document: schema 3, the active index, ten scenes and the setlist. */
+std::unique_ptr<juce::XmlElement> documentoDeCenas (const BelvarionLive::Banco& cenas,
+                                                    const BelvarionLive::Setlist& setlist, int cenaAtiva);
+
+/** Writes the document durably; false (with nothing replaced) on any failure. */
+bool gravarDocumentoDeCenas (const juce::File& file, const juce::XmlElement& documento);
+
+/** Keeps a durable copy of a damaged file beside it ("<name>.corrupt-<counter>") and logs it under `label`;
+    returns the copy's file name, empty when none was made (empty file or copy failed). */
+juce::String guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label);
+
+//==============================================================================
+/** The engine pages: content-addressed copies of the layer engine's state bytes. */
+class PaginasDeCena
+{
+public:
+    static constexpr size_t maxBytes = 268435456; // 256 MiB
+
+    explicit PaginasDeCena (juce::File folder) : pasta (std::move (folder)) {}
+
+    const juce::File& folder() const noexcept { return pasta; }
+
+    /** The page file of an id (either case); an empty file for an invalid id. */
+    juce::File arquivo (const juce::String& id) const;
+
+    /** Stores a block; `outId` gets its digest in lower case, or stays empty when false is returned. An existing
+        file that still matches its name is not written again. */
+    bool gravar (const juce::MemoryBlock& block, juce::String& outId) const;
+
+    /** Loads a page and checks its digest; `outBlock` is empty when false is returned. */
+    bool carregar (const juce::String& id, juce::MemoryBlock& outBlock) const;
+
+    /** Deletes the page unless one of the scenes names it. */
+    void removerSeOrfa (const juce::String& id, const BelvarionLive::Banco& cenas) const;
+
+    static juce::String digest (const juce::MemoryBlock& block);
+
+private:
+    juce::File pasta;
+};
+
+} // namespace belvarion::scenes

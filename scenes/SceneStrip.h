@@ -1,0 +1,59 @@
+#pragma once
+
+// The narrow strip of scene chips in the main window's header: a scenes icon, then one chip per recorded scene
+// with its number and, room permitting, its title. The chip on air is served first; the others share the rest
+// fairly, narrowest first, and fall back to numbers only when the share gets too small. Chips are recomputed on
+// every paint and hit test. Message thread only.
+
+#include "scenes/LiveSceneModel.h"
+#include "ui/look/SolmeaLiveSkin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+class SceneStrip : public juce::Component
+{
+public:
+    SceneStrip();
+
+    std::function<BelvarionLive::Resultado (int)> aoEscolherCena;
+    std::function<void()> aoAbrirPagina;
+
+    struct Chip
+    {
+        int indice = 0;
+        juce::Rectangle<int> area;
+        bool comTitulo = true;
+    };
+
+    struct Layout
+    {
+        juce::Rectangle<int> icone, faixa;
+        std::vector<Chip> fichas;
+    };
+
+    /** The code of the icon and the hint: they open the scenes page. */
+    static constexpr int alvoDaPagina = 100;
+
+    void atualizar (const BelvarionLive::Cena* cenas, int ativa);
+    Layout calcular (SolmeaLiveSkin::Metrics metrics) const;
+    int alvoEm (juce::Point<int> p) const;
+    static juce::String titulo (const BelvarionLive::Cena& cena, int index);
+
+    int getAtiva() const noexcept { return ativa; }
+    int getAlvoSobMouse() const noexcept { return alvoSobMouse; }
+
+    void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+private:
+    BelvarionLive::Banco cenas {};
+    int ativa = -1;
+    int alvoSobMouse = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneStrip)
+};

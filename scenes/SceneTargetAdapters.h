@@ -1,0 +1,81 @@
+#pragma once
+
+// The scenes' seams over the real processors: the live layer engine, the continuous pad and the master.
+// Message thread only; each adapter holds a reference that its owner keeps alive while the adapter is used.
+
+#include "scenes/SceneTargets.h"
+
+#include <map>
+
+class MasterProcessor;
+class PadProcessor;
+
+namespace belvarion::scenes
+{
+
+class VedizurSceneEngine : public SceneEngine
+{
+public:
+    explicit VedizurSceneEngine (VedizurProcessor& engine);
+
+    VedizurProcessor& processor() noexcept { return engine; }
+
+    bool isBusyLoading() override;
+    bool restoreLoadInFlight() override;
+    Capture captureState (juce::MemoryBlock& out) override;
+    void restoreState (const juce::MemoryBlock& block) override;
+    void panic() override;
+    VedizurProcessor::KeyboardResponse keyboardResponse() override;
+    void restoreKeyboardResponse (const VedizurProcessor::KeyboardResponse& response) override;
+    bool hasParameter (const juce::String& id) override;
+    float normalised (const juce::String& id) override;
+    float value (const juce::String& id) override;
+    void setNormalised (const juce::String& id, float normalisedValue) override;
+    void setValue (const juce::String& id, float plainValue) override;
+    uint32_t layersWithContent() override;
+    bool anyLoadedSolo() override;
+    juce::String layerName (int layer) override;
+    void emptyAllContent() override;
+    void injectAllNotesOff() override;
+
+private:
+    juce::RangedAudioParameter* find (const juce::String& id);
+
+    VedizurProcessor& engine;
+    std::map<juce::String, juce::RangedAudioParameter*> byId;
+};
+
+class PadSceneTarget : public ScenePad
+{
+public:
+    explicit PadSceneTarget (PadProcessor& pad) : pad (pad) {}
+
+    int key() override;
+    void setKey (int key, bool alsoResumeKey) override;
+    float volume() override;
+    void setVolume (float volume) override;
+    float cutoff() override;
+    void setCutoff (float cutoff) override;
+    void setTranspose (int semitones) override;
+
+private:
+    PadProcessor& pad;
+};
+
+class MasterSceneTarget : public SceneMaster
+{
+public:
+    explicit MasterSceneTarget (MasterProcessor& master) : master (master) {}
+
+    float db() override;
+    bool autoEq() override;
+    bool punch() override;
+    void setDb (float db) override;
+    void setAutoEq (bool on) override;
+    void setPunch (bool on) override;
+
+private:
+    MasterProcessor& master;
+};
+
+} // namespace belvarion::scenes

@@ -1,0 +1,129 @@
+#pragma once
+
+// What the live scenes act on, as narrow seams: the live layer engine, the continuous pad, the master, and the
+// host window (its panels, notices, timers and the setup save). The product fills them with the real processors
+// (SceneTargetAdapters.h); the tests with fakes whose clock they step. Message thread only.
+
+#include "engine/state/VedizurProcessor.h"
+#include "scenes/LiveSceneModel.h"
+
+#include <functional>
+
+namespace belvarion::scenes
+{
+
+/** The live layer engine as the scenes see it. Parameter ids are the engine's ("vol3", "gain", "gtransp" …). */
+class SceneEngine
+{
+public:
+    virtual ~SceneEngine() = default;
+
+    /** A load of any kind is under way. */
+    virtual bool isBusyLoading() = 0;
+    /** A restore-pending layer or slot still has a load on its way; content that can never arrive does not count. */
+    virtual bool restoreLoadInFlight() = 0;
+
+    enum class Capture { ok, incomplete, threw };
+    /** The engine's whole state; `incomplete` when some plug-in refused its state (the flag is read and cleared). */
+    virtual Capture captureState (juce::MemoryBlock& out) = 0;
+    /** Hands a state to the engine; may throw. */
+    virtual void restoreState (const juce::MemoryBlock& block) = 0;
+    virtual void panic() = 0;
+
+    virtual VedizurProcessor::KeyboardResponse keyboardResponse() = 0;
+    /** The drawn curve and its text, the ready curve (0..4) and whether the drawn curve is on. */
+    virtual void restoreKeyboardResponse (const VedizurProcessor::KeyboardResponse& response) = 0;
+
+    virtual bool hasParameter (const juce::String& id) = 0;
+    /** The normalised value 0..1, and the value in the parameter's own range; 0 for a missing parameter. */
+    virtual float normalised (const juce::String& id) = 0;
+    virtual float value (const juce::String& id) = 0;
+    /** Set with host notification; missing parameters are ignored. */
+    virtual void setNormalised (const juce::String& id, float normalisedValue) = 0;
+    virtual void setValue (const juce::String& id, float plainValue) = 0;
+
+    /** Bit L set while layer L holds content. */
+    virtual uint32_t layersWithContent() = 0;
+    virtual bool anyLoadedSolo() = 0;
+    /** The layer's display name (under the engine's name lock). */
+    virtual juce::String layerName (int layer) = 0;
+
+    /** Unloads every insert, empties every layer (hosted instruments too) and puts each layer's parameters back
+        to their defaults. */
+    virtual void emptyAllContent() = 0;
+    /** One all-notes-off (controller 123) on channel 1 into the engine's live input. */
+    virtual void injectAllNotesOff() = 0;
+};
+
+/** The continuous pad. */
+class ScenePad
+{
+public:
+    virtual ~ScenePad() = default;
+    /** The playing key, -1 while stopped. */
+    virtual int key() = 0;
+    /** Selects a key (-1 stops) and wakes the loader; a key 0..11 also becomes the resume key when asked. */
+    virtual void setKey (int key, bool alsoResumeKey) = 0;
+    /** "padVolume", else the stored volume. */
+    virtual float volume() = 0;
+    /** Stored volume and "padVolume" (host notified). */
+    virtual void setVolume (float volume) = 0;
+    /** "padCutoff", else 1. */
+    virtual float cutoff() = 0;
+    virtual void setCutoff (float cutoff) = 0;
+    virtual void setTranspose (int semitones) = 0;
+};
+
+/** The master processor. */
+class SceneMaster
+{
+public:
+    virtual ~SceneMaster() = default;
+    virtual float db() = 0;
+    virtual bool autoEq() = 0;
+    virtual bool punch() = 0;
+    /** Clamped to -60..10 dB with a change notice; non-finite values ignored. */
+    virtual void setDb (float db) = 0;
+    virtual void setAutoEq (bool on) = 0;
+    virtual void setPunch (bool on) = 0;
+};
+
+/** The window around the scenes. */
+class SceneHost
+{
+public:
+    virtual ~SceneHost() = default;
+
+    virtual SceneEngine* liveEngine() = 0;
+    virtual ScenePad* scenePad() = 0;
+    virtual SceneMaster* sceneMaster() = 0;
+
+    /** Runs `fn` on the message thread `ms` milliseconds from now (0: on the next turn of the loop). */
+    virtual void agendar (int ms, std::function<void()> fn) = 0;
+    /** A high-resolution millisecond clock. */
+    virtual double agoraMs() = 0;
+
+    /** The controller pick-up table is cleared: every mapped knob must reach the new value first. */
+    virtual void limparPickups() = 0;
+    virtual void atualizarPainelDoPad() = 0;
+    /** Advances the debounced setup save's request counter (cancelling a scheduled save). */
+    virtual void avancarPedidoDeGravacaoDoSetup() = 0;
+    virtual void mostrarMasterNoFader (float db) = 0;
+    virtual void repintarCabecalho() = 0;
+
+    // The live scene panel.
+    virtual void painelAtualizar (const BelvarionLive::Banco& cenas, int ativa) = 0;
+    virtual void painelSelecionarCenaAtiva (int index) = 0;
+    /** The empty slot becomes the recording target when the panel shows it empty. */
+    virtual void painelPrepararVazia (int index) = 0;
+    virtual void painelSemAlvo() = 0;
+    virtual void painelAvisar (const juce::String& text) = 0;
+
+    /** "Cena n vazia" as the window's short notice. */
+    virtual void avisoCurtoDeCenaVazia (int index) = 0;
+    /** An asynchronous OK/cancel warning box; `onConfirm` runs only for the first button while the window lives. */
+    virtual void confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
+                            const juce::String& cancel, std::function<void()> onConfirm) = 0;
+};
+
+} // namespace belvarion::scenes

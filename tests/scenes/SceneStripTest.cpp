@@ -1,0 +1,92 @@
+// The scene strip's fitting of chips: natural widths when there is room, the chip on air served first, the fair
+// share narrowest first, the fall-back to numbers with titles handed back after the chip on air, chips cut at the
+// edge, and the hit targets.
+
+#include "scenes/SceneStrip.h"
+#include "tests/support/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct StripRig
+    {
+        SceneStrip strip;
+        BelvarionLive::Banco bank {};
+
+        StripRig (int width, std::initializer_list<int> filled, int active = -1)
+        {
+            strip.getProperties().set ("solmeaU", 1.0);
+            strip.setSize (width, 30);
+
+            for (int i : filled)
+            {
+                bank[(size_t) i].filled = true;
+                bank[(size_t) i].song = "Musica " + juce::String (i + 1);
+            }
+
+            strip.atualizar (bank.data(), active);
+        }
+
+        SceneStrip::Layout layout() const { return strip.calcular (SolmeaLiveSkin::metricsOf (strip)); }
+    };
+}
+
+TEST (SceneStrip, EnoughRoomKeepsEveryChipAtItsNaturalWidthInSceneOrder)
+{
+    StripRig rig (1200, { 1, 4, 7 });
+    const auto l = rig.layout();
+    EXPECT_EQ (l.icone, juce::Rectangle<int> (0, 0, 30, 30));
+    EXPECT_EQ (l.faixa.getX(), 36);
+    ASSERT_EQ (l.fichas.size(), 3u);
+    EXPECT_EQ (l.fichas[0].indice, 1);
+    EXPECT_EQ (l.fichas[2].indice, 7);
+
+    for (const auto& chip : l.fichas)
+        EXPECT_TRUE (chip.comTitulo);
+
+    EXPECT_EQ (l.fichas[1].area.getX(), l.fichas[0].area.getRight() + 6);
+    EXPECT_EQ (SceneStrip::titulo (rig.bank[3], 3), "Cena 4");
+}
+
+TEST (SceneStrip, LittleRoomServesTheChipOnAirFirstThenHandsTitlesBackAfterIt)
+{
+    StripRig rig (400, { 0, 1, 2, 3, 4, 5 }, 4);
+    const auto l = rig.layout();
+    ASSERT_EQ (l.fichas.size(), 6u);
+    const auto& onAir = l.fichas[4];
+    EXPECT_TRUE (onAir.comTitulo) << "the chip on air keeps a title while its room allows";
+
+    int numbersOnly = 0;
+
+    for (const auto& chip : l.fichas)
+        numbersOnly += chip.comTitulo ? 0 : 1;
+
+    EXPECT_GT (numbersOnly, 0);
+
+    // Titles come back to the chips after the one on air first: scene 6 before scenes 1 to 4.
+    if (! l.fichas[0].comTitulo)
+        EXPECT_TRUE (l.fichas[5].comTitulo);
+
+    EXPECT_LE (l.fichas.back().area.getRight(), 400);
+}
+
+TEST (SceneStrip, NarrowStripsCutTheLastChipAndHitTargetsFollowTheChips)
+{
+    StripRig rig (150, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 });
+    const auto l = rig.layout();
+    ASSERT_FALSE (l.fichas.empty());
+    EXPECT_LT (l.fichas.size(), 10u);
+    EXPECT_EQ (l.fichas.back().area.getRight(), 150);
+
+    EXPECT_EQ (rig.strip.alvoEm ({ 5, 5 }), SceneStrip::alvoDaPagina);
+    EXPECT_EQ (rig.strip.alvoEm (l.fichas[1].area.getCentre()), 1);
+
+    int chosen = -1, opened = 0;
+    rig.strip.aoEscolherCena = [&] (int i) { chosen = i; return BelvarionLive::Resultado::Ok; };
+    rig.strip.aoAbrirPagina = [&] { ++opened; };
+
+    StripRig empty (400, {});
+    EXPECT_TRUE (empty.layout().fichas.empty());
+    EXPECT_EQ (empty.strip.alvoEm ({ 200, 10 }), SceneStrip::alvoDaPagina) << "the hint opens the page";
+}
