@@ -601,7 +601,7 @@ private:
     void performancePanelTapped (uint32_t tapMs, int scene, double bpm) override;
 
     // SceneHost (MainComponentScenes.cpp)
-    belvarion::scenes::SceneEngine* liveEngine() override;
+    belvarion::scenes::SceneEngine* sceneEngine() override;
     belvarion::scenes::ScenePad* scenePad() override;
     belvarion::scenes::SceneMaster* sceneMaster() override;
     void agendar (int ms, std::function<void()> fn) override;

@@ -166,7 +166,7 @@ void MainComponent::performancePanelTapped (uint32_t tapMs, int, double)
 }
 
 //==============================================================================
-belvarion::scenes::SceneEngine* MainComponent::liveEngine()
+belvarion::scenes::SceneEngine* MainComponent::sceneEngine()
 {
     // Built afresh for every operation: a slot's engine may have been replaced since the last one.
     auto* engine = getSolmeaLive();
@@ -258,7 +258,7 @@ void MainComponent::confirmar (const juce::String& title, const juce::String& me
 //==============================================================================
 void MainComponent::soltarNotasPresas()
 {
-    if (auto* engine = liveEngine())
+    if (auto* engine = sceneEngine())
         engine->injectAllNotesOff();
 
     juce::Logger::writeToLog ("PANIC: notas soltas pelo botao fixo (Soltar notas)");
@@ -282,7 +282,7 @@ void MainComponent::pedirConfirmacaoParaZerarVedizur()
 
 bool MainComponent::zerarVedizurDoProjeto()
 {
-    auto* engine = liveEngine();
+    auto* engine = sceneEngine();
 
     if (engine == nullptr)
         return false;

@@ -276,7 +276,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
 
     const int n = index + 1;
     const int g = tentativa == 0 ? iniciarNovoPedido() : geracaoDeCena;
-    auto* engine = host.liveEngine();
+    auto* engine = host.sceneEngine();
 
     if (engine == nullptr)
     {
@@ -564,7 +564,7 @@ void LiveScenes::reconciliarCenaAtivaNoStartup (int tentativa)
 
     const int s = cenaPendenteDoStartup;
     const bool legacy = cenas[(size_t) s].filled && ! BelvarionLive::idDeEstadoDoMotorValido (cenas[(size_t) s].idDeEstadoDoMotor);
-    auto* engine = host.liveEngine();
+    auto* engine = host.sceneEngine();
 
     const auto tryAgain = [this, s, tentativa]
     {
@@ -604,7 +604,7 @@ void LiveScenes::reconciliarCenaAtivaNoStartup (int tentativa)
 
     if (legacy && r == Resultado::Ok)
     {
-        if (auto* e = host.liveEngine(); e == nullptr || ! assegurarPaginaDaCenaAtiva (*e))
+        if (auto* e = host.sceneEngine(); e == nullptr || ! assegurarPaginaDaCenaAtiva (*e))
         {
             cenaAtiva = -1;
             host.painelAtualizar (cenas, -1);
@@ -737,7 +737,7 @@ void LiveScenes::gravarValoresDaCena (Cena& c, SceneEngine& engine)
 
 Resultado LiveScenes::capturarCena (int index)
 {
-    auto* engine = host.liveEngine();
+    auto* engine = host.sceneEngine();
 
     if (! juce::isPositiveAndBelow (index, numCenas) || engine == nullptr)
         return Resultado::MotorIndisponivel;
@@ -844,7 +844,7 @@ void LiveScenes::apagarCenaConfirmada (int index)
         cenaVaziaPreparada = -1;
         const int g = iniciarNovoPedido();
 
-        if (auto* engine = host.liveEngine())
+        if (auto* engine = host.sceneEngine())
             limparMotorLiveParaPaginaVazia (*engine);
 
         host.painelSemAlvo();
@@ -1011,7 +1011,7 @@ void LiveScenes::aplicarFrameDaTransicao (const EstadoContinuoAntesDaCena& start
     const float s = (float) (p * p * (3.0 - 2.0 * p));
     const auto glided = [s] (float a, float b) { return a + (b - a) * s; };
 
-    auto* engine = host.liveEngine();
+    auto* engine = host.sceneEngine();
 
     if (engine == nullptr)
         return;

@@ -94,7 +94,7 @@ class SceneHost
 public:
     virtual ~SceneHost() = default;
 
-    virtual SceneEngine* liveEngine() = 0;
+    virtual SceneEngine* sceneEngine() = 0;
     virtual ScenePad* scenePad() = 0;
     virtual SceneMaster* sceneMaster() = 0;
 

@@ -106,7 +106,7 @@ namespace
     {
     public:
         NumbersEngine engine;
-        SceneEngine* liveEngine() override { return &engine; }
+        SceneEngine* sceneEngine() override { return &engine; }
         ScenePad* scenePad() override { return nullptr; }
         SceneMaster* sceneMaster() override { return nullptr; }
         void agendar (int, std::function<void()>) override {}

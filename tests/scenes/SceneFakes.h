@@ -211,7 +211,7 @@ public:
     std::function<void()> pendingConfirm;
     juce::String confirmTitle, confirmMessage;
 
-    SceneEngine* liveEngine() override { return hasEngine ? &engine : nullptr; }
+    SceneEngine* sceneEngine() override { return hasEngine ? &engine : nullptr; }
     ScenePad* scenePad() override { return &pad; }
     SceneMaster* sceneMaster() override { return &master; }
 
