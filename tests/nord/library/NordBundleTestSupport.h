@@ -4,6 +4,7 @@
 // file, and ZIPs written to disk.
 
 #include "tests/nord/formats/SampleTestSupport.h"
+#include "tests/nord/library/NordLibraryTestSupport.h"
 #include "tests/support/NordFiles.h"
 
 namespace belvarion::test::nordlib
