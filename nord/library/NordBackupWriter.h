@@ -32,6 +32,10 @@ struct NordZip
     /** Fills `entries` with the central directory; on false `error` holds a Portuguese message naming the file. */
     static bool readDirectory (const juce::File& zip, std::vector<NordZipEntryRef>& entries, juce::String& error);
 
+    /** The same over any seekable stream; `fileName` names it in the messages. */
+    static bool readDirectory (juce::InputStream& in, const juce::String& fileName, std::vector<NordZipEntryRef>& entries,
+                               juce::String& error);
+
     /** The data of one stored entry (method 0), read from its local header on; false on any failure. */
     static bool readStoredEntry (const juce::File& zip, const NordZipEntryRef& entry, juce::MemoryBlock& out);
 

@@ -6,6 +6,7 @@
 #include "nord/library/CheckedFileWrite.h"
 
 #include <mutex>
+#include <set>
 
 namespace belvarion::nord
 {
@@ -86,8 +87,23 @@ namespace
         bool isFixed (const juce::File& f) const { return f == home || f == homeParent || f == temp; }
     };
 
+    /** The finder's collected paths in the order met, with a set that makes the duplicate test cheap. */
+    struct FoundNordPaths
+    {
+        juce::StringArray inOrder;
+        std::set<juce::String> seen;
+
+        int size() const { return inOrder.size(); }
+
+        void add (const juce::String& path)
+        {
+            if (seen.insert (path).second)
+                inOrder.add (path);
+        }
+    };
+
     void visitNordFolder (const juce::File& folder, const juce::String& patterns, int depth, int maxResults,
-                          juce::StringArray& found)
+                          FoundNordPaths& found)
     {
         if (found.size() >= maxResults || depth < 0 || ! folder.isDirectory())
             return;
@@ -98,7 +114,7 @@ namespace
             if (found.size() >= maxResults)
                 return;
 
-            found.addIfNotAlreadyThere (entry.getFile().getFullPathName());
+            found.add (entry.getFile().getFullPathName());
         }
 
         if (found.size() >= maxResults || depth == 0)
@@ -406,19 +422,20 @@ bool NordPaths::shouldSkipSubdirectory (const juce::File& folder)
 juce::Array<juce::File> NordPaths::findNordFilesInDirectories (const juce::Array<juce::File>& folders,
                                                                const juce::String& patterns, int maxDepth, int maxResults)
 {
-    juce::StringArray found;
+    FoundNordPaths collected;
 
     if (maxResults <= 0)
         return {};
 
     for (const auto& folder : folders)
     {
-        if (found.size() >= maxResults)
+        if (collected.size() >= maxResults)
             break;
 
-        visitNordFolder (folder, patterns, maxDepth, maxResults, found);
+        visitNordFolder (folder, patterns, maxDepth, maxResults, collected);
     }
 
+    auto& found = collected.inOrder;
     found.sortNatural();
     juce::Array<juce::File> files;
 

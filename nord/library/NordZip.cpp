@@ -51,15 +51,21 @@ uint32_t NordZip::crc32Update (uint32_t crc, const void* data, size_t size) noex
 bool NordZip::readDirectory (const juce::File& zip, std::vector<NordZipEntryRef>& entries, juce::String& error)
 {
     entries.clear();
-    const auto fileName = zip.getFileName();
     juce::FileInputStream in (zip);
 
     if (! in.openedOk())
     {
-        error = juce::String::fromUTF8 ("Não foi possível abrir ") + fileName;
+        error = juce::String::fromUTF8 ("Não foi possível abrir ") + zip.getFileName();
         return false;
     }
 
+    return readDirectory (in, zip.getFileName(), entries, error);
+}
+
+bool NordZip::readDirectory (juce::InputStream& in, const juce::String& fileName, std::vector<NordZipEntryRef>& entries,
+                             juce::String& error)
+{
+    entries.clear();
     const auto notBackup = fileName + juce::String::fromUTF8 (" não é um backup Nord");
     const auto damaged = fileName + juce::String::fromUTF8 (": diretório do zip danificado");
     const auto length = in.getTotalLength();
@@ -105,7 +111,7 @@ bool NordZip::readDirectory (const juce::File& zip, std::vector<NordZipEntryRef>
         return false;
     }
 
-    if ((juce::int64) dirOffset + (juce::int64) dirSize > length)
+    if ((juce::int64) dirOffset + (juce::int64) dirSize > length || dirSize > (1u << 30))
     {
         error = damaged;
         return false;

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
-using namespace belvarion::nord;
+using belvarion::nord::buildNordCandidateStems;
+using belvarion::nord::collapseRepeatedSpaces;
+using belvarion::nord::formatCatalogDisplayKey;
+using belvarion::nord::inferPianoBankFromPath;
+using belvarion::nord::normalizeNordFamilyKey;
+using belvarion::nord::nordSoundNameHash;
+using belvarion::nord::stripBrowserDuplicateSuffix;
+using belvarion::nord::stripNordEditionSuffix;
+using belvarion::nord::stripNordVersionSuffix;
 
 TEST (NordSoundNames, NameHash)
 {
