@@ -10,6 +10,8 @@
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "nord/formats/NsmpPadSource.h"
+#include "nord/library/NordPadHooks.h"
+#include "nord/library/NordPaths.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
@@ -24,14 +26,22 @@ namespace
     using Graph = juce::AudioProcessorGraph;
     using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
-    // The pads and the timbre library reach the application's folders through these; installed before the first
-    // pad or layer engine exists.
+    // The pads, the Nord library and the timbre library reach the application's folders through these; installed
+    // before the first pad or layer engine exists.
     void installProcessWideServices()
     {
+        belvarion::nord::NordPaths::Places nordPlaces;
+        nordPlaces.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
+        nordPlaces.appFolder = [] { return AppPaths::appFolder(); };
+        nordPlaces.userLibraryRoots = [] { return AppPaths::userLibraryRoots(); };
+        nordPlaces.sharedBelvarionFolder = [] { return AppPaths::sharedBelvarionFolder(); };
+        belvarion::nord::NordPaths::setPlaces (std::move (nordPlaces));
+
         belvarion::pads::PadServices services;
         services.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
         services.findLibrary = [] (const juce::StringArray& names) { return AppPaths::findLibrary (names); };
         services.loadNordSampleFile = belvarion::nord::loadNordSamplePadSource;
+        belvarion::nord::installNordPadHooks (services);
         PadProcessor::setServices (std::move (services));
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
 

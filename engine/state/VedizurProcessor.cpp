@@ -1,6 +1,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "engine/realtime/TimbreAudition.h"
 #include "engine/realtime/VedizurSelfTest.h"
+#include "nord/library/NordLibraryResolver.h"
 
 namespace
 {
@@ -30,6 +31,7 @@ VedizurProcessor::VedizurProcessor()
     // configuration there, not here.
     selfTest = std::make_unique<belvarion::engine::VedizurSelfTest> (*this);
     audition = std::make_unique<belvarion::engine::TimbreAudition>();
+    nordResolver = std::make_shared<belvarion::nord::NordLibraryResolver>();
 
     createParameters();
 

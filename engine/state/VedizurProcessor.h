@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace belvarion::engine { class TimbreAudition; }
+namespace belvarion::nord { class NordLibraryResolver; }
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
     zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
@@ -623,6 +624,10 @@ public:
     std::array<juce::String, numLayers> nordPath, nordSubpath;
 
     ActiveNordProgramSession nordSession;
+
+    /** The engine's one index of Nord sounds and their shared decoded banks, created by the constructor. The Nord
+        loaders fill it and query it; auditions and imports share it through the pointer. Any thread (its own lock). */
+    std::shared_ptr<belvarion::nord::NordLibraryResolver> nordResolver;
 
     /** Insert slots. The plug-ins change only on the message thread while suspended; the pending identity and
         state text only under the callback lock; the flags and route are read by the audio thread. */

@@ -1,4 +1,5 @@
 #include "engine/state/VedizurProcessor.h"
+#include "nord/library/NordLibraryResolver.h"
 #include "tests/engine/FakePluginInstance.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,11 @@ TEST (VedizurProcessor, ConstructsHeadlessWithItsNameBusesAndPrograms)
     EXPECT_EQ (engine->getBypassParameter(), nullptr);
     EXPECT_TRUE (engine->hasEditor());
     EXPECT_EQ (reinterpret_cast<std::uintptr_t> (engine.get()) % 64, 0u);
+
+    // Its one Nord sound index exists from the start, empty, and is the engine's own.
+    ASSERT_NE (engine->nordResolver, nullptr);
+    EXPECT_EQ (engine->nordResolver->locationCount(), 0u);
+    EXPECT_NE (std::make_unique<VedizurProcessor>()->nordResolver, engine->nordResolver);
 }
 
 TEST (VedizurProcessor, EveryLayerStartsEmptyOnOmniOverTheWholeKeyboard)

@@ -1,0 +1,15 @@
+#include "nord/library/NordPadHooks.h"
+
+#include "nord/library/NordPaths.h"
+
+namespace belvarion::nord
+{
+
+void installNordPadHooks (belvarion::pads::PadServices& services)
+{
+    services.nordFolder = [] { return NordPaths::nordFolder(); };
+    services.resolveMovedNordFile = [] (const juce::File& file) { return NordPaths::resolveMovedNordFile (file); };
+    services.addNordUserFolder = [] (const juce::File& item) { return NordPaths::addUserFolder (item); };
+}
+
+} // namespace belvarion::nord

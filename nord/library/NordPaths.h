@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace belvarion::nord
+{
+
+/** The 27 bundle and backup extensions and ".zip" (the argument with its dot, any case). */
+bool isNordBundleExtension (const juce::String& extension);
+
+/** The bundle extensions without ".zip", and the 25 single-file extensions (with the dot, any case). */
+bool isSupportedNordExtension (const juce::String& extension);
+
+/** The extension of a path's last component ("/" and "\" both separate), from its last "." on, case kept;
+    empty when the last component has no dot. */
+juce::String nordPathExtension (const juce::String& path);
+
+/** Where Nord files are found, the user's Nord library folders and the program memory (banks A to H). Static
+    operations only; every one may run on any thread. The user-folder list and the three program-memory files in the
+    Nord folder are the only state, and one process-wide recursive lock guards their read-modify-write sequences. */
+class NordPaths
+{
+public:
+    /** The application's folders, installed once at start-up by the application shell (which lies above this
+        library). An empty function means "no such place". */
+    struct Places
+    {
+        std::function<juce::File()> managedDataFolder;
+        std::function<juce::File()> appFolder;
+        std::function<juce::Array<juce::File>()> userLibraryRoots;
+        std::function<juce::File()> sharedBelvarionFolder;   // the computer-wide "Belvarion" folder
+    };
+
+    static void setPlaces (Places places);
+    static Places places();
+
+    /** Tests point the Nord folder somewhere of their own; an empty file removes the override. */
+    static void setTestFolderOverride (const juce::File& folder);
+    static bool hasActiveTestFolderOverride();
+
+    static juce::CriticalSection& userFoldersLock();
+
+    //==============================================================================
+    static juce::File nordFolder();
+    static juce::Array<juce::File> searchDirectories();
+    static juce::Array<juce::File> discoverStage4ProgramDirectories();
+    static juce::File inferLibraryRoot (const juce::File& item);
+
+    static juce::Array<juce::File> userFolders();
+    static juce::StringArray persistedUserFolderStrings();
+    /** True only when the root is (now) on the list: a list that could not be written answers false. */
+    static bool addUserFolder (const juce::File& item);
+    /** The caller holds `userFoldersLock()`. */
+    static bool writePersistedStringsUnlocked (const juce::StringArray& list);
+
+    static juce::Array<juce::File> findNordFilesInDirectories (const juce::Array<juce::File>& folders,
+                                                               const juce::String& patterns, int maxDepth, int maxResults);
+    static bool shouldSkipSubdirectory (const juce::File& folder);
+
+    static juce::Array<juce::File> collectCompanionSoundSources (const juce::File& program);
+    static void collectCompanionSoundSources (const juce::File& program, juce::Array<juce::File>& files,
+                                              juce::Array<juce::File>& folders);
+
+    static juce::File resolveMovedNordFile (const juce::File& file);
+    static void resolveChosenSelectionAsync (const juce::File& chosen, const juce::URL& url, const juce::File& folder,
+                                             const juce::String& extension, std::function<void (const juce::File&)> callback);
+
+    static bool isNordSectionFolderName (const juce::String& name);
+    static bool isNordBankFolderName (const juce::String& name);
+
+    static constexpr const char* userFoldersFileName = "nord_user_folders.txt";
+
+    //==============================================================================
+    /** The program memory: which program files and bundles fill banks A to H, which programs were taken out, and
+        the bank chosen for each imported bundle. */
+    struct ProgramMemory
+    {
+        bool hasList = false;
+        juce::Array<juce::File> sources;
+        std::set<juce::String> removed;
+        std::map<juce::String, int> banks;
+
+        bool showsProgram (const juce::File& source, const juce::String& name) const;
+        int bankFor (const juce::File& source, int fallbackBank) const;
+        int programBank (const juce::File& source, const juce::String& name, int defaultBank) const;
+    };
+
+    static constexpr const char* programListFileName = "nord_memoria_programas.txt";
+    static constexpr const char* banksFileName = "nord_memoria_bancos.txt";
+    static constexpr const char* removedFileName = "nord_memoria_removidos.txt";
+
+    static ProgramMemory programMemory();
+    static juce::String programMemoryKey (const juce::File& source, const juce::String& name);
+    static juce::String formatStage4Location (uint8_t bank, uint8_t slot);
+    static bool collectProgramSources (juce::Array<juce::File>& programs, juce::Array<juce::File>& bundles,
+                                       int maxPrograms, int maxBundles);
+    static bool hasOtherProgramSources (const juce::File& source);
+    /** The answer covers every file it writes, the removed list included. */
+    static bool keepProgramSource (const juce::File& source, bool exclusive);
+    static bool setProgramsRemoved (const juce::StringArray& keys, bool removed);
+    static bool setProgramBank (const juce::File& source, int bank);
+    static bool showAllProgramsInFolders();
+    static bool emptyProgramMemory();
+    static bool writeProgramMemory (const juce::Array<juce::File>& sources);
+    static bool writeRemovedPrograms (const std::set<juce::String>& keys);
+
+    /** The 27 bundle extensions (".zip" excluded) as a wildcard list, each once in lower and once in upper case. */
+    static juce::String bundleWildcards();
+};
+
+} // namespace belvarion::nord
