@@ -35,6 +35,10 @@ bool VedizurSolmeaOrganOverlay::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    // The overlay holds the focus when the console opens it, so the page keys reach the editor from here.
+    if (editor.keyPressed (key))
+        return true;
+
     return juce::Component::keyPressed (key);
 }
 
