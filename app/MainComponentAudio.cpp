@@ -2,6 +2,7 @@
 // chain save.
 
 #include "app/MainComponent.h"
+#include "ui/console/VedizurEditor.h"
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "audio/host/AudioActivity.h"
@@ -140,6 +141,14 @@ void MainComponent::timerCallback()
 
     chain.retryDeferredRemovals();
     applyGlobalSustainToKeyPicture();
+
+    // The undo and redo buttons follow the console's edit history.
+    {
+        auto* console = getConsole();
+        const auto* history = console != nullptr ? console->editHistory.get() : nullptr;
+        undoButton.setEnabled (history != nullptr && history->undoManager.canUndo());
+        redoButton.setEnabled (history != nullptr && history->undoManager.canRedo());
+    }
 
     // The framework tells of no plugged or unplugged MIDI device here: the list is compared once a second.
     if (auto inputs = juce::MidiInput::getAvailableDevices(); inputs != knownMidiInputs)

@@ -106,13 +106,14 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::programDisplay: return &programDisplay;
         case Control::masterMeter: return masterMeter.get();
 
+        case Control::channelFxDock: return &channelFxDock;
+        case Control::channelFxSheet: return channelFxSheet.get();
+
         // The docks, sheets and the other pages are not held by this window.
         case Control::midiLearnPanel:
         case Control::liveScenePanel:
         case Control::sceneStrip:
         case Control::performanceDock:
-        case Control::channelFxDock:
-        case Control::channelFxSheet:
         case Control::moreSheet:
         case Control::audioSettingsPage:
         case Control::aboutPanel:
