@@ -423,6 +423,7 @@ private:
     /** A layer engine's editor (the mixer console) is docked below the header; other editors come with the plug-in
         editor windows. */
     void showSlotEditor (int slot) override;
+    void slotProcessorLeaving (int slot, juce::AudioProcessor& processor) override;
 
     // PadBridgeHost
     PadProcessor* continuousPad() override { return pad; }

@@ -67,8 +67,26 @@ void MainComponent::showSlotEditor (int s)
     dockedEditor = std::move (editor);
     dockedEditorIsLayerEngine = true;
     editorHolder.addAndMakeVisible (*dockedEditor);
+    editorViewport.setVisible (true);
     resized();
     refreshRailActive();
+}
+
+void MainComponent::slotProcessorLeaving (int, juce::AudioProcessor& processor)
+{
+    if (dockedEditor == nullptr || &dockedEditor->processor != &processor)
+        return;
+
+    // The console goes while its engine still exists; so does a sheet whose hooks reach it.
+    channelFxSheet.reset();
+
+    if (processor.getActiveEditor() == dockedEditor.get())
+        processor.editorBeingDeleted (dockedEditor.get());
+
+    dockedEditor.reset();
+    dockedEditorIsLayerEngine = false;
+    editorViewport.setVisible (false);
+    resized();
 }
 
 //==============================================================================

@@ -409,6 +409,9 @@ bool ChainHost::unloadSlot (int s)
     if (slot.retiringNodeId != NodeID())
         return false;
 
+    if (auto* leaving = slot.processor.load())
+        owner.slotProcessorLeaving (s, *leaving);
+
     if (auto* engine = dynamic_cast<VedizurProcessor*> (slot.processor.load()))
     {
         engine->hostHooks.clearMappingRevision();

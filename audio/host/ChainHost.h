@@ -104,6 +104,8 @@ public:
         virtual void closeAudioPage() {}
         /** Shows the slot's editor (floating window to the front, or docked). */
         virtual void showSlotEditor (int slot) {}
+        /** The slot's processor is about to leave the chain: an editor of it must go first. */
+        virtual void slotProcessorLeaving (int slot, juce::AudioProcessor& processor) {}
         /** The main key-state model, which every placed layer engine also feeds with the messages injected into
             it; null when there is none. */
         virtual std::shared_ptr<PianoVisualState> mainKeyState() { return nullptr; }
