@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 namespace
 {
     struct LoadedConsole
@@ -34,7 +36,6 @@ namespace
 
     void refreshAndPaint (benchmark::State& state)
     {
-        static juce::ScopedJuceInitialiser_GUI framework;
         const bool desktop = state.range (0) != 0;
         LoadedConsole loaded (desktop ? 1280 : 800, desktop ? 720 : 600);
         juce::Image image (juce::Image::ARGB, loaded.console->getWidth(), loaded.console->getHeight(), true);
@@ -52,4 +53,19 @@ namespace
 }
 
 BENCHMARK (refreshAndPaint)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main (int argc, char** argv)
+{
+    // Headless whatever the session has (a display no server serves), and the framework alive around every run
+    // and shut down before the program's statics go.
+    ::setenv ("DISPLAY", ":65431", 1);
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
