@@ -14,6 +14,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/BelvarionPluginScanner.h"
+#include "ui/plugins/PluginWindows.h"
 #include "services/ui/LibraryCatalogPanel.h"
 #include "ui/about/AboutPanel.h"
 #include "ui/more/MoreSheet.h"
@@ -193,6 +194,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // 16, 18.
     setUpHeaderNavigation();
+    setUpAudioSettingsPage();
     setUpSaveAndScenesButtons();
 
     // 19. The device bar, and the bottom dock's choice between the channel effects and the played notes.
@@ -211,14 +213,16 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // Presses anywhere in the window reach the component (MIDI learn arms what was pressed).
     addMouseListener (this, true);
-    knownMidiInputs = juce::MidiInput::getAvailableDevices();
+    knownMidiInputs = midiInputsCached (clockNow());
 
     // 23.
     startTimer (1000);
 
     // 24–26.
     chain.contentHooks = makeContentHooks();
+    chain.setAliveToken (pluginAliveFlag);
     setUpSlotRowsAndMasterStrip();
+    setUpEditorDock();
     restoreStartupChain();
     chain.rebuildGraphConnections();
 
@@ -273,11 +277,15 @@ MainComponent::~MainComponent()
 
     if (dockedEditor != nullptr)
     {
+        dockedEditor->removeComponentListener (this);
+
         if (dockedEditor->processor.getActiveEditor() == dockedEditor.get())
             dockedEditor->processor.editorBeingDeleted (dockedEditor.get());
 
         dockedEditor.reset();
     }
+
+    pluginWindows.clear();
 
     chain.detachEnginesFromHost();
 
@@ -519,7 +527,8 @@ void MainComponent::restoreStartupChain()
 
     if (chain.slot (0).nodeId == juce::AudioProcessorGraph::NodeID())
     {
-        chain.loadInternalVedizur (0, nullptr, 0);
+        // A saved instrument plug-in still loading is not cancelled: the engine plays until it is ready.
+        chain.placeStandInEngine (0);
         chain.slot (0).chooser.setSelectedId (belvarion::audiohost::ChainHost::builtInEngineItemId, juce::dontSendNotification);
         chain.refreshSlotChoices();
 

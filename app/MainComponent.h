@@ -10,11 +10,14 @@
 #include "audio/host/ChainHost.h"
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/GraphPlayer.h"
+#include "audio/host/HousekeepingTexts.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "midi/MidiSide.h"
 #include "app/MainNavigation.h"
 #include "ui/console/fx/ChannelFxDock.h"
 #include "ui/toast/StageToast.h"
+#include "ui/audio/AudioMidiButton.h"
+#include "ui/audio/AudioPageHost.h"
 #include "ui/look/DeviceInfoBar.h"
 #include "ui/look/LevelMeter.h"
 #include "ui/look/OledDisplay.h"
@@ -25,11 +28,13 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 
 class AboutPanel;
 class VedizurEditor;
 class LibraryCatalogPanel;
+class PluginWindow;
 class MoreSheet;
 class MasterProcessor;
 class PluginListHolder;
@@ -54,8 +59,10 @@ class MainComponent : public juce::Component,
                       public juce::AudioIODeviceCallback,
                       public juce::AudioProcessorListener,
                       private juce::Timer,
+                      private juce::ComponentListener,
                       private belvarion::audiohost::AudioDeviceHost::Owner,
                       private belvarion::audiohost::ChainHost::Owner,
+                      private belvarion::audiopage::AudioPageHost,
                       private belvarion::audiohost::PadBridgeHost,
                       private BelvarionMidiMapping::MidiSideHost
 {
@@ -132,6 +139,41 @@ public:
 
     /** Message thread. The open library page, or null. */
     LibraryCatalogPanel* getLibrariesPage() const noexcept { return librariesPage.get(); }
+
+    //==============================================================================
+    // The slot editors (message thread): one editor docked below the header at a time, and at most one floating
+    // window per graph node; a node is never docked and floating at once.
+
+    /** Asks for the node's editor to be docked one message-loop turn later (only the latest request of a turn is
+        docked); its floating window closes first. Nothing for node 0 or a node already docked. */
+    void dockNode (juce::AudioProcessorGraph::NodeID node);
+    /** Docks the node's editor now: its own editor, else the generic parameter editor. The layer engine's console
+        comes without title and buttons; until a console is linked the layer engine docks nothing. */
+    void dockNodeNow (juce::AudioProcessorGraph::NodeID node);
+    /** Removes the docked editor (its processor is told first). */
+    void undockEditor();
+    /** Opens the node's floating window at the cascade position, or brings the open one to the front. */
+    void openFloatingWindowForNode (juce::AudioProcessorGraph::NodeID node);
+    void closeWindowForNode (juce::AudioProcessorGraph::NodeID node);
+    /** Keeps every floating plug-in window (and the console's own) above the main window, or not. */
+    void setHostedPluginWindowsOnTop (bool onTop);
+    /** Lays the window out again and repaints it. */
+    void updateDockLayout();
+    /** The slot's editor: its floating window to the front, else docked. */
+    void showSlotEditor (int slot) override;
+
+    juce::AudioProcessorEditor* getDockedEditor() const noexcept { return dockedEditor.get(); }
+    juce::AudioProcessorGraph::NodeID getDockedNodeId() const noexcept { return dockedNodeId; }
+    bool isDockedEditorLayerEngine() const noexcept { return dockedEditorIsLayerEngine; }
+    PluginWindow* getPluginWindow (juce::AudioProcessorGraph::NodeID node) const;
+    int getPluginWindowCount() const noexcept { return (int) pluginWindows.size(); }
+    juce::TextButton& getUndockButton() noexcept { return undockButton; }
+    juce::TextButton& getCloseEditorButton() noexcept { return closeEditorButton; }
+    const juce::Label& getEditorTitle() const noexcept { return editorTitle; }
+    juce::Viewport& getEditorViewport() noexcept { return editorViewport; }
+    juce::Component& getEditorHolder() noexcept { return editorHolder; }
+    /** Whether the header's undo and redo buttons are enabled. */
+    std::pair<bool, bool> getUndoButtonState() const noexcept { return { undoButton.isEnabled(), redoButton.isEnabled() }; }
 
     //==============================================================================
     // Pages and overlays (message thread). Overlays that close themselves post their deletion, so none is
@@ -251,7 +293,7 @@ public:
     juce::TextButton& getPadButton() noexcept { return padButton; }
     juce::TextButton& getMoreButton() noexcept { return moreButton; }
     juce::TextButton& getNotesButton() noexcept { return notesButton; }
-    juce::TextButton& getAudioMidiButton() noexcept { return audioMidiButton; }
+    belvarion::audiopage::AudioMidiButton& getAudioMidiButton() noexcept { return audioMidiButton; }
     juce::TextButton& getLibrariesButton() noexcept { return librariesButton; }
     juce::TextButton& getOmbrastButton() noexcept { return ombrastButton; }
     bool isOmbrastEnabled() const noexcept { return ombrastEnabled; }
@@ -261,8 +303,29 @@ public:
     void finishMidiLearn (bool commit);
     bool isMidiLearnActive() const noexcept { return midiLearnActive; }
 
-    /** The MIDI inputs changed: the inputs are bound again by name (with the learn pages). */
+    /** The MIDI inputs changed: the list of known inputs is taken again (the inputs are bound again by name with
+        the learn pages). */
     void refreshMidiInputs();
+    /** The MIDI inputs the system offers, enumerated again at most every 4 s. */
+    const juce::Array<juce::MidiDeviceInfo>& midiInputsCached (juce::uint32 now);
+    /** Where MIDI inputs are enumerated and asked whether they are enabled (the system's list and the device
+        manager unless a test replaces them). */
+    void setMidiInputSeam (std::function<juce::Array<juce::MidiDeviceInfo>()> enumerator,
+                           std::function<bool (const juce::String& identifier)> isEnabled);
+    /** Whether the device manager listens to the input. */
+    bool isMidiInputEnabled (const juce::String& identifier);
+
+    //==============================================================================
+    // The one-second housekeeping tick (message thread).
+
+    /** Runs one tick now, with the clock's current time. The timer calls it once a second. */
+    void runHousekeepingTick();
+    /** The millisecond clock the tick reads (the framework's 32-bit counter unless a test replaces it). */
+    void setHousekeepingClock (std::function<juce::uint32()> clock) { housekeepingClock = std::move (clock); }
+    /** Ticks counted so far (negative once the audio setup has been promoted). */
+    int getTimerTickCount() const noexcept { return timerTickCount; }
+    /** Stops the one-second timer (tests drive the tick themselves). */
+    void stopHousekeepingTimer() { stopTimer(); }
     /** Any thread: the set of MIDI devices changed. Posts the refresh, which gives the control surface three more
         reconnection tries; nothing once teardown has begun. */
     void midiDevicesChanged();
@@ -341,6 +404,9 @@ public:
     BelvarionMidiMapping::MidiSide& getMidiSide() noexcept { return *midiSide; }
     juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
     juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
+    juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
+    /** The plug-in problem list (slot choosers leave its entries out; loads of its plug-ins are refused). */
+    juce::StringArray& getProblemList() noexcept { return pluginBlacklistQuarantine; }
     MasterProcessor* getMasterProcessor() const noexcept { return master; }
     PadProcessor* getPadProcessor() const noexcept { return pad; }
     PadSynthProcessor* getPadSynthProcessor() const noexcept { return padSynthPointer; }
@@ -359,8 +425,19 @@ private:
     void addFixedNodes();
     void setUpMacroKnobs();
     void setUpSlotRowsAndMasterStrip();
+    /** The dock's "Destacar" and "Fechar". */
+    void setUpEditorDock();
+    /** The "Áudio e MIDI" page's factory and the header button's label and active state. */
+    void setUpAudioSettingsPage();
     void setUpProgramDisplay();
     void applyGlobalSustainToKeyPicture();
+    // The steps of the housekeeping tick (MainComponentHousekeeping.cpp).
+    juce::uint32 clockNow() const;
+    void writeDiagnostics (juce::uint32 now);
+    void pollMidiInputs (juce::uint32 now);
+    void refreshDeviceStatus();
+    void refreshProgramDisplay();
+    void refreshDeviceBar (juce::uint32 now);
     void restoreStartupChain();
     void avisarSobreArquivosDeVersaoFutura();
     /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
@@ -411,6 +488,10 @@ private:
 
     // ChainHost::Owner
     juce::PropertiesFile* chainSettings() override { return appProperties.getUserSettings(); }
+    void nodeLeaving (juce::AudioProcessorGraph::NodeID node) override;
+    void showPluginAlert (const juce::String& title, const juce::String& message) override;
+    double deviceSampleRate() override { return getCurrentSampleRate(); }
+    int deviceBlockSize() override { return getCurrentBlockSize(); }
     double masterFaderDb() override { return masterSlider.getValue(); }
     void setMasterFaderDb (double dB) override { masterSlider.setValue (dB, juce::dontSendNotification); }
     belvarion::audiohost::PadBridgeHostAccess padBridgeHostAccess() override;
@@ -418,12 +499,26 @@ private:
     juce::ChangeListener* engineChangeListener() override { return this; }
     std::shared_ptr<PianoVisualState> mainKeyState() override { return pianoVisualState; }
     void setAudioInputSwitch (bool on) override { audioInputToggle.setToggleState (on, juce::dontSendNotification); }
-    bool audioPageOpen() override { return audioSettingsPage != nullptr; }
-    // closeAudioPage: the audio and MIDI settings page brings it.
-    /** A layer engine's editor (the mixer console) is docked below the header; other editors come with the plug-in
-        editor windows. */
-    void showSlotEditor (int slot) override;
-    void slotProcessorLeaving (int slot, juce::AudioProcessor& processor) override;
+    bool audioPageOpen() override { return audioPageOpenFlag; }
+    /** A slot-0 layer engine leaves: the page bound to it closes. */
+    void closeAudioPage() override { closeAudioSettingsPage(); }
+
+    // ComponentListener: the docked editor stays centred in its holder when it resizes itself.
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
+    // AudioPageHost (the "Áudio e MIDI" page).
+    juce::AudioDeviceManager& audioDeviceManager() override { return deviceManager; }
+    void startOutputTestTone() override { outputPath.testTone.request.store (1); }
+    juce::ToggleButton& audioInputSwitch() override { return audioInputToggle; }
+    void setAudioPageOpen (bool open) override { audioPageOpenFlag = open; }
+    bool launchkeyMappingOn() override { return launchkeyMappingEnabled; }
+    void setLaunchkeyMappingEnabled (bool enabled) override;
+    VedizurProcessor* liveEngine() override { return chain.getSolmeaLive(); }
+    const juce::Array<juce::MidiDeviceInfo>& cachedMidiInputs (juce::uint32 now) override { return midiInputsCached (now); }
+    juce::uint32 lastMidiActivityMs() override;
+    void restartAudioDevice() override { audioDeviceHost.restartAudioDevice(); }
+    void saveAudioStateNow() override { audioDeviceHost.saveAudioStateNow(); }
+    void closeAudioSettingsPage() override;
 
     // PadBridgeHost
     PadProcessor* continuousPad() override { return pad; }
@@ -513,7 +608,9 @@ private:
     belvarion::audiohost::AudioDeviceHost audioDeviceHost { deviceManager, outputPath.audioInputAuthorised, *this };
 
     // The header and navigation buttons; what their clicks do is wired with the pages they open.
-    juce::TextButton audioMidiButton { juce::String::fromUTF8 ("Áudio / MIDI") };
+    belvarion::audiopage::AudioMidiButton audioMidiButton;
+    /** Set by the audio page while it exists. */
+    bool audioPageOpenFlag = false;
     /** Written by the MIDI input threads and the engines' blocks, read by the displays (lock-free). */
     const std::shared_ptr<PianoVisualState> pianoVisualState { std::make_shared<PianoVisualState>() };
     bool bottomDockShowsNotes = false;
@@ -560,6 +657,9 @@ private:
     // console fills the area below the header.
     std::unique_ptr<juce::AudioProcessorEditor> dockedEditor;
     bool dockedEditorIsLayerEngine = false;
+    juce::AudioProcessorGraph::NodeID dockedNodeId, pendingDockNodeId;
+    /** The floating editor windows by graph node, in node order. */
+    std::map<juce::uint32, std::unique_ptr<PluginWindow>> pluginWindows;
     juce::Viewport editorViewport;
     juce::Component editorHolder;
     juce::Label editorTitle;
@@ -600,7 +700,20 @@ private:
     int launchkeyRetriesLeft = 0;
     /** The MIDI inputs the housekeeping timer saw last; a change is a plugged or unplugged device. */
     juce::Array<juce::MidiDeviceInfo> knownMidiInputs;
-    juce::uint32 lastIdleReportMs = 0;
+    /** The identifiers `refreshMidiInputs` took last. */
+    juce::StringArray knownMidiInputIds;
+    juce::Array<juce::MidiDeviceInfo> midiInputCache;
+    juce::uint32 lastMidiEnumerationMs = 0;
+    bool midiInputsEnumerated = false;
+    std::function<juce::Array<juce::MidiDeviceInfo>()> midiInputEnumerator;
+    std::function<bool (const juce::String&)> midiInputEnabledQuery;
+    std::function<juce::uint32()> housekeepingClock;
+    // The tick's own periods (all against its one clock reading).
+    juce::uint32 lastInsertListenerScanMs = 0, lastDiagLogMs = 0, lastMidiPollMs = 0;
+    belvarion::audiohost::RepeatedLogLine diagLog;
+    bool qaOledChannelApplied = false;
+    /** What the last tick found of the audio device (the device bar reads it). */
+    belvarion::audiohost::DeviceStatusTexts lastDeviceStatus;
     /** MIDI messages the graph player dropped that the log already reported (message thread). */
     uint64_t reportedDroppedMidi = 0;
     juce::uint64 saveRequestGeneration = 0;

@@ -1,8 +1,6 @@
-// The main component's audio side: the device callbacks, device changes, the housekeeping tick and the debounced
-// chain save.
+// The main component's audio side: the device callbacks, device changes and the debounced chain save.
 
 #include "app/MainComponent.h"
-#include "ui/console/VedizurEditor.h"
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "audio/host/AudioActivity.h"
@@ -122,88 +120,6 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 
     settings->saveIfNeeded();
-}
-
-//==============================================================================
-void MainComponent::timerCallback()
-{
-    // A device that stopped or went quiet is closed and opened again once it is back.
-    audioDeviceHost.watchDevice (outputPath.processedBlocks.load());
-
-    // The running setup has proven itself after 25 ticks; a device that is not running is never promoted.
-    if (timerTickCount >= 0 && ++timerTickCount >= 25 && audioDeviceHost.deviceRunning())
-    {
-        timerTickCount = -1;
-        audioDeviceHost.promoteGoodAudioNow();
-    }
-
-    const auto now = juce::Time::getMillisecondCounter();
-
-    chain.retryDeferredRemovals();
-    applyGlobalSustainToKeyPicture();
-
-    // The undo and redo buttons follow the console's edit history.
-    {
-        auto* console = getConsole();
-        const auto* history = console != nullptr ? console->editHistory.get() : nullptr;
-        undoButton.setEnabled (history != nullptr && history->undoManager.canUndo());
-        redoButton.setEnabled (history != nullptr && history->undoManager.canRedo());
-    }
-
-    // The framework tells of no plugged or unplugged MIDI device here: the list is compared once a second.
-    if (auto inputs = juce::MidiInput::getAvailableDevices(); inputs != knownMidiInputs)
-    {
-        knownMidiInputs = std::move (inputs);
-        midiDevicesChanged();
-    }
-
-    for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
-        if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
-        {
-            engine->serviceHostedPluginNanResets();
-            engine->reclaimRetiredInsertProcessors (false);
-        }
-
-    // Blocks whose input was withheld, reported every 10 s and only when there were any.
-    if (lastIdleReportMs == 0 || now - lastIdleReportMs >= 10000u)
-    {
-        lastIdleReportMs = now == 0 ? 1 : now;
-        const auto blocked = outputPath.blockedInputCallbacks.exchange (0);
-        const auto widest = outputPath.maxBlockedInputChannels.exchange (0);
-
-        if (blocked != 0)
-            juce::Logger::writeToLog (belvarion::audiohost::audioIdleLine (outputPath.audioInputAuthorised.load(),
-                                                                           audioDeviceHost.setupInputChannelCount(),
-                                                                           audioDeviceHost.activeInputChannelCount(),
-                                                                           blocked, widest));
-    }
-
-    // MIDI the graph player's queue had no room for: every lost message is reported, note-offs included.
-    if (const auto dropped = player.droppedMidiMessages(); dropped != reportedDroppedMidi)
-    {
-        juce::Logger::writeToLog ("MIDI: " + juce::String ((juce::int64) (dropped - reportedDroppedMidi))
-                                  + " mensagem(ns) descartada(s); fila do grafo cheia");
-        reportedDroppedMidi = dropped;
-    }
-}
-
-void MainComponent::applyGlobalSustainToKeyPicture()
-{
-    // A change of the live engine's global sustain made on screen reaches the key picture within a second even
-    // when nothing is played; the MIDI road is never waited for.
-    auto& st = midiSide->state();
-    const juce::ScopedTryLock callback (st.midiCallbackLock);
-
-    if (! callback.isLocked())
-        return;
-
-    const juce::ScopedTryLock live (BelvarionMidiMapping::liveHandshakeLock());
-
-    if (! live.isLocked())
-        return;
-
-    if (auto* engine = midiSide->targets().liveEngine())
-        pianoVisualState->applySustainLatch (engine->globalSustainOn());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
-// The mixer console in the main window: docking slot 0's layer engine editor, the channel-effects dock and sheet
-// with their hooks into the live engine, and the undo and redo buttons.
+// The mixer console in the main window: finding it among the docked editors (it docks through the editor dock as
+// slot 0's layer engine editor), the channel-effects dock and sheet with their hooks into the live engine, and the
+// undo and redo buttons.
 
 #include "app/MainComponent.h"
 
@@ -12,81 +13,6 @@ using belvarion::mainnav::insertIndexFor;
 VedizurEditor* MainComponent::getConsole() const noexcept
 {
     return dockedEditorIsLayerEngine ? dynamic_cast<VedizurEditor*> (dockedEditor.get()) : nullptr;
-}
-
-void MainComponent::showSlotEditor (int s)
-{
-    if (! juce::isPositiveAndBelow (s, belvarion::audiohost::ChainHost::numSlots))
-        return;
-
-    auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load());
-
-    if (engine == nullptr)
-        return;
-
-    if (dockedEditor != nullptr && &dockedEditor->processor == engine)
-    {
-        resized();
-        return;
-    }
-
-    if (dockedEditor != nullptr)
-    {
-        if (dockedEditor->processor.getActiveEditor() == dockedEditor.get())
-            dockedEditor->processor.editorBeingDeleted (dockedEditor.get());
-
-        dockedEditor.reset();
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (engine->getActiveEditor() == nullptr ? engine->createEditorIfNeeded() : nullptr);
-
-    if (editor == nullptr)
-        return;
-
-    if (auto* console = dynamic_cast<VedizurEditor*> (editor.get()))
-    {
-        const std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
-        auto safe = juce::Component::SafePointer<MainComponent> (this);
-
-        console->onOverlayChanged = [safe, alive]
-        {
-            const auto flag = alive.lock();
-
-            if (flag != nullptr && flag->load() && safe != nullptr)
-                safe->refreshRailActive();
-        };
-        console->onOpenChannelEffects = [safe, alive] (int channel)
-        {
-            const auto flag = alive.lock();
-
-            if (flag != nullptr && flag->load() && safe != nullptr)
-                safe->showChannelEffectsSheet (channel);
-        };
-    }
-
-    dockedEditor = std::move (editor);
-    dockedEditorIsLayerEngine = true;
-    editorHolder.addAndMakeVisible (*dockedEditor);
-    editorViewport.setVisible (true);
-    resized();
-    refreshRailActive();
-}
-
-void MainComponent::slotProcessorLeaving (int, juce::AudioProcessor& processor)
-{
-    if (dockedEditor == nullptr || &dockedEditor->processor != &processor)
-        return;
-
-    // The console goes while its engine still exists; so does a sheet whose hooks reach it.
-    channelFxSheet.reset();
-
-    if (processor.getActiveEditor() == dockedEditor.get())
-        processor.editorBeingDeleted (dockedEditor.get());
-
-    dockedEditor.reset();
-    dockedEditorIsLayerEngine = false;
-    editorViewport.setVisible (false);
-    resized();
 }
 
 //==============================================================================

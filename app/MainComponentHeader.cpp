@@ -87,7 +87,7 @@ void MainComponent::setUpHeaderNavigation()
     padButton.setClickingTogglesState (true);
     setColours (padButton, {}, juce::Colour (0xffc4112eu), {}, juce::Colours::white);
 
-    for (auto* b : { &liveCamButton, &audioMidiButton, &librariesButton, &pluginsButton, &padButton })
+    for (juce::TextButton* b : { &liveCamButton, static_cast<juce::TextButton*> (&audioMidiButton), &librariesButton, &pluginsButton, &padButton })
     {
         keepKeysAway (*b);
         addAndMakeVisible (*b);

@@ -166,6 +166,13 @@ void MainComponent::applyLayout (const MainLayout& l)
         }
     }
 
+    // The audio button draws its own label, which follows the text this layout gave it.
+    if (audioMidiButton.label != audioMidiButton.getButtonText())
+    {
+        audioMidiButton.label = audioMidiButton.getButtonText();
+        audioMidiButton.repaint();
+    }
+
     if (l.statusLabelDesktopFont)
     {
         statusLabel.setFont (juce::Font (11.0f));

@@ -9,6 +9,7 @@
 #include "services/ui/LibraryCatalogPanel.h"
 #include "ui/about/AboutPanel.h"
 #include "ui/more/MoreSheet.h"
+#include "ui/audio/AudioSettingsHolder.h"
 
 using belvarion::utf8;
 
@@ -53,6 +54,44 @@ void MainComponent::showAudioSettings()
     audioSettingsPage->setBounds (getLocalBounds());
     audioSettingsPage->toFront (true);
     audioSettingsPage->grabKeyboardFocus();
+}
+
+void MainComponent::closeAudioSettingsPage()
+{
+    if (audioSettingsPage == nullptr)
+        return;
+
+    audioSettingsPage.reset();
+    audioMidiButton.repaint();
+    refreshRailActive();
+}
+
+void MainComponent::setUpAudioSettingsPage()
+{
+    // The page is built here and wired through the host interface; tests may install a stand-in.
+    setAudioSettingsPageFactory ([this]() -> std::unique_ptr<juce::Component>
+    {
+        return std::make_unique<belvarion::audiopage::AudioSettingsHolder> (*this, static_cast<belvarion::audiopage::AudioPageHost&> (*this));
+    });
+
+    audioMidiButton.label = audioMidiButton.getButtonText();
+    audioMidiButton.isActive = [this] { return audioSettingsPage != nullptr; };
+}
+
+void MainComponent::setLaunchkeyMappingEnabled (bool enabled)
+{
+    launchkeyMappingEnabled = enabled;
+
+    if (auto* settings = appProperties.getUserSettings())
+    {
+        settings->setValue ("launchkeyMappingEnabled", enabled);
+        settings->saveIfNeeded();
+    }
+}
+
+juce::uint32 MainComponent::lastMidiActivityMs()
+{
+    return midiSide->state().lastMidiActivityMs.load();
 }
 
 void MainComponent::showAbout()

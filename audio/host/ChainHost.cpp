@@ -313,6 +313,31 @@ void ChainHost::loadInternalVedizur (int s, const juce::MemoryBlock* state, int 
     commitEngine (s, *enginePointer, node->nodeID, instance, std::move (access), std::move (keyState));
 }
 
+void ChainHost::placeStandInEngine (int s)
+{
+    if (! juce::isPositiveAndBelow (s, numSlots))
+        return;
+
+    auto& slot = slots[(size_t) s];
+    const auto pending = slot.pendingPluginId;
+    const auto generation = slot.loadGeneration;
+    const auto preservedId = slot.preservedPluginId;
+    const auto preservedState = slot.preservedPluginState;
+
+    loadInternalVedizur (s, nullptr, 0);
+
+    // The engine only stands in: the plug-in's load stays the slot's latest request, and what names it stays
+    // until that load commits or fails.
+    if (pending.isNotEmpty() && slot.nodeId != NodeID())
+    {
+        slot.loadGeneration = generation;
+        slot.pendingPluginId = pending;
+        slot.preservedPluginId = preservedId;
+        slot.preservedPluginState = preservedState;
+        reselectChooser (s);
+    }
+}
+
 void ChainHost::commitEngine (int s, VedizurProcessor& engine, NodeID node, int instance,
                               std::unique_ptr<VedizurMidiAccess> access, std::shared_ptr<PianoVisualState> keyState)
 {
@@ -348,56 +373,6 @@ void ChainHost::commitEngine (int s, VedizurProcessor& engine, NodeID node, int 
     refreshInsertMappingCaches();
 }
 
-void ChainHost::loadPlugin (int s, const juce::PluginDescription& description, const juce::MemoryBlock* state,
-                            bool openEditorWhenDone, bool saveChainWhenDone)
-{
-    juce::ignoreUnused (openEditorWhenDone);
-
-    if (! juce::isPositiveAndBelow (s, numSlots))
-        return;
-
-    auto& slot = slots[(size_t) s];
-
-    if (slot.retiringNodeId != NodeID())
-    {
-        juce::Logger::writeToLog ("PLUGIN LOAD: slot aguardando retirada segura do no anterior");
-        return;
-    }
-
-    if (isQuarantined (description))
-    {
-        juce::Logger::writeToLog ("PLUGIN LOAD: pedido bloqueado por quarentena " + description.fileOrIdentifier);
-        return;
-    }
-
-    ++slot.loadGeneration;
-    const auto identifier = description.createIdentifierString();
-    const bool hasState = state != nullptr && state->getSize() > 0;
-
-    if (slot.nodeId == NodeID())
-    {
-        if (hasState)
-        {
-            slot.preservedPluginId = identifier;
-            slot.preservedPluginState = encodeStateText (*state);
-            slot.slotId.clear();
-        }
-        else if (slot.preservedPluginId == identifier || slot.preservedPluginState.isEmpty())
-        {
-            slot.preservedPluginId = identifier;
-            slot.slotId.clear();
-        }
-    }
-
-    juce::Logger::writeToLog ("PLUGIN LOAD: " + description.name
-                              + ": plugins em slots ainda nao sao carregados nesta versao; escolha preservada");
-    slot.pendingPluginId.clear();
-    reselectChooser (s);
-
-    if (saveChainWhenDone)
-        saveChainState();
-}
-
 //==============================================================================
 bool ChainHost::unloadSlot (int s)
 {
@@ -408,9 +383,6 @@ bool ChainHost::unloadSlot (int s)
 
     if (slot.retiringNodeId != NodeID())
         return false;
-
-    if (auto* leaving = slot.processor.load())
-        owner.slotProcessorLeaving (s, *leaving);
 
     if (auto* engine = dynamic_cast<VedizurProcessor*> (slot.processor.load()))
     {
@@ -426,6 +398,7 @@ bool ChainHost::unloadSlot (int s)
 
     const auto old = slot.nodeId;
     slot.nodeId = {};
+    releaseNodeViews (s, old);
 
     {
         const juce::ScopedLock live (liveHandshakeLock());
@@ -444,6 +417,25 @@ bool ChainHost::unloadSlot (int s)
     rebuildGraphConnections();
     refreshInsertMappingCaches();
     return true;
+}
+
+void ChainHost::releaseNodeViews (int s, NodeID node)
+{
+    auto* n = node != NodeID() ? graph.getNodeForId (node) : nullptr;
+
+    if (n == nullptr)
+        return;
+
+    auto* engine = dynamic_cast<VedizurProcessor*> (n->getProcessor());
+
+    // An engine that will retire keeps its editor until it really goes.
+    if (engine != nullptr && ! engine->canDestroyWithoutBlockingOnMidiMapping())
+        return;
+
+    if (engine != nullptr && s == 0)
+        owner.closeAudioPage();
+
+    owner.nodeLeaving (node);
 }
 
 void ChainHost::removeNodeForSlot (int s, NodeID node)
@@ -490,6 +482,8 @@ void ChainHost::removeNodeForSlot (int s, NodeID node)
         }
     }
 
+    // Its editor, docked or floating, goes before the processor does.
+    owner.nodeLeaving (node);
     graph.removeNode (node, juce::AudioProcessorGraph::UpdateKind::sync);
 
     if (slot.retiringNodeId == node)

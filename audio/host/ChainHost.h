@@ -104,8 +104,13 @@ public:
         virtual void closeAudioPage() {}
         /** Shows the slot's editor (floating window to the front, or docked). */
         virtual void showSlotEditor (int slot) {}
-        /** The slot's processor is about to leave the chain: an editor of it must go first. */
-        virtual void slotProcessorLeaving (int slot, juce::AudioProcessor& processor) {}
+        /** A node leaves the graph: its docked editor and its floating window go first. */
+        virtual void nodeLeaving (NodeID node) {}
+        /** A warning box about a plug-in load the user asked for. */
+        virtual void showPluginAlert (const juce::String& title, const juce::String& message) {}
+        /** The open device's rate and block size (44,100 Hz and 512 samples without one). */
+        virtual double deviceSampleRate() { return 44100.0; }
+        virtual int deviceBlockSize() { return 512; }
         /** The main key-state model, which every placed layer engine also feeds with the messages injected into
             it; null when there is none. */
         virtual std::shared_ptr<PianoVisualState> mainKeyState() { return nullptr; }
@@ -141,10 +146,28 @@ public:
     /** Places a layer engine of instance 0..3 in the slot, with a saved state when given. */
     void loadInternalVedizur (int slot, const juce::MemoryBlock* state, int instance);
 
-    /** A hosted plug-in for the slot. Loading plug-ins into slots joins with the plug-in manager; until then the
-        request is kept as the slot's preserved plug-in (id and state), so nothing the user chose is lost. */
+    /** Start-up with the saved instrument plug-in of slot 0 still loading: the built-in engine plays in the slot
+        meanwhile, and the plug-in's load is kept, so it takes the slot over once it is ready (or, when it fails,
+        the engine plays on). Without a load in flight this is `loadInternalVedizur (slot, nullptr, 0)`. */
+    void placeStandInEngine (int slot);
+
+    /** Loads a hosted plug-in into the slot as a guarded transaction: the instance is created asynchronously, and
+        only a completion that is still the slot's latest request, whose plug-in is not quarantined, fits the slot's
+        role, accepts its saved state and can be wired replaces what the slot holds; until then, and after any
+        failure, the slot's previous content plays on. A request for an empty slot records the plug-in (and its
+        state) as preserved at once, so a chain saved meanwhile, or after a failure, still names it. With
+        `openEditorWhenDone` the editor opens after success; either flag makes failures raise a warning box (the
+        restore at start-up passes neither: failures are only logged); `saveChainWhenDone` saves the chain after
+        success and after each reported failure. The completion may run before this returns. */
     void loadPlugin (int slot, const juce::PluginDescription& description, const juce::MemoryBlock* state,
                      bool openEditorWhenDone, bool saveChainWhenDone);
+
+    /** How a loaded plug-in joins the graph (a fresh node, graph updated at once); null when the graph refuses it.
+        Replaceable so that a refusing graph can be shown. */
+    std::function<juce::AudioProcessorGraph::Node* (std::unique_ptr<juce::AudioProcessor>)> addPluginNode;
+
+    /** The liveness flag that every posted completion checks (the owner clears it when it goes). */
+    void setAliveToken (std::shared_ptr<std::atomic<bool>> token) { aliveToken = std::move (token); }
 
     /** Empties the slot; false (nothing changes) while an earlier node of the slot still waits to be removed. */
     bool unloadSlot (int slot);
@@ -176,6 +199,21 @@ public:
     void clearAllSlotsAndGraph();
 
 private:
+    struct PluginLoadRequest;
+    void completePluginLoad (const PluginLoadRequest& request, std::unique_ptr<juce::AudioPluginInstance> instance,
+                             const juce::String& error);
+    bool requestIsCurrent (const PluginLoadRequest& request) const;
+    /** A failed load: the pending choice goes, the chooser shows what the slot holds, the log (and, for a load the
+        user started, a warning box) says why, and the chain is saved when asked. */
+    void reportPluginLoadFailure (const PluginLoadRequest& request, const juce::String& message, const juce::String& title);
+    void dropQuarantinedCandidate (const PluginLoadRequest& request);
+    void commitPlugin (const PluginLoadRequest& request, juce::AudioProcessorGraph::Node& node);
+    /** Before a node that can go is removed under liveHandshakeLock: its editor, its window and (for slot 0's
+        engine) the audio page go first, outside the lock, so no MIDI callback waits for an editor's teardown or
+        the page's settings save. */
+    void releaseNodeViews (int slot, NodeID node);
+    void removeCandidateNode (NodeID node);
+
     /** The processor's state, captured with its processing suspended around the call; false when it failed. */
     bool captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out);
     void reselectChooser (int slot);
@@ -207,7 +245,9 @@ private:
     juce::StringArray wiredEdges;
     /** Set when an unreadable stored chain could not be copied aside: saves then leave it where it is. */
     bool holdStoredChain = false;
+    std::shared_ptr<std::atomic<bool>> aliveToken { std::make_shared<std::atomic<bool>> (true) };
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ChainHost)
     JUCE_DECLARE_NON_COPYABLE (ChainHost)
 };
 

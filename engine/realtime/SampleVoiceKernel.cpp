@@ -238,7 +238,7 @@ int SampleVoiceRenderer::groupKey (const Job& job, int& capacity) const noexcept
     if (! batchedAntiAlias)
         return -1; // nothing latency-bound to share
 
-    capacity = 2;
+    capacity = std::min (maximumGroup, 2 * antiAliasGroupWidth());
     return 0;
 }
 
@@ -292,11 +292,7 @@ void SampleVoiceRenderer::readNativeAntiAliasedBlock (SampleVoice& v, const floa
                                                       bool mono, double start, int firstIndex, int count,
                                                       float* outLeft, float* outRight) noexcept
 {
-    const AntiAliasSource src { left, right, baseFrame, available, totalFrames, mono };
-    AntiAliasScratch filtered;
-    const auto stretch = beginStretch (v, src, start, firstIndex, count, filtered);
-    filterStretch (v, src, stretch, stretch.cursor, filtered);
-    endStretch (v, stretch, filtered, start, firstIndex, count, outLeft, outRight);
+    readAntiAliasedStretch (v, { left, right, baseFrame, available, totalFrames, mono }, start, firstIndex, count, outLeft, outRight);
 }
 
 //==============================================================================
@@ -633,7 +629,6 @@ void SampleVoiceRenderer::renderFastGroup (Job* jobs, int count) noexcept
     FastVoice f[maximumGroup];
     float left[maximumGroup][sliceFrames], right[maximumGroup][sliceFrames];
     BelvarionNordSample::VoiceFilter::GroupVoice filters[maximumGroup];
-    AntiAliasScratch scratchA, scratchB;
     const int n = jobs[0].frames;
     bool filtered = false;
 
@@ -662,41 +657,25 @@ void SampleVoiceRenderer::renderFastGroup (Job* jobs, int count) noexcept
     {
         const int k = std::min (sliceFrames, n - s);
 
-        // The reads; anti-aliased voices two at a time, so that their filters run side by side.
-        int held = -1;
+        // The reads; anti-aliased voices side by side, so that their filters share vectors.
+        SampleVoiceReaders::AntiAliasGroupRead reads[maximumGroup];
+        int antiAliased = 0;
 
         for (int i = 0; i < count; ++i)
         {
-            const SampleVoice& v = *f[i].v;
+            SampleVoice& v = *f[i].v;
 
             if (contiguous[i])
                 continue;
 
-            if (! (v.antiAlias && std::ceil (v.increment) <= maximumStep))
-            {
+            if (v.antiAlias && std::ceil (v.increment) <= maximumStep)
+                reads[antiAliased++] = { &v, jobs[i].source.antiAlias(), f[i].start, left[i], right[i] };
+            else
                 readSlice (f[i], s, k, left[i], right[i]);
-                continue;
-            }
-
-            if (held < 0)
-            {
-                held = i;
-                continue;
-            }
-
-            auto& a = *f[held].v;
-            auto& b = *f[i].v;
-            const auto sa = jobs[held].source.antiAlias(), sb = jobs[i].source.antiAlias();
-            const auto ta = beginStretch (a, sa, f[held].start, s, k, scratchA);
-            const auto tb = beginStretch (b, sb, f[i].start, s, k, scratchB);
-            filterStretches (a, sa, ta, scratchA, b, sb, tb, scratchB);
-            endStretch (a, ta, scratchA, f[held].start, s, k, left[held], right[held]);
-            endStretch (b, tb, scratchB, f[i].start, s, k, left[i], right[i]);
-            held = -1;
         }
 
-        if (held >= 0)
-            readSlice (f[held], s, k, left[held], right[held]);
+        if (antiAliased > 0)
+            readAntiAliasedGroup (reads, antiAliased, s, k);
 
         if (filtered)
         {

@@ -39,7 +39,8 @@ public:
 
     /** Renders the listed voices (indexes) into the layer buffers or, with `toWorkerBuffers`, the worker buffers;
         voices that can share their work are rendered together: filtered voices of one filter class up to the
-        voice filter's group width at a time, other anti-aliased voices two at a time. */
+        voice filter's group width at a time, other anti-aliased voices as many as two vectors of their
+        anti-alias filters hold. */
     void renderVoiceList (const int16_t* list, int count, int firstFrame, int frameCount, bool toWorkerBuffers,
                           bool& streamRequest) noexcept;
 

@@ -3,46 +3,116 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
-#if defined(__SSE2__)
+#if defined (__x86_64__)
  #include <immintrin.h>
 #endif
+
+#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__)
+ #define SAMPLE_VOICE_WIDE_READERS 1
+#else
+ #define SAMPLE_VOICE_WIDE_READERS 0
+#endif
+
+// The wide variants hand their vectors to helpers that are always inlined into them: no call crosses an ABI.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace SampleVoiceReaders
 {
 
 namespace
 {
-    inline Lanes load4 (const float* p) noexcept
+    /** One voice of a vector of anti-alias filters: its stretch lies inside its data. */
+    struct AntiAliasGroupVoice
     {
-        Lanes v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
+        SampleVoice* voice = nullptr;
+        const AntiAliasSource* source = nullptr;
+        const AntiAliasStretch* stretch = nullptr;
+        AntiAliasFrames frames;
+    };
+
+    // The readers are built for 4 lanes with the baseline instruction set and, on x86, once more for 8 lanes with
+    // AVX2 and for 16 lanes with AVX-512, which run where the processor has them. Every width gives the same bits.
+    namespace readerLanes4
+    {
+#define SAMPLE_VOICE_READER_LANES 4
+#include "engine/realtime/SampleVoiceReaderLanes.h"
+#undef SAMPLE_VOICE_READER_LANES
     }
 
-    inline void store4 (float* p, Lanes v) noexcept
+#if SAMPLE_VOICE_WIDE_READERS
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+#pragma GCC optimize ("fp-contract=off")
+    namespace readerLanes8
     {
-        std::memcpy (p, &v, sizeof v);
+#define SAMPLE_VOICE_READER_LANES 8
+#include "engine/realtime/SampleVoiceReaderLanes.h"
+#undef SAMPLE_VOICE_READER_LANES
+    }
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target ("avx512f")
+#pragma GCC optimize ("fp-contract=off") // a target pragma brings the multiply-adds back with it
+    namespace readerLanes16
+    {
+#define SAMPLE_VOICE_READER_LANES 16
+#include "engine/realtime/SampleVoiceReaderLanes.h"
+#undef SAMPLE_VOICE_READER_LANES
+    }
+#pragma GCC pop_options
+#endif
+
+    int detectedReaderLanes() noexcept
+    {
+#if SAMPLE_VOICE_WIDE_READERS
+        __builtin_cpu_init();
+
+        if (__builtin_cpu_supports ("avx512f"))
+            return 16;
+
+        if (__builtin_cpu_supports ("avx2"))
+            return 8;
+#endif
+        return 4;
     }
 
-   #if defined(__SSE2__)
-    /** Four frames' taps (index − 1 … index + 2 each), turned into four tap vectors over the frames. */
-    inline void taps (const float* data, const int32_t* index, Lanes& ym1, Lanes& y0, Lanes& y1, Lanes& y2) noexcept
+    // Read once when the program starts, so that no audio thread ever waits on a first-use guard.
+    const int readerLanes = detectedReaderLanes();
+
+    /** The compact scratch of a voice in a group: stretches of up to `groupSliceFrames` output frames at up to
+        two source frames each, and the eight frames before them. */
+    constexpr int groupSliceFrames = 128;
+    constexpr int groupScratchFrames = 8 + 64 + 2 * groupSliceFrames + 16;
+
+    struct GroupScratch
     {
-        __m128 r0 = _mm_loadu_ps (data + index[0] - 1);
-        __m128 r1 = _mm_loadu_ps (data + index[1] - 1);
-        __m128 r2 = _mm_loadu_ps (data + index[2] - 1);
-        __m128 r3 = _mm_loadu_ps (data + index[3] - 1);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        ym1 = (Lanes) r0;
-        y0 = (Lanes) r1;
-        y1 = (Lanes) r2;
-        y2 = (Lanes) r3;
-    }
-   #endif
+        float left[groupScratchFrames];
+        float right[groupScratchFrames];
+    };
+
+    constexpr int widestGroup = 8;
 }
 
-void framePositions (double start, double inc, int first, int count, int64_t base, int32_t* index, float* fraction) noexcept
+int widestReaderLanes() noexcept
+{
+    return readerLanes;
+}
+
+namespace
+{
+    /** The width to run: the one asked for when this processor runs it, else the widest. */
+    inline int lanesFor (int asked) noexcept
+    {
+        return asked == 4 || ((asked == 8 || asked == 16) && asked <= readerLanes) ? asked : readerLanes;
+    }
+}
+
+void framePositions (double start, double inc, int first, int count, int64_t base, int32_t* index, float* fraction,
+                     int lanes) noexcept
 {
     const double end = start + (double) (first + count) * inc;
 
@@ -51,15 +121,14 @@ void framePositions (double start, double inc, int first, int count, int64_t bas
         // Whole frames fit 32 bits here, which lets the conversions run on vectors.
         const auto b = (int32_t) base;
 
-        for (int j = 0; j < count; ++j)
+        switch (lanesFor (lanes))
         {
-            const double p = start + (double) (first + j) * inc;
-            const auto ip = (int32_t) p;
-            index[j] = ip - b;
-            fraction[j] = (float) (p - (double) ip);
+#if SAMPLE_VOICE_WIDE_READERS
+            case 16: readerLanes16::positions (start, inc, first, count, b, index, fraction); return;
+            case 8:  readerLanes8::positions (start, inc, first, count, b, index, fraction); return;
+#endif
+            default: readerLanes4::positions (start, inc, first, count, b, index, fraction); return;
         }
-
-        return;
     }
 
     for (int j = 0; j < count; ++j)
@@ -72,36 +141,15 @@ void framePositions (double start, double inc, int first, int count, int64_t bas
 }
 
 void interpolate (const float* left, const float* right, const int32_t* index, const float* fraction, int count,
-                  float* outLeft, float* outRight) noexcept
+                  float* outLeft, float* outRight, int lanes) noexcept
 {
-    int j = 0;
-
-   #if defined(__SSE2__)
-    for (; j + 4 <= count; j += 4)
+    switch (lanesFor (lanes))
     {
-        const Lanes t = load4 (fraction + j);
-        Lanes a, b, c, d;
-        taps (left, index + j, a, b, c, d);
-        store4 (outLeft + j, hermite (a, b, c, d, t));
-
-        if (right != nullptr)
-        {
-            taps (right, index + j, a, b, c, d);
-            store4 (outRight + j, hermite (a, b, c, d, t));
-        }
-    }
-   #endif
-
-    for (; j < count; ++j)
-    {
-        const float* l = left + index[j];
-        outLeft[j] = hermite (l[-1], l[0], l[1], l[2], fraction[j]);
-
-        if (right != nullptr)
-        {
-            const float* r = right + index[j];
-            outRight[j] = hermite (r[-1], r[0], r[1], r[2], fraction[j]);
-        }
+#if SAMPLE_VOICE_WIDE_READERS
+        case 16: readerLanes16::interpolateFrames (left, right, index, fraction, count, outLeft, outRight); return;
+        case 8:  readerLanes8::interpolateFrames (left, right, index, fraction, count, outLeft, outRight); return;
+#endif
+        default: readerLanes4::interpolateFrames (left, right, index, fraction, count, outLeft, outRight); return;
     }
 }
 
@@ -121,7 +169,7 @@ int64_t antiAliasRestartDistance (double increment) noexcept
 }
 
 AntiAliasStretch beginStretch (SampleVoice& v, const AntiAliasSource& src, double start, int firstIndex, int count,
-                               AntiAliasScratch& filtered) noexcept
+                               AntiAliasFrames filtered) noexcept
 {
     const double inc = v.increment;
     const auto c0 = (int64_t) std::floor (start + (double) firstIndex * inc);
@@ -148,7 +196,7 @@ AntiAliasStretch beginStretch (SampleVoice& v, const AntiAliasSource& src, doubl
 }
 
 void filterStretch (SampleVoice& v, const AntiAliasSource& src, const AntiAliasStretch& stretch, int64_t from,
-                    AntiAliasScratch& filtered) noexcept
+                    AntiAliasFrames filtered) noexcept
 {
     if (from > stretch.last)
         return;
@@ -195,75 +243,7 @@ void filterStretch (SampleVoice& v, const AntiAliasSource& src, const AntiAliasS
     }
 }
 
-void filterStretches (SampleVoice& a, const AntiAliasSource& sa, const AntiAliasStretch& ta, AntiAliasScratch& fa,
-                      SampleVoice& b, const AntiAliasSource& sb, const AntiAliasStretch& tb, AntiAliasScratch& fb) noexcept
-{
-    const int64_t common = std::min (ta.last - ta.cursor, tb.last - tb.cursor) + 1;
-
-    if (common > 0)
-    {
-        // Lanes: a's left and right, b's left and right. Four independent recurrences in one vector.
-        Lanes b0[4], b1[4], b2[4], a1[4], a2[4], z1[4], z2[4];
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto& p = a.antiAliasSections[k];
-            const auto& q = b.antiAliasSections[k];
-            b0[k] = Lanes { p.b0, p.b0, q.b0, q.b0 };
-            b1[k] = Lanes { p.b1, p.b1, q.b1, q.b1 };
-            b2[k] = Lanes { p.b2, p.b2, q.b2, q.b2 };
-            a1[k] = Lanes { p.a1, p.a1, q.a1, q.a1 };
-            a2[k] = Lanes { p.a2, p.a2, q.a2, q.a2 };
-            z1[k] = Lanes { a.antiAliasState[0][k][0], a.antiAliasState[1][k][0], b.antiAliasState[0][k][0], b.antiAliasState[1][k][0] };
-            z2[k] = Lanes { a.antiAliasState[0][k][1], a.antiAliasState[1][k][1], b.antiAliasState[0][k][1], b.antiAliasState[1][k][1] };
-        }
-
-        const float* const ar = sa.mono ? sa.left : sa.right;
-        const float* const br = sb.mono ? sb.left : sb.right;
-        const bool insideA = ta.cursor - sa.base >= 0 && ta.cursor + common - 1 - sa.base < sa.available;
-        const bool insideB = tb.cursor - sb.base >= 0 && tb.cursor + common - 1 - sb.base < sb.available;
-        const int64_t offsetA = ta.cursor - ta.origin, offsetB = tb.cursor - tb.origin;
-
-        for (int64_t j = 0; j < common; ++j)
-        {
-            const int64_t fa0 = ta.cursor + j - sa.base, fb0 = tb.cursor + j - sb.base;
-            const int64_t ia = insideA ? fa0 : std::clamp<int64_t> (fa0, 0, sa.available - 1);
-            const int64_t ib = insideB ? fb0 : std::clamp<int64_t> (fb0, 0, sb.available - 1);
-            Lanes x { sa.left[ia], ar[ia], sb.left[ib], br[ib] };
-
-            for (int k = 0; k < 4; ++k)
-            {
-                const Lanes y = b0[k] * x + z1[k];
-                z1[k] = (b1[k] * x + z2[k]) - a1[k] * y;
-                z2[k] = b2[k] * x - a2[k] * y;
-                x = y;
-            }
-
-            fa.left[offsetA + j] = x[0];
-            fa.right[offsetA + j] = x[1];
-            fb.left[offsetB + j] = x[2];
-            fb.right[offsetB + j] = x[3];
-        }
-
-        for (int k = 0; k < 4; ++k)
-        {
-            a.antiAliasState[0][k][0] = z1[k][0];
-            a.antiAliasState[1][k][0] = z1[k][1];
-            b.antiAliasState[0][k][0] = z1[k][2];
-            b.antiAliasState[1][k][0] = z1[k][3];
-            a.antiAliasState[0][k][1] = z2[k][0];
-            a.antiAliasState[1][k][1] = z2[k][1];
-            b.antiAliasState[0][k][1] = z2[k][2];
-            b.antiAliasState[1][k][1] = z2[k][3];
-        }
-    }
-
-    const int64_t done = std::max<int64_t> (common, 0);
-    filterStretch (a, sa, ta, ta.cursor + done, fa);
-    filterStretch (b, sb, tb, tb.cursor + done, fb);
-}
-
-void endStretch (SampleVoice& v, const AntiAliasStretch& stretch, const AntiAliasScratch& filtered, double start,
+void endStretch (SampleVoice& v, const AntiAliasStretch& stretch, AntiAliasFrames filtered, double start,
                  int firstIndex, int count, float* outLeft, float* outRight) noexcept
 {
     if (stretch.last >= stretch.cursor)
@@ -297,6 +277,85 @@ void endStretch (SampleVoice& v, const AntiAliasStretch& stretch, const AntiAlia
                                  lanesOf (at (c + 2, filtered.left), at (c + 2, filtered.right)), splat (fraction[j]));
         outLeft[j] = y[0];
         outRight[j] = y[1];
+    }
+}
+
+[[gnu::noinline]] void readAntiAliasedStretch (SampleVoice& v, const AntiAliasSource& src, double start, int firstIndex,
+                                             int count, float* outLeft, float* outRight) noexcept
+{
+    AntiAliasScratch filtered;
+    const auto stretch = beginStretch (v, src, start, firstIndex, count, filtered.frames());
+    filterStretch (v, src, stretch, stretch.cursor, filtered.frames());
+    endStretch (v, stretch, filtered.frames(), start, firstIndex, count, outLeft, outRight);
+}
+
+int antiAliasGroupWidth() noexcept
+{
+    return readerLanes / 2;
+}
+
+void readAntiAliasedGroup (const AntiAliasGroupRead* reads, int count, int firstIndex, int frameCount, int lanes) noexcept
+{
+    const int lanesInUse = lanesFor (lanes);
+    const int width = lanesInUse / 2;
+
+    // Stretches of up to `groupSliceFrames` frames keep every voice's scratch small; a vector of voices at a time.
+    for (int done = 0; done < frameCount; done += groupSliceFrames)
+    {
+        const int n = std::min (groupSliceFrames, frameCount - done);
+
+        for (int first = 0; first < count; first += width)
+        {
+            GroupScratch scratch[widestGroup];
+            AntiAliasStretch stretches[widestGroup];
+            AntiAliasGroupVoice members[widestGroup];
+            const AntiAliasGroupRead* memberReads[widestGroup];
+            int used = 0;
+
+            for (int i = first; i < std::min (count, first + width); ++i)
+            {
+                const AntiAliasGroupRead& r = reads[i];
+                SampleVoice& v = *r.voice;
+                const AntiAliasFrames frames { scratch[used].left, scratch[used].right };
+                const auto stretch = beginStretch (v, r.source, r.start, firstIndex + done, n, frames);
+                const auto lastRead = (int64_t) std::floor (r.start + (double) (firstIndex + done + n - 1) * v.increment) + 2;
+                const bool fits = std::ceil (v.increment) <= 2.0
+                                  && std::max (stretch.last, lastRead) - stretch.origin < groupScratchFrames
+                                  && stretch.cursor - r.source.base >= 0 && stretch.last - r.source.base < r.source.available;
+
+                if (! fits)
+                {
+                    // Its stretch begins again on its own: a restart has been done already, so this one reads the
+                    // same ring.
+                    readAntiAliasedStretch (v, r.source, r.start, firstIndex + done, n, r.outLeft + done, r.outRight + done);
+                    continue;
+                }
+
+                stretches[used] = stretch;
+                members[used] = { &v, &r.source, &stretches[used], frames };
+                memberReads[used] = &r;
+                ++used;
+            }
+
+            if (used == 0)
+                continue;
+
+            switch (lanesInUse)
+            {
+#if SAMPLE_VOICE_WIDE_READERS
+                case 16: readerLanes16::filterVector (members, used); break;
+                case 8:  readerLanes8::filterVector (members, used); break;
+#endif
+                default: readerLanes4::filterVector (members, used); break;
+            }
+
+            for (int m = 0; m < used; ++m)
+            {
+                const AntiAliasGroupRead& r = *memberReads[m];
+                endStretch (*r.voice, stretches[m], members[m].frames, r.start, firstIndex + done, n, r.outLeft + done,
+                            r.outRight + done);
+            }
+        }
     }
 }
 

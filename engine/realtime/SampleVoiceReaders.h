@@ -34,15 +34,21 @@ namespace SampleVoiceReaders
         return ((c3 * t + c2) * t + c1) * t + y0;
     }
 
+    /** The vector widths (lanes of floats) the stretch readers are built for are 4, 8 (with AVX2) and 16 (with
+        AVX-512): the widest this processor runs, which the readers use unless told otherwise. Every width gives the
+        same bits. */
+    int widestReaderLanes() noexcept;
+
     /** Where `count` output frames read: the whole source frame of start + (first + j) × increment, relative to
-        `base`, and the fraction past it. */
+        `base`, and the fraction past it. `lanes` (0: the widest) chooses the vector width. */
     void framePositions (double start, double increment, int first, int count, int64_t base,
-                         int32_t* index, float* fraction) noexcept;
+                         int32_t* index, float* fraction, int lanes = 0) noexcept;
 
     /** Cubic Hermite interpolation of `count` frames of one channel (`right` null) or two, from the taps at
-        index − 1 … index + 2 of each frame. Four frames at a time, each computed exactly as `hermite` does. */
+        index − 1 … index + 2 of each frame. A vector of frames at a time, each computed exactly as `hermite` does;
+        `lanes` (0: the widest) chooses the vector width. */
     void interpolate (const float* left, const float* right, const int32_t* index, const float* fraction, int count,
-                      float* outLeft, float* outRight) noexcept;
+                      float* outLeft, float* outRight, int lanes = 0) noexcept;
 
     /** One source frame through the four anti-alias sections (transposed direct form II). */
     inline float antiAliasStep (const SampleVoice::Biquad* s, float (*z)[2], float x) noexcept
@@ -97,11 +103,20 @@ namespace SampleVoiceReaders
     constexpr int maximumStep = 8;
     constexpr int scratchFrames = 8 + 256 * maximumStep + 16;
 
+    /** Where a stretch's filtered frames are kept: frame f of each side at index f − origin. */
+    struct AntiAliasFrames
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+    };
+
     /** Filtered frames of one stretch, frame f at index f − origin. */
     struct AntiAliasScratch
     {
         float left[scratchFrames];
         float right[scratchFrames];
+
+        AntiAliasFrames frames() noexcept { return { left, right }; }
     };
 
     void restartAntiAlias (SampleVoice& v, int64_t from) noexcept;
@@ -109,17 +124,39 @@ namespace SampleVoiceReaders
 
     /** Restarts the filter when the read jumped, and copies the ring's last eight frames into `filtered`. */
     AntiAliasStretch beginStretch (SampleVoice& v, const AntiAliasSource& src, double start, int firstIndex, int count,
-                                   AntiAliasScratch& filtered) noexcept;
+                                   AntiAliasFrames filtered) noexcept;
 
     /** Filters the stretch's frames from `from` to its last into `filtered` (both sides of one voice). */
     void filterStretch (SampleVoice& v, const AntiAliasSource& src, const AntiAliasStretch& stretch, int64_t from,
-                        AntiAliasScratch& filtered) noexcept;
-
-    /** The same for two voices at once: their recurrences run side by side, so each costs about half. */
-    void filterStretches (SampleVoice& a, const AntiAliasSource& sa, const AntiAliasStretch& ta, AntiAliasScratch& fa,
-                          SampleVoice& b, const AntiAliasSource& sb, const AntiAliasStretch& tb, AntiAliasScratch& fb) noexcept;
+                        AntiAliasFrames filtered) noexcept;
 
     /** Keeps the last eight filtered frames in the ring, moves the cursor on and interpolates the outputs. */
-    void endStretch (SampleVoice& v, const AntiAliasStretch& stretch, const AntiAliasScratch& filtered, double start,
+    void endStretch (SampleVoice& v, const AntiAliasStretch& stretch, AntiAliasFrames filtered, double start,
                      int firstIndex, int count, float* outLeft, float* outRight) noexcept;
+
+    /** `readNativeAntiAliasedBlock`'s work for one stretch of a voice, from its start to its interpolated output. */
+    void readAntiAliasedStretch (SampleVoice& v, const AntiAliasSource& src, double start, int firstIndex, int count,
+                                 float* outLeft, float* outRight) noexcept;
+
+    /** One voice's anti-aliased read in a group: its source, its position at frame 0, and where its output frames
+        go (frame firstIndex + j at index j). */
+    struct AntiAliasGroupRead
+    {
+        SampleVoice* voice = nullptr;
+        AntiAliasSource source;
+        double start = 0.0;
+        float* outLeft = nullptr;
+        float* outRight = nullptr;
+    };
+
+    /** The most voices whose anti-alias filters run side by side in one vector (2, 4 or 8): half the lanes. */
+    int antiAliasGroupWidth() noexcept;
+
+    /** The anti-aliased reads of `count` voices over output frames firstIndex … firstIndex + frameCount − 1 of
+        each, for stretches clear of the data's ends: each voice gets exactly what its own
+        `readNativeAntiAliasedBlock` gives. Voices that step at most two source frames a frame have their filters
+        run side by side, half as many at a time as the vectors have lanes (`lanes`, 0: the widest); any other voice
+        reads on its own. */
+    void readAntiAliasedGroup (const AntiAliasGroupRead* reads, int count, int firstIndex, int frameCount,
+                               int lanes = 0) noexcept;
 }

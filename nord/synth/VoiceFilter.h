@@ -98,8 +98,9 @@ public:
     static int groupClass (const FilterSettings& settings) noexcept;
 
     /** `processBlock` for `count` voices over the same number of frames. Voices of one group class run side by side
-        in vector lanes, up to `groupWidth()` at a time, each getting exactly what its own `processBlock` gives. */
-    static void processBlockGroup (const GroupVoice* voices, int count, int numFrames) noexcept;
+        in vector lanes, up to `width` at a time (4, 8 or 16 where the processor runs it; 0: `groupWidth()`), each
+        getting exactly what its own `processBlock` gives, whatever the width. */
+    static void processBlockGroup (const GroupVoice* voices, int count, int numFrames, int width = 0) noexcept;
 
     /** Steps the envelope alone over `numFrames` frames (a voice that renders nothing keeps its time). */
     void advanceEnvelope (int numFrames) noexcept;

@@ -167,12 +167,13 @@ int VoiceFilter::groupClass (const FilterSettings& s) noexcept
     return type * 4 + (driven ? 2 : 0) + (s.bright ? 1 : 0);
 }
 
-void VoiceFilter::processBlockGroup (const GroupVoice* voices, int count, int numFrames) noexcept
+void VoiceFilter::processBlockGroup (const GroupVoice* voices, int count, int numFrames, int askedWidth) noexcept
 {
     if (numFrames <= 0)
         return;
 
-    const int width = groupWidth();
+    const int width = askedWidth == 4 || ((askedWidth == 8 || askedWidth == 16) && askedWidth <= groupWidth()) ? askedWidth
+                                                                                                               : groupWidth();
 
     for (int i = 0; i < count;)
     {

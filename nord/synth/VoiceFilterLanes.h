@@ -8,8 +8,10 @@
 //   2. each voice's refresh checks: they fall every eighth frame from its countdown, and for a voice whose
 //      settings hold still only the envelope decides whether a check recomputes, so the checks are planned
 //      from the envelope levels alone;
-//   3. every planned refresh of the voice computed together, a vector of them at a time (exactly the scalar
-//      refresh's arithmetic);
+//   3. the planned refreshes (exactly the scalar refresh's arithmetic): where every voice of a half of the group
+//      refreshes on the same frames (the usual case: voices are grouped by the phase of their checks), a refresh
+//      of the whole half is one vector, its voices in their lanes, and several such vectors are computed side by
+//      side; otherwise each voice's refreshes, a vector of them at a time;
 //   4. the filters, all voices at once: the frames are turned into lane order a vector at a time, each voice's
 //      coefficients change at its planned frames, and the results are turned back.
 // Only the signal path is shared: each voice keeps its own envelope, countdown and coefficients, so a voice gets
@@ -106,7 +108,8 @@ struct Plan
     int lastCheck = -1;     // the last check's frame (−1: none)
     int frame[maximumChecks];
     float envelope[room];
-    float coefficients[8][room]; // stage 1's a1, a2, a3, k, then stage 2's; refresh by refresh
+    float coefficients[8][room]; // stage 1's a1, a2, a3, k, then stage 2's; refresh by refresh (a voice of its own)
+    float last[8];               // the last refresh's coefficients
 };
 
 //==============================================================================
@@ -252,9 +255,8 @@ inline void runEnvelopes (Pass& pass, int frames) noexcept
 }
 
 //==============================================================================
-/** Steps 2 and 3 for one voice: which checks recompute, and their coefficients. */
-template <bool LpHp>
-inline void planVoice (Pass& pass, int v, int frames) noexcept
+/** Step 2 for one voice: which of its checks recompute, with their envelope levels. */
+inline void planChecks (Pass& pass, int v, int frames) noexcept
 {
     const auto& gv = pass.voices[v];
     const VoiceFilter& f = *gv.filter;
@@ -274,12 +276,13 @@ inline void planVoice (Pass& pass, int v, int frames) noexcept
 
     bool forced = ! unchanged;
     float last = f.lastEnv;
+    const bool moves = s.envAmount != 0.0f;
 
     for (int c = plan.firstCheck; c < frames; c += 8)
     {
         const float e = pass.envelope[c][v];
 
-        if (forced || ! (s.envAmount == 0.0f || e == last))
+        if (forced || (moves && e != last))
         {
             plan.frame[plan.count] = c;
             plan.envelope[plan.count] = e;
@@ -290,15 +293,11 @@ inline void planVoice (Pass& pass, int v, int frames) noexcept
         forced = false;
         plan.lastCheck = c;
     }
+}
 
-    if (plan.count == 0)
-        return;
-
-    // Step 3: the refreshes, a vector at a time (the last vector filled up with the last level).
-    for (int r = plan.count; r % width != 0; ++r)
-        plan.envelope[r] = plan.envelope[plan.count - 1];
-
-    const auto in = filtermath::plainInputsFor (s, gv.note, gv.velocity, f.rate);
+/** A voice's inputs to the refresh, in every lane. */
+inline filtermath::PlainInputs<Doubles> inputsInLanes (const filtermath::PlainInputs<double>& in) noexcept
+{
     filtermath::PlainInputs<Doubles> lanesIn;
     lanesIn.octaves = Doubles {} + in.octaves;
     lanesIn.amount = Doubles {} + in.amount;
@@ -309,15 +308,35 @@ inline void planVoice (Pass& pass, int v, int frames) noexcept
     lanesIn.corner = Doubles {} + in.corner;
     lanesIn.k1 = Doubles {} + in.k1;
     lanesIn.k2 = Doubles {} + in.k2;
+    return lanesIn;
+}
 
-    const auto toFloat = [] (Doubles x) { return __builtin_convertvector (__builtin_convertvector (x, HalfFloats), Doubles); };
+[[gnu::always_inline]] inline Doubles toFloatLanes (Doubles x) noexcept
+{
+    return __builtin_convertvector (__builtin_convertvector (x, HalfFloats), Doubles);
+}
+
+/** Step 3 for a voice of its own: its refreshes, a vector at a time (the last vector filled up with the last level). */
+template <bool LpHp>
+inline void refreshVoice (Pass& pass, int v) noexcept
+{
+    const auto& gv = pass.voices[v];
+    Plan& plan = pass.plans[v];
+
+    if (plan.count == 0)
+        return;
+
+    for (int r = plan.count; r % width != 0; ++r)
+        plan.envelope[r] = plan.envelope[plan.count - 1];
+
+    const auto lanesIn = inputsInLanes (filtermath::plainInputsFor (*gv.settings, gv.note, gv.velocity, gv.filter->rate));
 
     for (int r = 0; r < plan.count; r += width)
     {
         HalfFloats levels;
         std::memcpy (&levels, plan.envelope + r, sizeof levels);
         Doubles one[4], two[4];
-        filtermath::plainStages<Doubles, Longs, LpHp> (lanesIn, __builtin_convertvector (levels, Doubles), toFloat, one, two);
+        filtermath::plainStages<Doubles, Longs, LpHp> (lanesIn, __builtin_convertvector (levels, Doubles), toFloatLanes, one, two);
 
         for (int i = 0; i < 4; ++i)
         {
@@ -326,6 +345,9 @@ inline void planVoice (Pass& pass, int v, int frames) noexcept
             std::memcpy (plan.coefficients[4 + i] + r, &b, sizeof b);
         }
     }
+
+    for (int i = 0; i < 8; ++i)
+        plan.last[i] = plan.coefficients[i][plan.count - 1];
 }
 
 struct SvfOut
@@ -387,9 +409,8 @@ struct Half
     Floats driveGain, driveNorm, bandScale, brightCoef, brightAmount;
 };
 
-/** Whether every voice of half `h` refreshes on the same frames; if so, fills the half's table of refreshes in
-    lane order. */
-inline bool alignHalf (Pass& pass, int h, int voices) noexcept
+/** Whether every voice of half `h` refreshes on the same frames. */
+inline bool sameChecks (const Pass& pass, int h, int voices) noexcept
 {
     const Plan& first = pass.plans[h * width];
 
@@ -401,24 +422,94 @@ inline bool alignHalf (Pass& pass, int h, int voices) noexcept
             return false;
     }
 
-    // Coefficient i of the refreshes r0 … r0 + lanes − 1: a row per lane (the voice's, twice), turned over.
-    for (int r0 = 0; r0 < first.count; r0 += lanes)
+    return true;
+}
+
+/** A value per voice of a half (lane u), in the two lanes of each voice. */
+template <std::size_t... j>
+[[gnu::always_inline]] inline Floats pairLanes (HalfFloats x, std::index_sequence<j...>) noexcept
+{
+    return Floats { x[j / 2]... };
+}
+
+template <int N> using DoubleBundle = filtermath::Bundle<Doubles, N>;
+template <int N> using LongBundle = filtermath::Bundle<Longs, N>;
+
+/** Refreshes of the half per step of `refreshHalf`. */
+constexpr int refreshesAtOnce = 4;
+
+/** Step 3 for a half whose voices refresh on the same frames: every voice of the half in its own lane, so each
+    refresh's coefficients come out in the half's lane order, several refreshes at a time. */
+template <bool LpHp>
+inline void refreshHalf (Pass& pass, int h, int voices) noexcept
+{
+    constexpr int N = refreshesAtOnce;
+    const Plan& first = pass.plans[h * width];
+
+    if (first.count == 0)
+        return;
+
+    alignas (64) double value[9][width];
+
+    for (int u = 0; u < width; ++u)
     {
-        for (int i = 0; i < 8; ++i)
+        const auto& gv = pass.voices[h * width + (u < voices ? u : 0)];
+        const auto in = filtermath::plainInputsFor (*gv.settings, gv.note, gv.velocity, gv.filter->rate);
+        const double fields[9] = { in.octaves, in.amount, in.velocityScale, in.base, in.maximum, in.rate, in.corner, in.k1, in.k2 };
+
+        for (int i = 0; i < 9; ++i)
+            value[i][u] = fields[i];
+    }
+
+    filtermath::PlainInputs<DoubleBundle<N>> lanesIn;
+    DoubleBundle<N>* const fields[9] = { &lanesIn.octaves, &lanesIn.amount, &lanesIn.velocityScale, &lanesIn.base,
+                                         &lanesIn.maximum, &lanesIn.rate, &lanesIn.corner, &lanesIn.k1, &lanesIn.k2 };
+
+    for (int i = 0; i < 9; ++i)
+        for (int n = 0; n < N; ++n)
+            std::memcpy (&fields[i]->v[n], value[i], sizeof (Doubles));
+
+    const auto toFloat = [] (DoubleBundle<N> x)
+    {
+        for (int n = 0; n < N; ++n)
+            x.v[n] = toFloatLanes (x.v[n]);
+
+        return x;
+    };
+
+    for (int r = 0; r < first.count; r += N)
+    {
+        DoubleBundle<N> levels;
+
+        for (int n = 0; n < N; ++n)
         {
-            Floats rows[lanes];
+            // Past the last refresh, the last one again (not kept).
+            HalfFloats level;
+            const int frame = first.frame[std::min (r + n, first.count - 1)];
+            std::memcpy (&level, reinterpret_cast<const float*> (&pass.envelope[frame]) + h * width, sizeof level);
+            levels.v[n] = __builtin_convertvector (level, Doubles);
+        }
 
-            for (int l = 0; l < lanes; ++l)
-                rows[l] = l / 2 < voices ? loadFloats (pass.plans[h * width + l / 2].coefficients[i] + r0) : Floats {};
+        DoubleBundle<N> one[4], two[4];
+        filtermath::plainStages<DoubleBundle<N>, LongBundle<N>, LpHp> (lanesIn, levels, toFloat, one, two);
 
-            transpose (rows);
-
-            for (int r = r0; r < std::min (first.count, r0 + lanes); ++r)
-                pass.aligned[h][r][i] = rows[r - r0];
+        for (int n = 0; n < N && r + n < first.count; ++n)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                pass.aligned[h][r + n][i] = pairLanes (__builtin_convertvector (one[i].v[n], HalfFloats), std::make_index_sequence<lanes>());
+                pass.aligned[h][r + n][4 + i] = pairLanes (__builtin_convertvector (two[i].v[n], HalfFloats), std::make_index_sequence<lanes>());
+            }
         }
     }
 
-    return true;
+    for (int u = 0; u < voices; ++u)
+    {
+        Plan& plan = pass.plans[h * width + u];
+
+        for (int i = 0; i < 8; ++i)
+            plan.last[i] = pass.aligned[h][first.count - 1][i][2 * u];
+    }
 }
 
 /** One pass over frames `offset` … `offset + frames` − 1 of every voice of the group, in `Halves` halves. */
@@ -435,7 +526,7 @@ void runPass (Pass& pass, int offset, int frames) noexcept
     runEnvelopes (pass, frames);
 
     for (int v = 0; v < count; ++v)
-        planVoice<Type == 3> (pass, v, frames);
+        planChecks (pass, v, frames);
 
     // Half h holds voices h × width … : voice v's left in lane 2v, its right in lane 2v + 1 of its half; unused
     // lanes read silence.
@@ -459,7 +550,13 @@ void runPass (Pass& pass, int offset, int frames) noexcept
         alignas (64) float gain[lanes], norm[lanes], scale[lanes], brightCoef[lanes], brightAmount[lanes];
         Half& H = half[h];
         used[h] = 2 * std::clamp (count - h * width, 0, width);
-        aligned[h] = used[h] > 0 && alignHalf (pass, h, used[h] / 2);
+        aligned[h] = used[h] > 0 && sameChecks (pass, h, used[h] / 2);
+
+        if (aligned[h])
+            refreshHalf<Type == 3> (pass, h, used[h] / 2);
+        else
+            for (int u = 0; u < used[h] / 2; ++u)
+                refreshVoice<Type == 3> (pass, h * width + u);
 
         for (int l = 0; l < lanes; ++l)
         {
@@ -560,7 +657,8 @@ void runPass (Pass& pass, int offset, int frames) noexcept
 
                 for (int h = 0; h < Halves; ++h)
                 {
-                    for (int u = 0; u < used[h] / 2; ++u)
+                    // In an aligned half the first voice's refreshes stand for all of them.
+                    for (int u = 0; u < (aligned[h] ? std::min (1, used[h] / 2) : used[h] / 2); ++u)
                     {
                         const int v = h * width + u;
 
@@ -570,9 +668,7 @@ void runPass (Pass& pass, int offset, int frames) noexcept
 
                             if (aligned[h])
                             {
-                                // One voice stands for its half.
-                                if (u == 0)
-                                    half[h].c = pass.aligned[h][cursor[v]];
+                                half[h].c = pass.aligned[h][cursor[v]];
                             }
                             else
                             {
@@ -715,8 +811,8 @@ void runPass (Pass& pass, int offset, int frames) noexcept
         {
             for (int i = 0; i < 4; ++i)
             {
-                f.stage1[i] = plan.coefficients[i][plan.count - 1];
-                f.stage2[i] = plan.coefficients[4 + i][plan.count - 1];
+                f.stage1[i] = plan.last[i];
+                f.stage2[i] = plan.last[4 + i];
             }
 
             f.lastRes = s.resonance;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace BelvarionNordSample::filtermath
 {
@@ -41,6 +42,70 @@ template <typename T, typename M>
 [[gnu::always_inline]] inline T select (M mask, T a, T b) noexcept
 {
     return mask ? a : b;
+}
+
+/** `N` values of T side by side (vectors, usually): each operation is applied to all of them before the next, so
+    the long chains of dependent steps of, say, several coefficient refreshes overlap instead of waiting on each
+    other. Lane by lane the same operations as on one T. */
+template <typename T, int N>
+struct Bundle
+{
+    T v[N];
+};
+
+#define VOICE_FILTER_BUNDLE_OPERATOR(op) \
+    template <typename T, int N> [[gnu::always_inline]] inline Bundle<T, N> operator op (Bundle<T, N> a, Bundle<T, N> b) noexcept \
+    { for (int i = 0; i < N; ++i) a.v[i] = a.v[i] op b.v[i]; return a; } \
+    template <typename T, int N, typename S, typename = std::enable_if_t<std::is_arithmetic_v<S>>> \
+    [[gnu::always_inline]] inline Bundle<T, N> operator op (Bundle<T, N> a, S b) noexcept \
+    { for (int i = 0; i < N; ++i) a.v[i] = a.v[i] op b; return a; } \
+    template <typename T, int N, typename S, typename = std::enable_if_t<std::is_arithmetic_v<S>>> \
+    [[gnu::always_inline]] inline Bundle<T, N> operator op (S a, Bundle<T, N> b) noexcept \
+    { for (int i = 0; i < N; ++i) b.v[i] = a op b.v[i]; return b; }
+
+VOICE_FILTER_BUNDLE_OPERATOR (+)
+VOICE_FILTER_BUNDLE_OPERATOR (-)
+VOICE_FILTER_BUNDLE_OPERATOR (*)
+VOICE_FILTER_BUNDLE_OPERATOR (/)
+#undef VOICE_FILTER_BUNDLE_OPERATOR
+
+template <typename T, int N>
+[[gnu::always_inline]] inline Bundle<T, N> operator<< (Bundle<T, N> a, int bits) noexcept
+{
+    for (int i = 0; i < N; ++i)
+        a.v[i] = a.v[i] << bits;
+
+    return a;
+}
+
+template <typename T, int N>
+[[gnu::always_inline]] inline Bundle<T, N> operator- (Bundle<T, N> a) noexcept
+{
+    for (int i = 0; i < N; ++i)
+        a.v[i] = -a.v[i];
+
+    return a;
+}
+
+#define VOICE_FILTER_BUNDLE_COMPARISON(op) \
+    template <typename T, int N> \
+    [[gnu::always_inline]] inline auto operator op (Bundle<T, N> a, Bundle<T, N> b) noexcept \
+    { Bundle<decltype (a.v[0] op b.v[0]), N> m; for (int i = 0; i < N; ++i) m.v[i] = a.v[i] op b.v[i]; return m; } \
+    template <typename T, int N, typename S, typename = std::enable_if_t<std::is_arithmetic_v<S>>> \
+    [[gnu::always_inline]] inline auto operator op (Bundle<T, N> a, S b) noexcept \
+    { Bundle<decltype (a.v[0] op b), N> m; for (int i = 0; i < N; ++i) m.v[i] = a.v[i] op b; return m; }
+
+VOICE_FILTER_BUNDLE_COMPARISON (<)
+VOICE_FILTER_BUNDLE_COMPARISON (>=)
+#undef VOICE_FILTER_BUNDLE_COMPARISON
+
+template <typename M, typename T, int N>
+[[gnu::always_inline]] inline Bundle<T, N> select (Bundle<M, N> mask, Bundle<T, N> a, Bundle<T, N> b) noexcept
+{
+    for (int i = 0; i < N; ++i)
+        a.v[i] = select (mask.v[i], a.v[i], b.v[i]);
+
+    return a;
 }
 
 /** 2^x for |x| < 1000. */

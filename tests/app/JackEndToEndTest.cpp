@@ -6,6 +6,7 @@
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "app/MainLayout.h"
+#include "ui/look/DeviceInfoBar.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/ScreenGrab.h"
@@ -231,6 +232,9 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
     EXPECT_GT (summary.audible, 0);
     EXPECT_GT (summary.peak, 0.0);
 
+    // The housekeeping tick's diagnostics: the first line on the first tick, one engine in the chain.
+    EXPECT_TRUE (contains (lines, "DIAG: timbre_processors=1 steals=")) << lines.joinIntoString ("\n");
+
     // A clean close: the last line, the boot flag gone, the healthy JACK setup promoted to the good copy.
     EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
     EXPECT_FALSE (belvarionBootMarkerFile().exists());
@@ -397,6 +401,39 @@ TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)
     }, 15000)) << "no green dot in " << pill.toString();
     EXPECT_EQ (shareNear (screen, pill, juce::Colour (0xfff4b73bu), 40), 0.0f);
     EXPECT_GT (shareNear (screen, { pill.getX() + 4, pill.getCentreY() - 6, 4, 12 }, juce::Colour (0xff0f1f17u), 16), 0.9f);
+
+    // Within a few ticks the device bar's latency cell shows the device's latency ("5,3 ms · 48 kHz") in bright
+    // type where a dim dash stood.
+    const auto barArea = *l[belvarion::mainlayout::Control::deviceInfoBar].bounds + content.getPosition();
+    const auto block = DeviceInfoBar::statusBlockArea (barArea.toFloat());
+    const auto latencyValue = juce::Rectangle<float> (block.getX() + 0.74f * block.getWidth() + 28.0f, block.getCentreY(),
+                                                      0.26f * block.getWidth() - 32.0f, block.getHeight() / 2.0f - 3.0f).toNearestInt();
+    auto brightShare = [&latencyValue] (const juce::Image& image)
+    {
+        int bright = 0, all = 0;
+
+        for (int y = latencyValue.getY(); y < latencyValue.getBottom(); ++y)
+            for (int x = latencyValue.getX(); x < latencyValue.getRight(); ++x, ++all)
+                bright += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+
+        return all > 0 ? (float) bright / (float) all : 0.0f;
+    };
+
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        screen = grabScreen();
+        return screen.isValid() && brightShare (screen) > 0.04f;
+    }, 15000)) << "the latency cell stayed empty: " << brightShare (screen);
+
+    if (auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {})); folder.isDirectory() && screen.isValid())
+    {
+        juce::PNGImageFormat png;
+        auto file = folder.getChildFile ("e2e-jack-rail-1280x720.png");
+        file.deleteFile();
+
+        if (auto out = file.createOutputStream())
+            png.writeImageToStream (screen.getClippedImage (content), *out);
+    }
 
     app.sendSignal (SIGTERM);
     EXPECT_TRUE (app.waitForExit (8000));

@@ -262,14 +262,17 @@ TEST (MainComponentConsole, ReplacingSlotZerosEngineTakesItsConsoleOutFirst)
     ASSERT_NE (mc.getChannelFxSheet(), nullptr);
     EXPECT_EQ (before->selectedLayer.load(), 4);
 
+    // The old engine's node leaves: its console and the sheet bound to it go before it does.
     mc.getChain().loadInternalVedizur (0, nullptr, 0);
     EXPECT_EQ (mc.getConsole(), nullptr);
+    EXPECT_EQ (mc.getDockedEditor(), nullptr);
     EXPECT_EQ (mc.getChannelFxSheet(), nullptr);
     pumpMessages (50);
     mc.resized();
 
-    // Asking for slot 0's editor docks a console of the new engine.
+    // Asking for slot 0's editor docks a console of the new engine (a message-loop turn later).
     mc.getChain().openEditorForSlot (0);
+    pumpMessages (50);
     ASSERT_NE (mc.getConsole(), nullptr);
     EXPECT_EQ (&mc.getConsole()->engine, rig.engine());
     rig.stop();
@@ -300,11 +303,19 @@ TEST (MainComponentConsole, TheSheetClosesOnTheNextMessageAndUndoReachesTheConso
 
     // A gesture on the console, undone and redone through the main window's buttons.
     auto* mute = rig.engine()->layers[1].mute;
+    mc.runHousekeepingTick();
+    EXPECT_FALSE (mc.getUndoButtonState().first);
     console->strips[1].muteButton.triggerClick();
     pumpMessages (30);
     ASSERT_TRUE (mute->get());
+
+    // The housekeeping tick finds the console's history through the dock: undo offered, redo not yet.
+    mc.runHousekeepingTick();
+    EXPECT_EQ (mc.getUndoButtonState(), std::make_pair (true, false));
     mc.undoConsoleEdit();
     EXPECT_FALSE (mute->get());
+    mc.runHousekeepingTick();
+    EXPECT_TRUE (mc.getUndoButtonState().second);
     mc.redoConsoleEdit();
     EXPECT_TRUE (mute->get());
     rig.stop();

@@ -9,6 +9,7 @@
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/about/AboutPanel.h"
+#include "ui/audio/AudioSettingsHolder.h"
 #include "ui/more/MoreSheet.h"
 
 using namespace belvarion::test;
@@ -31,7 +32,9 @@ TEST (MainComponentPages, TheAudioPageAndTheAboutCardToggleOverTheWindow)
     MainComponentRig rig;
     auto& mc = rig.start();
 
-    // Without the audio host's page nothing opens (and nothing breaks).
+    // The audio page itself opens by default; a second call closes it.
+    mc.showAudioSettings();
+    EXPECT_NE (dynamic_cast<belvarion::audiopage::AudioSettingsHolder*> (mc.getAudioSettingsPage()), nullptr);
     mc.showAudioSettings();
     EXPECT_EQ (mc.getAudioSettingsPage(), nullptr);
 

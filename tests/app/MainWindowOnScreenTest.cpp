@@ -6,8 +6,10 @@
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
+#include "ui/about/AboutPanel.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/RoroVazuRozUder.h"
+#include "ui/more/MoreSheet.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;

@@ -106,8 +106,34 @@ void FakeHostedPlugin::prepareToPlay (double rate, int block)
     preparedBlock = block;
     rateForTone = rate > 0.0 ? rate : 48000.0;
 
+    if (spec.dropInputsWhenPrepared)
+        if (auto* bus = getBus (true, 0))
+            bus->enable (false);
+
     if (spec.throwOnPrepare)
         throw std::runtime_error ("prepare failed");
+}
+
+juce::AudioProcessorEditor* FakeHostedPlugin::createEditor()
+{
+    if (spec.editorThrows)
+        throw std::runtime_error ("editor failed");
+
+    if (spec.editorWidth <= 0)
+        return nullptr;
+
+    struct FakeHostedEditor final : juce::AudioProcessorEditor
+    {
+        FakeHostedEditor (juce::AudioProcessor& p, int w, int h, bool resizable) : juce::AudioProcessorEditor (p)
+        {
+            setResizable (resizable, false);
+            setSize (w, h);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2a6f97u)); }
+    };
+
+    return new FakeHostedEditor (*this, spec.editorWidth, spec.editorHeight, spec.editorResizable);
 }
 
 void FakeHostedPlugin::releaseResources()
@@ -133,6 +159,7 @@ void FakeHostedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (! spec.declaredInstrument && spec.inputs > 0)
     {
         buffer.applyGain (spec.gain);
+        addOffset (buffer);
         return;
     }
 
@@ -167,6 +194,17 @@ void FakeHostedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         p = std::fmod (p, 2.0 * juce::MathConstants<double>::pi);
     }
+
+    addOffset (buffer);
+}
+
+void FakeHostedPlugin::addOffset (juce::AudioBuffer<float>& buffer) const
+{
+    if (spec.offset == 0.0f)
+        return;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::add (buffer.getWritePointer (c), spec.offset, buffer.getNumSamples());
 }
 
 //==============================================================================

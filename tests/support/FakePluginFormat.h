@@ -2,11 +2,14 @@
 
 // A plug-in format of the tests' own ("FakeFormat"): it makes small in-process plug-ins from a description of what
 // each should be (an effect or an instrument, its channels and buses, named parameters, calls that throw), and can
-// hold its creations back or deliver them from another thread, so the engine's hosted plug-in loading can be driven
-// step by step. Every instance counts itself, so a test can see that nothing leaked or was deleted too early.
+// hold its creations back or deliver them from another thread, so the engine's and the chain slots' hosted plug-in
+// loading can be driven step by step. An instance may offer an editor of its own, or one that throws, and may change
+// its buses once prepared. Every instance counts itself, so a test can see that nothing leaked or was deleted too
+// early.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -34,6 +37,14 @@ struct FakePluginSpec
     bool throwOnRelease = false;
     /** Effects multiply by it; instruments play a sine of this level per held note. */
     float gain = 1.0f;
+    /** Added to every output sample after the gain, so a test can find the plug-in's mark in what the device got. */
+    float offset = 0.0f;
+    /** Once prepared, the plug-in drops its input bus: a layout that the host's wiring then cannot use. */
+    bool dropInputsWhenPrepared = false;
+    /** An editor of its own of this size, resizable or not; 0 for none. `editorThrows`: making it throws. */
+    int editorWidth = 0, editorHeight = 0;
+    bool editorResizable = false;
+    bool editorThrows = false;
     /** Creation fails with this text (no instance). */
     juce::String creationError;
 };
@@ -66,8 +77,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return spec.acceptsMidi; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return spec.editorWidth > 0; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -79,6 +90,7 @@ public:
 
 private:
     static BusesProperties busesOf (const FakePluginSpec& spec);
+    void addOffset (juce::AudioBuffer<float>& buffer) const;
 
     std::array<double, 128> phase {};
     std::array<bool, 128> held {};

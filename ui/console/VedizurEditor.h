@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/host/LayerEngineEditor.h"
 #include "ui/console/ConsoleTexts.h"
 #include "ui/console/ParameterEditHistory.h"
 #include "ui/console/PickerWidgets.h"
@@ -52,7 +53,8 @@ struct VisibleMixerChannels
 
     Message thread only; the meters' sources read the engine's atomics. */
 class VedizurEditor : public juce::AudioProcessorEditor,
-                      public juce::ChangeListener
+                      public juce::ChangeListener,
+                      public belvarion::audiohost::LayerEngineEditor
 {
 public:
     /** One channel strip: the controls of one layer. A plain record whose components the console adds as its own
@@ -128,7 +130,7 @@ public:
     void applyChannelMenuResult (int layer, int result);
     void startCardHold (int layer);
     bool handleBackRequest();
-    void setPluginWindowsOnTop (bool on);
+    void setPluginWindowsOnTop (bool on) override;
     void keepPluginWindowOnTop (juce::DocumentWindow* window);
     void openInsertEmbedded (int slot);
     /** The insert window of a slot is closed (the dock's load and remove hooks do this before they act). */
@@ -150,9 +152,11 @@ public:
     void drawMasterModule (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title);
 
     //==============================================================================
-    // Host hooks, set by the host after construction.
-    std::function<void()> onOverlayChanged;
-    std::function<void (int)> onOpenChannelEffects;
+    // What the host reads while the console is docked; its hooks (`onOpenChannelEffects`, `onNavigationChanged`,
+    // `onOpenLibraries`) come with the base and are set by the host after construction.
+    juce::UndoManager* editUndoManager() override { return editHistory != nullptr ? &editHistory->undoManager : nullptr; }
+    bool usesFocusedLayout() const override { return focusedLayoutActive; }
+    bool masterPageActive() const override { return masterPageShown; }
 
     VedizurProcessor& engine;
     MasterProcessor* const master;
@@ -173,7 +177,7 @@ public:
     juce::Colour statusColour { 0xff6fcf6fu };
     juce::TextButton focusButton;
     bool focusedMode = false;
-    bool masterPageActive = false;
+    bool masterPageShown = false;
 
     // Master section.
     juce::Label masterTitleLabel;

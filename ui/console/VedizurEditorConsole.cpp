@@ -211,7 +211,7 @@ void VedizurEditor::buildHeader()
     focusButton.onClick = [this]
     {
         focusedMode = ! focusedMode;
-        masterPageActive = false;
+        masterPageShown = false;
         focusButton.setToggleState (focusedMode, juce::dontSendNotification);
         focusButton.setButtonText (focusedMode ? "Voltar ao mixer" : "Editar som");
         focusButton.setTooltip (focusedMode ? "Voltar para a visao geral dos cinco canais"

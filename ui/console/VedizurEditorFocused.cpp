@@ -109,7 +109,7 @@ void VedizurEditor::layoutFocusedMobile (FocusRect area)
     auto page = row.page;
 
     // 4. Master page.
-    if (masterPageActive)
+    if (masterPageShown)
     {
         masterBounds = page;
         const int W = std::max (0, std::min (page.getWidth() - 32, 760));

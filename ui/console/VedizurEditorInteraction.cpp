@@ -142,9 +142,9 @@ void VedizurEditor::activateMobileLayerPage (int layer)
     if (! juce::isPositiveAndBelow (layer, 14))
         return;
 
-    const bool wasMaster = masterPageActive;
+    const bool wasMaster = masterPageShown;
     const bool wasSelected = layer == selectedStrip;
-    masterPageActive = false;
+    masterPageShown = false;
     selectStrip (layer);
 
     if (wasMaster && wasSelected)
@@ -162,7 +162,7 @@ void VedizurEditor::activateMobileLayerPage (int layer)
 
 void VedizurEditor::activateMobileMasterPage()
 {
-    masterPageActive = true;
+    masterPageShown = true;
     repaint();
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VedizurEditor> (this)]
     {

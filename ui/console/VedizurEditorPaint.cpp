@@ -142,7 +142,7 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
                 continue;
 
             const auto T = t.toFloat();
-            const bool selected = ! masterPageActive && layer == selectedStrip;
+            const bool selected = ! masterPageShown && layer == selectedStrip;
             const bool occupied = isLayerOccupied (layer);
             const auto colour = occupied ? categoryColourFor (layer) : paintAccent;
 
@@ -207,7 +207,7 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
         {
             const auto M = masterTabBounds.toFloat();
 
-            if (masterPageActive)
+            if (masterPageShown)
             {
                 g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c3136u), 0.0f, M.getY(), juce::Colour (0xff292329u), 0.0f, M.getBottom(), false));
                 g.fillRoundedRectangle (M, 6.0f);
@@ -222,7 +222,7 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
 
             const bool narrow = masterTabBounds.getWidth() < 92;
             g.setFont (RoroVazuRozUder::stageLabel (narrow ? 9.5f : 10.5f));
-            g.setColour (masterPageActive ? juce::Colours::white : juce::Colour (0xfff5f3f4u).withAlpha (0.86f));
+            g.setColour (masterPageShown ? juce::Colours::white : juce::Colour (0xfff5f3f4u).withAlpha (0.86f));
             g.drawFittedText (narrow ? "MST" : "MASTER", masterTabBounds.reduced (4), juce::Justification::centred, 1);
         }
     }
@@ -256,7 +256,7 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
         const bool occupied = isLayerOccupied (layer);
         const bool muted = occupied && paramSet (l.mute);
         const bool soloedOut = occupied && soloActive && ! muted && ! paramSet (l.solo);
-        const bool selected = ! masterPageActive && layer == selectedStrip;
+        const bool selected = ! masterPageShown && layer == selectedStrip;
 
         cardPainter (c, selected, ! occupied, muted, soloedOut, false);
         drawDesktopChannelChrome (g, layer, occupied);

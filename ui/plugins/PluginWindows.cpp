@@ -1,5 +1,15 @@
 #include "ui/plugins/PluginWindows.h"
 
+juce::AudioProcessorEditor* createEditorAndMakeActive (juce::AudioProcessor& processor)
+{
+    // An editor someone else already shows (the dock, another window) belongs to them: the framework would hand
+    // that same editor out again, and two owners would delete it.
+    if (processor.getActiveEditor() != nullptr)
+        return nullptr;
+
+    return processor.createEditorIfNeeded();
+}
+
 PluginWindow::PluginWindow (juce::AudioProcessorGraph::Node* node, std::function<void()> close)
     : PluginWindow (*node->getProcessor(), std::move (close), std::nullopt)
 {
@@ -12,7 +22,7 @@ PluginWindow::PluginWindow (juce::AudioProcessor& processor, std::function<void(
       onClose (std::move (close))
 {
     setUsingNativeTitleBar (false);
-    setTitleBarHeight (30);
+    setTitleBarHeight (titleBarHeight);
     setTitleBarTextCentred (false);
     attachEditor (processor);
 
@@ -30,12 +40,14 @@ void PluginWindow::attachEditor (juce::AudioProcessor& processor)
     // A plug-in that throws while it makes its editor gets the generic one, as if it had none.
     try
     {
-        editor = processor.createEditorIfNeeded();
+        editor = createEditorAndMakeActive (processor);
     }
     catch (...)
     {
         editor = nullptr;
     }
+
+    ownEditor = editor != nullptr;
 
     if (editor != nullptr)
     {

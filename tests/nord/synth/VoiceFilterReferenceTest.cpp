@@ -339,3 +339,72 @@ TEST (VoiceFilterReference, AGroupOfEightSoundsAsEachVoiceOnItsOwn)
         EXPECT_LE (std::max (largestDifference (left[v], refLeft[v]), largestDifference (right[v], refRight[v])), 1.0e-6) << v;
     }
 }
+
+TEST (VoiceFilterReference, VoicesThatRefreshTogetherSoundAsEachVoiceOnItsOwn)
+{
+    // Sixteen voices of one class started on the same frame, so their refreshes fall on the same frames and a
+    // refresh of a whole half of the group is computed in one vector, each voice in its own lane: their own cutoffs,
+    // resonances, notes, velocities and envelope decays (some end within the run, after which their halves refresh
+    // voice by voice). At every group width the processor runs, each must give, to the bit, what it gives filtered
+    // alone, and the reference's sound.
+    constexpr double rate = 48000.0;
+    constexpr int frames = 6000, voices = 16;
+
+    for (int width : { 4, 8, 16 })
+    {
+        if (width > VoiceFilter::groupWidth())
+            continue;
+
+        for (int type : { 1, 3, 5 })
+        {
+            FilterSettings settings[voices];
+            VoiceFilter grouped[voices], alone[voices];
+            std::vector<float> left[voices], right[voices], aloneLeft[voices], aloneRight[voices], refLeft[voices], refRight[voices];
+            VoiceFilter::GroupVoice group[voices];
+            const auto noteOf = [] (int v) { return 30 + 4 * v; };
+            const auto velocityOf = [] (int v) { return 40 + 5 * v; };
+
+            for (int v = 0; v < voices; ++v)
+            {
+                settings[v] = settingsOf ({ type, 200.0f + 600.0f * (float) v, 0.06f * (float) v, 0, false, 0.7f - 0.08f * (float) v,
+                                            v % 4 == 3 ? 0.03f : 0.2f + 0.15f * (float) v });
+                settings[v].velocity = v % 2 == 1;
+                left[v].resize (frames);
+                right[v].resize (frames);
+                fillSignal (left[v], right[v], v);
+                aloneLeft[v] = refLeft[v] = left[v];
+                aloneRight[v] = refRight[v] = right[v];
+
+                ReferenceFilter reference (settings[v], rate, noteOf (v), velocityOf (v));
+
+                for (int i = 0; i < frames; ++i)
+                    reference.process (refLeft[v][(size_t) i], refRight[v][(size_t) i]);
+
+                grouped[v].start (rate, settings[v]);
+                alone[v].start (rate, settings[v]);
+            }
+
+            for (int i = 0; i < frames; i += 96)
+            {
+                const int n = std::min (96, frames - i);
+
+                for (int v = 0; v < voices; ++v)
+                {
+                    group[v] = { &grouped[v], &settings[v], noteOf (v), velocityOf (v), left[v].data() + i, right[v].data() + i };
+                    alone[v].processBlock (settings[v], noteOf (v), velocityOf (v), aloneLeft[v].data() + i, aloneRight[v].data() + i, n);
+                }
+
+                VoiceFilter::processBlockGroup (group, voices, n, width);
+            }
+
+            for (int v = 0; v < voices; ++v)
+            {
+                ASSERT_EQ (left[v], aloneLeft[v]) << "width " << width << " type " << type << " voice " << v;
+                ASSERT_EQ (right[v], aloneRight[v]) << "width " << width << " type " << type << " voice " << v;
+                EXPECT_EQ (grouped[v].envStage, alone[v].envStage);
+                EXPECT_LE (std::max (largestDifference (left[v], refLeft[v]), largestDifference (right[v], refRight[v])), 1.0e-6)
+                    << "type " << type << " voice " << v;
+            }
+        }
+    }
+}

@@ -124,7 +124,7 @@ TEST (ConsoleLayout, FocusedViewTabsCardAndMasterPage)
     // The master page.
     ui.activateMobileMasterPage();
     pumpMessages (30);
-    EXPECT_TRUE (ui.masterPageActive);
+    EXPECT_TRUE (ui.masterPageShown);
     EXPECT_FALSE (ui.masterBounds.isEmpty());
     EXPECT_TRUE (ui.masterFader.isHorizontal());
     EXPECT_FALSE (ui.panicButton.getBounds().isEmpty());
@@ -134,7 +134,7 @@ TEST (ConsoleLayout, FocusedViewTabsCardAndMasterPage)
     // A channel tab brings the channel back; the focus button leaves the view.
     ui.activateMobileLayerPage (3);
     pumpMessages (30);
-    EXPECT_FALSE (ui.masterPageActive);
+    EXPECT_FALSE (ui.masterPageShown);
     EXPECT_FALSE (rig.strip (3).cardBounds.isEmpty());
     ui.focusButton.triggerClick();
     pumpMessages (30);

@@ -32,13 +32,14 @@ TEST (PluginWindows, InsertWindowsFallBackToTheGenericEditorAndKeepTheirSizeRule
         EXPECT_EQ (&window.plugin, &plugin);
         EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (window.getContentComponent()) != nullptr, c.generic)
             << (int) c.editor;
+        EXPECT_EQ (window.showsOwnEditor(), ! c.generic) << (int) c.editor;
         EXPECT_EQ (window.isResizable(), c.resizable) << (int) c.editor;
         ASSERT_NE (window.getConstrainer(), nullptr);
         EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 200);
         EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), 150);
         EXPECT_EQ (window.getConstrainer()->getMaximumWidth(), c.maxW);
         EXPECT_EQ (window.getConstrainer()->getMaximumHeight(), c.maxH);
-        EXPECT_EQ (window.getTitleBarHeight(), 30);
+        EXPECT_EQ (window.getTitleBarHeight(), PluginWindow::titleBarHeight);
         EXPECT_FALSE (window.isUsingNativeTitleBar());
         EXPECT_EQ (window.getScreenPosition(), juce::Point<int> (220, 160));
     }
@@ -89,4 +90,30 @@ TEST (PluginWindows, AGraphNodesWindowShowsItsProcessorsEditor)
 
     EXPECT_FALSE (processor.editorStillActiveAtDeletion);
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
+}
+
+TEST (PluginWindows, AnEditorThatSomeoneElseShowsIsNeverTakenOver)
+{
+    ASSERT_TRUE (openPluginPageDisplay());
+    FakeEditorInstance plugin ("Chorus", Editor::resizable);
+
+    // The dock shows the plug-in's editor: a window made meanwhile must not own that same editor too.
+    std::unique_ptr<juce::AudioProcessorEditor> docked (createEditorAndMakeActive (plugin));
+    ASSERT_NE (docked, nullptr);
+    EXPECT_EQ (createEditorAndMakeActive (plugin), nullptr);
+
+    {
+        InsertPluginWindow window (plugin, nullptr);
+        EXPECT_FALSE (window.showsOwnEditor());
+        EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (window.getContentComponent()), nullptr);
+        EXPECT_EQ (plugin.getActiveEditor(), docked.get());
+    }
+
+    EXPECT_EQ (plugin.getActiveEditor(), docked.get()) << "closing the window leaves the dock's editor alone";
+    EXPECT_EQ (plugin.editorDeletions, 0);
+    plugin.editorBeingDeleted (docked.get());
+    docked.reset();
+
+    InsertPluginWindow again (plugin, nullptr);
+    EXPECT_TRUE (again.showsOwnEditor());
 }

@@ -1,0 +1,291 @@
+// The slot editors: the dock below the header (one editor at a time, docked a message-loop turn after it is asked
+// for so the window can settle first) and the floating plug-in windows (one per graph node, cascaded from the main
+// window and kept on its display).
+
+#include "app/MainComponent.h"
+#include "app/BelvarionApplication.h"
+#include "audio/host/EditorWindowPlacement.h"
+#include "audio/host/LayerEngineEditor.h"
+#include "engine/state/VedizurProcessor.h"
+#include "ui/plugins/PluginWindows.h"
+
+using NodeID = juce::AudioProcessorGraph::NodeID;
+using belvarion::audiohost::LayerEngineEditor;
+
+//==============================================================================
+void MainComponent::dockNode (NodeID node)
+{
+    if (node == NodeID() || (node == dockedNodeId && dockedEditor != nullptr))
+        return;
+
+    closeWindowForNode (node);
+    undockEditor();
+    editorHolder.setSize (1, 1);
+    pendingDockNodeId = node;
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (auto* self = safe.getComponent())
+        {
+            const auto pending = std::exchange (self->pendingDockNodeId, NodeID());
+
+            if (pending != NodeID())
+                self->dockNodeNow (pending);
+        }
+    });
+}
+
+void MainComponent::dockNodeNow (NodeID node)
+{
+    if (node == dockedNodeId && dockedEditor != nullptr)
+        return;
+
+    undockEditor();
+    auto* graphNode = graph.getNodeForId (node);
+
+    if (graphNode == nullptr || graphNode->getProcessor() == nullptr)
+        return;
+
+    auto* processor = graphNode->getProcessor();
+    const bool isEngine = dynamic_cast<VedizurProcessor*> (processor) != nullptr;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    // A plug-in that throws while making its editor is shown with the generic one.
+    try
+    {
+        editor.reset (createEditorAndMakeActive (*processor));
+    }
+    catch (...)
+    {
+        editor.reset();
+    }
+
+    if (editor == nullptr)
+    {
+        // The layer engine's editor is its mixer console; without one linked its hundreds of parameters as a
+        // generic list would only hide the slot rack, so nothing docks.
+        if (isEngine)
+            return;
+
+        editor = std::make_unique<juce::GenericAudioProcessorEditor> (*processor);
+    }
+
+    dockedEditor = std::move (editor);
+
+    if (auto* console = dynamic_cast<LayerEngineEditor*> (dockedEditor.get()))
+    {
+        const juce::Component::SafePointer<MainComponent> safe (this);
+        console->onOpenLibraries = [safe] { if (auto* self = safe.getComponent()) self->showLibraries(); };
+        console->onNavigationChanged = [safe] { if (auto* self = safe.getComponent()) self->refreshRailActive(); };
+        console->onOpenChannelEffects = [safe] (int channel)
+        {
+            if (auto* self = safe.getComponent())
+                self->showChannelEffectsSheet (channel);
+        };
+    }
+
+    dockedEditor->addComponentListener (this);
+    editorHolder.addAndMakeVisible (*dockedEditor);
+    dockedNodeId = node;
+    dockedEditorIsLayerEngine = isEngine;
+    editorTitle.setText (processor->getName(), juce::dontSendNotification);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &editorTitle, &undockButton, &closeEditorButton })
+        c->setVisible (! isEngine);
+
+    if (isEngine && layout.desktopShell)
+        liveButton.setToggleState (true, juce::dontSendNotification);
+
+    editorViewport.setVisible (true);
+
+    updateDockLayout();
+    updateDockLayout();
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (auto* self = safe.getComponent())
+        {
+            self->updateDockLayout();
+
+            if (self->dockedEditor != nullptr)
+                self->dockedEditor->repaint();
+        }
+    });
+
+    refreshRailActive();
+}
+
+void MainComponent::undockEditor()
+{
+    const bool wasEngine = dockedEditorIsLayerEngine && dockedEditor != nullptr;
+
+    if (dockedEditor != nullptr)
+    {
+        dockedEditor->removeComponentListener (this);
+
+        if (dockedEditor->processor.getActiveEditor() == dockedEditor.get())
+            dockedEditor->processor.editorBeingDeleted (dockedEditor.get());
+
+        dockedEditor.reset();
+    }
+
+    dockedNodeId = {};
+    dockedEditorIsLayerEngine = false;
+
+    for (auto* c : std::initializer_list<juce::Component*> { &editorTitle, &editorViewport, &undockButton, &closeEditorButton })
+        c->setVisible (false);
+
+    if (wasEngine && layout.desktopShell)
+        liveButton.setToggleState (false, juce::dontSendNotification);
+
+    // The console's scene strip held the display row; the program display takes it back unless mapping holds it.
+    if (wasEngine)
+        programDisplay.setVisible (! midiMapButton.getToggleState());
+
+    updateDockLayout();
+}
+
+void MainComponent::updateDockLayout()
+{
+    resized();
+    repaint();
+}
+
+void MainComponent::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (! wasResized || &component != dockedEditor.get())
+        return;
+
+    const int width = std::max (dockedEditor->getWidth(), editorViewport.getMaximumVisibleWidth());
+    const int height = std::max (dockedEditor->getHeight(), editorViewport.getMaximumVisibleHeight());
+    editorHolder.setSize (width, height);
+    dockedEditor->setTopLeftPosition ((width - dockedEditor->getWidth()) / 2, (height - dockedEditor->getHeight()) / 2);
+}
+
+//==============================================================================
+PluginWindow* MainComponent::getPluginWindow (NodeID node) const
+{
+    const auto it = pluginWindows.find (node.uid);
+    return it != pluginWindows.end() ? it->second.get() : nullptr;
+}
+
+void MainComponent::openFloatingWindowForNode (NodeID node)
+{
+    if (node == NodeID())
+        return;
+
+    if (auto* open = getPluginWindow (node))
+    {
+        open->toFront (true);
+        return;
+    }
+
+    auto* graphNode = graph.getNodeForId (node);
+
+    if (graphNode == nullptr || graphNode->getProcessor() == nullptr)
+        return;
+
+    // The window never goes inside its own close button: the deletion is posted, and dropped once this component
+    // is gone.
+    auto window = std::make_unique<PluginWindow> (graphNode, [safe = juce::Component::SafePointer<MainComponent> (this), node]
+    {
+        juce::MessageManager::callAsync ([safe, node]
+        {
+            if (auto* self = safe.getComponent())
+                self->closeWindowForNode (node);
+        });
+    });
+
+    std::optional<juce::Rectangle<int>> displayArea;
+    const auto screenBounds = getScreenBounds();
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenBounds))
+        if (display->totalArea.intersects (screenBounds))
+            displayArea = display->userArea;
+
+    window->setBoundsConstrained (belvarion::audiohost::floatingWindowBounds (
+        screenBounds.getPosition(), (int) pluginWindows.size(), { window->getWidth(), window->getHeight() }, displayArea));
+    pluginWindows[node.uid] = std::move (window);
+}
+
+void MainComponent::closeWindowForNode (NodeID node)
+{
+    const auto it = pluginWindows.find (node.uid);
+
+    if (it == pluginWindows.end())
+        return;
+
+    auto window = std::move (it->second);
+    pluginWindows.erase (it);
+    window.reset();
+}
+
+void MainComponent::setHostedPluginWindowsOnTop (bool onTop)
+{
+    if (dockedEditorIsLayerEngine)
+        if (auto* console = dynamic_cast<LayerEngineEditor*> (dockedEditor.get()))
+            console->setPluginWindowsOnTop (onTop);
+
+    for (auto& [uid, window] : pluginWindows)
+    {
+        window->setAlwaysOnTop (onTop);
+
+        if (onTop)
+            window->toFront (false);
+    }
+}
+
+//==============================================================================
+void MainComponent::showSlotEditor (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, belvarion::audiohost::ChainHost::numSlots))
+        return;
+
+    const auto node = chain.slot (slot).nodeId;
+
+    if (auto* window = getPluginWindow (node))
+        window->toFront (true);
+    else
+        dockNode (node);
+}
+
+void MainComponent::nodeLeaving (NodeID node)
+{
+    if (node == NodeID())
+        return;
+
+    // A channel-effects sheet bound to a leaving layer engine (the docked console's or the live one) goes while the
+    // engine still exists.
+    if (channelFxSheet != nullptr)
+        if (auto* graphNode = graph.getNodeForId (node))
+            if (auto* engine = dynamic_cast<VedizurProcessor*> (graphNode->getProcessor()))
+                if ((node == dockedNodeId && dockedEditorIsLayerEngine) || engine == chain.getSolmeaLive())
+                    channelFxSheet.reset();
+
+    if (node == dockedNodeId)
+        undockEditor();
+
+    if (node == pendingDockNodeId)
+        pendingDockNodeId = {};
+
+    closeWindowForNode (node);
+}
+
+void MainComponent::showPluginAlert (const juce::String& title, const juce::String& message)
+{
+    // The log already has the line; a box needs a display to lay itself out on.
+    if (belvarionDisplayAvailable())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+}
+
+void MainComponent::setUpEditorDock()
+{
+    undockButton.onClick = [this]
+    {
+        const auto node = dockedNodeId;
+        undockEditor();
+        openFloatingWindowForNode (node);
+    };
+
+    closeEditorButton.onClick = [this] { undockEditor(); };
+}

@@ -1,0 +1,331 @@
+// The main component's one-second housekeeping tick, in its fixed order: the key picture's sustain, the promotion of
+// the audio setup, deferred node removals, the engines' service, the diagnostics lines, the MIDI inputs, and what
+// the header, the device bar and the program display show. Every period is measured against one clock reading per
+// tick.
+
+#include "app/MainComponent.h"
+#include "audio/host/DeviceNames.h"
+#include "audio/host/LayerEngineEditor.h"
+#include "audio/host/ProgramDisplayContent.h"
+#include "audio/host/StatusLogLines.h"
+#include "engine/state/VedizurProcessor.h"
+
+using namespace belvarion::audiohost;
+
+namespace
+{
+    constexpr int housekeepingSlots = ChainHost::numSlots;
+}
+
+void MainComponent::timerCallback()
+{
+    runHousekeepingTick();
+}
+
+void MainComponent::runHousekeepingTick()
+{
+    // 1. The key picture's sustain follows the live engine's latch, never waiting for the MIDI road.
+    applyGlobalSustainToKeyPicture();
+
+    // A device that stopped or went quiet is closed and opened again once it is back.
+    audioDeviceHost.watchDevice (outputPath.processedBlocks.load());
+
+    // 2. The running setup has proven itself after 25 ticks; a device that is not running is never promoted.
+    if (timerTickCount >= 0 && ++timerTickCount >= 25 && audioDeviceHost.deviceRunning())
+    {
+        timerTickCount = -1;
+        audioDeviceHost.promoteGoodAudioNow();
+    }
+
+    // 3.
+    const auto now = clockNow();
+
+    // 4. Nodes a MIDI-mapping reader held go once it let go.
+    chain.retryDeferredRemovals();
+
+    // 5.
+    if (periodElapsed (now, lastInsertListenerScanMs, 1000))
+    {
+        lastInsertListenerScanMs = now;
+
+        for (int s = 0; s < housekeepingSlots; ++s)
+            midiSide->targets().refreshInsertMappingIdentityCacheForSlot (s);
+    }
+
+    // 6. Insert plug-ins the audio thread let go are freed here; plug-ins that put out non-finite samples are reset.
+    for (int s = 0; s < housekeepingSlots; ++s)
+        if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
+        {
+            engine->reclaimRetiredInsertProcessors (false);
+            engine->serviceHostedPluginNanResets();
+        }
+
+    // The framework tells of no plugged or unplugged MIDI device here: the list is compared on every tick.
+    if (const auto& inputs = midiInputsCached (now); inputs != knownMidiInputs)
+    {
+        knownMidiInputs = inputs;
+        midiDevicesChanged();
+    }
+
+    // 10, 11, 13–15.
+    if (periodElapsed (now, lastDiagLogMs, 10000))
+    {
+        lastDiagLogMs = now;
+        writeDiagnostics (now);
+    }
+
+    if (periodElapsed (now, lastMidiPollMs, 2000))
+    {
+        lastMidiPollMs = now;
+        pollMidiInputs (now);
+    }
+
+    refreshDeviceStatus();
+
+    if (programDisplay.isVisible() || qaOledChannel > 0)
+        refreshProgramDisplay();
+
+    refreshDeviceBar (now);
+
+    // MIDI the graph player's queue had no room for: every lost message is reported, note-offs included.
+    if (const auto dropped = player.droppedMidiMessages(); dropped != reportedDroppedMidi)
+    {
+        juce::Logger::writeToLog ("MIDI: " + juce::String ((juce::int64) (dropped - reportedDroppedMidi))
+                                  + " mensagem(ns) descartada(s); fila do grafo cheia");
+        reportedDroppedMidi = dropped;
+    }
+}
+
+void MainComponent::applyGlobalSustainToKeyPicture()
+{
+    // A change of the live engine's global sustain made on screen reaches the key picture within a second even
+    // when nothing is played; the MIDI road is never waited for.
+    auto& st = midiSide->state();
+    const juce::ScopedTryLock callback (st.midiCallbackLock);
+
+    if (! callback.isLocked())
+        return;
+
+    const juce::ScopedTryLock live (BelvarionMidiMapping::liveHandshakeLock());
+
+    if (! live.isLocked())
+        return;
+
+    if (auto* engine = midiSide->targets().liveEngine())
+        pianoVisualState->applySustainLatch (engine->globalSustainOn());
+}
+
+//==============================================================================
+void MainComponent::writeDiagnostics (juce::uint32 now)
+{
+    DiagCounts counts;
+
+    for (int s = 0; s < housekeepingSlots; ++s)
+    {
+        auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load());
+
+        if (engine == nullptr)
+            continue;
+
+        ++counts.engines;
+        counts.steals += engine->sampleVoices.pool.steals.load();
+        counts.nonFinite += engine->nonFiniteBlockCount.load();
+        counts.streamMisses += engine->sampleVoices.pool.streamMisses.load();
+
+        // The diagnostics' own clip flags: the console's lamps keep theirs.
+        for (int layer = 0; layer < VedizurProcessor::numLayers; ++layer)
+            if (engine->readAndResetLayerClip (layer, VedizurProcessor::ClipReader::diagnostics))
+                ++counts.clips;
+    }
+
+    counts.xruns = deviceManager.getXRunCount();
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        counts.driverXruns = device->getXRunCount();
+
+    diagLog.write (diagLine (counts), now);
+
+    // Blocks whose input was withheld since the last run; each is counted once.
+    const auto blocked = outputPath.blockedInputCallbacks.exchange (0);
+    const auto widest = outputPath.maxBlockedInputChannels.exchange (0);
+
+    if (blocked != 0)
+        juce::Logger::writeToLog (audioIdleLine (outputPath.audioInputAuthorised.load(), audioDeviceHost.setupInputChannelCount(),
+                                                 audioDeviceHost.activeInputChannelCount(), blocked, widest));
+}
+
+void MainComponent::pollMidiInputs (juce::uint32 now)
+{
+    const auto& inputs = midiInputsCached (now);
+    juce::StringArray ids;
+    bool someDisabled = false;
+
+    for (const auto& input : inputs)
+    {
+        ids.add (input.identifier);
+        someDisabled = someDisabled || ! isMidiInputEnabled (input.identifier);
+    }
+
+    if (ids != knownMidiInputIds || someDisabled)
+        refreshMidiInputs();
+}
+
+void MainComponent::refreshDeviceStatus()
+{
+    DeviceStatusInput in;
+    auto* device = deviceManager.getCurrentAudioDevice();
+    in.running = device != nullptr && device->isOpen() && device->isPlaying();
+    in.errorOnRecord = audioDeviceHost.lastAudioError.isNotEmpty();
+
+    if (in.running)
+    {
+        in.sampleRate = device->getCurrentSampleRate();
+        in.bufferSize = device->getCurrentBufferSizeSamples();
+        in.cpuUsage = deviceManager.getCpuUsage();
+        in.deviceName = device->getName();
+    }
+
+    const auto texts = deviceStatusTexts (in);
+    lastDeviceStatus = texts;
+
+    // A device that plays again clears the error it had; a stopped one keeps the error readable on the label.
+    if (in.running)
+    {
+        audioDeviceHost.lastAudioError.clear();
+        statusLabel.setTooltip ({});
+    }
+
+    auto* undoHistory = [this]() -> juce::UndoManager*
+    {
+        if (auto* console = dynamic_cast<LayerEngineEditor*> (dockedEditor.get()))
+            return console->editUndoManager();
+
+        return nullptr;
+    }();
+
+    undoButton.setEnabled (undoHistory != nullptr && undoHistory->canUndo());
+    redoButton.setEnabled (undoHistory != nullptr && undoHistory->canRedo());
+    deviceInfoBar.setLatency (texts.latency, texts.status);
+
+    if (layout.desktopRail && statusLabel.getText() != texts.status)
+        repaint (layout.statusArea);
+
+    statusLabel.setText (texts.status, juce::dontSendNotification);
+}
+
+void MainComponent::refreshProgramDisplay()
+{
+    ProgramDisplayInput in;
+    in.qaChannel = qaOledChannel;
+
+    if (auto* engine = chain.getSolmeaLive())
+    {
+        // The test hook selects its channel once, on the first tick that finds an engine.
+        if (! qaOledChannelApplied && qaOledChannel >= 1 && qaOledChannel <= 14)
+        {
+            engine->selectedLayer.exchange (qaOledChannel - 1);
+            qaOledChannelApplied = true;
+        }
+
+        readEngineIntoProgramDisplayInput (*engine, in);
+
+        if (auto* console = dynamic_cast<LayerEngineEditor*> (dockedEditor.get()))
+            in.masterMode = console->usesFocusedLayout() && console->masterPageActive();
+    }
+
+    auto content = computeProgramDisplayContent (in);
+    programDisplay.setProgram (content.title, content.subtitle, std::move (content.rows));
+}
+
+void MainComponent::refreshDeviceBar (juce::uint32 now)
+{
+    const auto midi = summariseMidiInputs (midiInputsCached (now),
+                                           [this] (const juce::String& id) { return isMidiInputEnabled (id); });
+
+    int mappings = 0;
+
+    {
+        auto& st = midiSide->state();
+        const juce::ScopedLock mapLock (st.midiMapLock);
+        mappings = std::max (0, st.mappingCountUnderMapLock());
+    }
+
+    auto& bar = deviceInfoBar;
+    bool changed = false;
+    auto update = [&changed] (auto& field, const auto& value)
+    {
+        if (field != value)
+        {
+            field = value;
+            changed = true;
+        }
+    };
+
+    if (bar.keyboardName != midi.text || bar.keyboardConnected != midi.hasMidi)
+    {
+        bar.keyboardName = midi.text;
+        bar.keyboardConnected = midi.hasMidi;
+        changed = true;
+    }
+
+    update (bar.keyboardKind, midi.tag);
+
+    if (bar.audioName != lastDeviceStatus.audioName || bar.audioConnected != lastDeviceStatus.audioOk)
+    {
+        bar.audioName = lastDeviceStatus.audioName;
+        bar.audioConnected = lastDeviceStatus.audioOk;
+        changed = true;
+    }
+
+    update (bar.audioKind, BelvarionAndroidDezav::audioTransportTag (lastDeviceStatus.audioName));
+    update (bar.mapCount, mappings);
+    midiMappingCount = mappings;
+
+    if (changed)
+    {
+        bar.updateTooltip();
+        bar.repaint();
+    }
+
+    const bool active = midiActivityLit (now, midiSide->state().lastMidiActivityMs.load());
+
+    if (bar.keyboardActive != active)
+    {
+        bar.keyboardActive = active;
+        bar.repaint();
+    }
+}
+
+//==============================================================================
+juce::uint32 MainComponent::clockNow() const
+{
+    return housekeepingClock != nullptr ? housekeepingClock() : juce::Time::getMillisecondCounter();
+}
+
+void MainComponent::setMidiInputSeam (std::function<juce::Array<juce::MidiDeviceInfo>()> enumerator,
+                                      std::function<bool (const juce::String&)> isEnabled)
+{
+    midiInputEnumerator = std::move (enumerator);
+    midiInputEnabledQuery = std::move (isEnabled);
+    midiInputsEnumerated = false;
+}
+
+bool MainComponent::isMidiInputEnabled (const juce::String& identifier)
+{
+    return midiInputEnabledQuery != nullptr ? midiInputEnabledQuery (identifier)
+                                            : deviceManager.isMidiInputDeviceEnabled (identifier);
+}
+
+const juce::Array<juce::MidiDeviceInfo>& MainComponent::midiInputsCached (juce::uint32 now)
+{
+    // Enumerating MIDI devices costs a system call round; the tick, the device bar and the audio page share one
+    // enumeration every 4 s.
+    if (! midiInputsEnumerated || periodElapsed (now, lastMidiEnumerationMs, 4000))
+    {
+        midiInputCache = midiInputEnumerator != nullptr ? midiInputEnumerator() : juce::MidiInput::getAvailableDevices();
+        lastMidiEnumerationMs = now;
+        midiInputsEnumerated = true;
+    }
+
+    return midiInputCache;
+}

@@ -1,0 +1,250 @@
+// The main component's one-second tick on the fake device with an injected clock: the promotion on the 25th tick
+// only, the DIAG line's repeat rule and the clip flags it takes, the withheld-input counters taken once, the status
+// and latency texts at the two usual rates and without a device, the device bar's MIDI text and activity, the
+// program display's content with the QA channel, and a retiring engine removed by the tick.
+
+#include "audio/host/DeviceNames.h"
+#include "tests/app/MainComponentRig.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Text.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+
+namespace
+{
+    /** The rig with a clock the test moves; the real timer is stopped, and every tick follows one device block so
+        the device watch sees a running device. */
+    struct TickRig
+    {
+        explicit TickRig (std::vector<FakeDeviceSpec> devices = { FakeDeviceSpec() }) : rig (std::move (devices))
+        {
+            mc = &rig.start();
+            mc->stopHousekeepingTimer();
+            mc->setHousekeepingClock ([this] { return now; });
+        }
+
+        void tick (juce::uint32 advanceMs = 1000)
+        {
+            now += advanceMs;
+            rig.world.runBlocks (1);
+            mc->runHousekeepingTick();
+        }
+
+        MainComponentRig rig;
+        MainComponent* mc = nullptr;
+        juce::uint32 now = 100000;
+    };
+
+    FakeDeviceSpec deviceAt (double rate, int buffer)
+    {
+        FakeDeviceSpec s;
+        s.sampleRates = { rate };
+        s.bufferSizes = { buffer };
+        s.defaultBufferSize = buffer;
+        return s;
+    }
+}
+
+TEST (MainComponentHousekeeping, TheSetupIsPromotedOnceOnTheTwentyFifthTick)
+{
+    TickRig t;
+    t.rig.log.clear();
+
+    for (int i = 0; i < 24; ++i)
+        t.tick();
+
+    EXPECT_EQ (t.mc->getTimerTickCount(), 24);
+    EXPECT_EQ (t.rig.log.count ("AUDIO_GOOD: setup de audio atual promovido"), 0);
+    t.tick();
+    EXPECT_EQ (t.rig.log.count ("AUDIO_GOOD: setup de audio atual promovido"), 1);
+    EXPECT_EQ (t.mc->getTimerTickCount(), -1);
+
+    for (int i = 0; i < 30; ++i)
+        t.tick();
+
+    EXPECT_EQ (t.rig.log.count ("AUDIO_GOOD"), 1);
+    EXPECT_EQ (MainComponentRig::settingsOnDisk()->getIntValue ("audioSetupPending", -1), 0);
+}
+
+TEST (MainComponentHousekeeping, TheDiagLineGoesEveryTenSecondsOnlyWhenItChangedOrFiveMinutesPassed)
+{
+    TickRig t;
+    t.rig.log.clear();
+    t.tick();
+    EXPECT_EQ (t.rig.log.count ("DIAG: "), 1);
+    EXPECT_TRUE (t.rig.log.first ("DIAG: ").startsWith ("DIAG: timbre_processors=1 steals=0 nan=0 stream_misses=0 xruns="))
+        << t.rig.log.first ("DIAG: ");
+
+    // Ten-second runs of an unchanged line: nothing more for five minutes.
+    for (int i = 0; i < 29; ++i)
+        t.tick (10000);
+
+    EXPECT_EQ (t.rig.log.count ("DIAG: "), 1);
+    t.tick (10000);
+    EXPECT_EQ (t.rig.log.count ("DIAG: "), 2);
+
+    // A clip changes the line at the next run; the console's own lamp flag is left for the console.
+    auto* engine = t.rig.engine();
+    engine->layerClipForDiagnostics[3].value.store (true);
+    engine->layerClipForConsole[3].value.store (true);
+    t.tick (5000);
+    EXPECT_EQ (t.rig.log.count ("DIAG: "), 2) << "runs are ten seconds apart";
+    t.tick (5000);
+    EXPECT_EQ (t.rig.log.count ("DIAG: "), 3);
+    juce::String lastDiag;
+
+    for (auto& line : t.rig.log.all())
+        if (line.startsWith ("DIAG: "))
+            lastDiag = line;
+
+    EXPECT_TRUE (lastDiag.endsWith (" clips=1")) << lastDiag;
+    EXPECT_TRUE (engine->readAndResetLayerClip (3, VedizurProcessor::ClipReader::console));
+    EXPECT_FALSE (engine->readAndResetLayerClip (3, VedizurProcessor::ClipReader::diagnostics));
+}
+
+TEST (MainComponentHousekeeping, WithheldInputBlocksAreReportedOnceAndCountedAgainFromZero)
+{
+    TickRig t;
+    t.tick();
+    t.rig.log.clear();
+    auto& path = t.mc->getOutputPath();
+    path.blockedInputCallbacks.store (1000);
+    path.maxBlockedInputChannels.store (2);
+
+    t.tick (10000);
+    ASSERT_EQ (t.rig.log.count ("AUDIO_IDLE"), 1);
+    EXPECT_TRUE (t.rig.log.first ("AUDIO_IDLE").endsWith (" blocked_input_callbacks=1000 max_blocked_input_channels=2"));
+    EXPECT_EQ (path.blockedInputCallbacks.load(), 0u);
+    EXPECT_EQ (path.maxBlockedInputChannels.load(), 0);
+
+    t.tick (10000);
+    EXPECT_EQ (t.rig.log.count ("AUDIO_IDLE"), 1) << "no withheld input since: no line";
+}
+
+TEST (MainComponentHousekeeping, StatusAndLatencyAtTheTwoUsualRates)
+{
+    struct Case { double rate; int buffer; const char* status; const char* latency; };
+    const Case cases[] = { { 48000.0, 256, "48.0 kHz  •  256 smp  •  CPU ", "5,3 ms · 48 kHz" },
+                           { 44100.0, 512, "44.1 kHz  •  512 smp  •  CPU ", "11,6 ms · 44,1 kHz" } };
+
+    for (const auto& c : cases)
+    {
+        TickRig t ({ deviceAt (c.rate, c.buffer) });
+        t.tick();
+        const auto status = t.mc->getStatusLabel().getText();
+        EXPECT_TRUE (status.startsWith (utf8 (c.status))) << status;
+        EXPECT_TRUE (status.endsWith ("%"));
+        auto& bar = t.mc->getDeviceInfoBar();
+        EXPECT_EQ (bar.latencyText, utf8 (c.latency));
+        EXPECT_EQ (bar.latencyDetail, status);
+        EXPECT_TRUE (bar.audioConnected);
+        EXPECT_EQ (bar.audioName, "Placa Teste");
+    }
+}
+
+TEST (MainComponentHousekeeping, WithoutADeviceTheStatusAsksToReopenAndAnErrorStaysReadable)
+{
+    TickRig t;
+    t.tick();
+    auto& host = t.mc->getAudioDeviceHost();
+
+    t.mc->getDeviceManager().closeAudioDevice();
+    t.tick();
+    EXPECT_EQ (t.mc->getStatusLabel().getText(), utf8 ("Sem áudio / abra Áudio para reabrir"));
+    EXPECT_FALSE (t.mc->getDeviceInfoBar().audioConnected);
+    EXPECT_TRUE (t.mc->getDeviceInfoBar().audioName.isEmpty());
+    EXPECT_TRUE (t.mc->getDeviceInfoBar().latencyText.isEmpty());
+
+    // The interface is pulled out and the driver reports an error: the label says so and keeps the error's
+    // tooltip while no device plays.
+    t.rig.world.setDevices ({});
+    pumpMessages (50);
+    t.mc->audioDeviceError ("driver caiu");
+    pumpMessages (50);
+    t.tick();
+    EXPECT_EQ (t.mc->getStatusLabel().getText(), utf8 ("Falha de áudio / abra Áudio"));
+    EXPECT_TRUE (const_cast<juce::Label&> (t.mc->getStatusLabel()).getTooltip().startsWith ("driver caiu"));
+    t.tick();
+    EXPECT_TRUE (const_cast<juce::Label&> (t.mc->getStatusLabel()).getTooltip().startsWith ("driver caiu"));
+
+    // Back and playing: the error and its tooltip are cleared on the next tick.
+    t.rig.world.setDevices ({ FakeDeviceSpec() });
+    pumpMessages (50);
+
+    if (t.mc->getDeviceManager().getCurrentAudioDevice() == nullptr)
+        t.mc->getDeviceManager().restartLastAudioDevice();
+
+    t.tick();
+    EXPECT_TRUE (t.mc->getStatusLabel().getText().contains ("kHz")) << t.mc->getStatusLabel().getText();
+    EXPECT_TRUE (host.lastAudioError.isEmpty());
+    EXPECT_TRUE (const_cast<juce::Label&> (t.mc->getStatusLabel()).getTooltip().isEmpty());
+}
+
+TEST (MainComponentHousekeeping, TheDeviceBarNamesTheFirstEnabledKeyboardAndLightsWhileMidiArrives)
+{
+    TickRig t;
+    juce::Array<juce::MidiDeviceInfo> inputs { juce::MidiDeviceInfo ("Teclado USB", "usb-1"), juce::MidiDeviceInfo ("Piano", "p-2"),
+                                               juce::MidiDeviceInfo ("Pads", "p-3"), juce::MidiDeviceInfo ("Desligado", "off") };
+    t.mc->setMidiInputSeam ([&inputs] { return inputs; }, [] (const juce::String& id) { return id != "off"; });
+
+    t.tick();
+    auto& bar = t.mc->getDeviceInfoBar();
+    EXPECT_EQ (bar.keyboardName, prettifyDeviceName ("Teclado USB") + "  +2");
+    EXPECT_EQ (bar.keyboardKind, "USB");
+    EXPECT_TRUE (bar.keyboardConnected);
+    EXPECT_EQ (bar.mapCount, 0);
+
+    // A note a second ago lights the activity; 1.1 s without one puts it out.
+    t.mc->getMidiSide().state().lastMidiActivityMs.store (t.now + 1000 - 1000);
+    t.tick (1000);
+    EXPECT_TRUE (bar.keyboardActive);
+    t.tick (1100);
+    EXPECT_FALSE (bar.keyboardActive);
+
+    // The list is enumerated again at most every four seconds.
+    inputs.remove (0);
+    t.tick (1000);
+    EXPECT_EQ (bar.keyboardName, prettifyDeviceName ("Teclado USB") + "  +2") << "still the cached list";
+    t.tick (3000);
+    EXPECT_EQ (bar.keyboardName, "Piano  +1");
+}
+
+TEST (MainComponentHousekeeping, TheProgramDisplayShowsTheEngineAndTheQaChannelIsAppliedOnce)
+{
+    setEnv ("BELVARION_QA_OLED_CHANNEL", "9");
+    TickRig t;
+    setEnv ("BELVARION_QA_OLED_CHANNEL", {});
+    auto* engine = t.rig.engine();
+    ASSERT_NE (engine, nullptr);
+
+    t.tick();
+    EXPECT_EQ (engine->selectedLayer.load(), 8);
+    auto& display = t.mc->getProgramDisplay();
+    EXPECT_TRUE (display.title.startsWith ("Canal 9"));
+    EXPECT_EQ (display.subtitle, "QA Nivel C9");
+    EXPECT_FALSE (display.rows.empty());
+
+    engine->selectedLayer.store (-1);
+    t.tick();
+    EXPECT_EQ (engine->selectedLayer.load(), -1) << "applied once";
+    EXPECT_EQ (display.title, "Solmea Live");
+}
+
+TEST (MainComponentHousekeeping, ARetiringEngineGoesOnTheFirstTickAfterItsReaderLetGo)
+{
+    TickRig t;
+    auto& chain = t.mc->getChain();
+    const auto engineNode = chain.slot (0).nodeId;
+
+    ASSERT_TRUE (t.mc->acquireOwnerLease());
+    chain.slot (0).chooser.setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_EQ (chain.slot (0).retiringNodeId, engineNode);
+
+    t.tick();
+    EXPECT_NE (t.mc->getGraph().getNodeForId (engineNode), nullptr);
+    t.mc->releaseOwnerLease();
+    t.tick();
+    EXPECT_EQ (t.mc->getGraph().getNodeForId (engineNode), nullptr);
+    EXPECT_EQ (chain.slot (0).retiringNodeId, juce::AudioProcessorGraph::NodeID());
+}

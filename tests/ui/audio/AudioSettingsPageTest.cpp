@@ -1,0 +1,364 @@
+// The "Áudio e MIDI" page over the fake device: opening and closing (Escape, a press outside the panel, the close
+// and done buttons, always posted to the owner), the layout thresholds, the restart with its 600 ms restoration,
+// the input list and its choice, the guarded selector's test button and buffer buttons, the toggles, the dialog
+// line, and a page whose owner is gone.
+
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Text.h"
+#include "tests/ui/audio/PageTestSupport.h"
+#include "tests/ui/look/WidgetTestSupport.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::audiopage;
+using belvarion::audiopage::BelvarionAudioUI::protectedTestId;
+
+namespace
+{
+    juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> at)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), juce::ModifierKeys::leftButtonModifier,
+                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at.toFloat(), now, 1, false };
+    }
+
+    juce::TextButton* protectedTestButton (juce::Component& root)
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (&root); b != nullptr && b->getComponentID() == protectedTestId)
+            return b;
+
+        for (auto* child : root.getChildren())
+            if (auto* found = protectedTestButton (*child))
+                return found;
+
+        return nullptr;
+    }
+}
+
+TEST (AudioSettingsPage, OpeningMarksThePageOpenAndClosingSavesTheSetup)
+{
+    PageRig rig;
+    auto page = rig.open();
+    EXPECT_TRUE (rig.host.pageOpen);
+    EXPECT_EQ (rig.host.inputSwitch.getParentComponent(), page.get());
+    EXPECT_EQ (rig.host.inputSwitch.getButtonText(), "Usar entrada de áudio");
+    EXPECT_TRUE (page->getWantsKeyboardFocus());
+    EXPECT_EQ (page->getTitle(), utf8 ("Áudio e MIDI"));
+    EXPECT_EQ (page->getCloseButton().getComponentID(), "timbrePickerClose");
+
+    page.reset();
+    EXPECT_FALSE (rig.host.pageOpen);
+    EXPECT_EQ (rig.host.saves, 1);
+    EXPECT_EQ (rig.host.inputSwitch.getParentComponent(), nullptr);
+    EXPECT_EQ (rig.host.inputSwitch.getButtonText(), utf8 ("Entrada de áudio (guitarra/mic)"));
+}
+
+TEST (AudioSettingsPage, EscapeAPressOutsideAndTheButtonsCloseThroughTheOwner)
+{
+    PageRig rig;
+    auto page = rig.open();
+    const auto panel = page->getPanelArea();
+
+    EXPECT_FALSE (page->keyPressed (juce::KeyPress ('a')));
+    EXPECT_TRUE (page->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (rig.host.closes, 0) << "never inside its own handler";
+    pumpMessages (40);
+    EXPECT_EQ (rig.host.closes, 1);
+
+    page->mouseDown (pressAt (*page, panel.getCentre()));
+    pumpMessages (40);
+    EXPECT_EQ (rig.host.closes, 1) << "a press inside the panel";
+
+    page->mouseDown (pressAt (*page, { panel.getX() - 5, panel.getY() + 10 }));
+    pumpMessages (40);
+    EXPECT_EQ (rig.host.closes, 2);
+
+    page->getDoneButton().triggerClick();
+    pumpMessages (40);
+    EXPECT_EQ (rig.host.closes, 3);
+    EXPECT_EQ (page->getDoneButton().getButtonText(), "Concluir");
+}
+
+TEST (AudioSettingsPage, LayoutThresholds)
+{
+    PageRig rig;
+    auto page = rig.open (1020, 650);
+
+    EXPECT_EQ (page->getPanelArea(), juce::Rectangle<int> (20, 16, 980, 618));
+    const auto& cards = page->getCardAreas();
+    EXPECT_EQ (cards[0].getWidth(), 337);
+    EXPECT_EQ (cards[1].getWidth(), 323);
+    EXPECT_EQ (cards[2].getWidth(), 240);
+    EXPECT_EQ (cards[1].getX(), cards[0].getRight() + 16);
+    EXPECT_EQ (cards[0].getY(), 16 + 84 + 20);
+    EXPECT_EQ (page->getStatusChipArea(), juce::Rectangle<int> (20 + 980 - 60 - 184, 16 + 26, 168, 32));
+    EXPECT_EQ (page->getFooterArea(), juce::Rectangle<int> (20, 16 + 618 - 68, 980, 68));
+    EXPECT_EQ (page->getDoneButton().getBounds(), juce::Rectangle<int> (20 + 980 - 144, 16 + 618 - 68 + 14, 120, 40));
+    EXPECT_EQ (page->getRestartButton().getBounds(), juce::Rectangle<int> (20 + 980 - 156 - 176, 16 + 618 - 68 + 14, 176, 40));
+    EXPECT_TRUE (page->getInputLevelBar().isVisible());
+    EXPECT_EQ (page->getInputLevelBar().getHeight(), 8);
+    EXPECT_FALSE (page->getPaintedTexts().empty());
+    EXPECT_TRUE (cards[0].contains (page->getSelectorViewport().getBounds()));
+    EXPECT_TRUE (cards[1].contains (page->getMidiViewport().getBounds()));
+    EXPECT_TRUE (cards[2].contains (page->getInputCombo().getBounds()));
+    EXPECT_EQ (page->getLaunchkeyToggle().getButtonText(), utf8 ("Launchkey automático"));
+    EXPECT_EQ (page->getKeyResponseLabel().getText(), "Resposta das teclas");
+
+    // One pixel narrower: one column, no cards, no painted texts, no input meter.
+    page->setSize (979, 650);
+    for (auto& card : page->getCardAreas())
+        EXPECT_TRUE (card.isEmpty());
+
+    EXPECT_TRUE (page->getPaintedTexts().empty());
+    EXPECT_FALSE (page->getInputLevelBar().isVisible());
+    EXPECT_EQ (page->getMidiViewport().getHeight(), 44) << "one row reserved even without keyboards";
+    EXPECT_EQ (page->getSelector().getWidth(), page->getSelectorViewport().getWidth() - 10);
+
+    page->setSize (980, 650);
+    EXPECT_FALSE (page->getCardAreas()[0].isEmpty());
+
+    page->setSize (659, 500);
+    EXPECT_TRUE (page->getStatusChipArea().isEmpty());
+    page->setSize (660, 500);
+    EXPECT_FALSE (page->getStatusChipArea().isEmpty());
+
+    // Very small: the panel keeps 320 × 360 and reaches past the page's edges.
+    page->setSize (300, 300);
+    EXPECT_EQ (page->getPanelArea(), juce::Rectangle<int> (-10, -30, 320, 360));
+}
+
+TEST (AudioSettingsPage, TheRestartIsPostedAndItsButtonComesBackAfter600Ms)
+{
+    PageRig rig;
+    auto page = rig.open();
+    auto& restart = page->getRestartButton();
+    const auto usual = restart.getButtonText();
+    EXPECT_EQ (usual, utf8 ("↻ Reiniciar áudio"));
+
+    restart.triggerClick();
+    pumpUntil ([&] { return rig.host.restarts > 0; }, 2000);
+    EXPECT_EQ (rig.host.restarts, 1);
+    EXPECT_FALSE (restart.isEnabled());
+    EXPECT_EQ (restart.getButtonText(), "...");
+
+    pumpMessages (300);
+    EXPECT_FALSE (restart.isEnabled()) << "still within the 600 ms";
+    ASSERT_TRUE (pumpUntil ([&] { return restart.isEnabled(); }, 2000));
+    EXPECT_EQ (restart.getButtonText(), usual);
+
+    // Closing the page before the posted restart runs cancels it; the restoration finds no page.
+    page->getRestartButton().onClick();
+    EXPECT_FALSE (page->getRestartButton().isEnabled());
+    page.reset();
+    pumpMessages (800);
+    EXPECT_EQ (rig.host.restarts, 1);
+}
+
+TEST (AudioSettingsPage, TheInputListFollowsTheDriverAndTheSwitch)
+{
+    FakeDeviceSpec a = PageRig::spec48k();
+    FakeDeviceSpec b = PageRig::spec48k();
+    b.name = "Interface USB";
+    PageRig rig ({ a, b });
+    auto page = rig.open();
+    auto& combo = page->getInputCombo();
+
+    EXPECT_EQ (page->getInputDeviceNames(), juce::StringArray ({ "Placa Teste", "Interface USB" }));
+    EXPECT_FALSE (combo.isEnabled()) << "the input switch is off";
+    EXPECT_EQ (combo.getTooltip(), utf8 ("A entrada da placa onde estão o microfone ou a guitarra"));
+
+    rig.audio.authorised = true;
+    rig.host.inputSwitch.setToggleState (true, juce::dontSendNotification);
+    page->syncDesktopCards();
+    EXPECT_TRUE (combo.isEnabled());
+
+    rig.audio.log.clear();
+    combo.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_TRUE (rig.audio.log.has ("AUDIO_INPUT device=\"Interface USB\"")) << rig.audio.log.all().joinIntoString ("\n");
+    EXPECT_EQ (rig.audio.manager->getAudioDeviceSetup().inputDeviceName, "Interface USB");
+
+    // Choosing the input in use changes nothing and writes nothing.
+    rig.audio.log.clear();
+    combo.setSelectedId (0, juce::dontSendNotification);
+    combo.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (rig.audio.log.count ("AUDIO_INPUT"), 0);
+}
+
+TEST (AudioSettingsPage, TheSelectorsTestButtonPlaysTheProtectedToneAndTheBufferButtonsCoverItsCombo)
+{
+    PageRig rig;
+    auto page = rig.open();
+    auto& selector = page->getSelector();
+
+    auto* test = protectedTestButton (selector);
+    ASSERT_NE (test, nullptr) << "the framework's test button is bound";
+    EXPECT_EQ (belvarion::audiopage::BelvarionAudioUI::bindOutputTest (selector, [] {}), 1);
+    EXPECT_EQ (belvarion::audiopage::BelvarionAudioUI::bindOutputTest (selector, [&rig] { rig.host.startOutputTestTone(); }), 1);
+    test->triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (rig.host.testTones, 1);
+
+    // The buffer combo is hidden under the quick buttons, which mirror it.
+    auto* combo = belvarion::audiopage::BelvarionAudioUI::findBufferSizeCombo (selector);
+    ASSERT_NE (combo, nullptr);
+    EXPECT_EQ (combo->getAlpha(), 0.0f);
+    auto& buttons = page->getBufferButtons();
+    EXPECT_TRUE (buttons.isVisible());
+    EXPECT_EQ (buttons.getParentComponent(), &selector);
+    EXPECT_EQ (buttons.getBounds(), selector.getLocalArea (combo->getParentComponent(), combo->getBounds()));
+    EXPECT_EQ (buttons.driverCombo.getComponent(), combo);
+    EXPECT_TRUE (buttons.sizeButtons[2].getToggleState()) << "256 at 48 kHz";
+    EXPECT_FALSE (buttons.sizeButtons[0].isEnabled()) << "the driver offers no 64";
+    EXPECT_EQ (buttons.moreButton.getButtonText(), utf8 ("5,3 ms ▾"));
+
+    // A quick button applies the size to the device through the framework's combo.
+    buttons.sizeButtons[3].triggerClick();
+    pumpMessages (40);
+    EXPECT_EQ (rig.audio.device()->getCurrentBufferSizeSamples(), 512);
+
+    // The device changes under the page: the framework builds new controls; a refresh binds and covers them again.
+    auto setup = rig.audio.manager->getAudioDeviceSetup();
+    setup.bufferSize = 1024;
+    rig.audio.manager->setAudioDeviceSetup (setup, true);
+    pumpMessages (40);
+    page->timerCallback();
+    test = protectedTestButton (selector);
+    ASSERT_NE (test, nullptr);
+    test->triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (rig.host.testTones, 2);
+    EXPECT_EQ (buttons.moreButton.getButtonText(), utf8 ("1024 · 21,3 ms ▾"));
+
+    // The framework's labels carry the page's words.
+    juce::StringArray labels;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* l = dynamic_cast<juce::Label*> (&c))
+            labels.add (l->getText());
+
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (selector);
+    EXPECT_TRUE (labels.contains ("Buffer:")) << labels.joinIntoString ("|");
+    EXPECT_TRUE (labels.contains ("Driver:") || ! labels.contains (TRANS ("Audio device type:"))) << labels.joinIntoString ("|");
+}
+
+TEST (AudioSettingsPage, TheTogglesShowWhatTheHostAndTheEngineHold)
+{
+    PageRig rig;
+
+    {
+        rig.host.launchkey = false;
+        auto page = rig.open();
+        EXPECT_FALSE (page->getLaunchkeyToggle().getToggleState());
+        EXPECT_EQ (page->getKeyResponseCombo().getText(), utf8 ("Solmea Live não carregado"));
+        EXPECT_FALSE (page->getKeyResponseCombo().isEnabled());
+        EXPECT_FALSE (page->getEditCurveButton().isEnabled());
+        page->getInvertSustainToggle().triggerClick();
+        pumpMessages (20);
+        page->getLaunchkeyToggle().triggerClick();
+        pumpMessages (20);
+        EXPECT_TRUE (rig.host.launchkey);
+    }
+
+    auto engine = std::make_unique<VedizurProcessor>();
+    engine->pedinv->setValueNotifyingHost (1.0f);
+    rig.host.engine = engine.get();
+
+    {
+        auto page = rig.open();
+        EXPECT_TRUE (page->getLaunchkeyToggle().getToggleState()) << "reopened, it shows what the host holds";
+        EXPECT_TRUE (page->getInvertSustainToggle().getToggleState());
+        EXPECT_TRUE (page->getKeyResponseCombo().isEnabled());
+        EXPECT_GE (page->getKeyResponseCombo().getNumItems(), 6);
+        EXPECT_TRUE (page->getEditCurveButton().isEnabled());
+
+        page->getInvertSustainToggle().triggerClick();
+        pumpMessages (20);
+        EXPECT_FALSE (engine->pedinv->get());
+
+        // Without a linked curve editor the button opens nothing; with one, it covers the panel until it closes.
+        page->getEditCurveButton().triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (page->getCurvePanel(), nullptr);
+        rig.host.curveEditorLinked = true;
+        page->getEditCurveButton().triggerClick();
+        pumpMessages (20);
+        ASSERT_NE (page->getCurvePanel(), nullptr);
+        EXPECT_EQ (page->getCurvePanel()->getBounds(), page->getPanelArea());
+        rig.host.curveClose();
+        EXPECT_NE (page->getCurvePanel(), nullptr) << "deleted on a later turn";
+        pumpMessages (20);
+        EXPECT_EQ (page->getCurvePanel(), nullptr);
+    }
+
+    rig.host.engine = nullptr;
+}
+
+TEST (AudioSettingsPage, TheDialogLineIsWrittenOnlyWhenTheSetupChanges)
+{
+    PageRig rig;
+    auto page = rig.open();
+    rig.audio.log.clear();
+
+    for (int tick = 0; tick < 20; ++tick)
+        page->timerCallback();
+
+    EXPECT_EQ (rig.audio.log.count ("AUDIO_DIALOG"), 1);
+    auto setup = rig.audio.manager->getAudioDeviceSetup();
+    setup.bufferSize = 128;
+    rig.audio.manager->setAudioDeviceSetup (setup, true);
+    page->timerCallback();
+    page->timerCallback();
+    EXPECT_EQ (rig.audio.log.count ("AUDIO_DIALOG"), 2);
+    EXPECT_TRUE (page->isDeviceOpen());
+
+    rig.audio.manager->closeAudioDevice();
+    page->timerCallback();
+    EXPECT_FALSE (page->isDeviceOpen());
+    EXPECT_TRUE (rig.audio.log.all()[rig.audio.log.all().size() - 1].endsWith ("open=NO"));
+}
+
+TEST (AudioSettingsPage, APageWhoseOwnerIsGoneDoesNothing)
+{
+    PageRig rig;
+    auto owner = std::make_unique<juce::Component>();
+    auto page = std::make_unique<AudioSettingsHolder> (*owner, rig.host);
+    page->setSize (1020, 650);
+    owner.reset();
+    rig.audio.log.clear();
+
+    page->timerCallback();
+    page->getRestartButton().triggerClick();
+    page->getCloseButton().triggerClick();
+    pumpMessages (700);
+    EXPECT_EQ (rig.audio.log.count ("AUDIO_DIALOG"), 0);
+    EXPECT_EQ (rig.host.restarts, 0);
+    EXPECT_EQ (rig.host.closes, 0);
+
+    const int savesBefore = rig.host.saves;
+    page.reset();
+    EXPECT_EQ (rig.host.saves, savesBefore) << "no host to tell";
+    EXPECT_TRUE (rig.host.pageOpen);
+    rig.host.pageOpen = false;
+}
+
+TEST (AudioSettingsPage, PaintedOnScreenTheChipTheCardsAndTheDimmedWindow)
+{
+    PageRig rig;
+    auto page = rig.open();
+    belvarion::test::look::OnScreen screen (*page, 1020, 650);
+    pumpMessages (100);
+    const auto image = page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
+    belvarion::test::look::keepPicture (image, "audio-page-1020x650");
+
+    using belvarion::test::look::shareNear;
+    const auto panel = page->getPanelArea();
+    EXPECT_GT (shareNear (image, { panel.getX() + 30, panel.getY() + 72, 200, 6 }, juce::Colour (0xff14141au), 6), 0.9f) << "the panel";
+    EXPECT_GT (shareNear (image, { 2, 2, 14, 200 }, juce::Colours::black, 8), 0.9f) << "the dimmed margin";
+    const auto chip = page->getStatusChipArea();
+    EXPECT_GT (shareNear (image, chip, juce::Colour (0xff3ddc84u), 40), 0.01f) << "green: a device is open";
+
+    for (auto& card : page->getCardAreas())
+        EXPECT_GT (shareNear (image, { card.getX() + 60, card.getBottom() - 14, card.getWidth() - 120, 6 }, juce::Colour (0xff0d0d11u), 6), 0.8f);
+}

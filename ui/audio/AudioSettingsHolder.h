@@ -1,0 +1,127 @@
+#pragma once
+
+#include "engine/state/KeyboardResponseBox.h"
+#include "ui/audio/AudioPageHost.h"
+#include "ui/audio/GuardedAudioDeviceSelector.h"
+#include "ui/audio/MidiInputSwitches.h"
+#include "audio/host/StatusLogLines.h"
+
+#include <array>
+#include <memory>
+
+namespace belvarion::audiopage
+{
+
+/** The "Áudio e MIDI" page: a full-window overlay where the player sets the equipment up before a service — the
+    output device and its buffer (the framework's selector, restyled and guarded), the MIDI keyboards, the optional
+    audio input with its level, the Launchkey mapping, the sustain pedal's polarity, the keyboard response and a
+    restart of the driver. Three cards side by side from 980 px of width, one column below.
+
+    The main component creates it and deletes it to close it; the page reaches the main component only through
+    `AudioPageHost` while a safe pointer to it is set, and never deletes itself inside its own handlers (closing,
+    the curve editor's close and the restart are posted). Every 700 ms it restyles the framework's controls (which
+    the framework rebuilds on each device change), re-places the buffer buttons, mirrors the MIDI inputs, the
+    input list and the device state, and writes its "AUDIO_DIALOG" line when the setup changed. Message thread. */
+class AudioSettingsHolder : public juce::Component,
+                            public juce::Timer,
+                            public juce::Button::Listener
+{
+public:
+    static constexpr int headerHeight = 84;
+    static constexpr int wideLayoutWidth = 980;
+
+    AudioSettingsHolder (juce::Component& ownerComponent, AudioPageHost& host);
+    ~AudioSettingsHolder() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void buttonClicked (juce::Button*) override;
+    void timerCallback() override;
+
+    /** Restyles (and relabels) the framework's controls inside a component tree. */
+    static void restyleSelector (juce::Component& root);
+    /** Brings the MIDI switches, the buffer buttons, the input list and the status chip up to date. */
+    void syncDesktopCards();
+    /** Applies the input device chosen in `inputCombo`. */
+    void chooseInputDevice();
+
+    /** A caption or hint that `paint` draws. */
+    struct PaintedText
+    {
+        juce::Rectangle<int> area;
+        juce::String text;
+        bool secondary = false;
+    };
+
+    // Read by the tests and the window checks.
+    juce::Rectangle<int> getPanelArea() const noexcept { return panelArea; }
+    const std::array<juce::Rectangle<int>, 3>& getCardAreas() const noexcept { return cardAreas; }
+    juce::Rectangle<int> getStatusChipArea() const noexcept { return statusChipArea; }
+    juce::Rectangle<int> getFooterArea() const noexcept { return footerArea; }
+    const std::vector<PaintedText>& getPaintedTexts() const noexcept { return paintedTexts; }
+    bool isDeviceOpen() const noexcept { return deviceOpen; }
+    const juce::StringArray& getInputDeviceNames() const noexcept { return inputDeviceNames; }
+    juce::Component* getCurvePanel() const noexcept { return curvePanel.get(); }
+
+    GuardedAudioDeviceSelector& getSelector() noexcept { return selector; }
+    juce::Viewport& getSelectorViewport() noexcept { return selectorViewport; }
+    juce::TextButton& getRestartButton() noexcept { return restartButton; }
+    juce::TextButton& getCloseButton() noexcept { return closeButton; }
+    juce::TextButton& getDoneButton() noexcept { return doneButton; }
+    juce::ToggleButton& getLaunchkeyToggle() noexcept { return launchkeyToggle; }
+    juce::ToggleButton& getInvertSustainToggle() noexcept { return invertSustainToggle; }
+    juce::Label& getKeyResponseLabel() noexcept { return keyResponseLabel; }
+    juce::ComboBox& getKeyResponseCombo() noexcept { return keyResponseCombo; }
+    juce::TextButton& getEditCurveButton() noexcept { return editCurveButton; }
+    BufferSizeButtons& getBufferButtons() noexcept { return bufferButtons; }
+    MidiInputSwitches& getMidiSwitches() noexcept { return midiSwitches; }
+    juce::Viewport& getMidiViewport() noexcept { return midiViewport; }
+    juce::ComboBox& getInputCombo() noexcept { return inputCombo; }
+    InputLevelBar& getInputLevelBar() noexcept { return inputLevelBar; }
+
+private:
+    /** The host while the main component lives, else null. */
+    AudioPageHost* host() const noexcept { return owner != nullptr ? hostRef : nullptr; }
+    void requestClose();
+    void openCurveEditor();
+    void restartAudio();
+    void layoutNarrow (juce::Rectangle<int> column);
+    void layoutWide (int cx, int top, int contentHeight, int footerTop, int footerHeight, int restartWidth);
+    void placeMidiList (juce::Rectangle<int> area);
+    void paintCard (juce::Graphics&, int index, juce::Rectangle<int> card, const juce::String& title);
+
+    juce::Component::SafePointer<juce::Component> owner;
+    AudioPageHost* hostRef;
+    GuardedAudioDeviceSelector selector;
+    juce::Viewport selectorViewport;
+    SymbolTextButton restartButton;
+    juce::TextButton closeButton;
+    juce::ToggleButton launchkeyToggle;
+    juce::ToggleButton invertSustainToggle;
+    juce::Label keyResponseLabel;
+    juce::ComboBox keyResponseCombo;
+    juce::TextButton editCurveButton;
+    std::unique_ptr<VedizurProcessor::KeyboardResponseBox> keyResponseBox;
+    std::vector<PaintedText> paintedTexts;
+    std::array<juce::Rectangle<int>, 3> cardAreas;
+    juce::Rectangle<int> statusChipArea;
+    juce::Rectangle<int> footerArea;
+    BufferSizeButtons bufferButtons;
+    MidiInputSwitches midiSwitches;
+    juce::Viewport midiViewport;
+    juce::ComboBox inputCombo;
+    juce::StringArray inputDeviceNames;
+    InputLevelBar inputLevelBar;
+    juce::TextButton doneButton;
+    bool deviceOpen = false;
+    std::unique_ptr<juce::Component> curvePanel;
+
+    juce::Rectangle<int> panelArea;
+    audiohost::ChangeOnlyLogLine dialogLine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSettingsHolder)
+};
+
+} // namespace belvarion::audiopage
