@@ -1,6 +1,7 @@
 // The main component's construction and teardown, in their fixed orders.
 
 #include "app/MainComponent.h"
+#include "ui/console/VedizurEditor.h"
 #include "app/AppPaths.h"
 #include "app/BelvarionApplication.h"
 #include "app/BootRecovery.h"
@@ -44,6 +45,8 @@ namespace
         belvarion::nord::installNordPadHooks (services);
         PadProcessor::setServices (std::move (services));
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
+        // The layer engine's editor is the mixer console.
+        VedizurProcessor::setEditorFactory ([] (VedizurProcessor& engine) -> juce::AudioProcessorEditor* { return new VedizurEditor (engine); });
 
         VedizurTimbreLibrary::LibraryPlaces places;
         places.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
@@ -212,6 +215,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     deviceInfoBar.updateTooltip();
     addAndMakeVisible (deviceInfoBar);
     bottomDockShowsNotes = settings->getValue ("bottomDock", {}) == "notes";
+    setUpChannelFxDock();
 
     // 20–22.
     setUpToolButtons();
@@ -274,6 +278,8 @@ MainComponent::~MainComponent()
     flushMidiMapsAndSaveChain();
 
     // The overlays go before the buttons and engines their hooks reach.
+    channelFxSheet.reset();
+    channelFxDock.source = {};
     moreSheet.reset();
     aboutPanel.reset();
     audioSettingsPage.reset();

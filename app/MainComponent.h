@@ -20,6 +20,7 @@
 #include "scenes/SceneStrip.h"
 #include "scenes/SceneTargetAdapters.h"
 #include "scenes/StageSafetyDock.h"
+#include "ui/console/fx/ChannelFxDock.h"
 #include "ui/toast/StageToast.h"
 #include "ui/audio/AudioMidiButton.h"
 #include "ui/audio/AudioPageHost.h"
@@ -37,6 +38,7 @@
 #include <memory>
 
 class AboutPanel;
+class VedizurEditor;
 class LibraryCatalogPanel;
 class PluginWindow;
 class MoreSheet;
@@ -56,6 +58,7 @@ class PadSynthProcessor;
     Threads: the device calls the audio callbacks on its audio thread; MIDI input threads call
     `handleIncomingMidiMessage`; any thread may report a parameter change; everything else is message thread. */
 class MainComponent : public juce::Component,
+                      public juce::DragAndDropContainer,
                       public LoadProgressSource,
                       public juce::ChangeListener,
                       public juce::MidiInputCallback,
@@ -230,6 +233,14 @@ public:
     /** The channel-effects sheet for a channel: the live engine's selected channel follows (−1 for a negative
         value, at most 13); the sheet itself comes with the mixer console. */
     void showChannelEffectsSheet (int channel);
+    ChannelFxSheet* getChannelFxSheet() const noexcept { return channelFxSheet.get(); }
+    ChannelFxDock& getChannelFxDock() noexcept { return channelFxDock; }
+
+    /** The mixer console when it is the docked editor (slot 0's layer engine), else null. */
+    VedizurEditor* getConsole() const noexcept;
+    /** The main window's undo and redo buttons: one parameter edit of the console back or forth. */
+    void undoConsoleEdit();
+    void redoConsoleEdit();
 
     /** Opens a fresh "Mais" sheet (replacing an open one). */
     void showMoreSheet();
@@ -474,6 +485,8 @@ private:
 
     // Header controls set up at construction (MainComponentHeader.cpp).
     void setUpLiveAndEditButtons();
+    /** The ten hooks of the channel-effects dock (construction step 19). */
+    void setUpChannelFxDock();
     void setUpHeaderNavigation();
     void setUpSaveAndScenesButtons();
     void setUpToolButtons();
@@ -683,6 +696,9 @@ private:
     std::function<std::unique_ptr<juce::Component>()> audioSettingsPageFactory;
     std::unique_ptr<AboutPanel> aboutPanel;
     std::unique_ptr<MoreSheet> moreSheet;
+    /** The bottom band's channel effects; its hooks reach the live layer engine and the docked console. */
+    ChannelFxDock channelFxDock;
+    std::unique_ptr<ChannelFxSheet> channelFxSheet;
     /** The window's one short notice; a hidden child until something is said. */
     StageToast stageToast;
 

@@ -138,6 +138,10 @@ void MainComponent::undockEditor()
     if (wasEngine && layout.desktopShell)
         liveButton.setToggleState (false, juce::dontSendNotification);
 
+    // The console's scene strip held the display row; the program display takes it back unless mapping holds it.
+    if (wasEngine)
+        programDisplay.setVisible (! midiMapButton.getToggleState());
+
     updateDockLayout();
 }
 
@@ -249,6 +253,14 @@ void MainComponent::nodeLeaving (NodeID node)
 {
     if (node == NodeID())
         return;
+
+    // A channel-effects sheet bound to a leaving layer engine (the docked console's or the live one) goes while the
+    // engine still exists.
+    if (channelFxSheet != nullptr)
+        if (auto* graphNode = graph.getNodeForId (node))
+            if (auto* engine = dynamic_cast<VedizurProcessor*> (graphNode->getProcessor()))
+                if ((node == dockedNodeId && dockedEditorIsLayerEngine) || engine == chain.getSolmeaLive())
+                    channelFxSheet.reset();
 
     if (node == dockedNodeId)
         undockEditor();

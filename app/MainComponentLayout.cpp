@@ -109,11 +109,11 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::liveScenePanel: return liveScenePanel.get();
         case Control::performanceDock: return performanceDock.get();
         case Control::sceneStrip: return sceneStrip.get();
+        case Control::channelFxDock: return &channelFxDock;
+        case Control::channelFxSheet: return channelFxSheet.get();
 
         // The docks, sheets and the other pages are not held by this window.
         case Control::midiLearnPanel:
-        case Control::channelFxDock:
-        case Control::channelFxSheet:
         case Control::moreSheet:
         case Control::audioSettingsPage:
         case Control::aboutPanel:

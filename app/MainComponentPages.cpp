@@ -119,12 +119,6 @@ void MainComponent::showAbout()
     aboutPanel->toFront (false);
 }
 
-void MainComponent::showChannelEffectsSheet (int channel)
-{
-    if (auto* engine = chain.getSolmeaLive())
-        engine->selectedLayer.exchange (belvarion::mainnav::clampSelectedChannel (channel));
-}
-
 void MainComponent::showMoreSheet()
 {
     std::vector<MoreSheet::Item> items {

@@ -276,12 +276,15 @@ TEST (MainComponentEditors, ANodesEditorLeavesWithTheNode)
 TEST (MainComponentEditors, TheLayerEnginesConsoleDocksBareWithItsHooks)
 {
     ASSERT_TRUE (windowsReady());
-    ConsoleFactory factory;
     setEnv ("BELVARION_QA_OLED_CHANNEL", "20");   // the program display's content is computed even while hidden
     EditorRig r;
     setEnv ("BELVARION_QA_OLED_CHANNEL", {});
     auto& mc = *r.mc;
 
+    // The main component links the mixer console, docked at start; the stand-in takes its place.
+    ASSERT_TRUE (mc.isDockedEditorLayerEngine());
+    mc.undockEditor();
+    ConsoleFactory factory;
     mc.showSlotEditor (0);
     pumpMessages (50);
     auto* console = TestConsole::latest;
@@ -329,6 +332,8 @@ TEST (MainComponentEditors, WithoutALinkedConsoleTheLayerEngineDocksNothing)
 {
     ASSERT_TRUE (windowsReady());
     EditorRig r;
+    r.mc->undockEditor();
+    VedizurProcessor::setEditorFactory (nullptr);
     r.mc->showSlotEditor (0);
     pumpMessages (50);
     EXPECT_EQ (r.mc->getDockedEditor(), nullptr);

@@ -152,6 +152,13 @@ TEST (MainWindowAudioPage, TheCompactWindowsProgramDisplayShowsTheChannelRowsOnS
     mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mc.setVisible (true);
     pumpMessages (100);
+
+    // Slot 0's console docks at start and its scene strip takes the display row; with the dock empty the row
+    // holds the program display.
+    ASSERT_TRUE (mc.isDockedEditorLayerEngine());
+    EXPECT_FALSE (mc.getProgramDisplay().isVisible());
+    mc.undockEditor();
+    pumpMessages (20);
     mc.runHousekeepingTick();
     pumpMessages (150);
 

@@ -7,6 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/about/AboutPanel.h"
+#include "ui/console/VedizurEditor.h"
 #include "ui/look/RoroVazuRozUder.h"
 #include "ui/more/MoreSheet.h"
 
@@ -97,7 +98,12 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
         // A first start holds the built-in engine alone: one wide card for the instrument, the master beside it.
         EXPECT_EQ (boundsOf (mc, Control::slotChooser0), juce::Rectangle<int> (79, 290, 442, 28));
         EXPECT_FALSE (mc.componentFor (Control::slotChooser1)->isVisible());
-        EXPECT_TRUE (l.slotAreas[0].contains (boundsOf (mc, Control::slotButton0)));
+
+        // Slot 0's mixer console is docked below the header and takes the rest of the window.
+        ASSERT_NE (mc.getConsole(), nullptr);
+        EXPECT_TRUE (mc.getConsole()->isShowing());
+        EXPECT_GE (boundsOf (mc, Control::editorViewport).getY(), 95);
+        EXPECT_EQ (boundsOf (mc, Control::editorViewport).getBottom(), 700);
 
         // The dark header band, its border, the rack cards.
         EXPECT_LT (meanBrightness (image, { 290, 2, 200, 6 }), 40.0f);
@@ -107,17 +113,20 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
             if (! card.isEmpty())
                 EXPECT_GT (shareNear (image, cardSurface (card), juce::Colour (0xff14141au)), 0.9f) << card.toString();
 
-        EXPECT_GT (shareNear (image, cardSurface (l.masterArea).withY (l.masterArea.getY() + 4).withHeight (6),
-                             juce::Colour (0xff14141au)), 0.5f);
+        // The console's own master card stands at its right edge.
+        const auto consoleMaster = mc.getConsole()->masterBounds + mc.getConsole()->getScreenPosition() - mc.getScreenPosition();
+        EXPECT_GT (consoleMaster.getX(), 400);
+        EXPECT_LT (meanBrightness (image, consoleMaster.withTrimmedTop (consoleMaster.getHeight() - 6).withHeight (3).reduced (20, 0)), 60.0f);
 
         // The logo box holds the round picture: something other than the background there.
         EXPECT_LT (shareNear (image, { 22, 30, 36, 36 }, juce::Colour (0xff0a0a0du), 20), 0.5f);
 
-        // Painting again at the same size renders neither shadow again.
+        // Painting again at the same size renders the logo's shadow no more; the display-row panel gives way to the
+        // docked console, so its shadow is never rendered.
         const int logoShadows = mc.getLogoShadowCache().renderCount();
         const int panelShadows = mc.getPanelShadowCache().renderCount();
         EXPECT_GE (logoShadows, 1);
-        EXPECT_GE (panelShadows, 1);
+        EXPECT_EQ (panelShadows, 0);
         snapshot (mc, "main-compact-800x700-again");
         EXPECT_EQ (mc.getLogoShadowCache().renderCount(), logoShadows);
         EXPECT_EQ (mc.getPanelShadowCache().renderCount(), panelShadows);
@@ -127,7 +136,7 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
         snapshot (mc, "main-compact-800x560");
         snapshot (mc, "main-compact-800x560-again");
         EXPECT_EQ (mc.getLogoShadowCache().renderCount(), logoShadows + 1);
-        EXPECT_EQ (mc.getPanelShadowCache().renderCount(), panelShadows + 1);
+        EXPECT_EQ (mc.getPanelShadowCache().renderCount(), panelShadows);
     }
 
     // The desktop shell without the rail: a lighter header band, the brand line, the navigation row.

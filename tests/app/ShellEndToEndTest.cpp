@@ -369,6 +369,7 @@ TEST_F (ShellEndToEnd, TheMainWindowShowsItsFormsAtTheQaSizes)
 {
     using belvarion::mainlayout::computeMainLayout;
     using belvarion::mainlayout::LayoutInput;
+    using belvarion::mainlayout::Control;
 
     struct Case { const char* size; bool shell, rail; };
 
@@ -393,6 +394,8 @@ TEST_F (ShellEndToEnd, TheMainWindowShowsItsFormsAtTheQaSizes)
         in.width = content.getWidth();
         in.height = content.getHeight();
         in.onlyInstrument = true;
+        in.editorDocked = true;             // slot 0's mixer console docks at start-up
+        in.dockedEditorIsLayerEngine = true;
         const auto l = computeMainLayout (in);
         ASSERT_EQ (l.desktopShell, c.shell) << c.size;
         ASSERT_EQ (l.desktopRail, c.rail) << c.size;
@@ -426,13 +429,14 @@ TEST_F (ShellEndToEnd, TheMainWindowShowsItsFormsAtTheQaSizes)
         else
             EXPECT_LT (meanBrightness (screen, on ({ l.contentArea.getX() + 200, 0, 300, 3 })), 40.0f) << c.size;
 
-        // The rack: the instrument's card and the master strip's card.
-        const auto card = l.slotAreas[0];
-        EXPECT_GT (shareNear (screen, on ({ card.getX() + 24, card.getBottom() - 20, card.getWidth() - 48, 12 }),
-                             juce::Colour (0xff14141au)), 0.9f) << c.size;
-        const auto master = l.masterArea;
-        EXPECT_GT (shareNear (screen, on ({ master.getX() + 24, master.getY() + 4, master.getWidth() - 48, 6 }),
-                             juce::Colour (0xff14141au)), 0.9f) << c.size;
+        // The docked mixer console: its dark margin along the left edge, and its master section, lighter, at the
+        // right end.
+        ASSERT_TRUE (l[Control::editorViewport].bounds.has_value()) << c.size;
+        const auto console = *l[Control::editorViewport].bounds;
+        const auto margin = on ({ console.getX() + 1, console.getY() + 40, 4, std::max (0, console.getHeight() - 80) });
+        const auto masterColumn = on ({ console.getRight() - 120, console.getY() + 40, 60, std::max (0, console.getHeight() - 80) });
+        EXPECT_LT (meanBrightness (screen, margin), 30.0f) << c.size;
+        EXPECT_GT (meanBrightness (screen, masterColumn), meanBrightness (screen, margin) + 3.0f) << c.size;
 
         if (c.rail)
         {

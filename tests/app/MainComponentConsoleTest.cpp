@@ -1,0 +1,322 @@
+// The mixer console docked in the main window on a private X server: the strips of the desktop grid, paging by the
+// arrows and the wheel, the focused view and the master section, checked in the component tree and in a snapshot;
+// and the channel-effects dock adding the fixture effect plug-in from its browser by a click and by a drop, into
+// insert slot 2 + 4 × channel + slot of the selected channel, where it plays in the layer's chain.
+
+#include "tests/app/MainComponentRig.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+#include "ui/console/VedizurEditor.h"
+#include "ui/look/RoroVazuRozUder.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+using belvarion::mainlayout::Control;
+
+namespace
+{
+    juce::Image consoleSnapshot (juce::Component& c, const juce::String& name)
+    {
+        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+        if (! folder.isDirectory())
+            folder = freshFolder ("console-snapshots");
+
+        juce::PNGImageFormat png;
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+
+        if (auto out = file.createOutputStream())
+            png.writeImageToStream (image, *out);
+
+        return image;
+    }
+
+    struct ConsoleOnScreen
+    {
+        ConsoleOnScreen (MainComponent& c, int w, int h) : mc (c)
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (&look);
+            mc.setSize (w, h);
+            mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            mc.setVisible (true);
+            pumpMessages (200);
+        }
+
+        ~ConsoleOnScreen()
+        {
+            mc.setVisible (false);
+            mc.removeFromDesktop();
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
+
+        MainComponent& mc;
+        RoroVazuRozUder look;
+    };
+
+    int stripsShown (VedizurEditor& console)
+    {
+        int n = 0;
+
+        for (auto& s : console.strips)
+            n += s.cardBounds.isEmpty() ? 0 : 1;
+
+        return n;
+    }
+
+    juce::MouseEvent wheelEventAt (juce::Component& c, juce::Point<int> at)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                                 juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 0, false);
+    }
+}
+
+TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    {
+        ConsoleOnScreen screen (mc, 1280, 800);
+        auto* console = mc.getConsole();
+        ASSERT_NE (console, nullptr) << "slot 0's layer engine docks its console";
+        ASSERT_TRUE (console->isShowing());
+        EXPECT_EQ (&console->engine, rig.engine());
+        EXPECT_TRUE (mc.componentFor (Control::editorViewport)->isVisible());
+
+        // The desktop grid: a page of strips, the next arrow, the master section on the right.
+        ASSERT_TRUE (console->desktopGridActive);
+        const int perPage = console->stripsPerPage;
+        EXPECT_GE (perPage, 4);
+        EXPECT_LT (perPage, 14);
+        EXPECT_EQ (stripsShown (*console), perPage);
+        EXPECT_TRUE (console->nextChannelsButton.isShowing());
+        EXPECT_FALSE (console->prevChannelsButton.isVisible());
+        EXPECT_FALSE (console->masterBounds.isEmpty());
+        EXPECT_TRUE (console->masterFader.isShowing());
+        EXPECT_TRUE (console->panicButton.isShowing());
+        EXPECT_GT (console->masterBounds.getX(), console->strips[(size_t) perPage - 1].cardBounds.getRight());
+
+        const auto image = consoleSnapshot (*console, "console-desktop");
+        // The console's black between the margin and the cards, the master card's warm glass, an empty strip's
+        // dashed card (no glass fill) and the panic button's dark red.
+        EXPECT_EQ (image.getPixelAt (2, console->getHeight() / 2), juce::Colour (0xff0a0a0du));
+        const auto masterInside = console->masterBounds.withTrimmedLeft (2).withWidth (4).withTrimmedTop (60).withHeight (20);
+        EXPECT_GT (shareNear (image, masterInside, juce::Colour (0xff1b1318u), 6), 0.8f);
+        const auto emptyCard = console->strips[3].cardBounds;
+        EXPECT_LT (meanBrightness (image, emptyCard.withTrimmedTop (60).withHeight (40).withTrimmedLeft (20).withWidth (10)), 20.0f);
+
+        // Paging: the arrow moves one channel, the wheel another, the ends hold.
+        console->nextChannelsButton.triggerClick();
+        pumpMessages (30);
+        EXPECT_EQ (console->firstVisibleStrip, 1);
+        EXPECT_TRUE (console->strips[0].cardBounds.isEmpty());
+        EXPECT_TRUE (console->prevChannelsButton.isShowing());
+
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = -0.5f;
+
+        for (int i = 0; i < 20; ++i)
+            console->mouseWheelMove (wheelEventAt (*console, console->consoleBounds.getCentre()), wheel);
+
+        EXPECT_EQ (console->firstVisibleStrip, 14 - perPage);
+        EXPECT_FALSE (console->strips[13].cardBounds.isEmpty());
+        EXPECT_FALSE (console->nextChannelsButton.isVisible());
+        consoleSnapshot (*console, "console-desktop-last-page");
+
+        // The focused view (offered once a channel plays something): tabs for every channel and the master, one
+        // large card.
+        ASSERT_TRUE (rig.engine()->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
+        rig.engine()->sendChangeMessage();
+        pumpMessages (50);
+        ASSERT_TRUE (console->focusButton.isEnabled());
+        console->focusButton.triggerClick();
+        pumpMessages (50);
+        ASSERT_TRUE (console->focusedLayoutActive);
+        EXPECT_TRUE (console->channelCards[0].isShowing());
+        EXPECT_TRUE (console->channelCards[13].isShowing());
+        EXPECT_FALSE (console->masterTabBounds.isEmpty());
+        EXPECT_EQ (stripsShown (*console), 1);
+        const auto focused = consoleSnapshot (*console, "console-focused");
+        const auto tab = console->strips[(size_t) console->selectedStrip].tabBounds;
+        EXPECT_GT (meanBrightness (focused, tab.reduced (6, 10)), meanBrightness (focused, console->masterTabBounds.reduced (10, 12)))
+            << "the selected tab is lighter than the others";
+
+        console->activateMobileMasterPage();
+        pumpMessages (50);
+        EXPECT_TRUE (console->masterFader.isHorizontal());
+        EXPECT_TRUE (console->panicButton.isShowing());
+        consoleSnapshot (*console, "console-focused-master");
+
+        console->focusButton.triggerClick();
+        pumpMessages (50);
+        EXPECT_TRUE (console->desktopGridActive);
+    }
+
+    rig.stop();
+}
+
+#ifdef BELVARION_SCAN_FIXTURE_DIR
+TEST (MainComponentConsole, TheDockAddsTheFixtureEffectByClickAndByDropAndItPlays)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    {
+        ConsoleOnScreen screen (mc, 1280, 800);
+        auto* console = mc.getConsole();
+        auto* engine = rig.engine();
+        ASSERT_NE (console, nullptr);
+        ASSERT_NE (engine, nullptr);
+
+        // The fixture effect joins the known list as a scan would put it there.
+        const auto file = juce::File (BELVARION_SCAN_FIXTURE_DIR).getChildFile ("FixtureEffect.vst3");
+        ASSERT_TRUE (file.exists()) << file.getFullPathName();
+        juce::VST3PluginFormat vst3;
+        juce::OwnedArray<juce::PluginDescription> found;
+        vst3.findAllTypesForFile (found, file.getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        mc.getKnownPluginList().addType (*found[0]);
+        pumpMessages (100);
+
+        // Channel 3 (layer 2) plays an organ and is the selected channel.
+        ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (2, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
+        engine->sendChangeMessage();
+        console->selectStrip (2);
+        pumpMessages (100);
+
+        auto& dock = mc.getChannelFxDock();
+        ASSERT_TRUE (dock.isShowing()) << "the dock stands in the bottom band";
+        EXPECT_EQ (dock.currentChannel(), 2);
+        dock.layoutParts();
+        EXPECT_EQ (dock.addSlot, 0);
+
+        // By click: the add card opens the browser; a click on the plug-in's row adds it to the first free slot.
+        dock.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), dock.slotAreas[0].getCentre().toFloat(), {}, 1.0f,
+                                        0.0f, 0.0f, 0.0f, 0.0f, &dock, &dock, juce::Time::getCurrentTime(),
+                                        dock.slotAreas[0].getCentre().toFloat(), juce::Time::getCurrentTime(), 1, false));
+        auto* browser = dock.getBrowser();
+        ASSERT_NE (browser, nullptr);
+        ASSERT_TRUE (browser->isShowing());
+        ASSERT_EQ (browser->shown.size(), 1);
+        EXPECT_EQ (browser->shown[0].name, "FixtureEffect");
+        consoleSnapshot (mc, "main-with-effect-browser");
+        browser->addRow (0);
+        const int first = 2 + 4 * 2 + 0;
+        ASSERT_TRUE (pumpUntil ([&] { return engine->insertPlugins[(size_t) first] != nullptr; }, 10000));
+        EXPECT_EQ (engine->insertPlugins[(size_t) first]->getName(), "FixtureEffect");
+
+        // By drop: the browser's drag text onto the card of slot 2 (the add card now stands at slot 1).
+        pumpMessages (300);   // the poll sees the effect
+        dock.layoutParts();
+        ASSERT_EQ (dock.addSlot, 1);
+        const juce::var text (juce::String ("solmeafx:") + found[0]->createIdentifierString());
+        juce::DragAndDropTarget::SourceDetails details (text, browser, dock.slotAreas[1].getCentre());
+        ASSERT_TRUE (dock.isInterestedInDragSource (details));
+        dock.itemDragEnter (details);
+        EXPECT_EQ (dock.dropSlot, 1);
+        dock.itemDropped (details);
+        const int second = 2 + 4 * 2 + 1;
+        ASSERT_TRUE (pumpUntil ([&] { return engine->insertPlugins[(size_t) second] != nullptr; }, 10000));
+        pumpMessages (300);
+        const auto withEffects = consoleSnapshot (mc, "main-with-two-effects");
+        EXPECT_EQ (dock.signature(), "2|" + mc.channelFxChannelName (2) + "|FixtureEffect|FixtureEffect||");
+        EXPECT_GT (shareNear (withEffects, dock.getBoundsInParent().withTrimmedTop (2).withHeight (4), juce::Colour (0xff0f0f13u), 4), 0.5f);
+
+        // The layer plays through its two effects.
+        ASSERT_TRUE (engine->insertPrepared[(size_t) first].load());
+        ASSERT_TRUE (engine->insertPrepared[(size_t) second].load());
+        rig.world.openDevice()->resetPeak();
+        rig.inject (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        ASSERT_TRUE (rig.world.runBlocks (60));
+        EXPECT_GT (rig.world.openDevice()->peakSinceReset(), 0.001f);
+        rig.inject (juce::MidiMessage::noteOff (1, 60));
+        rig.world.runBlocks (10);
+
+        // Taking the first one out through the hooks empties its slot.
+        dock.source.removeEffect (2, 0);
+        pumpMessages (50);
+        EXPECT_EQ (engine->insertPlugins[(size_t) first], nullptr);
+    }
+
+    rig.stop();
+}
+#endif
+
+TEST (MainComponentConsole, ReplacingSlotZerosEngineTakesItsConsoleOutFirst)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    pumpMessages (100);
+    ASSERT_NE (mc.getConsole(), nullptr);
+    auto* before = rig.engine();
+    mc.showChannelEffectsSheet (4);
+    ASSERT_NE (mc.getChannelFxSheet(), nullptr);
+    EXPECT_EQ (before->selectedLayer.load(), 4);
+
+    // The old engine's node leaves: its console and the sheet bound to it go before it does.
+    mc.getChain().loadInternalVedizur (0, nullptr, 0);
+    EXPECT_EQ (mc.getConsole(), nullptr);
+    EXPECT_EQ (mc.getDockedEditor(), nullptr);
+    EXPECT_EQ (mc.getChannelFxSheet(), nullptr);
+    pumpMessages (50);
+    mc.resized();
+
+    // Asking for slot 0's editor docks a console of the new engine (a message-loop turn later).
+    mc.getChain().openEditorForSlot (0);
+    pumpMessages (50);
+    ASSERT_NE (mc.getConsole(), nullptr);
+    EXPECT_EQ (&mc.getConsole()->engine, rig.engine());
+    rig.stop();
+}
+
+TEST (MainComponentConsole, TheSheetClosesOnTheNextMessageAndUndoReachesTheConsole)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    pumpMessages (100);
+    auto* console = mc.getConsole();
+    ASSERT_NE (console, nullptr);
+
+    mc.showChannelEffectsSheet (2);
+    auto* sheet = mc.getChannelFxSheet();
+    ASSERT_NE (sheet, nullptr);
+    EXPECT_EQ (sheet->dock.currentChannel(), 2);
+    sheet->onClose();
+    EXPECT_EQ (mc.getChannelFxSheet(), sheet) << "not deleted inside its own callback";
+    pumpMessages (30);
+    EXPECT_EQ (mc.getChannelFxSheet(), nullptr);
+
+    // The console's Efeitos hook opens the sheet for its channel.
+    ASSERT_TRUE (console->onOpenChannelEffects != nullptr);
+    console->onOpenChannelEffects (5);
+    ASSERT_NE (mc.getChannelFxSheet(), nullptr);
+    EXPECT_EQ (rig.engine()->selectedLayer.load(), 5);
+
+    // A gesture on the console, undone and redone through the main window's buttons.
+    auto* mute = rig.engine()->layers[1].mute;
+    mc.runHousekeepingTick();
+    EXPECT_FALSE (mc.getUndoButtonState().first);
+    console->strips[1].muteButton.triggerClick();
+    pumpMessages (30);
+    ASSERT_TRUE (mute->get());
+
+    // The housekeeping tick finds the console's history through the dock: undo offered, redo not yet.
+    mc.runHousekeepingTick();
+    EXPECT_EQ (mc.getUndoButtonState(), std::make_pair (true, false));
+    mc.undoConsoleEdit();
+    EXPECT_FALSE (mute->get());
+    mc.runHousekeepingTick();
+    EXPECT_TRUE (mc.getUndoButtonState().second);
+    mc.redoConsoleEdit();
+    EXPECT_TRUE (mute->get());
+    rig.stop();
+}

@@ -1,0 +1,300 @@
+#pragma once
+
+#include "audio/host/LayerEngineEditor.h"
+#include "ui/console/ConsoleTexts.h"
+#include "ui/console/ParameterEditHistory.h"
+#include "ui/console/PickerWidgets.h"
+#include "services/TimbreCatalog.h"
+#include "ui/look/TransposeKnobLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class VedizurProcessor;
+class MasterProcessor;
+class LevelMeter;
+class LimiterReductionMeter;
+class InsertPluginWindow;
+
+/** The layers shown by the console while a Nord program may hide its member layers: up to 14 layer indices in
+    ascending order. */
+struct VisibleMixerChannels
+{
+    std::array<int, 14> layers {};
+    int count = 0;
+
+    /** The position of a layer in the list, −1 when it is not shown. */
+    int indexOf (int layer) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            if (layers[(size_t) i] == layer)
+                return i;
+
+        return -1;
+    }
+};
+
+/** The layer engine's editor: the mixer console with 14 channel strips and a master section bound to the engine's
+    host parameters, in a desktop grid, a compact grid and a focused single-channel view; it re-reads the engine
+    after every change notice, records parameter gestures for undo, and opens the windows of the engine's hosted
+    plug-ins. The same class carries the instrument picker's side (choosing what a layer plays); its members are
+    grouped at the end of this header.
+
+    Design aims:
+    - The console keeps no copy of what a layer plays: every change notice of the engine re-reads it.
+    - No control is created or destroyed after construction; the layouts only place, show and hide them.
+    - Handlers that may run after the console is gone hold `aliveToken` (or a safe pointer) and do nothing then.
+    - Programmatic updates are bracketed by `refreshing` and `updatingMaster`, so the console's own writes never act
+      on the engine.
+
+    Message thread only; the meters' sources read the engine's atomics. */
+class VedizurEditor : public juce::AudioProcessorEditor,
+                      public juce::ChangeListener,
+                      public belvarion::audiohost::LayerEngineEditor
+{
+public:
+    /** One channel strip: the controls of one layer. A plain record whose components the console adds as its own
+        children. The attachments are declared last, so they go first; then the meter; then the components. */
+    struct Strip
+    {
+        juce::Label nameLabel, categoryLabel, transposeLabel, octaveLabel, levelReadout;
+        TimbreGlyph glyph;
+        ActivityBar activityBar;
+        PickerComboBox instrumentBox;
+        juce::ComboBox midiInputBox, midiChannelBox, zoneBox;
+        juce::Slider fader, transposeKnob, octaveKnob;
+        juce::TextButton muteButton { "M" }, soloButton { "S" }, powerButton { "ON" }, autoEqButton { "Auto EQ" },
+                         tonePageButton { "EQ" }, openButton { "Abrir" }, addButton { "Adicionar" };
+        ZoneEditButton zoneEditButton;
+        juce::TextButton sourceButton, clearButton;
+        juce::Rectangle<int> routingBounds, clearRowBounds;
+        juce::ComboBox rotaryModeBox;
+        std::array<juce::Slider, 9> toneKnobs;
+        std::array<juce::Label, 9> toneLabels;
+
+        std::unique_ptr<LevelMeter> meter;
+        std::array<float, 2> meterPeaks {};
+
+        juce::Rectangle<int> cardBounds, tabBounds, toneBounds, instrumentBounds, footerBounds;
+        int instrumentRuleY = 0, toneRuleY = 0, footerRuleY = 0;
+        bool shownHasContent = false, shownOrganLike = false, shownEditable = false;
+        bool tonePage = false;
+
+        /** The MIDI input items as the last refresh wrote them: a choice binds the device of its own item. */
+        std::vector<belvarion::console::MidiInputItem> midiInputItems;
+
+        std::unique_ptr<juce::SliderParameterAttachment> faderAttachment, transposeAttachment, octaveAttachment;
+        std::array<std::unique_ptr<juce::SliderParameterAttachment>, 9> toneAttachments;
+        std::unique_ptr<juce::ComboBoxParameterAttachment> rotaryModeAttachment;
+        std::unique_ptr<juce::ButtonParameterAttachment> muteAttachment, soloAttachment, powerAttachment, autoEqAttachment;
+    };
+
+    /** Tone knob order of every strip. */
+    enum ToneKnob { comp = 0, reverb, delay, rotary, attack, release, low, mid, high };
+
+    explicit VedizurEditor (VedizurProcessor& engine);
+    ~VedizurEditor() override;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    //==============================================================================
+    // Refresh from the engine.
+    void refreshFromProcessor();
+    void refreshMasterUtilityLabels();
+    void refreshInsertRouteButtons();
+    void updateTonePageVisibility (int layer);
+    VisibleMixerChannels buildVisibleMixerChannels() const;
+
+    //==============================================================================
+    // Selection, pages, menus, windows.
+    void selectStrip (int layer);
+    void activateMobileLayerPage (int layer);
+    void activateMobileMasterPage();
+    void showColourMenuFor (int layer);
+    /** The channel menu of a layer: its instrument section when it holds one, then the colour section. */
+    juce::PopupMenu buildChannelMenu (int layer) const;
+    /** The channel menu's result for a layer: remove, change, or a colour (1 automatic, 2..9 the eight colours). */
+    void applyChannelMenuResult (int layer, int result);
+    void startCardHold (int layer);
+    bool handleBackRequest();
+    void setPluginWindowsOnTop (bool on) override;
+    void keepPluginWindowOnTop (juce::DocumentWindow* window);
+    void openInsertEmbedded (int slot);
+    /** The insert window of a slot is closed (the dock's load and remove hooks do this before they act). */
+    void closeInsertWindow (int slot);
+    /** The paging arrows' step: moves `firstVisibleStrip` by `delta`, relayouts and repaints when it changed. */
+    void stepChannels (int delta);
+
+    //==============================================================================
+    // Layouts.
+    void layoutFocusedMobile (juce::Rectangle<int> area);
+    void posicionarSetasDeCanal (juce::Rectangle<int> area, int stripWidth);
+    void applyDesktopSolmeaLiveRoles (bool desktop);
+
+    //==============================================================================
+    // Painting.
+    void paintClassic (juce::Graphics&);
+    void drawDesktopChannelChrome (juce::Graphics&, int layer, bool occupied);
+    void drawStripModule (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title);
+    void drawMasterModule (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title);
+
+    //==============================================================================
+    // What the host reads while the console is docked; its hooks (`onOpenChannelEffects`, `onNavigationChanged`,
+    // `onOpenLibraries`) come with the base and are set by the host after construction.
+    juce::UndoManager* editUndoManager() override { return editHistory != nullptr ? &editHistory->undoManager : nullptr; }
+    bool usesFocusedLayout() const override { return focusedLayoutActive; }
+    bool masterPageActive() const override { return masterPageShown; }
+
+    VedizurProcessor& engine;
+    MasterProcessor* const master;
+
+    // Channel paging.
+    int stripsPerPage = 8;
+    int firstVisibleStrip = 0;
+    juce::TextButton prevChannelsButton, nextChannelsButton;
+    juce::Rectangle<int> consoleBounds;
+    bool desktopRolesApplied = false, focusedLayoutActive = false, desktopGridActive = false;
+
+    std::array<Strip, 14> strips;
+    std::array<juce::TextButton, 14> channelCards;
+    juce::TextButton masterCard { "Master" };
+
+    // Header.
+    juce::Label brandLabel, statusLabel;
+    juce::Colour statusColour { 0xff6fcf6fu };
+    juce::TextButton focusButton;
+    bool focusedMode = false;
+    bool masterPageShown = false;
+
+    // Master section.
+    juce::Label masterTitleLabel;
+    juce::Slider masterFader;
+    std::unique_ptr<LevelMeter> masterMeter;
+    std::unique_ptr<LimiterReductionMeter> limiterMeter;
+    juce::TextButton panicButton { "PANIC" };
+    TransposeKnobLookAndFeel transposeKnobLookAndFeel;
+    juce::Slider globalTransposeKnob;
+    juce::Label globalTransposeLabel;
+    juce::ToggleButton sustainToggle, pedalInvertToggle;
+    juce::TextButton masterAutoEqButton, masterPunchButton;
+    juce::Label masterFxTitleLabel;
+    std::array<juce::ComboBox, 2> masterFxBoxes;
+    std::array<juce::TextButton, 2> masterFxOpenButtons, masterFxRouteButtons;
+    std::array<juce::Label, 3> masterFxLabels;
+    juce::ComboBox reverbMachineBox;
+    juce::TextButton reverbEditButton { "Editar" };
+    juce::Slider reverbReturnSlider;
+    juce::Label reverbReturnLabel;
+    juce::TextButton channelEffectsButton { "Efeitos" };
+    juce::Rectangle<int> masterBounds, masterFxBounds, masterFaderBounds, masterUtilityBounds, masterArtBounds,
+                         masterRuleBounds, masterTabBounds;
+    juce::String masterArtPluginName;
+
+    std::unique_ptr<juce::SliderParameterAttachment> globalTransposeAttachment, reverbReturnAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> sustainAttachment, pedalInvertAttachment;
+
+    // Plug-in lists and windows.
+    juce::Array<juce::PluginDescription> effectPlugins, instrumentPlugins;
+    std::array<std::unique_ptr<InsertPluginWindow>, 14> instrumentWindows;
+    std::array<std::unique_ptr<InsertPluginWindow>, 58> insertWindows;
+    bool pluginWindowsOnTop = false;
+
+    std::unique_ptr<ParameterEditHistory> editHistory;
+
+    // Guards.
+    bool refreshing = false;
+    bool updatingMaster = false;
+    std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+
+    // Selection and interaction.
+    int selectedStrip = -1;
+    int holdStrip = -1;
+    bool holdFired = false;
+    int holdToken = 0;
+    juce::Point<int> holdStart;
+    int populatedEntryCount = -1;
+    uint32_t hiddenProgramLayers = 0;
+
+    /** The engine's occupied test shared by layouts and painting: a label, a hosted instrument, or the lead layer
+        of a running Nord program. */
+    bool isLayerOccupied (int layer) const;
+    /** True when the layer has its own editor (plug-in, organ, SoundFont, Nord or program member; pads otherwise). */
+    bool layerHasOwnEditor (int layer) const;
+    /** A layer hidden by a running Nord program maps to its lead layer. */
+    int mapHiddenProgramLayer (int layer) const;
+
+    //==============================================================================
+    // The instrument picker's side (its full behaviour comes with the picker).
+    void loadTimbrePickerPreferences();
+    /** Refills `effectPlugins` and `instrumentPlugins` from the known list and what the engine holds or loads. */
+    void rebuildPluginCaches();
+    /** The same after the known list changed, keeping what every combo shows. */
+    void refreshPluginCatalogPreservingSelection();
+    void populateCombos();
+    void ensureTimbreCatalogLoaded();
+    void openPickerFor (int layer);
+    void closePicker();
+    void closeZoneEditor();
+    void closeNordStageEditor();
+    void closeSolmeaOrganEditor();
+    void openZoneEditor (int layer);
+    void openLayerPlugin (int layer);
+    void confirmRemoveLayerInstrument (int layer);
+    void removeLayerInstrument (int layer);
+    juce::String categoryTitleFor (const juce::String& label) const;
+    juce::Colour categoryColourFor (int layer) const;
+    /** Applies the instrument box's choice of a strip. */
+    void applyInstrumentChoice (int layer);
+
+    /** The picker's overlays; null while closed. */
+    juce::Component* picker = nullptr;
+    juce::Component* zoneEditor = nullptr;
+    juce::Component* nordStageEditor = nullptr;
+    juce::Component* organEditor = nullptr;
+    bool suppressComboChanges = false;
+    /** The layer the picker was last asked for, −1 before any. */
+    int pickerRequestedFor = -1;
+    bool legacyPianoFilter = false;
+    /** Starts one background fetch of the timbre catalogue with `fetcher` (on its own thread). The thread holds
+        only the fetch's shared state and the console's `aliveToken`: a fetch that outlives the console finds the
+        token false and touches nothing. The catalogue arrives in `timbreCatalog` on the message thread. */
+    void startCatalogueFetch (std::function<BelvarionTimbreCatalog::Catalog (BelvarionTimbreCatalog::RemoteFetch*)> fetcher);
+    /** The fetch in flight (or the last one); its owner waits for it at teardown. */
+    std::shared_ptr<BelvarionTimbreCatalog::RemoteFetch> catalogueFetch;
+    BelvarionTimbreCatalog::Catalog timbreCatalog;
+    /** The MIDI inputs as the strips list them: the system's list unless a test puts its own. */
+    std::function<juce::Array<juce::MidiDeviceInfo>()> midiInputDevices = [] { return juce::MidiInput::getAvailableDevices(); };
+
+private:
+    void buildHeader();
+    void buildStrip (int layer);
+    void buildMaster();
+    void buildMasterEffects();
+    void updateStrip (int layer, const VisibleMixerChannels& visible, const juce::Array<juce::MidiDeviceInfo>& devices,
+                      bool& layoutChanged);
+    void updateStatusLine();
+    void layoutStrip (int layer, juce::Rectangle<int>& area, int slotWidth, bool desktop);
+    void layoutMaster (juce::Rectangle<int> slot, bool desktop);
+    void hideStrip (Strip&);
+    void hideMasterPage();
+    void onMasterFxChosen (int slot);
+    void onMasterRouteClicked (int slot);
+    void onMidiInputChosen (int layer);
+    void onZoneChosen (int layer);
+    void onMasterFaderMoved();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VedizurEditor)
+};
