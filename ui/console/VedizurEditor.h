@@ -178,6 +178,8 @@ public:
     juce::TextButton focusButton;
     bool focusedMode = false;
     bool masterPageShown = false;
+    // The focused-layout and master-page pair the host was last told of (-1: never), so its rail follows each change once.
+    int navigationToldToHost = -1;
 
     // Master section.
     juce::Label masterTitleLabel;

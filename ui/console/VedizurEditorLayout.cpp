@@ -207,6 +207,15 @@ void VedizurEditor::resized()
 
     // 3. Focused view or grid.
     focusedLayoutActive = focusedMode;
+
+    // The host's rail marks read this pair; it is told once per change, whichever control made it.
+    if (const int navigation = (focusedLayoutActive ? 1 : 0) | (masterPageShown ? 2 : 0); navigation != navigationToldToHost)
+    {
+        navigationToldToHost = navigation;
+
+        if (onNavigationChanged)
+            onNavigationChanged();
+    }
     desktopGridActive = desktop && ! focusedMode;
 
     for (auto& card : channelCards)

@@ -99,11 +99,15 @@ TEST (ConsoleLayout, FocusedViewTabsCardAndMasterPage)
     rig.giveTimbre (3, "Piano");
     rig.refresh();
     auto& ui = rig.ui();
+    // The host's rail is told of each change of view once, and of nothing else.
+    int navigationChanges = 0;
+    ui.onNavigationChanged = [&navigationChanges] { ++navigationChanges; };
     ui.selectStrip (3);
     ui.focusButton.triggerClick();
     pumpMessages (30);
 
     ASSERT_TRUE (ui.focusedLayoutActive);
+    EXPECT_EQ (navigationChanges, 1);
     EXPECT_EQ (ui.focusButton.getButtonText(), "Voltar ao mixer");
     // Area 1200 wide after the 8-pixel margins: 15 tabs of 77.
     EXPECT_EQ (rig.strip (0).tabBounds.getWidth(), 77);
@@ -125,6 +129,9 @@ TEST (ConsoleLayout, FocusedViewTabsCardAndMasterPage)
     ui.activateMobileMasterPage();
     pumpMessages (30);
     EXPECT_TRUE (ui.masterPageShown);
+    EXPECT_EQ (navigationChanges, 2);
+    ui.resized();
+    EXPECT_EQ (navigationChanges, 2) << "a layout pass that changes no view tells nothing";
     EXPECT_FALSE (ui.masterBounds.isEmpty());
     EXPECT_TRUE (ui.masterFader.isHorizontal());
     EXPECT_FALSE (ui.panicButton.getBounds().isEmpty());
@@ -135,10 +142,12 @@ TEST (ConsoleLayout, FocusedViewTabsCardAndMasterPage)
     ui.activateMobileLayerPage (3);
     pumpMessages (30);
     EXPECT_FALSE (ui.masterPageShown);
+    EXPECT_EQ (navigationChanges, 3);
     EXPECT_FALSE (rig.strip (3).cardBounds.isEmpty());
     ui.focusButton.triggerClick();
     pumpMessages (30);
     EXPECT_FALSE (ui.focusedLayoutActive);
+    EXPECT_EQ (navigationChanges, 4);
     EXPECT_FALSE (ui.channelCards[0].isVisible());
 }
 
