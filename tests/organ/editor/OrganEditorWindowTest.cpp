@@ -101,10 +101,15 @@ TEST (OrganEditorOnScreen, OpensOverTheConsoleSwitchesPagesAndClosesWhileTheOrga
     pumpMessages (300);
     console->open (0);
     pumpMessages (300);
-    console->overlay->grabKeyboardFocus();
-    pumpMessages (50);
-    ASSERT_TRUE (console->overlay->hasKeyboardFocus (true));
     ASSERT_NE (console->overlay, nullptr);
+    // A loaded machine may settle the window's own focus late and take the keyboard back: hand it over until it holds.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        if (! console->overlay->hasKeyboardFocus (true))
+            console->overlay->grabKeyboardFocus();
+
+        return console->overlay->hasKeyboardFocus (true);
+    }, 5000));
     auto& overlay = *console->overlay;
     auto& editor = overlay.getEditor();
     EXPECT_TRUE (overlay.isShowing());
