@@ -5,6 +5,7 @@
 
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/ScreenGrab.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/console/VedizurEditor.h"
@@ -16,24 +17,6 @@ using belvarion::mainlayout::Control;
 
 namespace
 {
-    juce::Image consoleSnapshot (juce::Component& c, const juce::String& name)
-    {
-        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-        if (! folder.isDirectory())
-            folder = freshFolder ("console-snapshots");
-
-        juce::PNGImageFormat png;
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            png.writeImageToStream (image, *out);
-
-        return image;
-    }
-
     struct ConsoleOnScreen
     {
         ConsoleOnScreen (MainComponent& c, int w, int h) : mc (c)
@@ -102,7 +85,7 @@ TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
         EXPECT_TRUE (console->panicButton.isShowing());
         EXPECT_GT (console->masterBounds.getX(), console->strips[(size_t) perPage - 1].cardBounds.getRight());
 
-        const auto image = consoleSnapshot (*console, "console-desktop");
+        const auto image = keepWindowSnapshot (*console, "console-desktop");
         // The console's black between the margin and the cards, the master card's warm glass, an empty strip's
         // dashed card (no glass fill) and the panic button's dark red.
         EXPECT_EQ (image.getPixelAt (2, console->getHeight() / 2), juce::Colour (0xff0a0a0du));
@@ -127,7 +110,7 @@ TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
         EXPECT_EQ (console->firstVisibleStrip, 14 - perPage);
         EXPECT_FALSE (console->strips[13].cardBounds.isEmpty());
         EXPECT_FALSE (console->nextChannelsButton.isVisible());
-        consoleSnapshot (*console, "console-desktop-last-page");
+        keepWindowSnapshot (*console, "console-desktop-last-page");
 
         // The focused view (offered once a channel plays something): tabs for every channel and the master, one
         // large card.
@@ -142,7 +125,7 @@ TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
         EXPECT_TRUE (console->channelCards[13].isShowing());
         EXPECT_FALSE (console->masterTabBounds.isEmpty());
         EXPECT_EQ (stripsShown (*console), 1);
-        const auto focused = consoleSnapshot (*console, "console-focused");
+        const auto focused = keepWindowSnapshot (*console, "console-focused");
         const auto tab = console->strips[(size_t) console->selectedStrip].tabBounds;
         EXPECT_GT (meanBrightness (focused, tab.reduced (6, 10)), meanBrightness (focused, console->masterTabBounds.reduced (10, 12)))
             << "the selected tab is lighter than the others";
@@ -151,7 +134,7 @@ TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
         pumpMessages (50);
         EXPECT_TRUE (console->masterFader.isHorizontal());
         EXPECT_TRUE (console->panicButton.isShowing());
-        consoleSnapshot (*console, "console-focused-master");
+        keepWindowSnapshot (*console, "console-focused-master");
 
         console->focusButton.triggerClick();
         pumpMessages (50);
@@ -208,7 +191,7 @@ TEST (MainComponentConsole, TheDockAddsTheFixtureEffectByClickAndByDropAndItPlay
         ASSERT_TRUE (browser->isShowing());
         ASSERT_EQ (browser->shown.size(), 1);
         EXPECT_EQ (browser->shown[0].name, "FixtureEffect");
-        consoleSnapshot (mc, "main-with-effect-browser");
+        keepWindowSnapshot (mc, "main-with-effect-browser");
         browser->addRow (0);
         const int first = 2 + 4 * 2 + 0;
         ASSERT_TRUE (pumpUntil ([&] { return engine->insertPlugins[(size_t) first] != nullptr; }, 10000));
@@ -227,7 +210,7 @@ TEST (MainComponentConsole, TheDockAddsTheFixtureEffectByClickAndByDropAndItPlay
         const int second = 2 + 4 * 2 + 1;
         ASSERT_TRUE (pumpUntil ([&] { return engine->insertPlugins[(size_t) second] != nullptr; }, 10000));
         pumpMessages (300);
-        const auto withEffects = consoleSnapshot (mc, "main-with-two-effects");
+        const auto withEffects = keepWindowSnapshot (mc, "main-with-two-effects");
         EXPECT_EQ (dock.signature(), "2|" + mc.channelFxChannelName (2) + "|FixtureEffect|FixtureEffect||");
         EXPECT_GT (shareNear (withEffects, dock.getBoundsInParent().withTrimmedTop (2).withHeight (4), juce::Colour (0xff0f0f13u), 4), 0.5f);
 

@@ -4,6 +4,7 @@
 
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/ScreenGrab.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/about/AboutPanel.h"
@@ -17,26 +18,6 @@ using belvarion::mainlayout::Control;
 
 namespace
 {
-    juce::Image snapshot (juce::Component& c, const juce::String& name)
-    {
-        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-
-        // Kept where the developer asks, to be looked at; otherwise in the test's scratch folder.
-        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-        if (! folder.isDirectory())
-            folder = freshFolder ("snapshots");
-
-        juce::PNGImageFormat png;
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            png.writeImageToStream (image, *out);
-
-        return image;
-    }
-
     /** The main component in a window of its own on the private display. */
     struct OnScreen
     {
@@ -89,7 +70,7 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
     {
         OnScreen screen (mc, 800, 700);
         ASSERT_NE (mc.getPeer(), nullptr);
-        const auto image = snapshot (mc, "main-compact-800x700");
+        const auto image = keepWindowSnapshot (mc, "main-compact-800x700");
         const auto& l = mc.getLayout();
         ASSERT_FALSE (l.desktopShell);
 
@@ -127,14 +108,14 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
         const int panelShadows = mc.getPanelShadowCache().renderCount();
         EXPECT_GE (logoShadows, 1);
         EXPECT_EQ (panelShadows, 0);
-        snapshot (mc, "main-compact-800x700-again");
+        keepWindowSnapshot (mc, "main-compact-800x700-again");
         EXPECT_EQ (mc.getLogoShadowCache().renderCount(), logoShadows);
         EXPECT_EQ (mc.getPanelShadowCache().renderCount(), panelShadows);
 
         // A short window has a smaller logo box: its shadow is rendered once more, and then kept.
         mc.setSize (800, 560);
-        snapshot (mc, "main-compact-800x560");
-        snapshot (mc, "main-compact-800x560-again");
+        keepWindowSnapshot (mc, "main-compact-800x560");
+        keepWindowSnapshot (mc, "main-compact-800x560-again");
         EXPECT_EQ (mc.getLogoShadowCache().renderCount(), logoShadows + 1);
         EXPECT_EQ (mc.getPanelShadowCache().renderCount(), panelShadows);
     }
@@ -142,7 +123,7 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
     // The desktop shell without the rail: a lighter header band, the brand line, the navigation row.
     {
         OnScreen screen (mc, 950, 700);
-        const auto image = snapshot (mc, "main-shell-950x700");
+        const auto image = keepWindowSnapshot (mc, "main-shell-950x700");
         const auto& l = mc.getLayout();
         ASSERT_TRUE (l.desktopShell);
         ASSERT_FALSE (l.desktopRail);
@@ -163,7 +144,7 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
     // The rail: its background at the left, the status pill green on the running fake device.
     {
         OnScreen screen (mc, 1280, 720);
-        const auto image = snapshot (mc, "main-rail-1280x720");
+        const auto image = keepWindowSnapshot (mc, "main-rail-1280x720");
         const auto& l = mc.getLayout();
         ASSERT_TRUE (l.desktopRail);
 
@@ -202,7 +183,7 @@ TEST (MainWindowOnScreen, WithoutAnAudioDeviceThePillIsAmber)
 
     {
         OnScreen screen (mc, 1280, 720);
-        const auto image = snapshot (mc, "main-rail-no-device-1280x720");
+        const auto image = keepWindowSnapshot (mc, "main-rail-no-device-1280x720");
         const auto area = mc.getLayout().statusArea;
         EXPECT_GT (shareNear (image, area, juce::Colour (0xfff4b73bu), 40), 0.005f);
         EXPECT_EQ (shareNear (image, area, juce::Colour (0xff3ddc84u), 40), 0.0f);
@@ -279,7 +260,7 @@ TEST (MainWindowOnScreen, TheBrandOpensTheAboutCardAndMaisOpensItsSheet)
         ASSERT_NE (about, nullptr);
         pumpMessages (100);
 
-        const auto image = snapshot (mc, "main-about-1280x720");
+        const auto image = keepWindowSnapshot (mc, "main-about-1280x720");
         const auto card = about->getBoundsInParent();
         // The card's surface beside the logo in the desktop look.
         EXPECT_GT (shareNear (image, { card.getX() + 26, card.getY() + 120, 40, 40 }, juce::Colour (0xff1b1f26u)), 0.9f);
@@ -296,7 +277,7 @@ TEST (MainWindowOnScreen, TheBrandOpensTheAboutCardAndMaisOpensItsSheet)
         // "Mais": the dimmed window and its card right of the rail.
         mc.showMoreSheet();
         pumpMessages (100);
-        const auto sheetImage = snapshot (mc, "main-more-1280x720");
+        const auto sheetImage = keepWindowSnapshot (mc, "main-more-1280x720");
         ASSERT_NE (mc.getMoreSheet(), nullptr);
         const auto sheetCard = mc.getMoreSheet()->getCardBounds();
         EXPECT_GE (sheetCard.getX(), mc.getMoreButton().getRight() + 8);
