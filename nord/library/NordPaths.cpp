@@ -247,6 +247,43 @@ juce::Array<juce::File> NordPaths::searchDirectories()
     return list;
 }
 
+juce::File NordPaths::findStage4OsUpdate()
+{
+    auto folders = searchDirectories();
+
+    if (! hasActiveTestFolderOverride() && ! nordQaDataFolderSet())
+    {
+        // The user's downloads: JUCE names no such folder on Linux, so it is the home folder's "Downloads".
+        const auto downloads = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads");
+        addSearchFolder (folders, downloads);
+        addSearchFolder (folders, downloads.getChildFile ("Nord"));
+    }
+
+    juce::File newest;
+    juce::Time newestTime;
+
+    for (const auto& folder : folders)
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*Nord Stage 4 OS*");
+        files.sort();   // listed by name, so that equal times give the same answer on every file system
+
+        for (const auto& file : files)
+        {
+            if (! file.hasFileExtension ("zip;exe;bin"))
+                continue;
+
+            const auto modified = file.getLastModificationTime();
+            if (newest == juce::File() || modified > newestTime)
+            {
+                newest = file;
+                newestTime = modified;
+            }
+        }
+    }
+
+    return newest;
+}
+
 juce::Array<juce::File> NordPaths::discoverStage4ProgramDirectories()
 {
     auto list = searchDirectories();

@@ -48,6 +48,11 @@ public:
     static juce::File nordFolder();
     static juce::Array<juce::File> searchDirectories();
     static juce::Array<juce::File> discoverStage4ProgramDirectories();
+
+    /** The newest file named "*Nord Stage 4 OS*" with the extension zip, exe or bin in the Nord search folders
+        and, unless a test folder override or BELVARION_QA_DATA_DIR is active, the user's "Downloads" folder and
+        its "Nord" subfolder (not recursively); an empty file when there is none. Any thread. */
+    static juce::File findStage4OsUpdate();
     static juce::File inferLibraryRoot (const juce::File& item);
 
     static juce::Array<juce::File> userFolders();

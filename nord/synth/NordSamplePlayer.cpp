@@ -1,0 +1,181 @@
+#include "nord/synth/NordSamplePlayer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace belvarion::nord
+{
+
+namespace
+{
+    using SampleKernel = std::array<float, NordSamplePlayer::kernelPhases * NordSamplePlayer::kernelTaps>;
+
+    /** A windowed-sinc interpolator, cut a little below half the sample's rate so that the taps beside the
+        centre stay small at integer positions; each row normalised to unity gain. */
+    SampleKernel makeSampleKernel()
+    {
+        SampleKernel k {};
+        constexpr double cutoff = 0.92;
+        constexpr double halfWidth = 6.5;
+        constexpr double pi = juce::MathConstants<double>::pi;
+
+        for (int r = 0; r < NordSamplePlayer::kernelPhases; ++r)
+        {
+            const double frac = r / (double) NordSamplePlayer::kernelPhases;
+            double taps[NordSamplePlayer::kernelTaps];
+            double sum = 0.0;
+
+            for (int i = 0; i < NordSamplePlayer::kernelTaps; ++i)
+            {
+                const double d = (i - 5) - frac;
+                const double x = pi * cutoff * d;
+                const double sinc = std::abs (d) < 1.0e-12 ? 1.0 : std::sin (x) / x;
+                const double w = 0.5 + 0.5 * std::cos (pi * d / halfWidth);
+                taps[i] = sinc * w;
+                sum += taps[i];
+            }
+
+            for (int i = 0; i < NordSamplePlayer::kernelTaps; ++i)
+                k[(size_t) (r * NordSamplePlayer::kernelTaps + i)] = (float) (taps[i] / sum);
+        }
+
+        return k;
+    }
+
+    const SampleKernel& sampleKernel()
+    {
+        static const SampleKernel kernel = makeSampleKernel();
+        return kernel;
+    }
+}
+
+const float* NordSamplePlayer::kernelRow (int row) noexcept
+{
+    return sampleKernel().data() + (size_t) std::clamp (row, 0, kernelPhases - 1) * kernelTaps;
+}
+
+bool NordSamplePlayer::isLooping (const NsmpZoneDesc* zone, const NsmpDecodedSample& s) noexcept
+{
+    // The zone's byte carries no force-loop flag in the files read here: a fixed-pitch zone never loops.
+    const bool wanted = s.loopLength > 0 && (zone == nullptr || zone->fixedPitch == 0);
+    return wanted && s.loopStart >= 0 && (int64_t) s.loopStart + s.loopLength <= s.numFrames;
+}
+
+float NordSamplePlayer::readChannel (const NsmpDecodedSample& s, int channel, double x, bool looping, bool hasLooped) noexcept
+{
+    const int frames = s.numFrames;
+    if (frames <= 0 || s.audio.getNumChannels() <= 0)
+        return 0.0f;
+
+    const float* data = s.audio.getReadPointer (std::min (channel, s.audio.getNumChannels() - 1));
+    const double fk = std::floor (x);
+    const auto k = (int64_t) fk;
+    const int r = std::clamp ((int) ((x - fk) * kernelPhases), 0, kernelPhases - 1);
+    const float* taps = kernelRow (r);
+
+    const int64_t loopStart = s.loopStart;
+    const int64_t loopEnd = loopStart + s.loopLength;
+    const int64_t validLow = looping && hasLooped ? loopStart : 0;
+    const int64_t validHigh = looping ? loopEnd : frames;
+
+    float sum = 0.0f;
+
+    if (k - 5 >= validLow && k + 6 < validHigh)
+    {
+        const float* p = data + (k - 5);
+        for (int i = 0; i < kernelTaps; ++i)
+            sum += taps[i] * p[i];
+        return sum;
+    }
+
+    for (int i = 0; i < kernelTaps; ++i)
+    {
+        int64_t j = k - 5 + i;
+
+        if (looping && s.loopLength > 0)
+        {
+            if (j >= loopEnd)
+                j = loopStart + ((j - loopStart) % s.loopLength);
+            else if (j < loopStart && hasLooped)
+                j = loopEnd - 1 - ((loopStart - j - 1) % s.loopLength);
+        }
+
+        j = std::clamp<int64_t> (j, 0, frames - 1);
+        sum += taps[i] * data[j];
+    }
+
+    return sum;
+}
+
+namespace smpuni
+{
+    float defaultDetuneCents (int unison, int key) noexcept
+    {
+        // 2560 at the lowest keys falling to 50, 100 and 151 at the top (units of 25/16384 cents): wider on low
+        // keys, where beating is slow.
+        static constexpr float topValue[3] = { 50.0f, 100.0f, 151.0f };
+        const auto u = std::clamp (unison, 1, 3) - 1;
+        const auto k = (float) std::clamp (key, 0, 127) / 127.0f;
+        const auto value = 2560.0f * std::pow (topValue[u] / 2560.0f, k);
+        return value * 25.0f / 16384.0f;
+    }
+
+    UnisonLayout layoutOf (const NsmpUnisonMap& map, int key, int unison, int turnClass, uint8_t& keyState) noexcept
+    {
+        juce::ignoreUnused (turnClass);
+        UnisonLayout layout;
+        const bool flag = unison < 1;
+        const auto u3 = std::clamp (unison, 0, 3);
+
+        keyState = (uint8_t) (keyState + 1 < 1 ? keyState + 1 : 0);
+        layout.count = flag ? 1 : (u3 == 1 ? 2 : 3);
+
+        float u = 0.0f, a = 0.0f, w = 1.0f, v = 1.0f, f = 0.0f;
+
+        if (map.enabled && ! flag)
+        {
+            u = (float) map.detune[u3] * 625.0f / 16384.0f;
+            a = u3 == 1 ? (float) map.detune[0] * 625.0f / 16384.0f : u;
+            const auto i = (size_t) (u3 - 1);
+            w = map.mixA[i];
+            v = map.mixB[i];
+            f = map.spread[i];
+        }
+        else
+        {
+            w = map.enabled ? 1.0f : 1.3f;
+            if (flag)
+            {
+                v = w;
+            }
+            else
+            {
+                u = a = defaultDetuneCents (u3, key);
+                w = 0.360555f;
+                v = 0.932738f;
+            }
+        }
+
+        if (layout.count == 3)
+        {
+            layout.members[0] = { 0, 0.0f, f, f };
+            layout.members[1] = { 0, u, w, v };
+            layout.members[2] = { 0, -u, v, w };
+        }
+        else if (layout.count == 2)
+        {
+            const float d = map.enabled ? u : a;
+            layout.members[0] = { 0, d, w, v };
+            layout.members[1] = { 0, -d, v, w };
+        }
+        else
+        {
+            layout.members[0] = { 0, 0.0f, w, v };
+        }
+
+        return layout;
+    }
+}
+
+} // namespace belvarion::nord

@@ -1,0 +1,658 @@
+// The synth engine's block renderer: shared controls, declick tails, the per-voice pipeline and the arpeggiator's
+// timing.
+
+#include "nord/synth/NordSynthPrepared.h"
+
+#include "nord/synth/NordFirmwareWaves.h"
+#include "nord/synth/NordWavetableBank.h"
+#include "nord/synth/maps/NordSynthCatalogue.h"
+#include "nord/synth/maps/NordSynthMaps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace belvarion::nord
+{
+
+namespace fw
+{
+    /** The LFO's pitch depth in semitones by LFO amount x 127. */
+    const float kLfoPitchSemitones[128] = {
+        0.0f, 0.00026f, 0.00149f, 0.00412f, 0.00845f, 0.01476f, 0.02329f, 0.03424f, 0.0478f, 0.06417f, 0.08351f,
+        0.10598f, 0.13173f, 0.16091f, 0.19367f, 0.23012f, 0.27042f, 0.31467f, 0.36301f, 0.41554f, 0.5f, 0.53368f,
+        0.5995f, 0.66996f, 0.74518f, 0.82524f, 0.91026f, 1.0f, 1.09554f, 1.19599f, 1.30177f, 1.41298f, 1.5297f,
+        1.65203f, 1.78004f, 1.91382f, 2.0f, 2.19906f, 2.35067f, 2.50838f, 2.67228f, 2.84244f, 3.0f, 3.20187f,
+        3.39128f, 3.58726f, 3.78989f, 4.0f, 4.25f, 4.5f, 4.75f, 5.0f, 5.25f, 5.5f, 5.75f, 6.0f, 6.25f, 6.5f, 6.75f,
+        7.0f, 7.33333f, 7.66666f, 8.0f, 8.33333f, 8.66666f, 9.0f, 9.33333f, 9.66666f, 10.0f, 10.5555f, 11.0f,
+        11.3333f, 11.6667f, 12.0f, 12.5f, 13.0f, 13.3333f, 13.6667f, 14.0f, 14.5f, 15.0f, 15.5f, 16.0f, 16.5f, 17.0f,
+        17.5f, 18.0f, 18.5f, 19.0f, 20.0f, 20.5f, 21.0f, 21.5f, 22.0f, 22.5f, 23.0f, 24.0f, 24.5f, 25.0f, 26.0f,
+        26.5f, 27.0f, 28.0f, 28.5f, 29.0f, 30.0f, 30.5f, 31.0f, 32.0f, 33.0f, 33.5f, 34.0f, 35.0f, 36.0f, 37.0f,
+        37.5f, 38.0f, 39.0f, 40.0f, 41.0f, 42.0f, 42.5f, 43.0f, 44.0f, 45.0f, 46.0f, 47.0f, 48.0f };
+}
+
+namespace nordvib
+{
+    const int32_t kRampStart[31] = { 33554432, -72058474, -100663296, -122256454, -138806725, -151682124, -161850423,
+                                     -170007888, -176663465, -182194840, -186886408, -190955441, -194570387,
+                                     -197863882, -200942127, -203891765, -206784994, -209683443, -212641174,
+                                     -215707063, -218926751, -222344309, -226003719, -229950279, -234231995,
+                                     -238901057, -244015477, -249640987, -255853326, -262741073, -270409246 };
+    const int32_t kRampInc[31] = { 0, 17743, 15462, 13625, 12125, 10887, 9853, 8983, 8243, 7610, 7066, 6594, 6183,
+                                   5824, 5510, 5233, 4989, 4774, 4585, 4418, 4271, 4143, 4031, 3935, 3853, 3785,
+                                   3730, 3688, 3658, 3642, 3638 };
+}
+
+namespace
+{
+    constexpr double renderQuarterRate = 21701.171875;
+    constexpr double renderTwoPi = 2.0 * juce::MathConstants<double>::pi;
+
+    enum ControlRow { rowLevel, rowOscControl, rowCutoff, rowResonance, rowFilterEnv, rowModEnv, rowLfoAmount,
+                      rowGateLeft, rowGateRight, rowVibrato, rowLfo, rowPan };
+
+    inline float lookupInterpolated (const float* table, int size, float x) noexcept
+    {
+        x = std::clamp (x, 0.0f, (float) (size - 1));
+        const int i = (int) x;
+        const int j = std::min (i, size - 2) + 1;
+        return table[i] + (table[j] - table[i]) * (x - (float) i);
+    }
+
+    inline float oscEnvPitchWord (float x) noexcept
+    {
+        // Entry i is the LFO pitch table's entry i / 48, i = 0..60.
+        return lookupInterpolated (fw::kLfoPitchSemitones, 61, x) / 48.0f;
+    }
+
+    inline float sineOfTriangle (double phase) noexcept
+    {
+        const double x = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+        const double x2 = x * x;
+        return (float) (x * (1.57079077 + x2 * (-0.64589107 + x2 * (0.0794308931 - 0.0043310998 * x2))));
+    }
+
+    inline float lfoShape (int wave, double p, float held) noexcept
+    {
+        switch (wave)
+        {
+            case 0: return (float) (p < 0.25 ? 4.0 * p : (p < 0.75 ? 2.0 - 4.0 * p : 4.0 * p - 4.0));
+            case 1: return (float) (1.0 - 2.0 * p);
+            case 2: return (float) (2.0 * p - 1.0);
+            case 3: return p < 0.5 ? 1.0f : -1.0f;
+            default: return held;
+        }
+    }
+
+    inline void smoothToward (float& value, float target, float k) noexcept { value += (target - value) * k; }
+}
+
+unsigned NordSynthEngine::getActiveVoiceCount() const noexcept
+{
+    unsigned n = 0;
+    for (const auto& v : voices)
+        n += v.active ? 1u : 0u;
+    for (const auto& t : tails)
+        n += t.active ? 1u : 0u;
+
+    if (n == 0 && params.arpOn)
+        for (const auto& k : keySlots)
+            if (k.active)
+                return 1;
+    return n;
+}
+
+void NordSynthEngine::renderBlock (float* left, float* right, int count) noexcept
+{
+    if (left == nullptr || right == nullptr || count <= 0)
+        return;
+
+    sampleClock += (uint64_t) count;
+
+    if (! snapped)
+    {
+        snapped = true;
+        smLevel = params.level;
+        smPan = params.pan;
+        smOscControl = params.oscControl;
+        smCutoff = filterSettings.cutoffHz;
+        smResonance = filterSettings.resonance;
+        smFilterEnvAmount = filterSettings.envAmount;
+        smModEnvAmount = params.modEnvAmount;
+        smLfoAmount = params.lfoAmount;
+    }
+
+    Prepared pre;
+    pre.bend = params.pitchBendOn ? (float) std::clamp (params.pitchBendRange, 1, 12) * pitchWheel : 0.0f;
+    pre.firmwareWave = firmwareWaveFor (params);
+    pre.tableIndex = nordWaveTableIndex (params.oscCategory, params.oscWave);
+    pre.fmRatio = params.oscBank == fmInharmonicBank ? std::exp2 ((std::clamp (params.oscWave, 0, 60) - 12) / 12.0)
+                                                     : nordFmPartial (params.oscWave);
+    pre.fmCategory = std::clamp (params.oscCategory, 0, 4);
+    pre.fmRow = &kNordFm[pre.fmCategory];
+    pre.oscLevel = params.oscBank == sampleBank ? 0.49134156f
+                 : (params.oscBank == analogBank && params.oscCategory >= 0 && params.oscCategory <= 7)
+                       ? nordOscillatorLevel (analogBank, params.oscCategory, params.oscWave) : 0.25f;
+    pre.lfoRate = std::clamp ((double) params.lfoRateHz, 0.02, 530.0);
+    pre.vibratoRate = std::clamp ((double) params.vibratoRateHz, 0.5, 16.0);
+    const bool clockRuns = clockTicksPerSample > 0.0;
+    if (clockRuns && params.lfoClockSync)
+        pre.lfoClockMultiplier = masterClockMultiplier (params.lfoRateHz * 32.0 / (rate * clockTicksPerSample)) / 32.0;
+    if (params.arpOn && params.arpClockSync && clockRuns)
+        pre.arpIncrement = masterClockMultiplier (params.arpRateHz * 32.0 / (clockTicksPerSample * rate)) * clockTicksPerSample / 32.0;
+    else
+        pre.arpIncrement = std::clamp ((double) params.arpRateHz, 0.25, 48.0) / rate;
+    {
+        const double g = std::clamp ((double) params.arpRangeAmount, 0.0, 1.0);
+        const double seconds = std::max (std::pow (0.004, g) * 0.225 / (rate * pre.arpIncrement), 0.0008);
+        pre.gateCoefficient = (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
+    }
+    const int amount = std::clamp (params.vibratoAmount, 0, 50);
+    switch (params.vibratoMode)
+    {
+        case 1: pre.vibratoDepth = (amount * 127 * 5243) >> 18; break;
+        case 2:
+            pre.vibratoDepth = (amount * 127 * 5243) >> 18;
+            pre.vibratoDelayIndex = std::clamp ((int) std::nearbyint (params.vibratoDelay * 10.0f), 1, 30);
+            break;
+        case 3: pre.vibratoDepth = std::clamp ((int) std::nearbyint (modWheel * 127.0f), 0, 127); break;
+        case 4: pre.vibratoDepth = (std::clamp ((int) std::nearbyint (aftertouch * 127.0f), 0, 127) * amount * 5243) >> 18; break;
+        default: break;
+    }
+    pre.sharedVibrato = params.vibratoMode > 0 && params.sharedModulation;
+    pre.sharedLfo = params.sharedModulation;
+    if (params.lfoDestination == 2 && params.lfoWave == 0)
+    {
+        pre.lfoOffset = 0.0f;
+        pre.lfoPitchScale = 1.0f;
+    }
+    pre.lfoSmoothing = (float) std::pow (0.990779, renderQuarterRate / rate);
+    pre.sampleDepthSmoothing = (float) (1.0 - std::pow (0.9985, renderQuarterRate / rate));
+    pre.sampleRampSpeed = 20.000158177841797 / rate / std::max (pre.vibratoDelayIndex, 1);
+    pre.unisonSetting = std::clamp (params.unison, 0, 3);
+    pre.chipRate = std::abs (rate - 86804.6875) <= 0.5;
+
+    const bool stepped = params.arpOn && params.arpVoiceMode != 2;
+    int offset = 0;
+
+    while (offset < count)
+    {
+        int n = std::min (count - offset, maxChunk);
+
+        if (stepped && pre.arpIncrement > 0.0)
+        {
+            n = std::min (n, std::max (1, (int) std::ceil ((1.0 - arpPhase) / pre.arpIncrement)));
+            if (arpGateOpen && arpPhase < arpGateFraction)
+                n = std::min (n, std::max (1, (int) std::ceil ((arpGateFraction - arpPhase) / pre.arpIncrement)));
+        }
+
+        renderChunk (left, right, offset, n, pre);
+
+        if (stepped)
+        {
+            arpPhase += n * pre.arpIncrement;
+            if (arpGateOpen && arpPhase >= arpGateFraction - 1.0e-7)
+                releaseArpVoices();
+            if (arpPhase >= 0.9999999)
+            {
+                arpPhase = std::max (0.0, arpPhase - std::floor (arpPhase + 1.0e-7));
+                triggerArpStep();
+            }
+        }
+
+        offset += n;
+    }
+}
+
+void NordSynthEngine::renderChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept
+{
+    float* row = rows.data();
+    const auto rowOf = [row] (int r) noexcept { return row + r * maxChunk; };
+    const float k = smoothing;
+
+    for (int s = 0; s < count; ++s)
+    {
+        smoothToward (smLevel, params.level, k);
+        smoothToward (smPan, params.pan, k);
+        smoothToward (smOscControl, params.oscControl, k);
+        if (std::abs (smCutoff - filterSettings.cutoffHz) > 0.05f)
+            smoothToward (smCutoff, filterSettings.cutoffHz, k);
+        else
+            smCutoff = filterSettings.cutoffHz;
+        smoothToward (smResonance, filterSettings.resonance, k);
+        smoothToward (smFilterEnvAmount, filterSettings.envAmount, k);
+        smoothToward (smModEnvAmount, params.modEnvAmount, k);
+        smoothToward (smLfoAmount, params.lfoAmount, k);
+
+        rowOf (rowLevel)[s] = smLevel;
+        rowOf (rowOscControl)[s] = smOscControl;
+        rowOf (rowCutoff)[s] = smCutoff;
+        rowOf (rowResonance)[s] = smResonance;
+        rowOf (rowFilterEnv)[s] = smFilterEnvAmount;
+        rowOf (rowModEnv)[s] = smModEnvAmount;
+        rowOf (rowLfoAmount)[s] = smLfoAmount;
+        rowOf (rowPan)[s] = smPan;
+
+        vibratoPhase += pre.vibratoRate / rate;
+        if (vibratoPhase >= 1.0)
+            vibratoPhase -= 1.0;
+        rowOf (rowVibrato)[s] = pre.sharedVibrato ? sineOfTriangle (vibratoPhase) : 0.0f;
+
+        if (clockTicksPerSample > 0.0)
+            clockPosition += clockTicksPerSample;
+
+        if (pre.sharedLfo)
+        {
+            if (pre.lfoClockMultiplier > 0.0)
+            {
+                const double x = clockPosition * pre.lfoClockMultiplier;
+                const double newPhase = x - std::floor (x);
+                if (newPhase < lfoPhase)
+                {
+                    lfoRandomState = lfoRandomState * 196314165u + 907633515u;
+                    lfoRandom = (float) ((int32_t) lfoRandomState * (1.0 / 2147483648.0));
+                }
+                lfoPhase = newPhase;
+            }
+            else
+            {
+                lfoPhase += pre.lfoRate / rate;
+                if (lfoPhase >= 1.0)
+                {
+                    lfoPhase -= std::floor (lfoPhase);
+                    lfoRandomState = lfoRandomState * 196314165u + 907633515u;
+                    lfoRandom = (float) ((int32_t) lfoRandomState * (1.0 / 2147483648.0));
+                }
+            }
+            const double target = lfoShape (params.lfoWave, lfoPhase, lfoRandom) + pre.lfoOffset;
+            lfoOutput = target + (lfoOutput - target) * pre.lfoSmoothing;
+            rowOf (rowLfo)[s] = (float) lfoOutput;
+        }
+        else
+        {
+            rowOf (rowLfo)[s] = 0.0f;
+        }
+
+        if (params.arpOn && params.arpVoiceMode == 2)
+        {
+            arpPhase += pre.arpIncrement;
+            if (arpPhase >= 1.0)
+            {
+                arpPhase -= std::floor (arpPhase);
+                triggerArpStep();
+            }
+            const bool open = arpPhase < arpGateFraction;
+            smoothToward (gateLeft, open ? gateTargetLeft : 0.0f, pre.gateCoefficient);
+            smoothToward (gateRight, open ? gateTargetRight : 0.0f, pre.gateCoefficient);
+        }
+        else
+        {
+            smoothToward (gateLeft, 1.0f, pre.gateCoefficient);
+            smoothToward (gateRight, 1.0f, pre.gateCoefficient);
+        }
+        rowOf (rowGateLeft)[s] = params.arpOn && params.arpVoiceMode == 2 ? gateLeft : 1.0f;
+        rowOf (rowGateRight)[s] = params.arpOn && params.arpVoiceMode == 2 ? gateRight : 1.0f;
+    }
+
+    for (auto& t : tails)
+    {
+        if (! t.active)
+            continue;
+        for (int s = 0; s < count && t.position < t.length; ++s)
+        {
+            const float g = (float) (t.length - 1 - t.position) / (float) t.length;
+            left[offset + s] += t.gainLeft * g;
+            right[offset + s] += t.gainRight * g;
+            ++t.position;
+        }
+        if (t.position >= t.length)
+            t.active = false;
+    }
+
+    if (! scratch.empty())
+    {
+        for (int i = 0; i < maxVoices; ++i)
+        {
+            const auto& v = voices[(size_t) i];
+            if (v.active && v.memberCount > 0)
+            {
+                std::fill_n (scratch.data() + (size_t) i * 1024, count, 0.0f);
+                std::fill_n (scratch.data() + (size_t) i * 1024 + 512, count, 0.0f);
+            }
+        }
+    }
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = 0; i < maxVoices; ++i)
+        {
+            auto& v = voices[(size_t) i];
+            if (! v.active || (pass == 0) != (v.leaderSlot >= 0))
+                continue;
+
+            if (v.leaderSlot >= 0)
+            {
+                const auto& leader = voices[(size_t) v.leaderSlot];
+                if (! leader.active || leader.noteStamp != v.noteStamp || scratch.empty())
+                {
+                    v.active = false;
+                    v.lastOutLeft = v.lastOutRight = 0.0f;
+                    continue;
+                }
+            }
+
+            renderVoice (v, i, left, right, offset, count, pre);
+        }
+    }
+}
+
+void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right, int offset, int count,
+                                   const Prepared& pre) noexcept
+{
+    const float* row = rows.data();
+    const auto rowOf = [row] (int r) noexcept { return row + r * maxChunk; };
+    const bool member = v.leaderSlot >= 0;
+    const bool isSample = params.oscBank == sampleBank;
+    const bool sampleVoice = isSample && v.sample != nullptr;
+    const double invRate = 1.0 / rate;
+    const float* panRow = rowOf (rowPan);
+    const bool panMoving = std::abs (smPan - params.pan) > 1.0e-4f;
+
+    if (! panMoving)
+    {
+        const float total = std::clamp (panRow[0] + v.panOffset, -1.0f, 1.0f);
+        const float theta = (total + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
+        v.panGainLeft = std::sqrt (2.0f) * std::cos (theta);
+        v.panGainRight = std::sqrt (2.0f) * std::sin (theta);
+    }
+
+    if (isSample && v.sample == nullptr)
+    {
+        v.active = false;
+        return;
+    }
+
+    const bool looping = sampleVoice && NordSamplePlayer::isLooping (v.zone, *v.sample);
+    float* mixLeft = nullptr;
+    float* mixRight = nullptr;
+    if (! scratch.empty())
+    {
+        const int mixSlot = member ? v.leaderSlot : slot;
+        mixLeft = scratch.data() + (size_t) mixSlot * 1024;
+        mixRight = mixLeft + 512;
+    }
+
+    auto filterSettingsNow = filterSettings;
+
+    for (int s = 0; s < count; ++s)
+    {
+        const float amp = v.ampEnv.step();
+        if (v.ampEnv.stage == 0)
+        {
+            v.active = false;
+            v.lastOutLeft = v.lastOutRight = 0.0f;
+            return;
+        }
+
+        float modEnv = v.modEnv.step();
+        if (params.modEnvVelocity && v.velocity < 127)
+            modEnv *= (float) v.velocity / 128.0f;
+
+        if (v.pitch != v.targetPitch)
+        {
+            const float diff = v.targetPitch - v.pitch;
+            v.pitch = std::abs (diff) <= v.glideStep ? v.targetPitch : v.pitch + (diff > 0.0f ? v.glideStep : -v.glideStep);
+        }
+
+        // LFO.
+        const float lfoAmount = rowOf (rowLfoAmount)[s];
+        float lfoValue;
+        bool ownLfo = ! pre.sharedLfo;
+        if (! ownLfo)
+        {
+            lfoValue = rowOf (rowLfo)[s] - pre.lfoOffset;
+        }
+        else
+        {
+            v.lfoPhase += pre.lfoRate * invRate;
+            if (v.lfoPhase >= 1.0)
+            {
+                v.lfoPhase -= std::floor (v.lfoPhase);
+                v.seed = v.seed * 1664525u + 1013904223u;
+                v.lfoHeld = (float) ((v.seed >> 8) * (1.0 / 8388608.0) - 1.0);
+            }
+            const double p = v.lfoPhase;
+            lfoValue = params.lfoWave == 0 ? (float) (p < 0.5 ? 1.0 - 4.0 * p : 4.0 * p - 3.0)
+                                           : lfoShape (params.lfoWave, p, v.lfoHeld);
+        }
+
+        float controlMod = 0.0f, lfoOctaves = 0.0f, lfoPitch = 0.0f, lfoAmpFactor = 1.0f;
+        switch (params.lfoDestination)
+        {
+            case 0: controlMod = lfoValue * 0.5f * lfoAmount; break;
+            case 1: lfoOctaves = ownLfo ? lfoValue * lfoAmount * 3.5f : lfoValue * 0.5f * lfoAmount * 10.666667f; break;
+            case 2:
+            {
+                const float depth = lookupInterpolated (fw::kLfoPitchSemitones, 128, lfoAmount * 127.0f);
+                lfoPitch = lfoValue * (ownLfo ? 0.5f : pre.lfoPitchScale) * depth;
+                break;
+            }
+            case 3: lfoAmpFactor = std::clamp (lfoValue * lfoAmount * 0.5f + 1.0f - lfoAmount * 0.5f, 0.0f, 1.5f); break;
+            default: break;
+        }
+
+        // Vibrato.
+        float vibratoPitch = 0.0f, ampFactor = 1.0f;
+        if (! isSample && pre.sharedVibrato)
+        {
+            v.timeSinceOn += invRate;
+            float ramp = 1.0f;
+            if (pre.vibratoDelayIndex > 0)
+            {
+                const auto d = (size_t) pre.vibratoDelayIndex;
+                ramp = (float) std::clamp ((nordvib::kRampInc[d] * renderQuarterRate * v.timeSinceOn + nordvib::kRampStart[d]
+                                            + 33554432.0) * (1.0 / 67108864.0), 0.0, 1.0);
+            }
+            vibratoPitch = rowOf (rowVibrato)[s] * (float) pre.vibratoDepth / 128.0f * ramp;
+        }
+        else if (params.vibratoMode > 0)
+        {
+            v.timeSinceOn += invRate;
+            float kRate = 1.0f, kDepth = 1.0f, kDelay = 1.0f;
+            if (isSample)
+            {
+                const float nn = (float) std::clamp (v.note, 36, 96);
+                if (nn <= 60.0f)
+                {
+                    const float t = (nn - 36.0f) / 24.0f;
+                    kRate = 0.84f + 0.16f * t; kDepth = 1.12f - 0.12f * t; kDelay = 1.2f - 0.2f * t;
+                }
+                else
+                {
+                    const float t = (nn - 60.0f) / 36.0f;
+                    kRate = 1.0f + 0.22f * t; kDepth = 1.0f - 0.22f * t; kDelay = 1.0f - 0.18f * t;
+                }
+            }
+            v.vibratoPhase += v.randomFactor * kRate * pre.vibratoRate * invRate;
+            v.vibratoPhase -= std::floor (v.vibratoPhase);
+            float w;
+            if (params.vibratoMode <= 3)
+            {
+                const double b = params.vibratoMode * params.vibratoDelay * kDelay;
+                w = (float) std::clamp ((v.timeSinceOn - b * 0.5) / std::max (b, 0.05), 0.0, 1.0);
+            }
+            else
+            {
+                w = params.vibratoMode == 4 ? modWheel : aftertouch;
+            }
+            const float sv = (float) std::sin (renderTwoPi * v.vibratoPhase);
+            vibratoPitch = params.vibratoDepth / 100.0f * kDepth * sv * w;
+        }
+
+        float envPitch = 0.0f, envControl = 0.0f;
+        const float modAmount = rowOf (rowModEnv)[s];
+        if (params.modEnvToPitch)
+            envPitch = (modAmount < 0.0f ? -1.0f : 1.0f) * oscEnvPitchWord (std::abs (modAmount) * 60.0f) * 48.0f * modEnv;
+        else
+            envControl = modEnv * modAmount * 60.0f / 127.0f;
+
+        const float pitch = v.pitch + v.pitchOffset + pre.bend + vibratoPitch + lfoPitch + envPitch;
+        float pairL = 0.0f, pairR = 0.0f;
+
+        if (! isSample)
+        {
+            if (pitch != v.lastPitch || v.pitchChanged)
+            {
+                v.lastPitch = pitch;
+                v.pitchChanged = false;
+                const double freq = std::clamp (440.0 * std::exp2 ((pitch - 69.0) / 12.0), 8.0, 0.46 * rate);
+                v.phaseIncrement = freq * invRate;
+            }
+
+            const float control = std::clamp (rowOf (rowOscControl)[s] + controlMod + envControl, 0.0f, 1.0f);
+            const double delta = v.phaseIncrement;
+
+            switch (params.oscBank)
+            {
+                case analogBank:
+                {
+                    if (params.oscCategory == 6 && params.oscWave >= 2 && pre.firmwareWave != nullptr)
+                    {
+                        renderWaveSample (v, *pre.firmwareWave, delta, control, true, pairL, pairR);
+                    }
+                    else
+                    {
+                        float mono = 0.0f;
+                        if (! renderAnalogSample (v, delta, control, mono, pairL, pairR))
+                            pairL = pairR = mono;
+                    }
+                    break;
+                }
+                case fmHarmonicBank:
+                case fmInharmonicBank:
+                    pairL = pairR = fmSample (v, delta, control, pitch, pre);
+                    break;
+                default:
+                    if (pre.firmwareWave != nullptr)
+                    {
+                        renderWaveSample (v, *pre.firmwareWave, delta, control, false, pairL, pairR);
+                    }
+                    else
+                    {
+                        pairL = pairR = NordWavetableBank::instance().readSample (pre.tableIndex, v.phase, delta);
+                        v.phase += delta;
+                        v.phase -= std::floor (v.phase);
+                    }
+                    break;
+            }
+
+            pairL *= pre.oscLevel;
+            pairR *= pre.oscLevel;
+        }
+        else
+        {
+            const auto& smp = *v.sample;
+            auto& play = v.samplePlay;
+            if (! looping && play.position >= smp.numFrames - 1)
+            {
+                v.active = false;
+                v.lastOutLeft = v.lastOutRight = 0.0f;
+                return;
+            }
+
+            pairL = NordSamplePlayer::readChannel (smp, 0, play.position, looping, play.hasLooped);
+            pairR = smp.numChannels > 1 ? NordSamplePlayer::readChannel (smp, 1, play.position, looping, play.hasLooped) : pairL;
+            const float g = pre.oscLevel * play.loopGain;
+            pairL *= g * v.sampleGainLeft;
+            pairR *= g * v.sampleGainRight;
+
+            if (v.attackPartGain < 1.0f)
+            {
+                const float fade = 1.0f - (1.0f - v.attackPartGain) * (1.0f - v.attackPartGain);
+                pairL *= fade;
+                pairR *= fade;
+                v.attackPartGain = std::min (1.0f, v.attackPartGain + (float) (999.916129622 * invRate));
+            }
+
+            if (pitch != play.lastPitch)
+            {
+                play.lastPitch = pitch;
+                const bool fixed = v.zone != nullptr && v.zone->fixedPitch != 0;
+                const int root = v.zone != nullptr ? v.zone->rootKey : smp.rootKey;
+                play.ratio = (fixed ? 1.0 : std::exp2 ((pitch - root) / 12.0)) * smp.sampleRate * invRate;
+            }
+            play.position += play.ratio;
+
+            if (looping)
+            {
+                const double loopEnd = (double) smp.loopStart + smp.loopLength;
+                while (play.position >= loopEnd)
+                {
+                    play.position -= smp.loopLength;
+                    play.loopGain *= smp.loopGain;
+                    play.hasLooped = true;
+                }
+                if (play.loopGain < 1.0e-5f)
+                {
+                    v.active = false;
+                    v.lastOutLeft = v.lastOutRight = 0.0f;
+                    return;
+                }
+            }
+        }
+
+        if (member)
+        {
+            mixLeft[s] += pairL * v.mixGainLeft;
+            mixRight[s] += pairR * v.mixGainRight;
+            continue;
+        }
+
+        if (v.memberCount > 0 && mixLeft != nullptr)
+        {
+            pairL = mixLeft[s] + pairL * v.mixGainLeft;
+            pairR = mixRight[s] + pairR * v.mixGainRight;
+        }
+
+        if (isSample)
+        {
+            pairL = std::clamp (pairL, -1.6215f, 1.6215f) * ampFactor;
+            pairR = std::clamp (pairR, -1.6215f, 1.6215f) * ampFactor;
+        }
+
+        // Filter.
+        filterSettingsNow.cutoffHz = rowOf (rowCutoff)[s];
+        filterSettingsNow.resonance = rowOf (rowResonance)[s];
+        filterSettingsNow.envAmount = rowOf (rowFilterEnv)[s];
+        filterSettingsNow.enabled = filterSettings.enabled;
+        if (std::abs (lfoOctaves) > 1.0e-4f)
+        {
+            filterSettingsNow.cutoffHz = std::clamp (filterSettingsNow.cutoffHz * std::exp2 (lfoOctaves), 13.97f, 32000.0f);
+            filterSettingsNow.enabled = 1;
+        }
+        const int filterNote = std::clamp ((int) std::lround (v.pitch), 0, 127);
+        v.filter.processFrame (filterSettingsNow, filterNote, v.velocity, pairL, pairR);
+
+        // Amplifier and pan.
+        smoothToward (v.level, v.levelTarget, smoothing);
+        if (panMoving)
+        {
+            const float total = std::clamp (panRow[s] + v.panOffset, -1.0f, 1.0f);
+            const float theta = (total + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
+            v.panGainLeft = std::sqrt (2.0f) * std::cos (theta);
+            v.panGainRight = std::sqrt (2.0f) * std::sin (theta);
+        }
+        const float gainNow = amp * v.level * v.gain * rowOf (rowLevel)[s] * lfoAmpFactor;
+        const float outL = rowOf (rowGateLeft)[s] * gainNow * pairL * v.panGainLeft;
+        const float outR = rowOf (rowGateRight)[s] * gainNow * pairR * v.panGainRight;
+
+        if (std::isfinite (outL) && std::isfinite (outR))
+        {
+            v.lastOutLeft = outL;
+            v.lastOutRight = outR;
+            left[offset + s] += outL;
+            right[offset + s] += outR;
+        }
+    }
+}
+
+} // namespace belvarion::nord
