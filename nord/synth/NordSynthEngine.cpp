@@ -864,7 +864,6 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
     }
     v.samplePlay = {};
     v.samplePlay.position = v.sampleStart;
-    juce::ignoreUnused (zonesFlag);
 
     // Random start state.
     const uint32_t seed0 = (uint32_t) ((uint32_t) v.sequence * 2654435761u) ^ 2654435769u;
@@ -907,6 +906,15 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
     v.randomFactor = 0.982f + 0.036f * (float) ((seed >> 8) & 0xffffu) * 1.5259022e-05f;
     v.noise = seed | 1u;
     v.seed = seed;
+
+    if (zonesFlag && params.sharedModulation)
+    {
+        // The sample vibrato starts at a random point of its cycle; without a tone preset there is no drift.
+        v.seed = v.seed * 1664525u + 1013904223u;
+        v.sampleVibratoPhase = v.seed / 4294967296.0;
+        v.randomFactor = 1.0f;
+        v.sampleVibratoRamp = params.vibratoMode == 2 ? -1.5f : -0.9f;
+    }
 
     setupVoiceEnvelopes (v, true);
     v.ampEnv.stage = v.modEnv.stage = 1;

@@ -64,6 +64,8 @@ public:
         double sampleStart = 0.0;
         float attackPartGain = 1.0f;
         NordSamplePlayer::VoiceState samplePlay;
+        double sampleVibratoPhase = 0.0;
+        float sampleVibratoRamp = -0.9f, sampleVibratoDepth = 0.0f;
 
         // Oscillators.
         double phase = 0.0, subPhase = 0.0;

@@ -14,8 +14,11 @@ struct NordFmRow
     double m, i0, t0, t1, t2, t3, t4, t5, t6;
 };
 
+class NordWavetableBank;
+
 struct NordSynthEngine::Prepared
 {
+    const NordWavetableBank* wavetables = nullptr;
     float bend = 0.0f;
     const NordFirmwareWave* firmwareWave = nullptr;
     int tableIndex = 0;

@@ -122,6 +122,9 @@ void NordSynthEngine::renderBlock (float* left, float* right, int count) noexcep
     }
 
     Prepared pre;
+    // The built-in wavetables are built by `prepare` (or another engine's); building them here would take the
+    // audio thread for seconds, so an engine that was never prepared plays the wave bank silent instead.
+    pre.wavetables = NordWavetableBank::isBuilt() ? &NordWavetableBank::instance() : nullptr;
     pre.bend = params.pitchBendOn ? (float) std::clamp (params.pitchBendRange, 1, 12) * pitchWheel : 0.0f;
     pre.firmwareWave = firmwareWaveFor (params);
     pre.tableIndex = nordWaveTableIndex (params.oscCategory, params.oscWave);
@@ -454,6 +457,26 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             }
             vibratoPitch = rowOf (rowVibrato)[s] * (float) pre.vibratoDepth / 128.0f * ramp;
         }
+        else if (isSample && params.sharedModulation)
+        {
+            if (params.vibratoMode > 0)
+            {
+                // The sample vibrato: a shaped triangle whose depth ramps in after the delay and follows D smoothly.
+                v.sampleVibratoPhase += v.randomFactor * pre.vibratoRate * invRate;
+                v.sampleVibratoPhase -= std::floor (v.sampleVibratoPhase);
+                v.sampleVibratoRamp = std::min (0.5f, v.sampleVibratoRamp + (float) pre.sampleRampSpeed);
+                const float rampFactor = std::max (v.sampleVibratoRamp, -0.5f) + 0.5f;
+                smoothToward (v.sampleVibratoDepth, 2.0f * (float) pre.vibratoDepth / 127.0f, pre.sampleDepthSmoothing);
+                const float e = rampFactor * v.sampleVibratoDepth;
+                const float phase4 = (float) (4.0 * v.sampleVibratoPhase);
+                const float t = std::abs (phase4 - (phase4 >= 2.0f ? 4.0f : 0.0f)) - 1.0f;
+                const float shaped = t * (1.5639f - 0.6431f * t * t);
+                constexpr float toneBend = 0.02949744f;   // the bend of a sample without a tone preset
+                const float depth = toneBend + (0.0594631f - 2.0f * toneBend) * std::max (e - 1.0f, 0.0f);
+                const float sum = 1.0f + depth * shaped * e;
+                vibratoPitch = sum > 0.0f ? 12.0f * std::log2 (sum) : 0.0f;
+            }
+        }
         else if (params.vibratoMode > 0)
         {
             v.timeSinceOn += invRate;
@@ -536,9 +559,9 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
                     {
                         renderWaveSample (v, *pre.firmwareWave, delta, control, false, pairL, pairR);
                     }
-                    else
+                    else if (pre.wavetables != nullptr)
                     {
-                        pairL = pairR = NordWavetableBank::instance().readSample (pre.tableIndex, v.phase, delta);
+                        pairL = pairR = pre.wavetables->readSample (pre.tableIndex, v.phase, delta);
                         v.phase += delta;
                         v.phase -= std::floor (v.phase);
                     }

@@ -330,6 +330,26 @@ TEST (NordSamplePlayer, SampleVoicesPlayLoopAndEnd)
     EXPECT_EQ (engine->getActiveVoiceCount(), 1u);
     render (*engine, 480);
     EXPECT_EQ (engine->getActiveVoiceCount(), 0u);
+
+    // With shared modulation the sample vibrato bends the voice by about half a semitone each way at mid depth.
+    ls.loopGain = 1.0f;
+    p.sharedModulation = true;
+    p.vibratoMode = 1;
+    p.vibratoAmount = 25;
+    engine->setParams (p);
+    engine->setSampleBank (looped);
+    engine->noteOn (57, 1.0f, 1.0f);
+    render (*engine, 9600);
+    double lowest = 1.0e9, highest = 0.0;
+    for (int block = 0; block < 400; ++block)
+    {
+        render (*engine, 64);
+        const auto ratio = engine->getVoice (0).samplePlay.ratio;
+        lowest = std::min (lowest, ratio);
+        highest = std::max (highest, ratio);
+    }
+    EXPECT_GT (highest / lowest, std::exp2 (0.8 / 12.0));
+    EXPECT_LT (highest / lowest, std::exp2 (1.2 / 12.0));
 }
 
 } // namespace
