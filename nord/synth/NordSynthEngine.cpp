@@ -2,7 +2,9 @@
 
 #include "nord/synth/NordSynthEngine.h"
 
+#include "nord/synth/NordFilterTables.h"
 #include "nord/synth/NordFirmwareWaves.h"
+#include "nord/synth/NordSynthPrepared.h"
 #include "nord/synth/NordWavetableBank.h"
 #include "nord/synth/maps/NordSynthMaps.h"
 
@@ -146,8 +148,12 @@ void NordSynthEngine::prepare (double sampleRate, int blockSize)
     redNoiseCoefficient = 1.0 - std::pow (0.9995, synthChipRate / rate);
     pinkStep = synthChipRate / rate > 1.42 ? 2u : 1u;
     designAntiAlias();
+    // Every table the render path reads is built here, on the preparing thread.
     NordWavetableBank::instance();
     NordSamplePlayer::kernelRow (0);
+    oscfw::oscConfigRow (0, 0);
+    wavefw::kernelRow (0);
+    filterfw::tables();
     synthGlideTable();
     refreshFilterSettings();
     reset();

@@ -9,9 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
-namespace
+// Each test file of this executable keeps its helpers in a namespace of its own: the files are compiled together.
+namespace belvarion::nord::firmware_wave_tests
 {
 
 using namespace belvarion::test::firmware;
@@ -297,5 +296,4 @@ TEST (NordFirmwareWaves, PublishedSetsStayAliveAndAnswerTheWaveLookups)
     EXPECT_EQ (firstRaw->waves[0].name, "Bell");
 }
 
-} // namespace
-} // namespace belvarion::nord
+} // namespace belvarion::nord::firmware_wave_tests

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
-namespace
+// Each test file of this executable keeps its helpers in a namespace of its own: the files are compiled together.
+namespace belvarion::nord::synth_arp_tests
 {
 
 using namespace belvarion::test::synth;
@@ -246,5 +245,4 @@ TEST (NordSynthArp, AHeldKeyCountsAsSoundingAndStepsNeverAllocate)
     EXPECT_EQ (engine->getActiveArpKeyCount(), 16);   // more than 16 keys overwrite the oldest slots
 }
 
-} // namespace
-} // namespace belvarion::nord
+} // namespace belvarion::nord::synth_arp_tests

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
-namespace
+// Each test file of this executable keeps its helpers in a namespace of its own: the files are compiled together.
+namespace belvarion::nord::synth_engine_tests
 {
 
 using namespace belvarion::test::synth;
@@ -412,5 +411,4 @@ TEST (NordSynthEngine, RenderingAfterPrepareNeverAllocates)
     }
 }
 
-} // namespace
-} // namespace belvarion::nord
+} // namespace belvarion::nord::synth_engine_tests

@@ -10,9 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
-namespace
+// Each test file of this executable keeps its helpers in a namespace of its own: the files are compiled together.
+namespace belvarion::nord::synth_oscillator_tests
 {
 
 using namespace belvarion::test::synth;
@@ -94,7 +93,9 @@ TEST (NordSynthOscillators, EveryOscillatorIsFiniteAndInTuneAt48And96kHz)
                 const double inTune = correlationAtLag (x, from, length, lag);
                 const double off = std::max (correlationAtLag (x, from, length, lag * 1.03),
                                              correlationAtLag (x, from, length, lag / 1.03));
-                EXPECT_GT (inTune, 0.9) << label;
+                // The Super stacks without instrument waves are a chorus of seven detuned voices: less periodic.
+                const bool chorus = o.bank == analogBank && o.category == 6 && o.wave >= 2;
+                EXPECT_GT (inTune, chorus ? 0.6 : 0.9) << label;
                 EXPECT_GT (inTune, off) << label;
             }
         }
@@ -352,5 +353,4 @@ TEST (NordSamplePlayer, SampleVoicesPlayLoopAndEnd)
     EXPECT_LT (highest / lowest, std::exp2 (1.2 / 12.0));
 }
 
-} // namespace
-} // namespace belvarion::nord
+} // namespace belvarion::nord::synth_oscillator_tests
