@@ -62,7 +62,7 @@ namespace
         ~InstanceSynthScope() { setNordInstanceSynthFactory (nullptr); }
     };
 
-    RecordingInstanceSynth& recorded (const NordLayerInstance& instance)
+    RecordingInstanceSynth& recordingSynthOf (const NordLayerInstance& instance)
     {
         return *static_cast<RecordingInstanceSynth*> (instance.getSynthEngine());
     }
@@ -110,7 +110,7 @@ TEST (NordLayerInstance, FactoriesRefuseUnusableBanksAndFloorTheRate)
     ASSERT_NE (oscillators, nullptr);
     EXPECT_EQ (oscillators->getDisplayName(), "Nord Synth");
     EXPECT_TRUE (oscillators->isDirty());
-    EXPECT_EQ (recorded (*oscillators).preparedRate, 44100.0);
+    EXPECT_EQ (recordingSynthOf (*oscillators).preparedRate, 44100.0);
 
     auto sampled = instanceSynthParams();
     sampled.oscBank = NordSynthOscBank::sampleBank;
@@ -140,7 +140,7 @@ TEST (NordLayerInstance, SynthVelocityCurvePassesItsAnchorsAndPianoGetsTheRawVel
     InstanceSynthScope scope;
     auto synth = NordLayerInstance::createSynth (nullptr, instanceSynthParams(), 48000.0, 128, {}, {});
     synth->noteOn (60, 96.0f / 127.0f, -1);
-    EXPECT_FLOAT_EQ (recorded (*synth).lastVelocity, 89.0f / 127.0f);
+    EXPECT_FLOAT_EQ (recordingSynthOf (*synth).lastVelocity, 89.0f / 127.0f);
 
     // The piano applies its own touch curve to the linear velocity.
     auto piano = instancePiano();
@@ -225,12 +225,12 @@ TEST (NordLayerInstance, DirtyRisesOnlyOnRealChanges)
     auto synth = NordLayerInstance::createSynth (nullptr, instanceSynthParams(), 48000.0, 128, {}, {});
     instanceRender (*synth);
     ASSERT_FALSE (synth->isDirty());
-    const auto reconciles = recorded (*synth).paramsSet;
+    const auto reconciles = recordingSynthOf (*synth).paramsSet;
 
     // Wheel moves on a layer without morphs reach the engine's modulation input, never a reconcile.
     synth->setModWheel (100);
     EXPECT_FALSE (synth->isDirty());
-    EXPECT_FLOAT_EQ (recorded (*synth).wheel, 100.0f / 127.0f);
+    EXPECT_FLOAT_EQ (recordingSynthOf (*synth).wheel, 100.0f / 127.0f);
 
     // The host filter: the same values, or differences within tolerance, change nothing.
     auto f = synth->getAtomicFilterSettings();
@@ -240,14 +240,14 @@ TEST (NordLayerInstance, DirtyRisesOnlyOnRealChanges)
     synth->syncHostFilterSettings (f);
     EXPECT_FALSE (synth->isDirty());
     instanceRender (*synth);
-    EXPECT_EQ (recorded (*synth).paramsSet, reconciles);
+    EXPECT_EQ (recordingSynthOf (*synth).paramsSet, reconciles);
 
     f.cutoffHz = 2000.0f;
     synth->syncHostFilterSettings (f);
     EXPECT_TRUE (synth->isDirty());
     instanceRender (*synth);
-    EXPECT_FLOAT_EQ (recorded (*synth).params.filterCutoffHz, 2000.0f);
-    EXPECT_EQ (recorded (*synth).paramsSet, reconciles + 1);
+    EXPECT_FLOAT_EQ (recordingSynthOf (*synth).params.filterCutoffHz, 2000.0f);
+    EXPECT_EQ (recordingSynthOf (*synth).paramsSet, reconciles + 1);
 
     // Out-of-range and non-finite settings are stored sanitised.
     f.cutoffHz = std::nanf ("");
@@ -323,8 +323,8 @@ TEST (NordLayerInstance, SynthMorphsMoveTheLayersOwnValues)
     {
         synth->setModWheel (c.wheel);
         instanceRender (*synth);
-        EXPECT_NEAR (recorded (*synth).params.filterResonance, c.resonance, 1e-5) << c.wheel;
-        EXPECT_NEAR (recorded (*synth).params.filterEnvAmount, c.envAmount, 1e-5) << c.wheel;
+        EXPECT_NEAR (recordingSynthOf (*synth).params.filterResonance, c.resonance, 1e-5) << c.wheel;
+        EXPECT_NEAR (recordingSynthOf (*synth).params.filterEnvAmount, c.envAmount, 1e-5) << c.wheel;
     }
 }
 
@@ -340,11 +340,11 @@ TEST (NordLayerInstance, AToneInstalledLayerLeavesTheFilterToItsHostParameters)
     auto early = NordLayerInstance::createSynth (nullptr, instanceSynthParams(), 48000.0, 128, {}, {});
     EXPECT_TRUE (early->applyStyPreset (preset));
     instanceRender (*early);
-    EXPECT_FALSE (recorded (*early).params.filterOn);
-    EXPECT_EQ (recorded (*early).params.voiceMode, 1);
-    EXPECT_EQ (recorded (*early).params.vibratoMode, 3);
-    EXPECT_TRUE (recorded (*early).params.ampDecayHold);
-    EXPECT_FLOAT_EQ (recorded (*early).params.ampRelease, nordKnobToDecayReleaseSeconds (90));
+    EXPECT_FALSE (recordingSynthOf (*early).params.filterOn);
+    EXPECT_EQ (recordingSynthOf (*early).params.voiceMode, 1);
+    EXPECT_EQ (recordingSynthOf (*early).params.vibratoMode, 3);
+    EXPECT_TRUE (recordingSynthOf (*early).params.ampDecayHold);
+    EXPECT_FLOAT_EQ (recordingSynthOf (*early).params.ampRelease, nordKnobToDecayReleaseSeconds (90));
 
     // Installed: the rendering thread's host filter sync is the filter's only writer, so the preset's filter
     // cannot be overwritten by a sync that raced it; the caller switches the host parameter off instead.
@@ -353,13 +353,13 @@ TEST (NordLayerInstance, AToneInstalledLayerLeavesTheFilterToItsHostParameters)
     installed->markInstalled();
     EXPECT_TRUE (installed->applyStyPreset (preset));
     instanceRender (*installed);
-    EXPECT_TRUE (recorded (*installed).params.filterOn);
+    EXPECT_TRUE (recordingSynthOf (*installed).params.filterOn);
     auto host = installed->getAtomicFilterSettings();
     host.enabled = 0;
     installed->syncHostFilterSettings (host);
     instanceRender (*installed);
-    EXPECT_FALSE (recorded (*installed).params.filterOn);
-    EXPECT_EQ (recorded (*installed).params.voiceMode, 1);
+    EXPECT_FALSE (recordingSynthOf (*installed).params.filterOn);
+    EXPECT_EQ (recordingSynthOf (*installed).params.voiceMode, 1);
 
     auto piano = instancePiano();
     EXPECT_FALSE (piano->applyStyPreset (preset));
@@ -398,19 +398,19 @@ TEST (NordLayerInstance, RenderDeltasPedalsAndPeers)
     synth->setSostenuto (true);
     synth->setSoftPedal (true);
     synth->setPedalState (3);
-    EXPECT_TRUE (recorded (*synth).sustain);
+    EXPECT_TRUE (recordingSynthOf (*synth).sustain);
     synth->pitchWheel (0);
-    EXPECT_FLOAT_EQ (recorded (*synth).bend, -1.0f);
+    EXPECT_FLOAT_EQ (recordingSynthOf (*synth).bend, -1.0f);
 
     // Peers are kept by kind, up to three, never itself.
     auto synth2 = NordLayerInstance::createSynth (nullptr, instanceSynthParams(), 48000.0, 128, {}, {});
     NordLayerInstance* all[] = { piano.get(), synth.get(), synth2.get(), nullptr, synth2.get() };
     synth->setVoicePoolPeers (all, 5);
-    EXPECT_EQ (recorded (*synth).peers, 2);
+    EXPECT_EQ (recordingSynthOf (*synth).peers, 2);
     piano->setVoicePoolPeers (all, 5);
     EXPECT_EQ (piano->getPianoEngine().getPeerCount(), 0);
     synth->setVoicePoolPeers (nullptr, 0);
-    EXPECT_EQ (recorded (*synth).peers, 0);
+    EXPECT_EQ (recordingSynthOf (*synth).peers, 0);
 }
 
 TEST (NordLayerInstance, PooledPianoLayersShareOneBudget)
