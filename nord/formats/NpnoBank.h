@@ -191,6 +191,16 @@ public:
     bool isFinished() const noexcept { return state.finished; }
     uint32_t framesProduced() const noexcept { return state.frameIndex; }
 
+    /** The attenuation byte of the block being read (0 before the first block opens): the block's level below
+        full scale, which level meters read without decoding. */
+    int blockAttenuation() const noexcept { return state.attenuation; }
+
+    /** Whether the stream has jumped back to its loop start at least once. */
+    bool hasLooped() const noexcept { return loopedOnce; }
+
+    /** Blocks opened so far on the current pass (a loop jump returns to the loop start's count). */
+    int blocksPlayed() const noexcept { return state.blockIndex + 1; }
+
 private:
     struct State
     {
@@ -212,6 +222,7 @@ private:
         uint8_t channels = 1;
         uint8_t width = 0;
         uint8_t order = 0;
+        uint8_t attenuation = 0;
         bool finished = true;
         int32_t history[2][4] = {};
     };
@@ -222,6 +233,7 @@ private:
     State snapshot;
     bool looping = false;
     bool snapshotTaken = false;
+    bool loopedOnce = false;
 };
 
 /** Decodes up to `maxFrames` frames of a stroke into two lists (x 2^-12). Both lists stay empty when the stroke

@@ -21,6 +21,7 @@ void LpcBlockStream::reset() noexcept
     snapshot = State();
     looping = false;
     snapshotTaken = false;
+    loopedOnce = false;
 }
 
 bool LpcBlockStream::init (const NpnoBank& bank, const NpnoStrokeDesc& stroke, bool loop) noexcept
@@ -82,6 +83,7 @@ bool LpcBlockStream::openNextBlock() noexcept
 
     s.blockIndex = next;
     s.order = (uint8_t) (header >> 5);
+    s.attenuation = s.data[start];
     s.width = (uint8_t) width;
     s.blockFrames = (int32_t) std::min<uint64_t> (fit - 64, 0x7fffffffull);
     s.blockFramesDone = 0;
@@ -165,7 +167,10 @@ bool LpcBlockStream::nextFrameInt (int32_t out[2]) noexcept
     ++s.frameIndex;
 
     if (looping && snapshotTaken && (uint64_t) s.frameIndex >= (uint64_t) s.loopStart + s.loopLength)
+    {
         s = snapshot;
+        loopedOnce = true;
+    }
 
     return true;
 }

@@ -229,6 +229,47 @@ TEST (PianoStrokeDecoder, LoopingRepeatsTheLoopFromItsStoredState)
     EXPECT_EQ (decodeInts (bank, bank.strokes[0], 1000, 0, false), stroke.frames[0]);
 }
 
+TEST (PianoStrokeDecoder, ReportsEachBlocksAttenuationAndTheLoopJump)
+{
+    std::vector<int32_t> slow (4000);
+
+    for (size_t i = 0; i < slow.size(); ++i)
+        slow[i] = (int32_t) (i % 7);
+
+    auto stroke = signalStroke (slow, 1, 4);
+    stroke.loopStart = 2500;
+    stroke.loopLength = 1000;
+    const auto bytes = pianoFile (oneKeyPiano ({ stroke }));
+    NpnoBank bank;
+    ASSERT_TRUE (bank.loadFromMemory (bytes.data(), bytes.size(), "a.npno"));
+    ASSERT_EQ (bank.strokes[0].blockCount, 3);
+    blockHeader (bank, bank.strokes[0], 0)[-1] = 12;
+    blockHeader (bank, bank.strokes[0], 1)[-1] = 30;
+
+    LpcBlockStream stream;
+    ASSERT_TRUE (stream.init (bank, bank.strokes[0], true));
+    EXPECT_EQ (stream.blockAttenuation(), 0);
+    EXPECT_EQ (stream.blocksPlayed(), 0);
+    int32_t frame[2];
+    stream.nextFrameInt (frame);
+    EXPECT_EQ (stream.blockAttenuation(), 12);
+    EXPECT_EQ (stream.blocksPlayed(), 1);
+
+    for (int i = 1; i <= pianoFramesPerBlock (511, 1, 4); ++i)
+        stream.nextFrameInt (frame);
+
+    EXPECT_EQ (stream.blockAttenuation(), 30);
+    EXPECT_EQ (stream.blocksPlayed(), 2);
+    EXPECT_FALSE (stream.hasLooped());
+
+    for (int i = (int) stream.framesProduced(); i < 3500; ++i)
+        stream.nextFrameInt (frame);
+
+    EXPECT_TRUE (stream.hasLooped());
+    EXPECT_EQ (stream.framesProduced(), 2500u);
+    EXPECT_EQ (stream.blocksPlayed(), 2);
+}
+
 TEST (PianoStrokeDecoder, WholeStrokesAndEmptyCases)
 {
     const auto stroke = signalStroke (testSignal (300, 0.01, 2000.0), 1, 12);
