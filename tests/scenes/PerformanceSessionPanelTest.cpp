@@ -64,7 +64,7 @@ TEST (PerformanceSessionPanel, TapsSetTheTempoOfTheSceneOnAirWithinTheirWindow)
     }
 }
 
-TEST (PerformanceSessionPanel, PadVolumeIsTaggedAsLearnTargetOnlyWithBothPieces)
+TEST (PerformanceSessionPanel, PadVolumeIsTaggedAsLearnTargetOnlyWithAProcessorAndAParameter)
 {
     SessionRig rig (-1);
     PadProcessor pad;
