@@ -19,6 +19,8 @@
 #include "scenes/PerformanceDock.h"
 #include "scenes/SceneStrip.h"
 #include "scenes/SceneTargetAdapters.h"
+#include "scenes/ScenesPage.h"
+#include "scenes/PerformanceSessionPanel.h"
 #include "scenes/StageSafetyDock.h"
 #include "ui/console/fx/ChannelFxDock.h"
 #include "ui/toast/StageToast.h"
@@ -154,6 +156,8 @@ public:
     StageSafetyDock& getStageSafetyDock() noexcept { return *stageSafetyDock; }
     PerformanceDock& getPerformanceDock() noexcept { return *performanceDock; }
     SceneStrip& getSceneStrip() noexcept { return *sceneStrip; }
+    ScenesPage* getScenesPage() noexcept { return scenesPage.get(); }
+    PerformanceSessionPanel* getPerformanceSessionPanel() noexcept { return performanceSessionPanel.get(); }
     juce::TextButton& getSaveButton() noexcept { return saveButton; }
 
     /** Message thread. Frees what can be rebuilt when memory runs short. */
@@ -612,6 +616,7 @@ private:
     void avisarCenaVazia (int scene) override;
     bool performancePanelTapFields (BelvarionMidiMapping::TapTempoFields& fields) override;
     void performancePanelTapped (uint32_t tapMs, int scene, double bpm) override;
+    void refreshPerformanceSessionPanel() override;
 
     // SceneHost (MainComponentScenes.cpp)
     belvarion::scenes::SceneEngine* sceneEngine() override;
@@ -635,6 +640,8 @@ private:
 
     /** Builds the scene panels and docks, wires their hooks and fills them (construction). */
     void setUpLiveScenes();
+    /** Hands the scenes, setlist, scene on air, pad, sustain and transpose to the performance panel. */
+    void pushPerformanceSessionState (PerformanceSessionPanel& session);
     void restaurarCenas();
 
     //==============================================================================
@@ -793,6 +800,8 @@ private:
     std::unique_ptr<StageSafetyDock> stageSafetyDock;
     std::unique_ptr<PerformanceDock> performanceDock;
     std::unique_ptr<SceneStrip> sceneStrip;
+    std::unique_ptr<ScenesPage> scenesPage;
+    std::unique_ptr<PerformanceSessionPanel> performanceSessionPanel;
     /** The save control shows failure until a later save-all succeeds. */
     bool falhaNaGravacao = false;
     int geracaoDoSalvar = 0;

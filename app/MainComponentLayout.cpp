@@ -22,6 +22,10 @@ void MainComponent::resized()
     layout = std::move (next);
     getProperties().set ("solmeaDesktopShell", layout.desktopShell);
 
+    // The scenes page sizes everything from the window's scale, taken before the layout gives it its bounds.
+    if (scenesPage != nullptr)
+        scenesPage->getProperties().set ("solmeaU", layout.layoutScale);
+
     applyLayout (layout);
     applyDesktopRail (layout);
     applyDisplayRowWidgets (layout);
@@ -109,6 +113,8 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::liveScenePanel: return liveScenePanel.get();
         case Control::performanceDock: return performanceDock.get();
         case Control::sceneStrip: return sceneStrip.get();
+        case Control::scenesPage: return scenesPage.get();
+        case Control::performanceSessionPanel: return performanceSessionPanel.get();
         case Control::channelFxDock: return &channelFxDock;
         case Control::channelFxSheet: return channelFxSheet.get();
 
@@ -119,8 +125,6 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::aboutPanel:
         case Control::padPanel:
         case Control::padEditorPanel:
-        case Control::scenesPage:
-        case Control::performanceSessionPanel:
         case Control::midiMappingPanel:
         case Control::midiLearnOverlay:
         case Control::count:

@@ -153,7 +153,31 @@ void MainComponent::showMoreSheet()
 //==============================================================================
 void MainComponent::showScenesPage()
 {
-    // The scenes page comes with the live scenes; until it exists there is nothing to open.
+    if (scenesPage == nullptr || liveScenes == nullptr)
+        return;
+
+    if (midiMapButton.getToggleState() || midiLearnActive)
+        finishMidiLearn (true);
+
+    if (padEditorOpen)
+        closePadEditor();
+
+    if (liveScenePanel != nullptr)
+        liveScenePanel->setVisible (false);
+
+    scenesPageOpen = true;
+    scenesPage->atualizar (liveScenes->cenas.data(), liveScenes->cenaAtiva);
+    programDisplay.setVisible (false);
+    resized();
+    scenesPage->toFront (false);
+
+    // Full-window overlays stay above the page; the library page ends topmost.
+    for (auto* overlay : { audioSettingsPage.get(), static_cast<juce::Component*> (aboutPanel.get()),
+                           static_cast<juce::Component*> (librariesPage.get()) })
+        if (overlay != nullptr && overlay->isVisible())
+            overlay->toFront (false);
+
+    repaint();
 }
 
 void MainComponent::closeScenesPage()
@@ -162,6 +186,10 @@ void MainComponent::closeScenesPage()
         return;
 
     scenesPageOpen = false;
+
+    if (scenesPage != nullptr)
+        scenesPage->setVisible (false);
+
     programDisplay.setVisible (! midiMapButton.getToggleState());
     resized();
     repaint();

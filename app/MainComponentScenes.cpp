@@ -28,6 +28,10 @@ void MainComponent::setUpLiveScenes()
     stageSafetyDock = std::make_unique<StageSafetyDock>();
     performanceDock = std::make_unique<PerformanceDock> (pianoVisualState);
     sceneStrip = std::make_unique<SceneStrip>();
+    scenesPage = std::make_unique<ScenesPage>();
+
+    if (padSynthPointer != nullptr)
+        performanceSessionPanel = std::make_unique<PerformanceSessionPanel> (*padSynthPointer);
 }
 
 void MainComponent::restaurarCenas()
@@ -51,9 +55,29 @@ void MainComponent::restaurarCenas()
     panel.aoApagar = [this] (int index) { apagarCena (index); };
     panel.aoAtualizar = [this] (const BelvarionLive::Cena* cenas, int ativa)
     {
+        if (scenesPage != nullptr)
+            scenesPage->atualizar (cenas, ativa);
+
         if (sceneStrip != nullptr)
             sceneStrip->atualizar (cenas, ativa);
     };
+
+    auto& page = *scenesPage;
+    page.aoCarregar = [this] (int index)
+    {
+        const auto r = aplicarCena (index, 0, false);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        return r;
+    };
+    page.aoGravar = [this] (int index)
+    {
+        const auto r = capturarCena (index);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        return r;
+    };
+    page.aoSalvarDetalhes = [this] (int index, const BelvarionLive::Cena& edited) { atualizarMetadadosDaCena (index, edited); };
+    page.aoApagar = [this] (int index) { apagarCena (index); };
+    page.aoZerarTimbres = [this] { pedirConfirmacaoParaZerarVedizur(); };
 
     sceneStrip->aoEscolherCena = [this] (int index)
     {
@@ -62,8 +86,9 @@ void MainComponent::restaurarCenas()
         return r;
     };
     sceneStrip->aoAbrirPagina = [this] { showScenesPage(); };
-    addChildComponent (*sceneStrip);
     addChildComponent (panel);
+    addChildComponent (page);
+    addChildComponent (*sceneStrip);
 
     auto& dock = *stageSafetyDock;
     dock.onPanic = [this]
@@ -78,6 +103,21 @@ void MainComponent::restaurarCenas()
             layoutSafetyDock();
     };
     addChildComponent (dock);
+
+    if (auto* session = performanceSessionPanel.get())
+    {
+        juce::AudioProcessorParameter* padVolume = nullptr;
+
+        if (pad != nullptr)
+            for (auto* p : pad->getParameters())
+                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == "padVolume")
+                    padVolume = p;
+
+        session->setPadVolumeMidiLearnTarget (pad, padVolume);
+        session->aoSalvarDetalhes = [this] (int index, const BelvarionLive::Cena& scene) { atualizarMetadadosDaCena (index, scene); };
+        addChildComponent (*session);
+        refreshPerformanceSessionPanel();
+    }
 
     performanceDock->onShowEffects = [this] { showChannelEffectsInDock(); };
     performanceDock->onShowStagePanel = [this] { openInstrumentWorkspace(); };
@@ -153,6 +193,17 @@ bool MainComponent::performancePanelTapFields (BelvarionMidiMapping::TapTempoFie
     if (liveScenes == nullptr)
         return false;
 
+    if (auto* session = performanceSessionPanel.get())
+    {
+        // The hidden panel is not refreshed on its own; the tap must see the bank as it is now, or its details
+        // write-back would undo a rename made since.
+        pushPerformanceSessionState (*session);
+        fields.hasPreviousTap = session->temToqueAnterior();
+        fields.previousTapMs = session->ultimoToque();
+        fields.activeScene = session->getAtiva();
+        return true;
+    }
+
     fields.hasPreviousTap = liveScenes->temUltimoToque;
     fields.previousTapMs = liveScenes->ultimoToqueMs;
     fields.activeScene = liveScenes->cenaAtiva;
@@ -161,8 +212,29 @@ bool MainComponent::performancePanelTapFields (BelvarionMidiMapping::TapTempoFie
 
 void MainComponent::performancePanelTapped (uint32_t tapMs, int, double)
 {
-    // The same rule as the scenes' own tap: 200 to 2000 ms after the previous tap sets the active scene's tempo.
-    liveScenes->tocarTempo (tapMs);
+    // 200 to 2000 ms after the previous tap sets the active scene's tempo; the panel's tap when it exists.
+    if (auto* session = performanceSessionPanel.get())
+        session->tocar (tapMs);
+    else
+        liveScenes->tocarTempo (tapMs);
+}
+
+void MainComponent::refreshPerformanceSessionPanel()
+{
+    if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
+        pushPerformanceSessionState (*performanceSessionPanel);
+}
+
+void MainComponent::pushPerformanceSessionState (PerformanceSessionPanel& session)
+{
+    if (liveScenes == nullptr)
+        return;
+
+    auto* engine = getSolmeaLive();
+    const bool sustainOn = engine != nullptr && engine->gsus != nullptr && engine->gsus->get();
+    const int transpose = engine != nullptr && engine->gtransp != nullptr ? engine->gtransp->get() : 0;
+    const bool padOn = pad != nullptr && pad->selectedKey.load() >= 0;
+    session.atualizar (liveScenes->cenas.data(), liveScenes->setlist, liveScenes->cenaAtiva, padOn, sustainOn, transpose);
 }
 
 //==============================================================================
@@ -274,8 +346,15 @@ void MainComponent::pedirConfirmacaoParaZerarVedizur()
         juce::Timer::callAfterDelay (20, [safe = juce::Component::SafePointer<MainComponent> (this)]
         {
             if (auto* self = safe.getComponent())
-                self->liveScenePanel->avisar (self->zerarVedizurDoProjeto() ? "VEDIZUR ZERADOS - CENAS SALVAS PRESERVADAS"
-                                                                            : "NAO FOI POSSIVEL ZERAR COM SEGURANCA");
+            {
+                const bool ok = self->zerarVedizurDoProjeto();
+                const juce::String text (ok ? "VEDIZUR ZERADOS - CENAS SALVAS PRESERVADAS" : "NAO FOI POSSIVEL ZERAR COM SEGURANCA");
+                self->liveScenePanel->avisar (text);
+
+                // The scenes page hides the scene buttons: the page, when open, tells the outcome as well.
+                if (self->scenesPageOpen && self->scenesPage != nullptr)
+                    self->scenesPage->mostrarAviso (text, ! ok);
+            }
         });
     });
 }

@@ -1,11 +1,13 @@
 // The live scenes in the main component on the fake device: scenes recorded and recalled through the scene
 // buttons' hooks and the number keys, the saved active scene re-applied after a restart, the save control's texts
 // and log line, the stage-safety dock's release, and, on a private X server, the scene buttons and the dock shown
-// as their buttons show them.
+// as their buttons show them; the scenes page opened by its button and by the strip, editing a scene and running
+// the reset of all timbres from its header.
 
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/look/RoroVazuRozUder.h"
@@ -158,6 +160,107 @@ TEST (MainComponentScenes, OnScreenTheLiveButtonShowsTheSceneButtonsAndTheDockSt
             if (auto out = file.createOutputStream())
                 png.writeImageToStream (image, *out);
         }
+
+        mc.setVisible (false);
+        mc.removeFromDesktop();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (MainComponentScenes, OnScreenTheScenesPageOpensOverTheWindowEditsAndResetsTheTimbres)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    {
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        mc.setSize (1280, 800);
+        mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mc.setVisible (true);
+        pumpMessages (200);
+        ASSERT_TRUE (sceneEngineReady (rig));
+
+        auto* page = mc.getScenesPage();
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->getParentComponent(), &mc);
+        EXPECT_FALSE (page->isVisible()) << "built hidden";
+        EXPECT_EQ (page->getSelecionada(), 0) << "the first refresh picked scene 1";
+
+        // Scene 2 recorded through the page's own hook; the panel, the strip and the page all hear of it.
+        mc.getLiveScenes().cenas[1].transition = 0.0;
+        ASSERT_EQ (page->aoGravar (1), Resultado::Ok);
+        EXPECT_EQ (page->getAtiva(), 1);
+        EXPECT_TRUE (page->cena (1).filled);
+        EXPECT_EQ (mc.getSceneStrip().getAtiva(), 1);
+
+        // The strip's icon opens the page over the area from the display row down.
+        mc.getSceneStrip().aoAbrirPagina();
+        pumpMessages (100);
+        ASSERT_TRUE (mc.isScenesPageOpen());
+        ASSERT_TRUE (page->isVisible());
+        const auto placed = mc.getLayout()[belvarion::mainlayout::Control::scenesPage].bounds.value_or (juce::Rectangle<int>());
+        EXPECT_EQ (page->getBounds(), placed);
+        EXPECT_GT (page->getWidth(), 900);
+        EXPECT_FALSE (mc.getLiveScenePanel().isVisible());
+        EXPECT_DOUBLE_EQ ((double) page->getProperties()["solmeaU"], (double) mc.getLayout().layoutScale);
+        EXPECT_GT (mc.getIndexOfChildComponent (page), mc.getIndexOfChildComponent (&mc.getLiveScenePanel()));
+        EXPECT_FALSE (page->hasKeyboardFocus (true)) << "the window's shortcuts stay with the window";
+
+        // Clicking row 2 selects it and reloads it; typing a song stores it in the bank.
+        const auto l = page->calcularLayout (SolmeaLiveSkin::metricsOf (*page));
+        const auto rowCentre = l.linhas[1].getCentre();
+        page->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), rowCentre.toFloat(), {}, 1.0f, 0.0f,
+                                           0.0f, 0.0f, 0.0f, page, page, juce::Time::getCurrentTime(), rowCentre.toFloat(),
+                                           juce::Time::getCurrentTime(), 1, false));
+        EXPECT_EQ (page->getSelecionada(), 1);
+        ASSERT_TRUE (pumpUntil ([&] { return page->getAviso() == "Cena carregada"; }, 5000));
+        ASSERT_TRUE (page->getEditorMusica().isVisible());
+        page->getEditorMusica().setText ("Santo", false);
+        page->commitDetalhes();
+        EXPECT_EQ (mc.getLiveScenes().cenas[1].song, "Santo");
+        EXPECT_EQ (page->textoDoNoAr(), "NO AR  02  Santo");
+        pumpMessages (100);
+
+        // The picture: the page covers the window below the header, its on-air row carries the accent badge.
+        const auto image = keepWindowSnapshot (mc, "scenes-page-1280x800");
+        const auto at = [&] (juce::Point<int> local) { return image.getPixelAt (page->getX() + local.x, page->getY() + local.y).withAlpha (1.0f); };
+        const auto row = l.linhas[1];
+        const auto badge = juce::Point<int> (row.getX() + juce::roundToInt (22.0f * page->getProperties()["solmeaU"].operator float()) + 2,
+                                             row.getCentreY());
+        EXPECT_EQ (at (badge), juce::Colour (0xffd92b40)) << "the scene on air's number badge";
+        EXPECT_EQ (at ({ l.detalhe.getX() + 4, l.detalhe.getCentreY() }), juce::Colour (0xff14141a)) << "the detail panel";
+        EXPECT_EQ (at ({ 2, page->getHeight() - 2 }), juce::Colour (0xff0a0a0d)) << "the page background";
+        EXPECT_NE (image.getPixelAt (page->getX() + l.linhas[0].getCentreX(), page->getY() + l.linhas[0].getCentreY()).withAlpha (1.0f),
+                   juce::Colour (0xff0a0a0d)) << "the empty row 1 is drawn";
+
+        // "Zerar timbres" in the page's header asks first; "Zerar" empties the channels and keeps the scenes.
+        auto* reset = dynamic_cast<juce::Button*> (page->findChildWithID ("scenesResetTimbres"));
+        ASSERT_NE (reset, nullptr);
+        ASSERT_TRUE (reset->isShowing());
+        reset->triggerClick();
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); return alert != nullptr; }, 3000));
+        EXPECT_EQ (alert->getName(), "Zerar todos os timbres");
+        alert->triggerButtonClick ("Zerar");
+        ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("LIVE: todos os timbres e canais foram zerados") == 1; }, 5000))
+            << rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (page->getAviso(), "VEDIZUR ZERADOS - CENAS SALVAS PRESERVADAS");
+        EXPECT_EQ (mc.getLiveScenes().cenaAtiva, -1);
+        EXPECT_TRUE (mc.getLiveScenes().cenas[1].filled) << "saved scenes stay";
+        EXPECT_EQ (page->getAtiva(), -1);
+
+        // Closing hides it; the header's "Cenas" button opens it again.
+        mc.closeScenesPage();
+        pumpMessages (50);
+        EXPECT_FALSE (page->isVisible());
+        auto* scenesButton = dynamic_cast<juce::Button*> (mc.componentFor (belvarion::mainlayout::Control::scenesButton));
+        ASSERT_NE (scenesButton, nullptr);
+        scenesButton->triggerClick();
+        pumpMessages (100);
+        EXPECT_TRUE (page->isVisible());
+        EXPECT_TRUE (mc.isScenesPageOpen());
 
         mc.setVisible (false);
         mc.removeFromDesktop();
