@@ -153,6 +153,8 @@ TEST (SolmeaOrganEditorPages, ThePresetsPageLoadsGospelFireAndHighlightsItAfterT
     auto& editor = overlay.getEditor();
     overlay.setSize (1366, 768);
     editor.showPage (OnEnginePage::presets);
+    // Refreshes come only from this test, so the highlight can be checked before and after one.
+    editor.stopModelRefresh();
 
     auto& page = organEditorPage<PresetsEditingPage> (editor, OnEnginePage::presets);
     ASSERT_EQ (page.getNumCards(), 6);
