@@ -1,6 +1,11 @@
 #include "organ/editor/SolmeaOrganEditor.h"
 
 #include "organ/editor/SolmeaOrganControls.h"
+#include "organ/editor/SolmeaOrganCharacterPage.h"
+#include "organ/editor/SolmeaOrganDrawbarsPage.h"
+#include "organ/editor/SolmeaOrganPresetsPage.h"
+#include "organ/editor/SolmeaOrganRotaryPage.h"
+#include "organ/editor/SolmeaOrganWorshipPage.h"
 #include "organ/editor/SolmeaOrganLiveCards.h"
 
 #include <cmath>
@@ -323,23 +328,6 @@ public:
 };
 
 //==============================================================================================================
-/** An editing page: titled panel over the page area. */
-class EditingPage : public juce::Component
-{
-public:
-    explicit EditingPage (Layout::Page p) : panel (Layout::pageName (p), {}, true)
-    {
-        setTitle (Layout::pageName (p) + " page");
-        addAndMakeVisible (panel);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (EditorTokens::canvas); }
-    void resized() override { panel.setBounds (getLocalBounds().reduced (12)); }
-
-    SolmeaOrganPanel panel;
-};
-
-//==============================================================================================================
 class SolmeaOrganEditor::Impl : public juce::Component
 {
 public:
@@ -374,8 +362,13 @@ public:
         viewport.setTitle ("Scrollable advanced organ page");
         addChildComponent (viewport);
 
-        for (int i = 1; i < 6; ++i)
-            editingPages[(size_t) i] = std::make_unique<EditingPage> (static_cast<Layout::Page> (i));
+        editingPages[1] = std::make_unique<DrawbarsEditingPage> (s);
+        editingPages[2] = std::make_unique<CharacterEditingPage> (s);
+        editingPages[3] = std::make_unique<RotaryEditingPage> (s);
+        editingPages[4] = std::make_unique<WorshipEditingPage> (s);
+        auto presets = std::make_unique<PresetsEditingPage> (s);
+        presetsPage = presets.get();
+        editingPages[5] = std::move (presets);
 
         statusLabel.setJustificationType (juce::Justification::centredLeft);
         statusLabel.setFont (EditorTokens::stageLabelFont (9.5f));
@@ -438,7 +431,15 @@ public:
 
         auto& page = *editingPages[(size_t) static_cast<int> (active)];
         const int w = juce::jmax (1, viewport.getMaximumVisibleWidth());
+        const auto before = page.getBounds();
         page.setBounds (0, 0, w, Layout::preferredEditingPageHeight (active, w, viewport.getHeight()));
+
+        // The page's header follows the visible height, which can change while the page keeps its size.
+        if (page.getBounds() == before)
+        {
+            page.resized();
+            page.repaint();
+        }
     }
 
     void resized() override
@@ -567,6 +568,12 @@ public:
         for (auto& card : livePage.cards)
             card->showSnapshot (model);
 
+        for (auto& page : editingPages)
+            if (page != nullptr)
+                page->showSnapshot (model);
+
+        presetsPage->refresh (model, sink.getPresetSummaries());
+
         juce::String status;
 
         if (model.seamlessSwitching)
@@ -593,7 +600,8 @@ public:
     std::array<juce::TextButton, 6> pageButtons;
     LivePageComponent livePage;
     juce::Viewport viewport;
-    std::array<std::unique_ptr<EditingPage>, 6> editingPages;
+    std::array<std::unique_ptr<EditingPageBase>, 6> editingPages;
+    PresetsEditingPage* presetsPage = nullptr;
     juce::Label statusLabel;
 };
 

@@ -19,6 +19,7 @@ class MasterProcessor;
 class LevelMeter;
 class LimiterReductionMeter;
 class InsertPluginWindow;
+class VedizurSolmeaOrganOverlay;
 
 /** The layers shown by the console while a Nord program may hide its member layers: up to 14 layer indices in
     ascending order. */
@@ -279,6 +280,18 @@ public:
     BelvarionTimbreCatalog::Catalog timbreCatalog;
     /** The MIDI inputs as the strips list them: the system's list unless a test puts its own. */
     std::function<juce::Array<juce::MidiDeviceInfo>()> midiInputDevices = [] { return juce::MidiInput::getAvailableDevices(); };
+
+    //==============================================================================
+    // The organ editor over one organ layer (VedizurEditorOrganEditor.cpp).
+    /** Opens it for a layer that plays the built-in organ; the same layer's editor only comes to the front. */
+    void openSolmeaOrganEditor (int layer);
+    /** The refresh closes the editor once its layer no longer plays the organ. */
+    void closeSolmeaOrganEditorIfLayerLeft();
+    VedizurSolmeaOrganOverlay* getSolmeaOrganOverlay() const;
+    /** The open editor (`organEditor` views it like the other overlays); deleted on a later message-loop turn. */
+    std::unique_ptr<juce::Component> organEditorOwner;
+    /** Its layer, −1 when closed. */
+    int organEditorLayer = -1;
 
 private:
     void buildHeader();

@@ -219,13 +219,18 @@ void VedizurEditor::openPickerFor (int layer)
 void VedizurEditor::closePicker() { picker = nullptr; }
 void VedizurEditor::closeZoneEditor() { zoneEditor = nullptr; }
 void VedizurEditor::closeNordStageEditor() { nordStageEditor = nullptr; }
-void VedizurEditor::closeSolmeaOrganEditor() { organEditor = nullptr; }
 void VedizurEditor::openZoneEditor (int) {}
 
 void VedizurEditor::openLayerPlugin (int layer)
 {
     if (! juce::isPositiveAndBelow (layer, 14))
         return;
+
+    if (engine.solmeaOrgan[(size_t) layer].load())
+    {
+        openSolmeaOrganEditor (layer);
+        return;
+    }
 
     auto* instance = engine.layers[(size_t) layer].instrument.get();
     auto& slot = instrumentWindows[(size_t) layer];

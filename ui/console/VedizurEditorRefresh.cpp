@@ -5,6 +5,8 @@
 #include "audio/fx/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "ui/look/BelvarionArtwork.h"
+#include "ui/look/LevelMeter.h"
+#include "ui/plugins/PluginWindows.h"
 
 namespace
 {
@@ -99,6 +101,9 @@ bool VedizurEditor::layerHasOwnEditor (int layer) const
 void VedizurEditor::refreshFromProcessor()
 {
     refreshing = true;
+
+    // 1. An organ editor whose layer no longer plays the organ.
+    closeSolmeaOrganEditorIfLayerLeft();
 
     // 2. Catalogue.
     if (engine.entries.size() != populatedEntryCount)

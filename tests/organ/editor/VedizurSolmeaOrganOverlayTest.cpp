@@ -1,3 +1,4 @@
+#include "organ/editor/SolmeaOrganControls.h"
 #include "organ/editor/VedizurSolmeaOrganOverlay.h"
 #include "tests/engine/OrganLayerFixtures.h"
 
