@@ -5,6 +5,7 @@
 #include "audio/fx/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "ui/look/BelvarionArtwork.h"
+#include "ui/look/LevelMeter.h"
 
 namespace
 {
