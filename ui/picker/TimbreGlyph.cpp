@@ -266,8 +266,16 @@ void TimbreGlyph::paint (juce::Graphics& g)
     if (kind == nothing)
         return;
 
-    g.setOpacity (active ? 1.0f : 0.45f);
+    // A silent layer's drawn badge is dimmed to 45 %; photographs keep their full opacity.
+    const bool photograph = BelvarionArtwork::nordPianoForName (name).isValid() || BelvarionArtwork::isElectricPiano (name);
+    const bool dimmed = ! active && ! photograph;
     const auto b = getLocalBounds().toFloat();
+
+    if (dimmed)
+        g.beginTransparencyLayer (0.45f);
+
     paintArtworkForName (g, b, kind, name, b.reduced (1.0f));
-    g.setOpacity (1.0f);
+
+    if (dimmed)
+        g.endTransparencyLayer();
 }

@@ -101,3 +101,23 @@ TEST (TimbreGlyph, EmptyKindDrawsNothingAndPluginsGetBrandArt)
         EXPECT_EQ (art.getPixelAt (4, 36).getARGB(), c.fill) << c.kind;
     }
 }
+
+TEST (TimbreGlyph, ASilentLayersBadgeIsDimmed)
+{
+    struct Case { bool active; int alpha; };
+
+    for (auto c : { Case { true, 255 }, Case { false, 115 } })
+    {
+        TimbreGlyph glyph;
+        glyph.setBounds (0, 0, 24, 24);
+        glyph.kind = TimbreGlyph::strings;
+        glyph.name = "Strings";
+        glyph.active = c.active;
+        juce::Image image (juce::Image::ARGB, 24, 24, true);
+        {
+            juce::Graphics g (image);
+            glyph.paintEntireComponent (g, false);
+        }
+        EXPECT_NEAR (image.getPixelAt (4, 12).getAlpha(), c.alpha, 2) << c.active;
+    }
+}
