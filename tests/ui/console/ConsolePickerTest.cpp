@@ -319,3 +319,38 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     ui.applySoundFontPresetChoice (1, 0);
     EXPECT_EQ (rig.engine().sfPreset[1].load(), 1);
 }
+
+TEST (ConsolePicker, TheOpenActionReachesThePadEditorOnlyForAPadWithoutAnOwnEngine)
+{
+    ConsoleRig rig;
+    juce::Array<int> padRequests;
+    rig.engine().hostHooks.setOpenPadEditor ([&padRequests] (int layer, const juce::String&) { padRequests.add (layer); });
+
+    struct Case { const char* what; int layer; bool organ; bool expectPad; };
+    const Case cases[] {
+        { "a pad timbre opens the pad editor", 2, false, true },
+        { "the organ engine on a pad-coloured layer does not", 4, true, false },
+        { "an empty layer opens nothing", 6, false, false },
+        { "a layer outside the console opens nothing", 14, false, false },
+    };
+
+    for (auto& c : cases)
+    {
+        if (c.layer < 14 && c.layer != 6)
+        {
+            rig.giveTimbre (c.layer, "Warm Pad");
+
+            if (c.organ)
+                rig.giveOrgan (c.layer, 3);
+
+            rig.engine().category[(size_t) c.layer] = "PADS";
+        }
+
+        padRequests.clearQuick();
+        rig.ui().openLayerPlugin (c.layer);
+        EXPECT_EQ (padRequests.contains (c.layer), c.expectPad) << c.what;
+
+        if (c.layer < 14)
+            EXPECT_EQ (rig.ui().instrumentWindows[(size_t) c.layer], nullptr) << c.what;
+    }
+}
