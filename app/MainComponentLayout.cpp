@@ -3,6 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "ui/picker/TimbrePicker.h"
 
 using namespace belvarion::mainlayout;
 
@@ -295,6 +296,22 @@ void MainComponent::layoutSafetyDock()
     context.contentArea = layout.contentArea;
     context.headerHeight = layout.headerHeight;
     context.pageCover = librariesPage != nullptr && librariesPage->isVisible();
+
+    // A showing instrument picker gives the dock the free part of its header. The picker sits over the console or
+    // over the child of this component that holds it, so two levels are searched.
+    for (auto* child : getChildren())
+    {
+        auto* found = dynamic_cast<TimbrePicker*> (child);
+
+        for (int i = 0; found == nullptr && i < child->getNumChildComponents(); ++i)
+            found = dynamic_cast<TimbrePicker*> (child->getChildComponent (i));
+
+        if (found != nullptr && found->isShowing())
+        {
+            context.pickerSlot = getLocalArea (found, found->getSafetySlot());
+            break;
+        }
+    }
 
     // A tooltip is transient and never moves the dock; the dock never hides behind itself.
     safetyDockPlacement = placeSafetyDock (context, componentProbe (*this, { &tooltipWindow, stageSafetyDock.get() }));

@@ -10,6 +10,7 @@
 #include "ui/about/AboutPanel.h"
 #include "ui/more/MoreSheet.h"
 #include "ui/audio/AudioSettingsHolder.h"
+#include "ui/console/VedizurEditor.h"
 
 using belvarion::utf8;
 
@@ -260,17 +261,33 @@ void MainComponent::showDesktopWorkspace()
     repaint();
 }
 
-void MainComponent::openSidebarTimbreCategory (int)
+void MainComponent::openSidebarTimbreCategory (int category)
 {
     auto* engine = chain.getSolmeaLive();
 
     if (engine == nullptr)
         return;
 
-    // No channel selected reads as the first; the picker itself opens with the console.
+    // No channel selected reads as the first.
     const int channel = juce::jlimit (0, 13, engine->selectedLayer.load());
     engine->selectedLayer.exchange (channel);
     showDesktopWorkspace();
+
+    // The picker opens once the console is docked, on the asked family.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this), category, channel]
+    {
+        if (safe == nullptr)
+            return;
+
+        if (auto* console = dynamic_cast<VedizurEditor*> (safe->getDockedEditor()))
+        {
+            if (console->timbrePicker == nullptr || console->pickerLayer != channel)
+                console->openPickerFor (channel);
+
+            if (console->timbrePicker != nullptr)
+                console->timbrePicker->selectCategory (category);
+        }
+    });
 }
 
 void MainComponent::openInstrumentWorkspace()

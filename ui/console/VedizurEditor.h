@@ -4,6 +4,7 @@
 #include "ui/console/ConsoleTexts.h"
 #include "ui/console/ParameterEditHistory.h"
 #include "ui/console/PickerWidgets.h"
+#include "ui/picker/TimbrePicker.h"
 #include "services/TimbreCatalog.h"
 #include "ui/look/TransposeKnobLookAndFeel.h"
 
@@ -261,6 +262,55 @@ public:
     juce::Colour categoryColourFor (int layer) const;
     /** Applies the instrument box's choice of a strip. */
     void applyInstrumentChoice (int layer);
+
+    // Catalogue, choice and picker (VedizurEditorCatalogue.cpp, VedizurEditorPicker.cpp).
+    static juce::String categoryFor (const juce::String& name);
+    static juce::String categoryDisplayTitle (const juce::String& key);
+    /** The combo id of what a layer holds now (a timbre, an organ, a SoundFont, a hosted instrument), 1 for an
+        empty layer, 0 when the catalogue has no entry for it. */
+    int comboIdForLayerContent (int layer) const;
+    void saveTimbrePickerPreferences();
+    void rememberRecentTimbre (const juce::String& key);
+    void setTimbreFavorite (const juce::String& key, bool isFavorite);
+    void stopPickerPreview();
+    /** The picker entry points whose content comes with the Nord rows and the downloadable entries. */
+    void importNordIntoLayer (int layer);
+    void refreshDownloadablePickerItems();
+    void appendDownloadablePacksToPicker();
+    void applyPickerDownloadState();
+    void startPickerDownload (const juce::String& downloadId);
+
+    // Removing (VedizurEditorRemoval.cpp).
+    void finishRemoveConfirmation (int layer, bool confirmed);
+    juce::String layerInstrumentNameForRemoval (int layer) const;
+    bool layerHoldsSomethingToRemove (int layer) const;
+    /** Shows the remove question and calls back with true for "Remover"; replaceable (tests answer it). */
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void (bool)>)> askRemoveQuestion;
+    int pendingRemoveLayer = -1;
+    juce::String pendingRemoveName;
+
+    // SoundFonts (VedizurEditorSoundFonts.cpp).
+    void importSoundFontIntoLayer (int layer);
+    /** The resolved file of an import (an empty or missing file: the dialog was cancelled). */
+    void importResolvedSoundFont (int layer, const juce::File& chosen, const juce::File& soundFontsFolder);
+    void showSoundFontPresetMenu (int layer);
+    /** The preset menu's result (0 dismissed, r ≥ 1 preset r − 1). */
+    void applySoundFontPresetChoice (int layer, int result);
+    std::unique_ptr<juce::FileChooser> soundFontChooser;
+
+    /** The open picker (`picker` is the same object as a plain component), its layer and when it opened. */
+    std::unique_ptr<TimbrePicker> timbrePicker;
+    int pickerLayer = -1;
+    uint32_t pickerOpenedAtMs = 0;
+    /** The catalogue (the picker's entries in display order) and the SoundFont files behind ids 450000 + i. */
+    juce::Array<TimbrePicker::Item> pickerItems;
+    juce::Array<juce::File> soundFontFiles;
+    /** One Nord file or bundle entry behind id 460000 + i. */
+    struct NordPickerEntry { juce::File file; juce::String pathInBundle; };
+    juce::Array<NordPickerEntry> nordPickerEntries;
+    /** Favourite and recent picker keys and the file they live in. */
+    juce::StringArray favoriteVedizur, recentVedizur;
+    juce::File pickerPreferencesFile;
 
     /** The picker's overlays; null while closed. */
     juce::Component* picker = nullptr;

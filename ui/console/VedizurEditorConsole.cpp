@@ -290,7 +290,7 @@ void VedizurEditor::buildStrip (int n)
     addChildComponent (s.addButton);
 
     s.instrumentBox.setTextWhenNothingSelected ("Adicionar");
-    s.instrumentBox.onPopup = [this, n] { openPickerFor (n); };
+    s.instrumentBox.onPopupRequest = [this, n] { openPickerFor (n); };
 
     s.midiInputBox.setTextWhenNothingSelected ("MIDI: Todos");
     s.midiInputBox.setTooltip ("Qual teclado controla este canal. Ex.: teclado 1 no piano, teclado 2 no pad.");

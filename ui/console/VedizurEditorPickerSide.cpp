@@ -1,6 +1,5 @@
-// The picker's side of the console as far as the console needs it today: the plug-in lists of the strips and of
-// the master and channel effects, the combo contents, and the entry points the strips call. Choosing timbres,
-// the picker itself and its sub-editors come with the picker.
+// The plug-in lists of the strips and of the master and channel effects, the timbre catalogue fetch, and the
+// layer sub-editors a strip's open action reaches.
 
 #include "ui/console/VedizurEditor.h"
 
@@ -27,8 +26,6 @@ namespace
         return instance != nullptr ? instance->getPluginDescription().createIdentifierString() : juce::String();
     }
 }
-
-void VedizurEditor::loadTimbrePickerPreferences() {}
 
 void VedizurEditor::rebuildPluginCaches()
 {
@@ -140,30 +137,6 @@ void VedizurEditor::refreshPluginCatalogPreservingSelection()
     repaint();
 }
 
-void VedizurEditor::populateCombos()
-{
-    populatedEntryCount = engine.entries.size();
-
-    for (int i = 0; i < 14; ++i)
-    {
-        auto& box = strips[(size_t) i].instrumentBox;
-        const int selected = box.getSelectedId();
-        box.clear (juce::dontSendNotification);
-        box.addItem ("Adicionar", 1);
-
-        for (int k = 0; k < engine.entries.size(); ++k)
-            box.addItem (VedizurProcessor::prettyLabel (engine.entries.getReference (k).name), k + 2);
-
-        for (int f = 0; f < 4; ++f)
-            box.addItem (VedizurProcessor::solmeaOrganName (f), 400000 + f);
-
-        for (int k = 0; k < instrumentPlugins.size(); ++k)
-            box.addItem (BelvarionPluginLoading::displayName (instrumentPlugins.getReference (k), instrumentPlugins), 500000 + k);
-
-        box.setSelectedId (selected, juce::dontSendNotification);
-    }
-}
-
 void VedizurEditor::ensureTimbreCatalogLoaded()
 {
     // The cached catalogue now; the remote fetch is started by the picker when it needs fresh entries.
@@ -199,24 +172,6 @@ void VedizurEditor::startCatalogueFetch (std::function<BelvarionTimbreCatalog::C
     }).detach();
 }
 
-void VedizurEditor::openPickerFor (int layer)
-{
-    if (! juce::isPositiveAndBelow (layer, 14))
-        return;
-
-    pickerRequestedFor = layer;
-
-    // Until the picker comes, the strip's own list stands in for it (only on screen: a list needs a window).
-    if (isShowing())
-    {
-        auto& box = strips[(size_t) layer].instrumentBox;
-        auto hook = std::move (box.onPopup);
-        box.showPopup();
-        box.onPopup = std::move (hook);
-    }
-}
-
-void VedizurEditor::closePicker() { picker = nullptr; }
 void VedizurEditor::closeZoneEditor() { zoneEditor = nullptr; }
 void VedizurEditor::closeNordStageEditor() { nordStageEditor = nullptr; }
 void VedizurEditor::openZoneEditor (int) {}
@@ -226,20 +181,30 @@ void VedizurEditor::openLayerPlugin (int layer)
     if (! juce::isPositiveAndBelow (layer, 14))
         return;
 
-    if (engine.solmeaOrgan[(size_t) layer].load())
+    const auto idx = (size_t) layer;
+    auto* instance = engine.layers[idx].instrument.get();
+    auto& slot = instrumentWindows[idx];
+    const bool organ = engine.solmeaOrgan[idx].load();
+
+    // The first kind of editor that fits the layer's content.
+    if (engine.soundFont[idx].load())
     {
-        openSolmeaOrganEditor (layer);
+        showSoundFontPresetMenu (layer);
         return;
     }
 
-    auto* instance = engine.layers[(size_t) layer].instrument.get();
-    auto& slot = instrumentWindows[(size_t) layer];
+    if (engine.nordActive[idx].load() || (engine.nordSession.active && (engine.nordSession.ownedLayerMask & (1u << layer)) != 0))
+        return; // the Nord Stage editor opens with the Nord panel
 
-    if (instance == nullptr)
+    if (engine.isLayerPadOrAmbience (layer) && instance == nullptr && ! organ)
     {
-        if (engine.isLayerPadOrAmbience (layer))
-            engine.requestOpenPadEditor (layer);
+        engine.requestOpenPadEditor (layer);
+        return;
+    }
 
+    if (organ)
+    {
+        openSolmeaOrganEditor (layer);
         return;
     }
 
@@ -248,6 +213,9 @@ void VedizurEditor::openLayerPlugin (int layer)
         slot->toFront (true);
         return;
     }
+
+    if (instance == nullptr)
+        return;
 
     slot = std::make_unique<InsertPluginWindow> (*instance,
         [safe = juce::Component::SafePointer<VedizurEditor> (this), weak = std::weak_ptr<std::atomic<bool>> (aliveToken), layer]
@@ -261,85 +229,4 @@ void VedizurEditor::openLayerPlugin (int layer)
             });
         });
     keepPluginWindowOnTop (slot.get());
-}
-
-void VedizurEditor::confirmRemoveLayerInstrument (int layer)
-{
-    if (! juce::isPositiveAndBelow (layer, 14))
-        return;
-
-    juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Limpar canal",
-        "Remover o instrumento do canal " + juce::String (layer + 1) + "?", this,
-        juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<VedizurEditor> (this), layer] (int result)
-        {
-            if (result != 0 && safe != nullptr)
-                safe->removeLayerInstrument (layer);
-        }));
-}
-
-void VedizurEditor::removeLayerInstrument (int layer)
-{
-    if (! juce::isPositiveAndBelow (layer, 14))
-        return;
-
-    instrumentWindows[(size_t) layer].reset();
-    engine.clearInstrumentPlugin (layer);
-    engine.clearLayer (layer);
-    engine.sendChangeMessage();
-}
-
-juce::String VedizurEditor::categoryTitleFor (const juce::String& label) const
-{
-    for (auto& entry : engine.entries)
-        if (entry.name == label || VedizurProcessor::prettyLabel (entry.name) == label)
-            return entry.category;
-
-    return {};
-}
-
-juce::Colour VedizurEditor::categoryColourFor (int layer) const
-{
-    if (! juce::isPositiveAndBelow (layer, 14))
-        return juce::Colour (0xffff5a6eu);
-
-    const int choice = engine.cor[(size_t) layer];
-
-    if (choice >= 0)
-        return VedizurProcessor::channelColour (choice);
-
-    // Automatic: by category, the console's accent for anything unnamed.
-    const auto cat = engine.category[(size_t) layer].toUpperCase();
-
-    if (cat.contains ("PIANO")) return VedizurProcessor::channelColour (0);
-    if (cat.contains ("PAD") || cat.contains ("AMBIEN")) return VedizurProcessor::channelColour (1);
-    if (cat.contains ("ORG")) return VedizurProcessor::channelColour (2);
-    if (cat.contains ("STRING") || cat.contains ("CORDA")) return VedizurProcessor::channelColour (3);
-    if (cat.contains ("SYNTH")) return VedizurProcessor::channelColour (5);
-    return juce::Colour (0xffff5a6eu);
-}
-
-void VedizurEditor::applyInstrumentChoice (int layer)
-{
-    if (! juce::isPositiveAndBelow (layer, 14))
-        return;
-
-    selectStrip (layer);
-    const int id = strips[(size_t) layer].instrumentBox.getSelectedId();
-
-    if (id >= 500000)
-    {
-        const int k = id - 500000;
-
-        if (juce::isPositiveAndBelow (k, instrumentPlugins.size()))
-            engine.loadInstrumentPlugin (layer, instrumentPlugins.getReference (k), true, nullptr, {});
-    }
-    else if (id >= 400000)
-    {
-        engine.loadSolmeaOrganIntoLayer (layer, (solmeaorgan::SolmeaOrganFamily) juce::jlimit (0, 3, id - 400000), nullptr, true);
-        engine.sendChangeMessage();
-    }
-    else if (id >= 2 && juce::isPositiveAndBelow (id - 2, engine.entries.size()))
-    {
-        engine.loadTimbreIntoLayer (layer, engine.entries.getReference (id - 2), true);
-    }
 }

@@ -25,8 +25,8 @@ TEST (ConsoleRefresh, StripPerLayerKind)
     struct Case { int layer; const char* badge; const char* open; const char* source; bool content; int glyphKind; };
     const Case cases[] {
         { 0, "", "Abrir", "", false, 0 },
-        { 1, "", "Abrir", "Nativo \xc2\xb7 Biblioteca", true, 0 },
-        { 2, "", "\xc3\x93rg\xc3\xa3o", "Solmea Organ", true, 2 },
+        { 1, "PIANO", "Abrir", "Nativo \xc2\xb7 Biblioteca", true, 1 },
+        { 2, "\xc3\x93RG\xc3\x83O", "\xc3\x93rg\xc3\xa3o", "Solmea Organ", true, 2 },
         { 3, "GRAND.SF2 (SF2)", "SF2", "Grand.sf2 (SF2)", true, -1 },
         { 4, "PLUGIN", "Abrir", "Kontakt Keys", true, 10 },
     };

@@ -1,0 +1,356 @@
+// The console's picker side on a real layer engine: combo building and keeping each strip on its content across a
+// rebuild, opening and toggling the picker, choosing, previews, favourites and recents that survive a new console,
+// removing with its question, SoundFont import through the resolved-file handler and the preset menu's choice.
+
+#include "engine/realtime/TimbreAudition.h"
+#include "tests/support/SoundFontBuilder.h"
+#include "tests/support/Text.h"
+#include "tests/ui/console/ConsoleTestRig.h"
+#include "ui/picker/PickerPreferences.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::console;
+
+namespace
+{
+    VedizurProcessor::TimbreEntry consolePickerEntry (const char* name, const char* category, const char* library,
+                                                      juce::Array<juce::File> files = {})
+    {
+        VedizurProcessor::TimbreEntry e;
+        e.name = name;
+        e.category = category;
+        e.library = library;
+        e.files = std::move (files);
+        return e;
+    }
+
+    /** The managed data folder (and with it the SoundFonts folder) in a fresh test folder, for one test. */
+    struct ManagedFolder
+    {
+        ManagedFolder() : previous (VedizurTimbreLibrary::libraryPlaces())
+        {
+            auto places = previous;
+            places.managedDataFolder = [f = folder] { return f; };
+            VedizurTimbreLibrary::setLibraryPlaces (places);
+        }
+
+        ~ManagedFolder() { VedizurTimbreLibrary::setLibraryPlaces (previous); }
+
+        juce::File folder = freshFolder ("managed");
+        VedizurTimbreLibrary::LibraryPlaces previous;
+    };
+
+    juce::File writeTwoPresetFont (const juce::File& file)
+    {
+        SoundFontBuilder b;
+        const int sine = b.addSineSample ("Sine", 100, 40, 44100, 60);
+        const int inst = b.addInstrument ("Inst", { SoundFontBuilder::Zone { sine } });
+        b.addPreset ("Soft Sine", 0, 0, inst);
+        b.addPreset ("Bright Sine", 0, 1, inst);
+        EXPECT_TRUE (b.writeTo (file));
+        return file;
+    }
+
+    juce::StringArray comboTexts (juce::ComboBox& box)
+    {
+        juce::StringArray texts;
+        for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+            texts.add ((it.getItem().isSectionHeader ? "# " : "") + it.getItem().text);
+        return texts;
+    }
+}
+
+TEST (ConsolePicker, CombosListSectionsHideOrgansAndNameTheEmptyLibrary)
+{
+    ConsoleRig rig;
+    rig.engine().entries = { consolePickerEntry ("Concert Grand", "PIANOS", ""), consolePickerEntry ("Hammond B3", "", "Lib"),
+                             consolePickerEntry ("Warm Pad", "PADS", "Lib") };
+    rig.ui().populateCombos();
+
+    const auto texts = comboTexts (rig.strip (0).instrumentBox);
+    EXPECT_EQ (texts[0], "(vazio)");
+    EXPECT_TRUE (texts.contains ("# SOLMEA ORGAN ENGINE"));
+    EXPECT_TRUE (texts.contains ("# BIBLIOTECA"));
+    EXPECT_TRUE (texts.contains ("Concert Grand"));
+    EXPECT_FALSE (texts.contains ("Hammond B3")) << "organ samples give way to the organ engine";
+    EXPECT_FALSE (texts.contains ("Canal vazio / remover instrumento"));
+    EXPECT_LT (texts.indexOf ("# BIBLIOTECA"), texts.indexOf ("# LIB")) << "libraries in the engine's order of first use";
+    EXPECT_EQ (rig.ui().populatedEntryCount, 3);
+}
+
+TEST (ConsolePicker, ARebuildKeepsEveryStripOnWhatItsLayerHoldsWithoutLoading)
+{
+    ConsoleRig rig;
+    auto& engine = rig.engine();
+    engine.entries = { consolePickerEntry ("Grand", "PIANOS", "Lib"), consolePickerEntry ("Pad", "PADS", "Lib") };
+    rig.ui().populateCombos();
+    rig.giveTimbre (3, "Pad", "Lib");
+    rig.refresh();
+    ASSERT_EQ (rig.strip (3).instrumentBox.getSelectedId(), 3);
+
+    // An install puts a timbre in front: id 3 now names "Grand"'s neighbour. The strip follows its content.
+    engine.entries.insert (0, consolePickerEntry ("Alpha", "PIANOS", "Lib"));
+    const int generation = engine.loadGeneration[3].load();
+    rig.ui().populateCombos();
+    EXPECT_EQ (rig.strip (3).instrumentBox.getSelectedId(), 4);
+    EXPECT_EQ (rig.strip (3).instrumentBox.getText(), "Pad");
+    EXPECT_EQ (engine.loadGeneration[3].load(), generation) << "a rebuild never loads";
+    EXPECT_EQ (rig.strip (0).instrumentBox.getSelectedId(), 1) << "an empty layer shows (vazio)";
+
+    // The organ keeps its id; a hosted plug-in rescan is covered by the plug-in list tests.
+    rig.giveOrgan (5, 2);
+    rig.ui().populateCombos();
+    EXPECT_EQ (rig.strip (5).instrumentBox.getSelectedId(), 400002);
+}
+
+TEST (ConsolePicker, OpeningTogglesAfter400MillisecondsAndMovesBetweenStrips)
+{
+    ConsoleRig rig;
+    auto& ui = rig.ui();
+
+    ui.openPickerFor (1);
+    ASSERT_NE (ui.timbrePicker, nullptr);
+    EXPECT_EQ (ui.timbrePicker->channelName, "Canal 2");
+    EXPECT_TRUE (ui.timbrePicker->currentName.isEmpty()) << "an empty strip";
+    EXPECT_EQ (ui.timbrePicker->categoryFilter, -1);
+    EXPECT_EQ (ui.timbrePicker->getParentComponent(), &ui);
+    EXPECT_EQ (ui.timbrePicker->getBounds(), juce::Rectangle<int> (0, 0, 1280, 720));
+
+    ui.openPickerFor (1);
+    EXPECT_NE (ui.timbrePicker, nullptr) << "a double trigger of one press is ignored";
+
+    ui.pickerOpenedAtMs -= 401;
+    ui.openPickerFor (1);
+    EXPECT_EQ (ui.timbrePicker, nullptr) << "a second press later closes";
+    EXPECT_EQ (ui.pickerLayer, -1);
+
+    ui.openPickerFor (0);
+    auto* first = ui.timbrePicker.get();
+    ui.openPickerFor (2);
+    ASSERT_NE (ui.timbrePicker, nullptr);
+    EXPECT_NE (ui.timbrePicker.get(), first);
+    EXPECT_EQ (ui.timbrePicker->channelName, "Canal 3");
+    EXPECT_EQ (ui.pickerLayer, 2);
+
+    EXPECT_TRUE (ui.handleBackRequest());
+    EXPECT_EQ (ui.timbrePicker, nullptr);
+    pumpMessages (20);
+
+    // A small console gets a picker of at least 640 × 520.
+    ui.setSize (500, 400);
+    ui.openPickerFor (4);
+    EXPECT_EQ (ui.timbrePicker->getBounds(), juce::Rectangle<int> (0, 0, 640, 520));
+    ui.closePicker();
+}
+
+TEST (ConsolePicker, TheChannelsEntryPreselectsItsFamily)
+{
+    ConsoleRig rig;
+    rig.engine().entries = { consolePickerEntry ("Suitcase EP", "EP & TECLAS", "Lib") };
+    rig.ui().populateCombos();
+    rig.giveTimbre (0, "Suitcase EP", "Lib");
+    rig.refresh();
+
+    rig.ui().openPickerFor (0);
+    ASSERT_NE (rig.ui().timbrePicker, nullptr);
+    EXPECT_EQ (rig.ui().timbrePicker->categoryFilter, 3);
+    EXPECT_EQ (rig.ui().timbrePicker->currentName, "Suitcase EP");
+    rig.ui().closePicker();
+}
+
+TEST (ConsolePicker, PreviewsUseTheC3OrC4FileAndClampTheirVolume)
+{
+    ConsoleRig rig;
+    const juce::File dir ("/lib/t");
+    rig.engine().entries = {
+        consolePickerEntry ("Grand", "PIANOS", "Lib", { dir.getChildFile ("a.wav"), dir.getChildFile ("Grand C3.wav"), dir.getChildFile ("Grand c4.wav") }),
+        consolePickerEntry ("Odd", "PIANOS", "Lib", { dir.getChildFile ("odd.sf2") }),
+    };
+    rig.ui().populateCombos();
+    rig.ui().openPickerFor (0);
+    auto& p = *rig.ui().timbrePicker;
+
+    EXPECT_TRUE (p.canAudition (2));
+    EXPECT_FALSE (p.canAudition (3)) << "a format outside the list has no preview";
+    EXPECT_FALSE (p.canAudition (460000)) << "no Nord entries";
+
+    auto* audition = rig.engine().timbreAudition();
+    ASSERT_NE (audition, nullptr);
+
+    struct Case { float dB; float gain; };
+    for (auto c : { Case { -60.0f, 0.0039810717f }, Case { std::nanf (""), 0.0630957344f }, Case { 0.0f, 0.2511886432f } })
+    {
+        p.onAuditionVolume (c.dB);
+        EXPECT_NEAR (audition->volume(), c.gain, 1.0e-6f) << c.dB;
+    }
+
+    EXPECT_EQ (p.auditionStatus(), utf8 ("Pr\xc3\xa9via da amostra \xc2\xb7 volume independente"));
+    const int generation = audition->generation();
+    p.onStopAudition();
+    EXPECT_EQ (audition->generation(), generation + 1);
+    EXPECT_FALSE (p.isAuditioning());
+    rig.ui().closePicker();
+}
+
+TEST (ConsolePicker, ChoosingRemembersRecentsAndFavouritesSurviveANewConsole)
+{
+    const auto prefsFile = belvarion::picker::PickerPreferences::defaultFile();
+    prefsFile.deleteFile();
+
+    {
+        ConsoleRig rig;
+        rig.engine().entries = { consolePickerEntry ("Grand", "PIANOS", "Lib") };
+        rig.ui().populateCombos();
+
+        rig.ui().openPickerFor (0);
+        rig.ui().timbrePicker->onFavoriteChanged ("LIB|Grand", true);
+        rig.ui().timbrePicker->onChoose (469999); // an import records no recent
+        EXPECT_EQ (rig.ui().timbrePicker, nullptr);
+        EXPECT_TRUE (rig.ui().recentVedizur.isEmpty());
+
+        rig.ui().openPickerFor (0);
+        rig.ui().timbrePicker->onChoose (2);
+        EXPECT_EQ (rig.ui().timbrePicker, nullptr) << "choosing closes";
+        EXPECT_EQ (rig.strip (0).instrumentBox.getSelectedId(), 2);
+        EXPECT_EQ (rig.ui().recentVedizur, juce::StringArray { "LIB|Grand" });
+        pumpMessages (20);
+    }
+
+    belvarion::picker::PickerPreferences onDisk;
+    onDisk.load (prefsFile);
+    EXPECT_EQ (onDisk.favorites, juce::StringArray { "LIB|Grand" });
+    EXPECT_EQ (onDisk.recents, juce::StringArray { "LIB|Grand" });
+
+    ConsoleRig again;
+    EXPECT_EQ (again.ui().favoriteVedizur, juce::StringArray { "LIB|Grand" });
+    again.ui().openPickerFor (1);
+    EXPECT_EQ (again.ui().timbrePicker->recents, juce::StringArray { "LIB|Grand" });
+    again.ui().closePicker();
+    prefsFile.deleteFile();
+}
+
+TEST (ConsolePicker, RemovingAsksAndAStaleAnswerRemovesNothing)
+{
+    ConsoleRig rig;
+    auto& ui = rig.ui();
+    juce::StringArray questions;
+    std::vector<std::function<void (bool)>> answers;
+    ui.askRemoveQuestion = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> answer)
+    {
+        questions.add (title + " / " + message);
+        answers.push_back (std::move (answer));
+    };
+
+    // An empty layer goes at once, without a question.
+    ui.confirmRemoveLayerInstrument (6);
+    EXPECT_TRUE (questions.isEmpty());
+
+    rig.giveTimbre (2, "Grand Piano");
+    rig.giveTimbre (5, "Warm Pad");
+    rig.refresh();
+    ui.confirmRemoveLayerInstrument (2);
+    ui.confirmRemoveLayerInstrument (5);
+    ASSERT_EQ (questions.size(), 2);
+    EXPECT_EQ (questions[0], utf8 ("Remover do canal 3 / \"Grand Piano\" sai do canal. Isso n\xc3\xa3o tem como desfazer."));
+
+    answers[0] (true);
+    EXPECT_NE (rig.engine().layersWithContent.load() & (1u << 2), 0u) << "the first question was replaced";
+    answers[1] (true);
+    EXPECT_EQ (rig.engine().layersWithContent.load() & (1u << 5), 0u);
+    EXPECT_EQ (ui.pendingRemoveLayer, -1);
+
+    // Cancel leaves everything; a layer that changed while asked is not removed.
+    ui.confirmRemoveLayerInstrument (2);
+    answers.back() (false);
+    EXPECT_NE (rig.engine().layersWithContent.load() & (1u << 2), 0u);
+    EXPECT_EQ (ui.pendingRemoveLayer, -1);
+    ui.confirmRemoveLayerInstrument (2);
+    rig.giveTimbre (2, "Other Piano");
+    answers.back() (true);
+    EXPECT_NE (rig.engine().layersWithContent.load() & (1u << 2), 0u);
+
+    // The program's lead layer names the whole program.
+    rig.giveProgram (7, (1u << 7) | (1u << 8));
+    ui.confirmRemoveLayerInstrument (7);
+    EXPECT_TRUE (questions.getReference (questions.size() - 1).contains (" (o programa Nord inteiro) sai da Mesa. "));
+    EXPECT_TRUE (questions.getReference (questions.size() - 1).contains ("O instrumento"));
+}
+
+TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
+{
+    ManagedFolder managed;
+    ConsoleRig rig;
+    auto& ui = rig.ui();
+    const auto folder = VedizurProcessor::soundFontsFolder();
+    ASSERT_TRUE (folder.isDirectory());
+
+    // From elsewhere: copied over a file of the same name, listed, and loaded with its first preset.
+    const auto outside = writeTwoPresetFont (freshFolder ("downloads").getChildFile ("Sines.sf2"));
+    ASSERT_TRUE (folder.getChildFile ("Sines.sf2").replaceWithText ("old"));
+    ui.importResolvedSoundFont (1, outside, folder);
+    EXPECT_EQ (folder.getChildFile ("Sines.sf2").getSize(), outside.getSize());
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (rig.engine().soundFont[1].load());
+    EXPECT_EQ (ui.soundFontFiles.size(), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+
+    // Inside the folder: loaded in place, nothing copied or removed.
+    const auto inside = writeTwoPresetFont (folder.getChildFile ("Local.sf2"));
+    const auto modified = inside.getLastModificationTime();
+    ui.importResolvedSoundFont (3, inside, folder);
+    EXPECT_TRUE (rig.engine().soundFont[3].load());
+    EXPECT_EQ (inside.getLastModificationTime(), modified);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+    ui.populateCombos();
+    EXPECT_EQ (rig.strip (3).instrumentBox.getSelectedId(), 450000) << "Local sorts before Sines";
+    EXPECT_EQ (rig.strip (1).instrumentBox.getSelectedId(), 450001);
+
+    // A cancelled dialog: nothing loads.
+    ui.importResolvedSoundFont (4, {}, folder);
+    EXPECT_FALSE (rig.engine().soundFont[4].load());
+
+    // The preset menu's choice renames the layer; dismissing changes nothing.
+    ui.applySoundFontPresetChoice (1, 2);
+    EXPECT_EQ (rig.engine().sfPreset[1].load(), 1);
+    {
+        const juce::ScopedLock names (rig.engine().namesLock);
+        EXPECT_EQ (rig.engine().layers[1].timbre, "Bright Sine");
+    }
+    ui.applySoundFontPresetChoice (1, 0);
+    EXPECT_EQ (rig.engine().sfPreset[1].load(), 1);
+}
+
+TEST (ConsolePicker, TheOpenActionReachesThePadEditorOnlyForAPadWithoutAnOwnEngine)
+{
+    ConsoleRig rig;
+    juce::Array<int> padRequests;
+    rig.engine().hostHooks.setOpenPadEditor ([&padRequests] (int layer, const juce::String&) { padRequests.add (layer); });
+
+    struct Case { const char* what; int layer; bool organ; bool expectPad; };
+    const Case cases[] {
+        { "a pad timbre opens the pad editor", 2, false, true },
+        { "the organ engine on a pad-coloured layer does not", 4, true, false },
+        { "an empty layer opens nothing", 6, false, false },
+        { "a layer outside the console opens nothing", 14, false, false },
+    };
+
+    for (auto& c : cases)
+    {
+        if (c.layer < 14 && c.layer != 6)
+        {
+            rig.giveTimbre (c.layer, "Warm Pad");
+
+            if (c.organ)
+                rig.giveOrgan (c.layer, 3);
+
+            rig.engine().category[(size_t) c.layer] = "PADS";
+        }
+
+        padRequests.clearQuick();
+        rig.ui().openLayerPlugin (c.layer);
+        EXPECT_EQ (padRequests.contains (c.layer), c.expectPad) << c.what;
+
+        if (c.layer < 14)
+            EXPECT_EQ (rig.ui().instrumentWindows[(size_t) c.layer], nullptr) << c.what;
+    }
+}
