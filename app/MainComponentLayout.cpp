@@ -3,6 +3,8 @@
 
 #include "app/MainComponent.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "ui/learn/MidiLearnConsoleOverlay.h"
+#include "ui/learn/MidiLearnPanel.h"
 
 using namespace belvarion::mainlayout;
 
@@ -112,8 +114,10 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::channelFxDock: return &channelFxDock;
         case Control::channelFxSheet: return channelFxSheet.get();
 
+        case Control::midiLearnPanel: return getMidiLearnPanel();
+        case Control::midiLearnOverlay: return getMidiLearnOverlay();
+
         // The docks, sheets and the other pages are not held by this window.
-        case Control::midiLearnPanel:
         case Control::moreSheet:
         case Control::audioSettingsPage:
         case Control::aboutPanel:
@@ -122,7 +126,6 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::scenesPage:
         case Control::performanceSessionPanel:
         case Control::midiMappingPanel:
-        case Control::midiLearnOverlay:
         case Control::count:
             return nullptr;
     }
