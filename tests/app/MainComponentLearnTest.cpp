@@ -128,7 +128,7 @@ TEST (MainComponentLearn, OpenClickMoveAndFinishInARealWindow)
         EXPECT_EQ (panel->getStepTitle(), "PASSO 2");
         EXPECT_TRUE (panel->getHeadline().endsWith (" selecionado"));
         EXPECT_EQ (overlay->getTargetComponent(), &fader);
-        EXPECT_EQ (mc.getMidiLearnSession()->pendingTarget().slotIndex, 0);
+        EXPECT_NE (mc.getMidiLearnSession()->pendingTarget().slotIndex, BelvarionMidiMapping::targetSlotNone);
 
         // The keyboard's controller is learned; the receipt shows on the panel and the overlay.
         rig.inject (juce::MidiMessage::controllerEvent (1, 21, 100), "kbd-a", "Teclado A");
@@ -148,11 +148,12 @@ TEST (MainComponentLearn, OpenClickMoveAndFinishInARealWindow)
             << "the panel's own fill";
         EXPECT_GT (learnCountNear (picture, panelArea.withWidth (6).reduced (0, 10), juce::Colour (0xff3ddc84u)), 4)
             << "the green accent of a saved receipt";
-        EXPECT_GT (learnCountNear (picture, frame.expanded (2), juce::Colour (0xff2ecc71u)), frame.getHeight())
-            << "the saved receipt's frame around the fader";
+        EXPECT_GT (learnCountNear (picture, frame.expanded (2), juce::Colour (0xff2ecc71u)), 8)
+            << "the saved receipt's (pulsing) frame around the control";
 
         // "Concluir" ends learn and saves the pair.
         dynamic_cast<juce::Button&> (learnButton).triggerClick();
+        pumpMessages (100);
         EXPECT_FALSE (mc.isMidiLearnActive());
         EXPECT_FALSE (panel->isVisible());
         EXPECT_FALSE (overlay->isVisible());

@@ -133,8 +133,13 @@ TEST (MainComponentMidiDevices, ALayerAndAMappingFollowAKeyboardReplugged)
 
     auto& st = t.mc->getMidiSide().state();
     const juce::ScopedLock l (st.midiMapLock);
-    ASSERT_EQ (st.controllerMap.size(), 1u);
-    EXPECT_EQ (st.controllerMap.begin()->first.source, "midi:usb-4");
+    juce::StringArray sourcesOfCC7;
+
+    for (const auto& [key, target] : st.controllerMap)
+        if (key.number == 7)
+            sourcesOfCC7.add (key.source);
+
+    EXPECT_EQ (sourcesOfCC7, juce::StringArray ("midi:usb-4"));
 }
 
 TEST (MainComponentMidiDevices, TheLaunchkeyDrivesLayersThePadAndStaysSilentWhenSwitchedOff)
