@@ -209,6 +209,7 @@ TEST (MidiLearnConsoleOverlay, LabelPlacementTextsAndAReceiptOnADeletedTarget)
 TEST (MidiLearnConsoleOverlay, OnScreenTheReceiptDisappearsAfterFourSeconds)
 {
     ASSERT_TRUE (belvarion::test::ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::Component parent;
     parent.setBounds (0, 0, 400, 300);
     MidiLearnConsoleOverlay overlay;
