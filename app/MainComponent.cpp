@@ -163,6 +163,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     midiSide = std::make_unique<BelvarionMidiMapping::MidiSide> (static_cast<BelvarionMidiMapping::MidiSideHost&> (*this),
                                                                  belvarionSettingsFile(), teardownGate);
     midiSide->setGraphMidiInput (&player);
+    setUpMidiLearn();
 
     // 6–8.
     addFixedNodes();
@@ -183,6 +184,13 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     // 10. The MIDI maps, then the routes.
     midiSide->restoreAtStartup();
     midiSide->routes().rebuildControllerRoutesIfNeeded (true);
+    refreshMidiInputs();
+
+    if (launchkeyMappingEnabled)
+    {
+        lastLaunchkeySetupMs = clockNow();
+        setupLaunchkey();
+    }
 
     // 11. The live scenes from their file; the scene panels and docks receive them.
     setUpLiveScenes();

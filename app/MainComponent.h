@@ -11,7 +11,9 @@
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/GraphPlayer.h"
 #include "audio/host/HousekeepingTexts.h"
+#include "midi/BelvarionMidiLearnTarget.h"
 #include "midi/DeferredOwnerTeardownGate.h"
+#include "midi/LaunchkeyControl.h"
 #include "midi/MidiSide.h"
 #include "app/MainNavigation.h"
 #include "scenes/LiveScenePanel.h"
@@ -38,6 +40,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 
 class AboutPanel;
 class VedizurEditor;
@@ -49,6 +52,9 @@ class PluginListHolder;
 class OmbrastProcessor;
 class PadProcessor;
 class PadSynthProcessor;
+class MidiLearnPanel;
+class MidiLearnConsoleOverlay;
+namespace BelvarionMidiMapping { class MidiLearnSession; }
 
 /** The main window's content and the orchestrator of the running application: it owns the audio device, the
     plug-in catalogue, the processor graph with its fixed nodes and four chain slots, the MIDI road and the saved
@@ -66,6 +72,7 @@ class MainComponent : public juce::Component,
                       public juce::MidiInputCallback,
                       public juce::AudioIODeviceCallback,
                       public juce::AudioProcessorListener,
+                      public BelvarionMidiLearnTarget::Host,
                       private juce::Timer,
                       private juce::ComponentListener,
                       private belvarion::audiohost::AudioDeviceHost::Owner,
@@ -339,13 +346,71 @@ public:
     bool isOmbrastEnabled() const noexcept { return ombrastEnabled; }
     bool isAudioInputAuthorised() const noexcept { return outputPath.audioInputAuthorised.load(); }
 
-    /** Ends MIDI learn (the learn mode comes with the mapping pages); the mapping button and the learn flag go off. */
-    void finishMidiLearn (bool commit);
-    bool isMidiLearnActive() const noexcept { return midiLearnActive; }
+    //==============================================================================
+    // MIDI learn over the console (message thread; MainComponentLearn.cpp).
 
-    /** The MIDI inputs changed: the list of known inputs is taken again (the inputs are bound again by name with
-        the learn pages). */
+    /** Opens learn: the learn panel and the console overlay show, the mapping button reads "Concluir". Nothing
+        while learn is on or the library page is open. */
+    void startMidiLearn();
+    /** Ends learn; with `commit` the map pair, the chain and the settings are saved (a failed save warns). */
+    void finishMidiLearn (bool commit);
+    void toggleMidiLearn();
+    /** The mapping page pauses (false) or resumes (true) learn. */
+    void setMidiLearningFromPage (bool learning);
+    bool isMidiLearnActive() const noexcept { return midiLearnActive; }
+    /** Learn off, pending input and targets dropped under the MIDI callback lock; then learn := `learning`. */
+    void resetMidiLearnTargetUnderCallbackBarrier (bool learning);
+    /** Arms a processor parameter (outlined on the overlay when a component is given); false for an unknown
+        processor, a missing parameter or learn off. */
+    bool armMidiLearnParameter (juce::AudioProcessor* processor, int parameterIndex, juce::Component* outlined,
+                                const juce::String& displayName);
+    /** Arms an application action (kind > 0), outlining the component or the area (overlay coordinates). */
+    bool armMidiLearnAction (int kind, int arg, const juce::String& displayName, juce::Component* outlined,
+                             juce::Rectangle<int> area);
+    /** The learn-target picker: what the click under the overlay arms. */
+    void pickMidiLearnTarget (juce::Component* clicked, juce::Point<int> screenPosition);
+    /** The 30 ms timer's step while learn is on: touched parameters become the pending target. */
+    void consumeMidiLearnParameterMailbox();
+    MidiLearnPanel* getMidiLearnPanel() const noexcept;
+    MidiLearnConsoleOverlay* getMidiLearnOverlay() const noexcept;
+    BelvarionMidiMapping::MidiLearnSession* getMidiLearnSession() const noexcept;
+
+    // BelvarionMidiLearnTarget::Host
+    bool isMidiLearnModeActive() const override;
+    void setMidiLearnModeActive (bool active) override;
+    bool armMidiLearnParameterTarget (juce::AudioProcessor& processor, int parameterIndex,
+                                      const juce::String& displayName) override;
+    bool armMidiLearnActionTarget (int kind, int arg, const juce::String& displayName) override;
+    juce::uint32 getMidiLearnMappedSerial() const override;
+    juce::String getMidiLearnMappedText() const override;
+
+    /** Reads the MIDI inputs again and applies them (MainComponentLearnDevices.cpp): every input that should play
+        is opened and logged, inputs that went away are closed, a control surface's DAW port stays out while the
+        surface is driven, stored mappings follow a device seen under a new identifier, a known brand gets its
+        ready mappings and the layers' device bindings follow a replug. */
     void refreshMidiInputs();
+    /** The re-key of the stored mappings as one pair transaction; a busy pair is tried again shortly. */
+    void reindexMidiMappingsAfterRefresh (const juce::Array<juce::MidiDeviceInfo>& devices);
+    void applyAutomaticControllerProfile (const juce::MidiDeviceInfo& device);
+    /** The connected input's name for a "midi:" source id; empty when none. */
+    juce::String nomeDoAparelho (const juce::String& sourceId);
+    juce::String resolverSourceId (const juce::String& sourceId, const juce::String& sourceName);
+    /** The identifiers of the inputs this program opened at the last refresh. */
+    const juce::StringArray& getEnabledMidiInputIds() const noexcept { return enabledMidiInputIds; }
+
+    /** The Launchkey control surface (MainComponentLearnLaunchkey.cpp): set up again (the old one disconnects)
+        while the setting is on; names and lights follow the live mix. */
+    void setupLaunchkey();
+    void refreshLaunchkeyNames();
+    /** The control-surface setting (the audio page's switch): stored, the surface released or set up, the inputs
+        refreshed. */
+    void switchLaunchkeyMapping (bool enabled) { setLaunchkeyMappingEnabled (enabled); }
+    /** The housekeeping tick's step: a missing surface is set up again at most every 5 s; names and lights. */
+    void serviceLaunchkey (juce::uint32 now);
+    BelvarionMidiMapping::LaunchkeyControl* getLaunchkey() const noexcept { return launchkey.get(); }
+    /** -1 not tried or off, 0 port missing (logged once), 1 open. */
+    int getLaunchkeySetupState() const noexcept { return launchkeySetupState; }
+    bool isPadSharpMode() const noexcept { return padSharpMode; }
     /** The MIDI inputs the system offers, enumerated again at most every 4 s. */
     const juce::Array<juce::MidiDeviceInfo>& midiInputsCached (juce::uint32 now);
     /** Where MIDI inputs are enumerated and asked whether they are enabled (the system's list and the device
@@ -605,8 +670,24 @@ private:
     }
     void setPictureGlobalSustain (bool latched) override { pianoVisualState->applySustainLatch (latched); }
     void resetNotePicture() override { pianoVisualState->clearAll(); }
-    // The learn hooks (publishLearnControl to showParameterLearnReceipts, learnPanel*, overlayReceipt,
-    // noteMidiLearnMapped): the MIDI learn panel brings them.
+    // The learn hooks (MainComponentLearn.cpp).
+    bool publishLearnControl (const BelvarionMidiMapping::LearnControlEvent& event) override;
+    uint64_t learnTargetGeneration() override;
+    void discardLearnEventsForRoutingTransaction() override;
+    void consumeMidiLearnControlEvents() override;
+    int takeLearnNotifiedNumber() override;
+    int lastLearnEventValueFor (const BelvarionMidiMapping::ControllerKey& key) override;
+    void showParameterLearnReceipts (bool somethingShown) override;
+    void learnPanelShowAviso (const juce::String& title, const juce::String& detail) override;
+    void learnPanelShowReceipt (const juce::String& name, const juce::String& sourceName, int channel, int number,
+                                bool isNote, bool saved, int value) override;
+    void learnPanelShowUnmappedNote (int note, const juce::String& detail) override;
+    void learnPanelShowActivity (const juce::String& description, int number, int value) override;
+    void learnPanelShowPickup (const juce::String& description, int number) override;
+    void overlayReceipt (const juce::String& text, bool saved) override;
+    void noteMidiLearnMapped (const juce::String& text) override;
+    /** Any thread: a parameter touch offered to learn. */
+    void noteLearnParameterTouched (juce::AudioProcessor* processor, int index) noexcept;
     // mappingPage*, mappingPageVisible, refreshMidiMappingPanel and describeCCTarget: the MIDI mapping page brings them.
     // padPanelRefreshState, padPanelRefreshFromProcessor, padPanelSetButtonMarkers and atualizarEtiquetasDoPad: the
     // pad panel brings them. padEditorRefreshFromProcessor: the pad editors bring it.
@@ -741,6 +822,12 @@ private:
     std::unique_ptr<BelvarionMidiMapping::MidiSide> midiSide;
     int midiMappingCount = 0;
 
+    // MIDI learn's session, panel, overlay and touch timer (MainComponentLearn.cpp); gone before the MIDI side.
+    struct MidiLearnParts;
+    struct MidiLearnPartsDeleter { void operator() (MidiLearnParts*) const noexcept; };
+    std::unique_ptr<MidiLearnParts, MidiLearnPartsDeleter> learnParts;
+    void setUpMidiLearn();
+
     juce::TextButton liveButton { "Live" };
     bool midiLearnActive = false;
     juce::TextButton midiMapButton { "Mapear MIDI" }, clearMapButton { "Limpar map." };
@@ -775,6 +862,20 @@ private:
     juce::Array<juce::MidiDeviceInfo> knownMidiInputs;
     /** The identifiers `refreshMidiInputs` took last. */
     juce::StringArray knownMidiInputIds;
+    // The refresh's own state (MainComponentLearnDevices.cpp).
+    juce::StringArray enabledMidiInputIds;
+    std::map<juce::String, juce::String> midiInputIdByName;
+    std::set<juce::String> autoProfiledMidiSources;
+    bool midiRekeyRetryScheduled = false;
+    // The control surface (MainComponentLearnLaunchkey.cpp).
+    std::unique_ptr<BelvarionMidiMapping::LaunchkeyControl> launchkey;
+    int launchkeySetupState = -1;
+    juce::uint32 lastLaunchkeySetupMs = 0;
+    bool padSharpMode = false;
+    bool launchkeyControlToRoutes (int number, float value);
+    void launchkeyFaderMoved (int index, float value);
+    void launchkeyEncoderMoved (int index, float value);
+    void launchkeyPadPressed (int note);
     juce::Array<juce::MidiDeviceInfo> midiInputCache;
     juce::uint32 lastMidiEnumerationMs = 0;
     bool midiInputsEnumerated = false;

@@ -215,24 +215,7 @@ void MainComponent::audioInputToggleClicked()
     chain.saveChainState();
 }
 
-void MainComponent::finishMidiLearn (bool)
-{
-    midiLearnActive = false;
-    midiMapButton.setToggleState (false, juce::dontSendNotification);
-    resized();
-}
-
 //==============================================================================
-void MainComponent::refreshMidiInputs()
-{
-    // The inputs are bound again by name with the learn pages; the device bar already follows the list. The
-    // identifiers taken here are what the housekeeping tick compares the system's list with.
-    knownMidiInputIds.clearQuick();
-
-    for (const auto& input : midiInputsCached (clockNow()))
-        knownMidiInputIds.add (input.identifier);
-}
-
 void MainComponent::midiDevicesChanged()
 {
     if (! aliveFlag->load())

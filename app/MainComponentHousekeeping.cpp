@@ -9,6 +9,8 @@
 #include "audio/host/ProgramDisplayContent.h"
 #include "audio/host/StatusLogLines.h"
 #include "engine/state/VedizurProcessor.h"
+#include "midi/LaunchkeyControl.h"
+#include "midi/MidiDeviceSeam.h"
 
 using namespace belvarion::audiohost;
 
@@ -86,6 +88,7 @@ void MainComponent::runHousekeepingTick()
         refreshProgramDisplay();
 
     refreshDeviceBar (now);
+    serviceLaunchkey (now);
 
     // MIDI the graph player's queue had no room for: every lost message is reported, note-offs included.
     if (const auto dropped = player.droppedMidiMessages(); dropped != reportedDroppedMidi)
@@ -163,7 +166,8 @@ void MainComponent::pollMidiInputs (juce::uint32 now)
     for (const auto& input : inputs)
     {
         ids.add (input.identifier);
-        someDisabled = someDisabled || ! isMidiInputEnabled (input.identifier);
+        someDisabled = someDisabled || (! BelvarionMidiMapping::LaunchkeyControl::isDawPort (input.name)
+                                        && ! isMidiInputEnabled (input.identifier));
     }
 
     if (ids != knownMidiInputIds || someDisabled)
@@ -313,7 +317,7 @@ void MainComponent::setMidiInputSeam (std::function<juce::Array<juce::MidiDevice
 bool MainComponent::isMidiInputEnabled (const juce::String& identifier)
 {
     return midiInputEnabledQuery != nullptr ? midiInputEnabledQuery (identifier)
-                                            : deviceManager.isMidiInputDeviceEnabled (identifier);
+                                            : BelvarionMidiMapping::midiDeviceSeam().isInputEnabled (deviceManager, identifier);
 }
 
 const juce::Array<juce::MidiDeviceInfo>& MainComponent::midiInputsCached (juce::uint32 now)
@@ -322,7 +326,7 @@ const juce::Array<juce::MidiDeviceInfo>& MainComponent::midiInputsCached (juce::
     // enumeration every 4 s.
     if (! midiInputsEnumerated || periodElapsed (now, lastMidiEnumerationMs, 4000))
     {
-        midiInputCache = midiInputEnumerator != nullptr ? midiInputEnumerator() : juce::MidiInput::getAvailableDevices();
+        midiInputCache = midiInputEnumerator != nullptr ? midiInputEnumerator() : BelvarionMidiMapping::midiDeviceSeam().inputs();
         lastMidiEnumerationMs = now;
         midiInputsEnumerated = true;
     }

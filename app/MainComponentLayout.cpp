@@ -3,6 +3,8 @@
 
 #include "app/MainComponent.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "ui/learn/MidiLearnConsoleOverlay.h"
+#include "ui/learn/MidiLearnPanel.h"
 #include "ui/picker/TimbrePicker.h"
 
 using namespace belvarion::mainlayout;
@@ -119,15 +121,16 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::channelFxDock: return &channelFxDock;
         case Control::channelFxSheet: return channelFxSheet.get();
 
+        case Control::midiLearnPanel: return getMidiLearnPanel();
+        case Control::midiLearnOverlay: return getMidiLearnOverlay();
+
         // The docks, sheets and the other pages are not held by this window.
-        case Control::midiLearnPanel:
         case Control::moreSheet:
         case Control::audioSettingsPage:
         case Control::aboutPanel:
         case Control::padPanel:
         case Control::padEditorPanel:
         case Control::midiMappingPanel:
-        case Control::midiLearnOverlay:
         case Control::count:
             return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
+#include "ui/learn/MidiLearnPanel.h"
 
 #include <cmath>
 
@@ -37,6 +38,8 @@ void MainComponent::audioProcessorParameterChanged (juce::AudioProcessor* proces
             pad->transposeSemitones.store (semitones);
         }
     }
+
+    noteLearnParameterTouched (processor, index);
 
     releaseOwnerLease();
 }
@@ -108,6 +111,9 @@ void MainComponent::setMappingCount (int count)
         deviceInfoBar.updateTooltip();
         deviceInfoBar.repaint();
     }
+
+    if (auto* panel = getMidiLearnPanel())
+        panel->setMappingCount (shown);
 }
 
 void MainComponent::markControllerActivity()

@@ -79,17 +79,6 @@ void MainComponent::setUpAudioSettingsPage()
     audioMidiButton.isActive = [this] { return audioSettingsPage != nullptr; };
 }
 
-void MainComponent::setLaunchkeyMappingEnabled (bool enabled)
-{
-    launchkeyMappingEnabled = enabled;
-
-    if (auto* settings = appProperties.getUserSettings())
-    {
-        settings->setValue ("launchkeyMappingEnabled", enabled);
-        settings->saveIfNeeded();
-    }
-}
-
 juce::uint32 MainComponent::lastMidiActivityMs()
 {
     return midiSide->state().lastMidiActivityMs.load();

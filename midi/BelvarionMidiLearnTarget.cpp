@@ -37,4 +37,50 @@ namespace BelvarionMidiLearnTarget
         if (displayName.isNotEmpty())
             properties.set (displayNameProperty, displayName);
     }
+
+    bool readAction (const juce::Component& component, int& kind, int& argument, juce::String& displayName)
+    {
+        const auto& properties = component.getProperties();
+
+        if (! properties.contains (actionKindProperty))
+            return false;
+
+        kind = (int) properties[actionKindProperty];
+        argument = properties.contains (actionArgProperty) ? (int) properties[actionArgProperty] : -1;
+        displayName = properties.contains (displayNameProperty) ? properties[displayNameProperty].toString() : juce::String();
+        return kind > 0;
+    }
+
+    juce::String readDisplayName (const juce::Component& component)
+    {
+        const auto& properties = component.getProperties();
+        return properties.contains (displayNameProperty) ? properties[displayNameProperty].toString() : juce::String();
+    }
+
+    bool readParameter (const juce::Component& component, juce::AudioProcessor*& processor, int& parameterIndex)
+    {
+        const auto& properties = component.getProperties();
+
+        if (! properties.contains (processorPointerProperty) || ! properties.contains (parameterIndexProperty))
+            return false;
+
+        const auto address = (juce::int64) properties[processorPointerProperty];
+        const int index = (int) properties[parameterIndexProperty];
+
+        if (address == 0 || index < 0)
+            return false;
+
+        processor = reinterpret_cast<juce::AudioProcessor*> ((juce::pointer_sized_int) address);
+        parameterIndex = index;
+        return true;
+    }
+
+    Host* findHost (juce::Component* component)
+    {
+        for (auto* c = component; c != nullptr; c = c->getParentComponent())
+            if (auto* host = dynamic_cast<Host*> (c))
+                return host;
+
+        return nullptr;
+    }
 }

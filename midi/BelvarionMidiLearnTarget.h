@@ -24,4 +24,34 @@ namespace BelvarionMidiLearnTarget
 
     /** Marks the component as the learn target of an application action; the name only when not empty. */
     void tagAction (juce::Component& component, int kind, int argument, const juce::String& displayName);
+
+    /** The action a component is tagged with: false when it carries no kind (outputs untouched); otherwise the
+        kind, the argument (-1 when absent) and the name (empty when absent), and true when the kind is above 0. */
+    bool readAction (const juce::Component& component, int& kind, int& argument, juce::String& displayName);
+
+    /** The name a component is tagged with, or empty. */
+    juce::String readDisplayName (const juce::Component& component);
+
+    /** The parameter a component is tagged with: its processor's address (not dereferenced here) and index; false
+        unless both are present, the address is not null and the index is 0 or more. */
+    bool readParameter (const juce::Component& component, juce::AudioProcessor*& processor, int& parameterIndex);
+
+    /** What pages that the main component does not wire directly reach learn through: they find it as the first
+        ancestor component implementing it. Message thread. */
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        virtual bool isMidiLearnModeActive() const = 0;
+        virtual void setMidiLearnModeActive (bool active) = 0;
+        virtual bool armMidiLearnParameterTarget (juce::AudioProcessor& processor, int parameterIndex,
+                                                  const juce::String& displayName) = 0;
+        virtual bool armMidiLearnActionTarget (int kind, int argument, const juce::String& displayName) = 0;
+        /** Moves each time a mapping is completed. */
+        virtual juce::uint32 getMidiLearnMappedSerial() const = 0;
+        virtual juce::String getMidiLearnMappedText() const = 0;
+    };
+
+    /** The first ancestor of the component (itself included) that is a host, or null. */
+    Host* findHost (juce::Component* component);
 }

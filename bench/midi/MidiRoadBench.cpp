@@ -1,6 +1,7 @@
 // The cost of one message on the MIDI input road (the MIDI thread's time per message) and of one lock-free route
 // publish. The road has no audio block, so the figure is nanoseconds per message rather than a real-time factor.
 
+#include "midi/MidiLearnSession.h"
 #include "midi/MidiSide.h"
 #include "midi/TargetIdentity.h"
 
@@ -99,7 +100,48 @@ namespace
     }
 }
 
+namespace
+{
+    /** A host whose learn hooks reach a learn session, as the main component's do. */
+    class LearningHost : public MidiSideHost
+    {
+    public:
+        bool publishLearnControl (const LearnControlEvent& e) override { return session != nullptr && session->publish (e); }
+        uint64_t learnTargetGeneration() override { return session != nullptr ? session->targetGeneration() : 0; }
+        MidiLearnSession* session = nullptr;
+    };
+
+    /** Controllers while learn is on and a parameter waits for its control: the MIDI thread's cost of the
+        controller path up to the learn queue (the message thread takes the events between batches). */
+    void learnedControllers (benchmark::State& state)
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        LearningHost host;
+        NullGraph graph;
+        MidiSide side { host, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("bench-learn.settings"), nullptr };
+        side.setGraphMidiInput (&graph);
+        MidiLearnSession session (side);
+        host.session = &session;
+        side.targets().setFixedProcessors (nullptr, nullptr, nullptr);
+        session.reset (true);
+        side.state().pendingLearnTargetSlot.store (targetSlotMaster);
+        int n = 0;
+
+        for (auto _ : state)
+        {
+            side.handleIncomingMidi (true, "kbd", "Teclado", juce::MidiMessage::controllerEvent (1, 74, n++ & 127));
+
+            MidiLearnControlQueue::Event e;
+            if ((n & 7) == 0)
+                while (session.queue().tryTake (e)) {}
+        }
+
+        state.SetItemsProcessed (state.iterations());
+    }
+}
+
 BENCHMARK (unmappedNotes);
+BENCHMARK (learnedControllers);
 BENCHMARK (routedControllers);
 BENCHMARK (routePublish);
 BENCHMARK_MAIN();
