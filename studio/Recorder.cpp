@@ -313,6 +313,10 @@ void Recorder::run()
             if (stopRequested.load() && frameMs > stopMs.load())
                 continue;
 
+            // A frame rendered just before the quality changed has the old size: it is left out, not a failure.
+            if (frame.getWidth() != width || frame.getHeight() != height)
+                continue;
+
             double t = (frameMs - startMs.load()) / 1000.0;
             t = framesWritten.load() == 0 ? 0.0 : std::max (t, 0.0);
 

@@ -108,7 +108,7 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     const int W = panel->getWidth();
     EXPECT_GT (shareNear (image, { 600, 4, 300, 10 }, juce::Colour (0xff0a0a0du), 6), 0.95f) << "the header's background";
     EXPECT_GT (shareNear (image, { W - 203, 43, 4, 4 }, juce::Colour (0xff3ddc84u), 30), 0.5f) << "the live dot";
-    EXPECT_GT (shareNear (image, { 30, 728, 20, 38 }, juce::Colour (0xffd92b40u), 20), 0.9f) << "the record button";
+    EXPECT_GT (shareNear (image, { 200, 732, 24, 30 }, juce::Colour (0xffd92b40u), 20), 0.9f) << "the record button";
     EXPECT_GT (shareNear (image, { W - 330, 320, 290, 10 }, juce::Colour (0xff14141au), 6), 0.9f) << "the webcam card";
     EXPECT_EQ (panel->audioStatusLabel.getText(), juce::String::fromUTF8 ("Áudio da DAW · sinal recebido"));
 
