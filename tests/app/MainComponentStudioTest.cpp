@@ -119,7 +119,8 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     panel->startRecordingAt (folder.getChildFile ("Show.mp4"));
     ASSERT_NE (panel->currentRecorder(), nullptr) << panel->statusLabel.getText();
     ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 5000));
-    EXPECT_TRUE ((bool) mc.getLiveCamButton().getProperties()["recording"]);
+    EXPECT_TRUE (pumpUntil ([&] { return (bool) mc.getLiveCamButton().getProperties()["recording"]; }, 1000))
+        << "the supervision tells the main window on its next tick";
     pumpMessages (3000);
     panel->recordButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 60000));
