@@ -56,3 +56,4 @@ namespace
 }
 
 BENCHMARK (studioEncode1080p)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

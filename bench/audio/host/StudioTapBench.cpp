@@ -90,3 +90,4 @@ namespace
 
 BENCHMARK (studioTapPush);
 BENCHMARK (studioTapDeviceBlock);
+BENCHMARK_MAIN();
