@@ -232,6 +232,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     // 22.
     setUpProgramDisplay();
     wireHeaderHooks();
+    wireStudioButton();
 
     // Presses anywhere in the window reach the component (MIDI learn arms what was pressed).
     addMouseListener (this, true);
@@ -275,6 +276,9 @@ MainComponent::~MainComponent()
     // The display's own timer no longer calls into the component.
     programDisplay.chordTextProvider = nullptr;
     programDisplay.channelLevelProvider = nullptr;
+
+    // The studio window goes first; a recording it still finalises is completed before it is deleted.
+    closeStudioWindow();
 
     beginOwnerTeardown();
     pluginAliveFlag->store (false);

@@ -55,6 +55,7 @@ class PadSynthProcessor;
 class MidiLearnPanel;
 class MidiLearnConsoleOverlay;
 namespace BelvarionMidiMapping { class MidiLearnSession; }
+namespace solmeastudio { class Window; }
 
 /** The main window's content and the orchestrator of the running application: it owns the audio device, the
     plug-in catalogue, the processor graph with its fixed nodes and four chain slots, the MIDI road and the saved
@@ -518,6 +519,9 @@ public:
     juce::Slider& getMasterSlider() noexcept { return masterSlider; }
     /** The main key-state model: every keyboard and every note played into the live engine. */
     const std::shared_ptr<PianoVisualState>& getPianoVisualState() const noexcept { return pianoVisualState; }
+    /** The recording studio's window while it is open, else null; "Live Cam" opens it (MainComponentStudio.cpp). */
+    solmeastudio::Window* getStudioWindow() const;
+    juce::TextButton& getLiveCamButton() noexcept { return liveCamButton; }
     DeviceInfoBar& getDeviceInfoBar() noexcept { return deviceInfoBar; }
     OledDisplay& getProgramDisplay() noexcept { return programDisplay; }
     /** The master output meter; null once the teardown has deleted it. */
@@ -769,6 +773,13 @@ private:
     const std::shared_ptr<PianoVisualState> pianoVisualState { std::make_shared<PianoVisualState>() };
     bool bottomDockShowsNotes = false;
     juce::TextButton liveCamButton { "Live Cam" };
+    /** The recording studio: the session-audio tap the device callback feeds, and the window "Live Cam" opened,
+        which lives on its own (MainComponentStudio.cpp). */
+    const std::shared_ptr<solmeastudio::AudioTap> audioTap { outputPath.sessionAudioTap };
+    juce::Component::SafePointer<juce::Component> studioWindow;
+    void wireStudioButton();
+    void openStudioWindow();
+    void closeStudioWindow();
     juce::TextButton pluginsButton { "Plugins" }, saveButton { "Salvar" }, ombrastButton { "Ombrast" };
     juce::Colour savedTextColour;
     juce::TextButton padButton { "Pad" }, librariesButton { "Bibliotecas" }, stageButton { "Stage" },

@@ -70,6 +70,10 @@ void DeviceOutputPath::process (const float* const* inputs, int numInputs, float
     testTone.processAdd (outputs, numOutputs, numSamples);
     outputGuard.process (outputs, numOutputs, numSamples);
 
+    // 6. The studio's copy of exactly what leaves the computer.
+    if (outputs != nullptr)
+        sessionAudioTap->push (outputs, numOutputs, numSamples);
+
     // 7. Last audible time.
     if (outputs != nullptr && numOutputs > 0 && numSamples > 0 && peakOf (outputs, numOutputs, numSamples) > 0.00001f)
         BelvarionAudioActivity::lastAudibleMs.store (juce::Time::currentTimeMillis(), std::memory_order_relaxed);
@@ -79,6 +83,9 @@ void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
 {
     blockedInputCallbacks.store (0);
     maxBlockedInputChannels.store (0);
+
+    // The tap's timeline restarts with the device, so the recorder sees a new generation.
+    sessionAudioTap->resetForDeviceStart (device != nullptr ? device->getCurrentSampleRate() : 0.0);
 
     if (device != nullptr)
         player.audioDeviceAboutToStart (device);

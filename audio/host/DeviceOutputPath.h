@@ -2,6 +2,7 @@
 
 #include "audio/fx/FinalStereoOutputGuard.h"
 #include "audio/fx/StereoLookaheadLimiter.h"
+#include "audio/host/AudioTap.h"
 #include "audio/host/BelvarionPlaybackEngine.h"
 #include "audio/host/DiagnosticTestTone.h"
 
@@ -43,6 +44,11 @@ public:
     BelvarionPlaybackEngine playbackEngine;
     DiagnosticTestTone testTone;
     FinalStereoOutputGuard<StereoLookaheadLimiter> outputGuard;
+
+    /** The recording studio's session-audio tap: it receives exactly what leaves the computer, after the guard.
+        Made with the path and never empty; the studio holds a second reference. Its timeline restarts at every
+        device start. */
+    const std::shared_ptr<solmeastudio::AudioTap> sessionAudioTap { std::make_shared<solmeastudio::AudioTap>() };
 
     /** Message thread writes; the audio thread reads it once per block. */
     std::atomic<bool> audioInputAuthorised { false };

@@ -179,7 +179,7 @@ void Piano3DView::timerCallback()
     }
 
     bool dirty = false;
-    const bool performance = studioState->performanceComposition.load();
+    const bool performance = studioState->performanceMode.load();
 
     if (performance != performanceShown)
     {
@@ -235,18 +235,18 @@ void Piano3DView::timerCallback()
         }
     }
 
-    const auto camera = studioState->latestCameraPicture();
-    const auto screen = studioState->latestScreenPicture();
+    const auto cameraCount = studioState->cameraFrames.load();
+    const auto dawCount = studioState->dawFrames.load();
 
-    if (camera.getPixelData() != lastCameraPicture.getPixelData() || screen.getPixelData() != lastScreenPicture.getPixelData())
+    if (cameraCount != seenCameraFrames || dawCount != seenDawFrames)
     {
-        lastCameraPicture = camera;
-        lastScreenPicture = screen;
+        seenCameraFrames = cameraCount;
+        seenDawFrames = dawCount;
         dirty = true;
     }
 
     // A recording takes a frame every tick.
-    if (! dirty && studioState->recorderArmed.load())
+    if (! dirty && studioState->armed.load())
         dirty = true;
 
     if (dirty || needsFrame.load())
@@ -506,7 +506,7 @@ void Piano3DView::renderOpenGL()
         }
     }
 
-    const bool performance = studioState->performanceComposition.load();
+    const bool performance = studioState->performanceMode.load();
 
     if (! performance)
     {
@@ -555,7 +555,7 @@ void Piano3DView::renderOpenGL()
         }
     }
 
-    if (studioState->recorderArmed.load())
+    if (studioState->armed.load())
     {
         juce::Image frame (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
 

@@ -58,6 +58,9 @@ public:
     /** Any thread. The GPU turned out unusable; the view paints its fallback text. */
     bool hasFailed() const noexcept { return glFailed.load(); }
 
+    /** Message thread. Renders a new frame at once, so a change of the studio's settings shows without waiting. */
+    void requestFrame() { glContext.triggerRepaint(); }
+
     void paint (juce::Graphics&) override;
     void timerCallback() override;
 
@@ -85,7 +88,7 @@ private:
     std::shared_ptr<PianoVisualState> keyState;
     std::shared_ptr<solmeastudio::VisualState> studioState;
     juce::OpenGLFrameBuffer frameBuffer;
-    juce::Image lastCameraPicture, lastScreenPicture;
+    uint64_t seenCameraFrames = 0, seenDawFrames = 0;
     juce::Image logo;
     juce::Image keyLayer;
     juce::uint32 keyLayerDepthBuffer = 0;

@@ -6,42 +6,63 @@
 
 #include <array>
 #include <atomic>
-#include <mutex>
 
 namespace solmeastudio
 {
 
-/** The recording studio's shared frame state: what the 3-D piano view renders for (output size, composition) and
-    where it hands rendered frames (the recorder's queue). Shared by reference counting between the studio and the
-    view. Every member is safe from any thread: the studio writes from the message thread and its picture sources,
-    the view reads from its timer and its OpenGL render thread. */
+/** The meeting point of the recording studio's picture. The studio panel writes the user's picture settings and
+    feeds camera frames and snapshots of the main window; the 3-D piano view composes every video frame from it on
+    its OpenGL render thread and, while a recording runs, hands each finished frame back through `submit`; the
+    recorder takes those frames. Shared by reference counting.
+
+    The settings are atomics written on the message thread and read on the render thread (a frame may mix an old
+    and a new value of different settings). The two pictures are guarded by their locks, held only to copy an
+    image reference. The frame queue is a four-slot single-producer (render thread), single-consumer (recorder)
+    FIFO: at most three frames wait, and a frame that finds it full is dropped and counted, never waited for. */
 class VisualState
 {
 public:
-    static constexpr int queueCapacity = 4;
+    static constexpr int frameSlots = 4;
 
-    /** Any thread. 1280 selects a 1280 x 720 frame, any other value 1920 x 1080. */
+    VisualState() = default;
+
+    /** Any thread. 1280 means 1280 x 720, any other value 1920 x 1080. */
     std::atomic<int> outputWidth { 1920 };
-    /** Any thread. The performance composition (keys, chord caption, sustain) is selected. */
-    std::atomic<bool> performanceComposition { false };
-    /** Any thread. The recorder takes frames. */
-    std::atomic<bool> recorderArmed { false };
 
-    /** Any thread. The latest camera and screen pictures; a new picture is a new image object. */
-    void setCameraPicture (const juce::Image& picture);
-    void setScreenPicture (const juce::Image& picture);
-    juce::Image latestCameraPicture() const;
-    juce::Image latestScreenPicture() const;
+    juce::CriticalSection cameraLock;
+    juce::Image cameraImage;                       // guarded by cameraLock; a new image for every frame
+    std::atomic<uint64_t> cameraFrames { 0 };      // camera frames received; 0 again when the camera stops
 
-    /** Any thread (the view's render thread). Offers one frame with its time in milliseconds; accepted only while
-        the recorder is armed. With the four-slot queue full the frame is dropped and counted. */
+    juce::CriticalSection dawLock;
+    juce::Image dawImage;                          // guarded by dawLock; a new image for every snapshot
+    std::atomic<uint64_t> dawFrames { 0 };         // snapshots of the main window taken
+
+    std::atomic<bool> armed { false };             // frames are accepted by submit (the recorder sets it)
+    std::atomic<bool> cameraOn { false };          // the camera picture belongs in the frame
+    std::atomic<bool> performanceMode { false };   // the camera over the 3-D keyboard with the live chord panel
+    std::atomic<int> corner { 1 };                 // 1: inset at the right, 0: at the left
+    std::atomic<float> faceSize { 0.18f };         // inset width as a fraction of the frame width
+    std::atomic<bool> mirror { true };             // the camera picture is flipped horizontally
+
+    std::atomic<uint64_t> droppedFrames { 0 };     // frames refused because the queue was full
+
+    /** Any thread (the camera's delivery thread). Stores the newest camera frame and counts it. */
+    void setCameraImage (const juce::Image& image);
+    /** Message thread. Stores the newest snapshot of the main window and counts it. */
+    void setDawImage (const juce::Image& image);
+    /** Any thread. Copies of the current pictures (they share the pixels). */
+    juce::Image copyCameraImage() const;
+    juce::Image copyDawImage() const;
+
+    /** The render thread. Queues one composed frame with its millisecond-counter time while armed; false when
+        not armed or when three frames already wait (then the frame is counted in `droppedFrames`). */
     bool submit (const juce::Image& frame, double timeMs);
 
-    /** Any thread (the recorder). The oldest queued frame, or false when none waits. */
+    /** The reader (the recorder thread while recording). The oldest queued frame, or false when none waits. */
     bool takeFrame (juce::Image& frame, double& timeMs);
 
-    /** Any thread. Frames dropped because the queue was full. */
-    int droppedFrames() const noexcept { return dropped.load(); }
+    /** The reader. Empties the frame queue. */
+    void discardFrames();
 
     /** The frame size an output width selects. */
     static juce::Rectangle<int> frameSizeFor (int outputWidth) noexcept
@@ -50,24 +71,40 @@ public:
         return { w, w * 9 / 16 };
     }
 
-private:
-    mutable std::mutex pictureLock;
-    juce::Image cameraPicture, screenPicture;
+    /** Where the camera inset and the main window's picture go, in the 1280 x 720 design space. */
+    struct Layout
+    {
+        bool hasInset = false;
+        juce::Rectangle<float> inset;
+        juce::Rectangle<float> dawArea { 16.0f, 78.0f, 1248.0f, 626.0f };
+    };
 
-    std::mutex queueLock;
-    std::array<juce::Image, queueCapacity> frames;
-    std::array<double, queueCapacity> frameTimes {};
-    int head = 0, queued = 0;
-    std::atomic<int> dropped { 0 };
+    /** The composition's geometry for the settings given. `cameraValid` says whether a camera picture exists. */
+    static Layout layoutFor (bool cameraOn, bool cameraValid, float faceSize, int corner) noexcept;
+
+private:
+    juce::AbstractFifo fifo { frameSlots };
+    std::array<juce::Image, frameSlots> frames;
+    std::array<double, frameSlots> frameTimes {};
+
+    JUCE_DECLARE_NON_COPYABLE (VisualState)
 };
 
-/** Paints the studio's frame composition (camera and screen pictures, logo, captions) into graphics laid out for a
-    1280-wide frame. The recording studio supplies the composition; the frame keeps the view's background until
-    then. Any thread that owns the graphics. */
-void paintComposition (juce::Graphics& g, const VisualState& state, const juce::Image& logo);
+/** Draws the whole studio frame into graphics scaled to the 1280 x 720 design space: the main window's picture
+    with the camera as an inset, or, in performance mode, `paintPerformance`. Render thread. */
+void paintComposition (juce::Graphics& g, VisualState& state, const juce::Image& logo);
 
-/** Paints the live chord caption and the sustain indicator over the performance composition. Any thread that owns
-    the graphics. */
-void paintPerformanceNotes (juce::Graphics& g, const ChordDetect::Result& chord, bool sustainDown);
+/** The performance layout's background: the camera over the stage area, the badge, the fade, the rules and the
+    keyboard bed the view draws its keys into. Render thread. */
+void paintPerformance (juce::Graphics& g, VisualState& state, const juce::Image& logo);
+
+/** The performance layout's live chord panel and the sustain pill. Render thread. */
+void paintPerformanceNotes (juce::Graphics& g, const ChordDetect::Result& result, bool sustain);
+
+/** The camera symbol drawn on the studio's camera button, in the current colour. */
+void cameraIcon (juce::Graphics& g, juce::Rectangle<float> area);
+
+/** The same symbol in proportions, as the frame painters draw it on the video. */
+void cameraFrameIcon (juce::Graphics& g, juce::Rectangle<float> area);
 
 } // namespace solmeastudio

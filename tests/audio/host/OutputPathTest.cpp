@@ -181,3 +181,69 @@ TEST (DeviceOutputPath, TheBlockPathAllocatesNothing)
     rig.device().runBlocks (200, 0.1f);
     EXPECT_EQ (trap.count(), 0);
 }
+
+TEST (DeviceOutputPath, TheStudioTapReceivesTheGuardedOutputAndRestartsWithTheDevice)
+{
+    OutputRig rig (FakeDeviceSpec {});
+    rig.probe->outputValue = 4.0f;   // far above what the guard lets out
+    rig.device().runBlocks (20);
+
+    auto& tap = *rig.path.sessionAudioTap;
+    const auto generation = tap.currentGeneration();
+    tap.armed = true;
+    ASSERT_TRUE (rig.device().runBlocks (1));
+
+    float tapped = 0.0f, sent = rig.device().lastOutput().getSample (0, 100);
+    int blocks = 0;
+
+    while (tap.takeBlock ([&] (const solmeastudio::AudioTap::Block& b) { tapped = b.left[100]; ++blocks; }))
+    {
+    }
+
+    EXPECT_EQ (blocks, 1);
+    EXPECT_EQ (tapped, sent) << "the tap sees exactly what leaves the computer";
+    EXPECT_LE (std::abs (tapped), 0.8913f);
+
+    // A device restart: the tap's timeline takes the new rate and generation.
+    tap.armed = false;
+    auto setup = rig.manager->getAudioDeviceSetup();
+    setup.sampleRate = 48000.0;
+    ASSERT_EQ (rig.manager->setAudioDeviceSetup (setup, true), juce::String());
+    EXPECT_EQ (tap.currentSampleRate(), 48000.0);
+    EXPECT_GT (tap.currentGeneration(), generation);
+}
+
+TEST (DeviceOutputPath, TheBlockPathWithTheStudioTapArmedAllocatesNothing)
+{
+    OutputRig rig (FakeDeviceSpec {});
+    rig.probe->outputValue = 0.3f;
+    rig.device().runBlocks (20);
+    rig.path.sessionAudioTap->armed = true;
+
+    {
+        belvarion::test::AllocationTrap trap;
+        rig.device().runBlocks (200, 0.1f);   // more than the queue holds: the drops are on the path too
+        EXPECT_EQ (trap.count(), 0);
+    }
+
+    EXPECT_GT (rig.path.sessionAudioTap->droppedBlocks.load(), 0u);
+
+    // The tap itself takes no lock either, storing or dropping, armed or metering.
+    solmeastudio::AudioTap tap;
+    std::vector<float> left (5000, 0.2f), right (5000, -0.2f);
+    const float* channels[] = { left.data(), right.data() };
+    belvarion::test::AllocationTrap trap;
+
+    for (const bool armed : { true, false })
+    {
+        tap.armed = armed;
+        tap.metering = ! armed;
+
+        for (int i = 0; i < 60; ++i)
+            tap.push (channels, 2, 5000);
+    }
+
+    EXPECT_EQ (trap.count(), 0);
+    EXPECT_EQ (trap.locks(), 0);
+    EXPECT_GT (tap.droppedBlocks.load(), 0u);
+}

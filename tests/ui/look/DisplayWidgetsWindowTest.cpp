@@ -143,8 +143,8 @@ namespace
         KeyboardRig()
         {
             studio->outputWidth.store (1280);
-            studio->performanceComposition.store (true);
-            studio->recorderArmed.store (true);
+            studio->performanceMode.store (true);
+            studio->armed.store (true);
 
             for (int note : { 48, 60, 64, 67 })
                 keys->observe (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
@@ -210,13 +210,15 @@ TEST (DisplayWidgetsOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder
 
     EXPECT_EQ (frame.getWidth(), 1280);
     EXPECT_EQ (frame.getHeight(), 720);
-    EXPECT_GT (shareNear (frame, { 0, 0, 1280, 500 }, juce::Colour (0xff13171f), 4), 0.98f) << "the frame's background";
+    // The performance layout without a camera: the stage's rule and the keyboard bed around the strip.
+    EXPECT_GT (shareNear (frame, { 44, 478, 66, 1 }, juce::Colour (0xffed5172), 30), 0.9f) << "the accent of the rule";
+    EXPECT_GT (shareNear (frame, { 37, 600, 4, 50 }, juce::Colour (0xff080a0e), 6), 0.9f) << "the keyboard bed";
 
     // The key strip: ivory keys across its width, the four held keys deep red, nothing outside it.
     const juce::Rectangle<int> strip (42, 548, 1196, 154);
     EXPECT_GT (shareWhere (frame, strip, isIvory), 0.3f);
     EXPECT_GT (shareWhere (frame, strip, isRed), 0.01f);
-    EXPECT_EQ (shareWhere (frame, { 0, 0, 1280, 540 }, isIvory), 0.0f);
+    EXPECT_EQ (shareWhere (frame, { 0, 340, 1280, 130 }, isIvory), 0.0f);
     EXPECT_LT (shareWhere (frame, strip.withX (42).withWidth (300), isRed), 0.001f) << "no held key in the lowest octaves";
 
     // The held notes C3 C4 E4 G4 read as C major in the caption.
@@ -233,10 +235,10 @@ TEST (DisplayWidgetsOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder
     EXPECT_GT (shareWhere (frame, { 63, 822, 1794, 231 }, isIvory), 0.3f);
 
     // Off the performance composition the caption resets and no key strip is drawn.
-    rig.studio->performanceComposition.store (false);
+    rig.studio->performanceMode.store (false);
     frame = rig.latestFrame (1000);
     ASSERT_TRUE (frame.isValid());
-    EXPECT_EQ (shareWhere (frame, frame.getBounds(), isIvory), 0.0f);
+    EXPECT_EQ (shareWhere (frame, { 63, 822, 1794, 231 }, isIvory), 0.0f);
     EXPECT_EQ (view.getTitle(), Piano3DView::idleTitle());
     EXPECT_EQ (view.currentCaption().kind, 0);
 }

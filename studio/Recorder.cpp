@@ -1,0 +1,423 @@
+#include "studio/Recorder.h"
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <unistd.h>
+
+namespace solmeastudio
+{
+
+namespace
+{
+    double recorderNowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    /** Puts `source` at a name beside `wanted` that no file has, never replacing one: a hard link fails when its
+        name is taken, so a file created there meanwhile is kept and the next free name is tried. */
+    bool moveToFreeName (const juce::File& source, const juce::File& wanted, juce::File& placed)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt)
+        {
+            const auto candidate = Recorder::freeSiblingOf (wanted);
+
+            if (::link (source.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) == 0)
+            {
+                source.deleteFile();
+                placed = candidate;
+                return true;
+            }
+
+            if (errno == EEXIST)
+                continue;
+
+            // A file system without hard links: move only while the name is still free.
+            if (! candidate.exists() && source.moveFileTo (candidate))
+            {
+                placed = candidate;
+                return true;
+            }
+
+            return false;
+        }
+
+        return false;
+    }
+}
+
+Recorder::Recorder (std::shared_ptr<VisualState> visualState, std::shared_ptr<AudioTap> daw, std::shared_ptr<AudioTap> mic)
+    : juce::Thread ("Belvarion Video Encoder"), visual (std::move (visualState)), dawTap (std::move (daw)), micTap (std::move (mic))
+{
+}
+
+Recorder::~Recorder()
+{
+    stop();
+    stopThread (-1);
+}
+
+juce::File Recorder::freeSiblingOf (const juce::File& target)
+{
+    if (! target.exists())
+        return target;
+
+    const auto name = target.getFileNameWithoutExtension();
+    const auto extension = target.getFileExtension();
+
+    for (int n = 2;; ++n)
+    {
+        const auto candidate = target.getSiblingFile (name + " (" + juce::String (n) + ")" + extension);
+
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+void Recorder::setError (const juce::String& text)
+{
+    const juce::ScopedLock lock (messageLock);
+
+    if (error.isEmpty())
+        error = text;
+}
+
+juce::String Recorder::getError() const
+{
+    const juce::ScopedLock lock (messageLock);
+    return error;
+}
+
+juce::String Recorder::getNotice() const
+{
+    const juce::ScopedLock lock (messageLock);
+    return notice;
+}
+
+juce::File Recorder::getDestination() const
+{
+    const juce::ScopedLock lock (messageLock);
+    return destination;
+}
+
+bool Recorder::start (const juce::File& target, bool wantDaw, bool wantMic, float dawGainIn, float micGainIn)
+{
+    if (isThreadRunning() || ! MovieWriter::supported())
+        return false;
+
+    if ((wantDaw && dawTap == nullptr) || (wantMic && micTap == nullptr))
+    {
+        setErrorUtf8 ("A fonte de audio selecionada nao esta conectada.");
+        return false;
+    }
+
+    if (! ((wantDaw && dawGainIn > 0.0f) || (wantMic && micGainIn > 0.0f)))
+    {
+        setErrorUtf8 ("Selecione uma fonte de audio com volume antes de gravar.");
+        return false;
+    }
+
+    width = visual->outputWidth.load() == 1280 ? 1280 : 1920;
+    height = width * 9 / 16;
+
+    {
+        const juce::ScopedLock lock (messageLock);
+        destination = freeSiblingOf (target);
+    }
+
+    requestedTarget = target;
+
+    workFolder = destination.getParentDirectory().getChildFile (".belvarion-recording-" + juce::Uuid().toString());
+
+    if (const auto created = workFolder.createDirectory(); created.failed())
+    {
+        setError (created.getErrorMessage());
+        return false;
+    }
+
+    useDaw = wantDaw && dawTap != nullptr;
+    useMic = wantMic && micTap != nullptr;
+    dawGain = dawGainIn;
+    micGain = micGainIn;
+
+    stopRequested = false;
+    finished = false;
+    started = false;
+    framesWritten = 0;
+    stopMs = 0.0;
+    startMs = 0.0;
+
+    for (auto* tap : { dawTap.get(), micTap.get() })
+        if (tap != nullptr)
+        {
+            tap->armed = false;
+            tap->discardQueued();
+        }
+
+    visual->discardFrames();
+    startThread();
+    return true;
+}
+
+void Recorder::stop()
+{
+    if (! stopRequested.exchange (true))
+        stopMs = recorderNowMs();
+
+    visual->armed = false;
+
+    for (auto* tap : { dawTap.get(), micTap.get() })
+        if (tap != nullptr)
+            tap->armed = false;
+
+    notify();
+}
+
+bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juce::File& file, float gain)
+{
+    const double limit = stopRequested.load() ? stopMs.load() : std::numeric_limits<double>::max();
+    const double rate = block.sampleRate;
+    const int frames = block.numFrames;
+
+    const int first = juce::jlimit (0, frames, (int) std::ceil ((startMs.load() - block.timestampMs) * rate / 1000.0));
+    int end = frames;
+
+    if (limit < block.timestampMs + frames * 1000.0 / rate)
+        end = juce::jlimit (0, frames, (int) std::floor ((limit - block.timestampMs) * rate / 1000.0));
+
+    if (first >= end)
+        return true;
+
+    if (track.writer == nullptr)
+    {
+        std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file, 32768));
+
+        if (static_cast<juce::FileOutputStream*> (stream.get())->failedToOpen())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        stream.release();   // the writer owns it now
+        track.writer = std::move (writer);
+        track.sampleRate = rate;
+        track.generation = block.generation;
+        track.nextPosition = block.position + first;
+        track.file = file;
+        track.startSeconds = std::max (0.0, (block.timestampMs - startMs.load()) / 1000.0 + first / rate);
+        track.gain = gain;
+    }
+
+    if (track.generation != block.generation || track.sampleRate != rate)
+    {
+        setErrorUtf8 ("O dispositivo de audio mudou durante a gravacao. Os arquivos parciais foram preservados.");
+        return false;
+    }
+
+    if (block.position + first != track.nextPosition)
+    {
+        setErrorUtf8 ("Houve perda de blocos de audio. Os arquivos parciais foram preservados.");
+        return false;
+    }
+
+    const float* channels[] = { block.left + first, block.right + first };
+
+    if (! track.writer->writeFromFloatArrays (channels, 2, end - first))
+        return false;
+
+    for (int i = first; i < end; ++i)
+        track.peak = std::max (track.peak, std::max (std::abs (block.left[i]), std::abs (block.right[i])));
+
+    track.peakSoFar = track.peak;
+    track.nextPosition = block.position + end;
+    return true;
+}
+
+void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
+{
+    if (useDaw)
+    {
+        const auto file = workFolder.getChildFile ("daw.wav");
+
+        while (dawTap->takeBlock ([&] (const AudioTap::Block& block)
+                                  {
+                                      if (! writeBlock (dawTrack, block, file, dawGain))
+                                          setErrorUtf8 ("Nao foi possivel gravar o audio da DAW.");
+                                  }))
+        {
+        }
+    }
+
+    if (useMic)
+    {
+        const auto file = workFolder.getChildFile ("microfone.wav");
+
+        while (micTap->takeBlock ([&] (const AudioTap::Block& block)
+                                  {
+                                      if (! writeBlock (micTrack, block, file, micGain))
+                                          setErrorUtf8 ("Nao foi possivel gravar o microfone.");
+                                  }))
+        {
+        }
+    }
+}
+
+void Recorder::run()
+{
+    Track dawTrack, micTrack;
+    MovieWriter writer;
+    const auto video = workFolder.getChildFile ("video.mov");
+    double lastFrameTime = 0.0;
+
+    if (const auto opened = writer.open (video, width, height); opened.failed())
+    {
+        setError (opened.getErrorMessage());
+    }
+    else if (stopRequested.load())
+    {
+        setErrorUtf8 ("Gravacao cancelada antes de iniciar.");
+    }
+    else
+    {
+        for (auto* tap : { dawTap.get(), micTap.get() })
+            if (tap != nullptr)
+                tap->discardQueued();
+
+        dawDroppedAtStart = dawTap != nullptr ? dawTap->droppedBlocks.load() : 0;
+        micDroppedAtStart = micTap != nullptr ? micTap->droppedBlocks.load() : 0;
+        startMs = recorderNowMs();
+
+        if (dawTap != nullptr)
+            dawTap->armed = useDaw;
+
+        if (micTap != nullptr)
+            micTap->armed = useMic;
+
+        visual->armed = true;
+        started = true;
+
+        if (stopRequested.load())
+            stop();
+    }
+
+    while (getError().isEmpty())
+    {
+        drainAudio (dawTrack, micTrack);
+
+        juce::Image frame;
+        double frameMs = 0.0;
+
+        if (visual->takeFrame (frame, frameMs))
+        {
+            if (stopRequested.load() && frameMs > stopMs.load())
+                continue;
+
+            // A frame rendered just before the quality changed has the old size: it is left out, not a failure.
+            if (frame.getWidth() != width || frame.getHeight() != height)
+                continue;
+
+            double t = (frameMs - startMs.load()) / 1000.0;
+            t = framesWritten.load() == 0 ? 0.0 : std::max (t, 0.0);
+
+            if (const auto appended = writer.append (frame, t); appended.failed())
+            {
+                setError (appended.getErrorMessage());
+                break;
+            }
+
+            ++framesWritten;
+            lastFrameTime = t;
+        }
+        else
+        {
+            if (stopRequested.load())
+                break;
+
+            wait (3);
+        }
+    }
+
+    if (! stopRequested.load())
+        stop();
+
+    drainAudio (dawTrack, micTrack);
+    dawTrack.writer.reset();
+    micTrack.writer.reset();
+
+    if ((useDaw && dawTap->droppedBlocks.load() != dawDroppedAtStart) || (useMic && micTap->droppedBlocks.load() != micDroppedAtStart))
+        setErrorUtf8 ("Perda de audio durante a gravacao; arquivos parciais preservados.");
+
+    if (useDaw && ! workFolder.getChildFile ("daw.wav").existsAsFile())
+        setErrorUtf8 ("Nenhum audio chegou da DAW. Abra o Studio dentro do Belvarion.");
+
+    if (useMic && ! workFolder.getChildFile ("microfone.wav").existsAsFile())
+        setErrorUtf8 ("Nenhum audio chegou do microfone.");
+
+    if (framesWritten.load() < 1)
+        setErrorUtf8 ("Nenhum quadro foi recebido. Deixe a janela do Studio visivel durante a gravacao.");
+
+    double wall = 0.0;
+
+    if (startMs.load() > 0.0)
+    {
+        const double end = stopRequested.load() ? stopMs.load() : recorderNowMs();
+        wall = std::max (0.0, (end - startMs.load()) / 1000.0);
+    }
+
+    const double duration = std::max (wall, (framesWritten.load() > 0 ? lastFrameTime : 0.0) + 1.0 / 30.0);
+
+    // A partial movie stays playable even when the recording failed.
+    if (framesWritten.load() > 0)
+        if (const auto done = writer.finish (duration); done.failed())
+            setError (done.getErrorMessage());
+
+    if (getError().isEmpty())
+    {
+        std::vector<AudioFile> audio;
+
+        for (const auto* track : { &dawTrack, &micTrack })
+            if (track->file != juce::File() && track->file.existsAsFile())
+                audio.push_back ({ track->file, track->startSeconds, track->gain, track->peakSoFar });
+
+        const auto finalFile = workFolder.getChildFile ("final.mp4");
+        auto result = MovieWriter::combine (video, audio, finalFile, duration);
+
+        if (result.wasOk())
+        {
+            juce::File placed;
+
+            if (moveToFreeName (finalFile, requestedTarget, placed))
+            {
+                const juce::ScopedLock lock (messageLock);
+                destination = placed;
+            }
+            else
+            {
+                result = juce::Result::fail ("Nao foi possivel mover o video para a pasta escolhida.");
+            }
+        }
+
+        if (result.failed())
+            setError (result.getErrorMessage());
+        else
+            workFolder.deleteRecursively();
+    }
+
+    if (getError().isEmpty())
+    {
+        const bool silentDaw = useDaw && dawTrack.peak < 0.0000001f;
+        const bool silentMic = useMic && micTrack.peak < 0.0000001f;
+
+        if (silentDaw || silentMic)
+        {
+            const juce::ScopedLock lock (messageLock);
+            notice = juce::String::fromUTF8 (silentDaw ? "Vídeo salvo, mas não houve sinal da DAW. Confira o instrumento e o MIDI."
+                                                       : "Vídeo salvo, mas o microfone não recebeu sinal. Confira a entrada selecionada.");
+        }
+    }
+
+    finished = true;
+}
+
+} // namespace solmeastudio

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "audio/host/AudioTap.h"
+#include "studio/MovieWriter.h"
+#include "ui/look/StudioVisualState.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace solmeastudio
+{
+
+/** Turns one recording request into one finished movie. Its thread ("Belvarion Video Encoder") takes the composed
+    frames of the frame state into a silent H.264 movie and the blocks of the DAW and microphone taps into one WAV
+    file each, all in a hidden work folder beside the chosen file; at the end the movie writer combines picture
+    and sound into an MP4 that is moved to a free name beside the chosen file. An existing file is never
+    overwritten. On any failure the work folder stays with whatever was written, and the first failure's text is
+    kept in `error`.
+
+    A recorder serves one recording. `start` and destruction run on the message thread (destruction waits for the
+    movie to be complete); `stop` runs on any thread; the texts are read under `messageLock`. */
+class Recorder : private juce::Thread
+{
+public:
+    Recorder (std::shared_ptr<VisualState> visual, std::shared_ptr<AudioTap> dawTap, std::shared_ptr<AudioTap> micTap);
+    ~Recorder() override;
+
+    /** Message thread. True when the recording thread was started; false with `error` set (or, when a recording
+        already runs or movies cannot be written here, without a text). */
+    bool start (const juce::File& target, bool useDaw, bool useMic, float dawGain, float micGain);
+
+    /** Any thread; idempotent. Ends capture: disarms the frame state and both taps and wakes the thread. */
+    void stop();
+
+    /** The text of the first failure (empty when none), and the warning of a recording that was saved. */
+    juce::String getError() const;
+    juce::String getNotice() const;
+
+    /** The file the finished movie went to (decided again at the move, so it never replaces a file). */
+    juce::File getDestination() const;
+    juce::File getWorkFolder() const { return workFolder; }
+
+    /** The next name beside `target` that no file has: the target itself, else "Name (2).ext", "Name (3).ext"… */
+    static juce::File freeSiblingOf (const juce::File& target);
+
+    juce::CriticalSection messageLock;
+    std::atomic<int> framesWritten { 0 };
+    std::atomic<bool> stopRequested { true };
+    std::atomic<bool> finished { false };
+    std::atomic<bool> started { false };
+    std::atomic<double> stopMs { 0.0 };
+    std::atomic<double> startMs { 0.0 };
+
+    /** One recorded tap's WAV file, local to the recording thread. */
+    struct Track
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        juce::File file;
+        double startSeconds = 0.0;
+        float gain = 1.0f;
+        float peakSoFar = 0.0f;
+        double sampleRate = 0.0;
+        int64_t nextPosition = 0;
+        uint64_t generation = 0;
+        float peak = 0.0f;
+    };
+
+    /** The recording thread. Writes the part of `block` that falls between the start of capture and the stop
+        request into the track's WAV file (opened at the first block); false on a write failure, a device change
+        or a gap in the positions (the last two also set `error`). */
+    bool writeBlock (Track& track, const AudioTap::Block& block, const juce::File& file, float gain);
+
+private:
+    void run() override;
+    void drainAudio (Track& dawTrack, Track& micTrack);
+    void setError (const juce::String& text);
+    void setErrorUtf8 (const char* text) { setError (juce::String::fromUTF8 (text)); }
+
+    std::shared_ptr<VisualState> visual;
+    std::shared_ptr<AudioTap> dawTap, micTap;
+    juce::File requestedTarget, destination, workFolder;
+    juce::String error, notice;
+    int width = 1280, height = 720;
+    bool useDaw = false, useMic = false;
+    float dawGain = 1.0f, micGain = 1.0f;
+    uint64_t dawDroppedAtStart = 0, micDroppedAtStart = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (Recorder)
+};
+
+} // namespace solmeastudio

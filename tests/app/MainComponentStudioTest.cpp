@@ -1,0 +1,162 @@
+// The recording studio opened by the main window's "Live Cam" on a private X server, with the test-pattern camera
+// and the fake device running: its window and component tree, the pixels of its panel, a three-second recording
+// read back with the media libraries, and a close during a recording that waits for the movie.
+
+#include "studio/StudioWindow.h"
+#include "tests/app/MainComponentRig.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/app/WindowSnapshot.h"
+#include "tests/studio/MediaProbe.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+#include "ui/look/RoroVazuRozUder.h"
+
+#include <thread>
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+
+namespace
+{
+    struct StudioLook
+    {
+        StudioLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~StudioLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        RoroVazuRozUder look;
+    };
+
+    /** The fake device's callback driven in real time from a thread of its own. */
+    struct RunningDevice
+    {
+        explicit RunningDevice (FakeAudioWorld& w) : world (w)
+        {
+            thread = std::thread ([this]
+            {
+                while (running)
+                {
+                    world.runBlocks (1);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            });
+        }
+
+        ~RunningDevice()
+        {
+            running = false;
+            thread.join();
+        }
+
+        FakeAudioWorld& world;
+        std::atomic<bool> running { true };
+        std::thread thread;
+    };
+
+    juce::Component* findById (juce::Component& root, const juce::String& id)
+    {
+        if (root.getComponentID() == id)
+            return &root;
+
+        for (auto* child : root.getChildren())
+            if (auto* found = findById (*child, id))
+                return found;
+
+        return nullptr;
+    }
+}
+
+TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovie)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    StudioLook look;
+    solmeastudio::CameraSource::setTestPatternListed (true);
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    mc.setSize (1280, 800);
+    mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    mc.setVisible (true);
+    pumpMessages (200);
+
+    auto device = std::make_unique<RunningDevice> (rig.world);
+    mc.getOutputPath().testTone.request.store (1);
+
+    // "Live Cam" opens one window; a second click only brings it forward.
+    mc.getLiveCamButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStudioWindow() != nullptr; }, 2000));
+    auto* window = mc.getStudioWindow();
+    EXPECT_EQ (window->getName(), juce::String::fromUTF8 ("Belvarion · SolmeaCam"));
+    EXPECT_TRUE (mc.getLiveCamButton().getToggleState());
+    mc.getLiveCamButton().triggerClick();
+    pumpMessages (100);
+    EXPECT_EQ (mc.getStudioWindow(), window);
+
+    auto* panel = window->getPanel();
+    ASSERT_NE (panel, nullptr);
+
+    for (const char* id : { "liveCamDawMode", "liveCamPerformanceMode", "liveCamRecord", "liveCamKeyboard" })
+        EXPECT_NE (findById (*window, id), nullptr) << id;
+
+    EXPECT_EQ (panel->cameraList.getText(), solmeastudio::CameraSource::testPatternName());
+    panel->cameraButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->frameState()->cameraFrames.load() > 5; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive() && panel->recordButton.isEnabled(); }, 5000));
+    pumpMessages (400);
+
+    // The panel's pixels: the dark background, the live status dot, the red record button, the cards.
+    const auto image = keepWindowSnapshot (*panel, "studio-panel-1280x800");
+    const int W = panel->getWidth();
+    EXPECT_GT (shareNear (image, { 600, 4, 300, 10 }, juce::Colour (0xff0a0a0du), 6), 0.95f) << "the header's background";
+    EXPECT_GT (shareNear (image, { W - 203, 43, 4, 4 }, juce::Colour (0xff3ddc84u), 30), 0.5f) << "the live dot";
+    EXPECT_GT (shareNear (image, { 200, 732, 24, 30 }, juce::Colour (0xffd92b40u), 20), 0.9f) << "the record button";
+    EXPECT_GT (shareNear (image, { W - 330, 320, 290, 10 }, juce::Colour (0xff14141au), 6), 0.9f) << "the webcam card";
+    EXPECT_EQ (panel->audioStatusLabel.getText(), juce::String::fromUTF8 ("Áudio da DAW · sinal recebido"));
+
+    // A three-second recording at 720p into a folder that already holds the chosen name.
+    const auto folder = freshFolder ("studio-recordings");
+    folder.getChildFile ("Show.mp4").replaceWithText ("keep");
+    panel->qualityList.setSelectedId (2, juce::sendNotificationSync);
+    panel->startRecordingAt (folder.getChildFile ("Show.mp4"));
+    ASSERT_NE (panel->currentRecorder(), nullptr) << panel->statusLabel.getText();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return (bool) mc.getLiveCamButton().getProperties()["recording"]; }, 1000))
+        << "the supervision tells the main window on its next tick";
+    pumpMessages (3000);
+    panel->recordButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 60000));
+    EXPECT_FALSE ((bool) mc.getLiveCamButton().getProperties()["recording"]);
+
+    const auto movie = folder.getChildFile ("Show (2).mp4");
+    ASSERT_TRUE (movie.existsAsFile()) << panel->statusLabel.getText();
+    EXPECT_EQ (folder.getChildFile ("Show.mp4").loadFileAsString(), "keep");
+    const auto probe = studio::probeMedia (movie, true);
+    ASSERT_TRUE (probe.opened);
+    EXPECT_EQ (probe.videoCodec, "h264");
+    EXPECT_EQ (probe.audioCodec, "aac");
+    EXPECT_EQ (probe.width, 1280);
+    EXPECT_EQ (probe.height, 720);
+    EXPECT_NEAR (probe.durationSeconds, 3.0, 0.5);
+    EXPECT_GT (probe.videoPackets, 30) << "the view composed frames while the studio was showing";
+    EXPECT_TRUE (probe.indexFirst);
+
+    // Closing during a recording: the window stays until the movie is written, then "Live Cam" turns off.
+    panel->startRecordingAt (folder.getChildFile ("Fim.mp4"));
+    ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 5000));
+    pumpMessages (800);
+    juce::Component::SafePointer<juce::Component> watched (window);
+    window->closeButtonPressed();
+    EXPECT_NE (watched.getComponent(), nullptr) << "not before the movie is complete";
+    ASSERT_TRUE (pumpUntil ([&] { return watched == nullptr; }, 60000));
+    EXPECT_TRUE (folder.getChildFile ("Fim.mp4").existsAsFile());
+    EXPECT_EQ (mc.getStudioWindow(), nullptr);
+    EXPECT_FALSE (mc.getLiveCamButton().getToggleState());
+
+    // Teardown with a studio still open closes it with the main component.
+    mc.getLiveCamButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStudioWindow() != nullptr; }, 2000));
+    mc.setVisible (false);
+    mc.removeFromDesktop();
+    device.reset();
+    rig.stop();
+    solmeastudio::CameraSource::setTestPatternListed (false);
+}

@@ -1,0 +1,406 @@
+// The studio panel without a screen: its layout, preferences, meters, the guards against late camera answers,
+// the watchdogs of camera and DAW audio, the recording it runs and how it closes; the window's scaling and
+// placement.
+
+#include "studio/StudioWindow.h"
+#include "tests/support/FakeAudioDevice.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace belvarion::test;
+using solmeastudio::AudioTap;
+using solmeastudio::CameraSource;
+using solmeastudio::Panel;
+
+namespace
+{
+    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    std::unique_ptr<juce::PropertiesFile> settingsIn (const juce::File& folder)
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Belvarion";
+        options.filenameSuffix = ".settings";
+        options.folderName = folder.getFullPathName();
+        return std::make_unique<juce::PropertiesFile> (folder.getChildFile ("Belvarion.settings"), options);
+    }
+
+    /** Pushes blocks into the DAW tap from a thread of its own, like a running device. */
+    struct DawFeeder
+    {
+        explicit DawFeeder (std::shared_ptr<AudioTap> t) : tap (std::move (t))
+        {
+            thread = std::thread ([this]
+            {
+                std::vector<float> block (480, 0.5f);
+                const float* channels[] = { block.data(), block.data() };
+
+                while (running)
+                {
+                    if (flowing)
+                        tap->push (channels, 2, 480);
+
+                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                }
+            });
+        }
+
+        ~DawFeeder()
+        {
+            running = false;
+            thread.join();
+        }
+
+        std::shared_ptr<AudioTap> tap;
+        std::atomic<bool> running { true }, flowing { true };
+        std::thread thread;
+    };
+
+    struct PanelRig
+    {
+        PanelRig() { world.install(); }
+
+        std::unique_ptr<Panel> make (juce::PropertiesFile* settings, bool withDaw = true)
+        {
+            return std::make_unique<Panel> (keys, withDaw ? dawTap : nullptr, nullptr, withDaw ? &owner : nullptr, settings);
+        }
+
+        FakeAudioWorld world { { FakeDeviceSpec {} } };
+        std::shared_ptr<PianoVisualState> keys = std::make_shared<PianoVisualState>();
+        std::shared_ptr<AudioTap> dawTap = std::make_shared<AudioTap>();
+        juce::Component owner;
+    };
+}
+
+TEST (StudioPanel, TheLayoutAt1280By800AndItsLimits)
+{
+    PanelRig rig;
+    auto panel = rig.make (nullptr);
+    ASSERT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 1280, 800));
+
+    struct Case { juce::Component* c; juce::Rectangle<int> bounds; };
+    const Case cases[] = {
+        { &panel->view(), { 93, 198, 757, 426 } },
+        { &panel->qualityList, { 730, 655, 190, 34 } },
+        { &panel->recordButton, { 24, 723, 210, 48 } },
+        { &panel->statusLabel, { 350, 718, 736, 57 } },
+        { &panel->openVideoButton, { 1104, 728, 152, 38 } },
+        { &panel->cameraList, { 958, 146, 280, 34 } },
+        { &panel->dawMeter, { 958, 455, 280, 18 } },
+        { &panel->micButton, { 1094, 551, 144, 32 } },
+        { &panel->backButton, { 24, 655, 172, 34 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.c->getBounds(), c.bounds) << c.c->getName();
+
+    // Narrower than 745 the preview keeps the width of 744; 374 high or less leaves the view no room.
+    panel->setSize (700, 374);
+    EXPECT_EQ (panel->view().getWidth(), 0);
+    EXPECT_EQ (panel->qualityList.getX(), 744 - 550);
+    EXPECT_EQ (panel->cameraList.getX(), 700 - 322) << "the right-hand cards follow the width";
+}
+
+TEST (StudioPanel, PreferencesDefaultClampAndSurviveARestart)
+{
+    PanelRig rig;
+
+    {
+        auto panel = rig.make (nullptr);
+        const auto& v = *panel->frameState();
+        EXPECT_EQ (panel->qualityList.getSelectedId(), 1);
+        EXPECT_EQ (v.outputWidth.load(), 1920);
+        EXPECT_EQ (v.corner.load(), 1);
+        EXPECT_TRUE (v.mirror.load());
+        EXPECT_FLOAT_EQ (v.faceSize.load(), 0.18f);
+        EXPECT_EQ (panel->dawGainSlider.getValue(), 85.0);
+        EXPECT_EQ (panel->micGainSlider.getValue(), 75.0);
+        EXPECT_EQ (panel->micChannelList.getSelectedId(), 1);
+        EXPECT_FALSE (v.performanceMode.load());
+        EXPECT_TRUE (panel->dawModeButton.getToggleState());
+    }
+
+    struct Case { const char* stored; int id; };
+    const Case cases[] = { { "7", 2 }, { "2", 2 }, { "1", 1 }, { "0", 1 }, { "-3", 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        auto settings = settingsIn (freshFolder ("panel-prefs"));
+        for (const char* key : { "liveCam.quality", "liveCam.corner", "liveCam.micChannel" })
+            settings->setValue (key, c.stored);
+
+        auto panel = rig.make (settings.get());
+        EXPECT_EQ (panel->qualityList.getSelectedId(), c.id);
+        EXPECT_EQ (panel->cornerList.getSelectedId(), c.id);
+        EXPECT_EQ (panel->micChannelList.getSelectedId(), c.id);
+        EXPECT_EQ (panel->frameState()->outputWidth.load(), c.id == 1 ? 1920 : 1280);
+    }
+
+    // Changed in one panel, read back by the next one from the file on disk.
+    const auto folder = freshFolder ("panel-restart");
+
+    {
+        auto settings = settingsIn (folder);
+        auto panel = rig.make (settings.get());
+        panel->qualityList.setSelectedId (2, juce::sendNotificationSync);
+        panel->faceSizeSlider.setValue (27.0, juce::sendNotificationSync);
+        panel->dawGainSlider.setValue (40.0, juce::sendNotificationSync);
+        panel->mirrorToggle.setToggleState (false, juce::dontSendNotification);
+        panel->mirrorToggle.onClick();
+        panel->selectComposition (true);
+    }
+
+    auto reread = settingsIn (folder);
+    EXPECT_EQ (reread->getIntValue ("liveCam.quality"), 2);
+    auto panel = rig.make (reread.get());
+    EXPECT_EQ (panel->frameState()->outputWidth.load(), 1280);
+    EXPECT_FLOAT_EQ (panel->frameState()->faceSize.load(), 0.27f);
+    EXPECT_EQ (panel->dawGainSlider.getValue(), 40.0);
+    EXPECT_FALSE (panel->frameState()->mirror.load());
+    EXPECT_TRUE (panel->frameState()->performanceMode.load());
+    EXPECT_FALSE (panel->faceSizeSlider.isVisible()) << "no inset size in the performance layout";
+}
+
+TEST (StudioPanel, WithoutTheMainWindowItCannotRecord)
+{
+    PanelRig rig;
+    auto panel = rig.make (nullptr, false);
+    EXPECT_EQ (panel->recordButton.getButtonText(), "Abra na DAW");
+    EXPECT_EQ (panel->statusLabel.getText(), "Abra a SolmeaCam dentro do Belvarion para gravar.");
+    EXPECT_FALSE (panel->recordButton.isEnabled());
+    EXPECT_FALSE (panel->dawGainSlider.isEnabled());
+    EXPECT_FALSE (panel->backButton.isEnabled());
+}
+
+TEST (StudioPanel, MeterSegmentsAndReadout)
+{
+    struct Case { float level; int lit; const char* readoutStart; };
+    const Case cases[] = {
+        { 0.0f, 0, "\xe2\x88\x92\xe2\x88\x9e dB" },
+        { 0.0005f, 0, "\xe2\x88\x92\xe2\x88\x9e dB" },
+        { 0.5f, 33, "-6.02" },
+        { 1.0f, 36, "0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.level);
+        EXPECT_EQ (solmeastudio::LevelMeter::litSegmentsFor (c.level), c.lit);
+        EXPECT_TRUE (solmeastudio::LevelMeter::readoutFor (c.level).startsWith (u8 (c.readoutStart)))
+            << solmeastudio::LevelMeter::readoutFor (c.level);
+    }
+}
+
+TEST (StudioPanel, LateCameraAnswersAreDropped)
+{
+    PanelRig rig;
+    CameraSource::setTestPatternListed (true);
+    auto panel = rig.make (nullptr);
+    ASSERT_EQ (panel->cameraList.getText(), CameraSource::testPatternName());
+
+    // Stopped before the open completes: the device that arrives later is deleted, the camera stays off.
+    panel->toggleCamera();
+    EXPECT_TRUE (panel->isCameraOpening());
+    EXPECT_EQ (panel->cameraButton.getButtonText(), "Aguardando...");
+    panel->toggleCamera();   // pending: nothing happens
+    panel->stopCamera();
+    pumpMessages (100);
+    EXPECT_EQ (panel->currentCamera(), nullptr);
+    EXPECT_FALSE (panel->frameState()->cameraOn.load());
+
+    // Asked again and left alone: it opens and frames arrive.
+    panel->toggleCamera();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->frameState()->cameraFrames.load() > 2; }, 3000));
+    EXPECT_TRUE (panel->frameState()->cameraOn.load());
+    EXPECT_EQ (panel->cameraButton.getButtonText(), "Desligar webcam");
+
+    panel->stopCamera();
+    EXPECT_EQ (panel->frameState()->cameraFrames.load(), 0u);
+    EXPECT_FALSE (panel->frameState()->copyCameraImage().isValid());
+    CameraSource::setTestPatternListed (false);
+}
+
+TEST (StudioPanel, WatchdogsSwitchOffAFrozenCameraAndNoticeSilentAudio)
+{
+    PanelRig rig;
+    CameraSource::setTestPatternListed (true);
+    auto panel = rig.make (nullptr);
+
+    // The DAW device never calls back: never live, no recording, the audio status says so.
+    for (int i = 0; i < 7; ++i)
+        panel->timerCallback();
+
+    EXPECT_FALSE (panel->isDawLive());
+    EXPECT_FALSE (panel->recordButton.isEnabled());
+    EXPECT_EQ (panel->audioStatusLabel.getText(), u8 ("Dispositivo de áudio desconectado"));
+
+    {
+        DawFeeder feeder (rig.dawTap);
+        ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive() && panel->recordButton.isEnabled(); }, 3000));
+        pumpMessages (250);
+        EXPECT_EQ (panel->audioStatusLabel.getText(), u8 ("Áudio da DAW · sinal recebido"));
+
+        panel->dawGainSlider.setValue (0.0, juce::sendNotificationSync);
+        pumpMessages (250);
+        EXPECT_EQ (panel->audioStatusLabel.getText(), u8 ("DAW silenciada no vídeo"));
+        panel->dawGainSlider.setValue (85.0, juce::sendNotificationSync);
+
+        feeder.flowing = false;
+        ASSERT_TRUE (pumpUntil ([&] { return ! panel->isDawLive(); }, 3000));
+        EXPECT_FALSE (panel->recordButton.isEnabled());
+    }
+
+    // A camera whose pictures stop is switched off after four seconds.
+    panel->toggleCamera();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->frameState()->cameraFrames.load() > 2; }, 3000));
+    panel->currentCamera()->frozen = true;
+    pumpMessages (3000);
+    EXPECT_NE (panel->currentCamera(), nullptr) << "not before four seconds";
+    ASSERT_TRUE (pumpUntil ([&] { return panel->currentCamera() == nullptr; }, 3000));
+    EXPECT_EQ (panel->statusLabel.getText(), u8 ("Câmera interrompida. Ligue novamente para continuar."));
+    CameraSource::setTestPatternListed (false);
+}
+
+TEST (StudioPanel, TheDecayingPeakFallsByATenthEachTick)
+{
+    PanelRig rig;
+    auto panel = rig.make (nullptr);
+    float values[] = { 0.8f };
+    const float* channels[] = { values };
+    rig.dawTap->push (channels, 1, 1);
+    panel->timerCallback();
+    ASSERT_FLOAT_EQ (panel->dawPeakShown(), 0.8f);
+    panel->timerCallback();
+    EXPECT_FLOAT_EQ (panel->dawPeakShown(), 0.72f);
+}
+
+TEST (StudioPanel, ARecordingLocksTheSettingsAndClosingWaitsForTheMovie)
+{
+    PanelRig rig;
+    const auto folder = freshFolder ("panel-recording");
+    auto settings = settingsIn (folder);
+    auto panel = rig.make (settings.get());
+    panel->frameState()->outputWidth = 1280;
+    DawFeeder feeder (rig.dawTap);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive(); }, 3000));
+
+    // No view on screen, so this test plays the view: a frame every tick while armed.
+    std::atomic<bool> rendering { true };
+    std::thread renderer ([&]
+    {
+        while (rendering)
+        {
+            juce::Image frame (juce::Image::ARGB, 1280, 720, true, juce::SoftwareImageType());
+            panel->frameState()->submit (frame, juce::Time::getMillisecondCounterHiRes());
+            std::this_thread::sleep_for (std::chrono::milliseconds (33));
+        }
+    });
+
+    std::vector<bool> reported;
+    panel->onRecordingChanged = [&] (bool r) { reported.push_back (r); };
+
+    panel->startRecordingAt (folder.getChildFile ("Culto.mp4"));
+    ASSERT_NE (panel->currentRecorder(), nullptr) << panel->statusLabel.getText();
+    EXPECT_EQ (panel->recordButton.getButtonText(), "Parar e salvar");
+    EXPECT_EQ (panel->recordButton.getProperties()["liveCamIcon"].toString(), "stop");
+    EXPECT_FALSE (panel->qualityList.isEnabled());
+    EXPECT_FALSE (panel->micButton.isEnabled());
+
+    panel->selectComposition (true);
+    EXPECT_FALSE (panel->frameState()->performanceMode.load()) << "no change of layout while recording";
+    EXPECT_FALSE (settings->getBoolValue ("liveCam.performanceMode"));
+    panel->qualityList.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (panel->frameState()->outputWidth.load(), 1280) << "nor of quality";
+
+    ASSERT_TRUE (pumpUntil ([&] { return panel->statusLabel.getText().startsWith (u8 ("Gravando · ")); }, 5000));
+    EXPECT_EQ (panel->statusLabel.getText(), u8 ("Gravando · Áudio da DAW"));
+    pumpMessages (600);
+
+    // Two close requests while recording: the second replaces the first; it runs once the movie is there.
+    int firstClose = 0, secondClose = 0;
+    panel->requestClose ([&] { ++firstClose; });
+    EXPECT_EQ (panel->recordButton.getButtonText(), "Finalizando...");
+    EXPECT_FALSE (panel->recordButton.isEnabled());
+    panel->requestClose ([&] { ++secondClose; });
+    ASSERT_TRUE (pumpUntil ([&] { return secondClose == 1; }, 30000)) << panel->statusLabel.getText();
+    EXPECT_EQ (firstClose, 0);
+
+    rendering = false;
+    renderer.join();
+
+    EXPECT_EQ (panel->currentRecorder(), nullptr);
+    EXPECT_TRUE (folder.getChildFile ("Culto.mp4").existsAsFile());
+    EXPECT_EQ (panel->lastVideoFile(), folder.getChildFile ("Culto.mp4"));
+    EXPECT_EQ (settings->getValue ("liveCam.lastVideo"), folder.getChildFile ("Culto.mp4").getFullPathName());
+    EXPECT_EQ (panel->statusLabel.getText(), u8 ("Vídeo salvo · Culto.mp4"));
+    EXPECT_EQ (panel->recordButton.getButtonText(), u8 ("Gravar vídeo"));
+    EXPECT_TRUE (panel->openVideoButton.isEnabled());
+    EXPECT_EQ (reported, (std::vector<bool> { true, false }));
+}
+
+TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
+{
+    PanelRig rig;
+    const auto folder = freshFolder ("panel-failed");
+    auto panel = rig.make (nullptr);
+    DawFeeder feeder (rig.dawTap);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive(); }, 3000));
+
+    // No frames reach the recorder (nothing renders): the recording fails and the close is dropped.
+    panel->startRecordingAt (folder.getChildFile ("Sem imagem.mp4"));
+    ASSERT_NE (panel->currentRecorder(), nullptr);
+    pumpMessages (300);
+    int closed = 0;
+    panel->requestClose ([&] { ++closed; });
+    ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 30000));
+    pumpMessages (100);
+    EXPECT_EQ (closed, 0);
+    EXPECT_EQ (panel->statusLabel.getText(), "Nenhum quadro foi recebido. Deixe a janela do Studio visivel durante a gravacao.");
+}
+
+TEST (StudioPanel, ClockAndSnapshotCadence)
+{
+    struct ClockCase { int seconds; const char* text; };
+    for (const auto& c : { ClockCase { 0, "00:00" }, ClockCase { 83, "01:23" }, ClockCase { 6000, "100:00" } })
+        EXPECT_EQ (Panel::clockText (c.seconds), c.text);
+
+    struct DelayCase { double cost, delay; };
+    for (const auto& c : { DelayCase { 2.0, 33.0 }, DelayCase { 10.0, 50.0 }, DelayCase { 60.0, 200.0 } })
+        EXPECT_DOUBLE_EQ (Panel::nextCaptureDelayMs (c.cost), c.delay);
+
+    // Snapshots are made at about the size they are shown at, never above twice the window's.
+    EXPECT_FLOAT_EQ (Panel::snapshotScale (1280, false, 0.18f, 1248, 626), 1.0f);
+    EXPECT_FLOAT_EQ (Panel::snapshotScale (1920, false, 0.18f, 1248, 626), 1.5f);
+    EXPECT_FLOAT_EQ (Panel::snapshotScale (1920, false, 0.18f, 200, 100), 2.0f);
+    EXPECT_NEAR (Panel::snapshotScale (1280, true, 0.25f, 912, 1000), 626.0f / 1000.0f, 1.0e-6f);
+}
+
+TEST (StudioWindow, ScalingAndPlacement)
+{
+    using Holder = solmeastudio::Window::ScaledPanel;
+    struct ScaleCase { int w, h; float s; };
+    const ScaleCase scales[] = { { 1060, 780, 1.0f }, { 800, 600, 800.0f / 1060.0f },
+                                 { 400, 300, 0.5f }, { 2560, 1600, 1.0f } };
+
+    for (const auto& c : scales)
+        EXPECT_FLOAT_EQ (Holder::scaleFor (c.w, c.h), c.s);
+
+    struct PlaceCase { juce::Rectangle<int> area; bool found; juce::Rectangle<int> bounds; int minW, minH; };
+    const PlaceCase places[] = {
+        { { 0, 0, 1440, 900 }, true, { 80, 62, 1280, 800 }, 1060, 780 },
+        { { 0, 0, 1280, 800 }, true, { 8, 32, 1264, 760 }, 1060, 760 },
+        { {}, false, { 8, 36, 1280, 800 }, 1060, 780 },
+    };
+
+    for (const auto& c : places)
+    {
+        const auto p = solmeastudio::Window::placementFor (c.area, c.found);
+        EXPECT_EQ (p.bounds, c.bounds);
+        EXPECT_EQ (p.minWidth, c.minW);
+        EXPECT_EQ (p.minHeight, c.minH);
+    }
+}
