@@ -1,3 +1,4 @@
+#include "nord/engines/NordOrganB3.h"
 #include "nord/engines/NordOrganFarfisa.h"
 #include "tests/nord/engines/NordOrganTestSupport.h"
 #include "tests/support/AllocationTrap.h"
