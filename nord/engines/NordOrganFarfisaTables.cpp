@@ -150,7 +150,7 @@ std::array<Word, kMemoryWords> farfMakeImage()
     m[words::voiceSix + 1] = farfFloat (0.995);
     for (int k = 0; k < 3; ++k)
         m[(size_t) (words::voiceSix + 3 + k)] = farfFloat (0.35);
-    m[words::outputGainIn] = farfFloat (0.5);
+    m[words::outputGainIn] = farfFloat (0.25);
     m[words::outputCoefficient] = farfFloat (0.998);
     m[words::outputGainTarget] = farfFloat (1.5);
     m[words::outputLevel] = farfFloat (1.0);
@@ -194,7 +194,7 @@ std::array<float, kVoiceDataWords> farfMakeVoiceData()
     {
         const int at = 80 + 6 * c;
         d[(size_t) at] = c == 3 ? 1.0f : 0.0f;
-        d[(size_t) at + 1] = c != 0 ? 0.9f : 0.0f;
+        d[(size_t) at + 1] = c != 0 ? 2.0f : 0.0f;
         d[(size_t) at + 2] = c == 0 ? 0.6f : 0.3f;
         d[(size_t) at + 3] = 0.25f;
         d[(size_t) at + 4] = c == 0 ? 0.15f : 0.35f;
@@ -213,7 +213,7 @@ std::array<float, kVoiceDataWords> farfMakeVoiceData()
     }
     // Group 9 (tab 8): the 2 2/3' voice.
     d[680] = 0.0f;
-    d[681] = 0.8f;
+    d[681] = 2.5f;
     return d;
 }
 } // namespace

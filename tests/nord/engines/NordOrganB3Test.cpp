@@ -505,3 +505,44 @@ TEST (NordOrganB3Realtime, KeysSettingsAndPassesNeverAllocateOrLock)
 }
 
 } // namespace belvarion::nord
+
+namespace belvarion::nord
+{
+TEST (NordOrganBend, TablesSpanTwoSemitonesAroundTheirRestingFactors)
+{
+    struct Case
+    {
+        const std::array<int32_t, 516>* table;
+        double centre;
+    };
+    for (const auto& c : { Case { &orgbend::kWheelsAndPipes, 1067461120.0 }, Case { &orgbend::kVoxAndFarfisa, 1073741824.0 } })
+    {
+        const auto& t = *c.table;
+        EXPECT_EQ (t[256], (int32_t) c.centre);
+        EXPECT_NEAR (1200.0 * std::log2 (t[512] / c.centre), 200.0, 0.01);
+        EXPECT_NEAR (1200.0 * std::log2 (t[0] / c.centre), -200.0, 0.01);
+        for (int i = 0; i <= 512; ++i)
+        {
+            EXPECT_EQ (t[(size_t) i] % 256, 0) << i;
+            if (i > 0)
+                EXPECT_GT (t[(size_t) i], t[(size_t) i - 1]) << i;
+        }
+        EXPECT_EQ (t[513], 0);
+        EXPECT_EQ (t[515], 0);
+    }
+    // The wheel offset picks an entry every 32 steps and is bounded to the table.
+    struct Bend
+    {
+        int bend, index;
+    };
+    for (const auto& b : { Bend { 0, 256 }, Bend { 8192, 512 }, Bend { 9000, 512 }, Bend { -8192, 0 }, Bend { -20000, 0 },
+                           Bend { 31, 256 }, Bend { 32, 257 }, Bend { -1, 255 } })
+    {
+        EXPECT_EQ (nordWheelPitchFactor (b.bend), orgbend::kWheelsAndPipes[(size_t) b.index]) << b.bend;
+        EXPECT_EQ (nordComboPitchFactor (b.bend), orgbend::kVoxAndFarfisa[(size_t) b.index]) << b.bend;
+    }
+    // The tonewheel image rests on the centre entry.
+    NordOrganB3 engine;
+    EXPECT_EQ (engine.readWord (b3tables::imageAAddress (b3tables::layout::pitchFactor)).i, nordWheelPitchFactor (0));
+}
+} // namespace belvarion::nord
