@@ -402,7 +402,7 @@ void NordOrganFarfisa::output (float* out)
         const float voice1 = lowState;
 
         // Voices 2 and 3: the first biquad chain in one of its two sets.
-        float voice2, voice3;
+        float voice2 = 0.0f, voice3 = 0.0f;
         const bool five = cell (11) != 0.0f;
         for (int l = 0; l < 2; ++l)
         {
@@ -415,7 +415,7 @@ void NordOrganFarfisa::output (float* out)
             (l == 0 ? voice2 : voice3) = x * g;
         }
         // Voices 4 and 5: the second biquad chain.
-        float voice4, voice5;
+        float voice4 = 0.0f, voice5 = 0.0f;
         for (int l = 0; l < 2; ++l)
         {
             float x = voiced;
