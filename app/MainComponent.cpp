@@ -10,6 +10,7 @@
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
+#include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/formats/NsmpPadSource.h"
 #include "nord/library/NordPadHooks.h"
 #include "nord/library/NordPaths.h"
@@ -45,6 +46,8 @@ namespace
         belvarion::nord::installNordPadHooks (services);
         PadProcessor::setServices (std::move (services));
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
+        // A Nord program's synth layers play on the Nord synth engine.
+        belvarion::nord::installNordInstanceSynthEngine();
         // The layer engine's editor is the mixer console.
         VedizurProcessor::setEditorFactory ([] (VedizurProcessor& engine) -> juce::AudioProcessorEditor* { return new VedizurEditor (engine); });
 

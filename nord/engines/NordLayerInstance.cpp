@@ -157,6 +157,9 @@ std::unique_ptr<NordLayerInstance> NordLayerInstance::createSynth (std::shared_p
     if (params.oscBank == NordSynthOscBank::sampleBank && (bank == nullptr || ! bank->loaded || bank->zones.empty()))
         return nullptr;
 
+    // The velocity table is built on first use: build it here, never at the first note on the audio thread.
+    nordSynthKeyVelocityTable();
+
     std::unique_ptr<NordLayerInstance> instance (new NordLayerInstance());
     auto& x = *instance;
     x.synthEngine = factory();
