@@ -271,6 +271,20 @@ void VedizurEditor::updateStrip (int i, const VisibleMixerChannels& visible, con
     }
     else if (organ)
         selected = 400000 + juce::jlimit (0, 3, engine.organFamily[idx]);
+    else if (soundFont && ! isProgramBase)
+    {
+        // Its entry of the folder listing; a file outside the listing keeps no id and shows its name.
+        selected = 0;
+
+        for (int k = 0; k < soundFontFiles.size(); ++k)
+            if (soundFontFiles.getReference (k).getFullPathName() == sfPath)
+            {
+                selected = 450000 + k;
+                break;
+            }
+
+        overrideText = selected == 0;
+    }
     else if (hasPlugin && layer.instrument != nullptr)
     {
         const int k = instrumentIndexOf (layer.instrument->getPluginDescription().createIdentifierString());

@@ -304,6 +304,8 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     ui.populateCombos();
     EXPECT_EQ (rig.strip (3).instrumentBox.getSelectedId(), 450000) << "Local sorts before Sines";
     EXPECT_EQ (rig.strip (1).instrumentBox.getSelectedId(), 450001);
+    ui.refreshFromProcessor();
+    EXPECT_EQ (rig.strip (1).instrumentBox.getText(), "Soft Sine") << "a refresh shows the preset that plays";
 
     // A cancelled dialog: nothing loads.
     ui.importResolvedSoundFont (4, {}, folder);
