@@ -7,7 +7,8 @@
 #
 # Environment: BELVARION_SANITIZE_DIR (build folder, default build-sanitize), BELVARION_SANITIZE_JOBS (parallel
 # build and test jobs, default the processor count), BELVARION_MUTATION_INPUTS (inputs per mutation test,
-# default 2000).
+# default 2000), BELVARION_KILL_STEPS (write steps each kill test stops a writer before, spread from first to last,
+# default 24; the ordinary run takes every step).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,6 +30,7 @@ built=$(date +%s)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:allow_user_segv_handler=1:detect_stack_use_after_return=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export BELVARION_MUTATION_INPUTS="${BELVARION_MUTATION_INPUTS:-2000}"
+export BELVARION_KILL_STEPS="${BELVARION_KILL_STEPS:-24}"
 
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 1800 "$@" || status=$?

@@ -7,6 +7,7 @@
 #include "engine/content/TimbreLibrary.h"
 #include "midi/MidiMapDurableFiles.h"
 #include "tests/support/ChildRunner.h"
+#include "tests/support/Mutation.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
         const auto newBytes = bytesOf (target);
         ASSERT_FALSE (oldBytes == newBytes);
 
-        for (int stop = 1; stop <= steps; ++stop)
+        for (const int stop : killSteps (steps))
         {
             SCOPED_TRACE ("killed before step " + juce::String (stop));
             removeEverythingBeside (target);
@@ -207,7 +208,7 @@ TEST (CrashSafeWriters, AMapPairSaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextS
 
     int rolledBack = 0, keptNew = 0;
 
-    for (int stop = 1; stop <= steps; ++stop)
+    for (const int stop : killSteps (steps))
     {
         SCOPED_TRACE ("killed before step " + juce::String (stop));
         before.putBackInto (folder);

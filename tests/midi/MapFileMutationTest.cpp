@@ -74,7 +74,8 @@ TEST_F (MapFileMutationTest, ADamagedFileIsNeverReplacedByDefaults)
 {
     const juce::StringArray targets { "midi-cc-map.xml", "midi-note-map.xml", "midi-cc-map.xml.pair-transaction" };
     Mutator mutator (4901);
-    const int inputs = mutationInputs (60);
+    // Every input restarts the MIDI side and saves the pair through its journal.
+    const int inputs = mutationInputs (60, 10);
 
     for (int i = 0; i < inputs; ++i)
     {

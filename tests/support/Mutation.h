@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace belvarion::test
 {
@@ -21,6 +22,30 @@ inline int mutationInputs (int normalRun, int costPerInput = 1)
     }
 
     return normalRun;
+}
+
+/** The steps a kill test stops a writer before, out of `steps`: every one in the ordinary run. When
+    BELVARION_KILL_STEPS is set (the sanitizer script sets it, where each killed child costs a slow program start),
+    that many steps spread evenly from the first to the last, both ends always among them. */
+inline std::vector<int> killSteps (int steps)
+{
+    int wanted = steps;
+
+    if (const char* v = std::getenv ("BELVARION_KILL_STEPS"))
+        if (const int n = std::atoi (v); n >= 2)
+            wanted = juce::jmin (steps, n);
+
+    std::vector<int> chosen;
+
+    for (int i = 0; i < wanted; ++i)
+    {
+        const int step = wanted == 1 ? 1 : 1 + (int) ((juce::int64) i * (steps - 1) / (wanted - 1));
+
+        if (chosen.empty() || chosen.back() != step)
+            chosen.push_back (step);
+    }
+
+    return chosen;
 }
 
 /** Deterministic damage to a valid file: truncations, bit flips, binary length fields and text numbers set to
