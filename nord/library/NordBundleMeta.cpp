@@ -122,7 +122,11 @@ uint32_t NordBundleMeta::parseHexOrDecU32 (const juce::String& text)
 NordBundleMeta NordBundleMeta::parseXml (const juce::String& text)
 {
     NordBundleMeta meta;
-    const auto root = juce::parseXML (text);
+
+    // The framework's XML reader steps one character past a malformed numeric reference ("&#x" with no ';'): at
+    // the very end of a cut description that is past the end of the text. Trailing white space, which a document
+    // may always have, gives that step somewhere to land.
+    const auto root = juce::parseXML (text + "\n\n");
 
     if (root == nullptr)
         return meta;

@@ -16,7 +16,9 @@ TEST (NordBundleMeta, AcceptedRootsAndHeaderDefaults)
                            RootCase { "<pack product_id=\"0\"/>", true, 0 }, RootCase { "<pack product_id=\"-1\"/>", false, 0 },
                            RootCase { "<pack product=\"12\"/>", true, 12 }, RootCase { "<pack product=\"\"/>", true, 0 },
                            RootCase { "<pack><file name=\"a.npno\"/></pack>", false, 0 }, RootCase { "not xml", false, 0 },
-                           RootCase { "<backup product_id=\"7\" product=\"9\"/>", true, 7 } })
+                           RootCase { "<backup product_id=\"7\" product=\"9\"/>", true, 7 },
+                           // Cut inside a numeric reference: the reader must not step past the end of the text.
+                           RootCase { "<backup>&#x", false, 0 }, RootCase { "<backup>&#12", false, 0 } })
     {
         SCOPED_TRACE (c.xml);
         const auto meta = NordBundleMeta::parseXml (c.xml);
