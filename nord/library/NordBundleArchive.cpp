@@ -3,6 +3,8 @@
 
 #include "nord/library/NordBundleArchive.h"
 
+#include <cstring>
+
 #include "nord/formats/NordBytes.h"
 #include "nord/library/NordPaths.h"
 #include "nord/library/NordSoundNames.h"
@@ -65,6 +67,13 @@ bool NordBundleArchive::scanZipEntries (juce::ZipFile& zip)
         const auto* zipEntry = zip.getEntry (i);
 
         if (zipEntry == nullptr || zipEntry->isSymbolicLink)
+            continue;
+
+        // The archive's names are copied byte for byte: one that is not valid UTF-8 would make every text
+        // operation on it step past its end, so such an entry of a damaged bundle is left out.
+        const auto* rawName = zipEntry->filename.toRawUTF8();
+
+        if (! juce::CharPointer_UTF8::isValidString (rawName, (int) std::strlen (rawName)))
             continue;
 
         const auto path = zipEntry->filename.replaceCharacter ('\\', '/');

@@ -1,5 +1,7 @@
 #include "nord/library/NordBundleMeta.h"
 
+#include <cstring>
+
 #include "nord/library/NordSoundNames.h"
 
 namespace belvarion::nord
@@ -123,9 +125,15 @@ NordBundleMeta NordBundleMeta::parseXml (const juce::String& text)
 {
     NordBundleMeta meta;
 
-    // The framework's XML reader steps one character past a malformed numeric reference ("&#x" with no ';'): at
-    // the very end of a cut description that is past the end of the text. Trailing white space, which a document
-    // may always have, gives that step somewhere to land.
+    // The framework's XML reader steps past the end of a text that is not valid UTF-8 (a cut multi-byte
+    // character) and one character past a malformed numeric reference ("&#x" with no ';'): a damaged description
+    // of the first kind is unreadable, and trailing white space, which a document may always have, gives the
+    // second's step somewhere to land.
+    const auto* raw = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return meta;
+
     const auto root = juce::parseXML (text + "\n\n");
 
     if (root == nullptr)
