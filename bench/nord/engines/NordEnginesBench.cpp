@@ -7,6 +7,8 @@
 #include "nord/engines/NordRateBridge.h"
 #include "nord/engines/PianoVoicingEq.h"
 
+#include "bench/support/CountingNew.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,27 +17,6 @@
 #include <new>
 #include <vector>
 
-namespace
-{
-    std::atomic<long> enginesHeapAllocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    enginesHeapAllocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size > 0 ? size : 1))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-// The counting operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -56,7 +37,7 @@ namespace
         std::vector<float> in (benchBlock), outL (benchBlock), outR (benchBlock);
         for (int n = 0; n < benchBlock; ++n)
             in[(size_t) n] = 0.3f * (float) std::sin (0.07 * n);
-        const auto before = enginesHeapAllocations.load();
+        const auto before = belvarion::bench::heapAllocations.load();
 
         for (auto _ : state)
         {
@@ -66,7 +47,7 @@ namespace
             benchmark::DoNotOptimize (outL.data());
         }
 
-        state.counters["allocations"] = (double) (enginesHeapAllocations.load() - before);
+        state.counters["allocations"] = (double) (belvarion::bench::heapAllocations.load() - before);
         reportEnginesRealTimeFactor (state, benchBlock / benchHostRate);
     }
     BENCHMARK (bridgeWithStage)->Arg (0)->Arg (1);
@@ -77,7 +58,7 @@ namespace
         bridge.prepare (benchHostRate, belvarion::nord::kNordEngineRate);
         std::vector<float> outL (benchBlock), outR (benchBlock);
         float value = 0.1f;
-        const auto before = enginesHeapAllocations.load();
+        const auto before = belvarion::bench::heapAllocations.load();
 
         for (auto _ : state)
         {
@@ -89,7 +70,7 @@ namespace
             benchmark::DoNotOptimize (outL.data());
         }
 
-        state.counters["allocations"] = (double) (enginesHeapAllocations.load() - before);
+        state.counters["allocations"] = (double) (belvarion::bench::heapAllocations.load() - before);
         reportEnginesRealTimeFactor (state, benchBlock / benchHostRate);
     }
     BENCHMARK (bridgeOutputHalf);
@@ -101,7 +82,7 @@ namespace
         eq.setMode (belvarion::nord::PianoVoicingMode::dyno1, true, false, 0, 0);
         std::vector<float> l (benchBlock, 0.1f), r (benchBlock, 0.1f);
         int block = 0;
-        const auto before = enginesHeapAllocations.load();
+        const auto before = belvarion::bench::heapAllocations.load();
 
         for (auto _ : state)
         {
@@ -113,7 +94,7 @@ namespace
             benchmark::DoNotOptimize (l.data());
         }
 
-        state.counters["allocations"] = (double) (enginesHeapAllocations.load() - before);
+        state.counters["allocations"] = (double) (belvarion::bench::heapAllocations.load() - before);
         reportEnginesRealTimeFactor (state, benchBlock / belvarion::nord::kNordVoiceRate);
     }
     BENCHMARK (voicingEqualiser)->Arg (0)->Arg (1);

@@ -9,6 +9,8 @@
 #include "nord/engines/NordOrganPlayer.h"
 #include "nord/engines/NordOrganVox.h"
 
+#include "bench/support/CountingNew.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -16,25 +18,6 @@
 #include <memory>
 #include <new>
 
-namespace
-{
-std::atomic<long> organBenchAllocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    organBenchAllocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The counting operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -63,7 +46,7 @@ void organBenchRun (benchmark::State& state, Setup&& setup)
     float frame[2];
     for (int n = 0; n < 4800; ++n)
         player->next (frame);
-    const auto before = organBenchAllocations.load();
+    const auto before = belvarion::bench::heapAllocations.load();
     for (auto _ : state)
     {
         float sum = 0.0f;
@@ -74,7 +57,7 @@ void organBenchRun (benchmark::State& state, Setup&& setup)
         }
         benchmark::DoNotOptimize (sum);
     }
-    state.counters["allocations"] = (double) (organBenchAllocations.load() - before);
+    state.counters["allocations"] = (double) (belvarion::bench::heapAllocations.load() - before);
     state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * organBenchBlock / organBenchRate,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -8,6 +8,8 @@
 #include "nord/engines/NordPianoEngine.h"
 #include "tests/nord/engines/PianoTestBank.h"
 
+#include "bench/support/CountingNew.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,27 +17,6 @@
 #include <new>
 #include <vector>
 
-namespace
-{
-    std::atomic<long> pianoBenchAllocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    pianoBenchAllocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size > 0 ? size : 1))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-// The counting operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -65,7 +46,7 @@ namespace
 
     void reportPianoRealTimeFactor (benchmark::State& state, long allocationsBefore)
     {
-        const auto allocations = (double) (pianoBenchAllocations.load() - allocationsBefore);
+        const auto allocations = (double) (belvarion::bench::heapAllocations.load() - allocationsBefore);
         state.counters["allocations"] = allocations;
         state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * pianoBenchBlock / pianoBenchRate,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -84,7 +65,7 @@ namespace
 
         std::vector<float> l (pianoBenchBlock), r (pianoBenchBlock);
         engine.renderBlock (l.data(), r.data(), pianoBenchBlock);
-        const auto before = pianoBenchAllocations.load();
+        const auto before = belvarion::bench::heapAllocations.load();
 
         for (auto _ : state)
         {
@@ -108,7 +89,7 @@ namespace
             layer->noteOn (24 + (i * 7) % 84, 0.7f, -1);
 
         std::vector<float> l (pianoBenchBlock), r (pianoBenchBlock);
-        const auto before = pianoBenchAllocations.load();
+        const auto before = belvarion::bench::heapAllocations.load();
         int block = 0;
 
         for (auto _ : state)

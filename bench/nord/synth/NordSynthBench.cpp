@@ -9,6 +9,8 @@
 #include "nord/synth/NordSynthEngine.h"
 #include "nord/synth/NordWavetableBank.h"
 
+#include "bench/support/CountingNew.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,27 +19,6 @@
 #include <new>
 #include <vector>
 
-namespace
-{
-    std::atomic<long> synthHeapAllocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    synthHeapAllocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size > 0 ? size : 1))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-// The counting operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -90,7 +71,7 @@ namespace
             engine->noteOn (30 + n, 0.8f, 1.0f);
 
         std::vector<float> left (synthBenchBlock), right (synthBenchBlock);
-        const auto before = synthHeapAllocations.load();
+        const auto before = belvarion::bench::heapAllocations.load();
 
         for (auto _ : state)
         {
@@ -98,7 +79,7 @@ namespace
             benchmark::DoNotOptimize (left.data());
         }
 
-        state.counters["allocations"] = (double) (synthHeapAllocations.load() - before);
+        state.counters["allocations"] = (double) (belvarion::bench::heapAllocations.load() - before);
         state.counters["voices"] = (double) engine->getActiveVoiceCount();
         state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * synthBenchBlock / rate,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
