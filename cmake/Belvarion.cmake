@@ -1,11 +1,14 @@
 include(GoogleTest)
 
 set(BELVARION_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# Line tables and function names are what a crash backtrace needs; full debug information makes every object and
+# the shared precompiled header much larger and slower to write and load. The header and its users must agree.
+set(BELVARION_DEBUG_INFO -g1)
 
 # One precompiled header of the framework and the standard library, shared by every target of ours.
 add_library(belvarion_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp")
 target_link_libraries(belvarion_pch PUBLIC belvarion_juce)
-target_compile_options(belvarion_pch PRIVATE ${BELVARION_WARNINGS})
+target_compile_options(belvarion_pch PRIVATE ${BELVARION_WARNINGS} ${BELVARION_DEBUG_INFO})
 target_precompile_headers(belvarion_pch PRIVATE
   <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <memory> <mutex> <optional>
   <string> <thread> <utility> <vector>
@@ -30,7 +33,13 @@ set(BELVARION_UNITY_BATCH 12 CACHE STRING "Sources per batch when compiling in b
 
 function(belvarion_use_pch target)
   target_precompile_headers(${target} REUSE_FROM belvarion_pch)
-  target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS})
+  target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_DEBUG_INFO})
+  # Test programs spend most of their compile time optimising assertion macros, not the code they test (which
+  # the libraries carry at full optimisation): a lighter level halves their cost.
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" _belvarion_in_tests)
+  if(_belvarion_in_tests EQUAL 0)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   if(BELVARION_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BELVARION_UNITY_BATCH})
   endif()

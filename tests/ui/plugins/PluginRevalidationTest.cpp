@@ -96,9 +96,13 @@ TEST (PluginRevalidation, ThreeThatComeBackCountAsNewAndEmptyTheQuarantine)
         rig.quarantine.add (d.fileOrIdentifier);
     }
 
+    // The batch runs on its own thread: held at its first file, it cannot have counted any type back yet.
+    rig.vst3->gatedFile = "/p/A.vst3";
     auto& page = rig.open();
     ASSERT_TRUE (page.revalidateDisabledPlugins ({}));
+    ASSERT_TRUE (pumpUntil ([&rig] { return rig.vst3->gateReached.wait (0); }, 5000));
     EXPECT_EQ (rig.known.getNumTypes(), 0) << "their types leave before the batch counts";
+    rig.vst3->gate.signal();
     ASSERT_TRUE (rig.waitForBatch());
 
     EXPECT_EQ (page.getStatusText(), "Concluido - 3 plugin(s) novo(s)");
