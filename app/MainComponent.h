@@ -277,6 +277,7 @@ public:
         without the pad processors). */
     PadPanel* getPadPanel() const noexcept { return padPanel.get(); }
     PadEditorPanel* getPadEditorPanel() const noexcept { return padEditorPanel.get(); }
+    PadProcessor* getContinuousPad() const noexcept { return pad; }
     /** The note names of the keys mapped to the continuous pad's tones and stop (read under the map lock). */
     belvarion::mainnav::PadKeyLabels currentPadKeyLabels();
 
