@@ -1,6 +1,8 @@
 // The main component's construction and teardown, in their fixed orders.
 
 #include "app/MainComponent.h"
+#include "ui/padeditor/PadEditorPanel.h"
+#include "ui/padpanel/PadPanel.h"
 #include "ui/console/VedizurEditor.h"
 #include "app/AppPaths.h"
 #include "app/BelvarionApplication.h"
@@ -198,6 +200,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     // 11. The live scenes from their file; the scene panels and docks receive them.
     setUpLiveScenes();
     restaurarCenas();
+    setUpPadPages();
 
     // 12. The stage notice waits hidden; from here on the stage-safety dock is re-placed whenever the children
     // change.
@@ -298,6 +301,8 @@ MainComponent::~MainComponent()
     moreSheet.reset();
     aboutPanel.reset();
     audioSettingsPage.reset();
+    padPanel.reset();
+    padEditorPanel.reset();
     removeMouseListener (this);
 
     // The meter's hooks read the master processor, which goes with the graph below.

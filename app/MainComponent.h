@@ -54,6 +54,8 @@ class PadProcessor;
 class PadSynthProcessor;
 class MidiLearnPanel;
 class MidiLearnConsoleOverlay;
+class PadPanel;
+class PadEditorPanel;
 namespace BelvarionMidiMapping { class MidiLearnSession; }
 namespace solmeastudio { class Window; }
 
@@ -271,6 +273,11 @@ public:
     void showPadWindow() override;
     /** The pad panel closed: the Pad button follows the pad editor. */
     void closePadPanel();
+    /** The continuous pad's floating panel and the pad editor page (built once, hidden; null in a component
+        without the pad processors). */
+    PadPanel* getPadPanel() const noexcept { return padPanel.get(); }
+    PadEditorPanel* getPadEditorPanel() const noexcept { return padEditorPanel.get(); }
+    PadProcessor* getContinuousPad() const noexcept { return pad; }
     /** The note names of the keys mapped to the continuous pad's tones and stop (read under the map lock). */
     belvarion::mainnav::PadKeyLabels currentPadKeyLabels();
 
@@ -633,7 +640,7 @@ private:
     PadProcessor* continuousPad() override { return pad; }
     PadSynthProcessor* padSynth() override { return padSynthPointer; }
     bool hostClosing() override { return closing.load(); }
-    // refreshPadPanel: the pad panel brings it.
+    void refreshPadPanel() override;
     int activeSceneIndex() override;
     bool scenePadKey (int scene, int& key) override;
 
@@ -693,8 +700,18 @@ private:
     /** Any thread: a parameter touch offered to learn. */
     void noteLearnParameterTouched (juce::AudioProcessor* processor, int index) noexcept;
     // mappingPage*, mappingPageVisible, refreshMidiMappingPanel and describeCCTarget: the MIDI mapping page brings them.
-    // padPanelRefreshState, padPanelRefreshFromProcessor, padPanelSetButtonMarkers and atualizarEtiquetasDoPad: the
-    // pad panel brings them. padEditorRefreshFromProcessor: the pad editors bring it.
+    // The pad panel and the pad editor page (MainComponentPads.cpp).
+    void padPanelRefreshState() override;
+    void padPanelRefreshFromProcessor() override;
+    void padPanelSetButtonMarkers (const std::array<std::pair<bool, bool>, 13>& markers) override;
+    void atualizarEtiquetasDoPad() override;
+    void padEditorRefreshFromProcessor() override;
+    /** Builds the pad panel and the pad editor page hidden, with their hooks (construction). */
+    void setUpPadPages();
+    /** The pad panel's close hook: hidden, the Pad button follows the pad editor, a pending pad learn target goes. */
+    void padPanelCloseHook();
+    /** Arms learning of a pad tone (0..11) or of stop (negative) for the pad panel; `fromMenu` starts learn first. */
+    void armPadToneLearn (int tone, bool fromMenu);
     bool sceneIsFilled (int scene) override;
     int activeScene() override;
     void aplicarCena (int scene) override;
@@ -795,6 +812,8 @@ private:
     std::function<std::unique_ptr<juce::Component>()> audioSettingsPageFactory;
     std::unique_ptr<AboutPanel> aboutPanel;
     std::unique_ptr<MoreSheet> moreSheet;
+    std::unique_ptr<PadPanel> padPanel;
+    std::unique_ptr<PadEditorPanel> padEditorPanel;
     /** The bottom band's channel effects; its hooks reach the live layer engine and the docked console. */
     ChannelFxDock channelFxDock;
     std::unique_ptr<ChannelFxSheet> channelFxSheet;

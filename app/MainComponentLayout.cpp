@@ -2,6 +2,8 @@
 // states, the rail's styling, the docked editor, the order at the front, and last the stage-safety dock.
 
 #include "app/MainComponent.h"
+#include "ui/padeditor/PadEditorPanel.h"
+#include "ui/padpanel/PadPanel.h"
 #include "services/ui/LibraryCatalogPanel.h"
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
@@ -68,6 +70,11 @@ LayoutInput MainComponent::currentLayoutInput()
 
     in.onlyInstrument = chain.slot (0).slotId.startsWith ("internal:timbres") && insertsEmpty;
     in.padPanelPlacedBounds = layout.padPanelPlacedBounds;
+    in.padPanelExists = padPanel != nullptr;
+
+    if (padPanel != nullptr)
+        in.padPanelBounds = padPanel->getBounds();
+
     return in;
 }
 
@@ -123,13 +130,13 @@ juce::Component* MainComponent::componentFor (Control c)
 
         case Control::midiLearnPanel: return getMidiLearnPanel();
         case Control::midiLearnOverlay: return getMidiLearnOverlay();
+        case Control::padPanel: return padPanel.get();
+        case Control::padEditorPanel: return padEditorPanel.get();
 
         // The docks, sheets and the other pages are not held by this window.
         case Control::moreSheet:
         case Control::audioSettingsPage:
         case Control::aboutPanel:
-        case Control::padPanel:
-        case Control::padEditorPanel:
         case Control::midiMappingPanel:
         case Control::count:
             return nullptr;

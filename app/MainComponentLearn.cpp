@@ -3,6 +3,7 @@
 // and the learn hooks the MIDI side reaches.
 
 #include "app/MainComponent.h"
+#include "ui/padpanel/PadPanel.h"
 
 #include "engine/state/VedizurProcessor.h"
 #include "midi/BelvarionMidiLearnTarget.h"
@@ -148,6 +149,9 @@ void MainComponent::startMidiLearn()
     parts.overlay.clearTarget();
     parts.overlay.setVisible (true);
 
+    if (padPanel != nullptr)
+        padPanel->setMidiLearnMode (true);
+
     {
         auto& st = midiSide->state();
         const juce::ScopedLock mapLock (st.midiMapLock);
@@ -229,6 +233,12 @@ void MainComponent::finishMidiLearn (bool commit)
     parts.panel.setVisible (false);
     parts.overlay.clearTarget();
     parts.overlay.setVisible (false);
+
+    if (padPanel != nullptr)
+    {
+        padPanel->setMidiLearnMode (false);
+        padPanel->atualizarFocoDeTeclado();
+    }
     setHostedPluginWindowsOnTop (false);
 
     int count = 0;
@@ -266,6 +276,9 @@ void MainComponent::setMidiLearningFromPage (bool learning)
         return;
 
     resetMidiLearnTargetUnderCallbackBarrier (learning);
+
+    if (padPanel != nullptr)
+        padPanel->setMidiLearnMode (learning);
 
     if (! learning)
     {
@@ -350,6 +363,19 @@ void MainComponent::pickMidiLearnTarget (juce::Component* clicked, juce::Point<i
         if (BelvarionMidiLearnTarget::readAction (*c, kind, arg, name))
         {
             armMidiLearnAction (kind, arg, name, c, {});
+            return;
+        }
+    }
+
+    // A tone tile of the pad panel (drawn by the panel, not a child component).
+    if (padPanel != nullptr && padPanel->isShowing() && padPanel->getScreenBounds().contains (screen))
+    {
+        const int tone = padPanel->tomEm (padPanel->getLocalPoint (nullptr, screen).toFloat());
+
+        if (tone >= 0)
+        {
+            const auto tile = padPanel->localAreaToGlobal (padPanel->areasDosTons[(size_t) tone].getSmallestIntegerContainer());
+            armMidiLearnAction (1, tone, "Pad " + PadPanel::noteName (tone), nullptr, learnParts->overlay.getLocalArea (nullptr, tile));
             return;
         }
     }

@@ -185,41 +185,6 @@ void MainComponent::closeScenesPage()
     repaint();
 }
 
-void MainComponent::showPadEditor (int, const juce::String&)
-{
-    // The pad synthesizer's editor page comes with the pad editors; without it the Pad button only goes off.
-    padButton.setToggleState (false, juce::dontSendNotification);
-}
-
-void MainComponent::closePadEditor()
-{
-    if (! padEditorOpen)
-    {
-        padButton.setToggleState (false, juce::dontSendNotification);
-        return;
-    }
-
-    padEditorOpen = false;
-    padButton.setToggleState (false, juce::dontSendNotification);
-    programDisplay.setVisible (! midiMapButton.getToggleState());
-    saveChainState();
-    resized();
-    repaint();
-}
-
-void MainComponent::showPadWindow()
-{
-    // The continuous pad's panel comes with the pad panel; until then the toggle has nothing to show.
-    juce::Logger::writeToLog ("PAD_CONTINUO: showPadWindow visible=0");
-    padButton.setToggleState (padEditorOpen, juce::dontSendNotification);
-}
-
-void MainComponent::closePadPanel()
-{
-    if (! padEditorOpen)
-        padButton.setToggleState (false, juce::dontSendNotification);
-}
-
 belvarion::mainnav::PadKeyLabels MainComponent::currentPadKeyLabels()
 {
     std::vector<belvarion::mainnav::PadKeyMapping> mappings;

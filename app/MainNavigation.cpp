@@ -98,9 +98,13 @@ PadKeyLabels padKeyLabelsFor (const std::vector<PadKeyMapping>& mappings, const 
     PadKeyLabels labels;
 
     for (size_t i = 0; i < tones.size(); ++i)
+    {
         labels.tones[i] = tones[i].text;
+        labels.tonesConnected[i] = tones[i].connected;
+    }
 
     labels.stop = stop.text;
+    labels.stopConnected = stop.connected;
     return labels;
 }
 

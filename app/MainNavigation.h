@@ -60,6 +60,9 @@ struct PadKeyLabels
 {
     std::array<juce::String, 12> tones;
     juce::String stop;
+    /** Whether each label comes from a keyboard plugged in now (true for an empty label). */
+    std::array<bool, 12> tonesConnected { true, true, true, true, true, true, true, true, true, true, true, true };
+    bool stopConnected = true;
 };
 
 /** The note names mapped to the twelve tones and the stop, in key order. Keys of keyboards plugged in now win
