@@ -34,6 +34,7 @@ void MainComponent::resized()
     applyDisplayRowWidgets (layout);
     layoutDockedEditor (layout);
     bringToFrontInOrder (layout);
+    placeMidiMappingPage();
     layoutSafetyDock();
 }
 
