@@ -730,12 +730,13 @@ private:
     void noteLearnParameterTouched (juce::AudioProcessor* processor, int index) noexcept;
     // The mapping page's hooks (MainComponentMapping.cpp).
     bool mappingPageVisible() override;
-    void refreshMidiMappingPanel() override;
     void mappingPageShowMapped (const juce::String& name, int channel, int number, bool saved, bool isNote) override;
     void mappingPageSetStatus (const juce::String& text, BelvarionMidiMapping::MappingStatusKind kind) override;
     void mappingPageShowActivity (const juce::String& description, int channel, int number, int value) override;
     void mappingPageShowPickup (const juce::String& description, int channel, int number) override;
 public:
+    /** Message thread. Rebuilds the open mapping page's list, device line and count; nothing while it is hidden. */
+    void refreshMidiMappingPanel() override;
     /** Message thread. The text that names a stored parameter target (conflict messages, route logs). */
     juce::String describeCCTarget (const BelvarionMidiMapping::PersistedCCTarget& target) override;
 private:
