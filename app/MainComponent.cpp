@@ -169,6 +169,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
                                                                  belvarionSettingsFile(), teardownGate);
     midiSide->setGraphMidiInput (&player);
     setUpMidiLearn();
+    setUpMidiMappingPage();
 
     // 6–8.
     addFixedNodes();
@@ -490,8 +491,14 @@ void MainComponent::setUpSlotRowsAndMasterStrip()
     masterSlider.setTextValueSuffix (" dB");
     masterSlider.onValueChange = [this]
     {
-        if (master != nullptr)
-            master->setMasterDb ((float) masterSlider.getValue());
+        const auto v = (float) masterSlider.getValue();
+
+        if (master != nullptr && std::isfinite (v))
+            master->setMasterDb (juce::jlimit (-60.0f, 10.0f, v));
+
+        // While learn is on, moving the master fader on screen makes the master the learn target.
+        if (midiLearnActive && ! midiSide->routes().isApplyingMappedController())
+            armMasterAsLearnTarget();
     };
     masterSlider.onDragEnd = [this] { agendarGravacaoDoSetup(); };
     addAndMakeVisible (masterSlider);

@@ -32,6 +32,7 @@
 #include "ui/look/LevelMeter.h"
 #include "ui/look/OledDisplay.h"
 #include "ui/look/PianoVisualState.h"
+#include "ui/mapping/MidiMappingPanel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -429,6 +430,41 @@ public:
     bool isMidiInputEnabled (const juce::String& identifier);
 
     //==============================================================================
+    // The MIDI mapping page (message thread; MainComponentMapping*.cpp). It opens inside MIDI mapping mode, over
+    // the workspace in place of the console overlay, and closes with it ("Concluir MIDI") or back to the console.
+
+    void openMidiMappingPage();
+    /** Back to learn over the console (nothing when the page is not open). */
+    void closeMidiMappingPage();
+    bool isMidiMappingPageOpen() const noexcept { return mappingPageOpen; }
+    MidiMappingPanel* getMidiMappingPage() const noexcept { return midiMappingPage.get(); }
+    /** The header button of mapping mode that switches between the console and the page. */
+    juce::TextButton& getMappingPageButton() noexcept { return mappingPageButton; }
+    /** Every command a control can drive, with its binding, as the page lists it. */
+    juce::Array<MidiMappingPanel::Command> buildMidiMappingCommands();
+    /** Note-action, controller-target and active controller-action entries. */
+    int getMidiMappingCount();
+    void armMidiMappingCommand (const MidiMappingPanel::Command& row);
+    void saveMidiMappingCommand (const MidiMappingPanel::Command& row);
+    void deleteMidiMappingCommand (const MidiMappingPanel::Command& row);
+    /** True when the row still describes the processor, parameter and stored mapping for `target`. */
+    bool validateCurrentParameterCommand (const MidiMappingPanel::Command& row,
+                                          const BelvarionMidiMapping::PersistedCCTarget& target, juce::String& error);
+    /** The clear button's click: the first arms a 4000 ms confirmation, the second clears every map. */
+    void clearMapsButtonClicked();
+    bool isClearMapsConfirmationPending() const noexcept { return clearMapConfirmPending; }
+    void beginQuickMidiMapping();
+    void detectMidiDevicesFromPage();
+    /** Export and import open a file chooser; the chooser's answer lands in the two finishing steps, which tests
+        call directly with the file they choose (an empty file is a cancelled choice). */
+    void exportMidiMappings();
+    void importMidiMappings();
+    void finishMidiMappingsExport (const juce::File& chosen, const juce::String& bundle);
+    void finishMidiMappingsImport (const juce::File& chosen);
+    /** The bundle text export would write now, or empty with the page showing why. */
+    juce::String prepareMidiMappingsBundle();
+
+    //==============================================================================
     // The one-second housekeeping tick (message thread).
 
     /** Runs one tick now, with the clock's current time. The timer calls it once a second. */
@@ -699,7 +735,6 @@ private:
     void noteMidiLearnMapped (const juce::String& text) override;
     /** Any thread: a parameter touch offered to learn. */
     void noteLearnParameterTouched (juce::AudioProcessor* processor, int index) noexcept;
-    // mappingPage*, mappingPageVisible, refreshMidiMappingPanel and describeCCTarget: the MIDI mapping page brings them.
     // The pad panel and the pad editor page (MainComponentPads.cpp).
     void padPanelRefreshState() override;
     void padPanelRefreshFromProcessor() override;
@@ -712,6 +747,18 @@ private:
     void padPanelCloseHook();
     /** Arms learning of a pad tone (0..11) or of stop (negative) for the pad panel; `fromMenu` starts learn first. */
     void armPadToneLearn (int tone, bool fromMenu);
+    // The mapping page's hooks (MainComponentMapping.cpp).
+    bool mappingPageVisible() override;
+    void mappingPageShowMapped (const juce::String& name, int channel, int number, bool saved, bool isNote) override;
+    void mappingPageSetStatus (const juce::String& text, BelvarionMidiMapping::MappingStatusKind kind) override;
+    void mappingPageShowActivity (const juce::String& description, int channel, int number, int value) override;
+    void mappingPageShowPickup (const juce::String& description, int channel, int number) override;
+public:
+    /** Message thread. Rebuilds the open mapping page's list, device line and count; nothing while it is hidden. */
+    void refreshMidiMappingPanel() override;
+    /** Message thread. The text that names a stored parameter target (conflict messages, route logs). */
+    juce::String describeCCTarget (const BelvarionMidiMapping::PersistedCCTarget& target) override;
+private:
     bool sceneIsFilled (int scene) override;
     int activeScene() override;
     void aplicarCena (int scene) override;
@@ -861,6 +908,22 @@ private:
     juce::TextButton liveButton { "Live" };
     bool midiLearnActive = false;
     juce::TextButton midiMapButton { "Mapear MIDI" }, clearMapButton { "Limpar map." };
+    /** The bottom dock's notes toggle as it was when learn started; learn shows the effects dock meanwhile. */
+    bool midiLearnSavedDockToggle = false;
+
+    // The MIDI mapping page (MainComponentMapping*.cpp).
+    std::unique_ptr<MidiMappingPanel> midiMappingPage;
+    juce::TextButton mappingPageButton { "Lista de mapas" };
+    bool mappingPageOpen = false;
+    /** The export and import chooser; opening another deletes it, its callback deletes it when done. */
+    std::unique_ptr<juce::FileChooser> midiMapChooser;
+    void setUpMidiMappingPage();
+    /** The master slider moved on screen while learn is on. */
+    void armMasterAsLearnTarget();
+    void placeMidiMappingPage();
+    /** After a change of the maps: masks, pad labels and buttons, pickups, the counts and the page. */
+    void afterMidiMappingChange();
+    void publishMidiMappingCount();
 
     // Painting caches: the compact logo's shadow and the display-row panel's shadow.
     belvarion::mainpaint::ShadowCache logoShadowImage, panelShadowImage;

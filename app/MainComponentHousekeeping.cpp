@@ -90,6 +90,10 @@ void MainComponent::runHousekeepingTick()
     refreshDeviceBar (now);
     serviceLaunchkey (now);
 
+    // A binding made on the MIDI road shows on the open mapping page within a second.
+    if (mappingPageVisible())
+        refreshMidiMappingPanel();
+
     // MIDI the graph player's queue had no room for: every lost message is reported, note-offs included.
     if (const auto dropped = player.droppedMidiMessages(); dropped != reportedDroppedMidi)
     {

@@ -36,6 +36,7 @@ void MainComponent::resized()
     applyDisplayRowWidgets (layout);
     layoutDockedEditor (layout);
     bringToFrontInOrder (layout);
+    placeMidiMappingPage();
     layoutSafetyDock();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "midi/MidiLearnSession.h"
+#include "midi/TargetIdentity.h"
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
 
@@ -135,6 +136,10 @@ void MainComponent::startMidiLearn()
         closePadEditor();
 
     closeScenesPage();
+
+    // The notes dock gives way to the effects dock (its cards are learnable) until learn ends.
+    midiLearnSavedDockToggle = bottomDockShowsNotes;
+    bottomDockShowsNotes = false;
     quickMappingActive = false;
 
     resetMidiLearnTargetUnderCallbackBarrier (true);
@@ -145,6 +150,13 @@ void MainComponent::startMidiLearn()
     midiMapButton.setToggleState (true, juce::dontSendNotification);
     midiMapButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffb32d2eu));
     programDisplay.setVisible (false);
+
+    if (midiMappingPage != nullptr)
+    {
+        mappingPageOpen = false;
+        midiMappingPage->setLearning (false, false);
+        midiMappingPage->setVisible (false);
+    }
 
     parts.overlay.clearTarget();
     parts.overlay.setVisible (true);
@@ -241,6 +253,24 @@ void MainComponent::finishMidiLearn (bool commit)
     }
     setHostedPluginWindowsOnTop (false);
 
+    if (midiMappingPage != nullptr)
+    {
+        mappingPageOpen = false;
+        midiMappingPage->setLearning (false, false);
+        midiMappingPage->setVisible (false);
+        mappingPageButton.setToggleState (false, juce::dontSendNotification);
+        mappingPageButton.setButtonText ("Lista de mapas");
+    }
+
+    // The notes dock comes back as it was when learn started.
+    if (bottomDockShowsNotes != midiLearnSavedDockToggle)
+    {
+        bottomDockShowsNotes = midiLearnSavedDockToggle;
+
+        if (auto* settings = appProperties.getUserSettings())
+            settings->setValue ("bottomDock", bottomDockShowsNotes ? "notes" : "fx");
+    }
+
     int count = 0;
 
     {
@@ -287,6 +317,22 @@ void MainComponent::setMidiLearningFromPage (bool learning)
 
         midiSide->actions().atualizarBotoesDeCCDoPad();
     }
+}
+
+void MainComponent::armMasterAsLearnTarget()
+{
+    if (learnParts == nullptr)
+        return;
+
+    BelvarionMidiMapping::PendingLearnTarget master;
+    master.slotIndex = BelvarionMidiMapping::targetSlotMaster;
+    master.topologyGeneration = learnParts->session.pendingTarget().topologyGeneration;
+    master.identityUnique = true;
+    master.displayName = "Master";
+    master.parameterId = "master";
+    master.processorIdentity = BelvarionMidiMapping::masterProcessorIdentity();
+    learnParts->session.armValidatedParameter (master);
+    midiSide->triggerUpdate();
 }
 
 void MainComponent::resetMidiLearnTargetUnderCallbackBarrier (bool learning)

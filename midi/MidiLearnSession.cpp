@@ -224,6 +224,30 @@ bool MidiLearnSession::armParameter (juce::AudioProcessor* processor, int parame
     return true;
 }
 
+void MidiLearnSession::armValidatedParameter (const PendingLearnTarget& target)
+{
+    auto& st = side.state();
+    const juce::ScopedLock mapLock (st.midiMapLock);
+    setPendingTargetUnderMapLock (target);
+    st.pendingLearnAction = NoteAction::none();
+    midiLearnTargetGeneration.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void MidiLearnSession::restorePending (const PendingLearnTarget& target, NoteAction action)
+{
+    auto& st = side.state();
+    const juce::ScopedLock mapLock (st.midiMapLock);
+    setPendingTargetUnderMapLock (target);
+    st.pendingLearnAction = action;
+    midiLearnTargetGeneration.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void MidiLearnSession::forgetPendingReceipts() noexcept
+{
+    learnedControlNumber.exchange (-1);
+    rejectedControlNumber.exchange (-1);
+}
+
 bool MidiLearnSession::armAction (int kind, int arg)
 {
     if (kind <= 0)
@@ -544,8 +568,10 @@ bool MidiLearnSession::consumeParameterMailbox (uint32_t now)
         };
 
         const auto& parameters = touch.processor->getParameters();
+        auto* slotEngine = target.slotIndex >= 0 ? targets.slotEngine (target.slotIndex) : nullptr;
 
         if (target.slotIndex == targetSlotNone || target.processorIdentity.isEmpty()
+            || (slotEngine != nullptr && slotEngine->inProgrammaticUpdate())
             || touch.learnGeneration != learnGeneration()
             || touch.topologyGeneration != targets.topologyGeneration().load (std::memory_order_acquire)
             || ! juce::isPositiveAndBelow (touch.parameterIndex, parameters.size()))

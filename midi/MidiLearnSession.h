@@ -82,6 +82,17 @@ public:
     PendingLearnTarget pendingTarget() const;
     NoteAction pendingAction() const;
 
+    /** The mapping page armed a parameter it validated itself: the pending target becomes `target` and the
+        pending action none; the target generation moves. */
+    void armValidatedParameter (const PendingLearnTarget& target);
+
+    /** A change of every map (clear, import) puts back what it copied, or drops the pending target and action
+        (`restore` false); the target generation moves either way. */
+    void restorePending (const PendingLearnTarget& target, NoteAction action);
+
+    /** The receipts waiting for the asynchronous update are forgotten (their mappings are gone). */
+    void forgetPendingReceipts() noexcept;
+
     /** Called with learn's new state after every reset. */
     std::function<void (bool)> onLearningChanged;
     /** The step-2 prompt for a target armed by a touch (a name to show). */

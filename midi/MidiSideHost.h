@@ -49,6 +49,10 @@ public:
         change when the exchange found the expected value. */
     virtual void flipInsertBypass (int position) {}
 
+    /** Any thread. True while the engine writes its own parameters (restoring a state, applying a timbre shape or
+        a remembered tone): the changes it reports then are not the user's and never become a learn target. */
+    virtual bool inProgrammaticUpdate() { return false; }
+
     /** Message thread. Stage panic under suspended processing. */
     virtual void panic() {}
 

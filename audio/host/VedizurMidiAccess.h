@@ -21,6 +21,7 @@ public:
     void requestLayerVoiceFlush (int layer) override { engine.requestLayerVoiceFlush (layer); }
     void flipInsertBypass (int position) override;
     void panic() override { engine.panic(); }
+    bool inProgrammaticUpdate() override { return engine.programmaticChangeDepth.load (std::memory_order_acquire) > 0; }
     bool runNordPanelAction (int code) override;
     void readInsert (int position, juce::AudioProcessor*& plugin, juce::String& identity) override;
     juce::AudioProcessor* acquireInsertForMidiMapping (int position) override { return engine.acquireInsertForMidiMapping (position); }

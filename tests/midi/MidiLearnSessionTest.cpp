@@ -273,6 +273,28 @@ TEST_F (MidiLearnSessionTest, ATouchCausedByAnAppliedMappingDoesNotArm)
     EXPECT_EQ (session->pendingTarget().parameterIndex, 1);
 }
 
+TEST_F (MidiLearnSessionTest, AnEngineWritingItsOwnParametersIsNotATouch)
+{
+    FakeEngine layered;
+
+    {
+        const juce::ScopedLock l (liveHandshakeLock());
+        side->targets().setSlot (1, &layered.proc, &layered, "internal:v1:slot:camadas", false);
+    }
+
+    // A state restore or timbre shape in progress: its parameter changes are the engine's own.
+    layered.programmatic = true;
+    session->parameterTouched (&layered.proc, 0);
+    EXPECT_FALSE (session->consumeParameterMailbox (juce::Time::getMillisecondCounter() + 5000));
+    EXPECT_EQ (session->pendingTarget().slotIndex, targetSlotNone);
+
+    layered.programmatic = false;
+    session->parameterTouched (&layered.proc, 0);
+    EXPECT_TRUE (session->consumeParameterMailbox (juce::Time::getMillisecondCounter() + 5000));
+    EXPECT_EQ (session->pendingTarget().slotIndex, 1);
+    EXPECT_EQ (session->pendingTarget().parameterId, "vol");
+}
+
 TEST_F (MidiLearnSessionTest, ProtectedPitchTargetsAndDuplicateIdentitiesAreNotLearned)
 {
     auto* noId = new LearnNoIdParameter ("Transpose");

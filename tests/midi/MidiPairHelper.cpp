@@ -6,7 +6,11 @@
 //       starts the MIDI side on that settings folder, maps the controller to the master, saves the pair, and prints
 //       "DONE 1" (saved) or "DONE 0". With a stop phase it prints "PHASE <name>" when the save reaches that step
 //       and waits there until it is killed.
+//   belvarion_midi_pair_helper import <settings file> <stop phase or "none"> <bundle file>
+//       starts the MIDI side on that settings folder and imports the bundle (stopping like "save"); prints
+//       "DONE 1" when it was imported, else "DONE 0".
 
+#include "midi/MappingCommands.h"
 #include "midi/MidiSide.h"
 #include "midi/TargetIdentity.h"
 
@@ -99,6 +103,22 @@ int main (int argc, char** argv)
         const bool saved = side.store().saveMidiMapPair();
         say (saved ? "DONE 1" : "DONE 0");
         return saved ? 0 : 1;
+    }
+
+    if (mode == "import" && argc >= 5)
+    {
+        if (std::strcmp (argv[3], "none") != 0)
+            stopPhase = argv[3];
+
+        setMidiMapWritePhaseProbe (probe);
+
+        HelperHost host;
+        MidiSide side (host, settingsFile, nullptr);
+        side.restoreAtStartup();
+        const auto outcome = importMidiMapBundle (side, nullptr, juce::File (juce::String::fromUTF8 (argv[4])));
+        const bool imported = outcome == MidiMapImportOutcome::imported;
+        say (imported ? "DONE 1" : "DONE 0");
+        return imported ? 0 : 1;
     }
 
     return 2;

@@ -73,6 +73,7 @@ public:
     void requestLayerVoiceFlush (int layer) override { flushed.push_back (layer); }
     void flipInsertBypass (int position) override { bypassFlips.push_back (position); }
     void panic() override { ++panics; }
+    bool inProgrammaticUpdate() override { return programmatic; }
     bool runNordPanelAction (int code) override { nordCodes.push_back (code); return true; }
 
     juce::AudioProcessor* acquireInsertForMidiMapping (int position) override
@@ -99,7 +100,7 @@ public:
     TestProcessor proc { "Solmea Live" };
     juce::String forcedDevice;
     int forcedChannel = 0;
-    bool gsus = false, pedinv = false;
+    bool gsus = false, pedinv = false, programmatic = false;
     std::vector<int> flushed, bypassFlips, nordCodes;
     int panics = 0;
     std::array<juce::AudioProcessor*, 58> inserts {};
