@@ -108,6 +108,8 @@ public:
     void reset();
     void process (float& left, float& right);
 
+    float feedbackTarget() const { return fbTarget; }
+
 private:
     void pass();
 
@@ -150,6 +152,8 @@ public:
     void setKnobs (float rateKnob, float depthKnob);
     void reset();
     void process (float& left, float& right);
+
+    float roundingCoefficient() const { return rounding; }
 
 private:
     NordModelRate rate;

@@ -5,6 +5,14 @@ namespace belvarion::nord
 
 namespace
 {
+    /** Values far below the 16-bit memory's smallest step become exact zeros: a float state multiplied by a
+        coefficient above one half would otherwise stay at the smallest subnormal for ever and keep the reverb
+        from ever reporting silence. */
+    float roomFlush (float v) noexcept
+    {
+        return std::abs (v) < 1.0e-20f ? 0.0f : v;
+    }
+
     int roomWrap (int v, int length) noexcept
     {
         v %= length;
@@ -147,8 +155,8 @@ bool NordRoomReverb::silentBlock()
 
     for (int c = 0; c < 2; ++c)
     {
-        decayed[c][0] = lowPass[c] * (1.0f - w0);
-        decayed[c][1] = decayed[c][0] * (1.0f - w0);
+        decayed[c][0] = roomFlush (lowPass[c] * (1.0f - w0));
+        decayed[c][1] = roomFlush (decayed[c][0] * (1.0f - w0));
     }
 
     const float block[4] = { decayed[next][1], decayed[next][0], carried[next][0], carried[next][1] };
@@ -194,6 +202,16 @@ bool NordRoomReverb::memoryIsZero() const
     return true;
 }
 
+int NordRoomReverb::nonZeroMemoryWords() const
+{
+    int n = 0;
+    for (const auto w : memoryA)
+        n += (w & 0x7FFFu) != 0 ? 1 : 0;
+    for (const auto v : memoryB)
+        n += v != 0.0f ? 1 : 0;
+    return n;
+}
+
 void NordRoomReverb::core()
 {
     ++coreCalls;
@@ -215,9 +233,9 @@ void NordRoomReverb::core()
 
     for (int c = 0; c < 2; ++c)
     {
-        lowPass[c] = decimatedIn[0][c] * w0 + lowPass[c] * (1.0f - w0);
+        lowPass[c] = roomFlush (decimatedIn[0][c] * w0 + lowPass[c] * (1.0f - w0));
         fresh[c][1] = lowPass[c];
-        lowPass[c] = decimatedIn[1][c] * w0 + lowPass[c] * (1.0f - w0);
+        lowPass[c] = roomFlush (decimatedIn[1][c] * w0 + lowPass[c] * (1.0f - w0));
         fresh[c][0] = lowPass[c];
     }
 
@@ -263,7 +281,7 @@ void NordRoomReverb::core()
         }
 
         for (int i = 0; i < 4; ++i)
-            memoryB[(size_t) roomWrap (w + i, kMemoryB)] = v[i];
+            memoryB[(size_t) roomWrap (w + i, kMemoryB)] = roomFlush (v[i]);
 
         cursor = w + 2;
     }
@@ -320,7 +338,7 @@ void NordRoomReverb::core()
 
     for (int i = 3; i >= 0; --i)
     {
-        damping[ch] = W (8) * y2[i] + W (9) * damping[ch];
+        damping[ch] = roomFlush (W (8) * y2[i] + W (9) * damping[ch]);
         damped[i] = damping[ch];
     }
 

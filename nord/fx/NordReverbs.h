@@ -22,6 +22,8 @@ namespace modfx
             const float y = 0.2928932f * x + s1;
             s1 = 0.5857864f * x + s2;
             s2 = 0.292893f * x - 0.171573f * y;
+            if (std::abs (s1) < 1.0e-20f && std::abs (s2) < 1.0e-20f)
+                s1 = s2 = 0.0f;
             return y;
         }
     };
@@ -79,10 +81,14 @@ public:
     static constexpr int kMemoryA = 20480;
     static constexpr int kMemoryB = 3140;
 
+    /** True only when every filter state, stored sample and word of both memories is zero. */
+    bool memoryIsZero() const;
+    /** Non-zero words of memory A and entries of memory B (diagnostics). */
+    int nonZeroMemoryWords() const;
+
 private:
     void core();
     bool silentBlock();
-    bool memoryIsZero() const;
 
     float readB (float position) const noexcept;
     void writeBlockA (int position, const float (&v)[4]) noexcept;

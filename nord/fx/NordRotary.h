@@ -49,6 +49,7 @@ public:
     /** Recomputes both phase increments from the current speeds. */
     void refreshIncrements();
 
+    Rotor& rotor (int index) { return rotors[index & 1]; }
     const Rotor& horn() const { return rotors[1]; }
     const Rotor& drum() const { return rotors[0]; }
     bool isFreeStop() const { return freeStop; }

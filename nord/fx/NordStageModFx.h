@@ -139,6 +139,7 @@ public:
     std::array<float, 7> stageMix {};
     bool tailActive = false;
     int tailSamples = 0;
+    double tailHold = 0.0;   // seconds the current tail keeps the chain running once silent
     int lastFx1Type = -1, lastFx2Type = -1, lastAmpType = -1, lastDelayFx = 0;
     StageDeclick fx1Declick, fx2Declick, ampDeclick;
     NordMorphState morph;

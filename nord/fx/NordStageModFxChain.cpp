@@ -581,23 +581,29 @@ void NordStageModFx::process (float* left, float* right, int numSamples) noexcep
     // Tail keeping.
     const bool engaged = delayActive || target[6] > chainMixFloor || stageMix[5] > chainMixFloor || stageMix[6] > chainMixFloor;
 
+    double hold = (delayActive || stageMix[5] > chainMixFloor) ? std::max (0.3, 2.15 * (double) delaySeconds) : 0.25;
+
+    if (reverbType >= 2 && (target[6] > chainMixFloor || stageMix[6] > chainMixFloor))
+        hold = std::max (hold, 1.0);
+
     if ((inputPeak > chainMixFloor && engaged) || tailPeak > 0.000015f)
     {
         tailActive = true;
         tailSamples = 0;
+        tailHold = hold;
     }
     else if (tailActive)
     {
+        // The hold taken while the tail was audible stays: a room reverb switched off keeps its full second
+        // even though its mix has meanwhile faded out.
+        tailHold = std::max (tailHold, hold);
         tailSamples += numSamples;
-        double hold = (delayActive || stageMix[5] > chainMixFloor) ? std::max (0.3, 2.15 * (double) delaySeconds) : 0.25;
 
-        if (reverbType >= 2 && (target[6] > chainMixFloor || stageMix[6] > chainMixFloor))
-            hold = std::max (hold, 1.0);
-
-        if ((double) tailSamples >= hold * sr)
+        if ((double) tailSamples >= tailHold * sr)
         {
             tailActive = false;
             tailSamples = 0;
+            tailHold = 0.0;
         }
     }
 }

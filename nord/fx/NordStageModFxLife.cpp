@@ -164,6 +164,7 @@ void NordStageModFx::reset() noexcept
     rotaryOn = false;
     rotorFrameCarry = 0.0;
     tailSamples = 0;
+    tailHold = 0.0;
     tailActive = false;
     lastFx1Type = lastFx2Type = lastAmpType = -1;
 
