@@ -561,8 +561,9 @@ TEST (LayerChain, AnIdleNordEffectUnitIsTransparentAndAPublishedEffectChangesThe
 
 TEST (LayerChain, TheWheelOfAnOrganLayerMovesItsNordEffectTargets)
 {
-    EngineRig rig;
+    EngineRig rig (48000.0, 256, false);
     rig.addOrgan (1);
+    rig.prepare();
     auto* unit = builtNordEffectUnit (*rig.engine, 1);
     ASSERT_NE (unit, nullptr);
     unit->setTargetsFromFxState (pumpPedalEffect (0, 127), 120, false);
