@@ -10,8 +10,7 @@
 
 namespace belvarion::nord
 {
-namespace
-{
+
 
 TEST (NordFxModels, ControlDecimationFollowsTheHostRate)
 {
@@ -327,5 +326,4 @@ TEST (NordFxModels, RoomReverbSilenceFlagAndPresetChangeMidTail)
     EXPECT_EQ (room.getCoreCalls(), calls);
 }
 
-} // namespace
 } // namespace belvarion::nord

@@ -7,8 +7,7 @@
 
 namespace belvarion::nord
 {
-namespace
-{
+
 
 /** Every table built from the instrument's quoted rows passes through them and keeps its direction. */
 TEST (NordFxTables, TablesPassThroughTheQuotedRows)
@@ -140,5 +139,4 @@ TEST (NordFxTables, SampleMemoryCodesAndRoundTrip)
     }
 }
 
-} // namespace
 } // namespace belvarion::nord

@@ -4,11 +4,10 @@
 
 namespace belvarion::nord
 {
-namespace
-{
+
 
 /** Rotor steps until the rotor's speed stops changing. */
-int rotaryStepsToSettle (NordRotary& r, int index)
+static int rotaryStepsToSettle (NordRotary& r, int index)
 {
     int steps = 0;
     while (r.stepRotor (r.rotor (index), index) && steps < 5000)
@@ -136,5 +135,4 @@ TEST (NordRotary, PassStaysFiniteAndBoundedOverDrive)
     EXPECT_LT (peak, 8.0f);
 }
 
-} // namespace
 } // namespace belvarion::nord

@@ -9,10 +9,9 @@
 
 namespace belvarion::nord
 {
-namespace
-{
 
-NordLayerFxState chainFx1 (int type, int amount, int rate = 64)
+
+static NordLayerFxState chainFx1 (int type, int amount, int rate = 64)
 {
     NordLayerFxState s;
     s.mod1On = true;
@@ -23,7 +22,7 @@ NordLayerFxState chainFx1 (int type, int amount, int rate = 64)
 }
 
 /** Runs n samples of a constant through the unit in blocks; returns the output (left, then right). */
-std::vector<float> chainRunConstant (NordStageModFx& fx, float level, int n, int block = 64)
+static std::vector<float> chainRunConstant (NordStageModFx& fx, float level, int n, int block = 64)
 {
     std::vector<float> out;
     juce::AudioBuffer<float> b (2, block);
@@ -460,5 +459,4 @@ TEST (NordFxChain, ProcessAndSilentAdvanceNeverAllocateOrLock)
     EXPECT_EQ (trap.locks(), 0);
 }
 
-} // namespace
 } // namespace belvarion::nord

@@ -6,8 +6,7 @@
 
 namespace belvarion::nord
 {
-namespace
-{
+
 
 TEST (NordFxConfig, ShortNamesClampTheirIndex)
 {
@@ -260,5 +259,4 @@ TEST (NordFxConfig, PrepareKeepsMorphsOnlyWithAValidConfiguration)
     EXPECT_EQ (fx.workingSetAddress(), set);
 }
 
-} // namespace
 } // namespace belvarion::nord

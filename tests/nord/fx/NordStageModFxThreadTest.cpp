@@ -8,12 +8,11 @@
 
 namespace belvarion::nord
 {
-namespace
-{
+
 
 /** A state whose four morphable knobs share one value and one wheel amount, so that any mix of two of these
     states shows as unequal targets. */
-NordLayerFxState uniformFxState (int value, int wheelAmount)
+static NordLayerFxState uniformFxState (int value, int wheelAmount)
 {
     NordLayerFxState s;
     s.mod1On = s.mod2On = s.delayOn = s.reverbOn = true;
@@ -71,5 +70,4 @@ TEST (NordFxPublication, ProgramChangesMeetingWheelMovesNeverMixTwoConfiguration
     EXPECT_GT (publications.load(), 1000);
 }
 
-} // namespace
 } // namespace belvarion::nord
