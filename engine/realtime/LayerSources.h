@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nord/formats/NordLayerFxState.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -126,8 +128,15 @@ public:
 
     /** Message thread, while the engine does not process. */
     virtual void prepare (double sampleRate) = 0;
-    /** Audio thread, or while the engine does not process. Clears the signal state. */
+    /** Audio thread, or while the engine does not process. Clears the signal state; the published effect
+        configuration stays and is applied again with the morphs at rest. */
     virtual void reset() noexcept = 0;
+
+    /** Message thread. Publishes the layer's program effect settings; the unit takes them at its next block. */
+    virtual void setTargetsFromFxState (const belvarion::nord::NordLayerFxState& state, int tempo,
+                                        bool applyProgramEq) = 0;
+    /** Message thread, while the engine does not process. Publishes "no effect": every stage goes off. */
+    virtual void clearTargets() = 0;
 
     // Audio thread.
     virtual void setMorphWheel (int value) noexcept = 0;

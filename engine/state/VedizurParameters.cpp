@@ -316,6 +316,10 @@ void VedizurProcessor::resetLayerSignalStateWhileSuspended (int layer)
     chain.threeBandEq.syncToTargets (L.eqLow->get(), L.eqMid->get(), L.eqHigh->get());
     chain.rotary.prepare (engineSampleRate, engineMaximumBlock);
 
+    // The layer's program effect goes first, so that the reset finds no configuration to bring back.
     if (auto* unit = nordEffectUnits[l].get())
+    {
+        unit->clearTargets();
         unit->reset();
+    }
 }

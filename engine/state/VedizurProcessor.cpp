@@ -1,4 +1,5 @@
 #include "engine/state/VedizurProcessor.h"
+#include "engine/realtime/NordStageModFxUnit.h"
 #include "engine/realtime/TimbreAudition.h"
 #include "engine/realtime/VedizurSelfTest.h"
 #include "nord/library/NordLibraryResolver.h"
@@ -25,6 +26,9 @@ VedizurProcessor::VedizurProcessor()
         lastInstrumentSustain[(size_t) l].value.store (-1);
         categoryGain[(size_t) l].store (1.0f);
         nordOwnLevel[(size_t) l].store (1.0f);
+
+        // Every layer carries its Nord effect unit from the start (usable at once, prepared for 48 kHz).
+        nordEffectUnits[(size_t) l] = std::make_unique<belvarion::engine::NordStageModFxUnit>();
     }
 
     // The self-test stays off unless "BELVARION_SELFTEST" names a mode when the engine is prepared; it reads its

@@ -57,6 +57,18 @@ struct NordLayerFxState
     bool operator== (const NordLayerFxState& o) const noexcept;
     bool operator!= (const NordLayerFxState& o) const noexcept { return ! operator== (o); }
 
+    /** Whether any of the 30 morph amounts is non-zero. */
+    bool hasAnyMorph() const noexcept;
+
+    /** A copy in which every morphable value with a non-zero amount is moved by the positions (each clamped to
+        0..1) and rounded: lroundf (value + wheel x W + aftertouch x A + pedal x P), clamped to 0..127 (the delay
+        tempo to 0..16383). Values without amounts are copied unchanged. */
+    NordLayerFxState evaluateMorphed (const NordMorphState& positions) const noexcept;
+
+    /** Short display names of the two modulation effect types (index clamped to 0..11). */
+    static const char* fx1TypeShortName (int type) noexcept;
+    static const char* fx2TypeShortName (int type) noexcept;
+
     /** The three groups that the global effect rule copies between layers. */
     void copyCompressorFrom (const NordLayerFxState& source) noexcept;
     void copyDelayFrom (const NordLayerFxState& source) noexcept;

@@ -1,5 +1,8 @@
 #include "nord/formats/NordStage4Program.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace belvarion::nord
 {
 
@@ -19,6 +22,74 @@ bool NordLayerFxState::operator== (const NordLayerFxState& o) const noexcept
         && delayFeedback == o.delayFeedback && delayFeedbackMorph == o.delayFeedbackMorph
         && delayEffect == o.delayEffect && reverbOn == o.reverbOn && reverbAmount == o.reverbAmount
         && reverbAmountMorph == o.reverbAmountMorph && reverbColor == o.reverbColor && reverbType == o.reverbType;
+}
+
+namespace
+{
+    bool morphTripleIsSet (const NordMorphTriple& t) noexcept
+    {
+        return t.wheel != 0 || t.aftertouch != 0 || t.pedal != 0;
+    }
+
+    float clampedMorphPosition (float v) noexcept
+    {
+        return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f;
+    }
+
+    int32_t morphedFxValue (int32_t value, const NordMorphTriple& t, const NordMorphState& m, int32_t top) noexcept
+    {
+        if (! morphTripleIsSet (t))
+            return value;
+
+        const float moved = (float) value + clampedMorphPosition (m.wheel) * (float) t.wheel
+                          + clampedMorphPosition (m.aftertouch) * (float) t.aftertouch
+                          + clampedMorphPosition (m.pedal) * (float) t.pedal;
+        return (int32_t) std::clamp (std::lroundf (moved), 0L, (long) top);
+    }
+}
+
+bool NordLayerFxState::hasAnyMorph() const noexcept
+{
+    for (const auto* t : { &mod1RateMorph, &mod1AmountMorph, &mod2RateMorph, &mod2AmountMorph, &eqMidFreqMorph,
+                           &ampDriveMorph, &delayTempoMorph, &delayMixMorph, &delayFeedbackMorph, &reverbAmountMorph })
+        if (morphTripleIsSet (*t))
+            return true;
+
+    return false;
+}
+
+NordLayerFxState NordLayerFxState::evaluateMorphed (const NordMorphState& m) const noexcept
+{
+    NordLayerFxState r = *this;
+
+    if (! hasAnyMorph())
+        return r;
+
+    r.mod1Rate = morphedFxValue (mod1Rate, mod1RateMorph, m, 127);
+    r.mod1Amount = morphedFxValue (mod1Amount, mod1AmountMorph, m, 127);
+    r.mod2Rate = morphedFxValue (mod2Rate, mod2RateMorph, m, 127);
+    r.mod2Amount = morphedFxValue (mod2Amount, mod2AmountMorph, m, 127);
+    r.eqMidFreq = morphedFxValue (eqMidFreq, eqMidFreqMorph, m, 127);
+    r.ampDrive = morphedFxValue (ampDrive, ampDriveMorph, m, 127);
+    r.delayTempo = morphedFxValue (delayTempo, delayTempoMorph, m, 16383);
+    r.delayMix = morphedFxValue (delayMix, delayMixMorph, m, 127);
+    r.delayFeedback = morphedFxValue (delayFeedback, delayFeedbackMorph, m, 127);
+    r.reverbAmount = morphedFxValue (reverbAmount, reverbAmountMorph, m, 127);
+    return r;
+}
+
+const char* NordLayerFxState::fx1TypeShortName (int type) noexcept
+{
+    static constexpr const char* names[12] = { "PAN 1", "PAN 2", "TREM 1", "TREM 2", "RING MOD", "RING ST",
+                                               "A-WAH 1", "A-WAH 2", "WAH LFO", "WAH PED", "PUMP LFO", "PUMP PED" };
+    return names[std::clamp (type, 0, 11)];
+}
+
+const char* NordLayerFxState::fx2TypeShortName (int type) noexcept
+{
+    static constexpr const char* names[12] = { "PHAS 1", "PHAS 2", "FLANG 1", "FLANG 2", "CHOR 1", "CHOR 2",
+                                               "VIBE 1", "VIBE 2", "ENS 1", "ENS 2", "SPIN 1", "SPIN 2" };
+    return names[std::clamp (type, 0, 11)];
 }
 
 void NordLayerFxState::copyCompressorFrom (const NordLayerFxState& s) noexcept

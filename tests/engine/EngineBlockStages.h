@@ -38,7 +38,25 @@ class TestNordEffectUnit final : public engine::NordEffectUnit
 {
 public:
     void prepare (double rate) override { preparedRate = rate; }
-    void reset() noexcept override { ++resets; }
+    void reset() noexcept override
+    {
+        ++resets;
+        calls[(size_t) (callCount++ % (int) calls.size())] = 'r';
+    }
+
+    void setTargetsFromFxState (const nord::NordLayerFxState& state, int tempo, bool programEq) override
+    {
+        published = state;
+        publishedTempo = tempo;
+        publishedProgramEq = programEq;
+        ++publications;
+    }
+
+    void clearTargets() override
+    {
+        ++clears;
+        calls[(size_t) (callCount++ % (int) calls.size())] = 'c';
+    }
     void setMorphWheel (int v) noexcept override { morph.wheel = (float) v / 127.0f; }
     void setMorphAftertouch (int v) noexcept override { morph.aftertouch = (float) v / 127.0f; }
     void setMorphControlPedal (int v) noexcept override { morph.controlPedal = (float) v / 127.0f; }
@@ -102,6 +120,10 @@ public:
     bool isActive() const noexcept override { return active; }
 
     engine::NordMorphState morph;
+    nord::NordLayerFxState published;
+    int publishedTempo = 0, publications = 0, clears = 0, callCount = 0;
+    bool publishedProgramEq = false;
+    std::array<char, 16> calls {};   // 'c' clearTargets, 'r' reset, in order
     float gain = 1.0f, inputTrim = 0.0f, outputTrim = 0.0f, levelGain = 0.0f;
     float ampBass = 0.0f, ampMid = 0.0f, ampTreble = 0.0f, ampHz = 0.0f;
     double preparedRate = 0.0, clockBeat = -1.0, clockRate = -1.0;

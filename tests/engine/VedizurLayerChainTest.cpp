@@ -1,5 +1,7 @@
 #include "tests/engine/EngineBlockFixtures.h"
 
+#include "engine/realtime/NordStageModFxUnit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -474,4 +476,126 @@ TEST (LayerChain, NordEffectUnitGetsTheLayersTrimsLevelRotaryAndClock)
 
     // Nord engine and Nord organ layers come out at 0.622 of the unit's output; other layers untouched.
     EXPECT_NEAR (rig.sample (0, 100), 0.25f * 0.622f * 2.0f + 0.25f, 1e-5f);
+}
+
+namespace
+{
+    /** The layer's own Nord effect unit as the engine built it (taken out and put back). */
+    belvarion::engine::NordStageModFxUnit* builtNordEffectUnit (VedizurProcessor& e, int layer)
+    {
+        auto unit = e.setLayerNordEffectUnit (layer, nullptr);
+        auto* raw = dynamic_cast<belvarion::engine::NordStageModFxUnit*> (unit.get());
+        e.setLayerNordEffectUnit (layer, std::move (unit));
+        return raw;
+    }
+
+    belvarion::nord::NordLayerFxState pumpPedalEffect (int amount, int wheelAmount)
+    {
+        belvarion::nord::NordLayerFxState s;
+        s.mod1On = true;
+        s.mod1Type = 11;
+        s.mod1Amount = amount;
+        s.mod1AmountMorph.wheel = wheelAmount;
+        return s;
+    }
+}
+
+TEST (LayerChain, EveryLayerRunsItsOwnNordEffectUnit)
+{
+    EngineRig rig;
+    std::array<const void*, 14> distinct {};
+
+    for (int l = 0; l < 14; ++l)
+    {
+        auto* unit = builtNordEffectUnit (*rig.engine, l);
+        ASSERT_NE (unit, nullptr) << l;
+        EXPECT_EQ (unit->model().sampleRate, 48000.0);
+        distinct[(size_t) l] = unit;
+    }
+
+    std::sort (distinct.begin(), distinct.end());
+    EXPECT_EQ (std::unique (distinct.begin(), distinct.end()), distinct.end());
+}
+
+TEST (LayerChain, AnIdleNordEffectUnitIsTransparentAndAPublishedEffectChangesTheLayerSmoothly)
+{
+    EngineRig plain, withUnit;
+    plain.engine->setLayerNordEffectUnit (2, nullptr);
+    plain.addSoundFont (2);
+    withUnit.addSoundFont (2);
+    auto* unit = builtNordEffectUnit (*withUnit.engine, 2);
+    ASSERT_NE (unit, nullptr);
+
+    const auto note = EngineRig::events ({ { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
+    float largestStep = 0.0f, previous = 0.0f;
+    bool havePrevious = false;
+
+    for (int b = 0; b < 120; ++b)
+    {
+        if (b == 40)
+            unit->setTargetsFromFxState (pumpPedalEffect (127, 0), 120, false);
+
+        plain.render (b == 0 ? note : juce::MidiBuffer());
+        withUnit.render (b == 0 ? note : juce::MidiBuffer());
+
+        if (b < 40)
+        {
+            for (int i = 0; i < plain.output.getNumSamples(); ++i)
+                ASSERT_EQ (plain.sample (0, i), withUnit.sample (0, i)) << b << " " << i;
+        }
+
+        for (int i = 0; i < withUnit.output.getNumSamples(); ++i)
+        {
+            const float y = withUnit.sample (0, i);
+            if (havePrevious && b > 10)
+                largestStep = std::max (largestStep, std::abs (y - previous));
+            previous = y;
+            havePrevious = true;
+        }
+    }
+
+    ASSERT_GT (plain.peak(), 0.01f);
+    EXPECT_NEAR (withUnit.peak() / plain.peak(), 0.1f, 0.002f);
+    EXPECT_LT (largestStep, plain.peak() * 0.02f);
+}
+
+TEST (LayerChain, TheWheelOfAnOrganLayerMovesItsNordEffectTargets)
+{
+    EngineRig rig (48000.0, 256, false);
+    rig.addOrgan (1);
+    rig.prepare();
+    auto* unit = builtNordEffectUnit (*rig.engine, 1);
+    ASSERT_NE (unit, nullptr);
+    unit->setTargetsFromFxState (pumpPedalEffect (0, 127), 120, false);
+    rig.render();
+    EXPECT_FALSE (unit->model().fx1Active);
+
+    rig.render (EngineRig::events ({ { juce::MidiMessage::controllerEvent (1, 1, 127), 0 } }));
+    EXPECT_TRUE (unit->model().fx1Active);
+    EXPECT_FLOAT_EQ (unit->model().fx1Amount, 1.0f);
+
+    rig.render (EngineRig::events ({ { juce::MidiMessage::controllerEvent (1, 1, 0), 0 } }));
+    EXPECT_FALSE (unit->model().fx1Active);
+}
+
+TEST (LayerChain, ALayerBackToDefaultsClearsItsNordEffectBeforeResettingIt)
+{
+    EngineRig rig;
+    auto test = std::make_unique<TestNordEffectUnit>();
+    auto* raw = test.get();
+    rig.engine->setLayerNordEffectUnit (3, std::move (test));
+    rig.engine->resetLayerParametersToDefaults (3);
+    ASSERT_GE (raw->callCount, 2);
+    EXPECT_EQ (raw->calls[0], 'c');
+    EXPECT_EQ (raw->calls[1], 'r');
+
+    // With the real unit: the published effect is gone after the reset.
+    rig.engine->setLayerNordEffectUnit (3, std::make_unique<belvarion::engine::NordStageModFxUnit>());
+    auto* unit = builtNordEffectUnit (*rig.engine, 3);
+    unit->setTargetsFromFxState (pumpPedalEffect (127, 0), 120, false);
+    rig.render();
+    ASSERT_TRUE (unit->model().fx1Active);
+    rig.engine->resetLayerParametersToDefaults (3);
+    EXPECT_FALSE (unit->model().fx1Active);
+    EXPECT_FALSE (unit->model().appliedConfiguration().valid);
 }

@@ -244,6 +244,8 @@ TEST (LayerRouting, NordOrganLayersAreRenderedByTheNordStage)
     auto* nord = stage.get();
     e.installNordEngineStage (std::move (stage));
     e.nordOrganLayer[3].store (true);
+    // Without the layer's Nord effect unit (its rotary and trims), so that the stage's output shows as it is.
+    e.setLayerNordEffectUnit (3, nullptr);
     rig.prepare();
 
     rig.render (EngineRig::events ({ { noteOn (1, 60, 100), 0 } }));
