@@ -68,41 +68,6 @@ namespace
 }
 
 //==============================================================================
-float NordSynthEngine::Envelope::step() noexcept
-{
-    switch (stage)
-    {
-        case 1:
-            level += attackIncrement;
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = 2;
-            }
-            break;
-        case 2:
-            level = (level - sustain) * decayCoefficient + sustain;
-            if (level - sustain < 1.0e-4f)
-            {
-                level = sustain;
-                stage = sustain > 0.0f ? 3 : 0;
-            }
-            break;
-        case 4:
-            level *= releaseCoefficient;
-            if (level < 1.0e-4f)
-            {
-                level = 0.0f;
-                stage = 0;
-            }
-            break;
-        default:
-            break;
-    }
-
-    return stage == 0 ? 0.0f : level;
-}
-
 //==============================================================================
 NordSynthEngine::NordSynthEngine()
     : voices ((size_t) maxVoices), rows ((size_t) 12 * maxChunk, 0.0f)

@@ -275,6 +275,11 @@ private:
     void renderChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     void renderVoice (Voice& voice, int slot, float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     float fmSample (Voice& voice, double delta, float control, float pitch, const Prepared& pre) const noexcept;
+    /** The FM operators over `count` samples, each times `level`; the operator settings are refreshed only when their
+        inputs change. */
+    void fmBlock (Voice& voice, const double* deltas, const float* controls, const float* pitches, int count, float level,
+                  float* out, const Prepared& pre) const noexcept;
+    void refreshFmSettings (Voice& voice, double delta, float control, float pitch, const Prepared& pre) const noexcept;
     void noteArpKeyOn (int note, float velocity, float gain) noexcept;
 
     NordSynthParams params;
@@ -330,5 +335,41 @@ private:
 
     static std::atomic<uint64_t> noteStampCounter;
 };
+
+// Every voice steps two envelopes per sample: inline, so the renderer's control loop keeps them in registers.
+inline float NordSynthEngine::Envelope::step() noexcept
+{
+    switch (stage)
+    {
+        case 1:
+            level += attackIncrement;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = 2;
+            }
+            break;
+        case 2:
+            level = (level - sustain) * decayCoefficient + sustain;
+            if (level - sustain < 1.0e-4f)
+            {
+                level = sustain;
+                stage = sustain > 0.0f ? 3 : 0;
+            }
+            break;
+        case 4:
+            level *= releaseCoefficient;
+            if (level < 1.0e-4f)
+            {
+                level = 0.0f;
+                stage = 0;
+            }
+            break;
+        default:
+            break;
+    }
+
+    return stage == 0 ? 0.0f : level;
+}
 
 } // namespace belvarion::nord
