@@ -66,6 +66,13 @@ public:
         NordSamplePlayer::VoiceState samplePlay;
         double sampleVibratoPhase = 0.0;
         float sampleVibratoRamp = -0.9f, sampleVibratoDepth = 0.0f;
+        smpdyn::ToneValues tone;                     // from the sample file's tone preset, at voice start
+        float sampleDrift = 0.0f, pendingDepthFactor = 1.0f, latchedDepthFactor = 1.0f;
+        double slowPhase = 0.0;                      // slow random modulation; kept when the slot is taken again
+        float slowValue = 0.0f, slowStep = 0.0f, slowOut = 0.0f;
+        float vibratoExcursion = 0.0f;               // the sample vibrato's depth envelope, for the brightness
+        float brightPole = 0.0f, brightLeft = 0.0f, brightRight = 0.0f;
+        int32_t brightCounter = 0;
 
         // Oscillators.
         double phase = 0.0, subPhase = 0.0;
@@ -271,7 +278,14 @@ private:
     void startVoiceAt (int slot, int memberIndex, int memberCount, int leader, int note, int vel, float key, float startPitch,
                        float glideStep, float gain, float velocityGain, float detune, float unisonGain, float pan,
                        float sampleGainL, float sampleGainR, const NsmpZoneDesc* zone, const NsmpDecodedSample* sample,
-                       bool fromArp, float panOffsetArg, uint64_t stamp, bool leaderMixing, bool zonesFlag) noexcept;
+                       bool fromArp, float panOffsetArg, uint64_t stamp, bool leaderMixing, bool zonesFlag,
+                       const smpdyn::ToneValues& tone) noexcept;
+    /** The sample vibrato, drift and slow random modulation of one sample of a sample voice: its pitch offset and
+        level factor. */
+    void sampleModulation (Voice& voice, float vibratoDepth, double vibratoRate, double rampSpeed, float depthSmoothing,
+                           float& pitchOffset, float& levelFactor) const noexcept;
+    /** The brightness lowpass of a sample voice on its conditioned pair. */
+    void brightnessLowpass (Voice& voice, float& left, float& right) const noexcept;
     void renderChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     void renderVoice (Voice& voice, int slot, float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     float fmSample (Voice& voice, double delta, float control, float pitch, const Prepared& pre) const noexcept;

@@ -348,6 +348,101 @@ void NordSynthEngine::renderChunk (float* left, float* right, int offset, int co
     }
 }
 
+void NordSynthEngine::sampleModulation (Voice& v, float vibratoDepth, double vibratoRate, double rampSpeed,
+                                        float depthSmoothing, float& pitchOffset, float& levelFactor) const noexcept
+{
+    const auto nextRandom = [&v] () noexcept
+    {
+        v.seed = v.seed * 1664525u + 1013904223u;
+        return (float) ((int32_t) v.seed * (1.0 / 2147483648.0));
+    };
+    const auto& tone = v.tone;
+    float shaped = 0.0f, e = 0.0f;
+
+    if (params.vibratoMode > 0)
+    {
+        // A shaped triangle whose depth ramps in after the delay and follows D smoothly; the tone preset spreads
+        // its rate once per cycle and its depth once per half cycle, taken over at three quarters.
+        const double before = v.sampleVibratoPhase;
+        double phase = before + v.randomFactor * vibratoRate * (1.0 / rate);
+        if (phase >= 1.0)
+        {
+            phase -= std::floor (phase);
+            if (tone.rateSpread > 0.0f)
+                v.randomFactor = v.sampleDrift + 1.0f + tone.rateSpread * nextRandom();
+        }
+        else
+        {
+            if (before < 0.5 && phase >= 0.5 && tone.depthSpread > 0.0f)
+                v.pendingDepthFactor = 1.0f + tone.depthSpread * nextRandom();
+            if (before < 0.75 && phase >= 0.75)
+                v.latchedDepthFactor = v.pendingDepthFactor;
+        }
+        v.sampleVibratoPhase = phase;
+
+        v.sampleVibratoRamp = std::min (0.5f, v.sampleVibratoRamp + (float) rampSpeed);
+        const float rampFactor = std::max (v.sampleVibratoRamp, -0.5f) + 0.5f;
+        smoothToward (v.sampleVibratoDepth, 2.0f * vibratoDepth / 127.0f, depthSmoothing);
+        e = rampFactor * v.sampleVibratoDepth;
+        const float phase4 = (float) (4.0 * phase);
+        const float t = std::abs (phase4 - (phase4 >= 2.0f ? 4.0f : 0.0f)) - 1.0f;
+        shaped = t * (1.5639f - 0.6431f * t * t);
+    }
+    v.vibratoExcursion = e;
+
+    // Slow random modulation: a new random value every cycle, reached by a glide over the cycle's first half.
+    if (tone.slowRate > 0.0)
+    {
+        const double before = v.slowPhase;
+        double phase = before + tone.slowRate;
+        phase -= std::floor (phase);
+        if (before < 0.5 && (phase >= 0.5 || phase < before))
+        {
+            const float n = nextRandom();
+            v.slowStep = n - v.slowValue;
+            v.slowValue = n;
+        }
+        v.slowPhase = phase;
+        v.slowOut = phase < 0.5 ? (float) (2.0 * phase - 1.0) * v.slowStep + v.slowValue : v.slowValue - v.slowStep;
+    }
+
+    const float bend = tone.bend;
+    const float bendSign = bend > 0.0f ? 1.0f : (bend < 0.0f ? -1.0f : 0.0f);
+    const float depth = bend + (bendSign * 0.0594631f - 2.0f * bend) * std::max (e - 1.0f, 0.0f);
+    const float sum = 1.0f + depth * shaped * e * v.latchedDepthFactor + tone.slowAmount * v.slowOut;
+    pitchOffset = sum > 0.0f ? 12.0f * std::log2 (sum) : 0.0f;
+    levelFactor = std::max (0.0f, 1.0f + tone.depthA * v.slowOut + tone.level * (shaped * e * v.latchedDepthFactor));
+}
+
+void NordSynthEngine::brightnessLowpass (Voice& v, float& left, float& right) const noexcept
+{
+    if (v.brightCounter-- <= 0)
+    {
+        // The pole is recomputed every 16 samples: the vibrato's position opens it, the slow modulation moves it.
+        v.brightCounter = 15;
+        const auto& tone = v.tone;
+        double c0 = 0.0;
+        if (v.vibratoExcursion > 0.0f && tone.brightByVibrato)
+        {
+            const auto fraction = (int32_t) (uint32_t) (int64_t) (v.sampleVibratoPhase * 4294967296.0);
+            const double y = fraction * (1.0 / 1073741824.0);
+            const double z = fraction * (1.0 / 2147483648.0);
+            const double w = z * z * ((std::abs (y) - 1.0) * (std::abs (y) - 1.0) * 0.0791 * std::abs (z) + 1.0);
+            const double q = std::pow (2.0 - v.pendingDepthFactor * v.vibratoExcursion, 6.0);
+            c0 = (64.0 - q) * 0.015875 * (1.0 - std::min (w, 1.0));
+        }
+
+        const double c = std::clamp (tone.lowpass * std::max ((double) tone.depthB * v.slowOut, c0), -1.0, 1.0);
+        v.brightPole = c > 0.0 ? (float) smpdyn::poleAtRate (c, rate) : 0.0f;
+    }
+
+    const float k = 1.0f - v.brightPole;
+    v.brightLeft += k * (left - v.brightLeft);
+    v.brightRight += k * (right - v.brightRight);
+    left = v.brightLeft;
+    right = v.brightRight;
+}
+
 namespace
 {
     /** What the control steps of one voice sample hand to its oscillator and output steps. */
@@ -466,23 +561,8 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         }
         else if (isSample && params.sharedModulation)
         {
-            if (params.vibratoMode > 0)
-            {
-                // The sample vibrato: a shaped triangle whose depth ramps in after the delay and follows D smoothly.
-                v.sampleVibratoPhase += v.randomFactor * pre.vibratoRate * invRate;
-                v.sampleVibratoPhase -= std::floor (v.sampleVibratoPhase);
-                v.sampleVibratoRamp = std::min (0.5f, v.sampleVibratoRamp + (float) pre.sampleRampSpeed);
-                const float rampFactor = std::max (v.sampleVibratoRamp, -0.5f) + 0.5f;
-                smoothToward (v.sampleVibratoDepth, 2.0f * (float) pre.vibratoDepth / 127.0f, pre.sampleDepthSmoothing);
-                const float e = rampFactor * v.sampleVibratoDepth;
-                const float phase4 = (float) (4.0 * v.sampleVibratoPhase);
-                const float t = std::abs (phase4 - (phase4 >= 2.0f ? 4.0f : 0.0f)) - 1.0f;
-                const float shaped = t * (1.5639f - 0.6431f * t * t);
-                constexpr float toneBend = 0.02949744f;   // the bend of a sample without a tone preset
-                const float depth = toneBend + (0.0594631f - 2.0f * toneBend) * std::max (e - 1.0f, 0.0f);
-                const float sum = 1.0f + depth * shaped * e;
-                vibratoPitch = sum > 0.0f ? 12.0f * std::log2 (sum) : 0.0f;
-            }
+            sampleModulation (v, (float) pre.vibratoDepth, pre.vibratoRate, pre.sampleRampSpeed,
+                              (float) pre.sampleDepthSmoothing, vibratoPitch, ampFactor);
         }
         else if (params.vibratoMode > 0)
         {
@@ -516,6 +596,8 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             }
             const float sv = (float) std::sin (renderTwoPi * v.vibratoPhase);
             vibratoPitch = params.vibratoDepth / 100.0f * kDepth * sv * w;
+            if (isSample)
+                ampFactor = 1.0f + sv * v.tone.level * w;
         }
 
         float envPitch = 0.0f, envControl = 0.0f;
@@ -654,6 +736,8 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         {
             pairL = std::clamp (pairL, -1.6215f, 1.6215f);
             pairR = std::clamp (pairR, -1.6215f, 1.6215f);
+            if (v.tone.brightness)
+                brightnessLowpass (v, pairL, pairR);
             pairL *= f.ampFactor;
             pairR *= f.ampFactor;
         }
