@@ -211,6 +211,7 @@ void NordLayerInstance::storeSynthOverridesFrom (const NordSynthParams& p)
     o.vibratoRateHz.store (p.vibratoRateHz);
     o.vibratoAmount.store (p.vibratoAmount);
     o.vibratoDelay.store (p.vibratoDelay);
+    o.sharedVibrato.store (p.sharedModulation);
     setSynthArpLfo (p);
     dirty.store (false);
 
@@ -254,6 +255,7 @@ void NordLayerInstance::foldSynthOverrides (NordSynthParams& p) const
     p.vibratoRateHz = o.vibratoRateHz.load (instanceRelaxed);
     p.vibratoAmount = o.vibratoAmount.load (instanceRelaxed);
     p.vibratoDelay = o.vibratoDelay.load (instanceRelaxed);
+    p.sharedModulation = o.sharedVibrato.load (instanceRelaxed);
     p.arpOn = o.arpOn.load (instanceRelaxed);
     p.arpVoiceMode = o.arpVoiceMode.load (instanceRelaxed);
     p.arpPatternOn = o.arpPatternOn.load (instanceRelaxed);
@@ -541,6 +543,18 @@ void NordLayerInstance::setLevelViaEffects (bool viaEffects)
     raiseDirty();
 }
 
+NordStyPresetValues NordStyPresetValues::fromSampleFile (const NsmpStyPreset& preset) noexcept
+{
+    NordStyPresetValues values;
+    values.valid = preset.present;
+    values.voiceMode = std::clamp<int32_t> (preset.modeA, 0, 2);
+    values.ampVelocity = std::clamp<int32_t> (preset.modeB, 0, 3);
+    values.vibrato = preset.selector;
+    for (int i = 0; i < 3; ++i)
+        values.envelope[i] = preset.tail[i];
+    return values;
+}
+
 bool NordLayerInstance::applyStyPreset (const NordStyPresetValues& preset)
 {
     if (kind != synth || ! preset.valid)
@@ -551,8 +565,12 @@ bool NordLayerInstance::applyStyPreset (const NordStyPresetValues& preset)
     o.modEnvVelocity.store (false, instanceRelaxed);
     o.ampVelocity.store (std::clamp (preset.ampVelocity, 0, 3), instanceRelaxed);
 
+    // A preset vibrato is the voice's own vibrato: the shared one is switched off with it.
     if (preset.vibrato >= 1 && preset.vibrato <= 5)
+    {
         o.vibratoMode.store (preset.vibrato, instanceRelaxed);
+        o.sharedVibrato.store (false, instanceRelaxed);
+    }
 
     const auto largest = std::max ({ preset.envelope[0], preset.envelope[1], preset.envelope[2] });
 

@@ -4,6 +4,7 @@
 #include "nord/engines/NordPianoEngine.h"
 #include "nord/formats/NordSplit.h"
 #include "nord/formats/NordStage4Program.h"
+#include "nord/formats/NsmpBank.h"
 #include "nord/synth/VoiceFilter.h"
 
 #include <juce_core/juce_core.h>
@@ -30,6 +31,11 @@ struct NordStyPresetValues
     int32_t ampVelocity = 0;      // 0..3
     int32_t vibrato = 0;          // 1..5 set the vibrato mode
     uint8_t envelope[3] = {};     // the largest non-zero one sets a held envelope with that release
+
+    /** The values a sample file's stored tone preset carries: valid when the file has one; the voice mode and the
+        velocity setting from its mode bytes, the vibrato from its selector byte (6, "none", when the chunk is too
+        old to carry one) and the envelope from its three release bytes. Any thread. */
+    static NordStyPresetValues fromSampleFile (const NsmpStyPreset& preset) noexcept;
 };
 
 /** One running Nord engine inside one layer: an emulated piano (NordPianoEngine) or synth (NordInstanceSynth).
@@ -196,6 +202,7 @@ private:
         std::atomic<int32_t> vibratoMode { 0 };
         std::atomic<float> vibratoRateHz { 5.6f }, vibratoDelay { 0.35f };
         std::atomic<int32_t> vibratoAmount { 25 };
+        std::atomic<bool> sharedVibrato { false };   // the parameters' shared-modulation switch (the vibrato flag)
         std::atomic<bool> arpOn { false }, arpPatternOn { true }, arpKbSync { false }, arpAlternate { false };
         std::atomic<bool> arpClockSync { false }, lfoClockSync { false };
         std::atomic<int32_t> arpVoiceMode { 0 }, arpDirection { 0 }, arpRangeSemitones { 0 }, arpPatternSteps { 16 };

@@ -407,6 +407,8 @@ void NsmpBank::readStyle (const uint8_t* data, const ChunkEntry& chunk)
     if (! full)
         return;
 
+    std::memcpy (s.toneBytes, d, (size_t) NsmpStyPreset::toneByteCount);
+
     for (int i = 0; i < 9; ++i)
         s.tail[i] = d[79 + i];
 

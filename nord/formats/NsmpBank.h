@@ -83,6 +83,14 @@ struct NsmpStyPreset
     bool switchF = false;
     uint8_t bytesF[3] = { 0, 0, 0 };
     uint8_t byteH = 0;
+
+    /** The chunk's first 90 data bytes as stored, read from a version-17 chunk of at least 90 bytes (all 0 for
+        any other): the synth's voice start reads its tone values from them by byte position. */
+    static constexpr int toneByteCount = 90;
+    uint8_t toneBytes[toneByteCount] = {};
+
+    /** Data byte `n` of the chunk as the voice start reads it: 0 outside the stored bytes. */
+    uint8_t toneByte (int n) const noexcept { return n >= 0 && n < toneByteCount ? toneBytes[n] : (uint8_t) 0; }
 };
 
 /** The unison layout of a sample file (current maps of version 21 and later). */

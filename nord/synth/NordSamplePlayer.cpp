@@ -178,4 +178,114 @@ namespace smpuni
     }
 }
 
+namespace smpdyn
+{
+    namespace
+    {
+        /** A key-tracked triple: the middle value at key offset 0, moving toward the low value below middle C and
+            toward the high one above it, by a 24th of the difference per key. */
+        double keyTrackedTriple (double lo, double mid, double hi, double k, int keySum) noexcept
+        {
+            return keySum < 60 ? mid + k * (mid - lo) / 24.0 : mid + k * (hi - mid) / 24.0;
+        }
+
+        /** The floor, kept to its low 8 bits and read as -128..127. */
+        int floorAsSigned (double x) noexcept
+        {
+            if (! std::isfinite (x))
+                return 0;
+            return (int) (int8_t) (uint8_t) ((int64_t) std::floor (x) & 0xff);
+        }
+    }
+
+    double poleAtRate (double pole, double engineRate) noexcept
+    {
+        const double rate = std::max (engineRate, 8000.0);
+        const double b = std::min (pole, 0.999999);
+        const double y = (b * b + 1.0 - 2.0 * (1.0 - b) * (1.0 - b)) / (2.0 * std::max (b, 1.0e-9));
+        if (std::abs (y) < 1.0)
+        {
+            const double omega = std::acos (y) * 43402.34375 / rate;
+            if (omega < 3.0)
+            {
+                const double k = 2.0 - std::cos (omega);
+                return k - std::sqrt (k * k - 1.0);
+            }
+        }
+        return std::pow (std::max (b, 0.0), 43402.34375 / rate);
+    }
+
+    ToneValues toneValuesOf (const NsmpStyPreset& preset, int key, int keySum, double engineRate) noexcept
+    {
+        ToneValues t;
+        if (! preset.present)
+            return t;
+
+        const auto b = [&preset] (int n) noexcept { return (double) preset.toneByte (n); };
+        const int kd0 = std::min (key, 123) - 60;
+        const int kdc = std::clamp (kd0, -24, 24);
+        const double rate = std::max (engineRate, 8000.0);
+
+        // Release offset: the triple measured from its largest value, so the middle key never lengthens it.
+        {
+            const double lo = b (79), mid = b (80), hi = b (81);
+            const double top = std::max ({ lo, mid, hi });
+            t.releaseOffset = floorAsSigned (keyTrackedTriple (lo, mid - top, hi, kdc, keySum));
+        }
+
+        if (preset.toneByte (88) != 0)
+        {
+            const int sv = floorAsSigned (keyTrackedTriple (b (82) - 64.0, b (83) - 64.0, b (84) - 64.0, kd0, keySum));
+            t.attackKnob = sv < -64 ? 0 : std::min (sv, 63) + 64;
+        }
+
+        if (preset.toneByte (17) != 0)
+            t.level = (float) (std::clamp (2.0 * keyTrackedTriple (b (18), b (19), b (20), kdc, keySum), 0.0, 255.0) / 256.0);
+
+        if (preset.toneByte (6) == 0)
+        {
+            t.bend = 0.02949744f;
+        }
+        else if (preset.toneByte (13) != 0)
+        {
+            const double lo = b (14) / 127.0, mid = b (15) / 127.0, hi = b (16) / 127.0;
+            const double x = kdc / 24.0;
+            const double v = x < 0.0 ? mid + x * (mid - lo) : mid + x * (hi - mid);
+            int n = (int) (127.0 * v);
+            if (preset.toneByte (10) != 0)
+                n = -n;
+            t.bend = (float) (n * 0.00046821334);
+        }
+        else
+        {
+            t.bend = 0.0f;
+        }
+
+        {
+            const double v = keyTrackedTriple (b (22), b (23), b (24), kd0, keySum);
+            const double f = 261.6255653 * std::exp2 (kd0 / 12.0 + 6.0 * v / 127.0);
+            if (f < 19531.0546875)
+            {
+                const double c = 2.0 - std::cos (2.0 * juce::MathConstants<double>::pi * f / 43402.34375);
+                t.lowpass = (float) (std::floor ((c - std::sqrt (c * c - 1.0)) * 65535.0) / 65536.0);
+            }
+        }
+
+        if (preset.toneByte (31) != 0)
+        {
+            t.slowRate = ((double) ((uint32_t) preset.toneByte (32) << 16) + 1937.0) / 4294967296.0 * 21701.171875 / rate;
+            t.slowAmount = (float) (b (33) * 0.000113869595) * (preset.toneByte (10) != 0 ? -1.0f : 1.0f);
+            t.depthA = (float) (b (34) / 1270.0);
+            t.depthB = (float) (b (38) / 127.0);
+        }
+
+        t.brightByVibrato = preset.toneByte (21) != 0;
+        t.brightness = (t.brightByVibrato || t.depthB > 0.0f) && t.lowpass > 0.0f;
+        t.rateSpread = preset.toneByte (8) != 0 ? (float) (b (9) / 2048.0) : 0.0f;
+        t.depthSpread = (float) (b (9) / 254.0);
+        t.driftScale = (float) (b (8) / 256.0);
+        return t;
+    }
+}
+
 } // namespace belvarion::nord

@@ -61,4 +61,36 @@ namespace smpuni
     float defaultDetuneCents (int unison, int key) noexcept;
 }
 
+namespace smpdyn
+{
+    /** What a sample voice takes from its file's tone preset when it starts: the envelope offsets, the depths of the
+        sample vibrato in pitch and level, the brightness lowpass, the random spreads and the slow random
+        modulation. The defaults are a sample without a tone preset. */
+    struct ToneValues
+    {
+        int releaseOffset = 0;          // knob steps added to the release along the decay/release table
+        int attackKnob = 0;             // 0 none, else the slowest attack knob a soft note reaches
+        float level = 0.0f;             // the vibrato's level depth, 0..1
+        float bend = 0.02949744f;       // the vibrato's pitch depth
+        float lowpass = 0.0f;           // brightness lowpass coefficient, 0 none
+        bool brightByVibrato = false;   // the vibrato's phase opens the brightness lowpass
+        bool brightness = false;        // the brightness lowpass runs
+        float rateSpread = 0.0f;        // random spread of the vibrato rate, drawn once per cycle
+        float depthSpread = 0.0f;       // random spread of the vibrato depth, drawn once per cycle
+        double slowRate = 0.0;          // slow random modulation, cycles per sample; 0 off
+        float slowAmount = 0.0f;        // its pitch amount
+        float depthA = 0.0f;            // its level depth
+        float depthB = 0.0f;            // its brightness depth
+        float driftScale = 0.0f;        // how far a voice's vibrato rate drifts from the others'
+    };
+
+    /** A one-pole pole given at 43402.34375 Hz, moved to `engineRate` (at least 8000 Hz) by matching its
+        response: where the match has no solution the pole is raised to the rate ratio. */
+    double poleAtRate (double pole, double engineRate) noexcept;
+
+    /** The tone values of a note on `key` (transposed and clamped) whose unclamped transposed note is `keySum`, at
+        the engine's rate: from the preset's stored bytes, the defaults without a preset. */
+    ToneValues toneValuesOf (const NsmpStyPreset& preset, int key, int keySum, double engineRate) noexcept;
+}
+
 } // namespace belvarion::nord

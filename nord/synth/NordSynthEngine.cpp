@@ -68,41 +68,6 @@ namespace
 }
 
 //==============================================================================
-float NordSynthEngine::Envelope::step() noexcept
-{
-    switch (stage)
-    {
-        case 1:
-            level += attackIncrement;
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = 2;
-            }
-            break;
-        case 2:
-            level = (level - sustain) * decayCoefficient + sustain;
-            if (level - sustain < 1.0e-4f)
-            {
-                level = sustain;
-                stage = sustain > 0.0f ? 3 : 0;
-            }
-            break;
-        case 4:
-            level *= releaseCoefficient;
-            if (level < 1.0e-4f)
-            {
-                level = 0.0f;
-                stage = 0;
-            }
-            break;
-        default:
-            break;
-    }
-
-    return stage == 0 ? 0.0f : level;
-}
-
 //==============================================================================
 NordSynthEngine::NordSynthEngine()
     : voices ((size_t) maxVoices), rows ((size_t) 12 * maxChunk, 0.0f)
@@ -179,7 +144,9 @@ void NordSynthEngine::refreshFilterSettings() noexcept
 
 void NordSynthEngine::resetVoiceToIdle (Voice& v) noexcept
 {
+    const double slowPhase = v.slowPhase;
     v = Voice();
+    v.slowPhase = slowPhase;
     v.ampEnv.rate = v.modEnv.rate = 48000.0;
 }
 
@@ -589,13 +556,42 @@ void NordSynthEngine::setupVoiceEnvelopes (Voice& v, bool fresh) noexcept
         v.ampEnv.stage = v.modEnv.stage = 0;
     }
 
+    double attack = std::clamp ((double) finiteOr (params.ampAttack, 0.0005f), 0.0005, 45.0);
+    double release = std::clamp ((double) finiteOr (params.ampRelease, 0.35f), 0.003, 45.0);
+
+    // A sample's tone preset moves the release along the knob's table by a key-tracked offset, and slows the
+    // attack of soft notes toward its attack knob.
+    if (v.sample != nullptr && (v.tone.releaseOffset != 0 || v.tone.attackKnob > 0))
+    {
+        const auto indexOf = [] (const std::array<float, 128>& table, float value) noexcept
+        {
+            return (int) (std::lower_bound (table.begin(), table.end(), value) - table.begin());
+        };
+
+        if (v.tone.releaseOffset != 0)
+        {
+            const int index = std::clamp (indexOf (fw::kSynDecayReleaseSec, finiteOr (params.ampRelease, 0.35f)) + v.tone.releaseOffset, 0, 127);
+            release = std::clamp ((double) fw::kSynDecayReleaseSec[(size_t) index], 0.003, 45.0);
+        }
+
+        const int knob = v.tone.attackKnob;
+        const int index = indexOf (fw::kSynAttackSec, finiteOr (params.ampAttack, 0.0005f));
+        if (knob > 0 && index < knob)
+        {
+            const bool velocityAttack = params.sampleDynamics == 0 || params.sampleDynamics == 3;
+            const int64_t f31 = velocityAttack && v.velocity < 127 ? ((int64_t) v.velocity << 31) / 128 : (int64_t) 1 << 31;
+            const int moved = std::clamp (knob + (int) (((int64_t) (index - knob) * f31) >> 31), 0, 127);
+            attack = std::clamp ((double) fw::kSynAttackSec[(size_t) moved], 0.0005, 45.0);
+        }
+    }
+
     const bool hold = params.ampDecayHold || params.ampDecay >= 44.95f;
     const double decay = hold ? 0.01 : std::clamp ((double) finiteOr (params.ampDecay, 45.0f), 0.002, 45.0);
     const float sustain = hold ? 1.0f : std::clamp (finiteOr (params.ampSustain, 1.0f), 0.0f, 1.0f);
 
-    v.ampEnv.attackIncrement = attackIncrementFor (std::clamp ((double) finiteOr (params.ampAttack, 0.0005f), 0.0005, 45.0), rate);
+    v.ampEnv.attackIncrement = attackIncrementFor (attack, rate);
     v.ampEnv.decayCoefficient = envelopeCoefficient (decay, rate);
-    v.ampEnv.releaseCoefficient = envelopeCoefficient (std::clamp ((double) finiteOr (params.ampRelease, 0.35f), 0.003, 45.0), rate);
+    v.ampEnv.releaseCoefficient = envelopeCoefficient (release, rate);
     v.ampEnv.sustain = sustain;
 
     v.modEnv.attackIncrement = attackIncrementFor (std::clamp ((double) finiteOr (params.modEnvAttack, 0.002f), 0.0005, 45.0), rate);
@@ -779,6 +775,9 @@ void NordSynthEngine::triggerVoiceInternal (int note, float velocity, float gain
         }
     }
 
+    // The sample file's tone preset, once per note for all its members.
+    const auto tone = zonesFlag ? smpdyn::toneValuesOf (bank->style, key, keySum, rate) : smpdyn::ToneValues();
+
     const bool monoMode = params.voiceMode == 1;
     const float startPitch = monoMode && glideAmount > 0.001f && lastPlayedPitch >= 0.0f ? lastPlayedPitch : (float) key;
     lastPlayedPitch = (float) key;
@@ -795,7 +794,7 @@ void NordSynthEngine::triggerVoiceInternal (int note, float velocity, float gain
         const auto& m = members[i];
         startVoiceAt (slot, i, count, leader, note, vel, (float) key, startPitch, glideStep, gain, vg, m.detune,
                       m.unisonGain, m.pan, m.gainL, m.gainR, m.zone, m.sample, fromArp, panOffsetArg, stamp,
-                      leaderMixing, zonesFlag);
+                      leaderMixing, zonesFlag, tone);
         if (i == 0)
             leader = slot;
     }
@@ -805,7 +804,7 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
                                     float startPitch, float glideStep, float gain, float vg, float detune, float unisonGain,
                                     float pan, float sampleGainL, float sampleGainR, const NsmpZoneDesc* zone,
                                     const NsmpDecodedSample* sample, bool fromArp, float panOffsetArg, uint64_t stamp,
-                                    bool leaderMixing, bool zonesFlag) noexcept
+                                    bool leaderMixing, bool zonesFlag, const smpdyn::ToneValues& tone) noexcept
 {
     auto& v = voices[(size_t) slot];
 
@@ -870,6 +869,7 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
     }
     v.samplePlay = {};
     v.samplePlay.position = v.sampleStart;
+    v.tone = tone;
 
     // Random start state.
     const uint32_t seed0 = (uint32_t) ((uint32_t) v.sequence * 2654435761u) ^ 2654435769u;
@@ -915,10 +915,12 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
 
     if (zonesFlag && params.sharedModulation)
     {
-        // The sample vibrato starts at a random point of its cycle; without a tone preset there is no drift.
+        // The sample vibrato starts at a random point of its cycle, its rate drifting from the other voices' by
+        // as much as the tone preset allows (not at all without one).
         v.seed = v.seed * 1664525u + 1013904223u;
         v.sampleVibratoPhase = v.seed / 4294967296.0;
-        v.randomFactor = 1.0f;
+        v.sampleDrift = (float) ((int32_t) v.seed * (1.0 / 2147483648.0)) * v.tone.driftScale;
+        v.randomFactor = 1.0f + v.sampleDrift;
         v.sampleVibratoRamp = params.vibratoMode == 2 ? -1.5f : -0.9f;
     }
 

@@ -66,6 +66,13 @@ public:
         NordSamplePlayer::VoiceState samplePlay;
         double sampleVibratoPhase = 0.0;
         float sampleVibratoRamp = -0.9f, sampleVibratoDepth = 0.0f;
+        smpdyn::ToneValues tone;                     // from the sample file's tone preset, at voice start
+        float sampleDrift = 0.0f, pendingDepthFactor = 1.0f, latchedDepthFactor = 1.0f;
+        double slowPhase = 0.0;                      // slow random modulation; kept when the slot is taken again
+        float slowValue = 0.0f, slowStep = 0.0f, slowOut = 0.0f;
+        float vibratoExcursion = 0.0f;               // the sample vibrato's depth envelope, for the brightness
+        float brightPole = 0.0f, brightLeft = 0.0f, brightRight = 0.0f;
+        int32_t brightCounter = 0;
 
         // Oscillators.
         double phase = 0.0, subPhase = 0.0;
@@ -271,10 +278,22 @@ private:
     void startVoiceAt (int slot, int memberIndex, int memberCount, int leader, int note, int vel, float key, float startPitch,
                        float glideStep, float gain, float velocityGain, float detune, float unisonGain, float pan,
                        float sampleGainL, float sampleGainR, const NsmpZoneDesc* zone, const NsmpDecodedSample* sample,
-                       bool fromArp, float panOffsetArg, uint64_t stamp, bool leaderMixing, bool zonesFlag) noexcept;
+                       bool fromArp, float panOffsetArg, uint64_t stamp, bool leaderMixing, bool zonesFlag,
+                       const smpdyn::ToneValues& tone) noexcept;
+    /** The sample vibrato, drift and slow random modulation of one sample of a sample voice: its pitch offset and
+        level factor. */
+    void sampleModulation (Voice& voice, float vibratoDepth, double vibratoRate, double rampSpeed, float depthSmoothing,
+                           float& pitchOffset, float& levelFactor) const noexcept;
+    /** The brightness lowpass of a sample voice on its conditioned pair. */
+    void brightnessLowpass (Voice& voice, float& left, float& right) const noexcept;
     void renderChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     void renderVoice (Voice& voice, int slot, float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     float fmSample (Voice& voice, double delta, float control, float pitch, const Prepared& pre) const noexcept;
+    /** The FM operators over `count` samples, each times `level`; the operator settings are refreshed only when their
+        inputs change. */
+    void fmBlock (Voice& voice, const double* deltas, const float* controls, const float* pitches, int count, float level,
+                  float* out, const Prepared& pre) const noexcept;
+    void refreshFmSettings (Voice& voice, double delta, float control, float pitch, const Prepared& pre) const noexcept;
     void noteArpKeyOn (int note, float velocity, float gain) noexcept;
 
     NordSynthParams params;
@@ -330,5 +349,41 @@ private:
 
     static std::atomic<uint64_t> noteStampCounter;
 };
+
+// Every voice steps two envelopes per sample: inline, so the renderer's control loop keeps them in registers.
+inline float NordSynthEngine::Envelope::step() noexcept
+{
+    switch (stage)
+    {
+        case 1:
+            level += attackIncrement;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = 2;
+            }
+            break;
+        case 2:
+            level = (level - sustain) * decayCoefficient + sustain;
+            if (level - sustain < 1.0e-4f)
+            {
+                level = sustain;
+                stage = sustain > 0.0f ? 3 : 0;
+            }
+            break;
+        case 4:
+            level *= releaseCoefficient;
+            if (level < 1.0e-4f)
+            {
+                level = 0.0f;
+                stage = 0;
+            }
+            break;
+        default:
+            break;
+    }
+
+    return stage == 0 ? 0.0f : level;
+}
 
 } // namespace belvarion::nord

@@ -180,15 +180,6 @@ namespace
     constexpr double superPanL[7] = { 0.96, 0.84, 0.76, 0.7071, 0.64, 0.5, 0.28 };
     constexpr double superPanR[7] = { 0.28, 0.5, 0.64, 0.7071, 0.76, 0.84, 0.96 };
     constexpr double superGain[7] = { 0.23, 0.25, 0.28, 0.36, 0.28, 0.25, 0.23 };
-
-    inline double fmCos (double phase) noexcept
-    {
-        const auto& table = nordFmCosTable();
-        const double x = oscFrac (phase) * 4096.0;
-        const int i = (int) x;
-        const double f = x - i;
-        return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * f;
-    }
 }
 
 const NordFmRow kNordFm[5] = { { 0, 1, 0, 0, 0, 13, 0, 0, 1, 0 },
@@ -742,7 +733,83 @@ void NordSynthEngine::renderWaveSample (Voice& v, const NordFirmwareWave& wave, 
 }
 
 //==============================================================================
-float NordSynthEngine::fmSample (Voice& v, double delta, float control, float pitch, const Prepared& pre) const noexcept
+namespace
+{
+    /** The FM voice's operators for one block: the settings, table and phases held in locals so that the
+        per-sample chain of dependent table reads is all that remains in the loop. */
+    struct FmKernel
+    {
+        const double* cosTable;
+        double i1, i2, g, r, m, t5, t6;
+        bool chained;
+        double p0, p1, p2, p3;
+        float s[8];
+
+        // The operators' phases stay in [0, 1) and advance by at most 0.4995: one conditional step wraps them.
+        [[gnu::always_inline]] static inline double advance (double phase, double increment) noexcept
+        {
+            const double t = phase + increment;
+            return t >= 1.0 ? t - 1.0 : t;
+        }
+
+        /** std::floor, exactly, by one truncating conversion: the operators' arguments stay far inside the int range
+            (their indices are capped), and anything outside it takes the library's floor. */
+        [[gnu::always_inline]] static inline double floorOf (double t) noexcept
+        {
+            if (! (std::abs (t) < 2147483647.0))
+                return std::floor (t);
+            const double truncated = (double) (int) t;
+            return truncated > t ? truncated - 1.0 : truncated;
+        }
+
+        [[gnu::always_inline]] inline double cosAt (double phase) const noexcept
+        {
+            const double x = (phase - floorOf (phase)) * 4096.0;
+            const int i = (int) x;
+            const double f = x - i;
+            return cosTable[i] + (cosTable[i + 1] - cosTable[i]) * f;
+        }
+
+        [[gnu::always_inline]] inline double evaluate (double d) noexcept
+        {
+            const double a = cosAt (p0);
+            const double bOp = cosAt (a * i1 * 0.5 + p2);
+            double outValue;
+            if (chained)
+                outValue = g * t6 * cosAt (bOp * i2 * 0.5 + p3);
+            else
+                outValue = g * (t6 * cosAt (cosAt (p1) * i2 * 0.5 + p3) + t5 * bOp);
+            p0 = advance (p0, std::min (r * d, 0.4995));
+            p1 = advance (p1, d);
+            p2 = advance (p2, chained ? std::min (m * d, 0.4995) : d);
+            p3 = advance (p3, d);
+            return outValue;
+        }
+
+        [[gnu::always_inline]] static inline double allpass (double x, float& xPrev, float& yPrev, double a) noexcept
+        {
+            const double y = a * (x - yPrev) + xPrev;
+            xPrev = (float) x;
+            yPrev = (float) y;
+            return y;
+        }
+
+        /** One output sample: twice at half the increment through the half-band decimator, or once. */
+        [[gnu::always_inline]] inline float next (double delta, bool decimate) noexcept
+        {
+            if (! decimate)
+                return (float) evaluate (delta);
+
+            const double x0 = evaluate (delta * 0.5);
+            const double x1 = evaluate (delta * 0.5);
+            const double q0 = allpass (allpass (x0, s[0], s[1], 0.2670918), s[2], s[3], 0.8290905);
+            const double q1 = allpass (allpass (x1, s[4], s[5], 0.0790129), s[6], s[7], 0.5259163);
+            return (float) ((q0 + q1) * 0.5);
+        }
+    };
+}
+
+void NordSynthEngine::refreshFmSettings (Voice& v, double delta, float control, float pitch, const Prepared& pre) const noexcept
 {
     const NordFmRow& row = *pre.fmRow;
     const double r = pre.fmRatio;
@@ -794,44 +861,41 @@ float NordSynthEngine::fmSample (Voice& v, double delta, float control, float pi
                              : std::min (cap2, (row.t3 * c * c + row.t0) * k * a2);
         v.fmCarrierFade = g;
     }
+}
 
-    const double i1 = v.fmIndex1, i2 = v.fmIndex2, g = v.fmCarrierFade;
+float NordSynthEngine::fmSample (Voice& v, double delta, float control, float pitch, const Prepared& pre) const noexcept
+{
+    float out = 0.0f;
+    fmBlock (v, &delta, &control, &pitch, 1, 1.0f, &out, pre);
+    return out;
+}
 
-    const auto evaluate = [&] (double d) noexcept
+void NordSynthEngine::fmBlock (Voice& v, const double* deltas, const float* controls, const float* pitches, int count,
+                               float level, float* out, const Prepared& pre) const noexcept
+{
+    const NordFmRow& row = *pre.fmRow;
+    FmKernel k { nordFmCosTable().data(), 0.0, 0.0, 0.0, pre.fmRatio, row.m, row.t5, row.t6, row.chain != 0,
+                 v.fmPhases[0], v.fmPhases[1], v.fmPhases[2], v.fmPhases[3], {} };
+    std::copy (v.fmDecimator, v.fmDecimator + 8, k.s);
+
+    for (int n = 0; n < count; ++n)
     {
-        double* ph = v.fmPhases;
-        const double a = fmCos (ph[0]);
-        const double bOp = fmCos (a * i1 * 0.5 + ph[2]);
-        double outValue;
-        if (chained)
-            outValue = g * row.t6 * fmCos (bOp * i2 * 0.5 + ph[3]);
-        else
-            outValue = g * (row.t6 * fmCos (fmCos (ph[1]) * i2 * 0.5 + ph[3]) + row.t5 * bOp);
-        ph[0] = oscFrac (ph[0] + std::min (r * d, 0.4995));
-        ph[1] = oscFrac (ph[1] + d);
-        ph[2] = oscFrac (ph[2] + (chained ? std::min (row.m * d, 0.4995) : d));
-        ph[3] = oscFrac (ph[3] + d);
-        return outValue;
-    };
+        const double delta = deltas[n];
+        if (delta != v.fmKeyDelta || (double) controls[n] != v.fmKeyControl || (double) pitches[n] != v.fmKeyPitch
+            || pre.fmCategory != v.fmKeyCategory || pre.fmRatio != v.fmKeyRatio)
+            refreshFmSettings (v, delta, controls[n], pitches[n], pre);
+        k.i1 = v.fmIndex1;
+        k.i2 = v.fmIndex2;
+        k.g = v.fmCarrierFade;
+        const bool decimate = rate < 70000.0 && delta * 0.5 < 0.5 && std::abs (k.i1) < 262144.0 && std::abs (k.i2) < 262144.0;
+        out[n] = k.next (delta, decimate) * level;
+    }
 
-    const bool decimate = rate < 70000.0 && delta * 0.5 < 0.5 && std::abs (i1) < 262144.0 && std::abs (i2) < 262144.0;
-
-    if (! decimate)
-        return (float) evaluate (delta);
-
-    const double x0 = evaluate (delta * 0.5);
-    const double x1 = evaluate (delta * 0.5);
-    float* s = v.fmDecimator;
-    const auto allpass = [] (double x, float& xPrev, float& yPrev, double a) noexcept
-    {
-        const double y = a * (x - yPrev) + xPrev;
-        xPrev = (float) x;
-        yPrev = (float) y;
-        return y;
-    };
-    const double p0 = allpass (allpass (x0, s[0], s[1], 0.2670918), s[2], s[3], 0.8290905);
-    const double p1 = allpass (allpass (x1, s[4], s[5], 0.0790129), s[6], s[7], 0.5259163);
-    return (float) ((p0 + p1) * 0.5);
+    v.fmPhases[0] = k.p0;
+    v.fmPhases[1] = k.p1;
+    v.fmPhases[2] = k.p2;
+    v.fmPhases[3] = k.p3;
+    std::copy (k.s, k.s + 8, v.fmDecimator);
 }
 
 } // namespace belvarion::nord

@@ -348,6 +348,111 @@ void NordSynthEngine::renderChunk (float* left, float* right, int offset, int co
     }
 }
 
+void NordSynthEngine::sampleModulation (Voice& v, float vibratoDepth, double vibratoRate, double rampSpeed,
+                                        float depthSmoothing, float& pitchOffset, float& levelFactor) const noexcept
+{
+    const auto nextRandom = [&v] () noexcept
+    {
+        v.seed = v.seed * 1664525u + 1013904223u;
+        return (float) ((int32_t) v.seed * (1.0 / 2147483648.0));
+    };
+    const auto& tone = v.tone;
+    float shaped = 0.0f, e = 0.0f;
+
+    if (params.vibratoMode > 0)
+    {
+        // A shaped triangle whose depth ramps in after the delay and follows D smoothly; the tone preset spreads
+        // its rate once per cycle and its depth once per half cycle, taken over at three quarters.
+        const double before = v.sampleVibratoPhase;
+        double phase = before + v.randomFactor * vibratoRate * (1.0 / rate);
+        if (phase >= 1.0)
+        {
+            phase -= std::floor (phase);
+            if (tone.rateSpread > 0.0f)
+                v.randomFactor = v.sampleDrift + 1.0f + tone.rateSpread * nextRandom();
+        }
+        else
+        {
+            if (before < 0.5 && phase >= 0.5 && tone.depthSpread > 0.0f)
+                v.pendingDepthFactor = 1.0f + tone.depthSpread * nextRandom();
+            if (before < 0.75 && phase >= 0.75)
+                v.latchedDepthFactor = v.pendingDepthFactor;
+        }
+        v.sampleVibratoPhase = phase;
+
+        v.sampleVibratoRamp = std::min (0.5f, v.sampleVibratoRamp + (float) rampSpeed);
+        const float rampFactor = std::max (v.sampleVibratoRamp, -0.5f) + 0.5f;
+        smoothToward (v.sampleVibratoDepth, 2.0f * vibratoDepth / 127.0f, depthSmoothing);
+        e = rampFactor * v.sampleVibratoDepth;
+        const float phase4 = (float) (4.0 * phase);
+        const float t = std::abs (phase4 - (phase4 >= 2.0f ? 4.0f : 0.0f)) - 1.0f;
+        shaped = t * (1.5639f - 0.6431f * t * t);
+    }
+    v.vibratoExcursion = e;
+
+    // Slow random modulation: a new random value every cycle, reached by a glide over the cycle's first half.
+    if (tone.slowRate > 0.0)
+    {
+        const double before = v.slowPhase;
+        double phase = before + tone.slowRate;
+        phase -= std::floor (phase);
+        if (before < 0.5 && (phase >= 0.5 || phase < before))
+        {
+            const float n = nextRandom();
+            v.slowStep = n - v.slowValue;
+            v.slowValue = n;
+        }
+        v.slowPhase = phase;
+        v.slowOut = phase < 0.5 ? (float) (2.0 * phase - 1.0) * v.slowStep + v.slowValue : v.slowValue - v.slowStep;
+    }
+
+    const float bend = tone.bend;
+    const float bendSign = bend > 0.0f ? 1.0f : (bend < 0.0f ? -1.0f : 0.0f);
+    const float depth = bend + (bendSign * 0.0594631f - 2.0f * bend) * std::max (e - 1.0f, 0.0f);
+    const float sum = 1.0f + depth * shaped * e * v.latchedDepthFactor + tone.slowAmount * v.slowOut;
+    pitchOffset = sum > 0.0f ? 12.0f * std::log2 (sum) : 0.0f;
+    levelFactor = std::max (0.0f, 1.0f + tone.depthA * v.slowOut + tone.level * (shaped * e * v.latchedDepthFactor));
+}
+
+void NordSynthEngine::brightnessLowpass (Voice& v, float& left, float& right) const noexcept
+{
+    if (v.brightCounter-- <= 0)
+    {
+        // The pole is recomputed every 16 samples: the vibrato's position opens it, the slow modulation moves it.
+        v.brightCounter = 15;
+        const auto& tone = v.tone;
+        double c0 = 0.0;
+        if (v.vibratoExcursion > 0.0f && tone.brightByVibrato)
+        {
+            const auto fraction = (int32_t) (uint32_t) (int64_t) (v.sampleVibratoPhase * 4294967296.0);
+            const double y = fraction * (1.0 / 1073741824.0);
+            const double z = fraction * (1.0 / 2147483648.0);
+            const double w = z * z * ((std::abs (y) - 1.0) * (std::abs (y) - 1.0) * 0.0791 * std::abs (z) + 1.0);
+            const double q = std::pow (2.0 - v.pendingDepthFactor * v.vibratoExcursion, 6.0);
+            c0 = (64.0 - q) * 0.015875 * (1.0 - std::min (w, 1.0));
+        }
+
+        const double c = std::clamp (tone.lowpass * std::max ((double) tone.depthB * v.slowOut, c0), -1.0, 1.0);
+        v.brightPole = c > 0.0 ? (float) smpdyn::poleAtRate (c, rate) : 0.0f;
+    }
+
+    const float k = 1.0f - v.brightPole;
+    v.brightLeft += k * (left - v.brightLeft);
+    v.brightRight += k * (right - v.brightRight);
+    left = v.brightLeft;
+    right = v.brightRight;
+}
+
+namespace
+{
+    /** What the control steps of one voice sample hand to its oscillator and output steps. */
+    struct VoiceFrame
+    {
+        float amp, pitch, control, lfoOctaves, lfoAmpFactor, ampFactor;
+        float glidePitch;   // the voice's pitch after glide, which the filter's key tracking follows
+    };
+}
+
 void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right, int offset, int count,
                                    const Prepared& pre) noexcept
 {
@@ -386,15 +491,12 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
 
     auto filterSettingsNow = filterSettings;
 
-    for (int s = 0; s < count; ++s)
+    // Envelopes, glide, LFO, vibrato and the oscillator's inputs of sample s; false when the amplifier has ended.
+    const auto controlStep = [&] (int s, VoiceFrame& f) noexcept
     {
         const float amp = v.ampEnv.step();
         if (v.ampEnv.stage == 0)
-        {
-            v.active = false;
-            v.lastOutLeft = v.lastOutRight = 0.0f;
-            return;
-        }
+            return false;
 
         float modEnv = v.modEnv.step();
         if (params.modEnvVelocity && v.velocity < 127)
@@ -459,23 +561,8 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         }
         else if (isSample && params.sharedModulation)
         {
-            if (params.vibratoMode > 0)
-            {
-                // The sample vibrato: a shaped triangle whose depth ramps in after the delay and follows D smoothly.
-                v.sampleVibratoPhase += v.randomFactor * pre.vibratoRate * invRate;
-                v.sampleVibratoPhase -= std::floor (v.sampleVibratoPhase);
-                v.sampleVibratoRamp = std::min (0.5f, v.sampleVibratoRamp + (float) pre.sampleRampSpeed);
-                const float rampFactor = std::max (v.sampleVibratoRamp, -0.5f) + 0.5f;
-                smoothToward (v.sampleVibratoDepth, 2.0f * (float) pre.vibratoDepth / 127.0f, pre.sampleDepthSmoothing);
-                const float e = rampFactor * v.sampleVibratoDepth;
-                const float phase4 = (float) (4.0 * v.sampleVibratoPhase);
-                const float t = std::abs (phase4 - (phase4 >= 2.0f ? 4.0f : 0.0f)) - 1.0f;
-                const float shaped = t * (1.5639f - 0.6431f * t * t);
-                constexpr float toneBend = 0.02949744f;   // the bend of a sample without a tone preset
-                const float depth = toneBend + (0.0594631f - 2.0f * toneBend) * std::max (e - 1.0f, 0.0f);
-                const float sum = 1.0f + depth * shaped * e;
-                vibratoPitch = sum > 0.0f ? 12.0f * std::log2 (sum) : 0.0f;
-            }
+            sampleModulation (v, (float) pre.vibratoDepth, pre.vibratoRate, pre.sampleRampSpeed,
+                              (float) pre.sampleDepthSmoothing, vibratoPitch, ampFactor);
         }
         else if (params.vibratoMode > 0)
         {
@@ -509,6 +596,8 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             }
             const float sv = (float) std::sin (renderTwoPi * v.vibratoPhase);
             vibratoPitch = params.vibratoDepth / 100.0f * kDepth * sv * w;
+            if (isSample)
+                ampFactor = 1.0f + sv * v.tone.level * w;
         }
 
         float envPitch = 0.0f, envControl = 0.0f;
@@ -518,116 +607,123 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         else
             envControl = modEnv * modAmount * 60.0f / 127.0f;
 
-        const float pitch = v.pitch + v.pitchOffset + pre.bend + vibratoPitch + lfoPitch + envPitch;
-        float pairL = 0.0f, pairR = 0.0f;
+        f.amp = amp;
+        f.pitch = v.pitch + v.pitchOffset + pre.bend + vibratoPitch + lfoPitch + envPitch;
+        f.control = isSample ? 0.0f : std::clamp (rowOf (rowOscControl)[s] + controlMod + envControl, 0.0f, 1.0f);
+        f.lfoOctaves = lfoOctaves;
+        f.lfoAmpFactor = lfoAmpFactor;
+        f.ampFactor = ampFactor;
+        f.glidePitch = v.pitch;
+        return true;
+    };
 
-        if (! isSample)
+    // The bank's oscillator for one sample of an oscillator voice, times the oscillator level.
+    const auto oscillatorStep = [&] (const VoiceFrame& f, float& pairL, float& pairR) noexcept
+    {
+        if (f.pitch != v.lastPitch || v.pitchChanged)
         {
-            if (pitch != v.lastPitch || v.pitchChanged)
-            {
-                v.lastPitch = pitch;
-                v.pitchChanged = false;
-                const double freq = std::clamp (440.0 * std::exp2 ((pitch - 69.0) / 12.0), 8.0, 0.46 * rate);
-                v.phaseIncrement = freq * invRate;
-            }
-
-            const float control = std::clamp (rowOf (rowOscControl)[s] + controlMod + envControl, 0.0f, 1.0f);
-            const double delta = v.phaseIncrement;
-
-            switch (params.oscBank)
-            {
-                case analogBank:
-                {
-                    if (params.oscCategory == 6 && params.oscWave >= 2 && pre.firmwareWave != nullptr)
-                    {
-                        renderWaveSample (v, *pre.firmwareWave, delta, control, true, pairL, pairR);
-                    }
-                    else
-                    {
-                        float mono = 0.0f;
-                        if (! renderAnalogSample (v, delta, control, mono, pairL, pairR))
-                            pairL = pairR = mono;
-                    }
-                    break;
-                }
-                case fmHarmonicBank:
-                case fmInharmonicBank:
-                    pairL = pairR = fmSample (v, delta, control, pitch, pre);
-                    break;
-                default:
-                    if (pre.firmwareWave != nullptr)
-                    {
-                        renderWaveSample (v, *pre.firmwareWave, delta, control, false, pairL, pairR);
-                    }
-                    else if (pre.wavetables != nullptr)
-                    {
-                        pairL = pairR = pre.wavetables->readSample (pre.tableIndex, v.phase, delta);
-                        v.phase += delta;
-                        v.phase -= std::floor (v.phase);
-                    }
-                    break;
-            }
-
-            pairL *= pre.oscLevel;
-            pairR *= pre.oscLevel;
-        }
-        else
-        {
-            const auto& smp = *v.sample;
-            auto& play = v.samplePlay;
-            if (! looping && play.position >= smp.numFrames - 1)
-            {
-                v.active = false;
-                v.lastOutLeft = v.lastOutRight = 0.0f;
-                return;
-            }
-
-            pairL = NordSamplePlayer::readChannel (smp, 0, play.position, looping, play.hasLooped);
-            pairR = smp.numChannels > 1 ? NordSamplePlayer::readChannel (smp, 1, play.position, looping, play.hasLooped) : pairL;
-            const float g = pre.oscLevel * play.loopGain;
-            pairL *= g * v.sampleGainLeft;
-            pairR *= g * v.sampleGainRight;
-
-            if (v.attackPartGain < 1.0f)
-            {
-                const float fade = 1.0f - (1.0f - v.attackPartGain) * (1.0f - v.attackPartGain);
-                pairL *= fade;
-                pairR *= fade;
-                v.attackPartGain = std::min (1.0f, v.attackPartGain + (float) (999.916129622 * invRate));
-            }
-
-            if (pitch != play.lastPitch)
-            {
-                play.lastPitch = pitch;
-                const bool fixed = v.zone != nullptr && v.zone->fixedPitch != 0;
-                const int root = v.zone != nullptr ? v.zone->rootKey : smp.rootKey;
-                play.ratio = (fixed ? 1.0 : std::exp2 ((pitch - root) / 12.0)) * smp.sampleRate * invRate;
-            }
-            play.position += play.ratio;
-
-            if (looping)
-            {
-                const double loopEnd = (double) smp.loopStart + smp.loopLength;
-                while (play.position >= loopEnd)
-                {
-                    play.position -= smp.loopLength;
-                    play.loopGain *= smp.loopGain;
-                    play.hasLooped = true;
-                }
-                if (play.loopGain < 1.0e-5f)
-                {
-                    v.active = false;
-                    v.lastOutLeft = v.lastOutRight = 0.0f;
-                    return;
-                }
-            }
+            v.lastPitch = f.pitch;
+            v.pitchChanged = false;
+            const double freq = std::clamp (440.0 * std::exp2 ((f.pitch - 69.0) / 12.0), 8.0, 0.46 * rate);
+            v.phaseIncrement = freq * invRate;
         }
 
+        const double delta = v.phaseIncrement;
+        pairL = pairR = 0.0f;
+
+        switch (params.oscBank)
+        {
+            case analogBank:
+            {
+                if (params.oscCategory == 6 && params.oscWave >= 2 && pre.firmwareWave != nullptr)
+                {
+                    renderWaveSample (v, *pre.firmwareWave, delta, f.control, true, pairL, pairR);
+                }
+                else
+                {
+                    float mono = 0.0f;
+                    if (! renderAnalogSample (v, delta, f.control, mono, pairL, pairR))
+                        pairL = pairR = mono;
+                }
+                break;
+            }
+            case fmHarmonicBank:
+            case fmInharmonicBank:
+                pairL = pairR = fmSample (v, delta, f.control, f.pitch, pre);
+                break;
+            default:
+                if (pre.firmwareWave != nullptr)
+                {
+                    renderWaveSample (v, *pre.firmwareWave, delta, f.control, false, pairL, pairR);
+                }
+                else if (pre.wavetables != nullptr)
+                {
+                    pairL = pairR = pre.wavetables->readSample (pre.tableIndex, v.phase, delta);
+                    v.phase += delta;
+                    v.phase -= std::floor (v.phase);
+                }
+                break;
+        }
+
+        pairL *= pre.oscLevel;
+        pairR *= pre.oscLevel;
+    };
+
+    // The sample voice's pair for one sample; false when the sample has run out or its loop has died away.
+    const auto sampleStep = [&] (const VoiceFrame& f, float& pairL, float& pairR) noexcept
+    {
+        const auto& smp = *v.sample;
+        auto& play = v.samplePlay;
+        if (! looping && play.position >= smp.numFrames - 1)
+            return false;
+
+        pairL = NordSamplePlayer::readChannel (smp, 0, play.position, looping, play.hasLooped);
+        pairR = smp.numChannels > 1 ? NordSamplePlayer::readChannel (smp, 1, play.position, looping, play.hasLooped) : pairL;
+        const float g = pre.oscLevel * play.loopGain;
+        pairL *= g * v.sampleGainLeft;
+        pairR *= g * v.sampleGainRight;
+
+        if (v.attackPartGain < 1.0f)
+        {
+            const float fade = 1.0f - (1.0f - v.attackPartGain) * (1.0f - v.attackPartGain);
+            pairL *= fade;
+            pairR *= fade;
+            v.attackPartGain = std::min (1.0f, v.attackPartGain + (float) (999.916129622 * invRate));
+        }
+
+        if (f.pitch != play.lastPitch)
+        {
+            play.lastPitch = f.pitch;
+            const bool fixed = v.zone != nullptr && v.zone->fixedPitch != 0;
+            const int root = v.zone != nullptr ? v.zone->rootKey : smp.rootKey;
+            play.ratio = (fixed ? 1.0 : std::exp2 ((f.pitch - root) / 12.0)) * smp.sampleRate * invRate;
+        }
+        play.position += play.ratio;
+
+        if (looping)
+        {
+            const double loopEnd = (double) smp.loopStart + smp.loopLength;
+            while (play.position >= loopEnd)
+            {
+                play.position -= smp.loopLength;
+                play.loopGain *= smp.loopGain;
+                play.hasLooped = true;
+            }
+            if (play.loopGain < 1.0e-5f)
+                return false;
+        }
+
+        return true;
+    };
+
+    // Unison mixing, sample conditioning, filter, amplifier and pan of one sample, added into the caller's buffers.
+    const auto outputStep = [&] (int s, const VoiceFrame& f, float pairL, float pairR) noexcept
+    {
         if (member)
         {
             mixLeft[s] += pairL * v.mixGainLeft;
             mixRight[s] += pairR * v.mixGainRight;
-            continue;
+            return;
         }
 
         if (v.memberCount > 0 && mixLeft != nullptr)
@@ -638,8 +734,12 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
 
         if (isSample)
         {
-            pairL = std::clamp (pairL, -1.6215f, 1.6215f) * ampFactor;
-            pairR = std::clamp (pairR, -1.6215f, 1.6215f) * ampFactor;
+            pairL = std::clamp (pairL, -1.6215f, 1.6215f);
+            pairR = std::clamp (pairR, -1.6215f, 1.6215f);
+            if (v.tone.brightness)
+                brightnessLowpass (v, pairL, pairR);
+            pairL *= f.ampFactor;
+            pairR *= f.ampFactor;
         }
 
         // Filter.
@@ -647,12 +747,12 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         filterSettingsNow.resonance = rowOf (rowResonance)[s];
         filterSettingsNow.envAmount = rowOf (rowFilterEnv)[s];
         filterSettingsNow.enabled = filterSettings.enabled;
-        if (std::abs (lfoOctaves) > 1.0e-4f)
+        if (std::abs (f.lfoOctaves) > 1.0e-4f)
         {
-            filterSettingsNow.cutoffHz = std::clamp (filterSettingsNow.cutoffHz * std::exp2 (lfoOctaves), 13.97f, 32000.0f);
+            filterSettingsNow.cutoffHz = std::clamp (filterSettingsNow.cutoffHz * std::exp2 (f.lfoOctaves), 13.97f, 32000.0f);
             filterSettingsNow.enabled = 1;
         }
-        const int filterNote = std::clamp ((int) std::lround (v.pitch), 0, 127);
+        const int filterNote = std::clamp ((int) std::lround (f.glidePitch), 0, 127);
         v.filter.processFrame (filterSettingsNow, filterNote, v.velocity, pairL, pairR);
 
         // Amplifier and pan.
@@ -664,7 +764,7 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             v.panGainLeft = std::sqrt (2.0f) * std::cos (theta);
             v.panGainRight = std::sqrt (2.0f) * std::sin (theta);
         }
-        const float gainNow = amp * v.level * v.gain * rowOf (rowLevel)[s] * lfoAmpFactor;
+        const float gainNow = f.amp * v.level * v.gain * rowOf (rowLevel)[s] * f.lfoAmpFactor;
         const float outL = rowOf (rowGateLeft)[s] * gainNow * pairL * v.panGainLeft;
         const float outR = rowOf (rowGateRight)[s] * gainNow * pairR * v.panGainRight;
 
@@ -675,7 +775,71 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             left[offset + s] += outL;
             right[offset + s] += outR;
         }
+    };
+
+    const auto endVoice = [&v] () noexcept
+    {
+        v.active = false;
+        v.lastOutLeft = v.lastOutRight = 0.0f;
+    };
+
+    if (isSample)
+    {
+        VoiceFrame f;
+        for (int s = 0; s < count; ++s)
+        {
+            float pairL = 0.0f, pairR = 0.0f;
+            if (! controlStep (s, f) || ! sampleStep (f, pairL, pairR))
+            {
+                endVoice();
+                return;
+            }
+            outputStep (s, f, pairL, pairR);
+        }
+        return;
     }
+
+    // An oscillator's state depends only on its own inputs, so each stage runs over the whole chunk in turn: the
+    // oscillator loop is then short enough for successive samples to overlap in the processor, which matters for
+    // the FM operators' chains of dependent table reads. The order within each stage is the per-sample order.
+    VoiceFrame frames[maxChunk];
+    float oscLeft[maxChunk], oscRight[maxChunk];
+    int sounding = 0;
+    while (sounding < count && controlStep (sounding, frames[sounding]))
+        ++sounding;
+
+    if (params.oscBank == fmHarmonicBank || params.oscBank == fmInharmonicBank)
+    {
+        double deltas[maxChunk];
+        float controls[maxChunk], pitches[maxChunk];
+        for (int s = 0; s < sounding; ++s)
+        {
+            const auto& f = frames[s];
+            if (f.pitch != v.lastPitch || v.pitchChanged)
+            {
+                v.lastPitch = f.pitch;
+                v.pitchChanged = false;
+                const double freq = std::clamp (440.0 * std::exp2 ((f.pitch - 69.0) / 12.0), 8.0, 0.46 * rate);
+                v.phaseIncrement = freq * invRate;
+            }
+            deltas[s] = v.phaseIncrement;
+            controls[s] = f.control;
+            pitches[s] = f.pitch;
+        }
+        fmBlock (v, deltas, controls, pitches, sounding, pre.oscLevel, oscLeft, pre);
+        for (int s = 0; s < sounding; ++s)
+            outputStep (s, frames[s], oscLeft[s], oscLeft[s]);
+    }
+    else
+    {
+        for (int s = 0; s < sounding; ++s)
+            oscillatorStep (frames[s], oscLeft[s], oscRight[s]);
+        for (int s = 0; s < sounding; ++s)
+            outputStep (s, frames[s], oscLeft[s], oscRight[s]);
+    }
+
+    if (sounding < count)
+        endVoice();
 }
 
 } // namespace belvarion::nord

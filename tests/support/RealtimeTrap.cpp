@@ -2,8 +2,9 @@
 // and condition entry points. Each call is handed on to the C library; while a trap is armed, calls made on a
 // thread marked audio-side are counted.
 //
-// Under AddressSanitizer the sanitizer owns the allocator: the heap is then counted through its allocator hooks
-// (which see malloc, calloc, realloc, the aligned forms, new and delete alike) and only the locks are interposed.
+// Under AddressSanitizer or ThreadSanitizer the sanitizer owns the allocator: the heap is then counted through its
+// allocator hooks (which see malloc, calloc, realloc, the aligned forms, new and delete alike) and only the locks are
+// interposed. (An instrumented malloc of our own would run before the thread sanitizer has started.)
 
 #include "tests/support/AllocationTrap.h"
 
@@ -19,7 +20,7 @@
 #include <ctime>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define BELVARION_TRAP_VIA_SANITIZER 1
  // The sanitizer runtime's hook entry point (GCC ships no header declaring it).
  extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),

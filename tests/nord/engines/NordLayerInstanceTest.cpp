@@ -1,6 +1,7 @@
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/synth/maps/NordSynthMaps.h"
 #include "tests/nord/engines/PianoEngineSupport.h"
+#include "tests/nord/formats/SampleTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +364,65 @@ TEST (NordLayerInstance, AToneInstalledLayerLeavesTheFilterToItsHostParameters)
 
     auto piano = instancePiano();
     EXPECT_FALSE (piano->applyStyPreset (preset));
+}
+
+TEST (NordLayerInstance, ASampleFilesTonePresetReachesTheLayer)
+{
+    // A sample file whose version-17 tone preset asks for legato, the slowest velocity setting, vibrato 4 and a
+    // held envelope whose release comes from the largest of its three release bytes.
+    using namespace belvarion::test::nsmp;
+    Bytes sty (90, 0);
+    sty[2] = 2;
+    sty[3] = 3;
+    sty[4] = 4;
+    sty[79] = 30;
+    sty[80] = 90;
+    sty[81] = 10;
+    NsmpBank file;
+    ASSERT_TRUE (loadSample (file, currentFile ({}, mapZoneTable ({ zone (60, 0, 127, 1) }), 20, 400, "S", { { "sty ", 17, sty } }),
+                             false));
+    const auto values = NordStyPresetValues::fromSampleFile (file.style);
+    EXPECT_TRUE (values.valid);
+    EXPECT_EQ (values.voiceMode, 2);
+    EXPECT_EQ (values.ampVelocity, 3);
+    EXPECT_EQ (values.vibrato, 4);
+    EXPECT_EQ (values.envelope[1], 90);
+
+    InstanceSynthScope scope;
+    auto params = instanceSynthParams();
+    params.sharedModulation = true;
+    params.vibratoMode = 1;
+    auto synth = NordLayerInstance::createSynth (nullptr, params, 48000.0, 128, {}, {});
+    EXPECT_TRUE (synth->applyStyPreset (values));
+    instanceRender (*synth);
+    const auto& applied = recordingSynthOf (*synth).params;
+    EXPECT_EQ (applied.voiceMode, 2);
+    EXPECT_EQ (applied.ampVelocity, 3);
+    EXPECT_EQ (applied.vibratoMode, 4);
+    EXPECT_FALSE (applied.sharedModulation);   // the preset's vibrato is each voice's own
+    EXPECT_FALSE (applied.modEnvVelocity);
+    EXPECT_TRUE (applied.ampDecayHold);
+    EXPECT_FLOAT_EQ (applied.ampRelease, nordKnobToDecayReleaseSeconds (90));
+
+    // A rate change keeps it.
+    auto clone = synth->cloneForSampleRate (96000.0, 256);
+    instanceRender (*clone);
+    EXPECT_FALSE (recordingSynthOf (*clone).params.sharedModulation);
+    EXPECT_EQ (recordingSynthOf (*clone).params.vibratoMode, 4);
+
+    // An older chunk carries no vibrato (selector 6): the layer's vibrato and its shared switch stay as they were;
+    // a file without a tone preset applies nothing.
+    NsmpBank older;
+    ASSERT_TRUE (loadSample (older, currentFile ({}, mapZoneTable ({ zone (60, 0, 127, 1) }), 20, 400, "S",
+                                                { { "sty ", 6, Bytes (sty.begin(), sty.begin() + 80) } }),
+                             false));
+    auto keeps = NordLayerInstance::createSynth (nullptr, params, 48000.0, 128, {}, {});
+    EXPECT_TRUE (keeps->applyStyPreset (NordStyPresetValues::fromSampleFile (older.style)));
+    instanceRender (*keeps);
+    EXPECT_TRUE (recordingSynthOf (*keeps).params.sharedModulation);
+    EXPECT_EQ (recordingSynthOf (*keeps).params.vibratoMode, 1);
+    EXPECT_EQ (recordingSynthOf (*keeps).params.voiceMode, 2);
+    EXPECT_FALSE (keeps->applyStyPreset (NordStyPresetValues::fromSampleFile (NsmpStyPreset())));
 }
 
 TEST (NordLayerInstance, RenderDeltasPedalsAndPeers)

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 using namespace belvarion::nord;
@@ -550,6 +551,11 @@ TEST (SampleFile, StylePresets)
     EXPECT_EQ (s.bytesA[2], 21);
     EXPECT_EQ (s.bytesG[1], 10);
     EXPECT_EQ (s.byteH, 39);
+    // The voice start reads the stored bytes by position, exactly as they stand in the chunk.
+    EXPECT_EQ (0, std::memcmp (s.toneBytes, full.data(), (size_t) NsmpStyPreset::toneByteCount));
+    EXPECT_EQ (s.toneByte (89), 7);
+    EXPECT_EQ (s.toneByte (90), 0);
+    EXPECT_EQ (s.toneByte (-1), 0);
 
     // Another version: the groups only (80 bytes), the rest keeps its defaults.
     NsmpBank older;
@@ -562,6 +568,8 @@ TEST (SampleFile, StylePresets)
     EXPECT_EQ (older.style.tail[6], 127);
     EXPECT_FALSE (older.style.switchA);
     EXPECT_FALSE (older.style.extendedNonZero);   // fewer than 88 bytes
+    EXPECT_TRUE (std::all_of (std::begin (older.style.toneBytes), std::end (older.style.toneBytes),
+                              [] (uint8_t b) { return b == 0; }));   // only a full version-17 chunk carries them
 
     NsmpBank tooShort;
     ASSERT_TRUE (loadSample (tooShort, currentFile ({}, mapZoneTable ({ zone (60, 0, 127, 1) }), 20, 400, "S",

@@ -7,6 +7,10 @@
 #include "nord/synth/NordSamplePlayer.h"
 #include "nord/synth/NordWavetableBank.h"
 #include "nord/synth/maps/NordSynthCatalogue.h"
+#include "nord/synth/maps/NordSynthMaps.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -351,6 +355,144 @@ TEST (NordSamplePlayer, SampleVoicesPlayLoopAndEnd)
     }
     EXPECT_GT (highest / lowest, std::exp2 (0.8 / 12.0));
     EXPECT_LT (highest / lowest, std::exp2 (1.2 / 12.0));
+}
+
+/** A tone preset as a sample file stores it: present, its bytes at the given positions. */
+NsmpStyPreset tonePreset (std::initializer_list<std::pair<int, int>> bytes)
+{
+    NsmpStyPreset preset;
+    preset.present = true;
+    for (const auto& [at, value] : bytes)
+        preset.toneBytes[at] = (uint8_t) value;
+    return preset;
+}
+
+TEST (NordSamplePlayer, ToneValuesFollowTheStoredBytesAlongTheKeyboard)
+{
+    // Without a preset, and with one whose bytes are all 0, a voice keeps the plain vibrato bend and nothing else.
+    for (const auto& preset : { NsmpStyPreset(), tonePreset ({}) })
+    {
+        const auto t = smpdyn::toneValuesOf (preset, 60, 60, 48000.0);
+        EXPECT_FLOAT_EQ (t.bend, 0.02949744f);
+        EXPECT_EQ (t.level, 0.0f);
+        EXPECT_EQ (t.releaseOffset, 0);
+        EXPECT_EQ (t.attackKnob, 0);
+        EXPECT_FALSE (t.brightness);
+        EXPECT_EQ (t.slowRate, 0.0);
+    }
+
+    // Key-tracked triples: the middle value on middle C, toward the low value below it and the high one above it.
+    struct Case
+    {
+        int key;
+        std::initializer_list<std::pair<int, int>> bytes;
+        float bend, level;
+        int release, attack;
+    };
+    const Case cases[] = {
+        { 60, { { 6, 1 }, { 13, 1 }, { 14, 0 }, { 15, 127 }, { 16, 127 } }, 127 * 0.00046821334f, 0.0f, 0, 0 },
+        { 48, { { 6, 1 }, { 13, 1 }, { 14, 0 }, { 15, 127 }, { 16, 127 } }, 63 * 0.00046821334f, 0.0f, 0, 0 },
+        { 60, { { 6, 1 }, { 13, 1 }, { 15, 127 }, { 10, 1 } }, -127 * 0.00046821334f, 0.0f, 0, 0 },
+        { 60, { { 6, 1 } }, 0.0f, 0.0f, 0, 0 },   // a bend switch without its triple: no pitch depth
+        { 60, { { 17, 1 }, { 18, 0 }, { 19, 64 }, { 20, 128 } }, 0.02949744f, 0.5f, 0, 0 },
+        { 72, { { 17, 1 }, { 18, 0 }, { 19, 64 }, { 20, 128 } }, 0.02949744f, 0.75f, 0, 0 },
+        { 48, { { 17, 1 }, { 18, 0 }, { 19, 64 }, { 20, 128 } }, 0.02949744f, 0.25f, 0, 0 },
+        { 60, { { 79, 10 }, { 80, 4 }, { 81, 0 } }, 0.02949744f, 0.0f, -6, 0 },
+        { 72, { { 79, 10 }, { 80, 4 }, { 81, 0 } }, 0.02949744f, 0.0f, -3, 0 },
+        { 48, { { 79, 10 }, { 80, 4 }, { 81, 0 } }, 0.02949744f, 0.0f, 2, 0 },
+        { 60, { { 88, 1 }, { 82, 64 }, { 83, 84 }, { 84, 64 } }, 0.02949744f, 0.0f, 0, 84 },
+        { 60, { { 88, 1 }, { 83, 127 } }, 0.02949744f, 0.0f, 0, 127 },
+        { 60, { { 88, 1 }, { 83, 0 } }, 0.02949744f, 0.0f, 0, 0 },
+        { 60, { { 83, 84 } }, 0.02949744f, 0.0f, 0, 0 },   // attack bytes without their switch
+    };
+    for (const auto& c : cases)
+    {
+        const auto t = smpdyn::toneValuesOf (tonePreset (c.bytes), c.key, c.key, 48000.0);
+        EXPECT_NEAR (t.bend, c.bend, 1.0e-7f) << c.key;
+        EXPECT_FLOAT_EQ (t.level, c.level) << c.key;
+        EXPECT_EQ (t.releaseOffset, c.release) << c.key;
+        EXPECT_EQ (t.attackKnob, c.attack) << c.key;
+    }
+
+    // The slow random modulation, its depths and the brightness it drives.
+    const auto slow = smpdyn::toneValuesOf (tonePreset ({ { 31, 1 }, { 32, 2 }, { 33, 100 }, { 34, 127 }, { 38, 127 } }),
+                                            60, 60, 48000.0);
+    EXPECT_DOUBLE_EQ (slow.slowRate, ((2 << 16) + 1937) / 4294967296.0 * 21701.171875 / 48000.0);
+    EXPECT_FLOAT_EQ (slow.slowAmount, 100 * 0.000113869595f);
+    EXPECT_FLOAT_EQ (slow.depthA, 0.1f);
+    EXPECT_FLOAT_EQ (slow.depthB, 1.0f);
+    EXPECT_TRUE (slow.brightness);
+    EXPECT_GT (slow.lowpass, 0.95f);   // middle C at 43402 Hz: a pole close to 1
+
+    // A lowpass above 19531 Hz is no lowpass at all.
+    EXPECT_EQ (smpdyn::toneValuesOf (tonePreset ({ { 21, 1 }, { 22, 127 }, { 23, 127 }, { 24, 127 } }), 123, 123, 48000.0).lowpass, 0.0f);
+    // Byte 8 switches the rate spread on and scales the drift; byte 9 sets both spreads.
+    const auto spread = smpdyn::toneValuesOf (tonePreset ({ { 8, 128 }, { 9, 127 } }), 60, 60, 48000.0);
+    EXPECT_FLOAT_EQ (spread.rateSpread, 127.0f / 2048.0f);
+    EXPECT_FLOAT_EQ (spread.depthSpread, 0.5f);
+    EXPECT_FLOAT_EQ (spread.driftScale, 0.5f);
+}
+
+TEST (NordSamplePlayer, ATonePresetShapesTheSampleVoice)
+{
+    const auto bankWith = [] (const NsmpStyPreset& style)
+    {
+        auto bank = std::make_shared<NsmpBank>();
+        bank->loaded = true;
+        NsmpDecodedSample s;
+        s.sampleRate = 48000.0;
+        s.numChannels = 1;
+        s.numFrames = 4800;
+        s.rootKey = 60;
+        s.loopStart = 0;
+        s.loopLength = 4800;
+        s.audio.setSize (1, 4800);
+        for (int i = 0; i < 4800; ++i)
+            s.audio.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 10.0 * i / 4800.0));
+        bank->samples.push_back (s);
+        NsmpZoneDesc z;
+        z.rootKey = 60;
+        z.sampleIndex = 0;
+        bank->zones.push_back (z);
+        bank->style = style;
+        return std::shared_ptr<const NsmpBank> (bank);
+    };
+
+    NordSynthParams p;
+    p.oscBank = sampleBank;
+    p.sharedModulation = true;
+    p.vibratoMode = 1;
+    p.vibratoAmount = 25;
+
+    // The release moves along the knob's table by the preset's offset at the played key.
+    {
+        auto engine = preparedEngine (48000.0, p);
+        engine->setSampleBank (bankWith (tonePreset ({ { 79, 10 }, { 80, 4 }, { 81, 0 } })));
+        engine->noteOn (60, 1.0f, 1.0f);
+        const auto& table = fw::kSynDecayReleaseSec;
+        const auto plain = (int) (std::lower_bound (table.begin(), table.end(), p.ampRelease) - table.begin());
+        const double release = std::clamp ((double) table[(size_t) std::clamp (plain - 6, 0, 127)], 0.003, 45.0);
+        EXPECT_FLOAT_EQ (engine->getVoice (0).ampEnv.releaseCoefficient, (float) std::exp (-4.605 / (release * 48000.0)));
+    }
+
+    // The tone level lets the sample vibrato move the voice's level; without a preset only its pitch moves.
+    const auto levelSwing = [&] (const NsmpStyPreset& style)
+    {
+        auto engine = preparedEngine (48000.0, p);
+        engine->setSampleBank (bankWith (style));
+        engine->noteOn (60, 1.0f, 1.0f);
+        render (*engine, 48000);
+        double low = 1.0e9, high = 0.0;
+        for (int window = 0; window < 40; ++window)
+        {
+            const auto r = rms (render (*engine, 480).left);
+            low = std::min (low, r);
+            high = std::max (high, r);
+        }
+        return high / std::max (low, 1.0e-9);
+    };
+    EXPECT_LT (levelSwing (NsmpStyPreset()), 1.1);
+    EXPECT_GT (levelSwing (tonePreset ({ { 17, 1 }, { 18, 127 }, { 19, 127 }, { 20, 127 } })), 2.0);
 }
 
 } // namespace belvarion::nord::synth_oscillator_tests
