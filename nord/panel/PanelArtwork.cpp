@@ -139,6 +139,42 @@ void paintCheek (juce::Graphics& g, bool right)
     g.strokePath (seam, juce::PathStrokeType (1.3f));
 }
 
+// The alpha of the body's shadow in photo units, as juce::DropShadow (radius 26, offset (0, 12)) makes it for the
+// rounded body outline, with the place of its top-left corner.
+struct ArtBodyShadow
+{
+    juce::Image mask;
+    juce::Point<int> origin;
+};
+
+const ArtBodyShadow& artBodyShadow()
+{
+    static const ArtBodyShadow shadow = []
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle (30.0f, 104.0f, 2112.0f, 536.0f, 14.0f);
+        const int radius = 26;
+        const juce::Point<int> offset (0, 12);
+        const auto area = (outline.getBounds().getSmallestIntegerContainer() + offset).expanded (radius + 1);
+
+        // Drawn through the framework's own shadow into an image of that area, so the blur is exactly its blur.
+        juce::Image rendered (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (rendered);
+            g.setOrigin (-area.getX(), -area.getY());
+            juce::DropShadow (juce::Colours::black, radius, offset).drawForPath (g, outline);
+        }
+
+        juce::Image mask (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                mask.setPixelAt (x, y, juce::Colour::fromRGBA (255, 255, 255, rendered.getPixelAt (x, y).getAlpha()));
+
+        return ArtBodyShadow { mask, area.getPosition() };
+    }();
+    return shadow;
+}
+
 } // namespace
 
 const std::vector<LabelBox>& labelBoxTable()
@@ -190,9 +226,11 @@ const juce::Path& cheekPath()
 
 void paintBody (juce::Graphics& g)
 {
-    juce::Path outline;
-    outline.addRoundedRectangle (30.0f, 104.0f, 2112.0f, 536.0f, 14.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 26, { 0, 12 }).drawForPath (g, outline);
+    // The body's drop shadow, blurred once per process: the blur takes a quarter of a second, and every tile of
+    // every band would otherwise repeat it.
+    const auto& shadow = artBodyShadow();
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.drawImageTransformed (shadow.mask, juce::AffineTransform::translation ((float) shadow.origin.x, (float) shadow.origin.y), true);
 
     const auto plate = artPolygon ({ { 108.0f, 98.0f }, { 2064.0f, 98.0f }, { 2092.0f, 372.0f }, { 80.0f, 372.0f } });
     auto plateFill = artVertical (Colour (0xffa7333e), Colour (0xff7f1b25), 98.0f, 372.0f);
