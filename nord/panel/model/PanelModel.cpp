@@ -273,7 +273,8 @@ const std::array<Item, numItems>& itemTable()
 
 const Item& item (Id id)
 {
-    return itemTable()[(size_t) id];
+    // Every caller passes 0..204; anything else reads as no control rather than past the table.
+    return itemTable()[(size_t) (id >= 0 && id < numItems ? id : noControl)];
 }
 
 float whiteEdge (int k) noexcept

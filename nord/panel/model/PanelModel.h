@@ -68,7 +68,7 @@ struct Item
 /** The 205 rows indexed by Id, built once on first use (thread-safe) and never changed. Any thread. */
 const std::array<Item, numItems>& itemTable();
 
-/** The row of an Id (0..204). Any thread. */
+/** The row of an Id (0..204); any other value gives the empty row 0. Any thread. */
 const Item& item (Id);
 
 /** Standard sizes in photo units. */

@@ -22,7 +22,7 @@ juce::Image renderPrimitive (const std::function<void (juce::Graphics&)>& paint)
     return renderPhotoWindow (primWindow, primScale, paint, juce::Colours::white);
 }
 
-juce::Colour at (const juce::Image& image, float x, float y)
+juce::Colour primPixel (const juce::Image& image, float x, float y)
 {
     return image.getPixelAt ((int) (x * primScale), (int) (y * primScale));
 }
@@ -61,7 +61,7 @@ TEST (PanelPrimitives, PushControlFacesByState)
     for (const auto& c : cases)
     {
         const auto image = renderPrimitive (c.draw);
-        const auto got = at (image, wideButton.getCentreX(), wideButton.getCentreY());
+        const auto got = primPixel (image, wideButton.getCentreX(), wideButton.getCentreY());
         EXPECT_TRUE (look::near (got, juce::Colour (c.face), 10)) << c.what << ": " << look::hex (got);
     }
 
@@ -105,13 +105,13 @@ TEST (PanelPrimitives, LedsOffAreDarkenedAndLitOnesGlow)
     const auto shapeOff = renderPrimitive ([&] (juce::Graphics& g) { fa::drawLedShape (g, { 1, x, y, 0, green.getARGB(), 0 }, false, green); });
 
     const auto darkened = green.interpolatedWith (juce::Colour (0xff595554), 0.97f);
-    EXPECT_TRUE (look::near (at (off, x, y + 0.5f * rho), darkened, 6)) << look::hex (at (off, x, y + 0.5f * rho));
-    EXPECT_TRUE (look::near (at (shapeOff, x, y + 0.5f * rho), darkened, 6));
-    EXPECT_TRUE (look::near (at (lit, x, y + 0.5f * rho), green, 12)) << look::hex (at (lit, x, y + 0.5f * rho));
+    EXPECT_TRUE (look::near (primPixel (off, x, y + 0.5f * rho), darkened, 6)) << look::hex (primPixel (off, x, y + 0.5f * rho));
+    EXPECT_TRUE (look::near (primPixel (shapeOff, x, y + 0.5f * rho), darkened, 6));
+    EXPECT_TRUE (look::near (primPixel (lit, x, y + 0.5f * rho), green, 12)) << look::hex (primPixel (lit, x, y + 0.5f * rho));
 
     // The glow reaches past the body only when lit.
-    EXPECT_EQ (at (off, x + 2.0f * rho, y), juce::Colours::white);
-    EXPECT_NE (at (lit, x + 2.0f * rho, y), juce::Colours::white);
+    EXPECT_EQ (primPixel (off, x + 2.0f * rho, y), juce::Colours::white);
+    EXPECT_NE (primPixel (lit, x + 2.0f * rho, y), juce::Colours::white);
 }
 
 TEST (PanelPrimitives, TriangleLedsPointTheirWay)
@@ -126,7 +126,7 @@ TEST (PanelPrimitives, TriangleLedsPointTheirWay)
         for (int i = -60; i <= 60; ++i)
         {
             const float along = offset, across = (float) i / primScale;
-            const auto c = horizontalPointing ? at (image, x + along, y + across) : at (image, x + across, y + along);
+            const auto c = horizontalPointing ? primPixel (image, x + along, y + across) : primPixel (image, x + across, y + along);
             n += look::near (c, juce::Colour (0xff5c5c5d), 20) ? 1 : 0;
         }
         return n;
@@ -150,8 +150,8 @@ TEST (PanelPrimitives, TriangleLedsPointTheirWay)
 
     // Lit, the triangle takes its colour and a glow.
     const auto lit = renderPrimitive ([&] (juce::Graphics& g) { fa::drawLedShape (g, { 1, x, y, 0, red.getARGB(), 2 }, true, red); });
-    EXPECT_GT (at (lit, x, y).getRed(), 220);
-    EXPECT_NE (at (lit, x + 4.0f, y), juce::Colours::white);
+    EXPECT_GT (primPixel (lit, x, y).getRed(), 220);
+    EXPECT_NE (primPixel (lit, x + 4.0f, y), juce::Colours::white);
 }
 
 TEST (PanelPrimitives, KnobScaleFiguresAreDarkOnlyOnTheLightPlates)
@@ -179,7 +179,7 @@ TEST (PanelPrimitives, KnobScaleFiguresAreDarkOnlyOnTheLightPlates)
     const auto range = renderPrimitive ([&] (juce::Graphics& g) { fa::drawKnobScale (g, 113, c, fa::knobRadius); });
     EXPECT_GT (look::shareNear (range, range.getBounds(), juce::Colour (0xffb5222f), 6), 0.02f);
     // Straight up, between the second and third sector, there is a gap.
-    EXPECT_EQ (at (range, c.x, c.y - 1.3f * fa::knobRadius), juce::Colours::white);
-    EXPECT_TRUE (look::near (at (range, c.x + 1.3f * fa::knobRadius * std::sin (0.5f), c.y - 1.3f * fa::knobRadius * std::cos (0.5f)),
+    EXPECT_EQ (primPixel (range, c.x, c.y - 1.3f * fa::knobRadius), juce::Colours::white);
+    EXPECT_TRUE (look::near (primPixel (range, c.x + 1.3f * fa::knobRadius * std::sin (0.5f), c.y - 1.3f * fa::knobRadius * std::cos (0.5f)),
                              juce::Colour (0xffb5222f), 6));
 }

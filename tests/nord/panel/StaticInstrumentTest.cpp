@@ -134,6 +134,30 @@ TEST (StaticInstrument, PanelOnlyBandLeavesOutKeysWordmarkAndConnectorLegends)
     }
 }
 
+TEST (StaticInstrument, TheBodyCastsTheFrameworksDropShadowBelowIt)
+{
+    // Below the base nothing but the shadow is drawn: it must match the framework's own shadow of the body outline,
+    // which the painter keeps blurred once.
+    const juce::Rectangle<float> window (900.0f, 641.0f, 300.0f, 40.0f);
+    const auto painted = renderPhotoWindow (window, 1.0f, [] (juce::Graphics& g) { fa::paintBody (g); }, juce::Colours::white);
+    const auto direct = renderPhotoWindow (window, 1.0f, [] (juce::Graphics& g)
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle (30.0f, 104.0f, 2112.0f, 536.0f, 14.0f);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 26, { 0, 12 }).drawForPath (g, outline);
+    }, juce::Colours::white);
+
+    int worst = 0;
+    for (int y = 0; y < painted.getHeight(); ++y)
+        for (int x = 0; x < painted.getWidth(); ++x)
+            worst = juce::jmax (worst, look::distance (painted.getPixelAt (x, y), direct.getPixelAt (x, y)));
+    EXPECT_LE (worst, 6);
+
+    // And it is there: darker just below the body than further down.
+    EXPECT_LT (painted.getPixelAt (150, 4).getBrightness(), 0.8f);
+    EXPECT_GT (painted.getPixelAt (150, 39).getBrightness(), painted.getPixelAt (150, 4).getBrightness());
+}
+
 TEST (StaticInstrument, SharedPiecesAreBuiltOnce)
 {
     const auto& noise = fa::noiseTile();

@@ -34,6 +34,15 @@ TEST (PanelItemTable, RowsCarryTheirOwnIdAndOnlyTheUnusedIdsAreEmpty)
     }
 }
 
+TEST (PanelItemTable, IdsOutsideTheTableReadAsNoControl)
+{
+    for (fa::Id id : { -1, 205, 100000 })
+    {
+        EXPECT_EQ (fa::item (id).id, 0) << id;
+        EXPECT_EQ (fa::item (id).label, nullptr) << id;
+    }
+}
+
 TEST (PanelItemTable, RowsOfEveryKindSitWhereThePanelHasThem)
 {
     struct Case
