@@ -9,6 +9,7 @@
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
 #include "app/SettingsFileGuard.h"
+#include "midi/NordPanelModelMap.h"
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
@@ -187,7 +188,8 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
         master->addListener (this);
     }
 
-    // 10. The MIDI maps, then the routes.
+    // 10. The MIDI maps, then the routes. Stored Nord panel actions are decoded by the panel's own map.
+    BelvarionMidiMapping::installNordPanelMap (&BelvarionMidiMapping::nordPanelModelMap());
     midiSide->restoreAtStartup();
     midiSide->routes().rebuildControllerRoutesIfNeeded (true);
     refreshMidiInputs();

@@ -213,3 +213,15 @@ TEST (MainComponentLearn, TheMasterTheHostArgumentsAndClicksOnNothing)
     mc.pickMidiLearnTarget (mc.componentFor (belvarion::mainlayout::Control::midiMapButton), { -100, -100 });
     EXPECT_FALSE (mc.isMidiLearnActive());
 }
+
+TEST (MainComponentLearn, StoredNordPanelActionsAreJudgedByThePanelModel)
+{
+    MainComponentRig rig;
+    rig.start();
+
+    // Without the panel's own map any stored form would pass and every action would be named just "Nord".
+    EXPECT_TRUE (BelvarionMidiMapping::isValidNordPanelActionArg (1068));
+    EXPECT_FALSE (BelvarionMidiMapping::isValidNordPanelActionArg (1069)) << "LIBRARY ORGAN has no SHIFT function";
+    EXPECT_FALSE (BelvarionMidiMapping::isValidNordPanelActionArg (57)) << "a dial is stepped, not pressed";
+    EXPECT_EQ (BelvarionMidiMapping::nomeDaAcaoDeNota ({ BelvarionMidiMapping::actionNordPanel, 3057 }), "Nord PIANO MODEL +");
+}
