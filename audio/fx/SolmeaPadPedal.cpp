@@ -271,12 +271,12 @@ void SolmeaPadPedal::mouseDrag (const juce::MouseEvent& e)
     {
         const float sensitivity = std::max (0.9f * computeLayout().scale, 80.0f);
         const float fine = e.mods.isShiftDown() ? 0.25f : 1.0f;
-        const float dragged = (float) (e.getScreenPosition().y - e.getMouseDownScreenPosition().y);
+        const float dragged = e.position.y - e.mouseDownPosition.y;
         setKnobValue (pressedPart - partVolume, knobValueAtPress + (-dragged / sensitivity) * fine);
     }
     else if (pressedPart == partBody && movable)
     {
-        SolmeaReverbPedal::dragInsideParent (*this, boundsAtPress, e.getScreenPosition() - e.getMouseDownScreenPosition());
+        SolmeaReverbPedal::dragInsideParent (*this, boundsAtPress, e.getOffsetFromDragStart());
         moved = true;
     }
 }

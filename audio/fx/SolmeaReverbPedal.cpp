@@ -373,12 +373,12 @@ void SolmeaReverbPedal::mouseDrag (const juce::MouseEvent& e)
     {
         const float sensitivity = std::max (0.9f * computeLayout().scale, 80.0f);
         const float fine = e.mods.isShiftDown() ? 0.25f : 1.0f;
-        const float dragged = (float) (e.getScreenPosition().y - e.getMouseDownScreenPosition().y);
+        const float dragged = e.position.y - e.mouseDownPosition.y;
         setKnob (pressedPart - partFirstKnob, knobValueAtPress + (-dragged / sensitivity) * fine);
     }
     else if (pressedPart == partBody && movable)
     {
-        dragInsideParent (*this, boundsAtPress, e.getScreenPosition() - e.getMouseDownScreenPosition());
+        dragInsideParent (*this, boundsAtPress, e.getOffsetFromDragStart());
         moved = true;
     }
 }
