@@ -24,9 +24,9 @@ namespace
     }
 
     /** A pedal on a fake pad: the snapshot comes from `engine`, every hook records what it is told. */
-    struct PadRig
+    struct PadPedalRig
     {
-        explicit PadRig (int w = 300, int h = 500)
+        explicit PadPedalRig (int w = 300, int h = 500)
         {
             pedal.setSize (w, h);
             pedal.clock = clock.source();
@@ -54,7 +54,7 @@ namespace
 TEST (PadPedal, NormalAndWideLayouts)
 {
     {
-        PadRig rig (300, 500); // body 286 × 482
+        PadPedalRig rig (300, 500); // body 286 × 482
         const auto l = rig.pedal.computeLayout();
         EXPECT_FALSE (l.wide);
         EXPECT_FLOAT_EQ (l.scale, 286.0f);
@@ -73,7 +73,7 @@ TEST (PadPedal, NormalAndWideLayouts)
         expectPadRectNear (l.brand, 24.02f, 448.82f, 245.96f, 17.16f, "brand");
     }
     {
-        PadRig rig (800, 300);
+        PadPedalRig rig (800, 300);
         const auto l = rig.pedal.computeLayout();
         EXPECT_TRUE (l.wide);
         EXPECT_FLOAT_EQ (l.scale, 352.5f);
@@ -88,7 +88,7 @@ TEST (PadPedal, NormalAndWideLayouts)
     }
     {
         // Too short for everything: the blocks at the bottom come out empty, nothing reaches outside the body.
-        PadRig rig (300, 200);
+        PadPedalRig rig (300, 200);
         const auto l = rig.pedal.computeLayout();
         EXPECT_FALSE (l.wide);
         EXPECT_EQ (l.knobs[0].getHeight(), 0.0f);
@@ -107,7 +107,7 @@ TEST (PadPedal, BlackKeysWinOverWhiteKeys)
 {
     for (auto size : { juce::Point<int> (300, 500), juce::Point<int> (800, 300) })
     {
-        PadRig rig (size.x, size.y);
+        PadPedalRig rig (size.x, size.y);
         auto& p = rig.pedal;
         const auto l = p.computeLayout();
         SCOPED_TRACE (size.toString());
@@ -158,7 +158,7 @@ TEST (PadPedal, KnobTexts)
 
 TEST (PadPedal, KeysStartChangeAndStopThePad)
 {
-    PadRig rig;
+    PadPedalRig rig;
     rig.engine.footswitchKey = 4;
     rig.pedal.timerCallback();
 
@@ -178,7 +178,7 @@ TEST (PadPedal, KeysStartChangeAndStopThePad)
 
 TEST (PadPedal, FootswitchStartsAndStopsOnPressAndReleaseOnIt)
 {
-    PadRig rig;
+    PadPedalRig rig;
     rig.engine.footswitchKey = 2; // D
     rig.pedal.timerCallback();
 
@@ -206,7 +206,7 @@ TEST (PadPedal, FootswitchStartsAndStopsOnPressAndReleaseOnIt)
 
 TEST (PadPedal, WithoutPadContentEveryTouchAsksForIt)
 {
-    PadRig rig;
+    PadPedalRig rig;
     rig.engine.installed = false;
     rig.engine.key = 5;
     rig.pedal.timerCallback();
@@ -240,7 +240,7 @@ TEST (PadPedal, KnobGestures)
 
     for (const auto& d : drags)
     {
-        PadRig rig;
+        PadPedalRig rig;
         rig.engine.volume = rig.engine.cutoff = d.start;
         rig.pedal.timerCallback();
         const auto at = rig.pedal.computeLayout().knobs[(size_t) d.knob].getCentre();
@@ -254,7 +254,7 @@ TEST (PadPedal, KnobGestures)
         EXPECT_TRUE (rig.moves.empty());
     }
 
-    PadRig rig;
+    PadPedalRig rig;
     rig.engine.volume = 0.2f;
     rig.engine.cutoff = 0.3f;
     rig.pedal.timerCallback();
@@ -283,7 +283,7 @@ TEST (PadPedal, KnobGestures)
 
 TEST (PadPedal, RefreshAndTheValueDisplay)
 {
-    PadRig rig;
+    PadPedalRig rig;
     int polls = 0;
     rig.pedal.getState = [&] { ++polls; return rig.engine; };
 
@@ -332,7 +332,7 @@ TEST (PadPedal, DraggingTheBodyReportsWhere)
 {
     juce::Component overlay;
     overlay.setSize (900, 700);
-    PadRig rig;
+    PadPedalRig rig;
     overlay.addAndMakeVisible (rig.pedal);
     rig.pedal.setBounds (500, 100, 300, 500);
     const auto body = rig.pedal.computeLayout().brand.getCentre();

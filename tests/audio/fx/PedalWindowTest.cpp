@@ -160,6 +160,31 @@ TEST (PedalWindow, GalleryOfBothPedalsInBothLayouts)
     const auto keyC = spotOf (gallery.padWide, { l.keys[0].getCentreX(), l.keys[0].getY() + 0.3f * l.keys[0].getHeight() });
     EXPECT_EQ (shareNear (dimmed, keyC, juce::Colour (0xffe9e4da), 20), 0.0f);
     EXPECT_LT (dimmed.getPixelAt (keyC.getCentreX(), keyC.getCentreY()).getBrightness(), 0.6f);
+
+    // A touched knob is ringed in its pedal's accent while its value shows, and the real timer takes it away.
+    Hand<SolmeaReverbPedal> reverbHand (gallery.reverbNormal);
+    Hand<SolmeaPadPedal> padHand (gallery.padNormal);
+    const auto rl = gallery.reverbNormal.computeLayout();
+    const auto pl = gallery.padNormal.computeLayout();
+    reverbHand.wheel (rl.knobs[2].getCentre(), 0.5f);
+    padHand.wheel (pl.knobs[1].getCentre(), -0.5f);
+    const auto touched = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
+    keepPicture (touched, "pedal-gallery-knob-shown");
+
+    const auto ringShare = [&] (const juce::Image& picture, juce::Component& pedal, juce::Rectangle<float> knob, juce::Colour accent)
+    {
+        return shareNear (picture, areaOf (pedal, knob), accent, 30);
+    };
+
+    EXPECT_GT (ringShare (touched, gallery.reverbNormal, rl.knobs[2], juce::Colour (0xff9be8ff)), 0.03f);
+    EXPECT_EQ (ringShare (touched, gallery.reverbNormal, rl.knobs[0], juce::Colour (0xff9be8ff)), 0.0f);
+    EXPECT_GT (ringShare (touched, gallery.padNormal, pl.knobs[1], juce::Colour (0xfff43f5e)), 0.03f);
+    EXPECT_EQ (ringShare (touched, gallery.padNormal, pl.knobs[0], juce::Colour (0xfff43f5e)), 0.0f);
+
+    ASSERT_TRUE (pumpUntil ([&] { return gallery.reverbNormal.getShownKnob() < 0 && gallery.padNormal.getShownKnob() < 0; }, 5000));
+    const auto later = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (ringShare (later, gallery.reverbNormal, rl.knobs[2], juce::Colour (0xff9be8ff)), 0.0f);
+    EXPECT_EQ (ringShare (later, gallery.padNormal, pl.knobs[1], juce::Colour (0xfff43f5e)), 0.0f);
 }
 
 TEST (PedalWindow, MachineMenuShownAnsweredDismissedAndOutlived)
