@@ -104,6 +104,7 @@ void VedizurEditor::refreshFromProcessor()
 
     // 1. An organ editor whose layer no longer plays the organ.
     closeSolmeaOrganEditorIfLayerLeft();
+    closeZoneEditorIfLayerLeft();
 
     // 2. Catalogue.
     if (engine.entries.size() != populatedEntryCount)
