@@ -16,10 +16,32 @@ namespace
 {
     juce::String downloadsUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
+    /** Lower case that also folds the accented Latin capitals ("Ú" to "ú"): the framework's own folding follows
+        the C library's locale, which leaves them alone. */
+    juce::String foldedForMatching (const juce::String& text)
+    {
+        juce::String out;
+        out.preallocateBytes (text.getNumBytesAsUTF8());
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            auto c = p.getAndAdvance();
+
+            if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+                c += 0x20;
+
+            out += juce::CharacterFunctions::toLowerCase (c);
+        }
+
+        return out;
+    }
+
     bool containsAnyIgnoringCase (const juce::String& text, std::initializer_list<const char*> words)
     {
+        const auto folded = foldedForMatching (text);
+
         for (auto* w : words)
-            if (text.containsIgnoreCase (downloadsUtf8 (w)))
+            if (folded.contains (foldedForMatching (downloadsUtf8 (w))))
                 return true;
 
         return false;
