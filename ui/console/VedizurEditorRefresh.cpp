@@ -208,8 +208,9 @@ void VedizurEditor::refreshFromProcessor()
 
     repaint();
 
-    // 11. Status line and add buttons.
+    // 11. Status line and add buttons; the open picker's running downloads shown again.
     updateStatusLine();
+    applyPickerDownloadState();
 }
 
 void VedizurEditor::updateStrip (int i, const VisibleMixerChannels& visible, const juce::Array<juce::MidiDeviceInfo>& devices,
