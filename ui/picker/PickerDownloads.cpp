@@ -47,12 +47,12 @@ namespace
         return false;
     }
 
-    juce::String labelOf (const BelvarionTimbreCatalog::Instrument& timbre)
+    juce::String timbreRuleLabel (const BelvarionTimbreCatalog::Instrument& timbre)
     {
         return timbre.raw_label.isNotEmpty() ? timbre.raw_label : timbre.name;
     }
 
-    juce::String withSize (const juce::String& action, juce::int64 bytes)
+    juce::String actionWithSize (const juce::String& action, juce::int64 bytes)
     {
         return bytes > 0 ? action + downloadsUtf8 (" \xc2\xb7 ") + BelvarionServices::humanBytes (bytes) : action;
     }
@@ -104,7 +104,7 @@ bool isTimbreKindOffered (const BelvarionTimbreCatalog::Instrument& timbre, bool
     if (! timbre.ready || ! timbre.hasValidDownloadMetadata())
         return false;
 
-    const auto label = labelOf (timbre);
+    const auto label = timbreRuleLabel (timbre);
 
     if (VedizurTimbreLibrary::looksLikeOrgan (label, timbre.category) || timbre.category.equalsIgnoreCase ("ORGAOS"))
         return false;
@@ -120,7 +120,7 @@ bool isTimbreKindOffered (const BelvarionTimbreCatalog::Instrument& timbre, bool
 
 juce::String timbreDisplayName (const BelvarionTimbreCatalog::Instrument& timbre)
 {
-    auto name = VedizurTimbreLibrary::prettyLabel (labelOf (timbre));
+    auto name = VedizurTimbreLibrary::prettyLabel (timbreRuleLabel (timbre));
 
     if (name.isEmpty())
         name = timbre.name;
@@ -155,12 +155,12 @@ TimbrePicker::Item timbreItem (const BelvarionTimbreCatalog::Instrument& timbre,
     item.comboId = comboId;
     item.name = timbreDisplayName (timbre);
     item.section = "Vedizur para baixar";
-    item.glyphKind = (int) TimbreGlyph::kindForName (labelOf (timbre));
+    item.glyphKind = (int) TimbreGlyph::kindForName (timbreRuleLabel (timbre));
     item.category = timbre.category;
     item.subtitle = categoryDisplayTitle (timbre.category);
     item.remote = true;
     item.downloadId = timbrePrefix + timbre.id;
-    item.actionText = withSize ("Baixar", timbre.download_bytes);
+    item.actionText = actionWithSize ("Baixar", timbre.download_bytes);
     item.downloadAvailable = true;
     item.progress = -1.0f;
     return item;
@@ -203,7 +203,7 @@ TimbrePicker::Item packItem (const BelvarionServices::LibraryPack& pack, int com
 
     if (pack.canDownload())
     {
-        item.actionText = withSize (pack.id == "solmea-live" ? "Baixar tudo" : "Baixar pack", pack.downloadBytes);
+        item.actionText = actionWithSize (pack.id == "solmea-live" ? "Baixar tudo" : "Baixar pack", pack.downloadBytes);
         item.downloadAvailable = true;
     }
     else

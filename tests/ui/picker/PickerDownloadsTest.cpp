@@ -74,7 +74,7 @@ LibraryPack pack (const juce::String& id, int version, juce::int64 bytes = 12000
     return p;
 }
 
-void writeFile (const juce::File& file, int size)
+void writeDownloadFixture (const juce::File& file, int size)
 {
     file.getParentDirectory().createDirectory();
     juce::MemoryBlock bytes ((size_t) size, true);
@@ -144,11 +144,11 @@ TEST (PickerDownloads, ImportedTimbresCountAsInstalledByTheirStems)
 
     // Seven matching stems, an empty file, a subfolder and a text file.
     for (int i = 1; i <= 7; ++i)
-        writeFile (folder.getChildFile ("Warm Pad C" + juce::String (i) + ".flac"), 64);
+        writeDownloadFixture (folder.getChildFile ("Warm Pad C" + juce::String (i) + ".flac"), 64);
 
-    writeFile (folder.getChildFile ("Warm Pad C8.wav"), 0);
-    writeFile (folder.getChildFile ("Warm Pad sub").getChildFile ("Warm Pad C9.wav"), 64);
-    writeFile (folder.getChildFile ("Warm Pad notes.txt"), 64);
+    writeDownloadFixture (folder.getChildFile ("Warm Pad C8.wav"), 0);
+    writeDownloadFixture (folder.getChildFile ("Warm Pad sub").getChildFile ("Warm Pad C9.wav"), 64);
+    writeDownloadFixture (folder.getChildFile ("Warm Pad notes.txt"), 64);
 
     auto anyCount = timbre ("warm-pad");
     anyCount.file_count = 0;
@@ -159,13 +159,13 @@ TEST (PickerDownloads, ImportedTimbresCountAsInstalledByTheirStems)
     EXPECT_FALSE (dl::isTimbreInstalled (anyCount, stems)) << "7 stems are not enough without a file count";
     EXPECT_TRUE (dl::isTimbreInstalled (threeFiles, stems));
 
-    writeFile (folder.getChildFile ("Warm Pad C8.aif"), 64);
+    writeDownloadFixture (folder.getChildFile ("Warm Pad C8.aif"), 64);
     stems = dl::scanInstalledStems (folder);
     EXPECT_TRUE (dl::isTimbreInstalled (anyCount, stems));
     EXPECT_FALSE (dl::isTimbreInstalled (anyCount, {}));
 
     // A journal left behind offers the timbre again, whatever is on disk.
-    writeFile (anyCount.installInProgressMarker(), 10);
+    writeDownloadFixture (anyCount.installInProgressMarker(), 10);
     EXPECT_FALSE (dl::isTimbreInstalled (anyCount, stems));
     EXPECT_FALSE (dl::isTimbreInstalled (threeFiles, stems));
     EXPECT_TRUE (dl::scanInstalledStems (folder.getChildFile ("missing")).isEmpty());
@@ -179,7 +179,7 @@ TEST (PickerDownloads, PacksAreOfferedUntilInstalledAtTheirVersion)
         auto marked = p;
         marked.version = markerVersion;
         const auto folder = p.detectedInstalledFolder();
-        writeFile (folder.getChildFile ("a.wav"), 128);
+        writeDownloadFixture (folder.getChildFile ("a.wav"), 128);
         ASSERT_TRUE (BelvarionServices::writeLibraryMarker (folder, marked, 128, 1));
     };
 
