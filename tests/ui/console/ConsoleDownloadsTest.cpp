@@ -52,6 +52,8 @@ struct DownloadRig
     std::unique_ptr<ConsoleRig> rig;
 };
 
+} // namespace
+
 TEST (ConsoleDownloads, ATimbreIsFetchedDownloadedAndThenCountsAsInstalled)
 {
     DownloadRig d;
@@ -283,5 +285,3 @@ TEST (ConsoleDownloads, ReopeningThePickerWhileAFetchRunsStartsNoSecondFetch)
     EXPECT_TRUE (d.log.startingWith ("TIMBRE-CATALOG: falha ").size() == 1);
     EXPECT_TRUE (d.offered ("timbre:warm-pad"));
 }
-
-} // namespace

@@ -81,6 +81,8 @@ void writeDownloadFixture (const juce::File& file, int size)
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
 
+} // namespace
+
 TEST (PickerDownloads, WhichCatalogueTimbresAreOffered)
 {
     struct Case { const char* id; const char* label; const char* category; bool nordPianos; bool offered; };
@@ -276,5 +278,3 @@ TEST (PickerDownloads, RegistryHoldsEachIdOnce)
     EXPECT_FALSE (registry.contains ("timbre:a"));
     EXPECT_EQ (registry.size(), 1u);
 }
-
-} // namespace

@@ -66,6 +66,8 @@ struct CurveRig
     int closes = 0;
 };
 
+} // namespace
+
 TEST (VelocityCurvePanel, OpensOnTheTileOfTheEnginesResponse)
 {
     struct Case { const char* what; int velcurve; bool custom; Curve drawn; int tile; std::vector<std::pair<int, int>> shown; };
@@ -342,5 +344,3 @@ TEST (VelocityCurvePanel, FindInLooksDepthFirst)
     EXPECT_EQ (VelocityCurvePanel::findIn (panel), &panel);
     middle.removeChildComponent (&panel);
 }
-
-} // namespace

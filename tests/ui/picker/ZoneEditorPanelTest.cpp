@@ -40,6 +40,8 @@ struct ZoneRig
     int closes = 0;
 };
 
+} // namespace
+
 TEST (ZoneKeyEditor, SetZoneLimitsItsValues)
 {
     struct Case { int low, high, wantLow, wantHigh; };
@@ -209,5 +211,3 @@ TEST (ZoneEditorPanel, KeysAndLayout)
     EXPECT_EQ (rig.keys().firstNote, 21);
     EXPECT_FALSE (rig.keys().getWantsKeyboardFocus());
 }
-
-} // namespace
