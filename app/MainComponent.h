@@ -671,6 +671,7 @@ private:
     void restartAudioDevice() override { audioDeviceHost.restartAudioDevice(); }
     void saveAudioStateNow() override { audioDeviceHost.saveAudioStateNow(); }
     void closeAudioSettingsPage() override;
+    std::unique_ptr<juce::Component> makeCurveEditor (VedizurProcessor&, std::function<void()> onClose) override;
 
     // PadBridgeHost
     PadProcessor* continuousPad() override { return pad; }

@@ -11,6 +11,7 @@
 #include "ui/more/MoreSheet.h"
 #include "ui/audio/AudioSettingsHolder.h"
 #include "ui/console/VedizurEditor.h"
+#include "ui/picker/VelocityCurvePanel.h"
 
 using belvarion::utf8;
 
@@ -65,6 +66,13 @@ void MainComponent::closeAudioSettingsPage()
     audioSettingsPage.reset();
     audioMidiButton.repaint();
     refreshRailActive();
+}
+
+std::unique_ptr<juce::Component> MainComponent::makeCurveEditor (VedizurProcessor& engine, std::function<void()> onClose)
+{
+    auto panel = std::make_unique<VelocityCurvePanel> (engine, 18.0f);
+    panel->onClose = std::move (onClose);
+    return panel;
 }
 
 void MainComponent::setUpAudioSettingsPage()

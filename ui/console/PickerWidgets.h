@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/picker/TimbreGlyph.h"
+#include "ui/picker/ZoneEditorPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,16 +21,5 @@ public:
             onPopupRequest();
         else
             juce::ComboBox::showPopup();
-    }
-};
-
-/** The small zone button of a strip, component ID "zoneEdit". */
-class ZoneEditButton : public juce::TextButton
-{
-public:
-    ZoneEditButton()
-    {
-        setComponentID ("zoneEdit");
-        setButtonText (juce::String::fromUTF8 ("\xe2\x86\x94"));
     }
 };

@@ -5,7 +5,10 @@
 #include "ui/console/ParameterEditHistory.h"
 #include "ui/console/PickerWidgets.h"
 #include "ui/picker/TimbrePicker.h"
+#include "services/LibraryInstaller.h"
 #include "services/TimbreCatalog.h"
+#include "services/TimbreInstaller.h"
+#include "ui/picker/PickerDownloads.h"
 #include "ui/look/TransposeKnobLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +16,10 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class VedizurProcessor;
 class MasterProcessor;
@@ -273,12 +279,53 @@ public:
     void rememberRecentTimbre (const juce::String& key);
     void setTimbreFavorite (const juce::String& key, bool isFavorite);
     void stopPickerPreview();
-    /** The picker entry points whose content comes with the Nord rows and the downloadable entries. */
+    /** The picker entry point whose content comes with the Nord rows. */
     void importNordIntoLayer (int layer);
+
+    // Downloadable entries and picker downloads (VedizurEditorDownloads.cpp).
+    /** Drops the remote entries of `pickerItems` and appends them afresh (the picker's opening). */
     void refreshDownloadablePickerItems();
+    /** Appends the offered catalogue timbres and packs to `pickerItems` (the end of every catalogue build). */
     void appendDownloadablePacksToPicker();
+    /** Shows every running download's state, then the last failure, on the open picker. */
     void applyPickerDownloadState();
+    /** The picker's download action: asks first for a large download, then starts its installer. */
     void startPickerDownload (const juce::String& downloadId);
+    void startTimbreInstall (const BelvarionTimbreCatalog::Instrument& timbre);
+    void startPackInstall (const BelvarionServices::LibraryPack& pack);
+    void setPickerDownloadStarted (const juce::String& downloadId, const juce::String& text);
+    void updatePickerDownloadProgress (const juce::String& downloadId, float progress, juce::String text);
+    void completePickerDownload (const juce::String& downloadId, const juce::Result& result);
+    void refreshPickerAfterInstall();
+    bool isInstalledLocallyMemoized (const BelvarionTimbreCatalog::Instrument& timbre);
+    void ensureInstalledStems();
+    /** A fetched catalogue reaches the console (message thread). */
+    void applyFetchedCatalogue (const BelvarionTimbreCatalog::Catalog& catalog);
+    /** The combo id the picker's strip shows, 0 without a picker layer. */
+    int pickerComboId() const;
+
+    struct PickerDownloadState
+    {
+        float progress = 0.0f;
+        juce::String statusText;
+    };
+
+    /** Shows the large-download question and calls back with true for "Baixar agora"; replaceable (tests answer it). */
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void (bool)>)> askDownloadQuestion;
+    /** The catalogue fetch; empty for the product's own, which runs only once the application's places exist. */
+    std::function<BelvarionTimbreCatalog::Catalog (BelvarionTimbreCatalog::RemoteFetch*)> catalogueFetcher;
+    bool timbreCatalogFetchRunning = false;
+    /** Download ids of the remote entries in numbering order, and the packs offered. */
+    juce::StringArray downloadableKeys;
+    std::vector<BelvarionServices::LibraryPack> downloadablePacks;
+    /** The audio file stems of the shared imported-timbres folder, and whether they are current. */
+    juce::StringArray installedStems;
+    bool installedStemsScanned = false;
+    BelvarionTimbrePickerInteraction::DownloadStateRegistry downloadRegistry;
+    std::map<std::string, PickerDownloadState> pickerDownloads;
+    std::map<std::string, std::unique_ptr<BelvarionTimbreCatalog::Installer>> timbreInstallers;
+    std::map<std::string, std::unique_ptr<BelvarionServices::LibraryInstaller>> packInstallers;
+    juce::String lastFailedDownloadId, lastFailedDownloadText;
 
     // Removing (VedizurEditorRemoval.cpp).
     void finishRemoveConfirmation (int layer, bool confirmed);
@@ -317,6 +364,11 @@ public:
     juce::Component* zoneEditor = nullptr;
     juce::Component* nordStageEditor = nullptr;
     juce::Component* organEditor = nullptr;
+    /** The key zone page (`zoneEditor` views it) and its layer, −1 when closed. */
+    std::unique_ptr<ZoneEditorPanel> zoneEditorOwner;
+    int zoneEditorLayer = -1;
+    /** The refresh closes the zone page once its layer holds nothing. */
+    void closeZoneEditorIfLayerLeft();
     bool suppressComboChanges = false;
     /** The layer the picker was last asked for, −1 before any. */
     int pickerRequestedFor = -1;

@@ -47,6 +47,10 @@ VedizurEditor::~VedizurEditor()
 
     catalogueFetch.reset();
 
+    // Running installs are cancelled and joined by their own destructors; their queued callbacks find the console gone.
+    timbreInstallers.clear();
+    packInstallers.clear();
+
     // 7. Listening.
     if (master != nullptr)
         master->removeChangeListener (this);

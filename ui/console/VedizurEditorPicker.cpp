@@ -73,12 +73,9 @@ void VedizurEditor::stopPickerPreview()
     state.status.exchange (belvarion::engine::TimbreAudition::idle);
 }
 
-// The Nord rows, their import and the downloadable entries fill these; until then they add nothing.
+// The Nord rows and their import fill this; until then it adds nothing. (The downloadable entries live in
+// VedizurEditorDownloads.cpp.)
 void VedizurEditor::importNordIntoLayer (int) {}
-void VedizurEditor::refreshDownloadablePickerItems() {}
-void VedizurEditor::appendDownloadablePacksToPicker() {}
-void VedizurEditor::applyPickerDownloadState() {}
-void VedizurEditor::startPickerDownload (const juce::String&) {}
 
 //==============================================================================
 void VedizurEditor::openPickerFor (int n)

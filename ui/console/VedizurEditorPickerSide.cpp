@@ -1,5 +1,5 @@
-// The plug-in lists of the strips and of the master and channel effects, the timbre catalogue fetch, and the
-// layer sub-editors a strip's open action reaches.
+// The plug-in lists of the strips and of the master and channel effects, and the layer sub-editors a strip's open
+// action and zone button reach.
 
 #include "ui/console/VedizurEditor.h"
 
@@ -137,44 +137,92 @@ void VedizurEditor::refreshPluginCatalogPreservingSelection()
     repaint();
 }
 
-void VedizurEditor::ensureTimbreCatalogLoaded()
-{
-    // The cached catalogue now; the remote fetch is started by the picker when it needs fresh entries.
-    timbreCatalog = BelvarionTimbreCatalog::loadCachedCatalog();
-}
+void VedizurEditor::closeNordStageEditor() { nordStageEditor = nullptr; }
 
-void VedizurEditor::startCatalogueFetch (std::function<BelvarionTimbreCatalog::Catalog (BelvarionTimbreCatalog::RemoteFetch*)> fetcher)
+//==============================================================================
+void VedizurEditor::openZoneEditor (int layer)
 {
-    if (! fetcher || (catalogueFetch != nullptr && ! catalogueFetch->finished))
+    if (! juce::isPositiveAndBelow (layer, 14))
         return;
 
-    auto fetch = std::make_shared<BelvarionTimbreCatalog::RemoteFetch>();
-    catalogueFetch = fetch;
-
-    // The thread holds the shared fetch state and a weak view of the console; never the console itself.
-    std::thread ([fetch, fetcher = std::move (fetcher), weak = std::weak_ptr<std::atomic<bool>> (aliveToken),
-                  safe = juce::Component::SafePointer<VedizurEditor> (this)]
+    if (zoneEditorOwner != nullptr && zoneEditorLayer == layer)
     {
-        auto catalog = fetcher (fetch.get());
-        fetch->markFinished();
-        const auto token = weak.lock();
+        zoneEditorOwner->toFront (true);
+        return;
+    }
 
-        if (token == nullptr || ! token->load())
+    closeZoneEditor();
+    zoneEditorLayer = layer;
+
+    juce::String name;
+    {
+        const juce::ScopedLock names (engine.namesLock);
+        const auto& l = engine.layers[(size_t) layer];
+        name = l.vstName.isNotEmpty() ? l.vstName : VedizurProcessor::prettyLabel (l.timbre);
+    }
+
+    const int low = engine.noteLo[(size_t) layer].load();
+    const int high = engine.noteHi[(size_t) layer].load();
+    auto page = std::make_unique<ZoneEditorPanel> (layer + 1, name, low, high);
+    auto* shown = page.get();
+    const juce::Component::SafePointer<VedizurEditor> safe (this);
+
+    page->onZoneChanged = [safe, layer] (int lo, int hi)
+    {
+        if (safe == nullptr || ! juce::isPositiveAndBelow (layer, 14))
             return;
 
-        juce::MessageManager::callAsync ([weak, safe, catalog = std::move (catalog)]
+        safe->engine.setLayerNoteZone (layer, lo, hi);
+        safe->refreshFromProcessor();
+    };
+    // The close is posted: the page's own button or key handler is still running when it asks.
+    page->onClose = [safe, self = juce::Component::SafePointer<juce::Component> (shown)]
+    {
+        juce::MessageManager::callAsync ([safe, self]
         {
-            const auto alive = weak.lock();
-
-            if (alive != nullptr && alive->load() && safe != nullptr && catalog.ok)
-                safe->timbreCatalog = catalog;
+            if (safe != nullptr && self != nullptr && safe->zoneEditorOwner.get() == self.getComponent())
+                safe->closeZoneEditor();
         });
-    }).detach();
+    };
+
+    zoneEditorOwner = std::move (page);
+    zoneEditor = shown;
+    addAndMakeVisible (*shown);
+    shown->setBounds (getLocalBounds());
+    shown->toFront (true);
+    shown->grabKeyboardFocus();
 }
 
-void VedizurEditor::closeZoneEditor() { zoneEditor = nullptr; }
-void VedizurEditor::closeNordStageEditor() { nordStageEditor = nullptr; }
-void VedizurEditor::openZoneEditor (int) {}
+void VedizurEditor::closeZoneEditor()
+{
+    zoneEditor = nullptr;
+    zoneEditorLayer = -1;
+
+    if (zoneEditorOwner == nullptr)
+        return;
+
+    // Out of the member now, so another page can open; still a child until the posted deletion runs.
+    std::shared_ptr<ZoneEditorPanel> leaving (zoneEditorOwner.release());
+    juce::MessageManager::callAsync ([leaving]() mutable { leaving.reset(); });
+}
+
+void VedizurEditor::closeZoneEditorIfLayerLeft()
+{
+    if (zoneEditorOwner == nullptr)
+        return;
+
+    bool empty = true;
+
+    if (juce::isPositiveAndBelow (zoneEditorLayer, 14))
+    {
+        const juce::ScopedLock names (engine.namesLock);
+        const auto& l = engine.layers[(size_t) zoneEditorLayer];
+        empty = l.timbre.isEmpty() && l.instrument == nullptr;
+    }
+
+    if (empty)
+        closeZoneEditor();
+}
 
 void VedizurEditor::openLayerPlugin (int layer)
 {

@@ -104,6 +104,7 @@ void VedizurEditor::refreshFromProcessor()
 
     // 1. An organ editor whose layer no longer plays the organ.
     closeSolmeaOrganEditorIfLayerLeft();
+    closeZoneEditorIfLayerLeft();
 
     // 2. Catalogue.
     if (engine.entries.size() != populatedEntryCount)
@@ -207,8 +208,9 @@ void VedizurEditor::refreshFromProcessor()
 
     repaint();
 
-    // 11. Status line and add buttons.
+    // 11. Status line and add buttons; the open picker's running downloads shown again.
     updateStatusLine();
+    applyPickerDownloadState();
 }
 
 void VedizurEditor::updateStrip (int i, const VisibleMixerChannels& visible, const juce::Array<juce::MidiDeviceInfo>& devices,
