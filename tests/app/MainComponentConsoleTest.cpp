@@ -3,6 +3,7 @@
 // and the channel-effects dock adding the fixture effect plug-in from its browser by a click and by a drop, into
 // insert slot 2 + 4 × channel + slot of the selected channel, where it plays in the layer's chain.
 
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
@@ -17,28 +18,6 @@ using belvarion::mainlayout::Control;
 
 namespace
 {
-    struct ConsoleOnScreen
-    {
-        ConsoleOnScreen (MainComponent& c, int w, int h) : mc (c)
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&look);
-            mc.setSize (w, h);
-            mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            mc.setVisible (true);
-            pumpMessages (200);
-        }
-
-        ~ConsoleOnScreen()
-        {
-            mc.setVisible (false);
-            mc.removeFromDesktop();
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        }
-
-        MainComponent& mc;
-        RoroVazuRozUder look;
-    };
-
     int stripsShown (VedizurEditor& console)
     {
         int n = 0;
@@ -49,11 +28,6 @@ namespace
         return n;
     }
 
-    juce::MouseEvent wheelEventAt (juce::Component& c, juce::Point<int> at)
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                                 juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 0, false);
-    }
 }
 
 TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
@@ -65,7 +39,7 @@ TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
     auto& mc = rig.start();
 
     {
-        ConsoleOnScreen screen (mc, 1280, 800);
+        MainComponentOnScreen screen (mc, 1280, 800);
         auto* console = mc.getConsole();
         ASSERT_NE (console, nullptr) << "slot 0's layer engine docks its console";
         ASSERT_TRUE (console->isShowing());
@@ -105,7 +79,7 @@ TEST (MainComponentConsole, DockedConsoleGridPagingFocusedViewAndMaster)
         wheel.deltaY = -0.5f;
 
         for (int i = 0; i < 20; ++i)
-            console->mouseWheelMove (wheelEventAt (*console, console->consoleBounds.getCentre()), wheel);
+            console->mouseWheelMove (mouseEventAt (*console, console->consoleBounds.getCentre(), 0), wheel);
 
         EXPECT_EQ (console->firstVisibleStrip, 14 - perPage);
         EXPECT_FALSE (console->strips[13].cardBounds.isEmpty());
@@ -154,7 +128,7 @@ TEST (MainComponentConsole, TheDockAddsTheFixtureEffectByClickAndByDropAndItPlay
     auto& mc = rig.start();
 
     {
-        ConsoleOnScreen screen (mc, 1280, 800);
+        MainComponentOnScreen screen (mc, 1280, 800);
         auto* console = mc.getConsole();
         auto* engine = rig.engine();
         ASSERT_NE (console, nullptr);

@@ -5,6 +5,7 @@
 
 #include "audio/fx/MasterProcessor.h"
 #include "midi/MidiLearnSession.h"
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/FakeMidiDevices.h"
@@ -20,40 +21,12 @@ using namespace belvarion::test::app;
 
 namespace
 {
-    struct LearnOnScreen
-    {
-        LearnOnScreen (MainComponent& c, int w, int h) : mc (c)
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&look);
-            mc.setSize (w, h);
-            mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            mc.setVisible (true);
-            pumpMessages (200);
-        }
-
-        ~LearnOnScreen()
-        {
-            mc.setVisible (false);
-            mc.removeFromDesktop();
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        }
-
-        MainComponent& mc;
-        RoroVazuRozUder look;
-    };
-
-    juce::MouseEvent learnClickAt (juce::Component& c, juce::Point<int> at)
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &c, &c, juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 1, false);
-    }
-
     /** Clicks the overlay where the component's centre is, as a press on the screen would reach it. */
     void clickThroughOverlay (MidiLearnConsoleOverlay& overlay, juce::Component& target)
     {
         const auto local = overlay.getLocalPoint (nullptr, target.getScreenBounds().getCentre());
         ASSERT_TRUE (overlay.hitTest (local.x, local.y));
-        overlay.mouseDown (learnClickAt (overlay, local));
+        overlay.mouseDown (mouseEventAt (overlay, local));
     }
 
     juce::Component* learnFirstShownParameterControl (juce::Component& root)
@@ -102,7 +75,7 @@ TEST (MainComponentLearn, OpenClickMoveAndFinishInARealWindow)
     mc.refreshMidiInputs();
 
     {
-        LearnOnScreen screen (mc, 1280, 800);
+        MainComponentOnScreen screen (mc, 1280, 800);
         auto* console = mc.getConsole();
         ASSERT_NE (console, nullptr);
         auto* panel = mc.getMidiLearnPanel();

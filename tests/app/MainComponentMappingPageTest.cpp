@@ -8,6 +8,7 @@
 #include "midi/MappingCommands.h"
 #include "midi/MidiLearnSession.h"
 #include "midi/TargetIdentity.h"
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/FakeMidiDevices.h"
@@ -22,34 +23,6 @@ using namespace belvarion::test::app;
 
 namespace
 {
-    struct MappingPageOnScreen
-    {
-        MappingPageOnScreen (MainComponent& c, int w, int h) : mc (c)
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&look);
-            mc.setSize (w, h);
-            mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            mc.setVisible (true);
-            pumpMessages (200);
-        }
-
-        ~MappingPageOnScreen()
-        {
-            mc.setVisible (false);
-            mc.removeFromDesktop();
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        }
-
-        MainComponent& mc;
-        RoroVazuRozUder look;
-    };
-
-    juce::MouseEvent mappingClickAt (juce::Component& c, juce::Point<int> at)
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &c, &c, juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 1, false);
-    }
-
     /** Filters the page to one label and clicks its row (or its delete zone). */
     void clickMappingRow (MidiMappingPanel& page, const juce::String& label, bool deleteZone = false)
     {
@@ -66,8 +39,8 @@ namespace
         const auto R = page.getTableRowsArea();
         const auto g = MidiMappingPanel::rowGeometryFor (R.getHeight(), rows.size());
         const juce::Point<int> at (deleteZone ? R.getRight() - 10 : R.getX() + 60, R.getY() + r * g.rowHeight + g.rowHeight / 2);
-        page.mouseDown (mappingClickAt (page, at));
-        page.mouseUp (mappingClickAt (page, at));
+        page.mouseDown (mouseEventAt (page, at));
+        page.mouseUp (mouseEventAt (page, at));
     }
 
     const MidiMappingPanel::Command* mappingRowNamed (MidiMappingPanel& page, const juce::String& label)
@@ -112,7 +85,7 @@ TEST (MainComponentMappingPage, OpenArmLearnSaveDeleteClearAndCarryTheMapsInARea
     ASSERT_TRUE (mc.bottomDockShowsPlayedNotes());
 
     {
-        MappingPageOnScreen screen (mc, 1280, 800);
+        MainComponentOnScreen screen (mc, 1280, 800);
         auto& learnButton = dynamic_cast<juce::Button&> (*mc.componentFor (belvarion::mainlayout::Control::midiMapButton));
         auto* page = mc.getMidiMappingPage();
         ASSERT_NE (page, nullptr);

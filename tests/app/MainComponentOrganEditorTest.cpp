@@ -4,6 +4,7 @@
 
 #include "organ/editor/SolmeaOrganEditingPage.h"
 #include "organ/editor/VedizurSolmeaOrganOverlay.h"
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
@@ -17,28 +18,6 @@ using OrganWindowPage = belvarion::organ::SolmeaOrganLayout::Page;
 
 namespace
 {
-    struct OrganEditorWindow
-    {
-        OrganEditorWindow (MainComponent& c, int w, int h) : mc (c)
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&look);
-            mc.setSize (w, h);
-            mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            mc.setVisible (true);
-            pumpMessages (200);
-        }
-
-        ~OrganEditorWindow()
-        {
-            mc.setVisible (false);
-            mc.removeFromDesktop();
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        }
-
-        MainComponent& mc;
-        RoroVazuRozUder look;
-    };
-
     juce::Point<int> organWindowPoint (juce::Component& inside, juce::Component& top, juce::Point<int> p)
     {
         return top.getLocalPoint (&inside, p);
@@ -54,7 +33,7 @@ TEST (MainComponentOrganEditor, TheConsoleOpensItPagesSwitchByKeyAndEscapeCloses
     auto& mc = rig.start();
 
     {
-        OrganEditorWindow screen (mc, 1366, 768);
+        MainComponentOnScreen screen (mc, 1366, 768);
         auto* console = mc.getConsole();
         auto* engine = rig.engine();
         ASSERT_NE (console, nullptr);
