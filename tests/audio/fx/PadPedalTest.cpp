@@ -15,14 +15,6 @@ using namespace belvarion::test::pedals;
 
 namespace
 {
-    void expectPadRectNear (juce::Rectangle<float> r, float x, float y, float w, float h, const char* what)
-    {
-        EXPECT_NEAR (r.getX(), x, 2.0e-3f) << what;
-        EXPECT_NEAR (r.getY(), y, 2.0e-3f) << what;
-        EXPECT_NEAR (r.getWidth(), w, 2.0e-3f) << what;
-        EXPECT_NEAR (r.getHeight(), h, 2.0e-3f) << what;
-    }
-
     /** A pedal on a fake pad: the snapshot comes from `engine`, every hook records what it is told. */
     struct PadPedalRig
     {
@@ -58,33 +50,33 @@ TEST (PadPedal, NormalAndWideLayouts)
         const auto l = rig.pedal.computeLayout();
         EXPECT_FALSE (l.wide);
         EXPECT_FLOAT_EQ (l.scale, 286.0f);
-        expectPadRectNear (l.statusStrip, 49.76f, 16.87f, 194.48f, 8.008f, "status strip");
-        expectPadRectNear (l.display, 24.02f, 34.03f, 245.96f, 68.64f, "display");
-        expectPadRectNear (l.keysArea, 24.02f, 115.54f, 245.96f, 80.08f, "keys");
-        expectPadRectNear (l.keys[0], 24.02f, 115.54f, 35.1371f, 80.08f, "C");
-        expectPadRectNear (l.keys[1], 48.2646f, 115.54f, 21.785f, 48.048f, "C#");
-        expectPadRectNear (l.keys[10], 223.9509f, 115.54f, 21.785f, 48.048f, "A#");
-        expectPadRectNear (l.keys[11], 234.8429f, 115.54f, 35.1371f, 80.08f, "B");
-        expectPadRectNear (l.knobs[0], 58.625f, 209.92f, 53.77f, 53.77f, "VOLUME");
-        expectPadRectNear (l.knobs[1], 181.605f, 209.92f, 53.77f, 53.77f, "CUTOFF");
-        expectPadRectNear (l.knobLabels[1], 147.0f, 264.69f, 122.98f, 15.73f, "CUTOFF label");
-        expectPadRectNear (l.footswitch, 110.106f, 334.129f, 73.788f, 73.788f, "footswitch");
-        expectPadRectNear (l.led, 139.6212f, 306.0896f, 14.7576f, 14.7576f, "LED");
-        expectPadRectNear (l.brand, 24.02f, 448.82f, 245.96f, 17.16f, "brand");
+        expectRectNear (l.statusStrip, 49.76f, 16.87f, 194.48f, 8.008f, "status strip");
+        expectRectNear (l.display, 24.02f, 34.03f, 245.96f, 68.64f, "display");
+        expectRectNear (l.keysArea, 24.02f, 115.54f, 245.96f, 80.08f, "keys");
+        expectRectNear (l.keys[0], 24.02f, 115.54f, 35.1371f, 80.08f, "C");
+        expectRectNear (l.keys[1], 48.2646f, 115.54f, 21.785f, 48.048f, "C#");
+        expectRectNear (l.keys[10], 223.9509f, 115.54f, 21.785f, 48.048f, "A#");
+        expectRectNear (l.keys[11], 234.8429f, 115.54f, 35.1371f, 80.08f, "B");
+        expectRectNear (l.knobs[0], 58.625f, 209.92f, 53.77f, 53.77f, "VOLUME");
+        expectRectNear (l.knobs[1], 181.605f, 209.92f, 53.77f, 53.77f, "CUTOFF");
+        expectRectNear (l.knobLabels[1], 147.0f, 264.69f, 122.98f, 15.73f, "CUTOFF label");
+        expectRectNear (l.footswitch, 110.106f, 334.129f, 73.788f, 73.788f, "footswitch");
+        expectRectNear (l.led, 139.6212f, 306.0896f, 14.7576f, 14.7576f, "LED");
+        expectRectNear (l.brand, 24.02f, 448.82f, 245.96f, 17.16f, "brand");
     }
     {
         PadPedalRig rig (800, 300);
         const auto l = rig.pedal.computeLayout();
         EXPECT_TRUE (l.wide);
         EXPECT_FLOAT_EQ (l.scale, 352.5f);
-        expectPadRectNear (l.statusStrip, 82.6f, 16.69f, 628.8f, 12.69f, "status strip");
-        expectPadRectNear (l.display, 26.56f, 40.66f, 340.805f, 111.39f, "display");
-        expectPadRectNear (l.keysArea, 26.56f, 165.586f, 340.805f, 76.3261f, "keys");
-        expectPadRectNear (l.brand, 26.56f, 241.9121f, 340.805f, 21.5279f, "brand");
+        expectRectNear (l.statusStrip, 82.6f, 16.69f, 628.8f, 12.69f, "status strip");
+        expectRectNear (l.display, 26.56f, 40.66f, 340.805f, 111.39f, "display");
+        expectRectNear (l.keysArea, 26.56f, 165.586f, 340.805f, 76.3261f, "keys");
+        expectRectNear (l.brand, 26.56f, 241.9121f, 340.805f, 21.5279f, "brand");
         EXPECT_NEAR (l.keys[2].getWidth(), 340.8048f / 7.0f, 1.0e-3f);
-        expectPadRectNear (l.knobs[0], 437.1142f, 40.66f, 94.379f, 94.379f, "VOLUME");
+        expectRectNear (l.knobs[0], 437.1142f, 40.66f, 94.379f, 94.379f, "VOLUME");
         EXPECT_NEAR (l.knobLabels[0].getHeight(), 19.3875f, 1.0e-3f);
-        expectPadRectNear (l.footswitch, 551.9488f, 187.5166f, 53.467f, 53.467f, "footswitch");
+        expectRectNear (l.footswitch, 551.9488f, 187.5166f, 53.467f, 53.467f, "footswitch");
     }
     {
         // Too short for everything: the blocks at the bottom come out empty, nothing reaches outside the body.

@@ -96,4 +96,13 @@ struct HandClock
 
 inline juce::Point<float> centreOf (juce::Rectangle<float> r) { return r.getCentre(); }
 
+/** A layout rectangle against the figures it must have, to a few thousandths of a pixel. */
+inline void expectRectNear (juce::Rectangle<float> r, float x, float y, float w, float h, const char* what)
+{
+    EXPECT_NEAR (r.getX(), x, 2.0e-3f) << what;
+    EXPECT_NEAR (r.getY(), y, 2.0e-3f) << what;
+    EXPECT_NEAR (r.getWidth(), w, 2.0e-3f) << what;
+    EXPECT_NEAR (r.getHeight(), h, 2.0e-3f) << what;
+}
+
 } // namespace belvarion::test::pedals

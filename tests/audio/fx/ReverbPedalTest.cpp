@@ -15,14 +15,6 @@ using namespace belvarion::test::pedals;
 
 namespace
 {
-    void expectRectNear (juce::Rectangle<float> r, float x, float y, float w, float h, const char* what)
-    {
-        EXPECT_NEAR (r.getX(), x, 2.0e-3f) << what;
-        EXPECT_NEAR (r.getY(), y, 2.0e-3f) << what;
-        EXPECT_NEAR (r.getWidth(), w, 2.0e-3f) << what;
-        EXPECT_NEAR (r.getHeight(), h, 2.0e-3f) << what;
-    }
-
     /** A pedal with every hook recording what it is told. */
     struct ReverbRig
     {
