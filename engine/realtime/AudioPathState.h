@@ -16,6 +16,19 @@
 #include <functional>
 #include <memory>
 
+// The Nord engines stay out of this widely included header: the engine's own translation units that touch the
+// players or instances include their headers (the owning pointers below are destroyed in the processor's
+// destructor, where the types are complete).
+namespace belvarion::nord
+{
+class NordLayerInstance;
+class NordOrganB3;
+class NordOrganPipe;
+class NordOrganVox;
+class NordOrganFarfisa;
+template <typename Engine, int Channels> class NordOrganPlayer;
+}
+
 namespace belvarion::engine
 {
 
@@ -161,6 +174,27 @@ public:
     /** The organ layer is rendered by the Nord organ emulation. Any thread reads; message thread writes. */
     std::array<std::atomic<bool>, pathLayers> nordOrganLayer {};
 
+    /** The layer's running Nord piano or synth engine, or null. The pointer owns the instance: the message thread
+        installs and retires it only by exchange while processing is suspended; the audio thread and the Nord
+        lanes read it once per block. */
+    std::array<std::atomic<belvarion::nord::NordLayerInstance*>, pathLayers> layerNordInstance {};
+
+    /** The Nord organ players of a layer, created lazily on the message thread by the organ settings publisher
+        (only the one matching the published model plays). Audio thread renders; the message thread creates and
+        prepares them only while processing is suspended or before the layer is flagged as a Nord organ. */
+    std::array<std::unique_ptr<belvarion::nord::NordOrganPlayer<belvarion::nord::NordOrganB3, 1>>, pathLayers> nordOrganB3Players;
+    std::array<std::unique_ptr<belvarion::nord::NordOrganPlayer<belvarion::nord::NordOrganPipe, 2>>, pathLayers> nordOrganPipePlayers;
+    std::array<std::unique_ptr<belvarion::nord::NordOrganPlayer<belvarion::nord::NordOrganVox, 1>>, pathLayers> nordOrganVoxPlayers;
+    std::array<std::unique_ptr<belvarion::nord::NordOrganPlayer<belvarion::nord::NordOrganFarfisa, 1>>, pathLayers> nordOrganFarfisaPlayers;
+    /** The organ settings word (nine drawbar nibbles in bits 0–35, percussion 36–39, vibrato 40–43, bass manual
+        44, engine kind 45–47), exchanged by the message thread; the revision counts publications and the reset
+        request asks the renderer to reset the player before its next block. */
+    std::array<std::atomic<uint64_t>, pathLayers> nordOrganSettings {};
+    std::array<std::atomic<int>, pathLayers> nordOrganRevision {};
+    std::array<std::atomic<bool>, pathLayers> nordOrganResetRequest {};
+    /** The organ follows the pitch wheel. Message thread writes; audio thread reads. */
+    std::array<std::atomic<bool>, pathLayers> nordOrganPitchStick {};
+
     /** The engine's own sample voices (streamer, pool, worker 0 and the block's voice stage). Content loading
         reaches the pool and the streams directly, on the message thread while processing is suspended. */
     VedizurSampleVoices sampleVoices;
@@ -196,6 +230,13 @@ public:
     std::array<std::atomic<uint64_t>, pathLayers> nordOrganLevelWord {};
     /** The last controller 11 value the organ routing saw. */
     std::atomic<int> nordSessionControlPedal { 0 };
+    /** The program's global reverb switch. */
+    std::atomic<bool> nordGlobalReverb { false };
+    /** The program's master clock: tempo (30–240 BPM), keyboard-sync mode 0..2 and the layers whose synths follow
+        it (bit n = layer n). */
+    std::atomic<int> nordClockBpm { 120 };
+    std::atomic<int> nordClockSyncMode { 0 };
+    std::atomic<uint32_t> nordClockLayerMask { 0 };
 
     //==============================================================================
     // Preparation (message thread).

@@ -3,6 +3,12 @@
 #include "engine/realtime/TimbreAudition.h"
 #include "engine/realtime/VedizurSelfTest.h"
 #include "nord/library/NordLibraryResolver.h"
+#include "nord/engines/NordLayerInstance.h"
+#include "nord/engines/NordOrganB3.h"
+#include "nord/engines/NordOrganFarfisa.h"
+#include "nord/engines/NordOrganPipe.h"
+#include "nord/engines/NordOrganPlayer.h"
+#include "nord/engines/NordOrganVox.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/realtime/AudioPathState.h"
+#include "nord/formats/NordStage4Program.h"
 
 #include "engine/content/HostedPlugins.h"
 #include "engine/content/LibraryJobPool.h"
@@ -131,17 +132,25 @@ public:
     /** One of the engine's 616 sample voices. */
     using Voice = SampleVoice;
 
-    /** The part of the Nord program session that the routing reads: the session, when active, spans the layers
-        of `ownedLayerMask` (bit j = layer j) and follows its base layer. The program itself, its container and
-        the section state join with the Nord session code. Message thread. */
+    /** The engine's one Nord program session: a Stage 4 program whose seven section layers (organ A, B, piano A,
+        B, synth A, B, C) play on up to seven layers of `ownedLayerMask` (bit j = layer j) and follow the anchor
+        layer `baseLayer`. Replaced as a whole. Message thread only; the audio thread reads the published words. */
     struct ActiveNordProgramSession
     {
         bool active = false;
-        bool reentrancyGuard = false;
+        /** The session came from a program or bundle file (false for a default program made from a layer). */
+        bool loadedFromProgram = false;
+        belvarion::nord::NordStage4Program program;
+        juce::File programFile;
+        /** The program file or bundle as the loader received it, and the program entry inside a bundle. */
+        juce::String containerPath;
+        juce::String baseSubpath;
         int baseLayer = 0;
+        /** The program level as a linear gain, carried by the anchor layer. */
         float primarySubGain = 1.0f;
         std::array<int, 7> sectionLayers { -1, -1, -1, -1, -1, -1, -1 }; // organ A, B, piano A, B, synth A, B, C
         uint32_t ownedLayerMask = 0;
+        bool reentrancyGuard = false;
     };
 
     /** The whole keyboard response, as scene application takes it before loading a scene and puts it back after. */
