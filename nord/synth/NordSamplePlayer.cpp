@@ -121,26 +121,137 @@ namespace smpuni
         return value * 25.0f / 16384.0f;
     }
 
+    namespace
+    {
+        /** {base row, detune-choice flag, turn limit} of each layout descriptor, by descriptor and repetition class. */
+        struct Descriptor
+        {
+            uint16_t baseRow;
+            uint8_t detuneChoice;
+            uint8_t turnLimit;
+        };
+
+        constexpr Descriptor descriptorOf (int g, int turnClass) noexcept
+        {
+            constexpr Descriptor fixed[7] = { { 0, 0, 1 }, { 1, 1, 1 }, { 4, 2, 1 }, { 42, 0, 1 },
+                                              { 43, 1, 1 }, { 44, 2, 1 }, { 82, 2, 1 } };
+            const bool quick = (turnClass & 3) >= 2;
+            switch (g)
+            {
+                case 7:  return quick ? Descriptor { 1, 1, 3 } : Descriptor { 1, 1, 1 };
+                case 8:  return quick ? Descriptor { 4, 2, 38 } : Descriptor { 4, 2, 1 };
+                case 9:  return quick ? Descriptor { 82, 2, 38 } : Descriptor { 82, 2, 1 };
+                case 10: return quick ? Descriptor { 44, 2, 38 } : Descriptor { 44, 2, 1 };
+                default: return fixed[std::clamp (g, 0, 6)];
+            }
+        }
+
+        constexpr int kPlain[9] = { 0, 1, 2, 3, 4, 5, 0, 0, 6 };
+        constexpr int kSingleTurns[3] = { 0, 7, 8 };
+
+        /** 120 rows of {member count - 1, the members' sample keys}: 0 is the played key, 1 and 2 its first and
+            second alternative. Each descriptor starts at its base row; its turn rows after the base rotate the keys
+            so that quickly repeated notes never strike the same recording twice in a row. */
+        struct LayoutRows
+        {
+            uint8_t rows[120][4] {};
+
+            constexpr LayoutRows()
+            {
+                auto set = [this] (int r, int n, int a, int b, int c)
+                {
+                    rows[r][0] = (uint8_t) n;
+                    rows[r][1] = (uint8_t) a;
+                    rows[r][2] = (uint8_t) b;
+                    rows[r][3] = (uint8_t) c;
+                };
+                set (0, 0, 0, 0, 0);                                  // one member on the key
+                set (1, 0, 0, 0, 0);                                  // one alternative: the key …
+                set (2, 0, 1, 0, 0);                                  // … and on quick repeats the alternative
+                set (3, 0, 0, 0, 0);
+                set (4, 0, 0, 0, 0);                                  // two alternatives: rotate over three keys
+                // 36 rows rotate over the three keys; the last one differs from both its neighbours, the first
+                // row included, so the wrap never repeats a key.
+                for (int j = 0; j < 36; ++j)
+                    set (5 + j, 0, (j + 1) % 3, 0, 0);
+                set (41, 0, 2, 0, 0);
+                set (42, 1, 0, 0, 0);                                 // two members on the key
+                set (43, 1, 0, 1, 0);                                 // the key and its alternative
+                set (44, 1, 0, 1, 0);                                 // two of three keys, rotating
+                for (int j = 0; j < 36; ++j)
+                    set (45 + j, 1, (j + 1) % 3, (j + 2) % 3, 0);
+                set (81, 1, 2, 0, 0);
+                set (82, 2, 0, 1, 2);                                 // three members on three keys, rotating
+                for (int j = 0; j < 36; ++j)
+                    set (83 + j, 2, (j + 1) % 3, (j + 2) % 3, j % 3);
+                set (119, 2, 2, 0, 1);
+            }
+        };
+
+        constexpr LayoutRows kRows;
+    }
+
     UnisonLayout layoutOf (const NsmpUnisonMap& map, int key, int unison, int turnClass, uint8_t& keyState) noexcept
     {
-        juce::ignoreUnused (turnClass);
         UnisonLayout layout;
-        const bool flag = unison < 1;
-        const auto u3 = std::clamp (unison, 0, 3);
+        const int k = std::clamp (key, 0, 127);
+        // The map's bytes as the engine reads them: per key the number of alternative keys (its mode) and of those
+        // that alternate on quick repeats (its turn type); the map-wide switches after the spread values.
+        const bool turnsEnabled = map.byteAfterSpread != 0;
+        const bool bypass = map.trailerFlag;
+        const bool forcePlain = map.noPairTable;
+        const bool inRange = map.enabled && k <= map.topKey;
+        const bool flag = unison < 1 || bypass;
 
-        keyState = (uint8_t) (keyState + 1 < 1 ? keyState + 1 : 0);
-        layout.count = flag ? 1 : (u3 == 1 ? 2 : 3);
+        int g = 0;
+        if (forcePlain)
+        {
+            g = flag ? 0 : 3;
+        }
+        else
+        {
+            int m = 0, o = 0;
+            if (inRange)
+            {
+                o = std::clamp ((int) map.pairCount[k], 0, 2);
+                m = flag ? 0 : (unison > 2 && o == 2) ? 2 : (o != 0 ? 1 : 0);
+            }
+            else
+            {
+                m = (map.enabled && ! flag) ? 0 : (flag ? 0 : 1);
+            }
 
+            if (turnsEnabled && inRange)
+            {
+                const int t = std::clamp ((int) map.pairCount2[k], 0, 2);
+                if (m == 1)
+                    g = t == 2 ? 10 : kPlain[3 + o];
+                else if (m == 2)
+                    g = t == 2 ? 9 : kPlain[6 + o];
+                else
+                    g = t != 0 ? kSingleTurns[t] : kPlain[o];
+            }
+            else
+            {
+                g = kPlain[3 * m + o];
+            }
+        }
+
+        const auto d = descriptorOf (g, turnClass);
+        keyState = (uint8_t) (keyState + 1 < d.turnLimit ? keyState + 1 : (d.turnLimit >= 3 ? 1 : 0));
+        const auto* row = kRows.rows[std::min (d.baseRow + keyState, 119)];
+        layout.count = row[0] + 1;
+
+        const int u3 = std::clamp (unison, 0, 3);
         float u = 0.0f, a = 0.0f, w = 1.0f, v = 1.0f, f = 0.0f;
-
         if (map.enabled && ! flag)
         {
-            u = (float) map.detune[u3] * 625.0f / 16384.0f;
+            const auto i = (size_t) std::max (u3, 1);
+            u = (float) map.detune[i] * 625.0f / 16384.0f;
             a = u3 == 1 ? (float) map.detune[0] * 625.0f / 16384.0f : u;
-            const auto i = (size_t) (u3 - 1);
-            w = map.mixA[i];
-            v = map.mixB[i];
-            f = map.spread[i];
+            w = map.mixA[i - 1];
+            v = map.mixB[i - 1];
+            f = map.spread[i - 1];
         }
         else
         {
@@ -151,7 +262,7 @@ namespace smpuni
             }
             else
             {
-                u = a = defaultDetuneCents (u3, key);
+                u = a = defaultDetuneCents (std::max (u3, 1), k);
                 w = 0.360555f;
                 v = 0.932738f;
             }
@@ -159,22 +270,29 @@ namespace smpuni
 
         if (layout.count == 3)
         {
-            layout.members[0] = { 0, 0.0f, f, f };
-            layout.members[1] = { 0, u, w, v };
-            layout.members[2] = { 0, -u, v, w };
+            layout.members[0] = { row[1], 0.0f, f, f };
+            layout.members[1] = { row[2], u, w, v };
+            layout.members[2] = { row[3], -u, v, w };
         }
         else if (layout.count == 2)
         {
-            const float d = map.enabled ? u : a;
-            layout.members[0] = { 0, d, w, v };
-            layout.members[1] = { 0, -d, v, w };
+            const float dt = map.enabled && d.detuneChoice != 0 ? u : a;
+            layout.members[0] = { row[1], dt, w, v };
+            layout.members[1] = { row[2], -dt, v, w };
         }
         else
         {
-            layout.members[0] = { 0, 0.0f, w, v };
+            layout.members[0] = { row[1], 0.0f, w, v };
         }
-
         return layout;
+    }
+
+    int alternativeKeyOf (const NsmpUnisonMap& map, int key, int index) noexcept
+    {
+        const int k = std::clamp (key, 0, 127);
+        if (index <= 0 || index > 2)
+            return k;
+        return std::min ((int) map.pairs[k][index - 1], 127);
     }
 }
 

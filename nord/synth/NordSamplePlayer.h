@@ -57,6 +57,9 @@ namespace smpuni
     /** The members of a note on `key` with unison setting `unison` (0..3); advances the key's layout state. */
     UnisonLayout layoutOf (const NsmpUnisonMap& map, int key, int unison, int turnClass, uint8_t& keyState) noexcept;
 
+    /** The sample key a member plays: the key itself for index 0, else the map's first or second alternative. */
+    int alternativeKeyOf (const NsmpUnisonMap& map, int key, int index) noexcept;
+
     /** The default detune (cents) of a key for unison settings 1..3, used when the file has no unison map. */
     float defaultDetuneCents (int unison, int key) noexcept;
 }

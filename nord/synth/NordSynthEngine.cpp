@@ -14,6 +14,76 @@
 namespace belvarion::nord
 {
 
+namespace fmfw
+{
+    uint16_t phasePolicyOf (int category, bool inharmonic, int wave) noexcept
+    {
+        // Harmonic sounds start their operators in phase with the carrier, so every note's attack has the same
+        // colour; the brighter categories give the modulators a small random offset so stacked voices do not
+        // phase-lock. Inharmonic (bell and metal) sounds start every modulator at a random eighth, and a share of
+        // the last category starts all four operators a fixed step ahead, as struck bars do.
+        const int c = std::clamp (category, 0, 4);
+        if (inharmonic)
+        {
+            const int w = std::clamp (wave, 0, 60);
+            if (c == 4 && w % 4 == 3)
+                return kPhaseShiftAll;
+            return (uint16_t) (0x000f | (7 << 4) | (7 << 7) | (7 << 10));
+        }
+        const int w = std::clamp (wave, 0, 24);
+        switch (c)
+        {
+            case 0:  return 0x000f;
+            case 1:  return (uint16_t) (0x000f | (w >= 12 ? (2 << 4) : 0));
+            case 2:  return (uint16_t) (0x000f | (3 << 4) | (4 << 7));
+            case 3:  return (uint16_t) (0x000f | (1 << 4) | (1 << 7) | (1 << 10));
+            default: return (uint16_t) (0x000f | (5 << 4) | (6 << 7) | (2 << 10));
+        }
+    }
+
+    void startPhases (uint16_t policy, uint32_t& seed, double (&phases)[4]) noexcept
+    {
+        for (auto& p : phases)
+            p = 0.0;
+
+        if ((policy & kPhaseShiftAll) != 0)
+        {
+            for (auto& p : phases)
+                p = p + 0.185 - std::floor (p + 0.185);
+            return;
+        }
+
+        const auto stepOf = [&seed] (int code) noexcept
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t r = seed >> 24;
+            const double high = (seed & (1u << 25)) != 0 ? 0.5 : 0.0;
+            const bool low = (seed & (1u << 24)) != 0;
+            switch (code & 7)
+            {
+                case 1:  return (r & 3) / 4.0 + 0.125;
+                case 2:  return (r & 3) / 4.0;
+                case 3:  return (r & 1) / 2.0 + 0.25;
+                case 4:  return (r & 1) / 2.0;
+                case 5:  return high + (low ? 0.4375 : 0.0625);
+                case 6:  return high + (low ? 0.3125 : 0.1875);
+                case 7:  return (r & 7) / 8.0 + 0.0625;
+                default: return 0.0;
+            }
+        };
+
+        if ((policy & 1) != 0)
+            phases[0] = 0.0;
+        for (int op = 1; op < 4; ++op)
+        {
+            if ((policy & (1 << op)) != 0)
+                phases[op] = phases[0];
+            const double sum = phases[op] + stepOf ((policy >> (4 + 3 * (op - 1))) & 7);
+            phases[op] = sum - std::floor (sum);
+        }
+    }
+}
+
 std::atomic<uint64_t> NordSynthEngine::noteStampCounter { 0 };
 
 namespace
@@ -622,6 +692,7 @@ void NordSynthEngine::triggerVoiceInternal (int note, float velocity, float gain
     const int keySum = note + 12 * params.octaveShift + params.transpose;
     const int key = std::clamp (keySum, 0, 127);
     const float vg = nordSynthVelocityGain (params.ampVelocity, vel);
+    const uint32_t velocityFraction = vel >= 127 ? 0x7fffffffu : (uint32_t) vel << 24;
     const bool zonesFlag = params.oscBank == sampleBank && bank != nullptr && bank->loaded && ! bank->zones.empty();
     const float glideAmount = finiteOr (params.glide, 0.0f);
     const int groupSize = groupSizeFor();
@@ -758,9 +829,26 @@ void NordSynthEngine::triggerVoiceInternal (int note, float velocity, float gain
             auto& m = members[i];
             m.zone = mainZone;
             m.sample = mainSample;
+            m.key = key;
+
+            // A member on an alternative key plays that key's own recording (at the played pitch), and falls back
+            // to the played key's when the alternative has none.
+            const int altKey = smpuni::alternativeKeyOf (bank->unison, key, layout.members[i].alternativeKey);
+            if (altKey != key)
+            {
+                const auto* altZone = bank->findZone (altKey, vel);
+                const auto* altSample = altZone != nullptr ? bank->getSampleForZone (*altZone) : nullptr;
+                if (altSample != nullptr && altSample->numFrames > 0)
+                {
+                    m.zone = altZone;
+                    m.sample = altSample;
+                    m.key = altKey;
+                }
+            }
+
             m.detune = layout.members[i].detuneCents;
-            m.gainL = layout.members[i].gain1 * bank->getRecordingGain (*mainSample, key);
-            m.gainR = layout.members[i].gain2 * bank->getRecordingGain (*mainSample, key);
+            m.gainL = layout.members[i].gain1 * bank->getRecordingGain (*m.sample, m.key);
+            m.gainR = layout.members[i].gain2 * bank->getRecordingGain (*m.sample, m.key);
         }
     }
     else if (unisonSetting > 0)
@@ -777,6 +865,9 @@ void NordSynthEngine::triggerVoiceInternal (int note, float velocity, float gain
 
     // The sample file's tone preset, once per note for all its members.
     const auto tone = zonesFlag ? smpdyn::toneValuesOf (bank->style, key, keySum, rate) : smpdyn::ToneValues();
+    const auto toneCells = zonesFlag ? smpdyn::toneCellsOf (bank->style, key, keySum, velocityFraction,
+                                                            params.sampleDynamics == 0 || params.sampleDynamics == 3)
+                                     : smpdyn::Cells();
 
     const bool monoMode = params.voiceMode == 1;
     const float startPitch = monoMode && glideAmount > 0.001f && lastPlayedPitch >= 0.0f ? lastPlayedPitch : (float) key;
@@ -794,7 +885,7 @@ void NordSynthEngine::triggerVoiceInternal (int note, float velocity, float gain
         const auto& m = members[i];
         startVoiceAt (slot, i, count, leader, note, vel, (float) key, startPitch, glideStep, gain, vg, m.detune,
                       m.unisonGain, m.pan, m.gainL, m.gainR, m.zone, m.sample, fromArp, panOffsetArg, stamp,
-                      leaderMixing, zonesFlag, tone);
+                      leaderMixing, zonesFlag, tone, toneCells);
         if (i == 0)
             leader = slot;
     }
@@ -804,7 +895,8 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
                                     float startPitch, float glideStep, float gain, float vg, float detune, float unisonGain,
                                     float pan, float sampleGainL, float sampleGainR, const NsmpZoneDesc* zone,
                                     const NsmpDecodedSample* sample, bool fromArp, float panOffsetArg, uint64_t stamp,
-                                    bool leaderMixing, bool zonesFlag, const smpdyn::ToneValues& tone) noexcept
+                                    bool leaderMixing, bool zonesFlag, const smpdyn::ToneValues& tone,
+                                    const smpdyn::Cells& toneCells) noexcept
 {
     auto& v = voices[(size_t) slot];
 
@@ -870,6 +962,7 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
     v.samplePlay = {};
     v.samplePlay.position = v.sampleStart;
     v.tone = tone;
+    v.sampleTone.start (toneCells, rate, zonesFlag && params.sampleToneOption, std::min ((int) key, 123) - 60);
 
     // Random start state.
     const uint32_t seed0 = (uint32_t) ((uint32_t) v.sequence * 2654435761u) ^ 2654435769u;
@@ -878,13 +971,8 @@ void NordSynthEngine::startVoiceAt (int slot, int memberIndex, int memberCount, 
     uint32_t seed = seed0 * 389569705u + 1196435762u;
 
     if (params.oscBank == fmHarmonicBank || params.oscBank == fmInharmonicBank)
-    {
-        // The operators start in phase; the generator still advances once per operator choice.
-        for (int i = 0; i < 3; ++i)
-            seed = seed * 1664525u + 1013904223u;
-        for (auto& p : v.fmPhases)
-            p = 0.0;
-    }
+        fmfw::startPhases (fmfw::phasePolicyOf (params.oscCategory, params.oscBank == fmInharmonicBank, params.oscWave),
+                           seed, v.fmPhases);
 
     static constexpr uint32_t hashMul[16] = { 1664525u, 22695477u, 1103515245u, 134775813u, 214013u, 69069u,
                                               2891336453u, 747796405u, 1597334677u, 3039177861u, 1566083941u,

@@ -2,6 +2,7 @@
 
 #include "nord/formats/NsmpBank.h"
 #include "nord/synth/NordSamplePlayer.h"
+#include "nord/synth/NordSampleTone.h"
 #include "nord/synth/VoiceFilter.h"
 #include "nord/synth/maps/NordSynthParams.h"
 
@@ -13,6 +14,20 @@
 
 namespace belvarion::nord
 {
+
+/** The start phases of the FM operators. */
+namespace fmfw
+{
+    /** A policy entry: bit 13 moves all four operators a fixed step ahead; otherwise bits 0..3 put operators 0..3
+        on operator 0's phase and bits 4..6, 7..9 and 10..12 choose the random step added to operators 1, 2 and 3. */
+    constexpr uint16_t kPhaseShiftAll = 1u << 13;
+
+    /** The policy of a category (0..4), bank and wave (0..24 harmonic, 0..60 inharmonic; clamped). */
+    uint16_t phasePolicyOf (int category, bool inharmonic, int wave) noexcept;
+
+    /** Sets the four phases in [0, 1) by `policy`, advancing the voice's random `seed` once per random choice. */
+    void startPhases (uint16_t policy, uint32_t& seed, double (&phases)[4]) noexcept;
+}
 
 struct NordFirmwareWave;
 
@@ -67,6 +82,7 @@ public:
         double sampleVibratoPhase = 0.0;
         float sampleVibratoRamp = -0.9f, sampleVibratoDepth = 0.0f;
         smpdyn::ToneValues tone;                     // from the sample file's tone preset, at voice start
+        smpdyn::Tone sampleTone;                     // the sample voice's tone filter, started with the voice
         float sampleDrift = 0.0f, pendingDepthFactor = 1.0f, latchedDepthFactor = 1.0f;
         double slowPhase = 0.0;                      // slow random modulation; kept when the slot is taken again
         float slowValue = 0.0f, slowStep = 0.0f, slowOut = 0.0f;
@@ -279,7 +295,7 @@ private:
                        float glideStep, float gain, float velocityGain, float detune, float unisonGain, float pan,
                        float sampleGainL, float sampleGainR, const NsmpZoneDesc* zone, const NsmpDecodedSample* sample,
                        bool fromArp, float panOffsetArg, uint64_t stamp, bool leaderMixing, bool zonesFlag,
-                       const smpdyn::ToneValues& tone) noexcept;
+                       const smpdyn::ToneValues& tone, const smpdyn::Cells& toneCells) noexcept;
     /** The sample vibrato, drift and slow random modulation of one sample of a sample voice: its pitch offset and
         level factor. */
     void sampleModulation (Voice& voice, float vibratoDepth, double vibratoRate, double rampSpeed, float depthSmoothing,

@@ -738,6 +738,8 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             pairR = std::clamp (pairR, -1.6215f, 1.6215f);
             if (v.tone.brightness)
                 brightnessLowpass (v, pairL, pairR);
+            if (v.sampleTone.anyFiltering)
+                v.sampleTone.process (pairL, pairR);
             pairL *= f.ampFactor;
             pairR *= f.ampFactor;
         }

@@ -269,7 +269,7 @@ TEST (NordSamplePlayer, UnisonLayouts)
     NsmpUnisonMap none;
     uint8_t state = 0;
     struct Case { int unison; int count; };
-    for (const auto c : { Case { 0, 1 }, Case { 1, 2 }, Case { 2, 3 }, Case { 3, 3 } })
+    for (const auto c : { Case { 0, 1 }, Case { 1, 2 }, Case { 2, 2 }, Case { 3, 2 } })
     {
         const auto layout = smpuni::layoutOf (none, 60, c.unison, 0, state);
         ASSERT_EQ (layout.count, c.count) << c.unison;
