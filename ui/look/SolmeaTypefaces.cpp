@@ -5,6 +5,7 @@
 // under one lock: whichever thread comes first builds it, every thread gets the same faces, and the shutdown sweep
 // clears it under the same lock.
 
+#include "ui/look/FallbackTypeface.h"
 #include "ui/look/SolmeaLiveSkin.h"
 
 #include <BelvarionBinaryData.h>
@@ -57,6 +58,12 @@ public:
             if (file.data != nullptr && file.size > 0)
                 faces[(size_t) i] = juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size);
         }
+
+        // The Barlow faces lack the arrows and check marks some texts carry: the mono face draws those.
+        const auto symbols = faces[(size_t) Face::jetBrainsMonoSemiBold];
+        for (int i = 0; i < numFaces; ++i)
+            if (i != (int) Face::jetBrainsMonoSemiBold && faces[(size_t) i] != nullptr && symbols != nullptr)
+                faces[(size_t) i] = new FallbackTypeface (faces[(size_t) i], symbols);
     }
 
     ~TypefaceCache() override

@@ -3,6 +3,7 @@
 // the glass card and the Portuguese translation table.
 
 #include "tests/ui/look/LookTestSupport.h"
+#include "ui/look/FallbackTypeface.h"
 #include "ui/look/RoroVazuRozUder.h"
 #include "ui/look/SolmeaLiveSkin.h"
 
@@ -303,4 +304,44 @@ TEST (DefaultLookTranslations, DeviceSelectorTextsReadInPortuguese)
     EXPECT_EQ (TRANS ("sample rate:"), "sample rate:") << "the table is case-sensitive";
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+TEST (EmbeddedTypefaces, SymbolsTheTextFacesLackComeFromTheMonoFace)
+{
+    // The interface texts carry arrows and check marks ("← Voltar", "✓") that Barlow has no glyph for: they are drawn
+    // from the mono face instead of as Barlow's box, while Latin text keeps Barlow's own layout.
+    const auto font = SolmeaLiveSkin::font (Face::barlowSemiBold, 20.0f, 0.0f);
+    auto* face = dynamic_cast<FallbackTypeface*> (font.getTypefacePtr().get());
+    ASSERT_NE (face, nullptr);
+
+    struct Case { juce::juce_wchar c; bool fromMono; };
+    for (const auto c : { Case { 0x2190, true }, Case { 0x2192, true }, Case { 0x2713, true }, Case { 'A', false },
+                          Case { 0x00e7, false }, Case { 0x2013, false } })
+        EXPECT_EQ (face->takesFromFallback (c.c), c.fromMono) << (int) c.c;
+
+    // The arrow and the check mark are the mono face's own outlines, not Barlow's box.
+    const auto mono = SolmeaLiveSkin::typefaceFor (Face::jetBrainsMonoSemiBold);
+    juce::Path barlowBox;
+    face->getOutlineForGlyph (0xe0ff, barlowBox);
+    for (const int symbol : { 0x2190, 0x2713 })
+    {
+        juce::Path drawn, own;
+        ASSERT_TRUE (face->getOutlineForGlyph (symbol, drawn));
+        mono->getOutlineForGlyph (symbol, own);
+        EXPECT_TRUE (drawn == own) << symbol;
+        EXPECT_FALSE (drawn == barlowBox) << symbol;
+    }
+
+    // A text with a symbol lays its Latin run out exactly as Barlow alone, after the symbol's advance.
+    const auto plain = SolmeaLiveSkin::typefaceFor (Face::barlowSemiBold);
+    const juce::String word ("Voltar");
+    const auto mixed = juce::String::fromUTF8 ("\xe2\x86\x90 ") + word;
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face->getGlyphPositions (mixed, glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), mixed.length());
+    EXPECT_EQ (glyphs[0], 0x2190);
+    EXPECT_EQ (glyphs[2], (int) 'V');
+    EXPECT_NEAR (offsets.getLast() - offsets[1], plain->getStringWidth (" " + word), 1.0e-5f);
+    EXPECT_FLOAT_EQ (face->getStringWidth (word), plain->getStringWidth (word));
 }
