@@ -322,7 +322,7 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     if (! committed)
         return false;
 
-    engine.nordKbHoldByLayer[(size_t) target].store (program.synth.kbHold && synth.kbHold);
+    engine.nordKbHold[(size_t) target].store (program.synth.kbHold && synth.kbHold);
 
     if (load.resetParameters)
     {

@@ -224,3 +224,19 @@ TEST (NordFirmwareWaves, OneJobPerUpdateFileLoggedAndJoinable)
     EXPECT_LE (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 2);
     EXPECT_EQ (belvarion::engine::NordFirmwareWaveJob::startFor ({}), nullptr);
 }
+
+TEST (NordFirmwareWaves, TwoIndexRefreshesWithTheSameUpdateFileReadItOnce)
+{
+    NordRig r;
+    const auto update = r.nordPlaces.nordFolder().getChildFile ("Nord Stage 4 OS v3.zip");
+    update.getParentDirectory().createDirectory();
+    ASSERT_TRUE (update.replaceWithText ("not an update"));
+    r.start();
+
+    r.e().refreshNordLibraryIndex();
+    r.e().refreshNordLibraryIndex();
+    const auto line = "NORD-WAVES: 0" + juce::String::fromUTF8 (" ondas lidas de ") + update.getFullPathName();
+    EXPECT_TRUE (pumpUntil ([&] { return r.rig.log.linesStartingWith ("NORD-WAVES: ").contains (line); }, 10000));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 1);
+}
