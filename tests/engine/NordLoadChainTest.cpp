@@ -179,6 +179,53 @@ TEST (NordMaterialise, ASynthWithoutASampleTakesTheBestScoredOneOrTheOscillatorP
     EXPECT_EQ (belvarion::engine::nordsection::sampleChoiceScore ("bass drum"), -80);
 }
 
+TEST (NordMaterialise, PianoBWithoutASoundTakesAnotherElectricPianoOrAnyPiano)
+{
+    const auto pianoOfBank = [] (const std::string& name, uint8_t bank)
+    {
+        nordfiles::PianoSpec spec;
+        spec.nameField = name;
+        spec.family = bank;
+        nordfiles::PianoStroke stroke;
+        stroke.frames[0] = nordfiles::testSignal (600, 0.01, 1500.0);
+        spec.strokes = { stroke };
+        spec.strokesPerKey[60] = 1;
+
+        for (int n = 0; n < 128; ++n)
+            spec.keyMap[n] = 60;
+
+        return nordfiles::pianoFile (spec);
+    };
+
+    for (const bool electricOnHand : { true, false })
+    {
+        NordRig r;
+        r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+
+        if (electricOnHand)
+        {
+            r.libraryFile ("Suitcase.npno", pianoOfBank ("Suitcase", 2));
+            r.libraryFile ("Wurli.npno", pianoOfBank ("Wurli", 2));
+        }
+
+        r.start();
+        auto& s = r.e().nordSession;
+        s.active = true;
+        s.baseLayer = 0;
+        s.containerPath = "/programas/Culto.ns4p";
+        s.program = emptyProgram();
+        s.program.piano.layers[0].pianoHash = r.pianoHash (electricOnHand ? "Suitcase" : "Grand");
+
+        ASSERT_TRUE (r.e().materializeNordSessionSubLayer (3, 1, 1));
+        EXPECT_EQ (s.program.piano.layers[1].pianoHash, r.pianoHash (electricOnHand ? "Wurli" : "Grand"));
+        EXPECT_EQ (s.sectionLayers[3], 3);
+        EXPECT_EQ (r.e().nordPath[3], "/programas/Culto.ns4p");
+        EXPECT_EQ (r.e().nordSubpath[3], "#PIANO=1");
+        ASSERT_NE (r.instance (3), nullptr);
+        EXPECT_EQ (r.instance (3)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    }
+}
+
 TEST (NordMaterialise, RefusesWhatItCannotBuild)
 {
     NordRig r;
