@@ -317,3 +317,36 @@ TEST (NordSessionQueries, EffectiveLevelFollowsTheWheelMorphAndFallsBackToTheFad
     EXPECT_EQ (r.e().resolveStandaloneNordSectionChannel (0, 1, 1), -1);
     EXPECT_EQ (r.e().resolveStandaloneNordSectionChannel (0, 3, 0), -1);
 }
+
+TEST (NordSessionQueries, StandaloneLayersStandInForSectionLayersAndThePadBridgeForSynthA)
+{
+    NordRig r;
+    r.rig.makeTimbre ("Strings", { 60 });
+    r.rig.makeTimbre ("Warm Pad", { 60 });
+    r.start();
+
+    // An empty engine has no layer for any section layer, and no pad.
+    EXPECT_EQ (r.e().resolveStandaloneNordSectionChannel (0, 2, 0), -1);
+    EXPECT_FALSE (r.e().isEffectiveNordSubLayerActive (0, 2, 0));
+
+    ASSERT_TRUE (r.rig.load (1, "Strings"));
+    ASSERT_TRUE (r.rig.load (4, "Warm Pad"));
+    EXPECT_EQ (r.e().resolveStandaloneNordSectionChannel (0, 2, 0), 4);   // a pad layer plays the synth
+    EXPECT_EQ (r.e().resolveStandaloneNordSectionChannel (0, 1, 0), 1);   // any other layer the piano
+    EXPECT_EQ (r.e().resolveStandaloneNordSectionChannel (0, 2, 1), -1);
+    EXPECT_TRUE (r.e().isEffectiveNordSubLayerActive (0, 2, 0));
+    *r.e().layers[4].mute = true;
+    EXPECT_FALSE (r.e().isEffectiveNordSubLayerActive (0, 2, 0));
+
+    // Without a synth layer, synth A is the host's pad.
+    r.e().clearLayer (4);
+    belvarion::engine::ExternalPadBridge bridge;
+    bridge.padContentAvailable = [] { return true; };
+    bridge.padActive = [] { return true; };
+    bridge.padLevel = [] { return 300; };
+    r.e().hostHooks.setExternalPadBridge (bridge);
+    EXPECT_TRUE (r.e().isEffectiveNordSubLayerActive (0, 2, 0));
+    EXPECT_EQ (r.e().getEffectiveNordSubLayerLevel (0, 2, 0), 127);
+    EXPECT_FALSE (r.e().isEffectiveNordSubLayerActive (0, 2, 1));
+    r.e().hostHooks.setExternalPadBridge ({});
+}
