@@ -2,6 +2,7 @@
 // output reaching the layer's declick tail, and its deletion only once the message loop runs again.
 
 #include "engine/content/NordSectionLoading.h"
+#include "tests/engine/HostedPluginRig.h"
 #include "tests/engine/NordSessionRig.h"
 #include "tests/nord/engines/PianoTestBank.h"
 
@@ -131,4 +132,36 @@ TEST (NordInstall, TheEngineDestructorDeletesInstalledInstances)
     }
 
     EXPECT_TRUE (watched.expired());
+}
+
+TEST (NordInstall, AHostedInstrumentLeavesTheLayerAndALoadStillOnItsWayNeverLands)
+{
+    hosted::PluginRig rig;
+    const auto d = rig.host.add (hosted::instrumentSpec ("Sintetizador"));
+    ASSERT_TRUE (rig.loadInstrument (2, d).ok);
+    ASSERT_NE (rig.instrumentOf (2), nullptr);
+    const int alive = FakeHostedPlugin::liveInstances();
+
+    ASSERT_TRUE (rig.engine->commitNordLayerInstance (2, nordInstallPianoInstance (pianofixture::pianoTestBank()), "p", {},
+                                                      "Piano", "l", {}, true));
+    EXPECT_EQ (rig.instrumentOf (2), nullptr);
+    EXPECT_EQ (FakeHostedPlugin::liveInstances(), alive - 1);
+    EXPECT_NE (rig.engine->layerNordInstance[2].load(), nullptr);
+
+    {
+        const juce::ScopedLock names (rig.engine->namesLock);
+        EXPECT_TRUE (rig.engine->layers[2].vstId.isEmpty());
+    }
+
+    // A creation requested before the next install is delivered after it: it is dropped, the Nord engine stays.
+    rig.host.format->holdCreations = true;
+    hosted::Outcome outcome;
+    ASSERT_TRUE (rig.engine->loadInstrumentPlugin (2, d, true, nullptr, hosted::recordInto (outcome)));
+    ASSERT_TRUE (rig.engine->commitNordLayerInstance (2, nordInstallPianoInstance (pianofixture::pianoTestBank()), "p", {},
+                                                      "Piano 2", "l", {}, true));
+    rig.host.format->deliverHeld (1);
+    pumpMessages (20);
+    EXPECT_EQ (rig.instrumentOf (2), nullptr);
+    EXPECT_NE (rig.engine->layerNordInstance[2].load(), nullptr);
+    EXPECT_TRUE (rig.engine->nordActive[2].load());
 }
