@@ -104,7 +104,7 @@ void VedizurProcessor::ensureActiveNordProgramForLayer (int layer)
             a.softRelease = o.softRelease;
             a.pedalNoise = o.pedalNoise;
             a.fx = fx;
-            const auto* bank = instance->getPianoEngine().getBank();
+            const auto* bank = instance->getCreatedPianoBank();
             a.pianoHash = bank != nullptr ? nordSoundNameHash (bank->name) : 0u;
         }
     }

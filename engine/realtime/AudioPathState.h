@@ -231,8 +231,6 @@ public:
     /** Base level 0–127 in bits 0–7, signed wheel, aftertouch and control-pedal amounts in bits 8–15, 16–23 and
         24–31; the upper 32 bits are non-zero when the layer carries a level. */
     std::array<std::atomic<uint64_t>, pathLayers> nordOrganLevelWord {};
-    /** Keyboard hold in force for the Nord synth of the layer (session edits write it; the block reads it). */
-    std::array<std::atomic<bool>, pathLayers> nordKbHoldByLayer {};
     /** The last controller 11 value the organ routing saw. */
     std::atomic<int> nordSessionControlPedal { 0 };
     /** The program's global reverb switch. */
