@@ -24,6 +24,12 @@ namespace vedizur_nord_audition_detail
 constexpr double auditionRate = 48000.0;
 constexpr int auditionBlock = 512;
 
+/** A piano layer's own defaults (full level, the sustain pedal acting): a bare parameter record has no gain. */
+static belvarion::nord::NordPianoParams defaultPianoParams()
+{
+    return belvarion::nord::NordPianoLayerState {}.toDspParams();
+}
+
 static bool isSampleKind (NordFormatKind k) noexcept
 {
     return k == NordFormatKind::SampleV2 || k == NordFormatKind::SampleV3 || k == NordFormatKind::SampleV4;
@@ -241,7 +247,7 @@ bool VedizurProcessor::renderNordAuditionBuffer (const juce::File& file, const j
         if (! detail::playablePiano (bank.get()))
             return false;
 
-        auto instance = NordLayerInstance::createPiano (bank, belvarion::nord::NordPianoParams {}, sampleRate,
+        auto instance = NordLayerInstance::createPiano (bank, vedizur_nord_audition_detail::defaultPianoParams(), sampleRate,
                                                         detail::auditionBlock, file.getFullPathName(), bank->name);
         if (instance == nullptr)
             return false;
@@ -312,7 +318,7 @@ bool VedizurProcessor::renderNordAuditionFromBytes (const void* data, size_t siz
         auto bank = std::make_shared<NpnoBank>();
         if (! bank->loadFromMemory (data, size, name) || ! detail::playablePiano (bank.get()))
             return false;
-        auto instance = NordLayerInstance::createPiano (bank, NordPianoParams {}, sampleRate, detail::auditionBlock, name,
+        auto instance = NordLayerInstance::createPiano (bank, detail::defaultPianoParams(), sampleRate, detail::auditionBlock, name,
                                                         bank->name);
         if (instance == nullptr)
             return false;

@@ -4,6 +4,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/library/CheckedFileWrite.h"
+#include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordPaths.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/library/NordLibraryTestSupport.h"
@@ -79,6 +80,7 @@ TEST (NordProgramStore, StoreToBankAndSlotWritesThePatchedProgramAndAnnouncesThe
     rig.openSession (source);
     rig.engine->nordSession.program.masterClockBpm = 90;
     rig.engine->nordLibraryIndexed = true;
+    ASSERT_TRUE (nord::NordPaths::writeProgramMemory ({ source }));
 
     juce::String message;
     const auto stored = rig.engine->storeNordProgram (message, 2, 9);
@@ -138,7 +140,7 @@ TEST (NordProgramStore, AProgramFromABundleIsStoredBesideItUnderItsNameOrProgram
     const auto bundle = nordlib::writeZip (rig.places.nordFolder().getChildFile ("Pacote.zip"),
                                            { { "Programs/Louvor.ns4p", nordStoreTestProgram (1, 2) } });
     const auto bundleBytes = nordStoreFileBytes (bundle);
-    rig.openSession (bundle, "Programs/Louvor.ns4p#PIANO=0");
+    rig.openSession (bundle, "Programs/Louvor.ns4p");
     rig.engine->nordSession.baseSubpath = "Programs/Louvor.ns4p#PIANO=0";
     rig.engine->nordSession.program.name = {};
 
@@ -212,6 +214,7 @@ TEST (NordProgramStore, AProgramListThatCannotBeWrittenStillStoresAndSaysSo)
     NordStoreRig rig;
     const auto source = nordlib::writeFileBytes (nordStoreOutsideFile (rig), nordStoreTestProgram());
     rig.openSession (source);
+    ASSERT_TRUE (nord::NordPaths::writeProgramMemory ({ source }));
     nord::CheckedFileWrite::failWritesToForTests (rig.places.nordFile (nord::NordPaths::programListFileName));
 
     juce::String message;

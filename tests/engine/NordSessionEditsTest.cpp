@@ -4,6 +4,7 @@
 
 #include "engine/content/SolmeaOrganLayerSource.h"
 #include "engine/state/VedizurProcessor.h"
+#include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/library/NordLibraryResolver.h"
 #include "nord/synth/maps/NordSynthCatalogue.h"
@@ -51,7 +52,11 @@ struct NordEditsRig
     EngineRig rig;
     VedizurProcessor& e = *rig.engine;
 
-    NordEditsRig() { e.nordLibraryIndexed = true; }
+    NordEditsRig()
+    {
+        nord::installNordInstanceSynthEngine();
+        e.nordLibraryIndexed = true;
+    }
 
     nord::NordLayerInstance* installPiano (int layer, const juce::String& timbre = "Piano de Cauda")
     {
