@@ -120,9 +120,18 @@ void VedizurProcessor::ensureActiveNordProgramForLayer (int layer)
     }
 
     if (owned)
-    {
         s.ownedLayerMask |= 1u << l;
-        // The program level now lives in the session gain and the on/mute state in the program's switches.
+
+    nordSession = std::move (s);
+    nordSoloMask.store (0, std::memory_order_relaxed);
+    if (synthA)
+        syncNordProgramSynthFilterFromChannel (0, l);
+    publishNordSessionAtomics();
+
+    if (owned)
+    {
+        // The program level now lives in the session gain and the on/mute state in the program's switches. The
+        // fader moves only after the session gain is published, so a block between the two is never louder.
         const belvarion::engine::ProgrammaticChange change (programmaticChangeDepth);
         if (rec.vol != nullptr)
             *rec.vol = 1.0f;
@@ -131,12 +140,6 @@ void VedizurProcessor::ensureActiveNordProgramForLayer (int layer)
         if (rec.mute != nullptr)
             *rec.mute = false;
     }
-
-    nordSession = std::move (s);
-    nordSoloMask.store (0, std::memory_order_relaxed);
-    if (synthA)
-        syncNordProgramSynthFilterFromChannel (0, l);
-    publishNordSessionAtomics();
 }
 
 void VedizurProcessor::syncActiveNordProgramSceneStates()

@@ -178,11 +178,52 @@ TEST (NordLiveEdits, LevelsBelowFiveStoreTheLevelWithoutSwitchingTheLayerOn)
     EXPECT_EQ (p.piano.layers[1].level, 3);
     EXPECT_FALSE (p.isPianoLayerActive (1));
 
+    // 5 switches it on in the active scene and gives it a free layer, which plays a piano from the library.
+    const auto folder = r.places.data.getChildFile ("Pianos");
+    nordlib::writeFileBytes (folder.getChildFile ("Electric.npno"), nordlib::playablePiano ("Electric"));
+    r.e.nordResolver->scanDirectory (folder, 3);
+
     r.e.setNordProgramSubLayerLevel (4, 1, 1, 5);
     EXPECT_EQ (p.piano.layers[1].level, 5);
     EXPECT_TRUE (p.isPianoLayerActive (1));
     EXPECT_TRUE (p.piano.layers[1].on[0]);
     EXPECT_FALSE (p.piano.layers[1].on[1]);
+    const int m = r.e.nordSession.sectionLayers[3];
+    ASSERT_EQ (m, 5);
+    EXPECT_NE (r.e.layerNordInstance[5].load(), nullptr);
+    EXPECT_EQ (r.e.nordSession.ownedLayerMask, (1u << 4) | (1u << 5));
+    EXPECT_NEAR (nordEditsParam (r.e.layers[5].vol), nordLevelToLinearGain (5.0f), 1.0e-4f);
+    EXPECT_EQ (r.e.nordSessionLayerMask.load(), (1u << 4) | (1u << 5));
+}
+
+TEST (NordSceneSync, ASceneChangeBuildsTheSectionLayersItSwitchesOnAndSilencesTheOthers)
+{
+    NordEditsRig r;
+    r.installPiano (4);
+    r.loadedProgramOnPianoLayer (4);
+    auto& p = r.e.nordSession.program;
+    p.synth.sectionOn[1] = true;
+    p.synth.layers[0].on[1] = true;            // synth A plays in scene 2 only
+
+    r.e.setNordProgramScene (4, 1);
+
+    // Synth A found no sample: it plays the oscillator pad on the first free layer after the anchor.
+    EXPECT_EQ (r.e.nordSession.sectionLayers[4], 5);
+    auto* synth = r.e.layerNordInstance[5].load();
+    ASSERT_NE (synth, nullptr);
+    EXPECT_EQ (synth->getKind(), nord::NordLayerInstance::synth);
+    EXPECT_TRUE (p.synth.layers[0].useOscillator);
+    EXPECT_TRUE (r.e.layers[5].on->get());
+    EXPECT_FALSE (r.e.nordSectionOn[4].load());
+    EXPECT_TRUE (r.e.nordSectionOn[5].load());
+    EXPECT_TRUE (r.e.layerNordInstance[4].load() != nullptr);
+
+    r.e.setNordProgramScene (4, 0);
+    EXPECT_EQ (r.e.nordSession.sectionLayers[4], 5);
+    EXPECT_FALSE (r.e.layers[5].on->get());
+    EXPECT_TRUE (r.e.layers[4].on->get());      // the anchor's switch stays the user's
+    EXPECT_TRUE (r.e.nordSectionOn[4].load());
+    EXPECT_FALSE (r.e.nordSectionOn[5].load());
 }
 
 TEST (NordLiveEdits, TheAnchorsLevelGoesToTheSessionGainAndStopsTheLevelMorph)
@@ -526,7 +567,12 @@ TEST (NordSessionConcurrency, PanelEditsWhileAnotherThreadProcessesBlocks)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60 + n % 12, (juce::uint8) 100), 0);
             if (n % 8 == 4)
                 midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-            r.e.processBlock (buffer, midi);
+            {
+                // As a host's player does: the block runs under the callback lock, and not while suspended.
+                const juce::ScopedLock callback (r.e.getCallbackLock());
+                if (! r.e.isSuspended())
+                    r.e.processBlock (buffer, midi);
+            }
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     if (! std::isfinite (buffer.getSample (c, i)))
@@ -546,6 +592,10 @@ TEST (NordSessionConcurrency, PanelEditsWhileAnotherThreadProcessesBlocks)
         r.e.setNordProgramScene (4, round % 2);
         r.e.toggleNordProgramSubLayer (4, 1, 0);
         r.e.setNordProgramKbHold (4, round % 2 == 1);
+        // Synth A comes and goes: the first time it is built on a free layer while the blocks run.
+        r.e.toggleEffectiveNordSubLayer (4, 2, 0);
+        r.e.setNordProgramSynthLiveParams (4, 0, round, 100, 40, round * 2, round % 4, round % 3, 10, round % 6);
+        r.e.setNordProgramOrganDrawbar (6, 0, round % 9, round % 9);
     }
 
     const int target = blocks.load() + 20;
@@ -556,6 +606,7 @@ TEST (NordSessionConcurrency, PanelEditsWhileAnotherThreadProcessesBlocks)
 
     EXPECT_TRUE (finite.load());
     EXPECT_TRUE (r.e.nordSession.active);
+    EXPECT_GE (r.e.nordSession.sectionLayers[4], 0);
     EXPECT_GT (blocks.load(), 20);
 }
 
