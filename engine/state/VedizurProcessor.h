@@ -903,6 +903,79 @@ public:
     bool nordLibraryIndexed = false;
 
     //==============================================================================
+    // Nord program session: panel edits, sound selection, store, audition and scenes. Message thread, unless a
+    // member says otherwise. Section layers are named by kind (0 organ, 1 piano, 2 synth) and index; `startLayer`
+    // is the layer whose panel is open. Live edits reach the playing layers through the published words and the
+    // instances' dirty flags, never by calling into an installed engine.
+    // (engine/content/VedizurNordSceneSync.cpp)
+
+    /** Turns `layer` into a default program when no session is active. */
+    void ensureActiveNordProgramForLayer (int layer);
+    /** Brings the layers in line with the active scene (materialising section layers that became active). */
+    void syncActiveNordProgramSceneStates();
+
+    // Levels, switches, organ section and program-wide settings (engine/content/VedizurNordLiveEdits.cpp,
+    // VedizurNordOrganEdits.cpp).
+    void setNordProgramSubLayerLevel (int startLayer, int kind, int index, int level);
+    void toggleEffectiveNordSubLayer (int startLayer, int kind, int index);
+    void toggleNordProgramSubLayer (int startLayer, int kind, int index);
+    /** Solo from the panel: a whole section for `index` < 0. Creates no session. */
+    void setNordSolo (int kind, int index);
+    void setNordProgramOrganDrawbar (int startLayer, int organ, int drawbar, int value);
+    void setNordProgramOrganModel (int startLayer, int organ, int model);
+    void setNordProgramOrganPerc (int startLayer, int organ, bool on, bool harmonic, bool decay, bool volume);
+    void setNordProgramOrganVib (int startLayer, int organ, bool on, int mode);
+    void setNordProgramOrganPitchStick (int startLayer, bool on);
+    /** A `drive` below 0 keeps the stored drive. */
+    void setNordProgramRotary (int startLayer, bool on, bool fast, int drive);
+    void setNordProgramRotaryMicClose (int startLayer, bool close);
+    void setNordProgramRotaryStopMode (int startLayer, bool stop);
+    void setNordProgramRotaryStopPreset (int startLayer, int preset);
+    void setNordProgramScene (int startLayer, int scene);
+    void setNordProgramTranspose (int startLayer, bool on, int semitones);
+    void refreshNordSessionSplitsAndZones();
+    void setNordProgramMasterClock (int startLayer, int bpm);
+    void setNordProgramMasterClockKbdSync (int startLayer, int mode);
+    void setNordProgramKbHold (int startLayer, bool on);
+
+    // Sound selection, synth panel values, effects and section transfer (engine/content/VedizurNordSoundSelect.cpp).
+    bool selectNordPianoBankModel (int startLayer, int piano, int bank, int step, int index);
+    /** False, changing nothing, for the sample bank (0) on the oscillator path: it has no categories to step. */
+    bool selectNordSynthSampleOrOsc (int startLayer, int synth, bool useOscillator, int oscBank, int oscStep,
+                                     int sampleStep);
+    void setNordProgramSynthLiveParams (int startLayer, int synth, int ampAttack, int ampDecay, int ampRelease,
+                                        int oscControl, int unison, int voiceMode, int glide, int vibratoMode);
+    /** Creates no session. */
+    void setNordProgramLayerFx (int startLayer, int kind, int index, const belvarion::nord::NordLayerFxState& state);
+    int copyNordProgramLayerToSiblings (int startLayer, int kind, int index);
+    bool applyNordSectionFrom (int startLayer, int kind, const belvarion::nord::NordStage4Program& source,
+                               int layerIndex, uint32_t presetHash, bool verbatim);
+
+    /** STORE: writes the edited program back as a Stage 4 program file, crash-safely, at bank 0..7 and slot 0..63
+        (larger values keep the program's own). `message` always gets the status line; the file written, or an
+        empty file on failure, in which case nothing on disk or in the session changed.
+        (engine/content/VedizurNordStore.cpp) */
+    juce::File storeNordProgram (juce::String& message, int bank, int slot);
+
+    /** Previews a Nord file (a bundle entry, with an optional "#PIANO=n" / "#SYNTH=n" selector) through the timbre
+        audition; a file that no longer exists stops the preview. (engine/content/VedizurNordAudition.cpp) */
+    void requestNordAudition (const juce::File& file, const juce::String& subPath);
+    /** Audition thread. Render the preview offline into `out` at 48 kHz; touch nothing of any engine but the
+        resolver (which locks itself). False when nothing was rendered or `cancel` answered true. */
+    static bool renderNordAuditionBuffer (const juce::File& file, const juce::String& subPath,
+                                          std::shared_ptr<belvarion::nord::NordLibraryResolver> resolver,
+                                          juce::AudioBuffer<float>& out, double& sampleRate,
+                                          const std::function<bool()>& cancel);
+    static bool renderNordAuditionFromBytes (const void* data, size_t size, const juce::String& name,
+                                             const juce::String& selector, const juce::File& file,
+                                             std::shared_ptr<belvarion::nord::NordLibraryResolver> resolver,
+                                             juce::AudioBuffer<float>& out, double& sampleRate,
+                                             const std::function<bool()>& cancel);
+    static bool renderNordAuditionPhrase (std::vector<std::unique_ptr<belvarion::nord::NordLayerInstance>>& instances,
+                                          bool pianoPhrase, bool melody, bool morphSweep, juce::AudioBuffer<float>& out,
+                                          double sampleRate, const std::function<bool()>& cancel);
+
+    //==============================================================================
     // Host hooks: what the audio host hands an engine it places in a chain slot (engine/state/VedizurHostHooks.h).
     using ExternalPadBridge = belvarion::engine::ExternalPadBridge;
 
@@ -1000,6 +1073,17 @@ private:
 
     /** The end of a catalogue scan in self-test mode: test content for layer 0 (every layer under stress). */
     void loadSelfTestContent();
+
+    // Helpers of the Nord session's panel edits (engine/content/VedizurNordLiveEdits.cpp, VedizurNordOrganEdits.cpp).
+    /** A live level on a mapped layer: the instance's level morph stops, the gain goes to the session (anchor) or
+        the layer's "vol"; then publish and notify. */
+    void applyNordLiveLevelToLayer (int layer, float gain);
+    /** Organ A's (0) or B's (1) mapped layer, or −1. */
+    int mappedNordOrganLayer (int organ) const noexcept;
+    /** A catalogue parameter of the layer's built-in organ, when it has one. */
+    void setNordOrganParameter (int layer, int id, float value);
+    /** Where a chosen sound is built: the section layer's mapped layer, else a free layer, else `startLayer`. */
+    int nordSelectionTargetLayer (int startLayer, int kind, int index) const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VedizurProcessor)
 

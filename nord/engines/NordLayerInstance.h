@@ -107,6 +107,8 @@ public:
     void setSynthOscMode (NordSynthOscBank bank, int type, int wave);
     void setSynthVoiceAndGlide (int voiceMode, float glide);
     void setSynthVibrato (int mode, float rateHz, float amount, int delay);
+    void setSynthOscControl (float amount01);
+    void setSynthUnison (int unison);
     void setSynthArpLfo (const NordSynthParams& p);
     void setPianoOverrides (const PianoOverrides& overrides);
     void setOctaveShift (int octaves);
@@ -179,6 +181,8 @@ public:
     const NordPianoEngine& getPianoEngine() const { return pianoEngine; }
     NordInstanceSynth* getSynthEngine() const { return synthEngine.get(); }
     const NordPianoParams& getPianoBase() const { return pianoBase; }
+    /** Message thread: the sample bank the synth was created with (null for the oscillators). */
+    const NsmpBank* getSynthSampleBank() const { return synthSampleBank.get(); }
     const NordSynthParams& getSynthBase() const { return synthBase; }
     const NordSynthParams& getLastSynthParams() const { return lastSynthParams; }
 
