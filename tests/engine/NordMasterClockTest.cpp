@@ -74,6 +74,15 @@ TEST (NordMasterClock, ModeTwoRestartsAtTheFirstKeyAfterSilenceOnly)
     EXPECT_DOUBLE_EQ (rig.stage->phaseAt (199), rig.stage->beatAtBlockStart() + 199.0 / 24000.0);
     EXPECT_DOUBLE_EQ (rig.stage->beatAtBlockEnd(), 312.0 / 24000.0);
 
+    // The session's effect units follow the same phase line from the block start; other layers follow none.
+    double beat = 1.0, perSample = 1.0;
+    rig.stage->effectClock (0, beat, perSample);
+    EXPECT_DOUBLE_EQ (beat, -200.0 / 24000.0);
+    EXPECT_DOUBLE_EQ (perSample, 1.0 / 24000.0);
+    rig.stage->effectClock (3, beat, perSample);
+    EXPECT_EQ (beat, 0.0);
+    EXPECT_EQ (perSample, 0.0);
+
     // A second key while the first is held does not restart; releasing both and pressing again does.
     rig.press (10, 64);
     EXPECT_EQ (rig.stage->restartCount(), 0);
