@@ -207,6 +207,26 @@ TEST (NordOrganLayers, ResetsAndSettingsWaitForABlockWithSamples)
     EXPECT_EQ (rig.engine->nordOrganVoxPlayers[0]->engine().heldKeyCount(), 1);
 }
 
+TEST (NordOrganLayers, TheEngineBlockPlaysANordOrganLayerInsteadOfItsBuiltInOrgan)
+{
+    OrganRig rig (0);
+    auto* builtIn = rig.addOrgan (0);
+    ASSERT_TRUE (builtIn->prepare (engine::OrganPrepareSpec {}));
+    rig.engine->nordOrganLayer[0].store (true);
+
+    float peak = 0.0f;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        auto& out = rig.render (b == 0 ? EngineRig::events ({ { noteOn (1, 60, 100), 0 } }) : juce::MidiBuffer {});
+        ASSERT_TRUE (allFinite (out));
+        peak = std::max (peak, out.getMagnitude (0, 0, out.getNumSamples()));
+    }
+
+    EXPECT_GT (peak, 0.001f);
+    EXPECT_EQ (rig.engine->nordOrganB3Players[0]->engine().upperManual().heldKeys, 1);
+}
+
 TEST (NordOrganLayers, AMissingPlayerRendersNothing)
 {
     OrganRig rig (4);
