@@ -20,17 +20,6 @@ namespace belvarion::engine
 
 namespace
 {
-    /** Hands an instance that no thread renders any more its last output as a declick and deletes it. Message
-        thread, with processing suspended. */
-    void nordStageRetireInstance (VedizurProcessor& engine, int layer, nord::NordLayerInstance* instance)
-    {
-        if (instance == nullptr)
-            return;
-
-        engine.sampleVoices.pool.handOverDeclick (layer, instance->getLastDeltaLeft(), instance->getLastDeltaRight());
-        delete instance;
-    }
-
     /** One job of the plan: layers that run together on one thread, and their weight. */
     struct NordPlanJob
     {
@@ -150,7 +139,10 @@ void NordLayerStage::prepareLayers (double rate, int, int scratchLength)
             if (auto clone = instance->cloneForSampleRate (rate, scratchLength))
             {
                 clone->markInstalled();
-                nordStageRetireInstance (engine, l, engine.layerNordInstance[i].exchange (clone.release(), std::memory_order_acq_rel));
+                // The old instance never sounds at the new rate: it leaves without a declick.
+                engine.retireNordInstance (std::unique_ptr<nord::NordLayerInstance> (
+                                               engine.layerNordInstance[i].exchange (clone.release(), std::memory_order_acq_rel)),
+                                           -1);
             }
         }
 
@@ -169,7 +161,9 @@ void NordLayerStage::clearLayer (int layer)
         return;
 
     const auto i = (size_t) layer;
-    nordStageRetireInstance (engine, layer, engine.layerNordInstance[i].exchange (nullptr, std::memory_order_acq_rel));
+    engine.retireNordInstance (std::unique_ptr<nord::NordLayerInstance> (
+                                   engine.layerNordInstance[i].exchange (nullptr, std::memory_order_acq_rel)),
+                               layer);
     kbHoldKeysDown[i] = {};
     kbHoldReleasePending[i] = {};
     nordClockHeldCount[i] = 0;
