@@ -230,6 +230,24 @@ TEST (NordEngineLanes, KeyboardHoldKeepsReleasedNotesUntilTheNextKeyAfterAllWere
     EXPECT_EQ (synth.held, 0);
 }
 
+TEST (NordEngineLanes, ARateChangeRebuildsEveryNordLayerForTheNewRateOnlyOnce)
+{
+    NordStageRig rig ("0");
+    auto* made = rig.addPiano (3);
+    rig.engine->prepareToPlay (44100.0, 256);
+    auto* clone = rig.engine->layerNordInstance[3].load();
+    ASSERT_NE (clone, nullptr);
+    EXPECT_NE (clone, made);
+    EXPECT_EQ (clone->getSampleRate(), 44100.0);
+
+    rig.engine->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (rig.engine->layerNordInstance[3].load(), clone);
+
+    rig.render (chord (60, 2));
+    EXPECT_TRUE (allFinite (rig.output));
+    EXPECT_GT (rig.peak(), 0.0f) << "the clone plays";
+}
+
 TEST (NordEngineLanes, TheSustainPedalReachesAPianoInHalfPedalStages)
 {
     struct Case { int from, to, stage; bool globalSustain; };
