@@ -207,6 +207,44 @@ TEST (NordEngineLanes, AWorkerStillBusyFromElsewhereHasItsLaneRenderedOnTheAudio
     EXPECT_EQ (rig.recording (0).renders.load() + rig.recording (1).renders.load(), 2);
 }
 
+TEST (NordEngineLanes, NoteOnsPassTheLayerGateAndTakeTheTransposition)
+{
+    // Layer 1 plays; layer 0 anchors the session when the case owns both. The note-off goes where its note-on went;
+    // after a gated note-on it still reaches the engine, untransposed, as a harmless release.
+    struct Case { const char* what; bool owned; bool layerOn; bool anchorOn; bool sectionOn; uint32_t solo; int played; };
+
+    for (const auto c : { Case { "own switches", false, true, true, true, 0, 60 + 2 - 1 + 12 },
+                          Case { "own layer off", false, false, true, true, 0, -1 },
+                          Case { "session: the anchor's transposition", true, false, true, true, 0, 60 + 5 - 1 + 12 },
+                          Case { "session: anchor off", true, true, false, true, 0, -1 },
+                          Case { "session: section off", true, true, true, false, 0, -1 },
+                          Case { "session: another layer soloed", true, true, true, true, 1u, -1 },
+                          Case { "session: this layer soloed", true, true, true, true, 2u, 60 + 5 - 1 + 12 } })
+    {
+        NordSynthFactoryScope fakes (true);
+        NordStageRig rig ("0");
+        rig.addSynth (1);
+        auto& e = *rig.engine;
+        *e.layers[0].transp = 5;
+        *e.layers[1].transp = 2;
+        *e.layers[1].oct = 1;
+        *e.gtransp = -1;
+        *e.layers[0].on = c.anchorOn;
+        *e.layers[1].on = c.layerOn;
+
+        if (c.owned)
+        {
+            rig.publishSession (0b11u);
+            e.nordSectionOn[1].store (c.sectionOn);
+            e.nordSoloMask.store (c.solo);
+        }
+
+        rig.render (EngineRig::events ({ { noteOn (1, 60, 100), 0 }, { noteOff (1, 60), 50 } }));
+        const auto expected = c.played < 0 ? std::vector<int> { -61 } : std::vector<int> { c.played, -1 - c.played };
+        EXPECT_EQ (rig.recording (1).eventList(), expected) << c.what;
+    }
+}
+
 TEST (NordEngineLanes, KeyboardHoldKeepsReleasedNotesUntilTheNextKeyAfterAllWereReleased)
 {
     NordSynthFactoryScope fakes (true);
