@@ -22,9 +22,8 @@
 #include <mutex>
 #include <vector>
 
-namespace belvarion::engine { class TimbreAudition; }
+namespace belvarion::engine { class TimbreAudition; class NordLayerStage; class NordFirmwareWaveJob; }
 namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
-namespace belvarion::engine { class NordFirmwareWaveJob; }
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
     zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
@@ -984,6 +983,9 @@ public:
 
 
 private:
+    /** The Nord stage renders the layers with the routing rules below. */
+    friend class belvarion::engine::NordLayerStage;
+
     /** Where a created instance goes: the loader's finish step, on the message thread, with the engine alive. */
     using HostedFinish = std::function<void (VedizurProcessor&, std::unique_ptr<juce::AudioPluginInstance>, const juce::String&)>;
     /** Asks the host's format manager for an instance at the engine's rate and block size (at least 64); the
