@@ -12,10 +12,4 @@ const std::vector<Txt>& textTable()
     return table;
 }
 
-const std::vector<LedPos>& ledTable()
-{
-    static const std::vector<LedPos> table;
-    return table;
-}
-
 } // namespace belvarion::nord::faithful

@@ -1,0 +1,282 @@
+#include "nord/panel/PanelArtwork.h"
+
+// The panel's 231 LEDs in drawing order, band by band from left to right. The measured centres are written out; the
+// others sit beside their legends, placed from their control's place in the item table.
+
+namespace belvarion::nord::faithful
+{
+namespace
+{
+
+constexpr std::uint32_t ledRed = 0xfff25a52, ledGreen = 0xff9be02e, ledAmber = 0xffffb02a, ledYellow = 0xffffe03a;
+
+// The reference space of the generated rows is 1.4148 times smaller than photo space.
+float ledRefX (float x) { return (x - 132.0f) * 1.4148f + 409.0f; }
+float ledRefY (float y) { return (y - 193.0f) * 1.4148f + 359.97f; }
+
+struct LedTableBuilder
+{
+    std::vector<LedPos> rows;
+
+    void at (Id id, int sub, float x, float y, std::uint32_t argb = ledRed, std::uint8_t shape = 0)
+    {
+        rows.push_back ({ id, x, y, sub, argb, shape });
+    }
+
+    // Above a button's top edge, dx from its left edge (the ON, SUSTPED and similar LEDs over a key).
+    void above (Id id, int sub, float dx, std::uint32_t argb = ledRed)
+    {
+        const auto& it = item (id);
+        at (id, sub, it.x + dx, it.y - 5.5f, argb);
+    }
+
+    // Below a button's bottom edge, dx from its left edge.
+    void below (Id id, int sub, float dx, std::uint32_t argb = ledRed)
+    {
+        const auto& it = item (id);
+        at (id, sub, it.x + dx, it.y + it.h + 5.0f, argb);
+    }
+
+    // Beside a knob: sub 0 (MST CLK, ON) over its left shoulder, sub 1 (its morph LED) over its right.
+    void knob (Id id, int sub)
+    {
+        const auto& it = item (id);
+        at (id, sub, it.x + (sub == 0 ? -1.0f : 1.0f) * (it.w + 1.5f), it.y - it.w + 1.0f);
+    }
+
+    // At the left end of a labelled LED field, on its centre line.
+    void field (Id id)
+    {
+        const auto& it = item (id);
+        at (id, 0, it.x + 3.0f, it.y + it.h * 0.5f);
+    }
+
+    // A stack of n LEDs left of a button, top to bottom, 8 apart, ending level with its centre.
+    void column (Id id, int firstSub, int n)
+    {
+        const auto& it = item (id);
+        for (int i = 0; i < n; ++i)
+            at (id, firstSub + i, it.x - 4.0f, it.y + it.h * 0.5f - 8.0f * (float) (n - 1 - i));
+    }
+
+    void grid (Id first, float x0, float y0)
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            const bool right = (i % 2) != 0;
+            at (first + i, 0, ledRefX (right ? x0 + 1.85f : x0 - 1.85f), ledRefY (y0 + 5.85f * (float) (i / 2)), ledRed,
+                right ? 2 : 1);
+        }
+    }
+
+    void zone (Id id, float x0, float y)
+    {
+        for (int s = 0; s < 4; ++s)
+            at (id, s, x0 + 7.853f * (float) s, y, ledGreen);
+    }
+
+    void build()
+    {
+        rows.reserve (231);
+
+        // Rotary.
+        at (5, 0, 443.21f, 204.33f);
+        at (4, 0, 416.65f, 245.39f);
+        at (4, 2, 414.96f, 270.24f);
+        above (6, 0, 3.0f);
+        at (7, 0, 417.0f, 316.55f, ledGreen);
+        at (7, 1, 417.0f, 341.2f);
+        at (7, 2, 431.5f, 341.2f);
+
+        // Organ.
+        at (8, 0, 540.0f, 128.6f);
+        at (8, 1, 521.5f, 150.4f, ledAmber);
+        at (11, 0, 457.33f, 241.41f, ledGreen);
+        at (12, 0, 490.29f, 241.41f, ledGreen);
+        at (11, 1, 455.45f, 266.10f);
+        at (12, 1, 488.41f, 266.10f);
+        at (11, 2, 477.66f, 233.33f);
+        at (12, 2, 510.62f, 233.33f);
+        above (13, 0, 4.0f);
+        zone (14, 470.13f, 342.29f);
+        grid (17, 233.7f, 60.9f);
+        for (int s = 0; s < 3; ++s)
+            at (23, s, 625.12f + (s == 0 ? 0.0f : s == 1 ? 8.01f : 16.29f), 175.69f, ledRed, 3);
+        for (int s = 0; s < 3; ++s)
+            at (23, 3 + s, 625.12f + (s == 0 ? 0.0f : s == 1 ? 8.01f : 16.29f), 181.21f, ledRed, 4);
+        above (24, 0, 12.7f);
+        above (25, 0, 4.0f);
+        above (26, 0, 4.0f);
+        above (27, 0, 4.0f);
+        below (25, 1, 4.0f);
+        above (28, 0, 12.7f);
+
+        // Piano.
+        at (38, 0, 863.2f, 128.5f);
+        at (38, 1, 844.5f, 150.4f, ledAmber);
+        at (41, 0, 780.19f, 241.27f, ledGreen);
+        at (42, 0, 813.29f, 241.27f, ledGreen);
+        at (41, 1, 778.32f, 265.96f);
+        at (42, 1, 811.42f, 265.96f);
+        at (41, 2, 800.53f, 233.19f);
+        at (42, 2, 833.63f, 233.19f);
+        field (44);
+        field (45);
+        field (46);
+        column (47, 0, 2);
+        column (48, 0, 2);
+        column (49, 0, 2);
+        grid (50, 460.2f, 119.2f);
+        column (58, 0, 3);
+        zone (59, 792.57f, 342.15f);
+
+        // Program and master.
+        at (61, 0, 925.3f, 143.0f, ledGreen);
+        above (62, 0, 4.0f);
+        above (63, 0, 4.0f);
+        at (64, 0, 1012.88f, 142.66f);
+        at (64, 1, 1024.00f, 142.66f, ledYellow);
+        at (64, 2, 1035.11f, 142.66f);
+        below (65, 0, 4.0f);
+        below (65, 1, 16.0f);
+        below (66, 0, 4.0f);
+        above (68, 0, 4.0f);
+        at (77, 0, 1005.9f, 272.0f);
+        at (77, 1, 1030.6f, 272.0f);
+        above (69, 0, 4.0f);
+        above (70, 0, 4.0f);
+        above (71, 0, 4.0f);
+        above (75, 0, 4.0f);
+        below (75, 1, 4.0f);
+        above (76, 0, 4.0f);
+        below (76, 1, 4.0f);
+        for (int i = 0; i < 8; ++i)
+            at (78 + i, 0, ledRefX (532.6f + 19.3f * (float) (i % 4)), ledRefY (i < 4 ? 144.1f : 164.45f));
+        above (86, 0, 4.0f);
+        above (87, 0, 4.0f);
+
+        // Synth.
+        at (90, 0, 1244.5f, 128.2f);
+        at (90, 1, 1225.9f, 150.4f, ledAmber);
+        at (94, 0, 1128.09f, 240.84f, ledGreen);
+        at (95, 0, 1161.19f, 240.84f, ledGreen);
+        at (96, 0, 1194.44f, 240.84f, ledGreen);
+        at (94, 1, 1126.22f, 265.53f);
+        at (95, 1, 1159.32f, 265.53f);
+        at (94, 2, 1148.43f, 232.76f);
+        at (95, 2, 1181.53f, 232.76f);
+        at (96, 2, 1214.78f, 232.76f);
+        above (97, 0, 4.0f);
+        below (97, 1, 4.0f);
+        above (98, 0, 4.0f);
+        below (98, 1, 4.0f);
+        zone (99, 1141.45f, 342.15f);
+        field (106);
+        field (107);
+        below (105, 1, 4.0f);
+        above (110, 0, 4.0f);
+        knob (111, 0);
+        knob (111, 1);
+        column (112, 0, 2);
+        below (112, 2, 4.0f);
+        knob (113, 1);
+        above (114, 0, 4.0f);
+        below (114, 1, 4.0f);
+        column (115, 0, 2);
+        below (115, 2, 4.0f);
+        below (115, 3, 16.0f);
+        column (117, 0, 3);
+        above (118, 0, 4.0f);
+        above (119, 0, 4.0f);
+        below (119, 1, 4.0f);
+        knob (120, 1);
+        knob (121, 0);
+        knob (121, 1);
+        column (122, 0, 2);
+        above (123, 0, 4.0f);
+        below (123, 1, 4.0f);
+        above (124, 0, 4.0f);
+        below (124, 1, 4.0f);
+        knob (125, 1);
+        knob (126, 1);
+        above (127, 0, 4.0f);
+        below (127, 1, 4.0f);
+        above (128, 0, 4.0f);
+        below (128, 1, 4.0f);
+        knob (129, 1);
+        knob (130, 1);
+        knob (131, 1);
+        above (132, 0, 6.8f);
+        above (133, 0, 4.0f);
+        below (133, 1, 4.0f);
+        below (133, 2, 16.0f);
+        column (134, 0, 2);
+
+        // Layer effects.
+        at (135, 0, 1639.5f, 127.4f);
+        at (137, 0, 1542.45f, 171.94f, ledAmber);
+        at (138, 0, 1536.79f, 218.65f, ledAmber);
+        at (138, 1, 1547.91f, 218.65f, ledAmber);
+        at (139, 0, 1531.90f, 265.89f, ledAmber);
+        at (139, 1, 1542.45f, 265.89f, ledAmber);
+        at (139, 2, 1552.63f, 265.89f, ledAmber);
+        knob (141, 0);
+        knob (141, 1);
+        knob (142, 1);
+        grid (145, 1020.4f, 52.5f);
+        below (143, 0, 4.0f);
+        above (144, 0, 6.8f);
+        knob (151, 1);
+        knob (152, 1);
+        grid (155, 1020.4f, 88.8f);
+        below (153, 0, 4.0f);
+        above (154, 0, 6.8f);
+        knob (161, 0);
+        knob (161, 1);
+        knob (162, 1);
+        grid (168, 1025.0f, 125.4f);
+        below (166, 0, 4.0f);
+        above (167, 0, 6.8f);
+        knob (174, 0);
+        knob (174, 1);
+        at (181, 0, 1775.22f, 168.36f);
+        at (183, 0, 1775.22f, 176.27f);
+        at (185, 0, 1775.22f, 184.37f);
+        below (177, 0, 4.0f);
+        knob (175, 1);
+        field (186);
+        field (188);
+        below (178, 0, 4.0f);
+        below (179, 0, 4.0f);
+        above (179, 1, 4.0f);
+        knob (176, 1);
+        above (180, 0, 12.7f);
+        below (180, 1, 1.4f);
+        knob (189, 0);
+        field (190);
+        above (191, 0, 12.7f);
+        below (191, 1, 1.4f);
+        field (192);
+        field (193);
+        grid (195, 1124.5f, 129.7f);
+        below (201, 0, 4.0f);
+        knob (202, 1);
+        above (203, 0, 12.7f);
+        at (203, 1, 1808.36f, 340.67f);
+    }
+};
+
+} // namespace
+
+const std::vector<LedPos>& ledTable()
+{
+    static const std::vector<LedPos> table = []
+    {
+        LedTableBuilder builder;
+        builder.build();
+        return std::move (builder.rows);
+    }();
+    return table;
+}
+
+} // namespace belvarion::nord::faithful
