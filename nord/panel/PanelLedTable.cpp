@@ -51,14 +51,6 @@ struct LedTableBuilder
         at (id, 0, it.x + 3.0f, it.y + it.h * 0.5f);
     }
 
-    // A stack of n LEDs left of a button, top to bottom, 8 apart, ending level with its centre.
-    void column (Id id, int firstSub, int n)
-    {
-        const auto& it = item (id);
-        for (int i = 0; i < n; ++i)
-            at (id, firstSub + i, it.x - 4.0f, it.y + it.h * 0.5f - 8.0f * (float) (n - 1 - i));
-    }
-
     void grid (Id first, float x0, float y0)
     {
         for (int i = 0; i < 6; ++i)
@@ -89,8 +81,8 @@ struct LedTableBuilder
         at (7, 2, 431.5f, 341.2f);
 
         // Organ.
-        at (8, 0, 540.0f, 128.6f);
-        at (8, 1, 521.5f, 150.4f, ledAmber);
+        at (8, 0, 530.0f, 145.9f);
+        at (8, 1, 514.0f, 145.9f, ledAmber);
         at (11, 0, 457.33f, 241.41f, ledGreen);
         at (12, 0, 490.29f, 241.41f, ledGreen);
         at (11, 1, 455.45f, 266.10f);
@@ -104,16 +96,16 @@ struct LedTableBuilder
             at (23, s, 625.12f + (s == 0 ? 0.0f : s == 1 ? 8.01f : 16.29f), 175.69f, ledRed, 3);
         for (int s = 0; s < 3; ++s)
             at (23, 3 + s, 625.12f + (s == 0 ? 0.0f : s == 1 ? 8.01f : 16.29f), 181.21f, ledRed, 4);
-        above (24, 0, 12.7f);
+        at (24, 0, 612.0f, 195.5f);
         above (25, 0, 4.0f);
         above (26, 0, 4.0f);
         above (27, 0, 4.0f);
         below (25, 1, 4.0f);
-        above (28, 0, 12.7f);
+        at (28, 0, 737.5f, 193.8f);
 
         // Piano.
-        at (38, 0, 863.2f, 128.5f);
-        at (38, 1, 844.5f, 150.4f, ledAmber);
+        at (38, 0, 853.0f, 145.5f);
+        at (38, 1, 837.0f, 145.5f, ledAmber);
         at (41, 0, 780.19f, 241.27f, ledGreen);
         at (42, 0, 813.29f, 241.27f, ledGreen);
         at (41, 1, 778.32f, 265.96f);
@@ -123,23 +115,27 @@ struct LedTableBuilder
         field (44);
         field (45);
         field (46);
-        column (47, 0, 2);
-        column (48, 0, 2);
-        column (49, 0, 2);
+        at (47, 0, 877.0f, 168.9f);
+        at (47, 1, 885.0f, 168.9f);
+        at (48, 0, 856.0f, 205.0f);
+        at (48, 1, 856.0f, 215.0f);
+        at (49, 0, 886.0f, 210.0f);
+        at (49, 1, 894.0f, 210.0f);
         grid (50, 460.2f, 119.2f);
-        column (58, 0, 3);
+        for (int s = 0; s < 3; ++s)
+            at (58, s, 806.5f, 281.0f + 8.0f * (float) s);
         zone (59, 792.57f, 342.15f);
 
         // Program and master.
-        at (61, 0, 925.3f, 143.0f, ledGreen);
-        above (62, 0, 4.0f);
-        above (63, 0, 4.0f);
+        at (61, 0, 923.85f, 143.02f, ledGreen);
+        at (62, 0, 949.3f, 143.02f);
+        at (63, 0, 974.8f, 143.02f);
         at (64, 0, 1012.88f, 142.66f);
         at (64, 1, 1024.00f, 142.66f, ledYellow);
         at (64, 2, 1035.11f, 142.66f);
-        below (65, 0, 4.0f);
-        below (65, 1, 16.0f);
-        below (66, 0, 4.0f);
+        at (65, 0, 1051.2f, 167.9f);
+        at (65, 1, 1051.2f, 175.0f);
+        at (66, 0, 1083.3f, 145.0f);
         above (68, 0, 4.0f);
         at (77, 0, 1005.9f, 272.0f);
         at (77, 1, 1030.6f, 272.0f);
@@ -156,8 +152,8 @@ struct LedTableBuilder
         above (87, 0, 4.0f);
 
         // Synth.
-        at (90, 0, 1244.5f, 128.2f);
-        at (90, 1, 1225.9f, 150.4f, ledAmber);
+        at (90, 0, 1234.0f, 145.1f);
+        at (90, 1, 1218.0f, 145.1f, ledAmber);
         at (94, 0, 1128.09f, 240.84f, ledGreen);
         at (95, 0, 1161.19f, 240.84f, ledGreen);
         at (96, 0, 1194.44f, 240.84f, ledGreen);
@@ -174,25 +170,29 @@ struct LedTableBuilder
         field (106);
         field (107);
         below (105, 1, 4.0f);
-        above (110, 0, 4.0f);
+        at (110, 0, 1355.75f, 216.08f);
         knob (111, 0);
         knob (111, 1);
-        column (112, 0, 2);
+        at (112, 0, 1445.5f, 165.5f);
+        at (112, 1, 1445.5f, 173.5f);
         below (112, 2, 4.0f);
         knob (113, 1);
-        above (114, 0, 4.0f);
-        below (114, 1, 4.0f);
-        column (115, 0, 2);
-        below (115, 2, 4.0f);
-        below (115, 3, 16.0f);
-        column (117, 0, 3);
-        above (118, 0, 4.0f);
+        at (114, 0, 1499.0f, 162.0f);
+        at (114, 1, 1496.0f, 200.3f);
+        at (115, 0, 1393.3f, 221.0f);
+        at (115, 1, 1393.3f, 228.5f);
+        at (115, 2, 1393.3f, 256.3f);
+        at (115, 3, 1407.5f, 256.3f);
+        for (int s = 0; s < 3; ++s)
+            at (117, s, 1471.0f, 216.0f + 8.0f * (float) s);
+        at (118, 0, 1499.0f, 222.75f);
         above (119, 0, 4.0f);
         below (119, 1, 4.0f);
         knob (120, 1);
         knob (121, 0);
         knob (121, 1);
-        column (122, 0, 2);
+        at (122, 0, 1252.0f, 315.5f);
+        at (122, 1, 1252.0f, 323.5f);
         above (123, 0, 4.0f);
         below (123, 1, 4.0f);
         above (124, 0, 4.0f);
@@ -208,12 +208,13 @@ struct LedTableBuilder
         knob (131, 1);
         above (132, 0, 6.8f);
         above (133, 0, 4.0f);
-        below (133, 1, 4.0f);
-        below (133, 2, 16.0f);
-        column (134, 0, 2);
+        at (133, 1, 1496.64f, 302.63f);
+        at (133, 2, 1508.6f, 302.63f);
+        at (134, 0, 1495.0f, 323.5f);
+        at (134, 1, 1505.0f, 323.5f);
 
         // Layer effects.
-        at (135, 0, 1639.5f, 127.4f);
+        at (135, 0, 1629.0f, 145.0f);
         at (137, 0, 1542.45f, 171.94f, ledAmber);
         at (138, 0, 1536.79f, 218.65f, ledAmber);
         at (138, 1, 1547.91f, 218.65f, ledAmber);
@@ -224,7 +225,7 @@ struct LedTableBuilder
         knob (141, 1);
         knob (142, 1);
         grid (145, 1020.4f, 52.5f);
-        below (143, 0, 4.0f);
+        at (143, 0, 1657.03f, 201.3f);
         above (144, 0, 6.8f);
         knob (151, 1);
         knob (152, 1);

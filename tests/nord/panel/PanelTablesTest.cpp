@@ -192,7 +192,8 @@ TEST (PanelLegendTable, InkLandsOnItsAnchors)
     tight.text = "\x03" "BANK" "\x04";
     EXPECT_GT (tablesInkOf (rows[178]).getWidth(), tablesInkOf (tight).getWidth() + 2.0f);
 
-    // Every row that has a text has ink, the fraction footages included: the face has no glyphs for them, so they are composed from its digits.
+    // Every row that has a text has ink, the fraction footages included: the face has no glyphs for them, so they are
+    // composed from its digits.
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_FALSE (tablesInkOf (rows[i]).isEmpty()) << i << " " << rows[i].text;
 
