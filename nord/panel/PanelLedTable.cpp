@@ -203,7 +203,7 @@ struct LedTableBuilder
         below (127, 1, 4.0f);
         above (128, 0, 4.0f);
         below (128, 1, 4.0f);
-        knob (129, 1);
+        at (129, 1, 1450.5f, 272.0f);
         knob (130, 1);
         knob (131, 1);
         above (132, 0, 6.8f);
@@ -247,10 +247,10 @@ struct LedTableBuilder
         knob (175, 1);
         field (186);
         field (188);
-        below (178, 0, 4.0f);
+        at (178, 0, 1799.5f, 218.0f);
         below (179, 0, 4.0f);
         above (179, 1, 4.0f);
-        knob (176, 1);
+        at (176, 1, 1758.0f, 250.0f);
         above (180, 0, 12.7f);
         below (180, 1, 1.4f);
         knob (189, 0);
@@ -261,7 +261,7 @@ struct LedTableBuilder
         field (193);
         grid (195, 1124.5f, 129.7f);
         below (201, 0, 4.0f);
-        knob (202, 1);
+        at (202, 1, 1758.0f, 338.0f);
         above (203, 0, 12.7f);
         at (203, 1, 1808.36f, 340.67f);
     }

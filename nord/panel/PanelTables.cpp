@@ -338,7 +338,7 @@ struct TextTableBuilder
         add (1422.07f, 274.82f, "ENVELOPE", hN, jL, 2);
         add (1383.87f, 299.47f, "GROUP\x01", hN, jL, 2);
         add (1422.07f, 299.47f, "VELOCITY\x01", hN, jL, 2);
-        add (1480.02f, 276.41f, "ENV AMT", hN, jL, 2);
+        add (1454.5f, 272.0f, "ENV AMT", hN, jL, 2);
         add (1410.35f, 315.49f, "FREQ");
         add (1456.69f, 315.49f, "RES/FREQ HP", hN, jL, 2);
         add (1470.1f, 305.0f, "FILTER", hN, jC, 2);
@@ -435,7 +435,7 @@ struct TextTableBuilder
         add (1802.71f, 198.68f, "HP", hN, jR);
         add (1802.71f, 206.6f, "LP", hN, jR);
         add (1810.71f, 202.64f, "BP");
-        add (1809.87f, 231.41f, "PING PONG\x01");
+        add (1795.5f, 218.0f, "PING PONG\x01", hN, jR);
         add (1730.22f, 221.34f, "TAP/SET\x02", hN, jL, 2);
         add (1730.22f, 245.99f, "ANALOG\x01", hN, jL, 2);
         add (1762.0f, 250.0f, "DRY");

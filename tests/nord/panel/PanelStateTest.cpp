@@ -2,6 +2,7 @@
 // canvas's own members and the engine's active program.
 
 #include "nord/panel/PanelState.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +360,28 @@ TEST_F (PanelLedFixture, TheEffectTargetsLayerLedIsAmber)
     EXPECT_EQ (colourOf (95), 0xffffb02au);
     EXPECT_EQ (colourOf (96), 0xff9be02eu);
     EXPECT_EQ (colourOf (64), 0xfff25a52u); // every other LED keeps its own colour
+}
+
+TEST_F (PanelLedFixture, ARefreshComparesAndLightsWithoutAllocating)
+{
+    // The canvas compares snapshots and lights every LED on each refresh of its timer: none of it may touch the heap.
+    snapshot.location = "A:11";
+    snapshot.programName = "Culto de domingo";
+    const auto other = snapshot;
+    withProgram();
+
+    int lit = 0;
+    bool equal = false;
+    fa::ledTable(); // built once, on first use
+
+    {
+        belvarion::test::AllocationTrap trap;
+        equal = other == snapshot;
+        for (const auto& led : fa::ledTable())
+            lit += fa::ledState (led, in) ? 1 : 0;
+        EXPECT_EQ (trap.count(), 0);
+    }
+
+    EXPECT_TRUE (equal);
+    EXPECT_GT (lit, 0);
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -287,6 +290,29 @@ TEST (PanelLedTable, ColoursShapesAndPlaces)
     EXPECT_EQ (leds.front().id, 5);
     EXPECT_EQ (leds.back().id, 203);
     EXPECT_EQ (leds.back().sub, 1);
+}
+
+TEST (PanelLedTable, EveryLedSitsBesideALegendAndOnNone)
+{
+    // An LED lies a few units beside the legend it lights (left of its start, or under a heading above it); one that
+    // lands on a legend's ink, or far from every legend, is misplaced.
+    std::vector<juce::Rectangle<float>> inks;
+    for (const auto& row : fa::textTable())
+        inks.push_back (tablesInkOf (row));
+
+    for (const auto& led : fa::ledTable())
+    {
+        float nearest = std::numeric_limits<float>::max();
+        for (const auto& b : inks)
+        {
+            const float dx = std::max ({ b.getX() - led.x, 0.0f, led.x - b.getRight() });
+            const float dy = std::max ({ b.getY() - led.y, 0.0f, led.y - b.getBottom() });
+            nearest = std::min (nearest, std::hypot (dx, dy));
+        }
+
+        EXPECT_GE (nearest, 1.0f) << led.id << "." << led.sub;
+        EXPECT_LE (nearest, 7.0f) << led.id << "." << led.sub;
+    }
 }
 
 TEST (PanelLedTable, StillInstrumentPaintsBothTables)
