@@ -63,8 +63,8 @@ struct TextTableBuilder
         add (420.95f, 282.46f, "STOP MODE");
         add (426.7f, 306.8f, "ANGLE", hN, jC);
         add (421.0f, 316.55f, "SLOW");
-        add (421.0f, 341.2f, "FAST");
-        add (435.5f, 341.2f, "MORPH");
+        add (417.5f, 341.2f, "FAST");
+        add (431.5f, 341.2f, "MORPH");
     }
 
     void organ()
@@ -141,7 +141,7 @@ struct TextTableBuilder
         add (774.2f, 144.5f, "SECTION", hN, jL, 2);
         add (837.0f, 140.5f, "FX FOCUS", hN, jC, 2);
         add (853.0f, 140.5f, "ON", hN, jC, 2);
-        add (871.0f, 140.5f, "SOLO\x02", hN, jL, 3);
+        add (887.0f, 140.5f, "SOLO\x02", hN, jL, 3);
         add (774.7541f, 233.3454f, "A", hL, jL, 7, 4.8103204f);
         add (782.49f, 233.3454f, "AUX KB", hS, jL, 1);
         add (807.88873f, 233.3454f, "B", hL, jL, 7, 4.711284f);
@@ -150,7 +150,7 @@ struct TextTableBuilder
         add (811.5f, 253.9f, "ON/OFF\x02", hN, jL, 2);
         add (782.32f, 265.96f, "SUSTPED");
         add (815.42f, 265.96f, "PSTICK");
-        add (857.1f, 175.9f, "ACOUSTICS", hN, jC);
+        add (857.1f, 156.0f, "ACOUSTICS", hN, jC);
         add (890.2f, 173.5f, "UNISON", hN, jC);
         add (849.64f, 163.95f, "SOFT REL");
         add (849.64f, 172.02f, "STRING RES");
@@ -175,7 +175,7 @@ struct TextTableBuilder
         add (880.0f, 272.12f, "MISC");
         add (873.5f, 296.6f, "INFO", hM, jC);
         add (885.5f, 311.0f, "MODEL");
-        add (873.3f, 335.5f, "LIST", hN, jC);
+        add (880.84f, 338.04f, "LIST", hN, jC);
         add (785.2f, 275.0f, "TIMBRE", hN, jC);
         add (802.5f, 281.0f, "BRIGHT", hN, jR);
         add (802.5f, 289.0f, "MID", hN, jR);
@@ -215,7 +215,7 @@ struct TextTableBuilder
         add (1037.53f, 183.7f, "SYNTH", hN, jL, 2);
         add (1016.8f, 207.0f, "SINGLE LAYER", hN, jC, 2);
         add (952.0f, 222.0f, "PROGRAM");
-        add (939.7f, 243.0f, "LIST", hN, jC);
+        add (951.36f, 242.75f, "LIST", hN, jC);
         add (939.7f, 250.5f, "\x03 PAGE/CAT \x04", hN, jC);
         add (939.6915f, 271.55914f, "\x03  BANK  \x04", hN, jC);
         add (929.16f, 280.33f, "LIVE MODE");
@@ -269,7 +269,7 @@ struct TextTableBuilder
         add (1130.22f, 265.53f, "SUSTPED");
         add (1163.32f, 265.53f, "PSTICK/RNG\x02");
         add (1196.5f, 265.53f, "PAN\x02");
-        add (1131.47f, 279.49f, "KB HOLD");
+        add (1130.08f, 279.47f, "KB HOLD");
         add (1164.01f, 279.34f, "ARP RUN");
         add (1131.47f, 304.14f, "EXCLUDE\x01");
         add (1164.01f, 303.99f, "KB SYNC\x01");
@@ -289,14 +289,14 @@ struct TextTableBuilder
         add (1367.7f, 256.0f, "INIT", hN, jC);
 
         add (1451.9623f, 154.1449f, "ARPEGGIATOR/GATE", hS, jC, 4, 61.02033f);
-        add (1441.5f, 173.5f, "POLY", hN, jR);
-        add (1441.5f, 165.5f, "ARP", hN, jR);
-        add (1452.0f, 169.5f, "GATE", hN, jC, 2);
-        add (1417.56f, 167.99f, "RATE/TIME");
-        add (1386.5f, 163.5f, "MST CLK");
+        add (1435.0f, 176.0f, "POLY", hN, jR);
+        add (1435.0f, 166.0f, "ARP", hN, jR);
+        add (1448.67f, 171.02f, "GATE", hN, jC, 2);
+        add (1406.0f, 162.0f, "RATE/TIME");
+        add (1396.91f, 199.96f, "MST CLK");
         add (1434.81f, 199.72f, "PATTERN\x01");
         add (1492.86f, 168.42f, "RANGE");
-        add (1477.5f, 190.5f, "ENV", hN, jC, 2);
+        add (1486.79f, 191.89f, "ENV", hN, jC, 2);
         add (1503.0f, 162.0f, "MENU");
         add (1500.0f, 200.3f, "GROUP\x01");
 
@@ -319,7 +319,7 @@ struct TextTableBuilder
         add (1203.63f, 298.05f, "GROUP\x01", hN, jL, 2);
         add (1268.84f, 279.95f, "MOD AMT", hN, jL, 2);
         add (1227.48f, 309.08f, "RATE/TIME", hN, jL, 2);
-        add (1190.0f, 304.0f, "MST CLK");
+        add (1206.69f, 340.8f, "MST CLK");
         add (1248.0f, 315.5f, "OSC PITCH", hN, jR, 2);
         add (1248.0f, 323.5f, "OSC CTRL", hN, jR, 2);
         add (1256.0f, 319.5f, "FILTER", hN, jL, 2);
@@ -376,17 +376,17 @@ struct TextTableBuilder
 
         add (1603.9401f, 151.31529f, "MOD 1", hS, jC, 4, 17.3313f);
         add (1596.94f, 167.92f, "RATE");
-        add (1581.5f, 190.5f, "SENS", hN, jC);
-        add (1556.0f, 163.0f, "MST CLK");
+        add (1592.9f, 191.71f, "SENS", hN, jC);
+        add (1575.25f, 199.81f, "MST CLK");
         add (1641.71f, 167.92f, "AMOUNT");
         add (1659.29f, 161.19f, "RM", hN, jR);
         add (1659.29f, 169.47f, "TREM", hN, jR);
         add (1659.29f, 177.74f, "A-PAN", hN, jR);
-        add (1678.0f, 161.19f, "A-WAH", hN, jC);
-        add (1678.0f, 169.47f, "WAH", hN, jC, 2);
-        add (1678.0f, 177.74f, "PUMP", hN, jC, 2);
-        add (1661.03f, 201.30017f, "VARIATION");
-        add (1673.0f, 193.0f, "PED", hN, jC, 2);
+        add (1681.05f, 161.19f, "A-WAH", hN, jC);
+        add (1678.78f, 169.54f, "WAH", hN, jC, 2);
+        add (1680.06f, 177.82f, "PUMP", hN, jC, 2);
+        add (1655.0f, 201.30017f, "VARIATION");
+        add (1678.71f, 201.3f, "PED", hN, jC, 2);
         add (1683.7349f, 201.30017f, "\x01");
         add (1698.0f, 163.0f, "ON");
 
@@ -406,23 +406,23 @@ struct TextTableBuilder
         add (1569.89f, 265.64f, "ON", hN, jC);
         add (1596.69f, 270.64f, "DRIVE");
         add (1640.99f, 270.57f, "FREQ");
-        add (1625.6f, 292.5f, "FREQ", hN, jC, 2);
+        add (1626.01f, 299.84f, "FREQ", hN, jC, 2);
         add (1665.9f, 264.33f, "SMALL", hN, jR);
         add (1665.9f, 272.61f, "JC", hN, jR);
         add (1665.9f, 280.88f, "TWIN", hN, jR);
-        add (1689.0f, 264.33f, "TO ROTARY", hN, jC);
-        add (1689.0f, 272.61f, "LP FILTER", hN, jC, 2);
-        add (1689.0f, 280.88f, "HP FILTER", hN, jC, 2);
+        add (1691.41f, 264.12f, "TO ROTARY", hN, jC);
+        add (1689.89f, 272.5f, "LP FILTER", hN, jC, 2);
+        add (1689.89f, 280.64f, "HP FILTER", hN, jC, 2);
         add (1667.54f, 305.97f, "VARIATION\x01");
         add (1697.0f, 297.8f, "ON");
         add (1580.91f, 338.5f, "BASS", hN, jC);
         add (1620.0f, 338.5f, "MID");
-        add (1641.0f, 338.5f, "RES", hN, jC, 2);
+        add (1630.82f, 339.39f, "RES", hN, jC, 2);
         add (1671.14f, 338.5f, "TREBLE", hN, jC);
 
         add (1774.466f, 151.21625f, "DELAY", hS, jC, 4, 19.014912f);
         add (1750.51f, 172.28f, "TEMPO");
-        add (1712.0f, 166.0f, "MST CLK");
+        add (1728.76f, 204.13f, "MST CLK");
         add (1768.2f, 158.0f, "EFFECTS", hN, jC);
         add (1771.22f, 168.36f, "CHOR", hN, jR);
         add (1771.22f, 176.27f, "VIBE", hN, jR);
@@ -441,14 +441,14 @@ struct TextTableBuilder
         add (1762.0f, 250.0f, "DRY");
         add (1782.0f, 250.0f, "WET");
         add (1819.95f, 226.67f, "ON", hN, jC);
-        add (1812.65f, 256.32f, "GLOBAL\x01");
+        add (1812.94f, 256.83f, "GLOBAL\x01");
 
         add (1734.0734f, 263.0845f, "COMP", hS, jC, 4, 17.3313f);
         add (1726.67f, 275.5f, "ACTIVE");
         add (1734.1f, 301.5f, "AMOUNT", hN, jC);
         add (1728.09f, 309.46f, "FAST");
         add (1743.0f, 315.7f, "ON", hN, jC);
-        add (1728.32f, 340.35f, "GLOBAL\x01");
+        add (1728.76f, 340.87f, "GLOBAL\x01");
 
         add (1797.3434f, 263.0845f, "REVERB", hS, jC, 4, 23.726198f);
         add (1768.55f, 270.7f, "BRIGHT");
