@@ -264,7 +264,7 @@ bool ledState (const LedPos& led, const LedInputs& in)
         default: break;
     }
 
-    if (id == 17 || (id >= 18 && id <= 22))
+    if (id >= 17 && id <= 22)
         return sub == 0 && gridLit (s.organModel, id - 17);
     if (id >= 50 && id <= 55)
         return sub == 0 && gridLit (s.pianoType, id - 50);
