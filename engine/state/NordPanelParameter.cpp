@@ -1,59 +1,30 @@
 #include "engine/state/NordPanelParameter.h"
 
+#include "nord/panel/model/PanelMap.h"
+
 #include <cmath>
 
 const std::array<VedizurProcessor::NordPanelParameter::Control, VedizurProcessor::numNordPanelParameters>&
 VedizurProcessor::NordPanelParameter::controls() noexcept
 {
-    // The panel's continuous controls and the names the panel shows for them: section volumes carry " VOLUME",
-    // the synth encoders "SYNTH ", the drawbars their footage.
-    static const std::array<Control, numNordPanelParameters> table { {
-        { 3, "MASTER LEVEL" },
-        { 5, "ROTARY DRIVE" },
-        { 9, "ORGAN A VOLUME" },
-        { 10, "ORGAN B VOLUME" },
-        { 29, "DRAWBAR 16'" },
-        { 30, "DRAWBAR 5 1/3'" },
-        { 31, "DRAWBAR 8'" },
-        { 32, "DRAWBAR 4'" },
-        { 33, "DRAWBAR 2 2/3'" },
-        { 34, "DRAWBAR 2'" },
-        { 35, "DRAWBAR 1 3/5'" },
-        { 36, "DRAWBAR 1 1/3'" },
-        { 37, "DRAWBAR 1'" },
-        { 39, "PIANO A VOLUME" },
-        { 40, "PIANO B VOLUME" },
-        { 91, "SYNTH A VOLUME" },
-        { 92, "SYNTH B VOLUME" },
-        { 93, "SYNTH C VOLUME" },
-        { 102, "SYNTH ENCODER 1" },
-        { 103, "SYNTH ENCODER 2" },
-        { 104, "SYNTH ENCODER 3" },
-        { 111, "ARP RATE/TIME" },
-        { 113, "ARP RANGE" },
-        { 116, "GLIDE" },
-        { 120, "LFO MOD AMT" },
-        { 121, "LFO RATE" },
-        { 125, "OSC CTRL" },
-        { 126, "OSC ENV AMT" },
-        { 129, "FILTER ENV AMT" },
-        { 130, "FILTER FREQ" },
-        { 131, "FILTER RES" },
-        { 141, "MOD 1 RATE" },
-        { 142, "MOD 1 AMOUNT" },
-        { 151, "MOD 2 RATE" },
-        { 152, "MOD 2 AMOUNT" },
-        { 161, "AMP DRIVE" },
-        { 162, "EQ MID FREQ" },
-        { 163, "EQ BASS" },
-        { 164, "EQ MID" },
-        { 165, "EQ TREBLE" },
-        { 174, "DELAY TEMPO" },
-        { 175, "DELAY FEEDBACK" },
-        { 176, "DELAY MIX" },
-        { 189, "COMP AMOUNT" },
-        { 202, "REVERB AMOUNT" },
-    } };
+    // The panel's own list of mapping targets is the one source: its continuous targets, in its order, become the
+    // parameters, named as the mapping page names them. Host indices follow this order, so the list must keep it.
+    static const std::array<Control, numNordPanelParameters> table = []
+    {
+        std::array<Control, numNordPanelParameters> rows {};
+        size_t n = 0;
+
+        for (const auto& target : belvarion::nord::panelmap::targets())
+            if (target.mode == belvarion::nord::panelmap::continuous)
+            {
+                jassert (n < rows.size());
+                if (n < rows.size())
+                    rows[n++] = { target.code, belvarion::nord::panelmap::displayName (target) };
+            }
+
+        jassert (n == rows.size());
+        return rows;
+    }();
 
     return table;
 }

@@ -12,11 +12,12 @@ public:
     /** A panel control that becomes a parameter: its control code and its display name on the panel. */
     struct Control
     {
-        int code;
-        const char* displayName;
+        int code = 0;
+        juce::String displayName;
     };
 
-    /** The 45 continuous panel controls in ascending code order; this order is the parameters' index order. */
+    /** The 45 continuous panel controls in ascending code order, taken from the panel's mapping targets; this order
+        is the parameters' index order. Built once (thread-safe); any thread. */
     static const std::array<Control, numNordPanelParameters>& controls() noexcept;
 
     /** Only the engine's constructor creates these. Message thread. */

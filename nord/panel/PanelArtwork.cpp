@@ -557,7 +557,7 @@ void paintStaticInstrument (juce::Graphics& g, bool panelOnly, const std::vector
     }
 
     for (const auto& led : leds)
-        drawLedShape (g, led, false, Colour (led.colour));
+        drawLedShape (g, led, false, Colour (led.argb));
 
     if (! panelOnly)
         paintSplitDots (g);

@@ -49,8 +49,8 @@ struct LedPos
 {
     Id id = noControl;
     float x = 0.0f, y = 0.0f;
-    std::int32_t index = 0;
-    std::uint32_t colour = 0xfff25a52;
+    std::int32_t sub = 0;
+    std::uint32_t argb = 0xfff25a52;
     std::uint8_t shape = 0;
 };
 

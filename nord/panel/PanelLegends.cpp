@@ -44,6 +44,62 @@ float addLegendMark (juce::juce_wchar mark, float p, float d, juce::Path& outlin
 
 bool isLegendMark (juce::juce_wchar c) { return c >= 1 && c <= 5; }
 
+// The vulgar fractions as numerator and denominator, for composing one that no face draws.
+bool legendFractionParts (juce::juce_wchar c, int& numerator, int& denominator)
+{
+    struct Fraction
+    {
+        juce::juce_wchar c;
+        int n, d;
+    };
+
+    static constexpr Fraction fractions[] = {
+        { 0x2150, 1, 7 }, { 0x2151, 1, 9 }, { 0x2152, 1, 10 }, { 0x2153, 1, 3 }, { 0x2154, 2, 3 }, { 0x2155, 1, 5 },
+        { 0x2156, 2, 5 }, { 0x2157, 3, 5 }, { 0x2158, 4, 5 }, { 0x2159, 1, 6 }, { 0x215a, 5, 6 }, { 0x215b, 1, 8 },
+        { 0x215c, 3, 8 }, { 0x215d, 5, 8 }, { 0x215e, 7, 8 },
+    };
+
+    for (const auto& f : fractions)
+        if (f.c == c)
+        {
+            numerator = f.n;
+            denominator = f.d;
+            return true;
+        }
+
+    return false;
+}
+
+// Lays one run of text out at the pen and returns the right edge of its last glyph (the pen when it has none).
+float addLegendRun (const juce::Font& font, const juce::String& run, float pen, float baseline, juce::Path& outline)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, run, pen, baseline);
+    juce::Path path;
+    glyphs.createPath (path);
+    outline.addPath (path);
+
+    const int n = glyphs.getNumGlyphs();
+    return n > 0 ? glyphs.getGlyph (n - 1).getRight() : pen;
+}
+
+// The number forms U+2150 to U+215E (the drawbar footages' thirds and fifths): the legend faces have no glyphs for
+// them and the framework substitutes an empty box, so they are composed from the face's own digits: a small numerator
+// raised to the capital line, a slash, a small denominator on the baseline. Returns the new pen.
+float addLegendFraction (const juce::Font& font, float capital, int numerator, int denominator, float pen,
+                         juce::Path& outline)
+{
+    auto small = font;
+    small.setHeight (font.getHeight() * 0.6f);
+
+    float p = addLegendRun (small, juce::String (numerator), pen, -0.42f * capital, outline);
+    juce::Path slash;
+    slash.addLineSegment ({ p + 0.08f * capital, 0.0f, p + 0.5f * capital, -capital }, 0.12f * capital);
+    outline.addPath (slash);
+    p = addLegendRun (small, juce::String (denominator), p + 0.5f * capital, 0.0f, outline);
+    return p + 0.06f * capital;
+}
+
 } // namespace
 
 juce::Colour toneColour (Tone tone)
@@ -73,15 +129,7 @@ juce::Path txtOutline (const juce::String& text, float height, SolmeaLiveSkin::F
         if (pending.isEmpty())
             return;
 
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (font, pending, pen, 0.0f);
-        juce::Path run;
-        glyphs.createPath (run);
-        result.addPath (run);
-
-        if (const int n = glyphs.getNumGlyphs(); n > 0)
-            pen = juce::jmax (pen, glyphs.getGlyph (n - 1).getRight());
-
+        pen = juce::jmax (pen, addLegendRun (font, pending, pen, 0.0f, result));
         pending.clear();
     };
 
@@ -93,6 +141,11 @@ juce::Path txtOutline (const juce::String& text, float height, SolmeaLiveSkin::F
         {
             flush();
             pen = addLegendMark (c, pen, height, result, symbols);
+        }
+        else if (int numerator = 0, denominator = 0; legendFractionParts (c, numerator, denominator))
+        {
+            flush();
+            pen = juce::jmax (pen, addLegendFraction (font, height, numerator, denominator, pen, result));
         }
         else
         {

@@ -61,6 +61,35 @@ const std::vector<std::pair<int, Id>>& codes()
     return list;
 }
 
+const std::vector<Target>& targets()
+{
+    static const std::vector<Target> list = []
+    {
+        std::vector<Target> all;
+        all.reserve (221);
+
+        for (const auto& [code, id] : codes())
+        {
+            const Kind kind = faithful::item (id).kind;
+
+            if (kind == Kind::Dial)
+            {
+                all.push_back ({ code, id, stepDown });
+                all.push_back ({ code, id, stepUp });
+                continue;
+            }
+
+            all.push_back ({ code, id, faithful::isContinuous (kind) ? continuous : press });
+
+            if (shiftName (id).isNotEmpty())
+                all.push_back ({ code, id, shift });
+        }
+
+        return all;
+    }();
+    return list;
+}
+
 bool decodeActionArg (int argument, Target& out)
 {
     if (argument < 1 || argument > 3999)

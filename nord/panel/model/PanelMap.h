@@ -35,6 +35,12 @@ struct Target
     and the keyboard. Built once on first use (thread-safe). */
 const std::vector<std::pair<int, faithful::Id>>& codes();
 
+/** Every way MIDI may drive the panel, built once on first use (thread-safe) and never changed: for each code in
+    order, an endless dial gives a step-down and a step-up target; any other control one continuous target (knobs,
+    faders, drawbars, encoders) or one press target, then a SHIFT target when it has a SHIFT function. The mapping
+    page lists these and the layer engine publishes one host parameter per continuous target. Any thread. */
+const std::vector<Target>& targets();
+
 /** The single integer a stored MIDI action carries: (mode - 1) × 1000 + code, for modes 1 to 4. */
 constexpr int encodeActionArg (int code, int mode) noexcept { return (mode - 1) * 1000 + code; }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace fa = belvarion::nord::faithful;
 namespace pm = belvarion::nord::panelmap;
 using belvarion::test::utf8;
@@ -169,4 +172,85 @@ TEST (PanelMapNames, EveryAcceptedArgumentHasANameAndEveryStoredFormRoundTrips)
             EXPECT_TRUE (pm::displayName (target).trim().isNotEmpty()) << code << " mode " << mode;
             EXPECT_FALSE (pm::displayName (target).contains ("(")) << code;
         }
+}
+
+TEST (PanelMapTargets, OneListOfEveryWayToDriveThePanel)
+{
+    const auto& list = pm::targets();
+    ASSERT_EQ (list.size(), 221u);
+    EXPECT_EQ (&list, &pm::targets());
+
+    int perMode[5] = {};
+    std::vector<int> continuousCodes, shiftIds;
+
+    for (const auto& t : list)
+    {
+        ASSERT_LE (t.mode, 4);
+        ++perMode[t.mode];
+        EXPECT_EQ (t.code, t.id);
+        if (t.mode == pm::continuous)
+            continuousCodes.push_back (t.code);
+        if (t.mode == pm::shift)
+            shiftIds.push_back (t.id);
+    }
+
+    EXPECT_EQ (perMode[0], 45);
+    EXPECT_EQ (perMode[1], 149);
+    EXPECT_EQ (perMode[2], 23);
+    EXPECT_EQ (perMode[3], 2);
+    EXPECT_EQ (perMode[4], 2);
+
+    // The host parameters are numbered in this order, so it is part of every saved host session.
+    const std::vector<int> expectedContinuous { 3,   5,   9,   10,  29,  30,  31,  32,  33,  34,  35,  36,  37,  39,  40,
+                                                91,  92,  93,  102, 103, 104, 111, 113, 116, 120, 121, 125, 126, 129, 130,
+                                                131, 141, 142, 151, 152, 161, 162, 163, 164, 165, 174, 175, 176, 189, 202 };
+    EXPECT_EQ (continuousCodes, expectedContinuous);
+
+    const std::vector<int> expectedShift { 4,   6,   43,  65,  68,  98,  111, 112, 121, 123, 124, 128,
+                                           133, 137, 141, 143, 153, 166, 174, 177, 178, 179, 201 };
+    EXPECT_EQ (shiftIds, expectedShift);
+
+    // A control's targets stand together in table order: the dials step down then up; a SHIFT target follows its
+    // control's own.
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i].mode == pm::stepDown)
+        {
+            ASSERT_LT (i + 1, list.size());
+            EXPECT_EQ (list[i + 1].mode, pm::stepUp);
+            EXPECT_EQ (list[i + 1].id, list[i].id);
+            EXPECT_TRUE (list[i].id == 57 || list[i].id == 72) << list[i].id;
+        }
+        if (list[i].mode == pm::shift)
+        {
+            ASSERT_GT (i, 0u);
+            EXPECT_EQ (list[i - 1].id, list[i].id);
+            EXPECT_TRUE (list[i - 1].mode == pm::continuous || list[i - 1].mode == pm::press);
+        }
+    }
+}
+
+TEST (PanelMapTargets, StoredArgumentsAreAcceptedExactlyForTheListedTargets)
+{
+    // Every argument 1..3999 that decoding accepts is a listed target of mode 1 to 4 and every such target's argument
+    // is accepted: the list and the refusal rule never disagree, so a learned mapping always survives a restore.
+    std::vector<std::pair<int, int>> listed, accepted;
+
+    for (const auto& t : pm::targets())
+        if (t.mode != pm::continuous)
+            listed.emplace_back (t.code, t.mode);
+
+    for (int argument = 1; argument <= 3999; ++argument)
+    {
+        pm::Target t;
+        if (pm::decodeActionArg (argument, t))
+        {
+            EXPECT_EQ (pm::encodeActionArg (t.code, t.mode), argument);
+            accepted.emplace_back (t.code, t.mode);
+        }
+    }
+
+    std::sort (listed.begin(), listed.end());
+    std::sort (accepted.begin(), accepted.end());
+    EXPECT_EQ (accepted, listed);
 }
