@@ -3,6 +3,7 @@
 #include "nord/editor/NordQuickPresets.h"
 
 #include "nord/formats/NordFormat.h"
+#include "nord/library/NordPaths.h"
 
 #include <algorithm>
 
@@ -35,6 +36,44 @@ QuickPresetEntry quickPresetForPiano (const juce::File& file, const NpnoHeaderSu
     entry.order = 10 + (int) summary.categoryCode;
     entry.orderTie = (int) summary.sizeCode;
     return entry;
+}
+
+std::optional<QuickPresetEntry> quickPresetForBundleEntry (const juce::File& bundle, const NordBundleEntryInfo& entry)
+{
+    if (entry.kind == NordFormatKind::Unknown || entry.kind == NordFormatKind::Stage4SystemSettings)
+        return std::nullopt;
+
+    QuickPresetEntry e;
+    e.file = bundle;
+    e.entryPath = entry.path;
+    e.displayName = entry.name;
+    e.detail = nordPathExtension (entry.path).substring (1).toUpperCase();
+    e.orderTie = 0;
+
+    if (entry.kind == NordFormatKind::Stage4Program || entry.kind == NordFormatKind::Stage4Live)
+    {
+        e.group = "BUNDLE PROGRAMS";
+        e.order = 0;
+    }
+    else
+    {
+        e.group = entry.kind == NordFormatKind::PianoFile ? "BUNDLE PIANOS" : "BUNDLE SAMPLES";
+        e.order = 1;
+    }
+
+    return e;
+}
+
+QuickPresetEntry quickPresetForSampleFile (const juce::File& file)
+{
+    QuickPresetEntry e;
+    e.file = file;
+    e.displayName = nordDisplayStem (file.getFileName());
+    e.detail = file.getFileExtension().substring (1).toUpperCase();
+    e.group = "NORD SAMPLES / PADS";
+    e.order = 20;
+    e.orderTie = 0;
+    return e;
 }
 
 bool pianoOutranks (const NpnoHeaderSummary& candidate, const NpnoHeaderSummary& kept)

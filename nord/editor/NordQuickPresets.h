@@ -1,11 +1,13 @@
 #pragma once
 
 #include "nord/formats/NpnoBank.h"
+#include "nord/library/NordBundleArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,15 @@ void sortQuickPresets (std::vector<QuickPresetEntry>& entries);
 /** The entry of a plain Nord piano file: its summary's name (else the file's stem), subtitle, category group
     ("PIANO" when it has none), order 10 + category rank and the size rank as tie. */
 QuickPresetEntry quickPresetForPiano (const juce::File& file, const NpnoHeaderSummary& summary);
+
+/** The entry of an entry of the layer's current bundle: programs and Live programs under "BUNDLE PROGRAMS" (order 0),
+    pianos under "BUNDLE PIANOS" and everything else under "BUNDLE SAMPLES" (order 1); the detail is the entry's
+    upper-case extension. Nothing for unknown entries and system settings. */
+std::optional<QuickPresetEntry> quickPresetForBundleEntry (const juce::File& bundle, const NordBundleEntryInfo& entry);
+
+/** The entry of a plain Nord sample or synth preset file: its stem under "NORD SAMPLES / PADS" (order 20), the
+    upper-case extension as detail. */
+QuickPresetEntry quickPresetForSampleFile (const juce::File& file);
 
 /** Whether a piano file with `candidate` should replace one with `kept` of the same name: larger size rank, then
     the larger header code (0xFFFF counting as 0), then the larger piano code; a full tie keeps the first file. */

@@ -127,6 +127,49 @@ TEST (NordQuickPresets, PianoEntryFields)
     }
 }
 
+TEST (NordQuickPresets, BundleAndSampleEntryFields)
+{
+    using belvarion::nord::NordFormatKind;
+    const juce::File bundle ("/tmp/Sunday.ns4b");
+
+    struct EntryCase { NordFormatKind kind; const char* path; bool listed; const char* group; int order; const char* detail; };
+    const EntryCase cases[] = {
+        { NordFormatKind::Stage4Program, "Program/Bank A/Hymn.ns4p", true, "BUNDLE PROGRAMS", 0, "NS4P" },
+        { NordFormatKind::Stage4Live, "Live/Set.ns4l", true, "BUNDLE PROGRAMS", 0, "NS4L" },
+        { NordFormatKind::PianoFile, "Piano/Grand.npno", true, "BUNDLE PIANOS", 1, "NPNO" },
+        { NordFormatKind::SampleV4, "Samp Lib/Bells.nsmp4", true, "BUNDLE SAMPLES", 1, "NSMP4" },
+        { NordFormatKind::Stage4SynthPreset, "Synth/Lead.ns4y", true, "BUNDLE SAMPLES", 1, "NS4Y" },
+        { NordFormatKind::Stage4SystemSettings, "System.ns4t", false, "", 0, "" },
+        { NordFormatKind::Unknown, "odd.bin", false, "", 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        belvarion::nord::NordBundleEntryInfo info;
+        info.kind = c.kind;
+        info.path = c.path;
+        info.name = "Shown";
+        const auto e = belvarion::nord::quickPresetForBundleEntry (bundle, info);
+        ASSERT_EQ (e.has_value(), c.listed) << c.path;
+
+        if (! e)
+            continue;
+
+        EXPECT_EQ (e->group, juce::String (c.group)) << c.path;
+        EXPECT_EQ (e->order, c.order) << c.path;
+        EXPECT_EQ (e->detail, juce::String (c.detail)) << c.path;
+        EXPECT_EQ (e->entryPath, juce::String (c.path)) << c.path;
+        EXPECT_EQ (e->displayName, "Shown") << c.path;
+        EXPECT_EQ (e->file, bundle) << c.path;
+    }
+
+    const auto sample = belvarion::nord::quickPresetForSampleFile (juce::File ("/tmp/Warm Pad.ns4y"));
+    EXPECT_EQ (sample.displayName, "Warm Pad");
+    EXPECT_EQ (sample.detail, "NS4Y");
+    EXPECT_EQ (sample.group, "NORD SAMPLES / PADS");
+    EXPECT_EQ (sample.order, 20);
+}
+
 namespace
 {
     class QuickMenuOwner : public juce::Component
