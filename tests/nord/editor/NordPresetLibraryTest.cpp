@@ -181,6 +181,13 @@ TEST (NordPresetLibrary, AuditioningAnItemAppliesItsSectionThroughTheEngine)
     writeNordFile (nord.getChildFile ("Solo.ns4y"), parseablePreset ("ns4y", 1, 1));
     writeBundle (nord.getChildFile ("Pack.ns4b"), { { "Pianos/Velvet Grand.ns4n", parseablePreset ("ns4n", 3, 4) } });
 
+    // A valid preset with 17 MB of (sparse) trailing bytes: larger than any Stage 4 file, so it is never read whole.
+    {
+        const auto huge = writeNordFile (nord.getChildFile ("Huge.ns4n"), parseablePreset ("ns4n"));
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.openedOk() && out.setPosition (17 * 1024 * 1024) && out.writeByte (0));
+    }
+
     const std::vector<std::string> applied { "release", "attachments", "quickmix", "apply", "refresh", "changed", "display" };
     const std::vector<std::string> refused { "release", "attachments", "quickmix", "apply", "display" };
     const std::vector<std::string> unreadable { "release", "attachments", "quickmix", "display" };
@@ -193,6 +200,7 @@ TEST (NordPresetLibrary, AuditioningAnItemAppliesItsSectionThroughTheEngine)
         { "synth preset, one layer", 2, true, "Solo", true, applied, 2, true },
         { "the engine refuses", 1, false, "abc", false, refused, -1, false },
         { "a preset that does not parse", 1, false, "Broken", true, unreadable, -9, false },
+        { "a preset too large to read", 1, false, "Huge", true, unreadable, -9, false },
     };
 
     for (const auto& c : cases)
