@@ -22,15 +22,16 @@ struct Stage4ProgramItem
     name, "|", and bank × 64 + slot in decimal ("warm pad|130"). */
 juce::String stage4ProgramKey (const juce::String& displayName, int bank, int slot);
 
-/** The bank and slot a plain program file stores in its header: from its first 32 bytes, when at least 24 of them
-    could be read and they begin with "CBIN", the stored bank's low 3 bits and the stored slot capped at 63;
-    otherwise bank and slot 0. Any thread. */
+/** Where a program file says it belongs. */
 struct Stage4StoredLocation
 {
     int bank = 0;
     int slot = 0;
 };
 
+/** The bank and slot a plain program file stores in its header: from its first 32 bytes, when at least 24 of them
+    could be read and they begin with "CBIN", the stored bank's low 3 bits and the stored slot capped at 63;
+    otherwise bank and slot 0. Any thread. */
 Stage4StoredLocation readStage4StoredLocation (const juce::File& programFile);
 
 /** The index of the item that is the given program: the first whose file equals `file` and whose entry path
