@@ -4,6 +4,7 @@
 // program loader and the session's materialisation, which differ only in the switches below. Message thread.
 
 #include "engine/state/VedizurProcessor.h"
+#include "nord/formats/NpnoBank.h"
 
 namespace belvarion::engine::nordsection
 {
