@@ -191,3 +191,26 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
 
     sendChangeMessage();
 }
+
+std::unique_ptr<juce::AudioPluginInstance> VedizurProcessor::takeOutgoingInstrument (int layer, bool& wasPrepared)
+{
+    const auto l = (size_t) layer;
+    auto& L = layers[l];
+    wasPrepared = instrumentPrepared[l].exchange (false);
+    std::unique_ptr<juce::AudioPluginInstance> outgoing;
+
+    {
+        const juce::ScopedLock plugins (pluginLock);
+        outgoing = std::move (L.instrument);
+    }
+
+    {
+        const juce::ScopedLock names (namesLock);
+        L.vstId = {};
+        L.vstName = {};
+        pendingInstrumentId[l] = {};
+        pendingInstrumentState[l] = {};
+    }
+
+    return outgoing;
+}

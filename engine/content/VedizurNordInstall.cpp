@@ -63,20 +63,7 @@ bool VedizurProcessor::commitNordLayerInstance (int layer, std::unique_ptr<belva
         {
             const juce::ScopedLock callback (getCallbackLock());
 
-            outgoingWasPrepared = instrumentPrepared[l].exchange (false);
-
-            {
-                const juce::ScopedLock plugins (pluginLock);
-                outgoingInstrument = std::move (L.instrument);
-            }
-
-            {
-                const juce::ScopedLock names (namesLock);
-                L.vstId = {};
-                L.vstName = {};
-                pendingInstrumentId[l] = {};
-                pendingInstrumentState[l] = {};
-            }
+            outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 
             lastNordSustain[l].value.store (-1);
             instance->markInstalled();

@@ -79,20 +79,7 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
         {
             const juce::ScopedLock callback (getCallbackLock());
 
-            outgoingWasPrepared = instrumentPrepared[l].exchange (false);
-
-            {
-                const juce::ScopedLock plugins (pluginLock);
-                outgoingInstrument = std::move (L.instrument);
-            }
-
-            {
-                const juce::ScopedLock names (namesLock);
-                L.vstId = {};
-                L.vstName = {};
-                pendingInstrumentId[l] = {};
-                pendingInstrumentState[l] = {};
-            }
+            outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 
             sfPreset[l].store (chosen);
             lastSoundFontSustain[l].value.store (-1);

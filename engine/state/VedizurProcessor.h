@@ -1044,6 +1044,10 @@ private:
     void addReturn (juce::AudioBuffer<float>& buffer, int numSamples, float returnStart, float returnEnd) noexcept;
     bool guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void clearLayerEffectState (int layer, bool clearFilterMemories) noexcept;
+    /** Message thread, with processing suspended and the callback lock held: takes the layer's hosted instrument
+        out (its names and pending restore go with it) and answers whether it was prepared; the caller releases it
+        once processing resumes. */
+    std::unique_ptr<juce::AudioPluginInstance> takeOutgoingInstrument (int layer, bool& wasPrepared);
     void settleReverb() noexcept;
 
     // Routing and sources (engine/realtime/VedizurLayerRouting.cpp, VedizurLayerSources.cpp).
