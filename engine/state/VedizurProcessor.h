@@ -23,7 +23,8 @@
 #include <vector>
 
 namespace belvarion::engine { class TimbreAudition; }
-namespace belvarion::nord { class NordLibraryResolver; }
+namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
+namespace belvarion::engine { class NordFirmwareWaveJob; }
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
     zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
@@ -150,8 +151,12 @@ public:
         float primarySubGain = 1.0f;
         std::array<int, 7> sectionLayers { -1, -1, -1, -1, -1, -1, -1 }; // organ A, B, piano A, B, synth A, B, C
         uint32_t ownedLayerMask = 0;
-        bool reentrancyGuard = false;
     };
+
+    /** Section layers in their fixed order: organ A, B (kind 0), piano A, B (kind 1), synth A, B, C (kind 2). */
+    static constexpr int numNordSectionLayers = 7;
+    /** Any thread. The position of (kind, index) in the fixed order, or −1 for a kind or index out of range. */
+    static int nordSectionSlot (int kind, int index) noexcept;
 
     /** The whole keyboard response, as scene application takes it before loading a scene and puts it back after. */
     struct KeyboardResponse
@@ -822,6 +827,99 @@ public:
     belvarion::engine::TimbreAudition* timbreAudition() noexcept;
 
     //==============================================================================
+    // Nord layers and the Nord program session (engine/content/VedizurNord*.cpp, engine/state/VedizurNordSession.cpp).
+    // Message thread unless said otherwise.
+
+    /** Installs a fully built Nord instance into a layer while the audio runs: empties the layer of every other
+        kind of content, swaps the instance pointer under suspension and the callback lock, names the layer and
+        hands the replaced instance to `retireNordInstance`. False, touching nothing, for a layer outside 0..13 or
+        a null instance. An empty category means "PIANOS"; `resetParameters` also returns the layer's tone and
+        filter parameters to their defaults. */
+    bool commitNordLayerInstance (int layer, std::unique_ptr<belvarion::nord::NordLayerInstance> instance,
+                                  const juce::String& path, const juce::String& subpath, const juce::String& timbreName,
+                                  const juce::String& libraryName, const juce::String& categoryName, bool resetParameters);
+    /** Message thread, or the thread that prepares the engine. Takes an instance no thread can reach any more:
+        its last output goes to the layer's declick tail (layer 0..13 only) and it is deleted later on the message
+        thread (at once when there is no message loop). */
+    void retireNordInstance (std::unique_ptr<belvarion::nord::NordLayerInstance> instance, int layer);
+    /** Call before a layer receives content that is not part of the Nord program session: when the session owns
+        the layer, it ends and its other layers are emptied (the layer itself is left to the caller). */
+    void teardownOwnedNordProgramIfReplacing (int layer);
+
+    /** Loads a Nord piano or sample file, Stage 4 program or preset, or a bundle entry (`subPath`: entry path,
+        optionally "#PIANO=n" / "#SYNTH=n") into a layer. False, with the layer as it was, on failure. */
+    bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
+    /** The same for bytes held in memory; `name` gives the extension that identifies them. */
+    bool loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
+                                      bool resetParameters);
+    /** One Nord file's bytes into a layer: a piano or sample file, a section preset, one section layer picked by
+        the selector of `subPath`, or a whole program spread over free layers as the session. `path` is the file
+        or bundle the bytes came from (empty for memory only). True when at least one layer received content. */
+    bool loadNordBytesIntoLayerInternal (int layer, const void* data, size_t size, const juce::String& name,
+                                         const juce::String& path, const juce::String& subPath, bool resetParameters);
+    /** The whole-program step of `loadNordBytesIntoLayerInternal` for an already parsed program: builds the new
+        session and replaces the old one only when at least one section layer loaded. */
+    bool loadNordProgramSessionIntoLayers (int layer, const belvarion::nord::NordStage4Program& program,
+                                           const juce::String& path, const juce::String& subPath, bool resetParameters);
+    /** A sample file's stored tone preset onto the layer's Nord instance and its host filter parameters. */
+    void applyStandaloneNsmpStyToLayer (int layer, const belvarion::nord::NsmpStyPreset& preset);
+    /** Rescans the Nord folders (and `extraFolder` when it is a folder) into the resolver, then starts the
+        firmware-wave load. */
+    void refreshNordLibraryIndex (const juce::File& extraFolder = {});
+    /** Indexes the sound sources that lie beside a program folder. */
+    void indexCompanionSourcesFor (const juce::File& folder);
+    /** Starts loading the synth's firmware waves from the newest Stage 4 update file on a thread of its own
+        (once per update file and run); the destructor stops and joins it. */
+    void loadNordFirmwareWaves();
+
+    /** Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth 0..2) on `layer`
+        from the session's program and adopts the layer into the session. */
+    bool materializeNordSessionSubLayer (int layer, int kind, int index);
+
+    /** The organ application of a section layer: built-in organ, Nord organ word, rotary, level morph, effects,
+        key zone and names. False when the built-in organ fails to load. `split` may be null. */
+    bool applyNordOrganStateToLayer (int layer, const belvarion::nord::NordOrganSectionState& section, int subLayer,
+                                     const juce::String& name, const belvarion::nord::NordSplitConfig* split,
+                                     int transpose, int tempo);
+    /** Publishes the Nord organ settings word of a section layer (exchange, then revision) and creates the
+        model's player on first need. */
+    void pushNordB3Settings (int layer, const belvarion::nord::NordOrganSectionState& section, int subLayer,
+                             bool forceReset);
+    void applyNordFxAndLevelToLayer (int layer, const belvarion::nord::NordLayerFxState& fx, int level, int octave,
+                                     int transpose, int tempo);
+    void applyNordFxOnlyToLayer (int layer, const belvarion::nord::NordLayerFxState& fx, int tempo);
+    void syncNordAmpEqFromFxState (int layer, const belvarion::nord::NordLayerFxState& fx);
+    void applyNordSynthFilterToHostParameters (int layer, const belvarion::nord::NordSynthLayerState& synthLayer);
+
+    /** Any thread. Pure encoders of what the organ application publishes. */
+    static uint64_t nordOrganSettingsWord (const belvarion::nord::NordOrganSectionState& section, int subLayer) noexcept;
+    static uint64_t nordOrganLevelMorphWord (const belvarion::nord::NordOrganLayerState& organLayer) noexcept;
+    /** The built-in organ's scanner mode for a section layer's vibrato (0 when its vibrato switch is off). */
+    static int nordOrganScannerMode (const belvarion::nord::NordOrganSectionState& section, int subLayer) noexcept;
+    /** Speed code in bits 0..6, drive 8..14, stop preset 16..18, close microphone bit 20. */
+    static uint32_t nordRotaryControlWord (const belvarion::nord::NordOrganSectionState& section) noexcept;
+
+    /** Publishes the session snapshot (with the clock fields); `nordSessionActive` is stored last, with release. */
+    void publishNordSessionAtomics();
+    void publishNordClockAtomics();
+    /** The first layer free for a section layer from the session's base layer on (then from 0), or −1. */
+    int findFreeNordSectionLayer() const;
+    int resolveStandaloneNordSectionChannel (int startLayer, int kind, int index) const;
+    belvarion::nord::NordLayerFxState readFallbackLayerFxState (int layer) const;
+    bool isEffectiveNordSubLayerActive (int startLayer, int kind, int index) const;
+    int getEffectiveNordSubLayerLevel (int startLayer, int kind, int index) const;
+    bool hasActiveNordSubLayerLevelMorph (int kind, int index) const;
+    juce::String getNordProgramPianoArtNameForLayer (int layer) const;
+    void syncNordProgramAmpEqFromChannel (int kind, int index, int layer);
+    void syncNordProgramSynthFilterFromChannel (int synth, int layer);
+
+    /** Set while a program load, a materialisation or a session teardown rewrites the session: teardown does not
+        fire and Nord level writes go to the layers' "vol". Message thread only. */
+    bool nordSessionBusy = false;
+    /** The resolver has been filled by a full refresh at least once. Message thread only. */
+    bool nordLibraryIndexed = false;
+
+    //==============================================================================
     // Host hooks: what the audio host hands an engine it places in a chain slot (engine/state/VedizurHostHooks.h).
     using ExternalPadBridge = belvarion::engine::ExternalPadBridge;
 
@@ -915,6 +1013,9 @@ private:
     void prepareHostedPlugins();
     void prepareLayerChains();
     void releaseHostedPlugins();
+
+    /** The firmware-wave load this engine started, joined by the destructor. */
+    std::unique_ptr<belvarion::engine::NordFirmwareWaveJob> nordWaveJob;
 
     /** The destructor's last steps: background jobs find the engine gone, then the library pool empties. */
     void shutDownLibraryJobs();
