@@ -248,6 +248,7 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
     }
 
     p.applyGlobalFxForActiveScene();
+    const float savedProgramLevel = s.primarySubGain;
     nordSession = std::move (s);
     nordSoloMask.store (0);
 
@@ -295,6 +296,10 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
             nordSession.sectionLayers[(size_t) k] = -1;
         }
     }
+
+    // Building a section layer on the anchor moves that layer's section level into the program level; the saved
+    // program level stands, so that a session saved and restored saves the same again.
+    nordSession.primarySubGain = savedProgramLevel;
 
     uint32_t owned = 0;
 
