@@ -166,6 +166,9 @@ public:
     float getLastDeltaLeft() const { return lastDeltaLeft.load (std::memory_order_relaxed); }
     float getLastDeltaRight() const { return lastDeltaRight.load (std::memory_order_relaxed); }
     bool isLevelViaEffects() const { return levelViaEffects.load (std::memory_order_relaxed); }
+    bool isLevelMorphSuspended() const { return levelMorphSuspended.load (std::memory_order_relaxed); }
+    /** The piano bank the instance was created with (null for a synth); fixed for the instance's life. */
+    const NpnoBank* getCreatedPianoBank() const { return pianoBank.get(); }
     float getPublishedLevelGain() const { return publishedLevelGain.load (std::memory_order_relaxed); }
     float getModWheel() const { return modWheel.load (std::memory_order_relaxed); }
     PianoOverrides getPianoOverrides() const;
