@@ -118,8 +118,11 @@ TEST (NordPianoSearch, APianoLikeLabelLoadsTheBestNordPianoAndSpecialLabelsNever
     EXPECT_FALSE (rig.engine->nordActive[4].load());
     EXPECT_FALSE (rig.engine->nordActive[5].load());
 
-    // A Nord piano that does not load falls back to the catalogue's own timbre.
-    grand.replaceWithText ("não é um piano");
+    // A Nord piano that does not load (a header without sound) falls back to the catalogue's own timbre.
+    grand.deleteFile();
+    belvarion::test::nordfiles::PianoSpec silent;
+    silent.nameField = "Royal Grand#XL";
+    nordlib::writeFileBytes (places.nordFolder().getChildFile ("Pianos/Quebrado.npno"), belvarion::test::nordfiles::pianoFile (silent));
     EXPECT_TRUE (rig.engine->loadLayerByLabel (6, "Grand Piano Sala", {}));
     ASSERT_TRUE (rig.waitForLoads());
     EXPECT_EQ (rig.timbreOf (6), "Grand Piano Sala");

@@ -211,12 +211,12 @@ TEST (NordState, ASessionWhoseProgramIsGoneRebuildsItsLayersFromTheSavedValuesAn
     session->setAttribute ("pno0S1", 1);
     session->setAttribute ("pno0Lvl", 90);
     session->setAttribute ("pno0Hash", hash);
-    session->setAttribute ("pno1Ch", 7);
-    session->setAttribute ("pno1S1", 1);
-    session->setAttribute ("pno1Hash", 0x1234);                     // a piano the library does not have
+    session->setAttribute ("org0Ch", 7);                             // the organ cannot be built (below)
+    session->setAttribute ("org0S1", 1);
     session->setAttribute ("syn0Ch", 42);                            // not a layer
 
     NordStateRig rig;
+    rig.engine->organFactory = [] { return std::unique_ptr<belvarion::engine::OrganLayerSource>(); };
     rig.restore (root);
 
     const auto& s = rig.engine->nordSession;
@@ -226,7 +226,7 @@ TEST (NordState, ASessionWhoseProgramIsGoneRebuildsItsLayersFromTheSavedValuesAn
     EXPECT_EQ (s.baseLayer, 6);
     EXPECT_EQ (s.ownedLayerMask, 1u << 6);
     EXPECT_EQ (s.sectionLayers[2], 6);
-    EXPECT_EQ (s.sectionLayers[3], -1) << "an unknown piano is not built";
+    EXPECT_EQ (s.sectionLayers[0], -1) << "a section layer that cannot be built is unmapped";
     EXPECT_EQ (s.sectionLayers[4], -1);
     EXPECT_TRUE (s.program.transposeOn);
     EXPECT_EQ (s.program.transpose, 6);
@@ -247,7 +247,7 @@ TEST (NordState, ASessionWhoseProgramIsGoneRebuildsItsLayersFromTheSavedValuesAn
     EXPECT_EQ (written->getStringAttribute ("containerPath"), "Programas/Sumiu.ns4p");
     EXPECT_EQ (written->getStringAttribute ("name"), "Nord Stage 4");
     EXPECT_EQ (written->getIntAttribute ("pno0Ch"), 6);
-    EXPECT_EQ (written->getIntAttribute ("pno1Ch"), -1);
+    EXPECT_EQ (written->getIntAttribute ("org0Ch"), -1);
     EXPECT_EQ (written->getIntAttribute ("pno0Hash"), hash);
     EXPECT_EQ (written->getIntAttribute ("progTranspSemi"), 6);
 
