@@ -196,8 +196,8 @@ public:
     virtual void dispatch (int numSamples) noexcept = 0;
     virtual bool isInLane (int layer) const noexcept = 0;
     virtual void processLayer (int layer, int numSamples) noexcept = 0;
-    /** Renders the audio thread's lane and joins the workers; a worker that does not finish within a short
-        bounded wait has its layers rendered here instead. */
+    /** Renders the audio thread's lane and joins the workers: every job a worker has not begun is taken back and
+        rendered here, so the wait is only for the one job a worker is inside. */
     virtual void finish() noexcept = 0;
     /** Renders a Nord organ layer (true when it produced sound). */
     virtual bool renderOrganLayer (int layer, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,

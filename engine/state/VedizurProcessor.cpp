@@ -1,4 +1,5 @@
 #include "engine/state/VedizurProcessor.h"
+#include "engine/realtime/NordLayerStage.h"
 #include "engine/realtime/NordStageModFxUnit.h"
 #include "engine/realtime/TimbreAudition.h"
 #include "engine/realtime/VedizurSelfTest.h"
@@ -42,6 +43,8 @@ VedizurProcessor::VedizurProcessor()
     // configuration there, not here.
     selfTest = std::make_unique<belvarion::engine::VedizurSelfTest> (*this);
     audition = std::make_unique<belvarion::engine::TimbreAudition>();
+    // The Nord clock, lanes and organ layers; its worker lanes start when the engine is prepared.
+    nordStage = std::make_unique<belvarion::engine::NordLayerStage> (*this);
     nordResolver = std::make_shared<belvarion::nord::NordLibraryResolver>();
 
     createParameters();

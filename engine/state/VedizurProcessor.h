@@ -22,7 +22,7 @@
 #include <mutex>
 #include <vector>
 
-namespace belvarion::engine { class TimbreAudition; }
+namespace belvarion::engine { class TimbreAudition; class NordLayerStage; }
 namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
 namespace belvarion::engine { class NordFirmwareWaveJob; }
 
@@ -928,6 +928,9 @@ public:
 
 
 private:
+    /** The Nord stage renders the layers with the routing rules below. */
+    friend class belvarion::engine::NordLayerStage;
+
     /** Where a created instance goes: the loader's finish step, on the message thread, with the engine alive. */
     using HostedFinish = std::function<void (VedizurProcessor&, std::unique_ptr<juce::AudioPluginInstance>, const juce::String&)>;
     /** Asks the host's format manager for an instance at the engine's rate and block size (at least 64); the

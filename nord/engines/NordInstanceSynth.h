@@ -39,6 +39,16 @@ public:
     /** The four inputs written directly: bend -1..1, wheel, aftertouch and control pedal 0..1. */
     virtual void setPitchBend (float bend) = 0;
     virtual void setModulationInputs (float wheel, float aftertouch, float pedal) = 0;
+
+    /** The program's master clock before each rendered segment: position in beats and beats per sample (0: no
+        clock runs). An engine without clocked parts ignores it. */
+    virtual void setMasterClock (double position, double beatsPerSample) { (void) position; (void) beatsPerSample; }
+    /** A keyboard-sync restart of the master clock at the current render position. */
+    virtual void masterClockReset() {}
+    /** Distinct notes sounding (the unit of the shared note budget). */
+    virtual int getNotesInUse() const { return getActiveVoiceCount(); }
+    /** Keys the arpeggiator currently holds. */
+    virtual int getActiveArpKeyCount() const { return 0; }
 };
 
 using NordInstanceSynthFactory = std::unique_ptr<NordInstanceSynth> (*)();

@@ -45,6 +45,11 @@ namespace
             engine.setAftertouch (aftertouch);
         }
 
+        void setMasterClock (double position, double beatsPerSample) override { engine.setMasterClock (position, beatsPerSample); }
+        void masterClockReset() override { engine.masterClockReset(); }
+        int getNotesInUse() const override { return engine.getNotesInUse(); }
+        int getActiveArpKeyCount() const override { return engine.getActiveArpKeyCount(); }
+
     private:
         NordSynthEngine engine;
     };

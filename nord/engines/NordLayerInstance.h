@@ -181,6 +181,9 @@ public:
     const NordPianoParams& getPianoBase() const { return pianoBase; }
     const NordSynthParams& getSynthBase() const { return synthBase; }
     const NordSynthParams& getLastSynthParams() const { return lastSynthParams; }
+    /** Any thread: the arpeggiator switch and mode (0 "ARP", 1 "POLY", 2 "GATE") published for the next block. */
+    bool isPendingArpOn() const { return synthOverrides.arpOn.load (std::memory_order_relaxed); }
+    int getPendingArpVoiceMode() const { return synthOverrides.arpVoiceMode.load (std::memory_order_relaxed); }
 
 private:
     NordLayerInstance() = default;
