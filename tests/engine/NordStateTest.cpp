@@ -5,6 +5,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NpnoBank.h"
+#include "tests/nord/engines/PianoTestBank.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 
 using namespace belvarion::test;
@@ -361,4 +362,85 @@ TEST (NordState, ASessionWhoseLayersCannotBeBuiltIsWrittenBackUnchangedWhileThey
     EXPECT_NE (rig.capture()->getChildByName ("NORD_SESSION"), nullptr) << "layer 6 still waits";
     rig.engine->clearLayer (6);
     EXPECT_EQ (rig.capture()->getChildByName ("NORD_SESSION"), nullptr);
+}
+
+TEST (NordState, ARestoredNordLayerAndTheSessionBuiltOnAnEmptyLayerBothSound)
+{
+    nordlib::ScopedNordPlaces places;
+    const auto piano = nordlib::writeFileBytes (places.nordFolder().getChildFile ("Pianos/Sala.npno"),
+                                                pianofixture::pianoTestFile ({}));
+    const auto hash = (int) belvarion::nord::NpnoBank::inspectHeader (piano).identityHash;
+
+    juce::XmlElement root ("VEDIZUR2");
+    root.setAttribute ("transposeSchema", 1);
+    auto& loose = addLayer (root, 0);
+    loose.setAttribute ("nordEngine", 1);
+    loose.setAttribute ("nordPath", "Pianos/Sala.npno");
+    loose.setAttribute ("noteHi", 59);                 // layer 0 below middle C, layer 3 from it on
+    addLayer (root, 3).setAttribute ("noteLo", 60);
+
+    auto* session = root.createNewChildElement ("NORD_SESSION");
+    session->setAttribute ("baseLayer", 0);
+    session->setAttribute ("pnoSecS1", 1);
+
+    for (const auto& [prefix, layer] : { std::pair { "pno0", 0 }, std::pair { "pno1", 3 } })
+    {
+        const juce::String p (prefix);
+        session->setAttribute (p + "Ch", layer);
+        session->setAttribute (p + "S1", 1);
+        session->setAttribute (p + "Lvl", 100);
+        session->setAttribute (p + "Hash", hash);
+    }
+
+    NordStateRig rig;
+    rig.restore (root);
+    ASSERT_EQ (rig.engine->nordSession.ownedLayerMask, (1u << 0) | (1u << 3));
+    ASSERT_NE (rig.instance (3), nullptr) << "built from the saved piano";
+
+    // A note above middle C reaches only the built layer (layer 0 stops at 59); with the built layer's fader
+    // down, a note below it is heard through the restored layer alone.
+    const auto levelOf = [&rig] (int note, bool& finite)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        double energy = 0.0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer midi;
+
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+
+            if (block == 30)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+            buffer.clear();
+            rig.engine->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const float v = buffer.getSample (c, i);
+                    finite = finite && std::isfinite (v);
+                    energy += (double) v * v;
+                }
+        }
+
+        return std::sqrt (energy / (40.0 * 256.0 * 2.0));
+    };
+
+    struct Case { int note; float builtLayerVolume; bool heard; };
+
+    for (const auto& c : { Case { 72, 1.0f, true }, Case { 48, 0.0f, true }, Case { 72, 0.0f, false } })
+    {
+        *rig.engine->layers[3].vol = c.builtLayerVolume;
+        bool finite = true;
+        const double level = levelOf (c.note, finite);
+        EXPECT_TRUE (finite) << c.note;
+
+        if (c.heard)
+            EXPECT_GT (level, 1.0e-3) << "note " << c.note << " is heard";
+        else
+            EXPECT_LT (level, 1.0e-5) << "note " << c.note << " is silent";
+    }
 }
