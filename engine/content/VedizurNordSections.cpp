@@ -67,6 +67,19 @@ namespace
     }
 }
 
+belvarion::nord::NordPianoParams defaultPianoParams()
+{
+    belvarion::nord::NordPianoParams p;
+    p.kbTouch = 1;
+    p.stringResonance = true;
+    p.stringResonanceAmount = 0.45f;
+    p.pedalNoise = true;
+    p.sustainPedal = true;
+    p.octaveShift = 0;
+    p.gain = 1.0f;
+    return p;
+}
+
 juce::String pianoCategory (const belvarion::nord::NpnoBank& bank)
 {
     return bank.isElectricOrClav() || bank.typeCode == 16 ? juce::String ("EP & TECLAS") : juce::String ("PIANOS");
