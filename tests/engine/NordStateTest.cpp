@@ -3,6 +3,7 @@
 // ones, and a session none of whose layers can be built, kept unchanged for the next save.
 
 #include "engine/state/VedizurProcessor.h"
+#include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NpnoBank.h"
 #include "tests/nord/engines/PianoTestBank.h"
@@ -397,50 +398,110 @@ TEST (NordState, ARestoredNordLayerAndTheSessionBuiltOnAnEmptyLayerBothSound)
     ASSERT_EQ (rig.engine->nordSession.ownedLayerMask, (1u << 0) | (1u << 3));
     ASSERT_NE (rig.instance (3), nullptr) << "built from the saved piano";
 
-    // A note above middle C reaches only the built layer (layer 0 stops at 59); with the built layer's fader
-    // down, a note below it is heard through the restored layer alone.
-    const auto levelOf = [&rig] (int note, bool& finite)
+    // Layer 0 stops at 59; the built layer takes the whole keyboard. Each note is measured at the output and at
+    // the two layers' meters.
+    struct Case { int note; bool restoredLayerPlays; };
+
+    for (const auto& c : { Case { 48, true }, Case { 72, false } })
     {
         juce::AudioBuffer<float> buffer (2, 256);
         double energy = 0.0;
+        bool finite = true;
+        float meter0 = 0.0f, meter3 = 0.0f;
+        rig.engine->layerMeter[0].value.store (0.0f);   // the meters fall slowly: each note starts from zero
+        rig.engine->layerMeter[3].value.store (0.0f);
 
         for (int block = 0; block < 40; ++block)
         {
             juce::MidiBuffer midi;
 
             if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, c.note, (juce::uint8) 110), 0);
 
             if (block == 30)
-                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, c.note), 0);
 
             buffer.clear();
             rig.engine->processBlock (buffer, midi);
+            meter0 = std::max (meter0, rig.engine->layerMeter[0].value.load());
+            meter3 = std::max (meter3, rig.engine->layerMeter[3].value.load());
 
-            for (int c = 0; c < 2; ++c)
+            for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                 {
-                    const float v = buffer.getSample (c, i);
+                    const float v = buffer.getSample (ch, i);
                     finite = finite && std::isfinite (v);
                     energy += (double) v * v;
                 }
         }
 
-        return std::sqrt (energy / (40.0 * 256.0 * 2.0));
-    };
-
-    struct Case { int note; float builtLayerVolume; bool heard; };
-
-    for (const auto& c : { Case { 72, 1.0f, true }, Case { 48, 0.0f, true }, Case { 72, 0.0f, false } })
-    {
-        *rig.engine->layers[3].vol = c.builtLayerVolume;
-        bool finite = true;
-        const double level = levelOf (c.note, finite);
         EXPECT_TRUE (finite) << c.note;
+        EXPECT_GT (std::sqrt (energy / (40.0 * 256.0 * 2.0)), 1.0e-3) << "note " << c.note << " is heard";
+        EXPECT_GT (meter3, 1.0e-3f) << "note " << c.note << " through the built layer";
 
-        if (c.heard)
-            EXPECT_GT (level, 1.0e-3) << "note " << c.note << " is heard";
+        if (c.restoredLayerPlays)
+            EXPECT_GT (meter0, 1.0e-3f) << "note " << c.note << " through the restored layer";
         else
-            EXPECT_LT (level, 1.0e-5) << "note " << c.note << " is silent";
+            EXPECT_LT (meter0, 1.0e-6f) << "note " << c.note << " is outside the restored layer's zone";
+
+        for (int block = 0; block < 80; ++block) // the release dies away before the next note
+        {
+            juce::MidiBuffer none;
+            buffer.clear();
+            rig.engine->processBlock (buffer, none);
+        }
     }
+}
+
+TEST (NordState, AProgramSessionTheEngineLoadedIsSavedAndComesBackTheSame)
+{
+    nordlib::ScopedNordPlaces places;
+    belvarion::nord::installNordInstanceSynthEngine();
+    const auto piano = installPiano (places, "Pianos/Grand Sala.npno", "Grand Sala#Lrg");
+
+    // A program file with piano A and an oscillator synth A in scene 1: its fields written into an empty program.
+    const auto empty = belvarion::test::nordfiles::stage4Program (belvarion::test::nordfiles::stage4ProgramBlocks());
+    auto program = belvarion::nord::NordStage4Program::parseFromMemory (empty.data(), empty.size(), "Culto.ns4p");
+    ASSERT_TRUE (program.parsed);
+    program.transposeOn = true;
+    program.transpose = -2;
+    program.piano.sectionOn[0] = true;
+    program.piano.layers[0].on[0] = true;
+    program.piano.layers[0].level = 96;
+    program.piano.layers[0].pianoHash = belvarion::nord::NpnoBank::inspectHeader (piano).identityHash;
+    program.synth.sectionOn[0] = true;
+    program.synth.layers[0].on[0] = true;
+    program.synth.layers[0].useOscillator = true;
+    const auto bytes = program.encodeEditsInto (empty);
+    ASSERT_FALSE (bytes.empty());
+    const auto file = nordlib::writeFileBytes (places.nordFolder().getChildFile ("Programas/Culto.ns4p"), bytes);
+
+    NordStateRig first;
+    ASSERT_TRUE (first.engine->loadNordIntoLayer (5, file, {}, true));
+    const auto owned = first.engine->nordSession.ownedLayerMask;
+    ASSERT_EQ (owned, (1u << 5) | (1u << 6));
+    *first.engine->layers[5].vol = 0.7f;
+
+    const auto saved = first.captureBytes();
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto* written = document->getChildByName ("NORD_SESSION");
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getStringAttribute ("containerPath"), "Programas/Culto.ns4p");
+    EXPECT_EQ (written->getIntAttribute ("progTranspSemi"), -2);
+    EXPECT_EQ (written->getIntAttribute ("pno0Lvl"), 96);
+    EXPECT_EQ (layerOf (*document, 5)->getStringAttribute ("nordPath"), "Programas/Culto.ns4p");
+    EXPECT_EQ (layerOf (*document, 5)->getStringAttribute ("nordSubpath"), "#PIANO=0");
+
+    NordStateRig second;
+    second.restore (saved);
+    const auto& s = second.engine->nordSession;
+    EXPECT_TRUE (s.active);
+    EXPECT_TRUE (s.loadedFromProgram);
+    EXPECT_EQ (s.ownedLayerMask, owned);
+    EXPECT_EQ (s.sectionLayers, first.engine->nordSession.sectionLayers);
+    EXPECT_EQ (s.baseLayer, 5);
+    EXPECT_FLOAT_EQ (second.engine->layers[5].vol->get(), 0.7f);
+    EXPECT_NE (second.instance (5), nullptr);
+    EXPECT_NE (second.instance (6), nullptr);
+    EXPECT_EQ (second.captureBytes(), saved) << document->toString() << "\n----\n" << second.capture()->toString();
 }
