@@ -486,6 +486,9 @@ TEST_F (JackEndToEnd, ASavedNordPianoLayerAndNordSessionComeBackAndSoundInTheRes
 {
     saveJackSetup();
 
+    // An active live scene of an earlier run would be applied over the restored chain.
+    belvarionSettingsFile().getSiblingFile ("live-scenes.xml").deleteFile();
+
     // The Nord folder holds one playable piano: the self-test's first run loads it into layer 0 as the best Nord
     // piano, and the chain saved at its close carries that Nord layer.
     const auto nordFolder = AppPaths::managedDataFolder().getChildFile ("Nord");
