@@ -15,7 +15,7 @@ using belvarion::nord::NordOrganSectionState;
 
 namespace
 {
-    uint64_t bits (uint64_t word, int first, int count) { return (word >> first) & ((uint64_t (1) << count) - 1); }
+    uint64_t nordWordBits (uint64_t word, int first, int count) { return (word >> first) & ((uint64_t (1) << count) - 1); }
 }
 
 TEST (NordOrganWords, SettingsWordCarriesDrawbarsPercussionVibratoAndEngine)
@@ -33,13 +33,13 @@ TEST (NordOrganWords, SettingsWordCarriesDrawbarsPercussionVibratoAndEngine)
     const auto b3 = VedizurProcessor::nordOrganSettingsWord (s, 0);
 
     for (int d = 0; d < 8; ++d)
-        EXPECT_EQ (bits (b3, 4 * d, 4), (uint64_t) drawbars[d]) << d;
+        EXPECT_EQ (nordWordBits (b3, 4 * d, 4), (uint64_t) drawbars[d]) << d;
 
-    EXPECT_EQ (bits (b3, 32, 4), 8u);                  // drawbar 9 clamped
-    EXPECT_EQ (bits (b3, 36, 4), 0b1011u);             // on, third, slow, soft
-    EXPECT_EQ (bits (b3, 40, 1), 1u);
-    EXPECT_EQ (bits (b3, 41, 3), 4u);
-    EXPECT_EQ (bits (b3, 44, 1), 0u);
+    EXPECT_EQ (nordWordBits (b3, 32, 4), 8u);                  // drawbar 9 clamped
+    EXPECT_EQ (nordWordBits (b3, 36, 4), 0b1011u);             // on, third, slow, soft
+    EXPECT_EQ (nordWordBits (b3, 40, 1), 1u);
+    EXPECT_EQ (nordWordBits (b3, 41, 3), 4u);
+    EXPECT_EQ (nordWordBits (b3, 44, 1), 0u);
     EXPECT_EQ (b3 >> 45, 0u);
 
     struct Case { int model; uint64_t selector; uint64_t vibrato; uint64_t bass; uint64_t percussion; };
@@ -50,9 +50,9 @@ TEST (NordOrganWords, SettingsWordCarriesDrawbarsPercussionVibratoAndEngine)
         a.model = c.model;
         const auto w = VedizurProcessor::nordOrganSettingsWord (s, 0);
         EXPECT_EQ (w >> 45, c.selector) << c.model;
-        EXPECT_EQ (bits (w, 41, 3), c.vibrato) << c.model;
-        EXPECT_EQ (bits (w, 44, 1), c.bass) << c.model;
-        EXPECT_EQ (bits (w, 36, 1), c.percussion) << c.model;   // never percussion on the bass model
+        EXPECT_EQ (nordWordBits (w, 41, 3), c.vibrato) << c.model;
+        EXPECT_EQ (nordWordBits (w, 44, 1), c.bass) << c.model;
+        EXPECT_EQ (nordWordBits (w, 36, 1), c.percussion) << c.model;   // never percussion on the bass model
     }
 }
 
@@ -81,10 +81,10 @@ TEST (NordOrganWords, ScannerModeAndLevelMorphAndRotaryWords)
     EXPECT_EQ (VedizurProcessor::nordOrganLevelMorphWord (a), 0u);
     a.levelMorph = { 20, -200, 5 };
     const auto m = VedizurProcessor::nordOrganLevelMorphWord (a);
-    EXPECT_EQ (bits (m, 0, 8), 90u);
-    EXPECT_EQ ((int8_t) bits (m, 8, 8), 20);
-    EXPECT_EQ ((int8_t) bits (m, 16, 8), -127);
-    EXPECT_EQ ((int8_t) bits (m, 24, 8), 5);
+    EXPECT_EQ (nordWordBits (m, 0, 8), 90u);
+    EXPECT_EQ ((int8_t) nordWordBits (m, 8, 8), 20);
+    EXPECT_EQ ((int8_t) nordWordBits (m, 16, 8), -127);
+    EXPECT_EQ ((int8_t) nordWordBits (m, 24, 8), 5);
     EXPECT_EQ (m >> 32, 1u);
 
     s.rotaryFast = true;
@@ -113,7 +113,7 @@ TEST (NordOrganPublication, AModelChangeAsksForAResetADrawbarChangeOnlyBumpsTheR
     r.e().pushNordB3Settings (3, s, 0, false);
     EXPECT_EQ (r.e().nordOrganRevision[3].load(), revision + 1);
     EXPECT_FALSE (r.e().nordOrganResetRequest[3].load());
-    EXPECT_EQ (bits (r.e().nordOrganSettings[3].load(), 16, 4), 6u);
+    EXPECT_EQ (nordWordBits (r.e().nordOrganSettings[3].load(), 16, 4), 6u);
 
     s.layers[0].model = 1;
     EXPECT_EQ (r.e().nordOrganVoxPlayers[3], nullptr);
@@ -158,8 +158,8 @@ TEST (NordOrganApplication, BassModelDrawbarsRotaryAndZone)
         EXPECT_EQ (organ->parameterPlain (id), 0.0f) << id;
 
     const auto word = r.e().nordOrganSettings[2].load();
-    EXPECT_EQ (bits (word, 44, 1), 1u);
-    EXPECT_EQ (bits (word, 36, 1), 0u);
+    EXPECT_EQ (nordWordBits (word, 44, 1), 1u);
+    EXPECT_EQ (nordWordBits (word, 36, 1), 0u);
     EXPECT_EQ (r.e().layers[2].rotMode->getIndex(), 0);   // on and slow: "Slow"
     EXPECT_FLOAT_EQ (r.e().layers[2].rotAmt->get(), 0.85f);
     EXPECT_EQ (r.timbre (2), "Culto (Organ A)");

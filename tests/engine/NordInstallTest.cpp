@@ -10,7 +10,7 @@ using namespace belvarion::test::nordsession;
 
 namespace
 {
-    std::unique_ptr<belvarion::nord::NordLayerInstance> pianoInstance (std::shared_ptr<const belvarion::nord::NpnoBank> bank)
+    std::unique_ptr<belvarion::nord::NordLayerInstance> nordInstallPianoInstance (std::shared_ptr<const belvarion::nord::NpnoBank> bank)
     {
         return belvarion::nord::NordLayerInstance::createPiano (std::move (bank), belvarion::engine::nordsection::defaultPianoParams(), 48000.0,
                                                                 256, "/tmp/piano.npno", "Piano de teste");
@@ -24,8 +24,8 @@ TEST (NordInstall, RefusesABadLayerOrNoInstanceAndTouchesNothing)
     auto bank = pianofixture::pianoTestBank();
     ASSERT_NE (bank, nullptr);
 
-    EXPECT_FALSE (r.e().commitNordLayerInstance (14, pianoInstance (bank), "p", "s", "t", "l", "c", true));
-    EXPECT_FALSE (r.e().commitNordLayerInstance (-1, pianoInstance (bank), "p", "s", "t", "l", "c", true));
+    EXPECT_FALSE (r.e().commitNordLayerInstance (14, nordInstallPianoInstance (bank), "p", "s", "t", "l", "c", true));
+    EXPECT_FALSE (r.e().commitNordLayerInstance (-1, nordInstallPianoInstance (bank), "p", "s", "t", "l", "c", true));
     EXPECT_FALSE (r.e().commitNordLayerInstance (3, nullptr, "p", "s", "t", "l", "c", true));
     EXPECT_EQ (r.instance (3), nullptr);
     EXPECT_FALSE (r.holdsContent (3));
@@ -44,7 +44,7 @@ TEST (NordInstall, NamesTheLayerAndResetsItsToneOnRequest)
     *L.nFilterCut = 900.0f;
 
     // Without the reset the tone stays; an empty category is "PIANOS".
-    ASSERT_TRUE (r.e().commitNordLayerInstance (3, pianoInstance (bank), "/x/a.npno", "e#PIANO=0", "Piano", "Lib", {}, false));
+    ASSERT_TRUE (r.e().commitNordLayerInstance (3, nordInstallPianoInstance (bank), "/x/a.npno", "e#PIANO=0", "Piano", "Lib", {}, false));
     EXPECT_EQ (r.e().category[3], "PIANOS");
     EXPECT_EQ (r.timbre (3), "Piano");
     EXPECT_EQ (r.lib (3), "Lib");
@@ -54,7 +54,7 @@ TEST (NordInstall, NamesTheLayerAndResetsItsToneOnRequest)
     EXPECT_FLOAT_EQ (L.eqLow->get(), 6.0f);
     EXPECT_TRUE (L.mute->get());
 
-    ASSERT_TRUE (r.e().commitNordLayerInstance (3, pianoInstance (bank), "/x/b.npno", {}, "Piano B", "Lib", "PADS", true));
+    ASSERT_TRUE (r.e().commitNordLayerInstance (3, nordInstallPianoInstance (bank), "/x/b.npno", {}, "Piano B", "Lib", "PADS", true));
     EXPECT_EQ (r.e().category[3], "PADS");
     EXPECT_FLOAT_EQ (L.eqLow->get(), 0.0f);
     EXPECT_FLOAT_EQ (L.lcut->get(), 0.0f);
@@ -68,7 +68,7 @@ TEST (NordInstall, AnAlreadySuspendedEngineStaysSuspended)
     NordRig r;
     r.start();
     r.e().suspendProcessing (true);
-    ASSERT_TRUE (r.e().commitNordLayerInstance (2, pianoInstance (pianofixture::pianoTestBank()), "p", {}, "t", "l", {}, true));
+    ASSERT_TRUE (r.e().commitNordLayerInstance (2, nordInstallPianoInstance (pianofixture::pianoTestBank()), "p", {}, "t", "l", {}, true));
     EXPECT_TRUE (r.e().isSuspended());
     r.e().suspendProcessing (false);
     EXPECT_FALSE (r.e().isSuspended());
@@ -81,7 +81,7 @@ TEST (NordInstall, TheReplacedEngineFadesThroughTheDeclickTailAndDiesOnTheMessag
 
     // The outgoing engine has a bank of its own, so its deletion shows as the bank's last owner going away.
     std::weak_ptr<const belvarion::nord::NpnoBank> watched;
-    auto first = pianoInstance ([&watched] { auto b = pianofixture::pianoTestBank(); watched = b; return b; }());
+    auto first = nordInstallPianoInstance ([&watched] { auto b = pianofixture::pianoTestBank(); watched = b; return b; }());
 
     // Mid-note: a block rendered before the install leaves a non-zero last-sample step.
     first->noteOn (60, 0.9f, 60);
@@ -94,7 +94,7 @@ TEST (NordInstall, TheReplacedEngineFadesThroughTheDeclickTailAndDiesOnTheMessag
     ASSERT_GT (std::abs (lastLeft), 1.0e-6f);
 
     ASSERT_TRUE (r.e().commitNordLayerInstance (4, std::move (first), "a", {}, "A", "l", {}, true));
-    ASSERT_TRUE (r.e().commitNordLayerInstance (4, pianoInstance (pianofixture::pianoTestBank()), "b", {}, "B", "l", {}, true));
+    ASSERT_TRUE (r.e().commitNordLayerInstance (4, nordInstallPianoInstance (pianofixture::pianoTestBank()), "b", {}, "B", "l", {}, true));
 
     EXPECT_NEAR (r.e().sampleVoices.pool.pendingDeclick[4][0].load(), juce::jlimit (-1.0f, 1.0f, lastLeft), 1.0e-6f);
     EXPECT_FALSE (watched.expired());   // not inside the installing call
@@ -108,7 +108,7 @@ TEST (NordInstall, ClearingALayerRetiresItsEngine)
     NordRig r;
     r.start();
     std::weak_ptr<const belvarion::nord::NpnoBank> watched;
-    auto instance = pianoInstance ([&watched] { auto b = pianofixture::pianoTestBank(); watched = b; return b; }());
+    auto instance = nordInstallPianoInstance ([&watched] { auto b = pianofixture::pianoTestBank(); watched = b; return b; }());
     ASSERT_TRUE (r.e().commitNordLayerInstance (1, std::move (instance), "a", {}, "A", "l", {}, true));
 
     r.e().clearLayer (1);
@@ -125,7 +125,7 @@ TEST (NordInstall, TheEngineDestructorDeletesInstalledInstances)
     {
         NordRig r;
         r.start();
-        auto instance = pianoInstance ([&watched] { auto b = pianofixture::pianoTestBank(); watched = b; return b; }());
+        auto instance = nordInstallPianoInstance ([&watched] { auto b = pianofixture::pianoTestBank(); watched = b; return b; }());
         ASSERT_TRUE (r.e().commitNordLayerInstance (0, std::move (instance), "a", {}, "A", "l", {}, true));
         r.rig.engine.reset();
     }

@@ -12,7 +12,7 @@ using namespace belvarion::test::nordsession;
 namespace
 {
     /** A program file: piano A on in scene 1 naming `pianoHash`, synth C on the oscillator. */
-    Bytes pianoProgramFile (uint32_t pianoHash)
+    Bytes nordPianoProgramFile (uint32_t pianoHash)
     {
         stage4::ProgramBuilder b;
         b.put (0, 277, 1, 1)                  // piano section on in scene 1 (layer A then plays)
@@ -62,7 +62,7 @@ TEST (NordLoadChain, BundleEntriesProgramsFirstAndSelectorsPickOneSectionLayer)
 {
     NordRig r;
     r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
-    const auto program = pianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand"));
+    const auto program = nordPianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand"));
     const auto bundle = nordlib::writeZip (r.nordPlaces.data.getChildFile ("Songs/Culto.ns4pb"),
                                            { { "Samples/Pad.nsmp4", nordlib::playableSample() },
                                              { "Progs/Song.ns4p", program } });
@@ -94,7 +94,7 @@ TEST (NordLoadChain, InMemoryBundlesGoByArchiveOrderAndLeaveAFileToRestoreFrom)
     r.start();
     r.indexLibrary();
 
-    const auto program = pianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand"));
+    const auto program = nordPianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand"));
     const auto pianoFirst = nordfiles::zipOf ({ { "A/Upright.npno", nordlib::playablePiano ("Upright") },
                                                 { "B/Song.ns4p", program } });
     ASSERT_TRUE (r.e().loadNordFromMemoryIntoLayer (2, pianoFirst.data(), pianoFirst.size(), "Mem.ns4pb", true));
@@ -114,7 +114,7 @@ TEST (NordLoadChain, AnOversizedProgramFileIsNotReadWhole)
     r.start();
     const auto big = r.nordPlaces.data.getChildFile ("Huge.ns4p");
     {
-        auto head = pianoProgramFile (0);
+        auto head = nordPianoProgramFile (0);
         juce::FileOutputStream out (big);
         ASSERT_TRUE (out.openedOk());
         out.write (head.data(), head.size());
@@ -223,4 +223,20 @@ TEST (NordFirmwareWaves, OneJobPerUpdateFileLoggedAndJoinable)
     belvarion::engine::NordFirmwareWaveJob::startFor (other).reset();
     EXPECT_LE (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 2);
     EXPECT_EQ (belvarion::engine::NordFirmwareWaveJob::startFor ({}), nullptr);
+}
+
+TEST (NordFirmwareWaves, TwoIndexRefreshesWithTheSameUpdateFileReadItOnce)
+{
+    NordRig r;
+    const auto update = r.nordPlaces.nordFolder().getChildFile ("Nord Stage 4 OS v3.zip");
+    update.getParentDirectory().createDirectory();
+    ASSERT_TRUE (update.replaceWithText ("not an update"));
+    r.start();
+
+    r.e().refreshNordLibraryIndex();
+    r.e().refreshNordLibraryIndex();
+    const auto line = "NORD-WAVES: 0" + juce::String::fromUTF8 (" ondas lidas de ") + update.getFullPathName();
+    EXPECT_TRUE (pumpUntil ([&] { return r.rig.log.linesStartingWith ("NORD-WAVES: ").contains (line); }, 10000));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 1);
 }

@@ -10,7 +10,7 @@ using namespace belvarion::test::nordsession;
 namespace
 {
     /** Organ A, piano A (the library's "Grand" piano) and synth A on the oscillator. */
-    belvarion::nord::NordStage4Program threeSectionProgram (uint32_t pianoHash)
+    belvarion::nord::NordStage4Program nordThreeSectionProgram (uint32_t pianoHash)
     {
         auto p = emptyProgram ("Louvor");
         turnOnOrgan (p, 0);
@@ -36,7 +36,7 @@ TEST (NordProgramLoad, SpreadsOverFreeLayersThatFollowTheBaseLayersInput)
         if (c.layerSixBusy)
             ASSERT_TRUE (r.e().loadSolmeaOrganIntoLayer (6, solmeaorgan::SolmeaOrganFamily (0), nullptr, true));
 
-        ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, threeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
+        ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, nordThreeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
 
         const auto& s = r.e().nordSession;
         EXPECT_TRUE (s.active && s.loadedFromProgram);
@@ -85,7 +85,7 @@ TEST (NordProgramLoad, TheProgramLevelMovesIntoTheSessionGainAndTheFaderStaysThe
         *r.e().layers[5].vol = 0.8f;
         *r.e().layers[6].vol = 0.5f;
 
-        ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, threeSectionProgram (r.pianoHash ("Grand")), {}, {}, reset));
+        ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, nordThreeSectionProgram (r.pianoHash ("Grand")), {}, {}, reset));
 
         const auto& s = r.e().nordSession;
         EXPECT_NEAR (s.primarySubGain, level100, 1.0e-4f) << reset;
@@ -110,7 +110,7 @@ TEST (NordProgramLoad, AProgramThatCannotSoundLeavesThePlayingSessionAlone)
     r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
     r.start();
     r.indexLibrary();
-    ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, threeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
+    ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, nordThreeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
     const auto ownedBefore = r.e().nordSession.ownedLayerMask;
 
     // Into layer 9, which the session does not own: its only section layer names a piano the library lacks.
@@ -144,7 +144,7 @@ TEST (NordProgramLoad, ANewProgramIntoAnOwnedLayerReplacesTheSessionInPlace)
     r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
     r.start();
     r.indexLibrary();
-    ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, threeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
+    ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, nordThreeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
 
     // Into layer 6: based on 5 again, reusing 5 and 6, and emptying 7 which it no longer needs.
     auto two = emptyProgram ("Dois");
@@ -168,7 +168,7 @@ TEST (NordProgramLoad, ForeignContentInAnOwnedLayerEndsTheSession)
     r.rig.makeTimbre ("Strings", { 60 });
     r.start();
     r.indexLibrary();
-    ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, threeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
+    ASSERT_TRUE (r.e().loadNordProgramSessionIntoLayers (5, nordThreeSectionProgram (r.pianoHash ("Grand")), {}, {}, true));
     r.e().setLayerNoteZone (7, 40, 80);
 
     // A layer the session does not own changes nothing.
