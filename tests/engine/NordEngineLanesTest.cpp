@@ -230,6 +230,23 @@ TEST (NordEngineLanes, KeyboardHoldKeepsReleasedNotesUntilTheNextKeyAfterAllWere
     EXPECT_EQ (synth.held, 0);
 }
 
+TEST (NordEngineLanes, TheSustainPedalReachesAPianoInHalfPedalStages)
+{
+    struct Case { int from, to, stage; bool globalSustain; };
+
+    for (const auto c : { Case { 0, 30, 1, false }, Case { 30, 70, 2, false }, Case { 70, 100, 3, false },
+                          Case { 100, 70, 3, false }, Case { 100, 60, 2, false }, Case { 60, 10, 1, false },
+                          Case { 10, 0, 0, false }, Case { 0, 127, 4, false }, Case { 60, 10, 4, true } })
+    {
+        NordStageRig rig ("0");
+        auto* piano = rig.addPiano (0);
+        *rig.engine->gsus = c.globalSustain;
+        rig.render (EngineRig::events ({ { cc (1, 64, c.from), 0 } }));
+        rig.render (EngineRig::events ({ { cc (1, 64, c.to), 0 } }));
+        EXPECT_EQ (piano->getPianoEngine().getPedalState(), c.stage) << c.from << " -> " << c.to;
+    }
+}
+
 TEST (NordEngineLanes, TheNinthUnreleasedNoteOnSilencesTheLayerAndAsksForTheFullPanic)
 {
     NordSynthFactoryScope fakes (true);
