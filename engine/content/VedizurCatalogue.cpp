@@ -109,8 +109,22 @@ void VedizurProcessor::loadSelfTestContent()
                 continue;
         }
 
-        // A layer at the head of a row of five first asks for the best Nord piano; that search joins with the Nord
-        // piano code. Until then the keyword below serves it.
+        // A layer at the head of a row of five first asks for the best Nord piano; the keyword below serves it when
+        // no Nord piano is installed or it does not load.
+        if (l % 5 == 0)
+        {
+            const auto piano = findBestNordPianoForQuery ({});
+
+            if (piano.existsAsFile())
+            {
+                juce::Logger::writeToLog ("AUDIO: teste carregando canal " + juce::String (l + 1) + " = "
+                                          + piano.getFileNameWithoutExtension());
+
+                if (loadNordIntoLayer (l, piano, {}, true))
+                    continue;
+            }
+        }
+
         const juce::String keyword (keywords[l % 5]);
 
         for (const auto& entry : entries)

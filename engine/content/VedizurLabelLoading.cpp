@@ -45,8 +45,10 @@ void VedizurProcessor::requestLayerLoad (int layer, const juce::String& label, c
         loadFailureText[l] = {};
     }
 
-    // A label naming an old sampled piano goes to the best Nord piano with the Nord piano search; until that search
-    // is part of the engine the label loads as it stands.
+    // A label naming an old sampled piano goes to the best Nord piano; that needs no catalogue, so it also runs
+    // while the catalogue is still being scanned, and then nothing waits for the scan.
+    if (redirectLegacyPianoLabel (layer, label))
+        return;
 
     if (entriesReady)
     {
@@ -66,6 +68,9 @@ bool VedizurProcessor::loadLayerByLabel (int layer, const juce::String& label, c
         return false;
 
     const auto l = (size_t) layer;
+
+    if (redirectLegacyPianoLabel (layer, label))
+        return true;
 
     // Exact names only: a label that differs in letter case, or that lives only in another library, is not this
     // timbre.
@@ -164,9 +169,10 @@ void VedizurProcessor::applyShowroomIfPending()
             return;
     }
 
-    // The piano: the best Nord piano with the Nord piano search once it is part of the engine; from the catalogue
-    // until then.
-    const auto* piano = demoChoice (entries, "PIANOS", "Studio Grand");
+    // The piano: the best Nord piano when one is installed (it loads at once), otherwise the catalogue's.
+    const auto nordPiano = findBestNordPianoForQuery ({});
+    const bool nordPianoLoaded = nordPiano.existsAsFile() && loadNordIntoLayer (0, nordPiano, {}, true);
+    const auto* piano = nordPianoLoaded ? nullptr : demoChoice (entries, "PIANOS", "Studio Grand");
     const auto* pad = demoChoice (entries, "PADS", "Airy");
     const auto* strings = demoChoice (entries, "STRINGS", "String");
 
@@ -177,7 +183,7 @@ void VedizurProcessor::applyShowroomIfPending()
         float compression; // below zero: left as the load sets it
     };
 
-    const DemoLayer demo[3] = { { piano, piano != nullptr ? 0.2f : 0.0f, -1.0f },
+    const DemoLayer demo[3] = { { piano, piano != nullptr || nordPianoLoaded ? 0.2f : 0.0f, -1.0f },
                                 { pad, pad != nullptr ? 0.45f : 0.0f, pad != nullptr ? 0.12f : -1.0f },
                                 { strings, strings != nullptr ? 0.28f : 0.0f, -1.0f } };
 

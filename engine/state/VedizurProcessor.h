@@ -780,8 +780,16 @@ public:
         whose content could not be brought back now; every save writes them back unchanged until the layer gets
         other content or is emptied. */
     std::array<juce::StringPairArray, numLayers> pendingContentAttributes;
-    /** The saved Nord program session, written back unchanged until the session code restores it. Message thread. */
+    /** The saved Nord program session whose section layers could not be rebuilt: written back unchanged while the
+        layers it names stay restore-pending (and no live session replaced it). Message thread. */
     std::unique_ptr<juce::XmlElement> pendingNordSession;
+
+    /** Message thread. Writes the layer's Nord attributes ("nordEngine", "nordPath", its piano settings and
+        split) into its "LAYER" element; nothing when the layer has no Nord path. */
+    void saveNordLayerToXml (int layer, juce::XmlElement& element) const;
+    /** Message thread. Brings a layer's Nord engine back from its "LAYER" element (its file through
+        `loadNordIntoLayer`, then its piano settings and split); true when the file loaded. */
+    bool restoreNordLayerFromXml (int layer, const juce::XmlElement& element);
 
     /** Per layer (message thread): the generation of the last timbre job queued and of the last one handed back. */
     std::array<int, numLayers> timbreJobQueued {}, timbreJobHandedBack {};
@@ -792,6 +800,13 @@ public:
     /** The restore's entry: loads the label now when the catalogue is ready, otherwise queues it for the scan's end
         (a later request for the layer replaces it). */
     void requestLayerLoad (int layer, const juce::String& label, const juce::String& library);
+    /** The installed Nord piano file (".npno" in the Nord search folders, at most 400, three folders deep) that
+        best fits the text by its keyword score; an empty text asks for the default grand. An empty file when there
+        is none. Message thread (reads file headers through their cache). */
+    juce::File findBestNordPianoForQuery (const juce::String& query) const;
+    /** Any thread. The keyword score of one Nord piano: `q` the normalised query, `n` the lower-cased piano name,
+        the header's piano type code and its size rank (4 "XL" … 1 "Sml", 0 none). */
+    static int scoreNordPianoCandidate (const juce::String& q, const juce::String& n, int pianoType, int sizeRank);
     /** A demo set was asked for and not yet applied or dropped. */
     bool showroomPending = false;
     /** Per layer: the load generation of a demo-set load and the send and compression (below zero: none) it gets
@@ -800,6 +815,8 @@ public:
     std::array<float, numLayers> showroomSend {}, showroomCompression {};
     /** Called by the timbre commit after its tone steps. */
     void applyShowroomAfterCommit (int layer, int generation);
+    /** A label naming an old sampled piano (not a "__" label) loads the best Nord piano instead; true when it did. */
+    bool redirectLegacyPianoLabel (int layer, const juce::String& label);
 
     //==============================================================================
     /** Asks the host to open the pad editor for a layer 0..13, with the layer's display label. */
@@ -1023,6 +1040,11 @@ private:
     void addNordPanelParameters();
     void addInsertElements (juce::XmlElement& root, bool& captureThrew);
     void addLayerElement (juce::XmlElement& root, int layer, bool& captureThrew);
+    /** The "NORD_SESSION" element of the live session, or the saved one still waiting for its layers. */
+    void addNordSessionElement (juce::XmlElement& root) const;
+    bool savedNordSessionStillWaits() const;
+    /** The restore's Nord program session step (engine/state/VedizurNordStateRestore.cpp). */
+    void restoreNordSessionFromXml (const juce::XmlElement& element);
     void captureOrganState (int layer, juce::MemoryBlock& destination) const;
 
     /** Brings the layer's signal chain to rest after a parameter reset; runs while suspended, under the

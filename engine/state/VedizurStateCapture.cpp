@@ -114,10 +114,8 @@ void VedizurProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     toneMemory.writeToXml (root);
 
-    // The Nord program session's element goes here, between the tone memory and the inserts; a restored one the
-    // session code has not taken up yet is written back as it was read.
-    if (pendingNordSession != nullptr)
-        root.addChildElement (new juce::XmlElement (*pendingNordSession));
+    // The Nord program session, between the tone memory and the inserts.
+    addNordSessionElement (root);
 
     addInsertElements (root, captureThrew);
 
@@ -360,7 +358,8 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
         x->setAttribute ("sfPreset", sfPreset[l].load());
     }
 
-    // Nord layers ("nordEngine", "nordPath", …) add their attributes here with the Nord engine code.
+    if (nordActive[l].load())
+        saveNordLayerToXml (l, *x);
 
     if (! organLayer)
     {

@@ -197,17 +197,11 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
 
     toneMemory.clear();
 
-    // The Nord program session starts over; a saved one is kept and written back unchanged.
+    // The Nord program session starts over; the saved one comes back after the layers (below).
     nordSession = {};
-    nordSessionActive.store (false);
-    nordSessionLayerMask.store (0);
-    nordSessionAnchorLayer.store (0);
-    nordSoloMask.store (0);
     pendingNordSession.reset();
-
-    if (! legacy)
-        if (auto* session = root.getChildByName ("NORD_SESSION"))
-            pendingNordSession = std::make_unique<juce::XmlElement> (*session);
+    nordSoloMask.store (0);
+    publishNordSessionAtomics();
 
     for (int l = 0; l < numLayers; ++l)
         resetLayerParametersToDefaults (l);
@@ -277,6 +271,10 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
         fillMissingListenChannels();
         rebuildMidiDeviceForceMap();
     }
+
+    // The session last: its section layers are the layers just restored, or are built now where those are empty.
+    if (const auto* session = root.getChildByName ("NORD_SESSION"))
+        restoreNordSessionFromXml (*session);
 
     sendChangeMessage();
 }
@@ -549,10 +547,19 @@ void VedizurProcessor::restoreLayer (int n, const juce::XmlElement& e, bool tran
 
     if (e.getBoolAttribute ("nordEngine", false))
     {
-        // The Nord engines restore their layers with the Nord code; until then the layer keeps what it saved.
-        emptyLayerKeepingRestore (n);
-        keepSavedContentPending (n, e);
-        logLine ("pendente", e.getStringAttribute ("nordPath"));
+        if (restoreNordLayerFromXml (n, e))
+        {
+            logLine ("restaurado", label);
+        }
+        else
+        {
+            // As for a SoundFont: a Nord file on a drive not mounted now may be there next time, so the layer is
+            // empty but keeps its saved Nord file for the next save.
+            emptyLayerKeepingRestore (n);
+            keepSavedContentPending (n, e);
+            logLine ("pendente", e.getStringAttribute ("nordPath"));
+        }
+
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/ScreenGrab.h"
+#include "tests/nord/engines/PianoTestBank.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -479,4 +480,125 @@ TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReapplied
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_FALSE (contains (lines, "LIVE: cena ativa do startup nao reconciliada"));
     EXPECT_FALSE (contains (lines, "LIVE: cena 2 aplicada")) << "only the saved active scene comes back";
+}
+
+TEST_F (JackEndToEnd, ASavedNordPianoLayerAndNordSessionComeBackAndSoundInTheRestoreSelfTest)
+{
+    saveJackSetup();
+
+    // An active live scene of an earlier run would be applied over the restored chain.
+    belvarionSettingsFile().getSiblingFile ("live-scenes.xml").deleteFile();
+
+    // The Nord folder holds one playable piano: the self-test's first run loads it into layer 0 as the best Nord
+    // piano, and the chain saved at its close carries that Nord layer.
+    const auto nordFolder = AppPaths::managedDataFolder().getChildFile ("Nord");
+    const juce::ScopeGuard removeNordFolder { [nordFolder] { nordFolder.deleteRecursively(); } };
+    const auto piano = nordFolder.getChildFile ("Pianos").getChildFile ("Grand Teste.npno");
+    piano.getParentDirectory().createDirectory();
+    ASSERT_TRUE (nordfiles::writeBytes (piano, pianofixture::pianoTestFile ({})));
+    const auto pianoHash = (int) belvarion::nord::NpnoBank::inspectHeader (piano).identityHash;
+
+    {
+        setEnv ("BELVARION_SELFTEST", "worship");
+        setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "2");
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+        ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
+            << lines.joinIntoString ("\n");
+        ASSERT_TRUE (app.waitForExit (15000));
+        lines.addArray (app.readRemainingLines (1000));
+        ASSERT_TRUE (lines.contains ("AUDIO: teste carregando canal 1 = Grand Teste")) << lines.joinIntoString ("\n");
+    }
+
+    // The saved engine state gains a Nord program session: piano A is the restored layer 0, piano B an empty
+    // layer 1 that the restore builds from the saved piano.
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        auto chain = juce::parseXML (store.getValue ("chain"));
+        ASSERT_NE (chain, nullptr);
+        juce::XmlElement* slot = nullptr;
+
+        for (auto* s : chain->getChildIterator())
+            if (s->getStringAttribute ("id") == "internal:timbres")
+                slot = s;
+
+        ASSERT_NE (slot, nullptr);
+        juce::MemoryBlock block;
+        ASSERT_TRUE (block.fromBase64Encoding (slot->getStringAttribute ("state")));
+        auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (state, nullptr);
+
+        const juce::XmlElement* layer0 = nullptr;
+
+        for (auto* l : state->getChildWithTagNameIterator ("LAYER"))
+            if (l->getIntAttribute ("index") == 0)
+                layer0 = l;
+
+        ASSERT_NE (layer0, nullptr);
+        ASSERT_EQ (layer0->getStringAttribute ("nordPath"), "Pianos/Grand Teste.npno") << state->toString();
+
+        auto* session = new juce::XmlElement ("NORD_SESSION");
+        session->setAttribute ("baseLayer", 0);
+        session->setAttribute ("name", "Culto Teste");
+        session->setAttribute ("pnoSecS1", 1);
+
+        for (const auto* prefix : { "pno0", "pno1" })
+        {
+            const juce::String p (prefix);
+            session->setAttribute (p + "Ch", p == "pno0" ? 0 : 1);
+            session->setAttribute (p + "S1", 1);
+            session->setAttribute (p + "Lvl", 100);
+            session->setAttribute (p + "Hash", pianoHash);
+        }
+
+        state->insertChildElement (session, 0);
+        block.reset();
+        juce::AudioProcessor::copyXmlToBinary (*state, block);
+        slot->setAttribute ("state", block.toBase64Encoding());
+        store.setValue ("chain", chain->toString (juce::XmlElement::TextFormat().singleLine()));
+        ASSERT_TRUE (store.save());
+    }
+
+    setEnv ("BELVARION_SELFTEST", "restore");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "3");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
+        << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForExit (15000));
+    lines.addArray (app.readRemainingLines (1000));
+
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_TRUE (lines.contains ("AUDIO: TESTE RESTAURACAO LIGADO"));
+    EXPECT_TRUE (contains (lines, "ESTADO: canal 1 restaurado = ")) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (contains (lines, "AUDIO: teste carregando canal"));
+
+    const auto summary = parseSummary (lines);
+    ASSERT_TRUE (summary.found);
+    EXPECT_EQ (summary.invalid, 0);
+    EXPECT_GT (summary.audible, 0) << "the restored Nord piano layers play the generated chords";
+    EXPECT_GT (summary.peak, 0.0);
+
+    // The chain saved at this close still holds the session, now owning both layers.
+    juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+    const auto chain = juce::parseXML (store.getValue ("chain"));
+    ASSERT_NE (chain, nullptr);
+
+    for (auto* s : chain->getChildIterator())
+    {
+        if (s->getStringAttribute ("id") != "internal:timbres")
+            continue;
+
+        juce::MemoryBlock block;
+        ASSERT_TRUE (block.fromBase64Encoding (s->getStringAttribute ("state")));
+        const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (state, nullptr);
+        const auto* session = state->getChildByName ("NORD_SESSION");
+        ASSERT_NE (session, nullptr) << state->toString();
+        EXPECT_EQ (session->getStringAttribute ("name"), "Culto Teste");
+        EXPECT_EQ (session->getIntAttribute ("pno0Ch"), 0);
+        EXPECT_EQ (session->getIntAttribute ("pno1Ch"), 1);
+    }
 }

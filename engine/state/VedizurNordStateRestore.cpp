@@ -1,0 +1,331 @@
+// Bringing the Nord half of a saved state back: a layer's Nord file with its piano settings and split, and the Nord
+// program session, whose section layers are the layers the restore has just brought back or, where those are
+// empty, are built again from the program. A session none of whose layers can be built (its files are missing) is
+// kept as it was saved, so that the next save does not lose it.
+
+#include "engine/content/ProgrammaticChange.h"
+#include "engine/state/VedizurProcessor.h"
+
+#include "nord/engines/NordLayerInstance.h"
+#include "nord/library/NordBundleArchive.h"
+#include "nord/library/NordPaths.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    using belvarion::nord::NordPaths;
+
+    /** A saved Nord path: absolute as it is, relative under the Nord folder; a file that moved is looked for. */
+    juce::File nordFileFromSavedPath (const juce::String& path)
+    {
+        const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : NordPaths::nordFolder().getChildFile (path);
+        return NordPaths::resolveMovedNordFile (file);
+    }
+
+    int nordRestoredInt (const juce::XmlElement& x, const juce::String& name, int fallback, int low, int high)
+    {
+        return juce::jlimit (low, high, x.getIntAttribute (name, fallback));
+    }
+
+    bool nordRestoredFlag (const juce::XmlElement& x, const juce::String& name, bool fallback)
+    {
+        return x.hasAttribute (name) ? x.getBoolAttribute (name) : fallback;
+    }
+
+    /** The program of a saved session's container: a bundle's entry (by path, else its first program or live set)
+        or a program file, read no larger than a Stage 4 file can be. Unparsed when nothing can be read. */
+    belvarion::nord::NordStage4Program nordProgramFromContainer (const juce::File& file, juce::String& subpath)
+    {
+        using namespace belvarion::nord;
+        NordStage4Program none;
+
+        if (! file.existsAsFile())
+            return none;
+
+        juce::MemoryBlock bytes;
+        juce::String name;
+
+        if (detectNordFormat (file) == NordFormatKind::Bundle)
+        {
+            NordBundleArchive archive;
+
+            if (! archive.openFromFile (file))
+                return none;
+
+            const auto wanted = subpath.replaceCharacter ('\\', '/');
+            const NordBundleEntryInfo* entry = nullptr;
+
+            for (const auto& e : archive.entries)
+            {
+                const bool match = wanted.isNotEmpty() ? e.path.equalsIgnoreCase (wanted)
+                                                       : (e.kind == NordFormatKind::Stage4Program || e.kind == NordFormatKind::Stage4Live);
+
+                if (match)
+                {
+                    entry = &e;
+                    break;
+                }
+            }
+
+            if (entry == nullptr || entry->size > kMaxStage4FileBytes || ! archive.extractEntryBytes (entry->zipIndex, bytes))
+                return none;
+
+            name = entry->path;
+
+            if (subpath.isEmpty())
+                subpath = entry->path;
+        }
+        else
+        {
+            if (file.getSize() > kMaxStage4FileBytes || ! file.loadFileAsData (bytes))
+                return none;
+
+            name = file.getFileName();
+        }
+
+        return NordStage4Program::parseFromMemory (bytes.getData(), bytes.getSize(), name);
+    }
+
+    constexpr const char* nordRestorePrefixes[7] = { "org0", "org1", "pno0", "pno1", "syn0", "syn1", "syn2" };
+}
+
+bool VedizurProcessor::restoreNordLayerFromXml (int layer, const juce::XmlElement& e)
+{
+    if (layer < 0 || layer >= numLayers)
+        return false;
+
+    const auto path = e.getStringAttribute ("nordPath");
+
+    if (path.isEmpty())
+        return false;
+
+    const auto file = nordFileFromSavedPath (path);
+
+    // A file from a folder of the user's own: its library joins the Nord folders, so its companions are found.
+    if (const auto folder = NordPaths::nordFolder(); file.existsAsFile() && ! file.isAChildOf (folder))
+        NordPaths::addUserFolder (file);
+
+    if (! loadNordIntoLayer (layer, file, e.getStringAttribute ("nordSubpath"), false))
+        return false;
+
+    auto* instance = layerNordInstance[(size_t) layer].load (std::memory_order_acquire);
+
+    if (instance == nullptr)
+        return true;
+
+    static const char* const pianoNames[] = { "nordVoicing", "nordTouch", "nordDynComp", "nordUnison", "nordStringRes",
+                                              "nordStringResLevel", "nordSoftRel", "nordPedalNoise" };
+    bool anyPiano = false;
+
+    for (const auto* name : pianoNames)
+        anyPiano = anyPiano || e.hasAttribute (name);
+
+    if (anyPiano)
+    {
+        // The overrides go to the instance as fields with its dirty flag raised: the rendering thread applies them.
+        auto o = instance->getPianoOverrides();
+        o.voicing = nordRestoredInt (e, "nordVoicing", o.voicing, 0, 5);
+        o.touch = nordRestoredInt (e, "nordTouch", o.touch, 0, 2);
+        o.dynComp = nordRestoredInt (e, "nordDynComp", o.dynComp, 0, 3);
+        o.unison = nordRestoredInt (e, "nordUnison", o.unison, 0, 3);
+        o.stringRes = nordRestoredFlag (e, "nordStringRes", o.stringRes);
+
+        if (e.hasAttribute ("nordStringResLevel"))
+            if (const double v = e.getDoubleAttribute ("nordStringResLevel"); std::isfinite (v))
+                o.stringResLevel = (float) juce::jlimit (0.0, 1.5, v);
+
+        o.softRelease = nordRestoredFlag (e, "nordSoftRel", o.softRelease);
+        o.pedalNoise = nordRestoredFlag (e, "nordPedalNoise", o.pedalNoise);
+        instance->setPianoOverrides (o);
+    }
+
+    if (e.getBoolAttribute ("nordSplitOn", false))
+    {
+        belvarion::nord::NordSplitConfig split;
+        split.on = true;
+        split.lowOn = e.getBoolAttribute ("nordSplitLoOn", false);
+        split.midOn = e.getBoolAttribute ("nordSplitMidOn", false);
+        split.highOn = e.getBoolAttribute ("nordSplitHiOn", false);
+        split.lowPosition = e.getIntAttribute ("nordSplitLoPos", 2);
+        split.midPosition = e.getIntAttribute ("nordSplitMidPos", 4);
+        split.highPosition = e.getIntAttribute ("nordSplitHiPos", 6);
+        split.lowWidth = e.getIntAttribute ("nordSplitLoWid", 0);
+        split.midWidth = e.getIntAttribute ("nordSplitMidWid", 0);
+        split.highWidth = e.getIntAttribute ("nordSplitHiWid", 0);
+        instance->configureSplitRouting (split, e.getIntAttribute ("nordKbZone", 5));
+    }
+
+    return true;
+}
+
+void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
+{
+    ActiveNordProgramSession s;
+    s.active = true;
+    s.baseLayer = nordRestoredInt (x, "baseLayer", 0, 0, numLayers - 1);
+
+    if (const double gainValue = x.getDoubleAttribute ("primarySubGain", 1.0); std::isfinite (gainValue))
+        s.primarySubGain = (float) juce::jlimit (0.0, 1.5, gainValue);
+
+    s.baseSubpath = x.getStringAttribute ("baseSubpath");
+
+    if (const auto container = x.getStringAttribute ("containerPath"); container.isNotEmpty())
+    {
+        s.programFile = nordFileFromSavedPath (container);
+        s.containerPath = s.programFile.getFullPathName();
+        s.program = nordProgramFromContainer (s.programFile, s.baseSubpath);
+        s.loadedFromProgram = s.program.parsed;
+    }
+
+    auto& p = s.program;
+
+    if (! p.parsed)
+    {
+        // The container is gone or unreadable: a program of the saved name carries the saved section values.
+        p = {};
+        p.parsed = true;
+        p.kind = (uint8_t) belvarion::nord::NordFormatKind::Stage4Program;
+        std::memcpy (p.typeTag, "ns4p", 5);
+        p.name = x.getStringAttribute ("name", "Nord Stage 4");
+    }
+    else if (x.hasAttribute ("name"))
+    {
+        p.name = x.getStringAttribute ("name");
+    }
+
+    if (x.hasAttribute ("activeScene"))
+        p.activeScene = x.getIntAttribute ("activeScene") > 0 ? 1 : 0;
+
+    p.transposeOn = nordRestoredFlag (x, "progTranspOn", p.transposeOn);
+    p.transpose = nordRestoredInt (x, "progTranspSemi", p.transpose, -6, 6);
+
+    p.organ.sectionOn[0] = nordRestoredFlag (x, "orgSecS1", p.organ.sectionOn[0]);
+    p.organ.sectionOn[1] = nordRestoredFlag (x, "orgSecS2", p.organ.sectionOn[1]);
+    p.piano.sectionOn[0] = nordRestoredFlag (x, "pnoSecS1", p.piano.sectionOn[0]);
+    p.piano.sectionOn[1] = nordRestoredFlag (x, "pnoSecS2", p.piano.sectionOn[1]);
+    p.synth.sectionOn[0] = nordRestoredFlag (x, "synSecS1", p.synth.sectionOn[0]);
+    p.synth.sectionOn[1] = nordRestoredFlag (x, "synSecS2", p.synth.sectionOn[1]);
+
+    for (int k = 0; k < 7; ++k)
+    {
+        const juce::String prefix (nordRestorePrefixes[k]);
+        const int channel = x.getIntAttribute (prefix + "Ch", -1);
+        s.sectionLayers[(size_t) k] = channel >= 0 && channel < numLayers ? channel : -1;
+
+        auto readCommon = [&] (bool (&on)[2], int32_t& level)
+        {
+            on[0] = nordRestoredFlag (x, prefix + "S1", on[0]);
+            on[1] = nordRestoredFlag (x, prefix + "S2", on[1]);
+            level = nordRestoredInt (x, prefix + "Lvl", level, 0, 127);
+        };
+
+        auto readHash = [&] (uint32_t& hash)
+        {
+            if (x.hasAttribute (prefix + "Hash"))
+                hash = (uint32_t) x.getIntAttribute (prefix + "Hash");
+        };
+
+        if (k < 2)
+        {
+            readCommon (p.organ.layers[k].on, p.organ.layers[k].level);
+        }
+        else if (k < 4)
+        {
+            auto& piano = p.piano.layers[k - 2];
+            readCommon (piano.on, piano.level);
+            readHash (piano.pianoHash);
+        }
+        else
+        {
+            auto& synth = p.synth.layers[k - 4];
+            readCommon (synth.on, synth.level);
+            readHash (synth.sampleHash);
+            synth.useOscillator = nordRestoredFlag (x, prefix + "Osc", synth.useOscillator);
+            synth.oscBank = nordRestoredInt (x, prefix + "OscBank", synth.oscBank, 0, 5);
+        }
+    }
+
+    p.applyGlobalFxForActiveScene();
+    const float savedProgramLevel = s.primarySubGain;
+    nordSession = std::move (s);
+    nordSoloMask.store (0);
+
+    // The section layers in their fixed order. A layer the restore already filled (its own Nord element brought
+    // the section layer back) is taken as it is; an empty one is built from the program, keeping the user's
+    // fader and switches of that layer.
+    static constexpr int kinds[7] = { 0, 0, 1, 1, 2, 2, 2 };
+    static constexpr int indices[7] = { 0, 1, 0, 1, 0, 1, 2 };
+
+    for (int k = 0; k < 7; ++k)
+    {
+        const int m = nordSession.sectionLayers[(size_t) k];
+
+        if (m < 0)
+            continue;
+
+        const auto l = (size_t) m;
+        bool holdsInstrument;
+
+        {
+            const juce::ScopedLock plugins (pluginLock);
+            holdsInstrument = layers[l].instrument != nullptr;
+        }
+
+        if ((layersWithContent.load() & (1u << m)) != 0 || nordActive[l].load() || holdsInstrument)
+            continue;
+
+        auto& L = layers[l];
+        const float vol = L.vol != nullptr ? L.vol->get() : 1.0f;
+        const bool on = L.on != nullptr ? L.on->get() : true;
+        const bool mute = L.mute != nullptr && L.mute->get();
+        const bool solo = L.solo != nullptr && L.solo->get();
+
+        if (materializeNordSessionSubLayer (m, kinds[k], indices[k]))
+        {
+            const belvarion::engine::ProgrammaticChange change (programmaticChangeDepth);
+
+            if (L.vol != nullptr) *L.vol = vol;
+            if (L.on != nullptr) *L.on = on;
+            if (L.mute != nullptr) *L.mute = mute;
+            if (L.solo != nullptr) *L.solo = solo;
+        }
+        else
+        {
+            nordSession.sectionLayers[(size_t) k] = -1;
+        }
+    }
+
+    // Building a section layer on the anchor moves that layer's section level into the program level; the saved
+    // program level stands, so that a session saved and restored saves the same again.
+    nordSession.primarySubGain = savedProgramLevel;
+
+    uint32_t owned = 0;
+
+    for (const int m : nordSession.sectionLayers)
+        if (m >= 0)
+            owned |= 1u << m;
+
+    if (owned == 0)
+    {
+        // Nothing could be built (the program's files are missing): no session plays, but the saved one is kept
+        // and written back unchanged while its layers wait with their saved content.
+        nordSession = {};
+        pendingNordSession = std::make_unique<juce::XmlElement> (x);
+        publishNordSessionAtomics();
+        return;
+    }
+
+    if ((owned & (1u << nordSession.baseLayer)) == 0)
+        for (int m = 0; m < numLayers; ++m)
+            if ((owned & (1u << m)) != 0)
+            {
+                nordSession.baseLayer = m;
+                break;
+            }
+
+    nordSession.ownedLayerMask = owned;
+    publishNordSessionAtomics();
+    sendChangeMessage();
+}
