@@ -25,6 +25,26 @@ namespace
 
 }
 
+bool VedizurProcessor::loadFactoryNordPianoIntoLayer (int layer)
+{
+    const auto piano = findBestNordPianoForQuery ({});
+
+    if (! piano.existsAsFile())
+        return false;
+
+    const bool loaded = loadNordIntoLayer (layer, piano, {}, true);
+
+    if (loaded && layer >= 0 && layer < numLayers)
+    {
+        const belvarion::engine::ProgrammaticChange change (programmaticChangeDepth);
+        *rvbpreset = 0;
+        *rvbreturn = 0.42f;
+        *layers[(size_t) layer].rvb = 0.06f;
+    }
+
+    return loaded;
+}
+
 bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
 {
     if (layer < 0 || layer >= numLayers || ! file.existsAsFile() || nordResolver == nullptr)

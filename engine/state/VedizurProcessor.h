@@ -848,6 +848,9 @@ public:
     /** Loads a Nord piano or sample file, Stage 4 program or preset, or a bundle entry (`subPath`: entry path,
         optionally "#PIANO=n" / "#SYNTH=n") into a layer. False, with the layer as it was, on failure. */
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
+    /** Loads the best Nord piano installed into a layer with a small room around it (reverb machine 0, return
+        0.42, send 0.06); false when no Nord piano is installed or it does not load. */
+    bool loadFactoryNordPianoIntoLayer (int layer);
     /** The same for bytes held in memory; `name` gives the extension that identifies them. */
     bool loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
                                       bool resetParameters);

@@ -164,3 +164,25 @@ TEST (NordPianoSearch, TheDemoSetAndTheSelfTestStartWithTheBestNordPiano)
     EXPECT_EQ (rig.log.linesStartingWith ("AUDIO: teste carregando canal 1 = Soft").size(), 1u);
     EXPECT_TRUE (rig.log.linesStartingWith ("AUDIO: teste carregando canal 1 = __NORD").isEmpty());
 }
+
+TEST (NordPianoSearch, TheFactoryPianoLoadsTheBestPianoInASmallRoom)
+{
+    {
+        // Without a Nord piano installed nothing changes.
+        nordlib::ScopedNordPlaces empty;
+        ContentRig rig;
+        rig.start();
+        EXPECT_FALSE (rig.engine->loadFactoryNordPianoIntoLayer (2));
+        EXPECT_FALSE (rig.engine->nordActive[2].load());
+    }
+
+    nordlib::ScopedNordPlaces places;
+    const auto grand = installNordPiano (places, "Pianos/Royal.npno", "Royal Grand#XL");
+    ContentRig rig;
+    rig.start();
+    ASSERT_TRUE (rig.engine->loadFactoryNordPianoIntoLayer (2));
+    EXPECT_TRUE (layerPlaysNord (*rig.engine, 2, grand));
+    EXPECT_EQ (rig.engine->rvbpreset->getIndex(), 0);
+    EXPECT_FLOAT_EQ (rig.engine->rvbreturn->get(), 0.42f);
+    EXPECT_FLOAT_EQ (rig.engine->layers[2].rvb->get(), 0.06f);
+}
