@@ -47,6 +47,11 @@ inline int32_t* layerLevel (belvarion::nord::NordStage4Program& p, int kind, int
     return kind == 0 ? &p.organ.layers[index].level : kind == 1 ? &p.piano.layers[index].level : &p.synth.layers[index].level;
 }
 
+inline const int32_t* layerLevel (const belvarion::nord::NordStage4Program& p, int kind, int index) noexcept
+{
+    return layerLevel (const_cast<belvarion::nord::NordStage4Program&> (p), kind, index);
+}
+
 inline belvarion::nord::NordMorphTriple* layerLevelMorph (belvarion::nord::NordStage4Program& p, int kind, int index) noexcept
 {
     if (! validSectionLayer (kind, index))
@@ -54,6 +59,11 @@ inline belvarion::nord::NordMorphTriple* layerLevelMorph (belvarion::nord::NordS
     return kind == 0 ? &p.organ.layers[index].levelMorph
          : kind == 1 ? &p.piano.layers[index].levelMorph
                      : &p.synth.layers[index].levelMorph;
+}
+
+inline const belvarion::nord::NordMorphTriple* layerLevelMorph (const belvarion::nord::NordStage4Program& p, int kind, int index) noexcept
+{
+    return layerLevelMorph (const_cast<belvarion::nord::NordStage4Program&> (p), kind, index);
 }
 
 /** The effect state a section layer plays through (both organ layers share the section's). */

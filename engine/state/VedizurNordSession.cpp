@@ -3,6 +3,7 @@
 // layers), the master clock words, and the queries the instrument panel asks whether or not a session owns the
 // section layer it shows.
 
+#include "engine/content/NordSessionFields.h"
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/library/NordLibraryResolver.h"
@@ -14,30 +15,21 @@ namespace
 {
     using belvarion::nord::NordStage4Program;
 
+    /** The program's layer-active query for a section slot (0..6 in the fixed order). */
     bool nordSectionLayerActiveInProgram (const NordStage4Program& p, int slot) noexcept
     {
-        if (slot < 2) return p.isOrganLayerActive (slot);
-        if (slot < 4) return p.isPianoLayerActive (slot - 2);
-        return p.isSynthLayerActive (slot - 4);
-    }
-
-    int nordSectionCount (int kind) noexcept
-    {
-        return kind == 2 ? 3 : (kind == 0 || kind == 1 ? 2 : 0);
-    }
-
-    const belvarion::nord::NordMorphTriple& nordSectionLevelMorph (const NordStage4Program& p, int kind, int index) noexcept
-    {
-        if (kind == 0) return p.organ.layers[index].levelMorph;
-        if (kind == 1) return p.piano.layers[index].levelMorph;
-        return p.synth.layers[index].levelMorph;
+        const int kind = slot < 2 ? 0 : slot < 4 ? 1 : 2;
+        return belvarion::engine::nord_session::isSectionLayerActive (p, kind, slot - (kind == 0 ? 0 : kind == 1 ? 2 : 4));
     }
 
     int nordSectionLevel (const NordStage4Program& p, int kind, int index) noexcept
     {
-        if (kind == 0) return p.organ.layers[index].level;
-        if (kind == 1) return p.piano.layers[index].level;
-        return p.synth.layers[index].level;
+        return *belvarion::engine::nord_session::layerLevel (p, kind, index);
+    }
+
+    const belvarion::nord::NordMorphTriple& nordSectionLevelMorph (const NordStage4Program& p, int kind, int index) noexcept
+    {
+        return *belvarion::engine::nord_session::layerLevelMorph (p, kind, index);
     }
 
     bool nordFx1FollowsClock (const belvarion::nord::NordLayerFxState& fx) noexcept
@@ -68,7 +60,7 @@ namespace
 
 int VedizurProcessor::nordSectionSlot (int kind, int index) noexcept
 {
-    if (index < 0 || index >= nordSectionCount (kind))
+    if (index < 0 || index >= belvarion::engine::nord_session::sectionLayerCount (kind))
         return -1;
 
     return kind == 0 ? index : (kind == 1 ? 2 + index : 4 + index);
@@ -177,7 +169,7 @@ int VedizurProcessor::findFreeNordSectionLayer() const
 
 int VedizurProcessor::resolveStandaloneNordSectionChannel (int startLayer, int kind, int index) const
 {
-    const int count = nordSectionCount (kind);
+    const int count = belvarion::engine::nord_session::sectionLayerCount (kind);
 
     if ((unsigned) index >= (unsigned) count)
         return -1;
