@@ -227,6 +227,9 @@ void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 #endif
 
+// The thread sanitizer must see every lock and unlock through its own interceptors; locks taken past it would
+// show as races on the data they guard. Under it the lock trap counts nothing.
+#if ! defined(__SANITIZE_THREAD__)
 extern "C"
 {
     int pthread_mutex_lock (pthread_mutex_t* m)
@@ -277,6 +280,7 @@ extern "C"
         next (realGRecMutexLock, "g_rec_mutex_lock") (m);
     }
 }
+#endif
 
 namespace belvarion::test
 {
