@@ -1,7 +1,9 @@
 // Loading a seven-layer Stage 4 program from a bundle into the layer engine, as the first Nord load after start-up
 // does it: the full index refresh over a Nord folder of 5,000 sound files, then the program spread over seven
 // layers (two organs, two pianos, three synths). A second case loads it again into a warm index. All files live
-// in a temporary folder; the Nord places are moved there, so the user's folders are never touched.
+// in a temporary folder; the Nord places are moved there, so the user's folders are never touched. A third case
+// plays the loaded program: a held chord through all seven layers, timed per 128-sample block at 48 kHz, with the
+// heap allocations of the measured blocks counted (there must be none).
 
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordInstanceSynthEngine.h"
@@ -10,6 +12,7 @@
 #include "nord/library/NordSoundNames.h"
 #include "tests/nord/formats/SampleTestSupport.h"
 #include "tests/support/NordFiles.h"
+#include "bench/support/CountingNew.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +33,7 @@ namespace
         nf::PianoSpec spec;
         spec.nameField = name;
         nf::PianoStroke s;
-        s.frames[0] = nf::testSignal (4000, 0.01, 1500.0);
+        s.frames[0] = nf::testSignal (48000, 0.01, 1500.0);   // long enough to keep sounding while measured
         spec.strokes = { s };
         spec.strokesPerKey[60] = 1;
 
@@ -43,7 +46,7 @@ namespace
     Bytes sessionBenchSample()
     {
         namespace ns = belvarion::test::nsmp;
-        return ns::currentFile ({ ns::monoStream (1, 60, 4000) }, nf::mapZoneTable ({ ns::zone (60, 0, 127, 1) }), 20, 400);
+        return ns::currentFile ({ ns::monoStream (1, 60, 48000) }, nf::mapZoneTable ({ ns::zone (60, 0, 127, 1) }), 20, 400);
     }
 
     Bytes sessionBenchHeader (const char* tag, uint32_t hash)
@@ -62,11 +65,15 @@ namespace
         auto p = belvarion::nord::NordStage4Program::parseFromMemory (blank.data(), blank.size(), "Sete.ns4p");
         p.organ.sectionOn[0] = p.piano.sectionOn[0] = p.synth.sectionOn[0] = true;
 
-        for (auto& l : p.organ.layers) l.on[0] = true;
-        for (auto& l : p.piano.layers) l.on[0] = true;
-        for (auto& l : p.synth.layers) l.on[0] = true;
+        for (auto& l : p.organ.layers) { l.on[0] = true; l.level = 100; }
+        for (auto& l : p.piano.layers) { l.on[0] = true; l.level = 100; }
+        for (auto& l : p.synth.layers) { l.on[0] = true; l.level = 100; }
 
         p.organ.layers[1].model = 1;
+
+        for (auto& l : p.organ.layers)
+            for (int d = 0; d < 3; ++d)
+                l.drawbars[d] = 8;
         p.piano.layers[0].pianoHash = belvarion::nord::nordSoundNameHash ("Bench Grand");
         p.piano.layers[1].pianoHash = belvarion::nord::nordSoundNameHash ("Bench Upright");
         p.synth.layers[0].useOscillator = false;
@@ -163,11 +170,66 @@ namespace
         engine.releaseResources();
     }
 
+    void SevenLayerProgramPlaying (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        SessionBenchPlaces places;
+        VedizurProcessor engine;
+        constexpr int block = 128;
+        constexpr double rate = 48000.0;
+        engine.prepareToPlay (rate, block);
+
+        if (! engine.loadNordIntoLayer (0, places.bundle, "Programs/Sete.ns4p", true))
+        {
+            state.SkipWithError ("the program did not load");
+            return;
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        juce::AudioBuffer<float> out (2, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        for (int k = 0; k < 6; ++k)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 52 + 3 * k, (juce::uint8) 100), k);
+
+        engine.processBlock (out, midi);
+
+        for (int b = 0; b < 50; ++b)
+        {
+            midi.clear();
+            engine.processBlock (out, midi);
+        }
+
+        const auto before = belvarion::bench::heapAllocations.load();
+        float peak = 0.0f;
+
+        for (auto _ : state)
+        {
+            midi.clear();
+            engine.processBlock (out, midi);
+            peak = std::max (peak, out.getMagnitude (0, block));
+        }
+
+        int sounding = 0;
+
+        for (int l = 0; l < 7; ++l)
+            sounding += engine.layerMeter[(size_t) l].value.load() > 0.001f ? 1 : 0;
+
+        state.counters["allocations"] = (double) (belvarion::bench::heapAllocations.load() - before);
+        state.counters["peak"] = peak;               // the chord keeps sounding
+        state.counters["sounding_layers"] = sounding;
+        state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * block / rate,
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        engine.releaseResources();
+    }
+
     void SevenLayerProgramFirstLoad (benchmark::State& state) { runSessionLoad (state, true); }
     void SevenLayerProgramWarmIndex (benchmark::State& state) { runSessionLoad (state, false); }
 }
 
 BENCHMARK (SevenLayerProgramFirstLoad)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (SevenLayerProgramWarmIndex)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (SevenLayerProgramPlaying)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();
