@@ -268,7 +268,8 @@ void VedizurProcessor::finishInstrumentPluginLoad (int layer, uint64_t g, const 
         return;
     }
 
-    // The layer's Nord program session ends with the session code; the layer's other content goes now.
+    // A Nord program session owning the layer ends first; the layer's other content goes now.
+    teardownOwnedNordProgramIfReplacing (layer);
     clearLayer (layer, true, false, false, false);
 
     if (! generation.isCurrent (g))

@@ -5,6 +5,7 @@
 #include "engine/content/OrganLayerControls.h"
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
+#include "nord/engines/NordLayerInstance.h"
 
 void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepOrgan, bool keepSoundFont, bool keepNord)
 {
@@ -14,8 +15,10 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
     const auto l = (size_t) layer;
     auto& L = layers[l];
 
-    // A clear without keeps that reaches the Nord program session's base layer ends the session first; that step
-    // joins with the session code.
+    // A clear without keeps that reaches the Nord program session's base layer ends the session first.
+    if (! keepOrgan && ! keepSoundFont && ! keepNord && ! nordSessionBusy && nordSession.active
+        && nordSession.baseLayer == layer)
+        teardownOwnedNordProgramIfReplacing (layer);
 
     *L.solo = false;
     layersWithContent.fetch_and (~(1u << layer));
@@ -131,11 +134,29 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
 
             if (nordStage != nullptr)
                 nordStage->clearLayer (layer);
+
+            // No block runs now, so the engine leaves by exchange and fades out through the layer's declick tail.
+            retireNordInstance (std::unique_ptr<belvarion::nord::NordLayerInstance> (
+                                    layerNordInstance[l].exchange (nullptr, std::memory_order_acq_rel)),
+                                layer);
         }
     }
 
-    // Without keeps, the layer also leaves the Nord program session's owned layers; that step joins with the
-    // session code.
+    // Without keeps, the layer also leaves the Nord program session's owned layers.
+    if (! keepOrgan && ! keepNord && ! nordSessionBusy && nordSession.active
+        && (nordSession.ownedLayerMask & (1u << layer)) != 0)
+    {
+        nordSession.ownedLayerMask &= ~(1u << layer);
+
+        for (auto& mapped : nordSession.sectionLayers)
+            if (mapped == layer)
+                mapped = -1;
+
+        if (nordSession.ownedLayerMask == 0)
+            nordSession = ActiveNordProgramSession();
+
+        publishNordSessionAtomics();
+    }
 
     if (purgeNeeded)
         schedulePurge();

@@ -105,8 +105,10 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
     const auto l = (size_t) layer;
     auto& L = layers[l];
 
-    // A Nord program session that owns this layer ends here (with the session code). An instrument load still on
-    // its way never lands, and the instrument's windows and listeners let go of it before it leaves.
+    // A Nord program session that owns this layer ends here (unless the session itself is placing an organ). An
+    // instrument load still on its way never lands, and the instrument's windows and listeners let go of it before
+    // it leaves.
+    teardownOwnedNordProgramIfReplacing (layer);
     std::unique_ptr<juce::AudioPluginInstance> outgoingInstrument;
     bool outgoingWasPrepared = false;
     bool ok = false;

@@ -48,7 +48,8 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
         return false;
     }
 
-    // A Nord program session owning the layer ends here (with the session code).
+    // A Nord program session owning the layer ends here.
+    teardownOwnedNordProgramIfReplacing (layer);
 
     const auto& presets = player->instance().getPresets();
     const int chosen = preset < 0 ? 0 : std::min (preset, presets.size() - 1);

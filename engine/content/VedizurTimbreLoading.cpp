@@ -41,8 +41,9 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
 
     const auto l = (size_t) layer;
 
-    // A Nord program session that owns this layer ends here (with the session code). A hosted-instrument load still
-    // on its way for the layer never lands.
+    // A Nord program session that owns this layer ends here. A hosted-instrument load still on its way for the
+    // layer never lands.
+    teardownOwnedNordProgramIfReplacing (layer);
     instrumentRequestGeneration[l].advance();
 
     std::vector<juce::File> files;

@@ -192,6 +192,9 @@ public:
     std::array<std::atomic<uint64_t>, pathLayers> nordOrganSettings {};
     std::array<std::atomic<int>, pathLayers> nordOrganRevision {};
     std::array<std::atomic<bool>, pathLayers> nordOrganResetRequest {};
+    /** Keyboard hold of a Nord synth layer: while it is off the renderer releases every note the layer still
+        latches. Message thread writes; audio thread (or the layer's Nord lane) reads. */
+    std::array<std::atomic<bool>, pathLayers> nordKbHoldByLayer {};
     /** The organ follows the pitch wheel. Message thread writes; audio thread reads. */
     std::array<std::atomic<bool>, pathLayers> nordOrganPitchStick {};
 

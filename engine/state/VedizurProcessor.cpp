@@ -2,6 +2,7 @@
 #include "engine/realtime/NordStageModFxUnit.h"
 #include "engine/realtime/TimbreAudition.h"
 #include "engine/realtime/VedizurSelfTest.h"
+#include "engine/content/NordFirmwareWaveJob.h"
 #include "nord/library/NordLibraryResolver.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/engines/NordOrganB3.h"
@@ -60,6 +61,9 @@ VedizurProcessor::~VedizurProcessor()
 {
     // First invalidate and notify, then stop the threads, then free. The host has already cut the pad bridge and
     // its listeners, and no MIDI-mapping reader holds an insert of this engine.
+
+    // The firmware-wave load stops parsing and logging before anything else goes.
+    nordWaveJob.reset();
 
     // 1. A preview being prepared is dropped; the audio thread mixes nothing more.
     if (audition != nullptr)
@@ -127,6 +131,10 @@ VedizurProcessor::~VedizurProcessor()
         const juce::ScopedLock sl (pluginLock);
         layers[(size_t) l].instrument.reset();
     }
+
+    // The Nord instances still installed: no block runs any more, so each is taken out and deleted here.
+    for (auto& slot : layerNordInstance)
+        delete slot.exchange (nullptr, std::memory_order_acq_rel);
 
     {
         const juce::ScopedLock sl (deferredFinishLock);

@@ -23,7 +23,8 @@
 #include <vector>
 
 namespace belvarion::engine { class TimbreAudition; }
-namespace belvarion::nord { class NordLibraryResolver; }
+namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
+namespace belvarion::engine { class NordFirmwareWaveJob; }
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
     zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
@@ -150,8 +151,12 @@ public:
         float primarySubGain = 1.0f;
         std::array<int, 7> sectionLayers { -1, -1, -1, -1, -1, -1, -1 }; // organ A, B, piano A, B, synth A, B, C
         uint32_t ownedLayerMask = 0;
-        bool reentrancyGuard = false;
     };
+
+    /** Section layers in their fixed order: organ A, B (kind 0), piano A, B (kind 1), synth A, B, C (kind 2). */
+    static constexpr int numNordSectionLayers = 7;
+    /** Any thread. The position of (kind, index) in the fixed order, or −1 for a kind or index out of range. */
+    static int nordSectionSlot (int kind, int index) noexcept;
 
     /** The whole keyboard response, as scene application takes it before loading a scene and puts it back after. */
     struct KeyboardResponse
@@ -805,6 +810,172 @@ public:
     belvarion::engine::TimbreAudition* timbreAudition() noexcept;
 
     //==============================================================================
+    // Nord layers and the Nord program session (engine/content/VedizurNord*.cpp, engine/state/VedizurNordSession.cpp).
+    // Message thread unless said otherwise.
+
+    /** Installs a fully built Nord instance into a layer while the audio runs: empties the layer of every other
+        kind of content, swaps the instance pointer under suspension and the callback lock, names the layer and
+        hands the replaced instance to `retireNordInstance`. False, touching nothing, for a layer outside 0..13 or
+        a null instance. An empty category means "PIANOS"; `resetParameters` also returns the layer's tone and
+        filter parameters to their defaults. */
+    bool commitNordLayerInstance (int layer, std::unique_ptr<belvarion::nord::NordLayerInstance> instance,
+                                  const juce::String& path, const juce::String& subpath, const juce::String& timbreName,
+                                  const juce::String& libraryName, const juce::String& categoryName, bool resetParameters);
+    /** Message thread, or the thread that prepares the engine. Takes an instance no thread can reach any more:
+        its last output goes to the layer's declick tail (layer 0..13 only) and it is deleted later on the message
+        thread (at once when there is no message loop). */
+    void retireNordInstance (std::unique_ptr<belvarion::nord::NordLayerInstance> instance, int layer);
+    /** Call before a layer receives content that is not part of the Nord program session: when the session owns
+        the layer, it ends and its other layers are emptied (the layer itself is left to the caller). */
+    void teardownOwnedNordProgramIfReplacing (int layer);
+
+    /** Loads a Nord piano or sample file, Stage 4 program or preset, or a bundle entry (`subPath`: entry path,
+        optionally "#PIANO=n" / "#SYNTH=n") into a layer. False, with the layer as it was, on failure. */
+    bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
+    /** The same for bytes held in memory; `name` gives the extension that identifies them. */
+    bool loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
+                                      bool resetParameters);
+    /** One Nord file's bytes into a layer: a piano or sample file, a section preset, one section layer picked by
+        the selector of `subPath`, or a whole program spread over free layers as the session. `path` is the file
+        or bundle the bytes came from (empty for memory only). True when at least one layer received content. */
+    bool loadNordBytesIntoLayerInternal (int layer, const void* data, size_t size, const juce::String& name,
+                                         const juce::String& path, const juce::String& subPath, bool resetParameters);
+    /** The whole-program step of `loadNordBytesIntoLayerInternal` for an already parsed program: builds the new
+        session and replaces the old one only when at least one section layer loaded. */
+    bool loadNordProgramSessionIntoLayers (int layer, const belvarion::nord::NordStage4Program& program,
+                                           const juce::String& path, const juce::String& subPath, bool resetParameters);
+    /** A sample file's stored tone preset onto the layer's Nord instance and its host filter parameters. */
+    void applyStandaloneNsmpStyToLayer (int layer, const belvarion::nord::NsmpStyPreset& preset);
+    /** Rescans the Nord folders (and `extraFolder` when it is a folder) into the resolver, then starts the
+        firmware-wave load. */
+    void refreshNordLibraryIndex (const juce::File& extraFolder = {});
+    /** Indexes the sound sources that lie beside a program folder. */
+    void indexCompanionSourcesFor (const juce::File& folder);
+    /** Starts loading the synth's firmware waves from the newest Stage 4 update file on a thread of its own
+        (once per update file and run); the destructor stops and joins it. */
+    void loadNordFirmwareWaves();
+
+    /** Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth 0..2) on `layer`
+        from the session's program and adopts the layer into the session. */
+    bool materializeNordSessionSubLayer (int layer, int kind, int index);
+
+    /** The organ application of a section layer: built-in organ, Nord organ word, rotary, level morph, effects,
+        key zone and names. False when the built-in organ fails to load. `split` may be null. */
+    bool applyNordOrganStateToLayer (int layer, const belvarion::nord::NordOrganSectionState& section, int subLayer,
+                                     const juce::String& name, const belvarion::nord::NordSplitConfig* split,
+                                     int transpose, int tempo);
+    /** Publishes the Nord organ settings word of a section layer (exchange, then revision) and creates the
+        model's player on first need. */
+    void pushNordB3Settings (int layer, const belvarion::nord::NordOrganSectionState& section, int subLayer,
+                             bool forceReset);
+    void applyNordFxAndLevelToLayer (int layer, const belvarion::nord::NordLayerFxState& fx, int level, int octave,
+                                     int transpose, int tempo);
+    void applyNordFxOnlyToLayer (int layer, const belvarion::nord::NordLayerFxState& fx, int tempo);
+    void syncNordAmpEqFromFxState (int layer, const belvarion::nord::NordLayerFxState& fx);
+    void applyNordSynthFilterToHostParameters (int layer, const belvarion::nord::NordSynthLayerState& synthLayer);
+
+    /** Any thread. Pure encoders of what the organ application publishes. */
+    static uint64_t nordOrganSettingsWord (const belvarion::nord::NordOrganSectionState& section, int subLayer) noexcept;
+    static uint64_t nordOrganLevelMorphWord (const belvarion::nord::NordOrganLayerState& organLayer) noexcept;
+    /** The built-in organ's scanner mode for a section layer's vibrato (0 when its vibrato switch is off). */
+    static int nordOrganScannerMode (const belvarion::nord::NordOrganSectionState& section, int subLayer) noexcept;
+    /** Speed code in bits 0..6, drive 8..14, stop preset 16..18, close microphone bit 20. */
+    static uint32_t nordRotaryControlWord (const belvarion::nord::NordOrganSectionState& section) noexcept;
+
+    /** Publishes the session snapshot (with the clock fields); `nordSessionActive` is stored last, with release. */
+    void publishNordSessionAtomics();
+    void publishNordClockAtomics();
+    /** The first layer free for a section layer from the session's base layer on (then from 0), or −1. */
+    int findFreeNordSectionLayer() const;
+    int resolveStandaloneNordSectionChannel (int startLayer, int kind, int index) const;
+    belvarion::nord::NordLayerFxState readFallbackLayerFxState (int layer) const;
+    bool isEffectiveNordSubLayerActive (int startLayer, int kind, int index) const;
+    int getEffectiveNordSubLayerLevel (int startLayer, int kind, int index) const;
+    bool hasActiveNordSubLayerLevelMorph (int kind, int index) const;
+    juce::String getNordProgramPianoArtNameForLayer (int layer) const;
+    void syncNordProgramAmpEqFromChannel (int kind, int index, int layer);
+    void syncNordProgramSynthFilterFromChannel (int synth, int layer);
+
+    /** Set while a program load, a materialisation or a session teardown rewrites the session: teardown does not
+        fire and Nord level writes go to the layers' "vol". Message thread only. */
+    bool nordSessionBusy = false;
+    /** The resolver has been filled by a full refresh at least once. Message thread only. */
+    bool nordLibraryIndexed = false;
+
+    //==============================================================================
+    // Nord program session: panel edits, sound selection, store, audition and scenes. Message thread, unless a
+    // member says otherwise. Section layers are named by kind (0 organ, 1 piano, 2 synth) and index; `startLayer`
+    // is the layer whose panel is open. Live edits reach the playing layers through the published words and the
+    // instances' dirty flags, never by calling into an installed engine.
+    // (engine/content/VedizurNordSceneSync.cpp)
+
+    /** Turns `layer` into a default program when no session is active. */
+    void ensureActiveNordProgramForLayer (int layer);
+    /** Brings the layers in line with the active scene (materialising section layers that became active). */
+    void syncActiveNordProgramSceneStates();
+
+    // Levels, switches, organ section and program-wide settings (engine/content/VedizurNordLiveEdits.cpp,
+    // VedizurNordOrganEdits.cpp).
+    void setNordProgramSubLayerLevel (int startLayer, int kind, int index, int level);
+    void toggleEffectiveNordSubLayer (int startLayer, int kind, int index);
+    void toggleNordProgramSubLayer (int startLayer, int kind, int index);
+    /** Solo from the panel: a whole section for `index` < 0. Creates no session. */
+    void setNordSolo (int kind, int index);
+    void setNordProgramOrganDrawbar (int startLayer, int organ, int drawbar, int value);
+    void setNordProgramOrganModel (int startLayer, int organ, int model);
+    void setNordProgramOrganPerc (int startLayer, int organ, bool on, bool harmonic, bool decay, bool volume);
+    void setNordProgramOrganVib (int startLayer, int organ, bool on, int mode);
+    void setNordProgramOrganPitchStick (int startLayer, bool on);
+    /** A `drive` below 0 keeps the stored drive. */
+    void setNordProgramRotary (int startLayer, bool on, bool fast, int drive);
+    void setNordProgramRotaryMicClose (int startLayer, bool close);
+    void setNordProgramRotaryStopMode (int startLayer, bool stop);
+    void setNordProgramRotaryStopPreset (int startLayer, int preset);
+    void setNordProgramScene (int startLayer, int scene);
+    void setNordProgramTranspose (int startLayer, bool on, int semitones);
+    void refreshNordSessionSplitsAndZones();
+    void setNordProgramMasterClock (int startLayer, int bpm);
+    void setNordProgramMasterClockKbdSync (int startLayer, int mode);
+    void setNordProgramKbHold (int startLayer, bool on);
+
+    // Sound selection, synth panel values, effects and section transfer (engine/content/VedizurNordSoundSelect.cpp).
+    bool selectNordPianoBankModel (int startLayer, int piano, int bank, int step, int index);
+    /** False, changing nothing, for the sample bank (0) on the oscillator path: it has no categories to step. */
+    bool selectNordSynthSampleOrOsc (int startLayer, int synth, bool useOscillator, int oscBank, int oscStep,
+                                     int sampleStep);
+    void setNordProgramSynthLiveParams (int startLayer, int synth, int ampAttack, int ampDecay, int ampRelease,
+                                        int oscControl, int unison, int voiceMode, int glide, int vibratoMode);
+    /** Creates no session. */
+    void setNordProgramLayerFx (int startLayer, int kind, int index, const belvarion::nord::NordLayerFxState& state);
+    int copyNordProgramLayerToSiblings (int startLayer, int kind, int index);
+    bool applyNordSectionFrom (int startLayer, int kind, const belvarion::nord::NordStage4Program& source,
+                               int layerIndex, uint32_t presetHash, bool verbatim);
+
+    /** STORE: writes the edited program back as a Stage 4 program file, crash-safely, at bank 0..7 and slot 0..63
+        (larger values keep the program's own). `message` always gets the status line; the file written, or an
+        empty file on failure, in which case nothing on disk or in the session changed.
+        (engine/content/VedizurNordStore.cpp) */
+    juce::File storeNordProgram (juce::String& message, int bank, int slot);
+
+    /** Previews a Nord file (a bundle entry, with an optional "#PIANO=n" / "#SYNTH=n" selector) through the timbre
+        audition; a file that no longer exists stops the preview. (engine/content/VedizurNordAudition.cpp) */
+    void requestNordAudition (const juce::File& file, const juce::String& subPath);
+    /** Audition thread. Render the preview offline into `out` at 48 kHz; touch nothing of any engine but the
+        resolver (which locks itself). False when nothing was rendered or `cancel` answered true. */
+    static bool renderNordAuditionBuffer (const juce::File& file, const juce::String& subPath,
+                                          std::shared_ptr<belvarion::nord::NordLibraryResolver> resolver,
+                                          juce::AudioBuffer<float>& out, double& sampleRate,
+                                          const std::function<bool()>& cancel);
+    static bool renderNordAuditionFromBytes (const void* data, size_t size, const juce::String& name,
+                                             const juce::String& selector, const juce::File& file,
+                                             std::shared_ptr<belvarion::nord::NordLibraryResolver> resolver,
+                                             juce::AudioBuffer<float>& out, double& sampleRate,
+                                             const std::function<bool()>& cancel);
+    static bool renderNordAuditionPhrase (std::vector<std::unique_ptr<belvarion::nord::NordLayerInstance>>& instances,
+                                          bool pianoPhrase, bool melody, bool morphSweep, juce::AudioBuffer<float>& out,
+                                          double sampleRate, const std::function<bool()>& cancel);
+
+    //==============================================================================
     // Host hooks: what the audio host hands an engine it places in a chain slot (engine/state/VedizurHostHooks.h).
     using ExternalPadBridge = belvarion::engine::ExternalPadBridge;
 
@@ -894,11 +1065,25 @@ private:
     void prepareLayerChains();
     void releaseHostedPlugins();
 
+    /** The firmware-wave load this engine started, joined by the destructor. */
+    std::unique_ptr<belvarion::engine::NordFirmwareWaveJob> nordWaveJob;
+
     /** The destructor's last steps: background jobs find the engine gone, then the library pool empties. */
     void shutDownLibraryJobs();
 
     /** The end of a catalogue scan in self-test mode: test content for layer 0 (every layer under stress). */
     void loadSelfTestContent();
+
+    // Helpers of the Nord session's panel edits (engine/content/VedizurNordLiveEdits.cpp, VedizurNordOrganEdits.cpp).
+    /** A live level on a mapped layer: the instance's level morph stops, the gain goes to the session (anchor) or
+        the layer's "vol"; then publish and notify. */
+    void applyNordLiveLevelToLayer (int layer, float gain);
+    /** Organ A's (0) or B's (1) mapped layer, or −1. */
+    int mappedNordOrganLayer (int organ) const noexcept;
+    /** A catalogue parameter of the layer's built-in organ, when it has one. */
+    void setNordOrganParameter (int layer, int id, float value);
+    /** Where a chosen sound is built: the section layer's mapped layer, else a free layer, else `startLayer`. */
+    int nordSelectionTargetLayer (int startLayer, int kind, int index) const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VedizurProcessor)
 

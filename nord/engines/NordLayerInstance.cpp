@@ -457,6 +457,19 @@ void NordLayerInstance::setSynthVoiceAndGlide (int voiceMode, float glide)
     raiseDirty();
 }
 
+void NordLayerInstance::setSynthOscControl (float amount01)
+{
+    synthOverrides.oscControl.store (std::clamp (instanceFinite (amount01, 0.0f), 0.0f, 1.0f), instanceRelaxed);
+    raiseDirty();
+}
+
+void NordLayerInstance::setSynthUnison (int newUnison)
+{
+    // The synth's fold reads the instance's own unison word, the one the piano overrides share.
+    unison.store (std::clamp (newUnison, 0, 3), instanceRelaxed);
+    raiseDirty();
+}
+
 void NordLayerInstance::setSynthVibrato (int mode, float rateHz, float amount, int delay)
 {
     // The delay knob counts tenths of a second.

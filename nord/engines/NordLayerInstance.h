@@ -107,6 +107,8 @@ public:
     void setSynthOscMode (NordSynthOscBank bank, int type, int wave);
     void setSynthVoiceAndGlide (int voiceMode, float glide);
     void setSynthVibrato (int mode, float rateHz, float amount, int delay);
+    void setSynthOscControl (float amount01);
+    void setSynthUnison (int unison);
     void setSynthArpLfo (const NordSynthParams& p);
     void setPianoOverrides (const PianoOverrides& overrides);
     void setOctaveShift (int octaves);
@@ -166,6 +168,9 @@ public:
     float getLastDeltaLeft() const { return lastDeltaLeft.load (std::memory_order_relaxed); }
     float getLastDeltaRight() const { return lastDeltaRight.load (std::memory_order_relaxed); }
     bool isLevelViaEffects() const { return levelViaEffects.load (std::memory_order_relaxed); }
+    bool isLevelMorphSuspended() const { return levelMorphSuspended.load (std::memory_order_relaxed); }
+    /** The piano bank the instance was created with (null for a synth); fixed for the instance's life. */
+    const NpnoBank* getCreatedPianoBank() const { return pianoBank.get(); }
     float getPublishedLevelGain() const { return publishedLevelGain.load (std::memory_order_relaxed); }
     float getModWheel() const { return modWheel.load (std::memory_order_relaxed); }
     PianoOverrides getPianoOverrides() const;
@@ -176,6 +181,8 @@ public:
     const NordPianoEngine& getPianoEngine() const { return pianoEngine; }
     NordInstanceSynth* getSynthEngine() const { return synthEngine.get(); }
     const NordPianoParams& getPianoBase() const { return pianoBase; }
+    /** Message thread: the sample bank the synth was created with (null for the oscillators). */
+    const NsmpBank* getSynthSampleBank() const { return synthSampleBank.get(); }
     const NordSynthParams& getSynthBase() const { return synthBase; }
     const NordSynthParams& getLastSynthParams() const { return lastSynthParams; }
 

@@ -1,0 +1,324 @@
+// One piano or synth section layer of a Stage 4 program built on one layer: its sound found in the library (or,
+// for a live session, chosen there), its engine created and configured completely, then installed, and the
+// layer's own controls set from the section layer.
+
+#include "engine/content/NordSectionLoading.h"
+#include "nord/engines/NordLayerInstance.h"
+#include "nord/library/NordLibraryResolver.h"
+
+namespace belvarion::engine::nordsection
+{
+
+namespace
+{
+    bool anyMorph (const belvarion::nord::NordMorphTriple& t) noexcept
+    {
+        return t.wheel != 0 || t.aftertouch != 0 || t.pedal != 0;
+    }
+
+    double loadRate (const VedizurProcessor& engine) noexcept
+    {
+        return engine.enginePrepared.load() && engine.engineSampleRate > 0.0 ? engine.engineSampleRate : 48000.0;
+    }
+
+    int loadBlock (const VedizurProcessor& engine) noexcept
+    {
+        return std::max (256, engine.engineMaximumBlock);
+    }
+
+    juce::String selectorSubpath (const juce::String& baseSubpath, const char* selector, int index)
+    {
+        return baseSubpath + selector + juce::String (index);
+    }
+
+    void setSectionZone (VedizurProcessor& engine, int target, const belvarion::nord::NordSplitConfig& split, bool useSplit,
+                         int kbZone)
+    {
+        int low = 0, high = 127;
+
+        if (useSplit)
+        {
+            const auto bounds = belvarion::nord::computeNordZoneNoteBounds (split, kbZone);
+            low = juce::jlimit (0, 127, (int) belvarion::nord::nordZoneLowNote (bounds));
+            high = juce::jlimit (low, 127, (int) belvarion::nord::nordZoneHighNote (bounds));
+        }
+
+        engine.setLayerNoteZone (target, low, high);
+    }
+
+    /** The materialisation's sample choice: the first entry with the highest score, or none for an empty library. */
+    std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> chooseSample (belvarion::nord::NordLibraryResolver& resolver)
+    {
+        std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> best;
+        int bestScore = 0;
+
+        for (const auto& entry : resolver.getAvailableSamples())
+        {
+            const int score = sampleChoiceScore ((entry.entryName + " " + entry.displayName).toLowerCase());
+
+            if (! best.has_value() || score > bestScore)
+            {
+                best = entry;
+                bestScore = score;
+            }
+        }
+
+        return best;
+    }
+}
+
+juce::String pianoCategory (const belvarion::nord::NpnoBank& bank)
+{
+    return bank.isElectricOrClav() || bank.typeCode == 16 ? juce::String ("EP & TECLAS") : juce::String ("PIANOS");
+}
+
+int sampleChoiceScore (const juce::String& text)
+{
+    const auto any = [&text] (std::initializer_list<const char*> words)
+    {
+        for (const auto* w : words)
+            if (text.contains (w))
+                return true;
+
+        return false;
+    };
+
+    int score = 0;
+    score += text.contains ("worship") ? 60 : 0;
+    score += text.contains ("warm") ? 45 : 0;
+    score += text.contains ("pad") ? 40 : 0;
+    score += any ({ "ambient", "atmos", "shimmer" }) ? 32 : 0;
+    score += any ({ "string", "choir", "soft" }) ? 24 : 0;
+    score -= any ({ "drum", "perc", "sfx", "bass", "brass", "clav" }) ? 80 : 0;
+    return score;
+}
+
+bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, int index, bool partOfProgram)
+{
+    if (target < 0 || target >= VedizurProcessor::numLayers || engine.nordResolver == nullptr)
+        return false;
+
+    const int i = index > 0 ? 1 : 0;
+    auto& program = load.program;
+    auto& piano = program.piano.layers[i];
+    auto& resolver = *engine.nordResolver;
+    auto location = resolver.resolvePianoByHash (piano.pianoHash, piano.category);
+
+    if (! location.has_value() && load.chooseMissingSounds)
+    {
+        // A piano named by the program but missing from the library is not replaced by another one.
+        if (piano.pianoHash != 0)
+            return false;
+
+        if (! engine.nordLibraryIndexed)
+            engine.refreshNordLibraryIndex();
+
+        auto list = resolver.getAvailablePianos (i == 1 ? 2 : piano.category);
+
+        if (list.empty())
+            list = resolver.getAvailablePianos (-1);
+
+        if (list.empty())
+            return false;
+
+        const uint32_t other = program.piano.layers[1 - i].pianoHash;
+        const auto* chosen = &list.front();
+
+        for (const auto& entry : list)
+        {
+            if (entry.nameHash != 0 && entry.nameHash != other)
+            {
+                chosen = &entry;
+                break;
+            }
+        }
+
+        piano.pianoHash = chosen->nameHash;
+
+        if (chosen->pianoBank >= 0)
+            piano.category = chosen->pianoBank;
+
+        location = resolver.resolvePianoByHash (piano.pianoHash, piano.category);
+    }
+
+    if (! location.has_value())
+        return false;
+
+    auto bank = resolver.loadPianoBank (*location);
+
+    if (bank == nullptr || ! bank->loaded || bank->zones.empty() || bank->strokes.empty())
+        return false;
+
+    auto params = piano.toDspParams();
+    const int hostOctave = juce::jlimit (-2, 2, (int) piano.octaveShift);
+    params.octaveShift = juce::jlimit (-4, 4, (int) piano.octaveShift - hostOctave);
+    const bool morphed = anyMorph (piano.levelMorph);
+    const int hostLevel = morphed ? 127 : piano.level;
+
+    if (! morphed)
+        params.gain = 1.0f;
+
+    const auto displayName = program.name + " - " + bank->name;
+    auto nordPath = load.path;
+    auto nordSubpath = selectorSubpath (load.baseSubpath, "#PIANO=", i);
+
+    if (nordPath.isEmpty() && location->file.existsAsFile())
+    {
+        nordPath = location->file.getFullPathName();
+        nordSubpath = {};
+    }
+
+    auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, params, loadRate (engine), loadBlock (engine),
+                                                                     nordPath, displayName);
+
+    if (instance == nullptr)
+        return false;
+
+    const bool useSplit = partOfProgram && program.split.on;
+
+    if (useSplit)
+        instance->configureSplitRouting (program.split, piano.kbZone);
+
+    instance->configureMorphs (piano.levelMorph, {}, {}, {});
+    instance->setLevelViaEffects (morphed);
+    instance->raiseDirty();
+
+    const bool committed = engine.commitNordLayerInstance (target, std::move (instance), nordPath, nordSubpath, displayName,
+                                                           "Nord Stage 4 Piano", pianoCategory (*bank), load.resetParameters);
+
+    if (committed && load.resetParameters)
+    {
+        engine.applyNordFxAndLevelToLayer (target, piano.fx, hostLevel, hostOctave, load.transpose, load.tempo);
+        setSectionZone (engine, target, program.split, useSplit, piano.kbZone);
+    }
+
+    return committed;
+}
+
+bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, int index, bool partOfProgram)
+{
+    if (target < 0 || target >= VedizurProcessor::numLayers || engine.nordResolver == nullptr)
+        return false;
+
+    const int i = juce::jlimit (0, 2, index);
+    auto& program = load.program;
+    auto& synth = program.synth.layers[i];
+    auto& resolver = *engine.nordResolver;
+    std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> location;
+    std::shared_ptr<const belvarion::nord::NsmpBank> bank;
+    bool fallbackPad = false;
+
+    if (! synth.useOscillator)
+    {
+        bool choosing = false;
+
+        if (synth.sampleHash != 0 || synth.sampleId != 0 || ! load.chooseMissingSounds)
+        {
+            location = resolver.resolveSampleByHash (synth.sampleHash, synth.sampleId);
+        }
+        else
+        {
+            choosing = true;
+
+            if (! engine.nordLibraryIndexed)
+                engine.refreshNordLibraryIndex();
+
+            if (const auto chosen = chooseSample (resolver))
+            {
+                synth.sampleHash = chosen->nameHash;
+                synth.sampleId = chosen->sampleId;
+                synth.oscBank = belvarion::nord::sampleBank;
+                location = resolver.resolveSampleByHash (synth.sampleHash, synth.sampleId);
+            }
+        }
+
+        if (location.has_value())
+            bank = resolver.loadSampleBank (*location);
+
+        if (bank == nullptr && ! load.chooseMissingSounds)
+            return false;
+
+        if (bank == nullptr)
+        {
+            // A live session's synth never stays silent for want of a sample: it plays the analog oscillator, and
+            // a sound that was being chosen becomes the warm pad. Both are written into the session's program.
+            synth.useOscillator = true;
+            synth.oscBank = belvarion::nord::analogBank;
+
+            if (choosing)
+            {
+                fallbackPad = true;
+                synth.unison = 2;
+                synth.oscType = 0;
+                synth.oscWave = 3;
+                synth.ampEnvAttack = 52;
+                synth.ampEnvDecay = 127;
+                synth.ampEnvRelease = 78;
+                synth.filterOn = true;
+                synth.filterType = 1;
+                synth.filterCutoff = 68;
+            }
+        }
+    }
+
+    auto params = synth.toDspParams (load.tempo);
+    const int hostOctave = juce::jlimit (-2, 2, (int) synth.octaveShift);
+    params.octaveShift = juce::jlimit (-6, 6, (int) synth.octaveShift - hostOctave);
+    const bool morphed = anyMorph (synth.levelMorph);
+    const int hostLevel = morphed ? 127 : synth.level;
+
+    if (! morphed)
+        params.level = 1.0f;
+
+    const auto soundName = bank != nullptr ? bank->name
+                         : fallbackPad ? juce::String ("Warm Vavazoz Pad") : juce::String ("Stage 4 Synth");
+    const bool synthPreset = program.kind == (uint8_t) belvarion::nord::NordFormatKind::Stage4SynthPreset;
+    const auto displayName = synthPreset && ! load.chooseMissingSounds ? program.name : program.name + " - " + soundName;
+    auto nordPath = load.path;
+    auto nordSubpath = selectorSubpath (load.baseSubpath, "#SYNTH=", i);
+
+    if (nordPath.isEmpty() && location.has_value() && location->file.existsAsFile())
+    {
+        nordPath = location->file.getFullPathName();
+        nordSubpath = {};
+    }
+
+    auto instance = belvarion::nord::NordLayerInstance::createSynth (bank, params, loadRate (engine), loadBlock (engine),
+                                                                     nordPath, displayName);
+
+    if (instance == nullptr)
+        return false;
+
+    const bool useSplit = partOfProgram && program.split.on;
+
+    if (useSplit)
+        instance->configureSplitRouting (program.split, synth.kbZone);
+
+    instance->configureMorphs (synth.levelMorph, synth.filterCutoffMorph, synth.oscControlMorph, synth.panMorph);
+    instance->setLevelViaEffects (morphed);
+    instance->raiseDirty();
+    instance->configureSynthExtraMorphs (synth, load.tempo);
+
+    // Not installed yet, so this thread may still hand the new engine the pedal position.
+    if (synth.levelMorph.pedal != 0 || synth.filterCutoffMorph.pedal != 0)
+        instance->setControlPedal (engine.nordSessionControlPedal.load());
+
+    const bool committed = engine.commitNordLayerInstance (target, std::move (instance), nordPath, nordSubpath, displayName,
+                                                           "Nord Stage 4 Synth", "PADS", load.resetParameters);
+
+    if (! committed)
+        return false;
+
+    engine.nordKbHoldByLayer[(size_t) target].store (program.synth.kbHold && synth.kbHold);
+
+    if (load.resetParameters)
+    {
+        engine.applyNordSynthFilterToHostParameters (target, synth);
+        engine.applyNordFxAndLevelToLayer (target, synth.fx, hostLevel, hostOctave, load.transpose, load.tempo);
+        setSectionZone (engine, target, program.split, useSplit, synth.kbZone);
+    }
+
+    return true;
+}
+
+} // namespace belvarion::engine::nordsection
