@@ -434,22 +434,38 @@ void NordStage4FaithfulCanvas<E>::paint (juce::Graphics& g)
 template <typename E>
 void NordStage4FaithfulCanvas<E>::paintDynamicPanel (juce::Graphics& g)
 {
-    // The layer keys carry the panel's most watched LEDs: lit while their layer plays. The full live painters of
-    // buttons, knobs and displays draw over this once they exist.
     static constexpr Id layerKeys[7] = { 11, 12, 41, 42, 94, 95, 96 };
+    const auto highlight = juce::Colour (0xffffb02a);
+    const auto& leds = faithful::ledTable();
 
     for (int i = 0; i < 7; ++i)
     {
         const auto r = canvasview::itemPhotoRect (layerKeys[i]);
 
-        if (! visiblePhotoRect.isEmpty() && ! visiblePhotoRect.intersects (r))
+        if (! visiblePhotoRect.isEmpty() && ! visiblePhotoRect.intersects (r.expanded (4.0f)))
             continue;
 
-        if (snapshot.layerOn[(size_t) i])
-            faithful::drawGrayKey (g, r, true);
+        faithful::drawGrayKey (g, r, activeId == layerKeys[i]);
 
-        if (activeId == layerKeys[i])
-            faithful::drawBlackButton (g, r.reduced (r.getWidth() * 0.5f, 0.0f).withX (r.getX()), true);
+        if (! snapshot.layerOn[(size_t) i])
+            continue;
+
+        const int section = i < 2 ? 0 : i < 4 ? 1 : 2;
+        const int sub = i < 2 ? i : i < 4 ? i - 2 : i - 4;
+        const bool target = snapshot.fxTargetSection == section && (section == 0 || sub == subOf (section));
+        bool drawn = false;
+
+        for (const auto& led : leds)
+            if (led.id == layerKeys[i] && led.index == 0)
+            {
+                faithful::drawLedShape (g, led, true, target ? highlight : juce::Colour (led.colour));
+                drawn = true;
+            }
+
+        // Until the LED table is filled the layer LED sits on the key's upper face.
+        if (! drawn)
+            faithful::drawLed (g, r.getCentreX(), r.getY() + r.getHeight() * 0.3f, true,
+                               target ? highlight : juce::Colour (0xfff25a52), 2.0f);
     }
 }
 
