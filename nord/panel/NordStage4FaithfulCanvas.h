@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -116,7 +117,12 @@ public:
     float pedalReserveLeft = 0.0f, pedalBlockRight = 0.0f;
     bool pedalBlockFixed = false;
     int libraryBrowse = -1;
+    /** MIDI-learn display, written by the host: the armed control, its caption and whether it was confirmed. */
     bool learnMode = false;
+    Id learnTargetId = 0;
+    juce::String learnText;
+    bool learnConfirmed = false;
+    double learnShownAt = 0.0;
     DisplaySnapshot snapshot;
 
     /** The engine's published key-state record (the host passes the one the engine feeds); null draws no keys. */
@@ -163,6 +169,19 @@ public:
     }
 
     bool hudIsContinuous() const { return canvasview::isContinuousHud (hudControl); }
+
+    /** Screen areas of the overlays and of the regions the refresh repaints (empty when there is nothing). */
+    juce::Rectangle<float> panelArea (const View&) const;
+    juce::Rectangle<float> hoverTagRect (const View&, Id, const juce::Font&) const;
+    juce::Rectangle<int> hoverArea (const View&, Id) const;
+    static juce::Rectangle<int> bayArea (const View&);
+    static juce::Rectangle<int> masterArea (const View&);
+    juce::Rectangle<float> chipBox (const View&) const;
+    juce::Rectangle<float> learnTargetArea (const View&, juce::Rectangle<float>* ring, juce::Rectangle<float>* caption) const;
+
+    /** Marks the cached artwork bands the current view draws as used (building them when `force` or showing) and
+        lets the cache release the bands idle for 15 s. */
+    void refreshStripUse (bool force);
 
     void showHud (const juce::String& text)
     {
@@ -224,6 +243,13 @@ public:
     }
 
     //==============================================================================
+    // Pointer input (NordStage4FaithfulCanvasInput.h), public for the host's mapped controls and for tests.
+    void handlePointerDownAt (juce::Point<float>, const juce::ModifierKeys&);
+    void handlePointerDragAt (juce::Point<float>, const juce::ModifierKeys&);
+    void handlePointerUp();
+    void handleWheelDeltaAt (juce::Point<float>, float dy);
+
+    //==============================================================================
     // Edit layer (NordStage4FaithfulCanvasEdits.h).
     void handleButtonPress (Id, const juce::ModifierKeys&);
     bool toggleMasterClockSync (Id);
@@ -261,6 +287,9 @@ public:
     bool pitchTouched = false;
     juce::Point<float> pressPoint, lastPoint;
     float faderGrab = 0.0f, dialRemainder = 0.0f, knobRemainder = 0.0f;
+    bool holdPending = false, holdDeferred = false;
+    juce::Point<float> holdStart, touchOffset;
+    int holdSerial = 0;
     juce::String hudText;
     float hudAlpha = 0.0f;
     double hudShownAt = 0.0;
@@ -280,7 +309,10 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override { repaint(); }
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
@@ -313,7 +345,17 @@ private:
     static int slotOf (int section, int sub) { return section == 0 ? sub : section == 1 ? 2 + sub : 4 + sub; }
 
     const NordStage4Program* activeProgram() const;
-    void command (PanelCmd c, int arg) { if (onPanelCommand) onPanelCommand (c, arg); }
+    /** Sends an overlay command. The commands that change the sound (0 to 14 and EqOn) are program edits the overlay
+        performs: with LIVE MODE on they re-arm the store like every other edit; navigation, presets and the library
+        do not. */
+    void command (PanelCmd c, int arg)
+    {
+        if (onPanelCommand) onPanelCommand (c, arg);
+
+        const int code = (int) c;
+        if (code <= (int) PanelCmd::SynthUnison || c == PanelCmd::EqOn)
+            rearmLiveStore();
+    }
     void fxEdit (std::function<void (NordLayerFxState&)> m) { if (onFxEdit) onFxEdit (m); }
     template <typename Mutator> void synthEdit (Mutator&&);
 
@@ -335,16 +377,29 @@ private:
     bool pressEffects (Id, bool plain, int direction);
     void typeCycle (int unit);
 
-    void handlePointerDownAt (juce::Point<float>, const juce::ModifierKeys&);
-    void handlePointerDragAt (juce::Point<float>, const juce::ModifierKeys&);
-    void handlePointerUp();
-    void handleWheelDeltaAt (juce::Point<float>, float dy);
     int velocityAt (int note, float photoY) const;
-    void applyFaderFromPhotoY (Id, float y, int section, int sub);
+    void writeBackLayer (int section, int sub, int level);
+    void applyFaderFromPhotoY (Id, float y);
     void applyDrawbarFromPhotoY (int k, float y);
+    void applyPitchStick (juce::Point<float>);
+    void applyModWheel (juce::Point<float> photo);
+    juce::Point<float> resolveTouchPos (juce::Point<float>) const;
+    bool beginTouchHold (juce::Point<float>, const juce::ModifierKeys&);
+    void fireTouchHold();
+    void setHover (Id);
+    juce::RangedAudioParameter* volumeParameter() const
+    {
+        return channel >= 0 && channel < 14 ? processor.layers[(size_t) channel].vol : nullptr;
+    }
+
+    void paintRow (juce::Graphics&, const juce::Rectangle<float>& clip, const juce::Rectangle<float>& mapping,
+                   const juce::Rectangle<float>& stripClip);
     void paintDynamicPanel (juce::Graphics&);
     void paintKeysLive (juce::Graphics&);
-    void paintValueChip (juce::Graphics&, const View&);
+    void paintProgramHud (juce::Graphics&);
+    void paintHoverTag (juce::Graphics&, const View&) const;
+    void paintValueChip (juce::Graphics&, const View&) const;
+    void paintLearnTarget (juce::Graphics&, const View&) const;
     int faderSection = 0, faderSub = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (NordStage4FaithfulCanvas)
@@ -355,3 +410,4 @@ private:
 
 #include "nord/panel/NordStage4FaithfulCanvasEdits.h"
 #include "nord/panel/NordStage4FaithfulCanvasInput.h"
+#include "nord/panel/NordStage4FaithfulCanvasPaint.h"

@@ -244,6 +244,21 @@ bool NordStage4FaithfulCanvas<E>::pressOrganPiano (Id id, bool plain, int direct
             }
             notifyMutated();
             return true;
+        case 6:
+            if (plain)
+            {
+                s.rotaryStopMode = ! s.rotaryStopMode;
+                processor.setNordProgramRotaryStopMode (channel, s.rotaryStopMode);
+                showHud (s.rotaryStopMode ? "ROTARY STOP MODE: FAST/STOP" : "ROTARY STOP MODE: FAST/SLOW");
+            }
+            else
+            {
+                const int next = activeProgram() != nullptr ? (juce::jlimit (0, 6, activeProgram()->organ.rotaryStopPreset) + 1) % 7 : 1;
+                processor.setNordProgramRotaryStopPreset (channel, next);
+                showHud (next == 0 ? juce::String ("ROTARY STOP: FREE") : "ROTARY STOP: ANGLE " + juce::String (next));
+            }
+            notifyMutated();
+            return true;
         case 7:
             if (s.rotaryOn) s.rotaryFast = ! s.rotaryFast;
             else { s.rotaryOn = true; s.rotaryFast = false; }
@@ -310,6 +325,25 @@ bool NordStage4FaithfulCanvas<E>::pressOrganPiano (Id id, bool plain, int direct
             static constexpr int banks[] = { 2, 3, 1, 4, 0, 5 };
             selectSection (SectionFocus::Piano);
             setPianoBank (banks[id - 50]);
+            return true;
+        }
+        case 56:
+        {
+            static const char* const banks[] = { "GRAND", "UPRIGHT", "ELECTRIC", "CLAV", "DIGITAL", "MISC" };
+            static const char* const touches[] = { "LIGHT", "NORMAL", "HEAVY" };
+            auto text = "PIANO " + canvasdetail::letter (pianoSub) + ": " + s.pianoName;
+
+            if (s.pianoMissing)
+                text << " (FALTA NA BIBLIOTECA" << (s.pianoSubstitute.isNotEmpty() ? ": TOCA " + s.pianoSubstitute : juce::String()) << ")";
+
+            if (const auto* program = activeProgram())
+            {
+                const auto& l = program->piano.layers[pianoSub];
+                text << " - " << banks[juce::jlimit (0, 5, l.category)] << " - TOUCH " << touches[juce::jlimit (0, 2, l.kbTouch)]
+                     << " - DYN COMP " << juce::String (l.dynComp) << (l.stringResonance ? " - STRING RES" : "");
+            }
+
+            showHud (text);
             return true;
         }
         case 58: selectSection (SectionFocus::Piano); command (PanelCmd::PianoTimbre, canvasview::wrapChoice (s.pianoTimbre, direction, 6)); return true;

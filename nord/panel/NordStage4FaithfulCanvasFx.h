@@ -301,12 +301,6 @@ void NordStage4FaithfulCanvas<E>::knobDelta (Id id, float delta)
     hudControl = id;
     using F = NordLayerFxState;
     auto pct = [] (float v) { return juce::String ((int) std::lround (v * 100.0f)) + "%"; };
-    const auto* layerOf = [this]() -> const NordSynthLayerState*
-    {
-        const auto* p = activeProgram();
-        return p != nullptr ? &p->synth.layers[juce::jlimit (0, 2, synthSub)] : nullptr;
-    }();
-    juce::ignoreUnused (layerOf);
     auto readLayer = [this]() -> const NordSynthLayerState*
     {
         const auto* p = activeProgram();
@@ -346,6 +340,15 @@ void NordStage4FaithfulCanvas<E>::knobDelta (Id id, float delta)
 
     switch (id)
     {
+        case 3:
+            if (auto* volume = volumeParameter())
+            {
+                const float v = juce::jlimit (0.0f, 1.0f, volume->getValue() + delta);
+                masterLevelValue = v;
+                volume->setValueNotifyingHost (v);
+                showHud ("MASTER LEVEL  " + pct (v));
+            }
+            break;
         case 5:
         {
             auto& s = snapshot;

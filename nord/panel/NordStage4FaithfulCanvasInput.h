@@ -1,35 +1,78 @@
 #pragma once
 
-// Pointer and wheel input, painting and the periodic refresh of the panel canvas. Included by
-// NordStage4FaithfulCanvas.h only.
+// Pointer, touch and wheel input of the panel canvas. Included by NordStage4FaithfulCanvas.h only.
 
 namespace belvarion::nord
 {
+
+namespace canvasdetail
+{
+    /** Section and sub-layer of a layer fader Id, or {-1, -1}. */
+    inline std::pair<int, int> faderLayer (faithful::Id id)
+    {
+        switch (id)
+        {
+            case 9: return { 0, 0 };
+            case 10: return { 0, 1 };
+            case 39: return { 1, 0 };
+            case 40: return { 1, 1 };
+            case 91: return { 2, 0 };
+            case 92: return { 2, 1 };
+            case 93: return { 2, 2 };
+            default: return { -1, -1 };
+        }
+    }
+
+    inline juce::String layerName (int section, int sub) { return juce::String (sectionName (section)) + " " + letter (sub); }
+
+    inline bool touchSnapAllowed (faithful::Id id)
+    {
+        const auto& it = faithful::item (id);
+        const int k = (int) it.kind;
+
+        if (id == faithful::noControl || id == faithful::keyboardId || (it.w <= 0.0f && it.h <= 0.0f))
+            return false;
+
+        if (k >= 11 && k <= 13)
+            return false;
+
+        switch (id)
+        {
+            case 1: case 2: case 68: case 72: case 73: case 74: case 75: case 76: case 89: case 140: return false;
+            default: return ! (id >= 78 && id <= 85);
+        }
+    }
+}
 
 template <typename E>
 int NordStage4FaithfulCanvas<E>::velocityAt (int note, float photoY) const
 {
     const int pc = note % 12;
     const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-    const float length = black ? faithful::blackKeysBottom - faithful::keysTop : faithful::keysBottom - faithful::keysTop - 18.0f;
+    const float length = black ? faithful::blackKeysBottom - faithful::keysTop : 213.0f;
     const float v = (photoY - faithful::keysTop) / length;
     const int velocity = v < 0.0f ? 54 : (int) std::lround (54.0f + 68.0f * juce::jmin (v, 1.0f));
     return juce::jlimit (46, 124, velocity);
 }
 
 template <typename E>
-void NordStage4FaithfulCanvas<E>::applyFaderFromPhotoY (Id id, float y, int section, int sub)
+void NordStage4FaithfulCanvas<E>::writeBackLayer (int section, int sub, int level)
+{
+    const bool on = processor.isEffectiveNordSubLayerActive (channel, section, sub);
+    snapshot.layerOn[(size_t) slotOf (section, sub)] = on;
+    snapshot.layerLevel[(size_t) slotOf (section, sub)] = on ? processor.getEffectiveNordSubLayerLevel (channel, section, sub) : level;
+}
+
+template <typename E>
+void NordStage4FaithfulCanvas<E>::applyFaderFromPhotoY (Id id, float y)
 {
     const auto& slot = faithful::item (id);
     const float e = juce::jlimit (0.0f, 1.0f, (slot.y + slot.h - 6.89715f - (y + faderGrab)) / (slot.h - 13.7943f));
     const int level = juce::jlimit (0, 127, (int) std::lround (127.0f * e));
     if (onLayersChanged) onLayersChanged();
-    processor.setNordProgramSubLayerLevel (channel, section, sub, level);
-    const bool on = processor.isEffectiveNordSubLayerActive (channel, section, sub);
-    snapshot.layerOn[(size_t) slotOf (section, sub)] = on;
-    snapshot.layerLevel[(size_t) slotOf (section, sub)] = on ? processor.getEffectiveNordSubLayerLevel (channel, section, sub) : level;
-    showHud (juce::String (canvasdetail::sectionName (section)) + " " + canvasdetail::letter (sub) + "  "
-             + juce::String ((int) std::lround (100.0f * e)) + "%");
+    processor.setNordProgramSubLayerLevel (channel, faderSection, faderSub, level);
+    writeBackLayer (faderSection, faderSub, level);
+    showHud (canvasdetail::layerName (faderSection, faderSub) + "  " + juce::String ((int) std::lround (100.0f * e)) + "%");
     notifyMutated();
 }
 
@@ -46,6 +89,30 @@ void NordStage4FaithfulCanvas<E>::applyDrawbarFromPhotoY (int k, float y)
 }
 
 template <typename E>
+void NordStage4FaithfulCanvas<E>::applyPitchStick (juce::Point<float> p)
+{
+    const float range = juce::jmax (0.03f * computeView().upper.getWidth(), 16.0f);
+    const float v = juce::jlimit (-1.0f, 1.0f, (p.x - pressPoint.x) / range);
+    const int e = (int) std::lround (8191.0f * v);
+    const int value = e < -8192 ? 0 : e >= 8191 ? 16383 : e + 8192;
+    inject (juce::MidiMessage::pitchWheel (1, value));
+    pitchStickValue = v;
+    showHud ("PITCH STICK: " + juce::String (v >= 0.0f ? "+" : "") + juce::String (2.0f * v, 1) + " ST");
+}
+
+template <typename E>
+void NordStage4FaithfulCanvas<E>::applyModWheel (juce::Point<float> photo)
+{
+    const auto& it = faithful::item (2);
+    const juce::Rectangle<float> r (it.x, it.y, it.w, it.h);
+    const auto q = photo.transformedBy (juce::AffineTransform::rotation (0.255f, r.getCentreX(), r.getCentreY()));
+    const float g = juce::jlimit (0.0f, 1.0f, (r.getBottom() - q.y) / r.getHeight());
+    inject (juce::MidiMessage::controllerEvent (1, 1, juce::jlimit (0, 127, (int) std::lround (127.0f * g))));
+    modWheelValue = g;
+    showHud ("WHEEL MORPH: " + juce::String ((int) std::lround (100.0f * g)) + "%");
+}
+
+template <typename E>
 void NordStage4FaithfulCanvas<E>::handlePointerDownAt (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     const auto view = computeView();
@@ -58,10 +125,17 @@ void NordStage4FaithfulCanvas<E>::handlePointerDownAt (juce::Point<float> p, con
 
     if (learnMode && pressedId != 0 && pressedId != faithful::keyboardId)
     {
-        const auto id = pressedId;
-        pressedId = 0;
-        if (onMidiLearn) onMidiLearn (id, mods.isShiftDown() || mods.isRightButtonDown());
-        return;
+        bool mappable = false;
+        for (const auto& [code, id] : panelmap::codes())
+            mappable = mappable || (id == pressedId && code != 0);
+
+        if (mappable)
+        {
+            const auto id = pressedId;
+            pressedId = 0;
+            if (onMidiLearn) onMidiLearn (id, mods.isShiftDown() || mods.isRightButtonDown());
+            return;
+        }
     }
 
     if (pressedId == 0)
@@ -69,8 +143,47 @@ void NordStage4FaithfulCanvas<E>::handlePointerDownAt (juce::Point<float> p, con
 
     activeId = hudControl = pressedId;
     const auto& it = faithful::item (pressedId);
+    const auto fader = canvasdetail::faderLayer (pressedId);
 
-    if (pressedId == faithful::keyboardId)
+    if (pressedId == 1)
+    {
+        dragMode = 2;
+        pitchTouched = true;
+        applyPitchStick (p);
+    }
+    else if (pressedId == 2)
+    {
+        dragMode = 3;
+        applyModWheel (photo);
+    }
+    else if (fader.first >= 0)
+    {
+        selectSectionAndSub (fader.first, fader.second);
+        dragMode = 5;
+        faderSection = fader.first;
+        faderSub = fader.second;
+        const int level = snapshot.layerLevel[(size_t) slotOf (fader.first, fader.second)];
+        const float cap = it.y + it.h - 13.7943f - juce::jlimit (0.0f, 1.0f, (float) level / 127.0f) * (it.h - 13.7943f) + 6.89715f;
+
+        if (std::abs (photo.y - cap) <= 11.3184f)
+        {
+            faderGrab = cap - photo.y;
+            showHud (canvasdetail::layerName (fader.first, fader.second) + "  "
+                     + juce::String ((int) std::lround ((float) level * 100.0f / 127.0f)) + "%");
+        }
+        else
+        {
+            faderGrab = 0.0f;
+            applyFaderFromPhotoY (pressedId, photo.y);
+        }
+    }
+    else if (it.kind == faithful::Kind::Drawbar)
+    {
+        selectSection (SectionFocus::Organ);
+        dragMode = 4;
+        applyDrawbarFromPhotoY (pressedId - 29, photo.y);
+    }
+    else if (pressedId == faithful::keyboardId)
     {
         const int note = faithful::noteAtPhotoPoint (photo.x, photo.y);
 
@@ -93,37 +206,26 @@ void NordStage4FaithfulCanvas<E>::handlePointerDownAt (juce::Point<float> p, con
             }
             syncTelemetryNow();
         }
-        repaint();
-        return;
     }
-
-    if (it.kind == faithful::Kind::Drawbar)
-    {
-        selectSection (SectionFocus::Organ);
-        dragMode = 4;
-        applyDrawbarFromPhotoY (pressedId - 29, photo.y);
-        return;
-    }
-
-    if (pressedId == 57 || pressedId == 72)
+    else if (pressedId == 57 || pressedId == 72)
     {
         dragMode = 7;
         showHud (canvasview::knobTitle (pressedId));
-        return;
     }
-
-    if (! faithful::isRound (it.kind))
+    else if (! faithful::isRound (it.kind))
     {
-        if (it.kind != faithful::Kind::LevelFader && it.kind != faithful::Kind::Area)
-            handleButtonPress (pressedId, mods);
-        return;
+        handleButtonPress (pressedId, mods);
+    }
+    else if (! (mods.isRightButtonDown() && toggleMasterClockSync (pressedId)))
+    {
+        dragMode = 6;
+        if (pressedId == 3)
+            if (auto* volume = volumeParameter())
+                volume->beginChangeGesture();
+        showHud (canvasview::knobTitle (pressedId));
     }
 
-    if (mods.isRightButtonDown() && toggleMasterClockSync (pressedId))
-        return;
-
-    dragMode = 6;
-    showHud (canvasview::knobTitle (pressedId));
+    repaint();
 }
 
 template <typename E>
@@ -131,6 +233,12 @@ void NordStage4FaithfulCanvas<E>::handlePointerDragAt (juce::Point<float> p, con
 {
     if (dragMode == 0)
         return;
+
+    if (dragMode == 2)
+    {
+        applyPitchStick (p);
+        return;
+    }
 
     const float dy = lastPoint.y - p.y;
     lastPoint = p;
@@ -167,9 +275,17 @@ void NordStage4FaithfulCanvas<E>::handlePointerDragAt (juce::Point<float> p, con
     auto photo = canvasview::screenToPhotoVia (rect, q);
     photo = { juce::jlimit (-4000.0f, 8000.0f, photo.x), juce::jlimit (-4000.0f, 8000.0f, photo.y) };
 
-    if (dragMode == 4)
+    if (dragMode == 3)
+    {
+        applyModWheel (photo);
+    }
+    else if (dragMode == 4)
     {
         applyDrawbarFromPhotoY (pressedId - 29, photo.y);
+    }
+    else if (dragMode == 5)
+    {
+        applyFaderFromPhotoY (pressedId, photo.y);
     }
     else if (dragMode == 1)
     {
@@ -201,6 +317,18 @@ void NordStage4FaithfulCanvas<E>::handlePointerDragAt (juce::Point<float> p, con
 template <typename E>
 void NordStage4FaithfulCanvas<E>::handlePointerUp()
 {
+    if (dragMode == 6 && pressedId == 3)
+        if (auto* volume = volumeParameter())
+            volume->endChangeGesture();
+
+    if (dragMode == 2 && pitchTouched)
+    {
+        pitchTouched = false;
+        inject (juce::MidiMessage::pitchWheel (1, 8192));
+        pitchStickValue = 0.0f;
+        showHud ("PITCH STICK: 0");
+    }
+
     if (dragMode == 1 && mouseNote >= 0)
     {
         inject (juce::MidiMessage::noteOff (1, mouseNote, (juce::uint8) 0));
@@ -224,8 +352,29 @@ void NordStage4FaithfulCanvas<E>::handleWheelDeltaAt (juce::Point<float> p, floa
 
     hudControl = id;
     const auto& it = faithful::item (id);
+    const int magnitude = (int) std::lround (std::abs (dy) * 14.0f);
+    const int n = (magnitude < 3 ? 2 : magnitude) * (dy > 0.0f ? 1 : -1);
+    const auto fader = canvasdetail::faderLayer (id);
 
-    if (it.kind == faithful::Kind::Drawbar)
+    if (fader.first >= 0)
+    {
+        selectSectionAndSub (fader.first, fader.second);
+        const int level = juce::jlimit (0, 127, snapshot.layerLevel[(size_t) slotOf (fader.first, fader.second)] + n);
+        if (onLayersChanged) onLayersChanged();
+        processor.setNordProgramSubLayerLevel (channel, fader.first, fader.second, level);
+        writeBackLayer (fader.first, fader.second, level);
+        showHud (canvasdetail::layerName (fader.first, fader.second) + "  "
+                 + juce::String ((int) std::lround ((float) level * 100.0f / 127.0f)) + "%");
+        notifyMutated();
+    }
+    else if (id == 2)
+    {
+        const int value = juce::jlimit (0, 127, (int) std::lround (127.0f * modWheelValue) + n);
+        inject (juce::MidiMessage::controllerEvent (1, 1, value));
+        modWheelValue = (float) value / 127.0f;
+        repaint();
+    }
+    else if (it.kind == faithful::Kind::Drawbar)
     {
         selectSection (SectionFocus::Organ);
         const int k = juce::jlimit (0, 8, id - 29);
@@ -239,6 +388,17 @@ void NordStage4FaithfulCanvas<E>::handleWheelDeltaAt (juce::Point<float> p, floa
     {
         encoderStep (id, dy > 0.0f ? 1 : -1);
     }
+    else if (id == 66)
+    {
+        const int t = snapshot.transpose + (dy > 0.0f ? 1 : -1);
+        snapshot.transpose = juce::jlimit (-6, 6, t);
+        processor.ensureActiveNordProgramForLayer (channel);
+        processor.setNordProgramTranspose (channel, t != 0, snapshot.transpose);
+        processor.refreshNordSessionSplitsAndZones();
+        snapshot.transposeOn = t != 0;
+        showHud ("TRANSPOSE: " + juce::String (t > 0 ? "+" : "") + juce::String (snapshot.transpose));
+        notifyMutated();
+    }
     else if (faithful::isRound (it.kind))
     {
         knobDelta (id, dy * 0.14f);
@@ -246,283 +406,223 @@ void NordStage4FaithfulCanvas<E>::handleWheelDeltaAt (juce::Point<float> p, floa
 }
 
 template <typename E>
-void NordStage4FaithfulCanvas<E>::mouseDown (const juce::MouseEvent& e) { handlePointerDownAt (e.position, e.mods); }
+juce::Point<float> NordStage4FaithfulCanvas<E>::resolveTouchPos (juce::Point<float> p) const
+{
+    const auto view = computeView();
+
+    if (canvasview::hitTest (canvasview::screenToPhoto (view, p)) != 0 || (view.twoRow && p.y >= view.keysTop))
+        return p;
+
+    const float s = juce::jmax (0.5f, juce::Component::getApproximateScaleFactorForComponent (const_cast<NordStage4FaithfulCanvas*> (this)));
+    const auto area = panelArea (view);
+    float best = std::numeric_limits<float>::max(), second = best;
+    Id bestId = 0;
+    juce::Rectangle<float> bestRect;
+
+    for (Id id = 1; id < faithful::keyboardId; ++id)
+    {
+        const auto& it = faithful::item (id);
+
+        if (it.id == 0 || (it.w <= 0.0f && it.h <= 0.0f))
+            continue;
+
+        const auto c = canvasview::controlScreenRect (view, id);
+
+        if (! area.contains (c.getCentre()) || (view.twoRow && ! view.upperClip.contains (c.getCentre()) && ! view.lowerClip.contains (c.getCentre())))
+            continue;
+
+        float d;
+        if (faithful::isRound (it.kind))
+            d = juce::jmax (p.getDistanceFrom (c.getCentre()) - c.getWidth() * 0.5f, 0.0f);
+        else
+            d = p.getDistanceFrom ({ juce::jlimit (c.getX(), c.getRight(), p.x), juce::jlimit (c.getY(), c.getBottom(), p.y) });
+
+        if (d < best)
+        {
+            second = best;
+            best = d;
+            bestId = id;
+            bestRect = c;
+        }
+        else if (d < second)
+        {
+            second = d;
+        }
+    }
+
+    if (bestId == 0 || best > juce::jmin (0.85f * juce::jmin (bestRect.getWidth(), bestRect.getHeight()), 22.0f / s)
+        || second - best < 6.0f / s || ! canvasdetail::touchSnapAllowed (bestId))
+        return p;
+
+    const float ix = juce::jmin (0.25f * bestRect.getWidth(), 1.5f), iy = juce::jmin (0.25f * bestRect.getHeight(), 1.5f);
+    const auto inner = bestRect.reduced (ix, iy);
+    const juce::Point<float> q (juce::jlimit (inner.getX(), inner.getRight(), p.x), juce::jlimit (inner.getY(), inner.getBottom(), p.y));
+
+    if (canvasview::hitTest (canvasview::screenToPhoto (view, q)) == bestId)
+        return q;
+
+    if (canvasview::hitTest (canvasview::screenToPhoto (view, bestRect.getCentre())) == bestId)
+        return bestRect.getCentre();
+
+    return p;
+}
 
 template <typename E>
-void NordStage4FaithfulCanvas<E>::mouseDrag (const juce::MouseEvent& e) { handlePointerDragAt (e.position, e.mods); }
+bool NordStage4FaithfulCanvas<E>::beginTouchHold (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    const auto id = canvasview::hitTest (canvasview::screenToPhoto (computeView(), p));
+
+    if (id == 0 || id == faithful::keyboardId)
+        return false;
+
+    const bool eligible = panelmap::shiftName (id).isNotEmpty() || id == 70 || id == 71 || id == 101
+                       || (id == 89 && libraryBrowse >= 0);
+
+    if (! eligible)
+        return false;
+
+    holdPending = true;
+    holdDeferred = ! faithful::isRound (faithful::item (id).kind) || learnMode;
+    holdStart = p;
+    const int serial = ++holdSerial;
+
+    if (holdDeferred)
+    {
+        activeId = id;
+        repaint();
+    }
+    else
+    {
+        handlePointerDownAt (p, mods);
+    }
+
+    juce::Component::SafePointer<NordStage4FaithfulCanvas> safe (this);
+    juce::Timer::callAfterDelay (500, [safe, serial]
+    {
+        auto* canvas = safe.getComponent();
+
+        if (canvas == nullptr || canvas->detached || ! canvas->holdPending || canvas->holdSerial != serial)
+            return;
+
+        canvas->fireTouchHold();
+    });
+    return true;
+}
 
 template <typename E>
-void NordStage4FaithfulCanvas<E>::mouseUp (const juce::MouseEvent&) { handlePointerUp(); }
+void NordStage4FaithfulCanvas<E>::fireTouchHold()
+{
+    holdPending = holdDeferred = false;
+    handlePointerUp();
+    handlePointerDownAt (holdStart, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    repaint();
+}
+
+//==============================================================================
+template <typename E>
+void NordStage4FaithfulCanvas<E>::mouseMove (const juce::MouseEvent& e)
+{
+    const auto id = canvasview::hitTest (canvasview::screenToPhoto (computeView(), e.position));
+
+    if (id != hoveredId)
+        setHover (id);
+
+    setMouseCursor (id != 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+template <typename E>
+void NordStage4FaithfulCanvas<E>::mouseExit (const juce::MouseEvent&)
+{
+    if (hoveredId != 0)
+        setHover (0);
+}
+
+template <typename E>
+void NordStage4FaithfulCanvas<E>::mouseDown (const juce::MouseEvent& e)
+{
+    const bool touch = e.source.isTouch();
+    touchOffset = touch ? resolveTouchPos (e.position) - e.position : juce::Point<float>();
+    const auto p = e.position + touchOffset;
+
+    if (touch && beginTouchHold (p, e.mods))
+        return;
+
+    handlePointerDownAt (p, e.mods);
+}
+
+template <typename E>
+void NordStage4FaithfulCanvas<E>::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto p = e.position + touchOffset;
+
+    if (holdPending)
+    {
+        if (p.getDistanceFrom (holdStart) > (holdDeferred ? 10.0f : 4.0f))
+        {
+            holdPending = false;
+
+            if (holdDeferred)
+            {
+                holdDeferred = false;
+                handlePointerUp(); // the deferred press never happens
+            }
+            else
+            {
+                handlePointerDragAt (p, e.mods);
+            }
+        }
+        else if (! holdDeferred)
+        {
+            handlePointerDragAt (p, e.mods);
+        }
+        return;
+    }
+
+    if (! holdDeferred)
+        handlePointerDragAt (p, e.mods);
+}
+
+template <typename E>
+void NordStage4FaithfulCanvas<E>::mouseUp (const juce::MouseEvent& e)
+{
+    if (holdPending)
+    {
+        const bool deferred = holdDeferred;
+        holdPending = holdDeferred = false;
+
+        if (deferred)
+            handlePointerDownAt (holdStart, e.mods); // a short tap is an ordinary press
+    }
+    else
+    {
+        holdDeferred = false;
+    }
+
+    handlePointerUp();
+}
+
+template <typename E>
+void NordStage4FaithfulCanvas<E>::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto id = canvasview::hitTest (canvasview::screenToPhoto (computeView(), e.position));
+    const auto fader = canvasdetail::faderLayer (id);
+
+    if (fader.first < 0)
+        return;
+
+    selectSectionAndSub (fader.first, fader.second);
+    if (onLayersChanged) onLayersChanged();
+    processor.setNordProgramSubLayerLevel (channel, fader.first, fader.second, 100);
+    writeBackLayer (fader.first, fader.second, 100);
+    showHud (canvasdetail::layerName (fader.first, fader.second) + "  79% (NOMINAL)");
+    notifyMutated();
+}
 
 template <typename E>
 void NordStage4FaithfulCanvas<E>::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w)
 {
-    handleWheelDeltaAt (e.position, w.deltaY);
-}
-
-//==============================================================================
-template <typename E>
-void NordStage4FaithfulCanvas<E>::syncTelemetryNow()
-{
-    if (detached)
-        return;
-
-    bool keysChanged = false, animating = false;
-
-    if (auto state = keyState)
-    {
-        for (int i = 0; i < 88; ++i)
-        {
-            const int note = 21 + i;
-            const bool held = state->heldChannels[note].load (std::memory_order_relaxed) != 0;
-            const bool sounding = state->soundingChannels[note].load (std::memory_order_relaxed) != 0;
-
-            if (held != keyHeld[(size_t) i] || sounding != keySounding[(size_t) i])
-            {
-                keyHeld[(size_t) i] = held;
-                keySounding[(size_t) i] = sounding;
-                keysChanged = true;
-            }
-
-            const int strikes = state->strikeCount[note].load (std::memory_order_relaxed);
-
-            if (strikes != keyStrikes[(size_t) i])
-            {
-                if (keysPrimed) { keyFlash[(size_t) i] = 1.0f; keysChanged = true; }
-                keyStrikes[(size_t) i] = strikes;
-            }
-
-            if (keyFlash[(size_t) i] > 0.01f)
-            {
-                keyFlash[(size_t) i] *= 0.84f;
-                if (keyFlash[(size_t) i] < 0.015f) keyFlash[(size_t) i] = 0.0f;
-                keysChanged = animating = true;
-            }
-
-            if (held || sounding || latchedNotes[(size_t) note])
-                animating = true;
-        }
-
-        keysPrimed = true;
-    }
-
-    const float bend = processor.liveNordPitchBend.load (std::memory_order_relaxed);
-    const float wheel = processor.liveNordModWheel.load (std::memory_order_relaxed);
-
-    if (std::abs (bend - pitchStickValue) > 0.004f || std::abs (wheel - modWheelValue) > 0.004f)
-    {
-        if (! pitchTouched) pitchStickValue = bend;
-        modWheelValue = wheel;
-        repaint();
-    }
-
-    if (hudAlpha > 0.0f)
-    {
-        animating = true;
-        const float alpha = canvasview::hudAlphaAt (now() - hudShownAt);
-
-        if (std::abs (alpha - hudAlpha) > 0.001f)
-        {
-            hudAlpha = alpha;
-            repaint();
-        }
-    }
-
-    const int rate = animating || dragMode != 0 ? 60 : 24;
-
-    if (rate != timerHz)
-    {
-        timerHz = rate;
-        startTimerHz (rate);
-    }
-
-    if (keysChanged)
-    {
-        const auto view = computeView();
-        repaint (juce::Rectangle<float> (view.full.getX(), view.keysTop, view.full.getWidth(),
-                                         juce::jmax (0.0f, (float) getHeight() - view.keysTop)).getSmallestIntegerContainer());
-    }
-}
-
-template <typename E>
-void NordStage4FaithfulCanvas<E>::timerCallback()
-{
-    if (detached)
-        return;
-
-    syncTelemetryNow();
-
-    if (pixelScaleKnown)
-        artwork.releaseIdleStrips();
-
-    if (liveStoreDueMs > 0.0 && now() >= liveStoreDueMs)
-    {
-        performLiveStore();
-        repaint();
-    }
-}
-
-//==============================================================================
-template <typename E>
-void NordStage4FaithfulCanvas<E>::paint (juce::Graphics& g)
-{
-    artwork.setPixelScaleFrom (g);
-    pixelScale = artwork.getPixelScale();
-    pixelScaleKnown = true;
-    const auto view = computeView();
-
-    if (view.upper.isEmpty())
-        return;
-
-    const auto clip = g.getClipBounds().toFloat();
-    auto toPhoto = [] (const juce::Rectangle<float>& mapping)
-    {
-        const float k = mapping.getWidth() / 2130.0f;
-        return juce::AffineTransform::translation (-21.0f, -97.0f).scaled (k).translated (mapping.getX(), mapping.getY());
-    };
-
-    if (view.twoRow)
-    {
-        g.fillAll (juce::Colour (0xff871c26));
-
-        for (const auto* row : { &view.upper, &view.lower })
-        {
-            const auto& stripClip = row == &view.upper ? view.upperClip : view.lowerClip;
-
-            if (! stripClip.intersects (clip))
-                continue;
-
-            juce::Graphics::ScopedSaveState save (g);
-            g.reduceClipRegion (stripClip.getSmallestIntegerContainer());
-            artwork.drawStaticStrip (g, *row, 126.0f, 350.0f, true, 1.0f);
-            g.addTransform (toPhoto (*row));
-            visiblePhotoRect = stripClip.getIntersection (clip).transformedBy (toPhoto (*row).inverted());
-            paintDynamicPanel (g);
-        }
-
-        const juce::Rectangle<float> band (0.0f, view.keysTop, (float) getWidth(), (float) getHeight() - view.keysTop);
-
-        if (band.intersects (clip))
-        {
-            juce::Graphics::ScopedSaveState save (g);
-            g.reduceClipRegion (band.getSmallestIntegerContainer());
-            artwork.drawStaticStrip (g, view.full, 350.0f, 617.0f, false, view.keysScaleY);
-            g.addTransform (toPhoto (view.full).followedBy (juce::AffineTransform::scale (1.0f, view.keysScaleY, 0.0f, view.keysTop)));
-            paintKeysLive (g);
-        }
-
-        g.setColour (juce::Colour (0xd0050506));
-        g.fillRect (0.0f, view.keysTop - 1.0f, (float) getWidth(), 2.0f);
-    }
-    else
-    {
-        artwork.drawStaticStrip (g, view.upper, 97.0f, 641.0f, false, 1.0f);
-        juce::Graphics::ScopedSaveState save (g);
-        g.addTransform (toPhoto (view.upper));
-        visiblePhotoRect = clip.transformedBy (toPhoto (view.upper).inverted());
-
-        if (view.keysTop > clip.getY())
-            paintDynamicPanel (g);
-
-        if (clip.getBottom() > view.keysTop)
-            paintKeysLive (g);
-    }
-
-    paintValueChip (g, view);
-}
-
-template <typename E>
-void NordStage4FaithfulCanvas<E>::paintDynamicPanel (juce::Graphics& g)
-{
-    static constexpr Id layerKeys[7] = { 11, 12, 41, 42, 94, 95, 96 };
-    const auto highlight = juce::Colour (0xffffb02a);
-    const auto& leds = faithful::ledTable();
-
-    for (int i = 0; i < 7; ++i)
-    {
-        const auto r = canvasview::itemPhotoRect (layerKeys[i]);
-
-        if (! visiblePhotoRect.isEmpty() && ! visiblePhotoRect.intersects (r.expanded (4.0f)))
-            continue;
-
-        faithful::drawGrayKey (g, r, activeId == layerKeys[i]);
-
-        if (! snapshot.layerOn[(size_t) i])
-            continue;
-
-        const int section = i < 2 ? 0 : i < 4 ? 1 : 2;
-        const int sub = i < 2 ? i : i < 4 ? i - 2 : i - 4;
-        const bool target = snapshot.fxTargetSection == section && (section == 0 || sub == subOf (section));
-        bool drawn = false;
-
-        for (const auto& led : leds)
-            if (led.id == layerKeys[i] && led.index == 0)
-            {
-                faithful::drawLedShape (g, led, true, target ? highlight : juce::Colour (led.colour));
-                drawn = true;
-            }
-
-        // Until the LED table is filled the layer LED sits on the key's upper face.
-        if (! drawn)
-            faithful::drawLed (g, r.getCentreX(), r.getY() + r.getHeight() * 0.3f, true,
-                               target ? highlight : juce::Colour (0xfff25a52), 2.0f);
-    }
-}
-
-template <typename E>
-void NordStage4FaithfulCanvas<E>::paintKeysLive (juce::Graphics& g)
-{
-    int white = 0, black = 1;
-
-    for (int note = 21; note <= 108; ++note)
-    {
-        const int pc = note % 12;
-        const bool isBlack = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-        const int i = note - 21;
-        const bool down = keyHeld[(size_t) i] || keySounding[(size_t) i] || latchedNotes[(size_t) note] || note == mouseNote;
-        const float flash = keyFlash[(size_t) i];
-
-        if (down || flash > 0.0f)
-        {
-            juce::Path key = isBlack ? faithful::blackKeyQuad (note == 22 ? 0 : black, faithful::keysTop, faithful::blackKeysBottom, 1.0f)
-                                     : faithful::whiteKeyQuad (white, faithful::keysTop, faithful::keysBottom, 1.0f);
-            g.setColour (juce::Colour (0xffffb02a).withAlpha (down ? 0.55f : 0.4f * flash));
-            g.fillPath (key);
-        }
-
-        if (isBlack) { if (note != 22) ++black; }
-        else ++white;
-    }
-}
-
-template <typename E>
-void NordStage4FaithfulCanvas<E>::paintValueChip (juce::Graphics& g, const View& view)
-{
-    if (hudAlpha <= 0.02f || hudText.isEmpty() || view.upper.isEmpty() || hudIsContinuous())
-        return;
-
-    const auto font = SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowSemiBold, 13.5f, 0.02f);
-    const auto area = getLocalBounds().toFloat().reduced (6.0f);
-    const float w = juce::jmin (font.getStringWidthFloat (hudText) + 22.0f, area.getWidth());
-    const float h = juce::jmin (23.0f, area.getHeight());
-    juce::Rectangle<float> box (area.getCentreX() - w * 0.5f, area.getBottom() - 4.0f - h, w, h);
-
-    if (hudControl != 0 && hudControl != faithful::keyboardId)
-    {
-        const auto c = canvasview::controlScreenRect (view, hudControl);
-        box.setPosition (c.getCentreX() - w * 0.5f, c.getY() - 6.0f - h);
-        if (box.getY() < area.getY()) box.setY (c.getBottom() + 6.0f);
-        box.setX (juce::jmax (area.getX(), juce::jmin (box.getX(), area.getRight() - w)));
-        box.setY (juce::jmax (area.getY(), juce::jmin (box.getY(), area.getBottom() - h)));
-    }
-
-    g.setColour (juce::Colour (0xff0b0d12).withAlpha (0.93f * hudAlpha));
-    g.fillRoundedRectangle (box, 7.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.2f * hudAlpha));
-    g.drawRoundedRectangle (box.reduced (0.5f), 7.0f, 1.0f);
-    g.setColour (juce::Colours::white.withAlpha (hudAlpha));
-    g.setFont (font);
-    g.drawFittedText (hudText, box.reduced (10.0f, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.75f);
+    if (std::abs (w.deltaY) > 0.00001f && std::abs (w.deltaY) >= std::abs (w.deltaX))
+        handleWheelDeltaAt (e.position, w.deltaY);
 }
 
 } // namespace belvarion::nord

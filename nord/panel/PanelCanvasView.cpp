@@ -1,6 +1,7 @@
 #include "nord/panel/PanelCanvasView.h"
 
 #include <cmath>
+#include <limits>
 
 namespace belvarion::nord::canvasview
 {
@@ -144,30 +145,64 @@ juce::Rectangle<float> controlScreenRect (const View& v, faithful::Id id)
     return mapPhotoRect (photo, centre.x >= 1115.0f ? v.lower : v.upper);
 }
 
-faithful::Id hitTest (juce::Point<float> photo)
+faithful::Id hitTest (juce::Point<float> p)
 {
-    if (faithful::noteAtPhotoPoint (photo.x, photo.y) >= 0)
-        return faithful::keyboardId;
+    if (! std::isfinite (p.x) || ! std::isfinite (p.y))
+        return faithful::noControl;
+
+    // The key band belongs to the keyboard alone; its gaps hit nothing.
+    if (p.y >= 372.0f && p.y <= 603.0f)
+        return faithful::noteAtPhotoPoint (p.x, p.y) >= 0 ? faithful::keyboardId : faithful::noControl;
+
+    faithful::Id best = faithful::noControl;
+    float bestDistance = std::numeric_limits<float>::max();
+
+    auto containsHalfOpen = [] (const juce::Rectangle<float>& r, juce::Point<float> q)
+    {
+        return q.x >= r.getX() && q.y >= r.getY() && q.x < r.getRight() && q.y < r.getBottom();
+    };
 
     for (faithful::Id id = faithful::keyboardId - 1; id > 0; --id)
     {
         const auto& it = faithful::item (id);
 
-        if (it.id == faithful::noControl || it.w <= 0.0f)
+        if (it.id == faithful::noControl || (it.w <= 0.0f && it.h <= 0.0f))
             continue;
 
-        if (faithful::isRound (it.kind))
+        float distance = -1.0f;
+        const juce::Rectangle<float> rect (it.x, it.y, it.w, it.h);
+
+        if (id == 1 || id == 2)
         {
-            if (photo.getDistanceFrom ({ it.x, it.y }) <= it.w)
-                return id;
+            const auto c = rect.getCentre();
+            const auto q = p.transformedBy (juce::AffineTransform::rotation (0.255f, c.x, c.y));
+            if (rect.expanded (1.4148f).contains (q))
+                distance = 0.0f;
         }
-        else if (it.h > 0.0f && juce::Rectangle<float> (it.x, it.y, it.w, it.h).contains (photo))
+        else if (it.kind == faithful::Kind::LevelFader)
         {
-            return id;
+            if (rect.expanded (6.3666f, 7.074f).contains (p))
+                distance = std::abs (p.x - rect.getCentreX());
+        }
+        else if (faithful::isRound (it.kind))
+        {
+            const float d = p.getDistanceFrom ({ it.x, it.y });
+            if (d <= it.w + 1.8f)
+                distance = d;
+        }
+        else if (containsHalfOpen (rect.expanded (0.8f), p))
+        {
+            distance = 0.0f;
+        }
+
+        if (distance >= 0.0f && distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = id;
         }
     }
 
-    return faithful::noControl;
+    return best;
 }
 
 juce::String noteName (int note)

@@ -5,6 +5,7 @@
 
 #include "nord/panel/NordStage4FaithfulCanvas.h"
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ struct FakeEngine
         bool active = false;
         nord::NordStage4Program program;
     } nordSession;
+
+    struct Layer
+    {
+        juce::AudioParameterFloat* vol = nullptr;
+    };
+    std::array<Layer, 14> layers {};
 
     std::vector<std::string> calls;
     std::vector<juce::MidiMessage> midi;
@@ -42,6 +49,8 @@ struct FakeEngine
     void ensureActiveNordProgramForLayer (int) { nordSession.active = true; }
     void refreshNordSessionSplitsAndZones() { record ("refreshSplits"); }
     void setNordProgramRotary (int, bool on, bool fast, int drive) { record ("rotary " + n (on) + n (fast) + " " + n (drive)); }
+    void setNordProgramRotaryStopMode (int, bool stop) { record ("stopMode " + n (stop)); }
+    void setNordProgramRotaryStopPreset (int, int preset) { ensureActiveNordProgramForLayer (0); nordSession.program.organ.rotaryStopPreset = preset; record ("stopPreset " + n (preset)); }
     void setNordProgramRotaryMicClose (int, bool c) { record ("mic " + n (c)); }
     void setNordProgramOrganPitchStick (int, bool on) { record ("pstick " + n (on)); }
     void setNordProgramOrganModel (int, int organ, int model) { ensureActiveNordProgramForLayer (0); nordSession.program.organ.layers[organ].model = model; record ("model " + n (model)); }
