@@ -169,6 +169,9 @@ public:
     }
 
     bool hudIsContinuous() const { return canvasview::isContinuousHud (hudControl); }
+    static juce::Rectangle<float> controlScreenRect (const View& v, Id id) { return canvasview::controlScreenRect (v, id); }
+    static juce::String noteName (int note) { return canvasview::noteName (note); }
+    static juce::String knobTitle (Id id) { return canvasview::knobTitle (id); }
 
     /** Screen areas of the overlays and of the regions the refresh repaints (empty when there is nothing). */
     juce::Rectangle<float> panelArea (const View&) const;
