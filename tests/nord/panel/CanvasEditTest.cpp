@@ -330,3 +330,72 @@ TEST (PanelCanvasEdits, KeysPlayThroughTheEngineQueue)
     EXPECT_TRUE (rig.engine.midi[1].isNoteOff());
     EXPECT_EQ (rig.engine.midi[1].getNoteNumber(), 60);
 }
+
+TEST (PanelCanvasEdits, KnobsDialsAndEncoders)
+{
+    CanvasRig rig;
+    std::vector<std::pair<int, float>> synthKnobs;
+    std::vector<int> programSteps;
+    rig.canvas->onSynthKnob = [&] (int k, float d) { synthKnobs.push_back ({ k, d }); };
+    rig.canvas->onProgramStep = [&] (int s) { programSteps.push_back (s); };
+
+    // ENCODER 3 on the oscillator page: 0.3 of a turn is 39 units, two unison detents of 14, 11 kept.
+    rig.press (124); // DISPLAY: OSCILLATOR
+    rig.canvas->snapshot.synthUnison = 1;
+    rig.canvas->knobDelta (104, 0.3f);
+    EXPECT_EQ (rig.commands, (std::vector<std::pair<int, int>> { { 14, 2 }, { 14, 2 } }));
+    EXPECT_NEAR (rig.canvas->dialRemainder, 11.0f, 1.0e-3f);
+    EXPECT_EQ (rig.canvas->hudText, "UNISON  1");
+
+    // The amp envelope page routes ENCODER 1 to the attack knob.
+    rig.press (133);
+    rig.canvas->knobDelta (102, 0.25f);
+    EXPECT_EQ (synthKnobs.back(), (std::pair<int, float> { 4, 0.25f }));
+    EXPECT_EQ (rig.canvas->hudText, "ATTACK  32");
+
+    // The vibrato page without a program shows "-"; after an edit the stored delay shows in seconds.
+    rig.press (118);
+    EXPECT_EQ (rig.canvas->encoderValueText (2), "-");
+    rig.canvas->knobRemainder = 0.0f;
+    rig.canvas->knobDelta (104, 8.0f / 127.0f);
+    EXPECT_EQ (rig.engine.nordSession.program.synth.layers[0].vibratoDelay, 15);
+    EXPECT_EQ (rig.canvas->hudText, "VIB DELAY  1.5 s");
+
+    // PROGRAMA steps the program list, or the library cursor by raw steps while browsing.
+    rig.canvas->encoderStep (72, 3);
+    EXPECT_EQ (programSteps, std::vector<int> { 3 });
+    rig.canvas->libraryBrowse = 0;
+    rig.canvas->encoderStep (72, -2);
+    EXPECT_EQ (rig.commands.back(), (std::pair<int, int> { 21, -2 }));
+
+    // Master-clock toggles: only four knobs have one.
+    EXPECT_FALSE (rig.canvas->toggleMasterClockSync (151));
+    EXPECT_TRUE (rig.canvas->toggleMasterClockSync (174));
+    EXPECT_TRUE (rig.fxResults.back().delayMasterClock);
+    EXPECT_EQ (rig.canvas->hudText, "DELAY MST CLK: ON");
+
+    // A knob without an engine here says so.
+    rig.canvas->knobDelta (126, 0.1f);
+    EXPECT_EQ (rig.canvas->hudText, "OSC ENV AMT: sem motor ligado neste app");
+}
+
+TEST (PanelCanvasEdits, SectionAndSubLayerSelection)
+{
+    CanvasRig rig;
+    std::vector<std::pair<int, int>> subs;
+    rig.canvas->onSubLayerSelect = [&] (int section, int sub) { subs.push_back ({ section, sub }); };
+
+    rig.canvas->selectSectionAndSub (1, 5);
+    EXPECT_EQ (rig.canvas->pianoSub, 1);
+    rig.canvas->selectSectionAndSub (2, 7);
+    EXPECT_EQ (rig.canvas->synthSub, 2);
+    EXPECT_EQ (subs, (std::vector<std::pair<int, int>> { { 1, 5 }, { 2, 7 } }));
+    EXPECT_EQ (rig.focusChanges, std::vector<int> { 2 }); // the piano was focused already
+
+    // Presses on controls without a button action only repaint.
+    rig.press (130);
+    rig.press (9);
+    rig.press (belvarion::nord::faithful::keyboardId);
+    EXPECT_TRUE (rig.engine.calls.empty());
+    EXPECT_TRUE (rig.commands.empty());
+}
