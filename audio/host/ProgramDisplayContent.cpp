@@ -290,7 +290,7 @@ void readEngineIntoProgramDisplayInput (VedizurProcessor& engine, ProgramDisplay
     }
 
     // The session's words as the program session publishes them for every reader.
-    in.sessionActive = engine.nordSessionActive.load (std::memory_order_relaxed);
+    in.sessionActive = engine.nordSessionActive.load (std::memory_order_acquire);
     in.sessionAnchorLayer = engine.nordSessionAnchorLayer.load (std::memory_order_relaxed);
     in.sessionLayerMask = engine.nordSessionLayerMask.load (std::memory_order_relaxed);
 }

@@ -23,6 +23,11 @@ struct SectionLoad
     bool chooseMissingSounds = false;
 };
 
+/** The piano parameters a loose piano file plays with: the type's documented defaults (touch 1, string resonance
+    on at 0.45, pedal noise, sustain pedal, level gain 1.0). The parameter block's own member initialisers leave the
+    level at 0 and the pedal off, which would load a silent piano that ignores the sustain pedal. */
+belvarion::nord::NordPianoParams defaultPianoParams();
+
 /** The kind-16 piano type and the electric and clavinet banks are "EP & TECLAS", every other piano "PIANOS". */
 juce::String pianoCategory (const belvarion::nord::NpnoBank& bank);
 

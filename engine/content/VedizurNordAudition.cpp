@@ -4,6 +4,7 @@
 
 #include "engine/state/VedizurProcessor.h"
 
+#include "engine/content/NordSectionLoading.h"
 #include "engine/realtime/TimbreAudition.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordFormat.h"
@@ -23,12 +24,6 @@ namespace vedizur_nord_audition_detail
 {
 constexpr double auditionRate = 48000.0;
 constexpr int auditionBlock = 512;
-
-/** A piano layer's own defaults (full level, the sustain pedal acting): a bare parameter record has no gain. */
-static belvarion::nord::NordPianoParams defaultPianoParams()
-{
-    return belvarion::nord::NordPianoLayerState {}.toDspParams();
-}
 
 static bool isSampleKind (NordFormatKind k) noexcept
 {
@@ -247,8 +242,9 @@ bool VedizurProcessor::renderNordAuditionBuffer (const juce::File& file, const j
         if (! detail::playablePiano (bank.get()))
             return false;
 
-        auto instance = NordLayerInstance::createPiano (bank, vedizur_nord_audition_detail::defaultPianoParams(), sampleRate,
-                                                        detail::auditionBlock, file.getFullPathName(), bank->name);
+        auto instance = NordLayerInstance::createPiano (bank, belvarion::engine::nordsection::defaultPianoParams(),
+                                                        sampleRate, detail::auditionBlock, file.getFullPathName(),
+                                                        bank->name);
         if (instance == nullptr)
             return false;
         instances.push_back (std::move (instance));
@@ -318,8 +314,8 @@ bool VedizurProcessor::renderNordAuditionFromBytes (const void* data, size_t siz
         auto bank = std::make_shared<NpnoBank>();
         if (! bank->loadFromMemory (data, size, name) || ! detail::playablePiano (bank.get()))
             return false;
-        auto instance = NordLayerInstance::createPiano (bank, detail::defaultPianoParams(), sampleRate, detail::auditionBlock, name,
-                                                        bank->name);
+        auto instance = NordLayerInstance::createPiano (bank, belvarion::engine::nordsection::defaultPianoParams(),
+                                                        sampleRate, detail::auditionBlock, name, bank->name);
         if (instance == nullptr)
             return false;
         instances.push_back (std::move (instance));

@@ -31,7 +31,7 @@ bool VedizurProcessor::commitNordLayerInstance (int layer, std::unique_ptr<belva
     const auto l = (size_t) layer;
     auto& L = layers[l];
 
-    nordKbHoldByLayer[l].store (false);
+    nordKbHold[l].store (false);
 
     {
         juce::AudioPluginInstance* current = nullptr;

@@ -371,6 +371,6 @@ void VedizurProcessor::setNordProgramKbHold (int startLayer, bool on)
     {
         const int m = nordSession.sectionLayers[(size_t) nordSectionSlot (2, s)];
         if (m >= 0 && m < numLayers)
-            nordKbHoldByLayer[(size_t) m].store (on && synth.layers[s].kbHold, std::memory_order_release);
+            nordKbHold[(size_t) m].store (on && synth.layers[s].kbHold, std::memory_order_release);
     }
 }

@@ -3,6 +3,7 @@
 // Everything is decoded and prepared before the install, so the audio is held off only for the swap.
 
 #include "engine/content/NordFirmwareWaveJob.h"
+#include "engine/content/NordSectionLoading.h"
 #include "engine/content/ProgrammaticChange.h"
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
@@ -22,10 +23,6 @@ namespace
         return path.replaceCharacter ('\\', '/');
     }
 
-    juce::String nordPianoCategory (const belvarion::nord::NpnoBank& bank)
-    {
-        return bank.isElectricOrClav() || bank.typeCode == 16 ? juce::String ("EP & TECLAS") : juce::String ("PIANOS");
-    }
 }
 
 bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
@@ -134,10 +131,10 @@ bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, con
             return false;
 
         teardownOwnedNordProgramIfReplacing (layer);
-        auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, belvarion::nord::NordPianoParams(), rate, block,
+        auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, belvarion::engine::nordsection::defaultPianoParams(), rate, block,
                                                                          file.getFullPathName(), bank->name);
         return commitNordLayerInstance (layer, std::move (instance), file.getFullPathName(), {}, bank->name,
-                                        "Nord Piano Library", nordPianoCategory (*bank), resetParameters);
+                                        "Nord Piano Library", belvarion::engine::nordsection::pianoCategory (*bank), resetParameters);
     }
 
     // Programs and presets are small; anything above the reader's limit is refused rather than read whole.

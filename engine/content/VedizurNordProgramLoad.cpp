@@ -143,7 +143,7 @@ bool VedizurProcessor::loadNordBytesIntoLayerInternal (int layer, const void* da
             return false;
 
         teardownOwnedNordProgramIfReplacing (layer);
-        auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, belvarion::nord::NordPianoParams(), rate, block,
+        auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, belvarion::engine::nordsection::defaultPianoParams(), rate, block,
                                                                          path, bank->name);
         return commitNordLayerInstance (layer, std::move (instance), path, subPath, bank->name, "Nord Piano Library",
                                         belvarion::engine::nordsection::pianoCategory (*bank), resetParameters);

@@ -11,27 +11,27 @@ namespace belvarion::engine::nordsection
 
 namespace
 {
-    bool anyMorph (const belvarion::nord::NordMorphTriple& t) noexcept
+    bool nordSectionAnyMorph (const belvarion::nord::NordMorphTriple& t) noexcept
     {
         return t.wheel != 0 || t.aftertouch != 0 || t.pedal != 0;
     }
 
-    double loadRate (const VedizurProcessor& engine) noexcept
+    double nordSectionLoadRate (const VedizurProcessor& engine) noexcept
     {
         return engine.enginePrepared.load() && engine.engineSampleRate > 0.0 ? engine.engineSampleRate : 48000.0;
     }
 
-    int loadBlock (const VedizurProcessor& engine) noexcept
+    int nordSectionLoadBlock (const VedizurProcessor& engine) noexcept
     {
         return std::max (256, engine.engineMaximumBlock);
     }
 
-    juce::String selectorSubpath (const juce::String& baseSubpath, const char* selector, int index)
+    juce::String nordSectionSelectorSubpath (const juce::String& baseSubpath, const char* selector, int index)
     {
         return baseSubpath + selector + juce::String (index);
     }
 
-    void setSectionZone (VedizurProcessor& engine, int target, const belvarion::nord::NordSplitConfig& split, bool useSplit,
+    void nordSectionSetZone (VedizurProcessor& engine, int target, const belvarion::nord::NordSplitConfig& split, bool useSplit,
                          int kbZone)
     {
         int low = 0, high = 127;
@@ -47,7 +47,7 @@ namespace
     }
 
     /** The materialisation's sample choice: the first entry with the highest score, or none for an empty library. */
-    std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> chooseSample (belvarion::nord::NordLibraryResolver& resolver)
+    std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> nordSectionChooseSample (belvarion::nord::NordLibraryResolver& resolver)
     {
         std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> best;
         int bestScore = 0;
@@ -65,6 +65,19 @@ namespace
 
         return best;
     }
+}
+
+belvarion::nord::NordPianoParams defaultPianoParams()
+{
+    belvarion::nord::NordPianoParams p;
+    p.kbTouch = 1;
+    p.stringResonance = true;
+    p.stringResonanceAmount = 0.45f;
+    p.pedalNoise = true;
+    p.sustainPedal = true;
+    p.octaveShift = 0;
+    p.gain = 1.0f;
+    return p;
 }
 
 juce::String pianoCategory (const belvarion::nord::NpnoBank& bank)
@@ -152,7 +165,7 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     auto params = piano.toDspParams();
     const int hostOctave = juce::jlimit (-2, 2, (int) piano.octaveShift);
     params.octaveShift = juce::jlimit (-4, 4, (int) piano.octaveShift - hostOctave);
-    const bool morphed = anyMorph (piano.levelMorph);
+    const bool morphed = nordSectionAnyMorph (piano.levelMorph);
     const int hostLevel = morphed ? 127 : piano.level;
 
     if (! morphed)
@@ -160,7 +173,7 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
 
     const auto displayName = program.name + " - " + bank->name;
     auto nordPath = load.path;
-    auto nordSubpath = selectorSubpath (load.baseSubpath, "#PIANO=", i);
+    auto nordSubpath = nordSectionSelectorSubpath (load.baseSubpath, "#PIANO=", i);
 
     if (nordPath.isEmpty() && location->file.existsAsFile())
     {
@@ -168,7 +181,7 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
         nordSubpath = {};
     }
 
-    auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, params, loadRate (engine), loadBlock (engine),
+    auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, params, nordSectionLoadRate (engine), nordSectionLoadBlock (engine),
                                                                      nordPath, displayName);
 
     if (instance == nullptr)
@@ -189,7 +202,7 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     if (committed && load.resetParameters)
     {
         engine.applyNordFxAndLevelToLayer (target, piano.fx, hostLevel, hostOctave, load.transpose, load.tempo);
-        setSectionZone (engine, target, program.split, useSplit, piano.kbZone);
+        nordSectionSetZone (engine, target, program.split, useSplit, piano.kbZone);
     }
 
     return committed;
@@ -223,7 +236,7 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
             if (! engine.nordLibraryIndexed)
                 engine.refreshNordLibraryIndex();
 
-            if (const auto chosen = chooseSample (resolver))
+            if (const auto chosen = nordSectionChooseSample (resolver))
             {
                 synth.sampleHash = chosen->nameHash;
                 synth.sampleId = chosen->sampleId;
@@ -264,7 +277,7 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     auto params = synth.toDspParams (load.tempo);
     const int hostOctave = juce::jlimit (-2, 2, (int) synth.octaveShift);
     params.octaveShift = juce::jlimit (-6, 6, (int) synth.octaveShift - hostOctave);
-    const bool morphed = anyMorph (synth.levelMorph);
+    const bool morphed = nordSectionAnyMorph (synth.levelMorph);
     const int hostLevel = morphed ? 127 : synth.level;
 
     if (! morphed)
@@ -275,7 +288,7 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     const bool synthPreset = program.kind == (uint8_t) belvarion::nord::NordFormatKind::Stage4SynthPreset;
     const auto displayName = synthPreset && ! load.chooseMissingSounds ? program.name : program.name + " - " + soundName;
     auto nordPath = load.path;
-    auto nordSubpath = selectorSubpath (load.baseSubpath, "#SYNTH=", i);
+    auto nordSubpath = nordSectionSelectorSubpath (load.baseSubpath, "#SYNTH=", i);
 
     if (nordPath.isEmpty() && location.has_value() && location->file.existsAsFile())
     {
@@ -283,7 +296,7 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
         nordSubpath = {};
     }
 
-    auto instance = belvarion::nord::NordLayerInstance::createSynth (bank, params, loadRate (engine), loadBlock (engine),
+    auto instance = belvarion::nord::NordLayerInstance::createSynth (bank, params, nordSectionLoadRate (engine), nordSectionLoadBlock (engine),
                                                                      nordPath, displayName);
 
     if (instance == nullptr)
@@ -309,13 +322,13 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     if (! committed)
         return false;
 
-    engine.nordKbHoldByLayer[(size_t) target].store (program.synth.kbHold && synth.kbHold);
+    engine.nordKbHold[(size_t) target].store (program.synth.kbHold && synth.kbHold);
 
     if (load.resetParameters)
     {
         engine.applyNordSynthFilterToHostParameters (target, synth);
         engine.applyNordFxAndLevelToLayer (target, synth.fx, hostLevel, hostOctave, load.transpose, load.tempo);
-        setSectionZone (engine, target, program.split, useSplit, synth.kbZone);
+        nordSectionSetZone (engine, target, program.split, useSplit, synth.kbZone);
     }
 
     return true;

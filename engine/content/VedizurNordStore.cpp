@@ -36,11 +36,14 @@ static bool readProgramSourceCapped (const juce::File& file, juce::MemoryBlock& 
     return in.read (out.getData(), (int) size) == (int) size;
 }
 
+/** The session's container; a saved state keeps paths inside the Nord folder relative to it. */
 static juce::File storeSourceFile (const juce::String& containerPath)
 {
-    if (containerPath.isEmpty() || ! juce::File::isAbsolutePath (containerPath))
+    if (containerPath.isEmpty())
         return {};
-    return juce::File (containerPath);
+    if (juce::File::isAbsolutePath (containerPath))
+        return juce::File (containerPath);
+    return NordPaths::nordFolder().getChildFile (containerPath);
 }
 
 /** The header fields the program keeps of its container, taken from the bytes just written. */

@@ -192,9 +192,6 @@ public:
     std::array<std::atomic<uint64_t>, pathLayers> nordOrganSettings {};
     std::array<std::atomic<int>, pathLayers> nordOrganRevision {};
     std::array<std::atomic<bool>, pathLayers> nordOrganResetRequest {};
-    /** Keyboard hold of a Nord synth layer: while it is off the renderer releases every note the layer still
-        latches. Message thread writes; audio thread (or the layer's Nord lane) reads. */
-    std::array<std::atomic<bool>, pathLayers> nordKbHoldByLayer {};
     /** The organ follows the pitch wheel. Message thread writes; audio thread reads. */
     std::array<std::atomic<bool>, pathLayers> nordOrganPitchStick {};
 
@@ -231,6 +228,9 @@ public:
     /** Base level 0–127 in bits 0–7, signed wheel, aftertouch and control-pedal amounts in bits 8–15, 16–23 and
         24–31; the upper 32 bits are non-zero when the layer carries a level. */
     std::array<std::atomic<uint64_t>, pathLayers> nordOrganLevelWord {};
+    /** Keyboard hold of the layer's Nord engine: released notes keep sounding until the next key goes down after
+        every key was released. Message thread (the session) writes; the Nord lanes read. */
+    std::array<std::atomic<bool>, pathLayers> nordKbHold {};
     /** The last controller 11 value the organ routing saw. */
     std::atomic<int> nordSessionControlPedal { 0 };
     /** The program's global reverb switch. */

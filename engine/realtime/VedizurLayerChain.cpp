@@ -152,7 +152,7 @@ float VedizurProcessor::computeLayerPostFaderTargetGainRT (int layer, bool anySo
     if (layer < 0 || layer >= numLayers)
         return 0.0f;
 
-    if (nordSessionActive.load (std::memory_order_relaxed)
+    if (nordSessionActive.load (std::memory_order_acquire)
         && (nordSessionLayerMask.load (std::memory_order_relaxed) & (1u << layer)) != 0)
     {
         const int anchor = juce::jlimit (0, numLayers - 1, nordSessionAnchorLayer.load (std::memory_order_relaxed));
@@ -541,7 +541,7 @@ void VedizurProcessor::runLayerChains (juce::AudioBuffer<float>& output, int n, 
     }
 
     // A Nord program session lowers the whole layer mix (not the reverb sends).
-    if (nordSessionActive.load (std::memory_order_relaxed) && ! output.hasBeenCleared())
+    if (nordSessionActive.load (std::memory_order_acquire) && ! output.hasBeenCleared())
         for (int c = 0; c < outChannels; ++c)
             output.applyGain (c, 0, n, 0.6f);
 }

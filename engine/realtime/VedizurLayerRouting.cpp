@@ -184,7 +184,7 @@ bool VedizurProcessor::layerAccepts (int layer, const uint8_t* d, int size, bool
 
 bool VedizurProcessor::isLayerEffectivelyOn (int layer) const noexcept
 {
-    if (nordSessionActive.load (std::memory_order_relaxed)
+    if (nordSessionActive.load (std::memory_order_acquire)
         && (nordSessionLayerMask.load (std::memory_order_relaxed) & (1u << layer)) != 0)
     {
         const int anchor = juce::jlimit (0, numLayers - 1, nordSessionAnchorLayer.load (std::memory_order_relaxed));
@@ -202,7 +202,7 @@ int VedizurProcessor::playedNoteFor (int layer, int note, bool organ) const noex
 {
     int transposeLayer = layer;
 
-    if (organ && nordSessionActive.load (std::memory_order_relaxed)
+    if (organ && nordSessionActive.load (std::memory_order_acquire)
         && (nordSessionLayerMask.load (std::memory_order_relaxed) & (1u << layer)) != 0)
         transposeLayer = juce::jlimit (0, numLayers - 1, nordSessionAnchorLayer.load (std::memory_order_relaxed));
 

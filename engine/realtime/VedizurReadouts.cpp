@@ -13,7 +13,7 @@ float VedizurProcessor::getLayerLevelShown (int layer) const noexcept
     const int l = clampLayer (layer);
     float level = layerMeter[(size_t) l].value.load (std::memory_order_relaxed);
 
-    if (nordSessionActive.load (std::memory_order_relaxed) && l == nordSessionAnchorLayer.load (std::memory_order_relaxed))
+    if (nordSessionActive.load (std::memory_order_acquire) && l == nordSessionAnchorLayer.load (std::memory_order_relaxed))
     {
         const auto mask = nordSessionLayerMask.load (std::memory_order_relaxed);
 
@@ -48,7 +48,7 @@ bool VedizurProcessor::hasAnyLoadedSolo() const noexcept
 {
     uint32_t eligible = layersWithContent.load (std::memory_order_relaxed);
 
-    if (nordSessionActive.load (std::memory_order_relaxed))
+    if (nordSessionActive.load (std::memory_order_acquire))
     {
         const int anchor = clampLayer (nordSessionAnchorLayer.load (std::memory_order_relaxed));
         eligible &= ~(nordSessionLayerMask.load (std::memory_order_relaxed) & ~(1u << anchor));

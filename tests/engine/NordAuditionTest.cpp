@@ -128,6 +128,30 @@ TEST (NordAudition, AnOrganProgramIsSketchedFromItsDrawbarsAndTheEmptyRegistrati
     }
 }
 
+TEST (NordAudition, ABundleIsHeardByItsEntryOrItsFirstPlayableOne)
+{
+    nordlib::ScopedNordPlaces places;
+    const auto bundle = nordlib::writeZip (places.data.getChildFile ("Set.zip"),
+                                           { { "Leia-me.txt", nordlib::textBytes ("nada para ouvir") },
+                                             { "Broken.npno", nordlib::textBytes ("CBIN but not a piano") },
+                                             { "Pianos/Grand.npno", nordlib::playablePiano() } });
+
+    const struct { const char* subPath; bool heard; } cases[] = {
+        { "", true },                          // the first entry that renders
+        { "Pianos\\Grand.npno", true },        // "\" separates like "/"
+        { "Pianos/Missing.npno", false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> out;
+        double rate = 0.0;
+        EXPECT_EQ (VedizurProcessor::renderNordAuditionBuffer (bundle, c.subPath, nullptr, out, rate, nordAuditionNeverCancel),
+                   c.heard) << c.subPath;
+        if (c.heard)
+            EXPECT_GT (nordAuditionRms (out, 0.0, 0.03), 0.0) << c.subPath;
+    }
+}
+
 TEST (NordAudition, CancellingOrMissingInputRendersNothing)
 {
     nordlib::ScopedNordPlaces places;

@@ -117,6 +117,8 @@ TEST (NordProgramStore, StoringInPlaceBacksTheOriginalUpOnceAndNeverRenewsIt)
                                                  nordStoreTestProgram (0, 5));
     const auto original = nordStoreFileBytes (source);
     rig.openSession (source);
+    // A restored session names a container inside the Nord folder relative to it.
+    rig.engine->nordSession.containerPath = "Banco/Hino.ns4p";
 
     juce::String message;
     rig.engine->nordSession.program.masterClockBpm = 100;

@@ -1,0 +1,242 @@
+// Nord files into the real engine: loose piano and sample files, bundles with and without an entry path and
+// selector, bundles in memory, the bounded read of program files, the session's section layers built on demand
+// (with the library's choice of a sound), and the firmware-wave job.
+
+#include "tests/engine/NordSessionRig.h"
+#include "engine/content/NordSectionLoading.h"
+#include "tests/nord/formats/Stage4TestSupport.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::nordsession;
+
+namespace
+{
+    /** A program file: piano A on in scene 1 naming `pianoHash`, synth C on the oscillator. */
+    Bytes nordPianoProgramFile (uint32_t pianoHash)
+    {
+        stage4::ProgramBuilder b;
+        b.put (0, 277, 1, 1)                  // piano section on in scene 1 (layer A then plays)
+         .put (10, 20, 32, pianoHash)         // piano A's sound
+         .put (17, 0, 1, 1);                  // synth C plays an oscillator
+        return b.bytes();
+    }
+}
+
+TEST (NordLoadChain, RefusesBadLayersAndMissingFiles)
+{
+    NordRig r;
+    const auto piano = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    r.start();
+
+    EXPECT_FALSE (r.e().loadNordIntoLayer (14, piano, {}, true));
+    EXPECT_FALSE (r.e().loadNordIntoLayer (0, piano.getSiblingFile ("missing.npno"), {}, true));
+    EXPECT_FALSE (r.e().nordLibraryIndexed);   // nothing indexed for a refused load
+
+    const uint8_t fewBytes[15] = {};
+    EXPECT_FALSE (r.e().loadNordFromMemoryIntoLayer (0, fewBytes, sizeof (fewBytes), "a.npno", true));
+    EXPECT_FALSE (r.holdsContent (0));
+}
+
+TEST (NordLoadChain, LoosePianoAndSampleFilesBecomeOneEngineEach)
+{
+    NordRig r;
+    const auto piano = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto sample = r.libraryFile ("Choir.nsmp4", nordlib::playableSample());
+    r.start();
+
+    ASSERT_TRUE (r.e().loadNordIntoLayer (0, piano, {}, true));
+    EXPECT_TRUE (r.e().nordLibraryIndexed);   // the first load fills the index
+    ASSERT_NE (r.instance (0), nullptr);
+    EXPECT_EQ (r.instance (0)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    EXPECT_EQ (r.lib (0), "Nord Piano Library");
+    EXPECT_EQ (r.e().category[0], "PIANOS");
+    EXPECT_EQ (r.e().nordPath[0], piano.getFullPathName());
+
+    ASSERT_TRUE (r.e().loadNordIntoLayer (1, sample, {}, true));
+    EXPECT_EQ (r.instance (1)->getKind(), belvarion::nord::NordLayerInstance::synth);
+    EXPECT_EQ (r.lib (1), "Nord Sample Library v4");
+    EXPECT_EQ (r.e().category[1], "PADS");
+}
+
+TEST (NordLoadChain, BundleEntriesProgramsFirstAndSelectorsPickOneSectionLayer)
+{
+    NordRig r;
+    r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto program = nordPianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand"));
+    const auto bundle = nordlib::writeZip (r.nordPlaces.data.getChildFile ("Songs/Culto.ns4pb"),
+                                           { { "Samples/Pad.nsmp4", nordlib::playableSample() },
+                                             { "Progs/Song.ns4p", program } });
+    r.start();
+
+    // Without an entry path the program wins over the sample before it, and becomes the session.
+    ASSERT_TRUE (r.e().loadNordIntoLayer (3, bundle, {}, true));
+    EXPECT_TRUE (r.e().nordSession.active);
+    EXPECT_EQ (r.e().nordSession.sectionLayers[2], 3);
+    EXPECT_EQ (r.e().nordSession.baseSubpath, "Progs/Song.ns4p");
+    EXPECT_EQ (r.e().nordSubpath[3], "Progs/Song.ns4p#PIANO=0");
+    EXPECT_EQ (r.e().nordPath[3], bundle.getFullPathName());
+
+    // An entry path with a selector (matched ignoring case and slashes): only synth C, in the given layer, and
+    // the session the layer did not belong to goes on.
+    ASSERT_TRUE (r.e().loadNordIntoLayer (9, bundle, "progs\\SONG.ns4p#SYNTH=2", true));
+    ASSERT_NE (r.instance (9), nullptr);
+    EXPECT_EQ (r.instance (9)->getKind(), belvarion::nord::NordLayerInstance::synth);
+    EXPECT_EQ (r.e().nordSubpath[9], "progs\\SONG.ns4p#SYNTH=2");   // as given, so a restore finds it again
+    EXPECT_EQ (r.e().nordSession.ownedLayerMask, 1u << 3);
+
+    EXPECT_FALSE (r.e().loadNordIntoLayer (10, bundle, "Progs/Other.ns4p", true));
+}
+
+TEST (NordLoadChain, InMemoryBundlesGoByArchiveOrderAndLeaveAFileToRestoreFrom)
+{
+    NordRig r;
+    const auto pianoFile = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    r.start();
+    r.indexLibrary();
+
+    const auto program = nordPianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand"));
+    const auto pianoFirst = nordfiles::zipOf ({ { "A/Upright.npno", nordlib::playablePiano ("Upright") },
+                                                { "B/Song.ns4p", program } });
+    ASSERT_TRUE (r.e().loadNordFromMemoryIntoLayer (2, pianoFirst.data(), pianoFirst.size(), "Mem.ns4pb", true));
+    EXPECT_FALSE (r.e().nordSession.active);
+    EXPECT_EQ (r.timbre (2), "Upright");
+
+    // A program held only in memory whose piano lies in a loose file: the layer names that file.
+    const auto programOnly = nordfiles::zipOf ({ { "B/Song.ns4p", program } });
+    ASSERT_TRUE (r.e().loadNordFromMemoryIntoLayer (4, programOnly.data(), programOnly.size(), "Mem2.ns4pb", true));
+    EXPECT_EQ (r.e().nordPath[4], pianoFile.getFullPathName());
+    EXPECT_TRUE (r.e().nordSubpath[4].isEmpty());
+}
+
+TEST (NordLoadChain, AnOversizedProgramFileIsNotReadWhole)
+{
+    NordRig r;
+    r.start();
+    const auto big = r.nordPlaces.data.getChildFile ("Huge.ns4p");
+    {
+        auto head = nordPianoProgramFile (0);
+        juce::FileOutputStream out (big);
+        ASSERT_TRUE (out.openedOk());
+        out.write (head.data(), head.size());
+        const std::vector<char> zeros (1 << 20, 0);
+
+        for (int i = 0; i < 17; ++i)
+            out.write (zeros.data(), zeros.size());
+    }
+
+    EXPECT_FALSE (r.e().loadNordIntoLayer (0, big, {}, true));
+    EXPECT_FALSE (r.holdsContent (0));
+}
+
+TEST (NordMaterialise, ASynthWithoutASampleTakesTheBestScoredOneOrTheOscillatorPad)
+{
+    for (const bool withSamples : { true, false })
+    {
+        NordRig r;
+
+        if (withSamples)
+        {
+            r.libraryFile ("Worship Warm Pad.nsmp4", nordlib::playableSample());
+            r.libraryFile ("Drum Loop.nsmp4", nordlib::playableSample());
+        }
+
+        r.start();
+        auto& s = r.e().nordSession;
+        s.active = true;
+        s.baseLayer = 2;
+        s.program = emptyProgram ("Culto");
+        *r.e().layers[2].vol = 0.6f;
+
+        ASSERT_TRUE (r.e().materializeNordSessionSubLayer (2, 2, 0));
+        const auto& synth = s.program.synth.layers[0];
+        ASSERT_NE (r.instance (2), nullptr);
+        EXPECT_EQ (s.sectionLayers[4], 2);
+        EXPECT_EQ (s.ownedLayerMask, 1u << 2);
+
+        if (withSamples)
+        {
+            EXPECT_EQ (synth.sampleHash, belvarion::nord::nordSoundNameHash ("Worship Warm Pad"));
+            EXPECT_FALSE (synth.useOscillator);
+            EXPECT_EQ (r.timbre (2), "Culto - " + r.instance (2)->getDisplayName().fromFirstOccurrenceOf (" - ", false, false));
+        }
+        else
+        {
+            EXPECT_TRUE (synth.useOscillator);
+            EXPECT_EQ (synth.oscBank, 1);
+            EXPECT_EQ (synth.ampEnvAttack, 52);
+            EXPECT_EQ (synth.filterCutoff, 68);
+            EXPECT_EQ (r.timbre (2), "Culto - Warm Vavazoz Pad");
+        }
+
+        // On the anchor the fader stays the user's; the section level (100) becomes the program gain.
+        EXPECT_FLOAT_EQ (r.e().layers[2].vol->get(), 0.6f);
+        EXPECT_NEAR (s.primarySubGain, std::pow (10.0f, -4.2f / 20.0f), 1.0e-4f);
+        EXPECT_TRUE (r.e().nordSessionActive.load());
+    }
+
+    EXPECT_EQ (belvarion::engine::nordsection::sampleChoiceScore ("worship warm pad"), 145);
+    EXPECT_EQ (belvarion::engine::nordsection::sampleChoiceScore ("soft strings choir"), 24);
+    EXPECT_EQ (belvarion::engine::nordsection::sampleChoiceScore ("bass drum"), -80);
+}
+
+TEST (NordMaterialise, RefusesWhatItCannotBuild)
+{
+    NordRig r;
+    r.start();
+
+    // No session.
+    EXPECT_FALSE (r.e().materializeNordSessionSubLayer (1, 0, 0));
+
+    auto& s = r.e().nordSession;
+    s.active = true;
+    s.program = emptyProgram();
+    s.program.piano.layers[0].pianoHash = 0x0badf00du;   // named, but not in the library
+
+    struct Case { int layer, kind, index; };
+
+    for (const auto& c : { Case { 14, 0, 0 }, Case { 1, 0, 2 }, Case { 1, 3, 0 }, Case { 1, 1, 0 } })
+        EXPECT_FALSE (r.e().materializeNordSessionSubLayer (c.layer, c.kind, c.index)) << c.kind << "/" << c.index;
+
+    EXPECT_EQ (s.ownedLayerMask, 0u);
+    EXPECT_FALSE (r.e().nordSessionBusy);
+    EXPECT_EQ (r.instance (1), nullptr);
+}
+
+TEST (NordFirmwareWaves, OneJobPerUpdateFileLoggedAndJoinable)
+{
+    NordRig r;
+    const auto update = r.nordPlaces.data.getChildFile ("Nord Stage 4 OS v1.zip");
+    ASSERT_TRUE (update.replaceWithText ("nothing usable"));
+
+    auto job = belvarion::engine::NordFirmwareWaveJob::startFor (update);
+    ASSERT_NE (job, nullptr);
+    EXPECT_EQ (belvarion::engine::NordFirmwareWaveJob::startFor (update), nullptr);   // once per file and run
+    ASSERT_TRUE (job->waitUntilFinished (10000));
+    EXPECT_EQ (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 1);
+    EXPECT_TRUE (r.rig.log.linesStartingWith ("NORD-WAVES: ")[0] == "NORD-WAVES: 0" + juce::String::fromUTF8 (" ondas lidas de ")
+                                                                     + update.getFullPathName());
+    job.reset();
+
+    // A job stopped at once (as the engine's destructor does) joins without logging.
+    const auto other = r.nordPlaces.data.getChildFile ("Nord Stage 4 OS v2.zip");
+    ASSERT_TRUE (other.replaceWithText ("nothing usable either"));
+    belvarion::engine::NordFirmwareWaveJob::startFor (other).reset();
+    EXPECT_LE (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 2);
+    EXPECT_EQ (belvarion::engine::NordFirmwareWaveJob::startFor ({}), nullptr);
+}
+
+TEST (NordFirmwareWaves, TwoIndexRefreshesWithTheSameUpdateFileReadItOnce)
+{
+    NordRig r;
+    const auto update = r.nordPlaces.nordFolder().getChildFile ("Nord Stage 4 OS v3.zip");
+    update.getParentDirectory().createDirectory();
+    ASSERT_TRUE (update.replaceWithText ("not an update"));
+    r.start();
+
+    r.e().refreshNordLibraryIndex();
+    r.e().refreshNordLibraryIndex();
+    const auto line = "NORD-WAVES: 0" + juce::String::fromUTF8 (" ondas lidas de ") + update.getFullPathName();
+    EXPECT_TRUE (pumpUntil ([&] { return r.rig.log.linesStartingWith ("NORD-WAVES: ").contains (line); }, 10000));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 1);
+}
