@@ -251,6 +251,10 @@ public:
     void handlePointerDragAt (juce::Point<float>, const juce::ModifierKeys&);
     void handlePointerUp();
     void handleWheelDeltaAt (juce::Point<float>, float dy);
+    /** A touch that lands between controls moves onto the nearest one when it is clearly the nearest. */
+    juce::Point<float> resolveTouchPos (juce::Point<float>) const;
+    /** Starts a touch-and-hold on a control with a second function; false when the touch is an ordinary press. */
+    bool beginTouchHold (juce::Point<float>, const juce::ModifierKeys&);
 
     //==============================================================================
     // Edit layer (NordStage4FaithfulCanvasEdits.h).
@@ -386,8 +390,6 @@ private:
     void applyDrawbarFromPhotoY (int k, float y);
     void applyPitchStick (juce::Point<float>);
     void applyModWheel (juce::Point<float> photo);
-    juce::Point<float> resolveTouchPos (juce::Point<float>) const;
-    bool beginTouchHold (juce::Point<float>, const juce::ModifierKeys&);
     void fireTouchHold();
     void setHover (Id);
     juce::RangedAudioParameter* volumeParameter() const

@@ -391,7 +391,14 @@ bool NordStage4FaithfulCanvas<E>::pressProgramMaster (Id id, bool plain, int dir
         case 67: case 77: if (onOpenProgramMenu) onOpenProgramMenu(); return true;
         case 68:
             if (! plain) { if (onStoreAs) onStoreAs(); return true; }
-            performLiveStore(); // a plain STORE stores at once and cancels a pending LIVE store
+            {
+                // A plain STORE stores at once, which also settles a pending LIVE store.
+                liveStoreDueMs = 0.0;
+                juce::String message;
+                const auto file = processor.storeNordProgram (message, -1, -1);
+                showHud (message);
+                if (file != juce::File() && onProgramStored) onProgramStored (file);
+            }
             return true;
         case 69: case 70: case 71:
             command (PanelCmd::EnterLibrary, 2 * (id - 69) + ((! plain && id != 69) ? 1 : 0));

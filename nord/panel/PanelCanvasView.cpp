@@ -8,12 +8,12 @@ namespace belvarion::nord::canvasview
 
 namespace
 {
-    float snapToGrid (float v, float pixelScale)
+    float canvasViewSnap (float v, float pixelScale)
     {
         return (float) std::lround (v * pixelScale) / pixelScale;
     }
 
-    juce::Rectangle<float> mapPhotoRect (const juce::Rectangle<float>& photo, const juce::Rectangle<float>& rect)
+    juce::Rectangle<float> canvasViewMapRect (const juce::Rectangle<float>& photo, const juce::Rectangle<float>& rect)
     {
         const float k = rect.getWidth() / 2130.0f;
         return { rect.getX() + (photo.getX() - 21.0f) * k, rect.getY() + (photo.getY() - 97.0f) * k,
@@ -37,8 +37,8 @@ View computeView (juce::Rectangle<float> b, const ViewInputs& in)
     {
         View o;
         const float fh = fw / r;
-        o.upper = { snapToGrid (x + (w - fw) * 0.5f, ps), snapToGrid (y + (h - fh) * 0.5f, ps), snapToGrid (fw, ps),
-                    snapToGrid (fh, ps) };
+        o.upper = { canvasViewSnap (x + (w - fw) * 0.5f, ps), canvasViewSnap (y + (h - fh) * 0.5f, ps), canvasViewSnap (fw, ps),
+                    canvasViewSnap (fh, ps) };
         o.full = o.upper;
         o.keysTop = o.upper.getY() + o.upper.getWidth() / 2130.0f * 253.0f;
         return o;
@@ -49,14 +49,14 @@ View computeView (juce::Rectangle<float> b, const ViewInputs& in)
 
     const float sx = w / 2130.0f;
     const float o = 267.0f * sx;
-    const float kMin = snapToGrid (0.72f * o, ps);
+    const float kMin = canvasViewSnap (0.72f * o, ps);
     const float reserve = juce::jmax (in.pedalReserveLeft, 10.0f);
     const float t = juce::jmin ((h - kMin) / 0.6266871f, w - reserve - 10.0f);
 
     if (t / 722.5f < 1.15f * fw / 2130.0f)
         return oneRow();
 
-    const float kh = juce::jmax (juce::jmin (snapToGrid (h - 0.6266871f * t - 30.0f, ps), snapToGrid (o, ps)), kMin);
+    const float kh = juce::jmax (juce::jmin (canvasViewSnap (h - 0.6266871f * t - 30.0f, ps), canvasViewSnap (o, ps)), kMin);
     v.keysTop = y + h - kh;
     v.keysScaleY = kh / o;
     v.twoRow = true;
@@ -72,14 +72,14 @@ View computeView (juce::Rectangle<float> b, const ViewInputs& in)
 
     const float wu = std::floor (t * 2130.0f / 707.4f * ps) / ps;
     const float ku = wu / 2130.0f;
-    const float top = snapToGrid (y + g, ps);
-    v.upper = { snapToGrid (f - 384.0f * ku, ps), top - 29.0f * ku, wu, wu / r };
+    const float top = canvasViewSnap (y + g, ps);
+    v.upper = { canvasViewSnap (f - 384.0f * ku, ps), top - 29.0f * ku, wu, wu / r };
     v.upperClip = b.getIntersection ({ v.upper.getX() + 381.0f * ku, top, 713.4f * ku, lu });
 
     const float wl = std::floor (t * 2130.0f / 722.5f * ps) / ps;
     const float kl = wl / 2130.0f;
-    const float top2 = snapToGrid (y + 2.0f * g + lu, ps);
-    v.lower = { snapToGrid (f - 1096.8f * kl, ps), top2 - 29.0f * kl, wl, wl / r };
+    const float top2 = canvasViewSnap (y + 2.0f * g + lu, ps);
+    v.lower = { canvasViewSnap (f - 1096.8f * kl, ps), top2 - 29.0f * kl, wl, wl / r };
     v.lowerClip = b.getIntersection ({ v.lower.getX() + 1093.8f * kl, top2, 728.5f * kl, ll });
 
     v.full = { x, v.keysTop - 253.0f * sx, w, w / r };
@@ -130,19 +130,19 @@ juce::Rectangle<float> controlScreenRect (const View& v, faithful::Id id)
         return {};
 
     if (! v.twoRow)
-        return mapPhotoRect (photo, v.upper);
+        return canvasViewMapRect (photo, v.upper);
 
     const auto centre = photo.getCentre();
 
     if (centre.y >= 350.0f)
     {
-        auto r = mapPhotoRect (photo, v.full);
+        auto r = canvasViewMapRect (photo, v.full);
         auto squeeze = [&v] (float yy) { return yy > v.keysTop ? v.keysTop + (yy - v.keysTop) * v.keysScaleY : yy; };
         const float top = squeeze (r.getY()), bottom = squeeze (r.getBottom());
         return { r.getX(), top, r.getWidth(), bottom - top };
     }
 
-    return mapPhotoRect (photo, centre.x >= 1115.0f ? v.lower : v.upper);
+    return canvasViewMapRect (photo, centre.x >= 1115.0f ? v.lower : v.upper);
 }
 
 faithful::Id hitTest (juce::Point<float> p)

@@ -399,3 +399,25 @@ TEST (PanelCanvasEdits, SectionAndSubLayerSelection)
     EXPECT_TRUE (rig.engine.calls.empty());
     EXPECT_TRUE (rig.commands.empty());
 }
+
+TEST (PanelCanvasEdits, StoreStoresAtOnceAndSettlesTheLiveStore)
+{
+    CanvasRig rig;
+    int storeAs = 0;
+    rig.canvas->onStoreAs = [&] { ++storeAs; };
+    rig.press (75);
+    rig.press (24); // VIB/CHORUS ON arms the LIVE store
+    ASSERT_GT (rig.canvas->liveStoreDueMs, 0.0);
+
+    rig.press (68);
+    EXPECT_EQ (rig.engine.stores, 1);
+    EXPECT_EQ (rig.stored, 1);
+    EXPECT_EQ (rig.canvas->hudText, "PROGRAMA GRAVADO");
+    EXPECT_EQ (rig.canvas->liveStoreDueMs, 0.0);
+    rig.tick (3000.0);
+    EXPECT_EQ (rig.engine.stores, 1);
+
+    rig.press (68, true); // the second function chooses a location instead
+    EXPECT_EQ (storeAs, 1);
+    EXPECT_EQ (rig.engine.stores, 1);
+}

@@ -108,3 +108,33 @@ TEST (PanelCanvasPaint, AComponentWithoutSizePaintsNothing)
     EXPECT_EQ (canvasPaintBuiltTiles (canvas), 0);
     EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0);
 }
+
+TEST (PanelCanvasPaint, TheFxTargetsLayerLedIsHighlighted)
+{
+    FakeEngine engine;
+    Canvas canvas (engine, 0);
+    canvas.setBounds (0, 0, 2130, 544); // photo = screen + (21, 97)
+    canvas.snapshot.layerOn = { true, true, true, true, false, false, false };
+
+    auto ledPixel = [&canvas] (int id)
+    {
+        const auto image = canvasPaintOffscreen (canvas, canvas.getLocalBounds());
+        const auto r = belvarion::nord::canvasview::itemPhotoRect (id);
+        return image.getPixelAt ((int) std::lround (r.getCentreX() - 21.0f), (int) std::lround (r.getY() + r.getHeight() * 0.3f - 97.0f));
+    };
+    // A lit LED's hot centre is brighter than its colour: amber keeps green well above blue, red keeps them level.
+    auto amber = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() - c.getBlue() > 60; };
+    auto red = [] (juce::Colour c) { return c.getRed() > 200 && std::abs (c.getGreen() - c.getBlue()) < 30; };
+
+    // The piano is the target with piano B selected: B amber, A its own red.
+    canvas.snapshot.fxTargetSection = 1;
+    canvas.pianoSub = 1;
+    EXPECT_TRUE (amber (ledPixel (42)));
+    EXPECT_TRUE (red (ledPixel (41)));
+
+    // The organ is the target: both organ LEDs amber, the pianos red.
+    canvas.snapshot.fxTargetSection = 0;
+    EXPECT_TRUE (amber (ledPixel (11)));
+    EXPECT_TRUE (amber (ledPixel (12)));
+    EXPECT_TRUE (red (ledPixel (42)));
+}
