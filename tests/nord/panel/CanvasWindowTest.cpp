@@ -1,9 +1,8 @@
 // The panel canvas in a real window at 1400 × 900 over the real layer engine with a program in its session: the
 // painted panel, the layer key lit after its press, and a key held by the mouse, read back from a screenshot.
 
-#include "engine/state/VedizurProcessor.h"
 #include "nord/panel/NordStage4FaithfulCanvas.h"
-#include "tests/engine/EngineBlockFixtures.h"
+#include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -81,18 +80,9 @@ TEST (PanelCanvasWindow, PaintsThePanelLitLayerKeyAndHeldKey)
     ASSERT_TRUE (belvarion::test::ensureDisplay()) << "Xvfb could not be started";
     ASSERT_NE (canvasWindowScreen, nullptr);
 
-    belvarion::test::EngineRig rig;
-    auto& engine = *rig.engine;
-    auto& session = engine.nordSession;
-    session = {};
-    session.active = true;
-    session.loadedFromProgram = true;
-    session.program.parsed = true;
-    session.program.kind = 5;
-    session.program.piano.sectionOn[0] = true;
-    session.program.piano.layers[0].on[0] = true;
-    session.baseLayer = 0;
-    engine.publishNordSessionAtomics();
+    belvarion::test::canvas::EngineWithProgram fixture;
+    ASSERT_TRUE (fixture.engine.nordSession.program.parsed);
+    auto& engine = fixture.engine;
 
     juce::Component window;
     window.setSize (1400, 900);
