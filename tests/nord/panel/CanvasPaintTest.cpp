@@ -138,3 +138,31 @@ TEST (PanelCanvasPaint, TheFxTargetsLayerLedIsHighlighted)
     EXPECT_TRUE (amber (ledPixel (12)));
     EXPECT_TRUE (red (ledPixel (42)));
 }
+
+TEST (PanelCanvasPaint, HoverTagsStayInsideThePanelArea)
+{
+    FakeEngine engine;
+    Canvas canvas (engine, 0);
+    canvas.setBounds (0, 0, 1065, 272);
+    const auto view = canvas.computeView();
+    const auto font = SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowSemiBold, 13.0f, 0.02f);
+
+    // PIANO sits at the top of the panel: its tag would leave the component, so it goes below the button.
+    const auto piano = Canvas::controlScreenRect (view, 38);
+    const auto below = canvas.hoverTagRect (view, 38, font);
+    EXPECT_GE (below.getY(), piano.getBottom() + 5.0f - 0.01f);
+
+    // A control placed 5 pixels from the right edge: its tag is pushed left to stay 4 pixels inside.
+    const auto store = belvarion::nord::canvasview::itemPhotoRect (68);
+    auto edge = view;
+    edge.upper.setX (1060.0f - (store.getCentreX() - 21.0f) * edge.upper.getWidth() / 2130.0f);
+    const auto c = Canvas::controlScreenRect (edge, 68);
+    ASSERT_NEAR (c.getCentreX(), 1060.0f, 0.01f);
+    const auto tag = canvas.hoverTagRect (edge, 68, font);
+    EXPECT_NEAR (tag.getRight(), 1065.0f - 4.0f, 0.01f);
+    EXPECT_LT (tag.getCentreX(), c.getCentreX() - 10.0f);
+
+    // The keyboard and Id 0 have no tag.
+    EXPECT_TRUE (canvas.hoverTagRect (view, belvarion::nord::faithful::keyboardId, font).isEmpty());
+    EXPECT_TRUE (canvas.hoverTagRect (view, 0, font).isEmpty());
+}
