@@ -128,7 +128,7 @@ public:
     /** The engine's published key-state record (the host passes the one the engine feeds); null draws no keys. */
     void setKeyState (std::shared_ptr<PianoVisualState> state) { keyState = std::move (state); }
 
-    /** Replaces the snapshot and repaints; false when nothing changed. */
+    /** Takes the host's new snapshot and repaints; true when it was taken (always, until snapshots compare). */
     bool updateDisplaySnapshot (const DisplaySnapshot& s)
     {
         snapshot = s;
