@@ -448,9 +448,9 @@ void NordStage4FaithfulCanvas<E>::paintDynamicPanel (juce::Graphics& g)
         bool drawn = false;
 
         for (const auto& led : leds)
-            if (led.id == layerKeys[i] && led.index == 0)
+            if (led.id == layerKeys[i] && led.sub == 0)
             {
-                faithful::drawLedShape (g, led, true, target ? highlight : juce::Colour (led.colour));
+                faithful::drawLedShape (g, led, true, target ? highlight : juce::Colour (led.argb));
                 drawn = true;
             }
 

@@ -3,6 +3,7 @@
 // and a component without size paints nothing.
 
 #include "tests/nord/panel/CanvasFakeEngine.h"
+#include "tests/nord/panel/CanvasLeds.h"
 
 #include <gtest/gtest.h>
 
@@ -119,24 +120,25 @@ TEST (PanelCanvasPaint, TheFxTargetsLayerLedIsHighlighted)
     auto ledPixel = [&canvas] (int id)
     {
         const auto image = canvasPaintOffscreen (canvas, canvas.getLocalBounds());
-        const auto r = belvarion::nord::canvasview::itemPhotoRect (id);
-        return image.getPixelAt ((int) std::lround (r.getCentreX() - 21.0f), (int) std::lround (r.getY() + r.getHeight() * 0.3f - 97.0f));
+        const auto led = canvasLayerLed (id);
+        return image.getPixelAt ((int) std::lround (led.x - 21.0f), (int) std::lround (led.y - 97.0f));
     };
-    // A lit LED's hot centre is brighter than its colour: amber keeps green well above blue, red keeps them level.
-    auto amber = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() - c.getBlue() > 60; };
-    auto red = [] (juce::Colour c) { return c.getRed() > 200 && std::abs (c.getGreen() - c.getBlue()) < 30; };
+    // A lit LED's hot centre is brighter than its colour: amber keeps red on top and green well above blue; a
+    // layer key's own green keeps green on top.
+    auto amber = [] (juce::Colour c) { return c.getRed() > 200 && c.getRed() >= c.getGreen() && c.getGreen() - c.getBlue() > 60; };
+    auto green = [] (juce::Colour c) { return c.getGreen() > c.getRed() + 20 && c.getGreen() - c.getBlue() > 60; };
 
-    // The piano is the target with piano B selected: B amber, A its own red.
+    // The piano is the target with piano B selected: B amber, A its own green.
     canvas.snapshot.fxTargetSection = 1;
     canvas.pianoSub = 1;
     EXPECT_TRUE (amber (ledPixel (42)));
-    EXPECT_TRUE (red (ledPixel (41)));
+    EXPECT_TRUE (green (ledPixel (41)));
 
-    // The organ is the target: both organ LEDs amber, the pianos red.
+    // The organ is the target: both organ LEDs amber, the pianos green.
     canvas.snapshot.fxTargetSection = 0;
     EXPECT_TRUE (amber (ledPixel (11)));
     EXPECT_TRUE (amber (ledPixel (12)));
-    EXPECT_TRUE (red (ledPixel (42)));
+    EXPECT_TRUE (green (ledPixel (42)));
 }
 
 TEST (PanelCanvasPaint, HoverTagsStayInsideThePanelArea)

@@ -3,6 +3,7 @@
 
 #include "nord/panel/NordStage4FaithfulCanvas.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
+#include "tests/nord/panel/CanvasLeds.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -115,9 +116,9 @@ TEST (PanelCanvasWindow, PaintsThePanelLitLayerKeyAndHeldKey)
     canvas.hudAlpha = 0.0f; // the heads-up chip sits over the key: measure the key alone
     const auto lit = window.createComponentSnapshot (window.getLocalBounds());
     const auto organKey = belvarion::nord::canvasview::controlScreenRect (view, 11).toNearestInt();
-    const auto keyPhoto = belvarion::nord::canvasview::itemPhotoRect (11);
-    const auto led = screenOf ({ keyPhoto.getCentreX() - 2.0f, keyPhoto.getY() + keyPhoto.getHeight() * 0.3f - 2.0f, 4.0f, 4.0f });
-    EXPECT_GT (canvasWindowRedness (lit, led) - canvasWindowRedness (before, led), 60.0f);
+    const auto ledRow = canvasLayerLed (11);
+    const auto led = screenOf ({ ledRow.x - 2.0f, ledRow.y - 2.0f, 4.0f, 4.0f });
+    EXPECT_GT (canvasWindowDifference (before, lit, led), 60.0f) << canvasWindowDifference (before, lit, led);
     EXPECT_LT (canvasWindowDifference (before, lit, belvarion::nord::canvasview::controlScreenRect (view, 12).toNearestInt()), 1.0f);
     canvasWindowPicture (lit.getClippedImage (organKey.expanded (60)).rescaled (organKey.expanded (60).getWidth() * 4,
                                                                                  organKey.expanded (60).getHeight() * 4),
