@@ -411,3 +411,20 @@ bool VedizurProcessor::applyNordSectionFrom (int startLayer, int kind, const bel
             *on = false;
     return true;
 }
+
+void VedizurProcessor::pushNordSynthLayerLiveEdit (int layer, const belvarion::nord::NordSynthLayerState& synthLayer)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    auto* instance = layerNordInstance[(size_t) layer].load (std::memory_order_acquire);
+
+    if (instance == nullptr || instance->getKind() != NordLayerInstance::synth)
+        return;
+
+    const auto p = synthLayer.toDspParams (nordClockBpm.load (std::memory_order_relaxed));
+    instance->setSynthArpLfo (p);
+    instance->setSynthVibrato (p.vibratoMode, p.vibratoRateHz, (float) p.vibratoAmount,
+                               (int) std::lround (p.vibratoDelay * 10.0f));
+}
+

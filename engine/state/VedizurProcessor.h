@@ -930,6 +930,25 @@ public:
 
     /** Turns `layer` into a default program when no session is active. */
     void ensureActiveNordProgramForLayer (int layer);
+
+    /** Message thread. One synth-layer edit from the instrument panel: the channel's program is made active, the
+        mutator changes synth layer `subLayer` (clamped to 0..2) in place, the clock words are published again, and
+        the edited layer's arpeggiator, LFO and vibrato reach its running synth, if the layer it is mapped to plays
+        one (the other fields are stored in the program only). */
+    template <typename Mutator>
+    void editNordProgramSynthLayer (int channel, int subLayer, Mutator&& mutator)
+    {
+        ensureActiveNordProgramForLayer (channel);
+        const int sub = juce::jlimit (0, 2, subLayer);
+        auto& synthLayer = nordSession.program.synth.layers[(size_t) sub];
+        mutator (synthLayer);
+        publishNordClockAtomics();
+        pushNordSynthLayerLiveEdit (nordSession.sectionLayers[(size_t) (4 + sub)], synthLayer);
+    }
+
+    /** Message thread. Hands a synth layer's arpeggiator, LFO and vibrato to the synth running in `layer` (nothing
+        for a layer outside 0..13 or without a Nord synth). */
+    void pushNordSynthLayerLiveEdit (int layer, const belvarion::nord::NordSynthLayerState& synthLayer);
     /** Brings the layers in line with the active scene (materialising section layers that became active). */
     void syncActiveNordProgramSceneStates();
 

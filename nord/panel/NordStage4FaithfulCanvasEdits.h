@@ -8,13 +8,6 @@ namespace belvarion::nord
 
 namespace canvasdetail
 {
-    template <typename E, typename = void>
-    struct HasSynthLayerEdit : std::false_type {};
-
-    template <typename E>
-    struct HasSynthLayerEdit<E, std::void_t<decltype (std::declval<E&>().editNordProgramSynthLayer (
-                                     0, 0, std::declval<void (*) (NordSynthLayerState&)>()))>> : std::true_type {};
-
     inline const char* sectionName (int s) { return s == 0 ? "ORGAN" : s == 1 ? "PIANO" : "SYNTH"; }
     inline juce::String letter (int sub) { return juce::String::charToString ((juce::juce_wchar) ('A' + sub)); }
     inline juce::String onOff (bool on) { return on ? "ON" : "OFF"; }
@@ -32,17 +25,7 @@ void NordStage4FaithfulCanvas<E>::synthEdit (Mutator&& mutator)
 {
     selectSection (SectionFocus::Synth);
 
-    if constexpr (canvasdetail::HasSynthLayerEdit<E>::value)
-    {
-        processor.editNordProgramSynthLayer (channel, synthSub, std::forward<Mutator> (mutator));
-    }
-    else
-    {
-        // Until the engine offers its synth-layer edit with the live push, the edit reaches the program alone.
-        processor.ensureActiveNordProgramForLayer (channel);
-        mutator (processor.nordSession.program.synth.layers[juce::jlimit (0, 2, synthSub)]);
-    }
-
+    processor.editNordProgramSynthLayer (channel, synthSub, std::forward<Mutator> (mutator));
     rearmLiveStore();
     if (onEdited) onEdited();
     repaint();

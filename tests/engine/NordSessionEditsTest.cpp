@@ -458,6 +458,28 @@ TEST (NordSoundSelection, OscillatorStepsWrapAcrossCategoriesAndTheSampleBankIsR
     EXPECT_EQ (a.oscWave, 2);
 }
 
+TEST (NordLiveEdits, APanelSynthEditChangesTheProgramAndReachesTheRunningSynth)
+{
+    NordEditsRig r;
+
+    // A synth layer's edit turns it into the program's synth A; the vibrato and arpeggiator reach its engine.
+    auto* synth = r.installSynth (2);
+    ASSERT_NE (synth, nullptr);
+    int calls = 0;
+    r.e.editNordProgramSynthLayer (2, 7, [&calls] (nord::NordSynthLayerState& l) { ++calls; l.vibratoAmount = 40; });
+    ASSERT_TRUE (r.e.nordSession.active);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (r.e.nordSession.program.synth.layers[2].vibratoAmount, 40);   // sub-layer 7 clamps to synth C
+    EXPECT_EQ (r.e.nordSession.sectionLayers[4], 2);
+
+    // The edit of synth A, which plays on layer 2, raises the running synth's hand-over flag.
+    r.rig.render();
+    EXPECT_FALSE (synth->isDirty());
+    r.e.editNordProgramSynthLayer (2, 0, [] (nord::NordSynthLayerState& l) { l.vibratoAmount = 30; });
+    EXPECT_EQ (r.e.nordSession.program.synth.layers[0].vibratoAmount, 30);
+    EXPECT_TRUE (synth->isDirty());
+}
+
 TEST (NordSoundSelection, PianoStepsWrapAndAnExplicitIndexWins)
 {
     NordEditsRig r;

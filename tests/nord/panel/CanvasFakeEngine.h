@@ -47,6 +47,14 @@ struct FakeEngine
         return juce::File ("/tmp/belvarion-fake-store.ns4p");
     }
     void ensureActiveNordProgramForLayer (int) { nordSession.active = true; }
+    template <typename Mutator>
+    void editNordProgramSynthLayer (int, int subLayer, Mutator&& mutator)
+    {
+        ensureActiveNordProgramForLayer (0);
+        const int sub = juce::jlimit (0, 2, subLayer);
+        mutator (nordSession.program.synth.layers[(size_t) sub]);
+        record ("synthEdit " + n (sub));
+    }
     void refreshNordSessionSplitsAndZones() { record ("refreshSplits"); }
     void setNordProgramRotary (int, bool on, bool fast, int drive) { record ("rotary " + n (on) + n (fast) + " " + n (drive)); }
     void setNordProgramRotaryStopMode (int, bool stop) { record ("stopMode " + n (stop)); }
