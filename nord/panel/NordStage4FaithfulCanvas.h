@@ -374,6 +374,7 @@ private:
     void setPianoBank (int bank);
     void tapMasterClock();
     void soloToggle (int kind);
+    void organPresetButton (bool force);
     void fxTarget (int section);
     void tapDelay();
     void splitButton();

@@ -161,6 +161,25 @@ void NordStage4FaithfulCanvas<E>::tapMasterClock()
 }
 
 template <typename E>
+void NordStage4FaithfulCanvas<E>::organPresetButton (bool force)
+{
+    selectSection (SectionFocus::Organ);
+    const int sub = organSub >= 1 ? 1 : 0;
+
+    // The organ layer's preset switch is field 12 of its record: on, the preset's drawbars play; off, the live ones.
+    bool flag = force;
+    if (! force)
+        flag = activeProgram() != nullptr ? ! activeProgram()->organ.layers[sub].flag12 : false;
+
+    processor.ensureActiveNordProgramForLayer (channel);
+    processor.nordSession.program.organ.layers[sub].flag12 = flag;
+    processor.sendChangeMessage();
+
+    showHud (force ? "SYNC: PRESET = DRAWBARS" : flag ? "PRESET: ON" : "PRESET: OFF (DRAWBAR LIVE)");
+    notifyMutated();
+}
+
+template <typename E>
 void NordStage4FaithfulCanvas<E>::soloToggle (int kind)
 {
     if (processor.nordSoloMask.load() != 0 && kind == lastSoloKind)
@@ -251,6 +270,7 @@ bool NordStage4FaithfulCanvas<E>::pressOrganPiano (Id id, bool plain, int direct
             return true;
         case 8: selectSection (SectionFocus::Organ); s.fxTargetSection = 0; showHud ("ORGAN"); return true;
         case 11: layerButton (0, 0); return true;
+        case 13: organPresetButton (! plain); return true;
         case 12:
             if (plain) { layerButton (0, 1); return true; }
             {

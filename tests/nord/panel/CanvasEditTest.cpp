@@ -91,6 +91,31 @@ TEST (PanelCanvasEdits, OrganButtonsCycleAndClamp)
     EXPECT_EQ (rig.focusChanges, std::vector<int> { 0 });
 }
 
+TEST (PanelCanvasEdits, OrganPresetTogglesTheSelectedOrganLayersPresetAndSyncForcesIt)
+{
+    CanvasRig rig;
+    auto& organ = rig.engine.nordSession.program.organ;
+
+    // Without a program the first press switches the preset off and makes the program; then it toggles.
+    rig.press (13);
+    EXPECT_TRUE (rig.engine.nordSession.active);
+    EXPECT_FALSE (organ.layers[0].flag12);
+    EXPECT_EQ (rig.canvas->hudText, "PRESET: OFF (DRAWBAR LIVE)");
+    EXPECT_EQ (rig.engine.calls.back(), "changed");
+    rig.press (13);
+    EXPECT_TRUE (organ.layers[0].flag12);
+    EXPECT_EQ (rig.canvas->hudText, "PRESET: ON");
+
+    // SHIFT forces it on for organ B once B is selected.
+    organ.layers[1].flag12 = false;
+    rig.press (12);
+    const int editsBefore = rig.edited;
+    rig.press (13, false, true);
+    EXPECT_TRUE (organ.layers[1].flag12);
+    EXPECT_EQ (rig.canvas->hudText, "SYNC: PRESET = DRAWBARS");
+    EXPECT_EQ (rig.edited, editsBefore + 1);   // a preset edit re-arms the live store
+}
+
 TEST (PanelCanvasEdits, SplitTurnsOnWithTheMiddlePointWhenNoneIsChosen)
 {
     CanvasRig rig;

@@ -47,6 +47,7 @@ struct FakeEngine
         return juce::File ("/tmp/belvarion-fake-store.ns4p");
     }
     void ensureActiveNordProgramForLayer (int) { nordSession.active = true; }
+    void sendChangeMessage() { record ("changed"); }
     template <typename Mutator>
     void editNordProgramSynthLayer (int, int subLayer, Mutator&& mutator)
     {
