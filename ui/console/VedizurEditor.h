@@ -272,15 +272,35 @@ public:
     // Catalogue, choice and picker (VedizurEditorCatalogue.cpp, VedizurEditorPicker.cpp).
     static juce::String categoryFor (const juce::String& name);
     static juce::String categoryDisplayTitle (const juce::String& key);
-    /** The combo id of what a layer holds now (a timbre, an organ, a SoundFont, a hosted instrument), 1 for an
-        empty layer, 0 when the catalogue has no entry for it. */
+    /** The combo id of what a layer holds now (a timbre, an organ, a SoundFont, a Nord file or bundle sound, a
+        hosted instrument), 1 for an empty layer, 0 when the catalogue has no entry for it. */
     int comboIdForLayerContent (int layer) const;
     void saveTimbrePickerPreferences();
     void rememberRecentTimbre (const juce::String& key);
     void setTimbreFavorite (const juce::String& key, bool isFavorite);
     void stopPickerPreview();
-    /** The picker entry point whose content comes with the Nord rows. */
+
+    // Nord imports (VedizurEditorNordImport.cpp). Each step after a dialog checks that the console still exists.
+    /** Asks for a Nord file to bring into a layer 0..13 (any other layer does nothing). */
     void importNordIntoLayer (int layer);
+    /** The resolved file of an import (an empty or missing file: the dialog was cancelled). */
+    void importResolvedNordFile (int layer, const juce::File& chosen, const juce::File& nordFolder);
+    /** A Stage 4 OS update file: reads its synth waves on a thread of its own, publishes them and keeps a copy in
+        the Nord folder; the layer is not loaded. */
+    void importNordOsUpdate (const juce::File& file, const juce::File& nordFolder);
+    void askBundleBankThenImport (int layer, const juce::File& file);
+    /** The bank menu's result for a bundle whose programs all lie in `bundleBank` (0 dismissed, r ≥ 1 bank r − 1). */
+    void applyBundleBankChoice (int layer, const juce::File& file, int bundleBank, int result);
+    void confirmReplaceOrAddThenImport (int layer, const juce::File& file);
+    void finishNordImport (int layer, const juce::File& file);
+    /** The chooser of the last Nord import; a new import replaces it. */
+    std::unique_ptr<juce::FileChooser> nordImportChooser;
+    /** Shows the bundle's bank menu and calls back with its result; replaceable (tests answer it). */
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> askBundleBank;
+    /** Shows the backup question and calls back with true for "Substituir"; replaceable (tests answer it). */
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void (bool)>)> askBackupQuestion;
+    /** Shows an import's closing message (`warning` picks the icon); replaceable (tests read it). */
+    std::function<void (bool warning, const juce::String& title, const juce::String& message)> showNordImportMessage;
 
     // Downloadable entries and picker downloads (VedizurEditorDownloads.cpp).
     /** Drops the remote entries of `pickerItems` and appends them afresh (the picker's opening). */
@@ -352,8 +372,8 @@ public:
     /** The catalogue (the picker's entries in display order) and the SoundFont files behind ids 450000 + i. */
     juce::Array<TimbrePicker::Item> pickerItems;
     juce::Array<juce::File> soundFontFiles;
-    /** One Nord file or bundle entry behind id 460000 + i. */
-    struct NordPickerEntry { juce::File file; juce::String pathInBundle; };
+    /** One Nord file or bundle entry behind id 460000 + i (`entryPath` empty for a file of its own). */
+    struct NordPickerEntry { juce::File file; juce::String entryPath; };
     juce::Array<NordPickerEntry> nordPickerEntries;
     /** Favourite and recent picker keys and the file they live in. */
     juce::StringArray favoriteVedizur, recentVedizur;

@@ -4,9 +4,11 @@
 #include "ui/console/VedizurEditor.h"
 
 #include "engine/state/VedizurProcessor.h"
+#include "nord/library/NordLibraryResolver.h"
 #include "nord/library/NordPaths.h"
 #include "ui/picker/PickerCatalogue.h"
 #include "ui/picker/PickerCategories.h"
+#include "ui/picker/PickerNordCatalogue.h"
 #include "ui/plugins/PluginWindows.h"
 
 juce::String VedizurEditor::categoryFor (const juce::String& name) { return belvarion::picker::categoryFor (name); }
@@ -109,7 +111,24 @@ int VedizurEditor::comboIdForLayerContent (int layer) const
     }
 
     if (engine.nordActive[idx].load())
+    {
+        juce::String path, subpath;
+        {
+            const juce::ScopedLock names (engine.namesLock);
+            path = engine.nordPath[idx];
+            subpath = engine.nordSubpath[idx];
+        }
+
+        for (int k = 0; k < nordPickerEntries.size(); ++k)
+        {
+            const auto& entry = nordPickerEntries.getReference (k);
+
+            if (entry.file.getFullPathName() == path && entry.entryPath == subpath)
+                return belvarion::picker::firstNordId + k;
+        }
+
         return 0;
+    }
 
     if (timbre.isEmpty())
         return (engine.layersWithContent.load() & (1u << layer)) != 0 ? 0 : belvarion::picker::emptyChannelId;
@@ -134,10 +153,27 @@ void VedizurEditor::populateCombos()
     legacyPianoFilter = ! belvarion::nord::NordPaths::findNordFilesInDirectories (belvarion::nord::NordPaths::searchDirectories(),
                                                                                   "*.npno;*.NPNO", 3, 1).isEmpty();
 
-    // 3. to 11. The catalogue, in its display order.
+    // 3. to 11. The catalogue, in its display order: the curated Nord pianos before the organ engines, every other
+    // Nord file and bundle sound after them.
     pickerItems.clearQuick();
     pk::appendEmptyChannelEntry (pickerItems);
+
+    const auto resolver = engine.nordResolver;
+    const auto nord = pk::buildNordCatalogue (pk::findNordCatalogueFiles(), belvarion::nord::NordPaths::programMemory(),
+                                              [resolver] (uint32_t hash, int bank)
+                                              {
+                                                  return resolver != nullptr ? resolver->resolvePianoDisplayName (hash, bank)
+                                                                             : juce::String();
+                                              });
+    nordPickerEntries.clearQuick();
+    nordPickerEntries.ensureStorageAllocated ((int) nord.entries.size());
+
+    for (const auto& entry : nord.entries)
+        nordPickerEntries.add ({ entry.file, entry.entryPath });
+
+    pickerItems.addArray (nord.curatedItems);
     pk::appendOrganEntries (pickerItems);
+    pickerItems.addArray (nord.libraryItems);
     pk::appendNordImportCommand (pickerItems);
     soundFontFiles = pk::listSoundFontFiles (VedizurProcessor::soundFontsFolder());
     pk::appendSoundFontEntries (pickerItems, soundFontFiles);
@@ -220,7 +256,17 @@ void VedizurEditor::applyInstrumentChoice (int layer)
     }
 
     if (id >= pk::firstNordId && id < pk::nordImportId)
-        return; // Nord entries load through the Nord rows' own handler
+    {
+        if (juce::isPositiveAndBelow (id - pk::firstNordId, nordPickerEntries.size()))
+        {
+            const auto entry = nordPickerEntries[id - pk::firstNordId];
+
+            if (! engine.loadNordIntoLayer (layer, entry.file, entry.entryPath, true))
+                refreshFromProcessor();
+        }
+
+        return;
+    }
 
     if (id >= pk::firstPluginId)
     {

@@ -73,10 +73,6 @@ void VedizurEditor::stopPickerPreview()
     state.status.exchange (belvarion::engine::TimbreAudition::idle);
 }
 
-// The Nord rows and their import fill this; until then it adds nothing. (The downloadable entries live in
-// VedizurEditorDownloads.cpp.)
-void VedizurEditor::importNordIntoLayer (int) {}
-
 //==============================================================================
 void VedizurEditor::openPickerFor (int n)
 {
@@ -151,11 +147,18 @@ void VedizurEditor::openPickerFor (int n)
         return previews->count (id) > 0
                || (id >= belvarion::picker::firstNordId && juce::isPositiveAndBelow (id - belvarion::picker::firstNordId, nordCopy->size()));
     };
-    p.onAudition = [this, previews] (int id)
+    p.onAudition = [this, previews, nordCopy] (int id)
     {
         if (auto it = previews->find (id); it != previews->end())
+        {
             if (auto* audition = engine.timbreAudition())
                 audition->request (it->second);
+        }
+        else if (const int k = id - belvarion::picker::firstNordId; id >= belvarion::picker::firstNordId && juce::isPositiveAndBelow (k, nordCopy->size()))
+        {
+            const auto& entry = nordCopy->getReference (k);
+            engine.requestNordAudition (entry.file, entry.entryPath);
+        }
     };
     p.onStopAudition = [this] { stopPickerPreview(); };
     p.onAuditionVolume = [this] (float dB)
