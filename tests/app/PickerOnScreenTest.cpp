@@ -1,13 +1,17 @@
 // The instrument picker in a real window on the private display: opened from a strip of the docked console over a
-// generated sample library, searched, and a timbre chosen, which the layer then holds.
+// generated sample library, searched, and a timbre chosen, which the layer then holds; and over a Nord folder, its
+// piano rows by model and its library rows, one of which loads into the layer.
 
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/support/NordFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/RoroVazuRozUder.h"
+#include "ui/picker/PickerCatalogue.h"
+#include "nord/library/NordPaths.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -145,6 +149,115 @@ TEST (PickerOnScreen, OpenedFromAStripSearchedAndATimbreLoadedIntoTheLayer)
     EXPECT_EQ (console->strips[0].instrumentBox.getSelectedId(), 3);
     EXPECT_EQ (console->recentVedizur, juce::StringArray { "GERADA|" + VedizurProcessor::prettyLabel ("Test Warm Pad") });
     keepWindowSnapshot (mc, "picker-loaded-1280x800");
+
+    mc.setVisible (false);
+    mc.removeFromDesktop();
+}
+
+TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    PickerLook look;
+    namespace nf = belvarion::test::nordfiles;
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    mc.setSize (1280, 800);
+    mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    mc.setVisible (true);
+    pumpMessages (150);
+
+    auto* engine = rig.engine();
+    auto* console = mc.getConsole();
+    ASSERT_NE (engine, nullptr);
+    ASSERT_NE (console, nullptr);
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, 20000));
+    engine->entries.clear();
+
+    // A Nord folder: one grand in two sizes, an upright, an electric piano, a sample and a program.
+    const auto nord = belvarion::nord::NordPaths::nordFolder();
+    const auto piano = [&nord] (const char* file, const char* name, uint8_t type)
+    {
+        nf::PianoSpec spec;
+        spec.nameField = name;
+        spec.typeCode = type;
+        nf::PianoStroke s;
+        s.frames[0] = nf::testSignal (600, 0.01, 1500.0);
+        spec.strokes = { s };
+        spec.strokesPerKey[60] = 1;
+
+        for (int n = 0; n < 128; ++n)
+            spec.keyMap[n] = 60;
+
+        const auto f = nord.getChildFile ("Piano").getChildFile (file);
+        f.getParentDirectory().createDirectory();
+        EXPECT_TRUE (nf::writeBytes (f, nf::pianoFile (spec)));
+    };
+    piano ("Velvet Lrg.npno", "Velvet Grand#Velvet Grand Lrg", 5);
+    piano ("Velvet XL.npno", "Velvet Grand#Velvet Grand XL", 5);
+    piano ("Felt.npno", "Felt Upright#Felt Upright Med", 6);
+    piano ("EP5.npno", "EP5 Bright Tines#EP5 Lrg", 1);
+    nf::CbinSpec header;
+    header.tag = "nsmp";
+    nord.getChildFile ("Samples").createDirectory();
+    nf::writeBytes (nord.getChildFile ("Samples/Choir Pad.nsmp3"), nf::cbinHeader (header));
+    nf::CbinSpec programHeader;
+    programHeader.bank = 1;
+    programHeader.index = 10;
+    nord.getChildFile ("Program").createDirectory();
+    nf::writeBytes (nord.getChildFile ("Program/Domingo.ns4p"), nf::stage4Program (nf::stage4ProgramBlocks(), programHeader));
+    console->populateCombos();
+
+    console->strips[1].instrumentBox.showPopup();
+    auto* picker = console->timbrePicker.get();
+    ASSERT_NE (picker, nullptr);
+    pumpMessages (120);
+    ASSERT_TRUE (picker->isShowing());
+
+    juce::StringArray titles;
+    for (auto& row : picker->rows)
+        titles.add ((row.header ? "# " : "") + row.title);
+
+    // The picker shows each catalogue section under its own heading text.
+    const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    const auto grands = titles.indexOf ("# Nord Piano Library" + dot + "Grand Pianos");
+    ASSERT_GE (grands, 0) << titles.joinIntoString ("|");
+    EXPECT_EQ (titles[grands + 1], "Velvet Grand") << "one row for the model";
+    EXPECT_EQ (titles[grands + 2], "# Nord Piano Library" + dot + "Upright Pianos");
+    EXPECT_EQ (titles[grands + 3], "Felt Upright");
+    EXPECT_EQ (titles[grands + 4], "# Nord Piano Library" + dot + "Electric & Digital");
+    EXPECT_EQ (titles[grands + 5], "EP5 Bright Tines");
+    const auto organs = titles.indexOf ("Tonewheel Organ");
+    EXPECT_LT (grands, organs);
+    const auto library = titles.indexOf ("# Nord Stage / Sample Library");
+    ASSERT_GT (library, organs);
+    EXPECT_EQ (titles[library + 1], "Domingo");
+    EXPECT_EQ (titles[library + 2], "Choir Pad");
+    EXPECT_TRUE (titles[library + 3].startsWith ("Importar arquivo Nord"));
+
+    for (auto& row : picker->rows)
+        if (row.title == "Domingo")
+            EXPECT_EQ (row.subtitle, "B:23" + dot + "Nord Stage 4");
+
+    const auto open = keepWindowSnapshot (mc, "picker-nord-1280x800");
+    const auto origin = picker->getScreenPosition() - mc.getScreenPosition();
+    const auto firstRow = picker->list.getRowPosition (grands + 1, true) + picker->list.getPosition() + origin;
+    EXPECT_GT (meanBrightness (open, { firstRow.getX() + 60, firstRow.getY() + 4, 120, firstRow.getHeight() - 8 }), 20.0f)
+        << "the piano row's text";
+
+    // The XL grand loads into the layer from its row.
+    for (int r = 0; r < picker->getNumRows(); ++r)
+        if (picker->rows[r].title == "Velvet Grand")
+            picker->list.selectRow (r);
+
+    picker->loadButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([console] { return console->timbrePicker == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->nordActive[1].load(); }, 15000));
+    EXPECT_EQ (engine->nordPath[1], nord.getChildFile ("Piano/Velvet XL.npno").getFullPathName());
+    pumpMessages (100);
+    EXPECT_EQ (console->strips[1].instrumentBox.getSelectedId(), belvarion::picker::firstNordId);
+    keepWindowSnapshot (mc, "picker-nord-loaded-1280x800");
 
     mc.setVisible (false);
     mc.removeFromDesktop();
