@@ -295,6 +295,9 @@ public:
     void finishNordImport (int layer, const juce::File& file);
     /** The chooser of the last Nord import; a new import replaces it. */
     std::unique_ptr<juce::FileChooser> nordImportChooser;
+    /** Shows the file dialog of a Nord import and calls back with the chosen file and its URL (an empty file when
+        cancelled); replaceable (tests answer it: there is no dialog without a display). */
+    std::function<void (std::function<void (const juce::File&, const juce::URL&)>)> askNordFile;
     /** Shows the bundle's bank menu and calls back with its result; replaceable (tests answer it). */
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> askBundleBank;
     /** Shows the backup question and calls back with true for "Substituir"; replaceable (tests answer it). */

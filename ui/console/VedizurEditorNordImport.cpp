@@ -40,25 +40,32 @@ void VedizurEditor::importNordIntoLayer (int layer)
     if (! juce::isPositiveAndBelow (layer, 14))
         return;
 
+    auto chosen = [safe = juce::Component::SafePointer<VedizurEditor> (this), layer] (const juce::File& file, const juce::URL& url)
+    {
+        if (safe == nullptr)
+            return;
+
+        const auto folder = NordPaths::nordFolder();
+        NordPaths::resolveChosenSelectionAsync (file, url, folder, ".npno", [safe, layer, folder] (const juce::File& resolved)
+        {
+            if (safe != nullptr)
+                safe->importResolvedNordFile (layer, resolved, folder);
+        });
+    };
+
+    if (askNordFile)
+    {
+        askNordFile (std::move (chosen));
+        return;
+    }
+
     nordImportChooser = std::make_unique<juce::FileChooser> (
         "Importar arquivo Nord (.npno, .nsmp, .nsmp3, .nsmp4, .ns4p, .ns4y, .ns4n, .ns4o, .ns4b, .ns4pbundle, .zip)",
         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
         belvarion::picker::nordCatalogueWildcards() + ";*.zip");
 
     nordImportChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::Component::SafePointer<VedizurEditor> (this), layer] (const juce::FileChooser& chooser)
-        {
-            if (safe == nullptr)
-                return;
-
-            const auto folder = NordPaths::nordFolder();
-            NordPaths::resolveChosenSelectionAsync (chooser.getResult(), chooser.getURLResult(), folder, ".npno",
-                [safe, layer, folder] (const juce::File& resolved)
-                {
-                    if (safe != nullptr)
-                        safe->importResolvedNordFile (layer, resolved, folder);
-                });
-        });
+                                    [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult(), chooser.getURLResult()); });
 }
 
 void VedizurEditor::importResolvedNordFile (int layer, const juce::File& chosen, const juce::File& nordFolder)

@@ -262,10 +262,22 @@ TEST (ConsoleNord, CancelledOrUnreadableImportsChangeNothing)
 {
     NordConsole c;
     auto& ui = c.rig.ui();
+    std::function<void (const juce::File&, const juce::URL&)> chosen;
+    ui.askNordFile = [&chosen] (auto answer) { chosen = std::move (answer); };
 
-    ui.importResolvedNordFile (0, {}, NordPaths::nordFolder());
+    // The import command of the strip's combo asks for a file; a cancelled dialog changes nothing.
+    ui.populateCombos();
+    c.rig.strip (0).instrumentBox.setSelectedId (pk::nordImportId, juce::sendNotificationSync);
+    ASSERT_TRUE (chosen != nullptr);
+    chosen ({}, {});
+    EXPECT_TRUE (c.bankMenus.isEmpty() && c.questions.isEmpty());
+
+    // A file the loader cannot read, through the same dialog.
     const auto junk = nordlib::writeFileBytes (c.places.data.getChildFile ("import/Junk.npno"), nordlib::textBytes ("junk"));
-    ui.importResolvedNordFile (0, junk, NordPaths::nordFolder());
+    chosen = nullptr;
+    ui.importNordIntoLayer (0);
+    ASSERT_TRUE (chosen != nullptr);
+    chosen (junk, juce::URL (junk));
     EXPECT_FALSE (c.rig.engine().nordActive[0].load());
     EXPECT_EQ (c.rig.strip (0).instrumentBox.getSelectedId(), pk::emptyChannelId);
 

@@ -202,6 +202,7 @@ TEST (ConsolePicker, ChoosingRemembersRecentsAndFavouritesSurviveANewConsole)
         rig.engine().entries = { consolePickerEntry ("Grand", "PIANOS", "Lib") };
         rig.ui().populateCombos();
 
+        rig.ui().askNordFile = [] (auto) {};   // the import's file dialog stays unanswered
         rig.ui().openPickerFor (0);
         rig.ui().timbrePicker->onFavoriteChanged ("LIB|Grand", true);
         rig.ui().timbrePicker->onChoose (469999); // an import records no recent
