@@ -138,12 +138,22 @@ void NordStage4FaithfulCanvas<E>::paintFadersAndDrawbars (juce::Graphics& g) con
 template <typename E>
 int NordStage4FaithfulCanvas<E>::currentProgramButton() const
 {
+    // Read in place: the LED rules ask on every refresh, which must not allocate.
     const int colon = snapshot.location.indexOfChar (':');
 
-    if (colon < 0 || snapshot.location.length() - colon - 1 < 2)
+    if (colon < 0)
         return -1;
 
-    const int n = snapshot.location.substring (colon + 2, colon + 3).getIntValue();
+    auto p = snapshot.location.getCharPointer() + (colon + 1);
+
+    if (p.isEmpty() || (p + 1).isEmpty())
+        return -1;
+
+    int n = 0;
+
+    for (auto d = p + 1; ! d.isEmpty() && juce::CharacterFunctions::isDigit (*d) && n < 1000; ++d)
+        n = n * 10 + (int) (*d - '0');
+
     return n <= 0 ? 0 : n < 8 ? n - 1 : 7;
 }
 
