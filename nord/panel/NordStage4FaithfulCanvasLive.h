@@ -127,7 +127,10 @@ std::uint64_t NordStage4FaithfulCanvas<E>::panelStateSignature() const
         if (it.id == 0 || it.id == 3 || ! faithful::isRound (it.kind))
             continue;
 
-        const auto position = (std::int32_t) std::nearbyint ((double) (knobNorm (it.id) * 4096.0f));
+        // A position that is no number (or far out of range) hashes as the lowest 32-bit value instead of an
+        // undefined conversion.
+        const double scaled = std::nearbyint ((double) (knobNorm (it.id) * 4096.0f));
+        const auto position = std::abs (scaled) < 2.0e9 ? (std::int32_t) scaled : std::numeric_limits<std::int32_t>::min();
         h = (h ^ (std::uint64_t) (std::int64_t) position) * multiplier;
     }
 
@@ -171,6 +174,10 @@ bool NordStage4FaithfulCanvas<E>::updateDisplaySnapshot (const DisplaySnapshot& 
 template <typename E>
 void NordStage4FaithfulCanvas<E>::setMappedValue (Id id, float value)
 {
+    // A value that is no number would round to nothing meaningful: dropped like any value that changes nothing.
+    if (std::isnan (value))
+        return;
+
     value = juce::jlimit (0.0f, 1.0f, value);
     const auto fader = canvasdetail::faderLayer (id);
 

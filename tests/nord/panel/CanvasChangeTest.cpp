@@ -113,6 +113,8 @@ TEST (PanelCanvasChange, MappedFadersAndDrawbars)
     // The same value again, and values outside 0..1, change nothing and reach no engine call.
     canvas.setMappedValue (9, 1.0f);
     canvas.setMappedValue (9, 3.0f);
+    canvas.setMappedValue (9, std::numeric_limits<float>::quiet_NaN());
+    canvas.setMappedValue (121, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (engine.calls.size(), 1u);
     EXPECT_EQ (rig.edited, 1);
 
