@@ -5,6 +5,7 @@
 #include "nord/formats/NordStage4Program.h"
 #include "nord/panel/PanelArtwork.h"
 #include "nord/panel/PanelCanvasView.h"
+#include "nord/panel/PanelState.h"
 #include "nord/panel/StaticArtworkCache.h"
 #include "nord/panel/model/PanelMap.h"
 #include "nord/synth/maps/NordSynthMaps.h"
@@ -17,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace belvarion::nord
 {
@@ -44,43 +46,27 @@ public:
         LibraryExit
     };
 
-    /** The state the overlay reports; the canvas writes the layer, drawbar and transpose fields itself after its own
-        edits so the panel shows them before the next report. */
-    struct DisplaySnapshot
-    {
-        juce::String location { "A:11" }, programName { "Nord Stage 4" }, organName { "B3" }, pianoName { "Grand" };
-        bool pianoMissing = false;
-        juce::String pianoSubstitute, synthName { "Synth" }, synthInfo { juce::String::fromUTF8 ("SAMPLE  \xc2\xb7  LP24") };
-
-        std::array<bool, 7> layerOn { false, false, true, false, false, false, false };
-        std::array<int, 7> layerLevel { 100, 100, 100, 100, 100, 100, 100 };
-        std::array<int, 9> drawbars { 8, 8, 8, 0, 0, 0, 0, 0, 0 };
-        int transpose = 0;
-        bool transposeOn = false;
-        int fxTargetSection = 1;
-
-        int organModel = 0;
-        bool vibOn = false;
-        int vibMode = 0;
-        bool percOn = false, percThird = false, percFast = false, percSoft = false;
-        bool rotaryOn = false, rotaryFast = false, rotaryStopMode = false;
-        int rotaryDrive = 0;
-        bool kbHold = false;
-        int pianoBank = 0, pianoTimbre = 0, pianoKbTouch = 1, pianoDynComp = 0, pianoUnison = 0;
-        bool pianoStringRes = false, pianoSoftRelease = false;
-        std::array<int, 3> octave { 0, 0, 0 };
-        int synthMode = 0, synthFilterType = 0, synthVoiceMode = 0, synthVibratoMode = 0, synthUnison = 0;
-        std::array<float, 7> synthKnobs {};
-        float glide = 0.0f, eqBass = 0.5f, eqMid = 0.5f, eqMidFreq = 0.5f, eqTreble = 0.5f;
-        int scene = 0;
-        int masterClockBpm = 120;
-        NordSplitConfig split;
-        NordLayerFxState fx;
-    };
+    /** What the overlay tells the panel to show; the canvas keeps its own copy, and its own edits write the few
+        fields they change straight into it so the panel shows an edit before the next report. */
+    using DisplaySnapshot = faithful::DisplaySnapshot;
 
     NordStage4FaithfulCanvas (Engine& engine, int engineChannel)
         : processor (engine), channel (engineChannel)
     {
+        // Shown until the overlay's first report.
+        snapshot.location = "A:11";
+        snapshot.programName = "Nord Stage 4";
+        snapshot.organText = "B3";
+        snapshot.pianoName = "Grand";
+        snapshot.synthName = "Synth";
+        snapshot.synthInfo = juce::String::fromUTF8 ("SAMPLE  \xc2\xb7  LP24");
+        snapshot.layerOn = { false, false, true, false, false, false, false };
+        snapshot.layerLevel = { 100, 100, 100, 100, 100, 100, 100 };
+        snapshot.drawbars = { 8, 8, 8, 0, 0, 0, 0, 0, 0 };
+        snapshot.kbTouch = 1;
+        snapshot.eqMidFreq = 0.5f;
+        snapshot.fxTargetSection = 1;
+
         setOpaque (false);
         startTimerHz (timerHz);
     }
@@ -117,6 +103,10 @@ public:
     float pedalReserveLeft = 0.0f, pedalBlockRight = 0.0f;
     bool pedalBlockFixed = false;
     int libraryBrowse = -1;
+    /** The preset-library browse the overlay publishes while `libraryBrowse` ≥ 0: whether one layer is browsed, whether
+        nothing has been loaded yet in this browse, the item's name and its position line. */
+    bool libraryBrowseSingleLayer = false, libraryNothingLoaded = false;
+    juce::String libraryItemName, libraryPosition;
     /** MIDI-learn display, written by the host: the armed control, its caption and whether it was confirmed. */
     bool learnMode = false;
     Id learnTargetId = 0;
@@ -128,13 +118,54 @@ public:
     /** The engine's published key-state record (the host passes the one the engine feeds); null draws no keys. */
     void setKeyState (std::shared_ptr<PianoVisualState> state) { keyState = std::move (state); }
 
-    /** Takes the host's new snapshot and repaints; true when it was taken (always, until snapshots compare). */
-    bool updateDisplaySnapshot (const DisplaySnapshot& s)
+    /** Takes the host's new snapshot; repaints and answers true only when the snapshot or the panel-state signature
+        changed. An unchanged report costs one comparison and one signature and allocates nothing. */
+    bool updateDisplaySnapshot (const DisplaySnapshot&);
+
+    /** A 64-bit hash of every rotary control's drawn position (MASTER LEVEL aside) and every LED's shown colour. */
+    std::uint64_t panelStateSignature() const;
+    std::uint64_t lastPanelSignature = 0;
+
+    /** A mapped controller value 0..1 (clamped) for a continuous control: a layer fader, a drawbar or a rotary control.
+        A value that would change nothing is dropped before any engine call. */
+    void setMappedValue (Id, float value);
+
+    /** A mapped note or button on a control: its press, or with `shifted` its SHIFT function (on a rotary control only
+        the master-clock sync toggle). */
+    void pressMapped (Id, bool shifted);
+
+    /** Where a rotary control is drawn, 0..1; 0.5 for an Id that is no rotary control. */
+    float knobNorm (Id) const;
+
+    /** The readout split into label and value, with the control's normalised value (−1 when it has none) and whether
+        its bar is centred. */
+    void hudLabelAndValue (juce::String& label, juce::String& value, float& norm, bool& bipolar) const;
+    float hudNorm (bool& bipolar) const;
+
+    /** The PROGRAMA button (0..7) the displayed location selects, or −1. */
+    int currentProgramButton() const;
+
+    /** What the LED rules read from the canvas and the engine now. */
+    faithful::LedInputs ledInputs() const;
+
+    /** A free rectangle around the drawn instrument for the overlay's pedals, in canvas pixels, inset by 8. */
+    struct PedalArea
     {
-        snapshot = s;
-        repaint();
-        return true;
-    }
+        juce::Rectangle<int> area;
+        bool below = false; // under the instrument: pedals stand against its top edge
+    };
+
+    juce::Rectangle<int> getPedalRestArea() const;
+    std::vector<PedalArea> getPedalFreeAreas() const;
+
+    /** Live painters, in photo space (public so tests can paint them into an image). */
+    void paintControlsLive (juce::Graphics&) const;
+    void paintFadersAndDrawbars (juce::Graphics&) const;
+    void paintProgramOled (juce::Graphics&) const;
+    void paintSynthOled (juce::Graphics&) const;
+    void paintKeysLive (juce::Graphics&) const;
+    void paintSplitMarkers (juce::Graphics&) const;
+    void paintDynamicPanel (juce::Graphics&);
 
     /** Performs a LIVE store that is still waiting, at once. The host calls it before it loads or steps a program, so
         that an edit made less than 1.5 s before is stored into the program it was made on, not into the next one. */
@@ -400,9 +431,9 @@ private:
 
     void paintRow (juce::Graphics&, const juce::Rectangle<float>& clip, const juce::Rectangle<float>& mapping,
                    const juce::Rectangle<float>& stripClip);
-    void paintDynamicPanel (juce::Graphics&);
-    void paintKeysLive (juce::Graphics&);
-    void paintProgramHud (juce::Graphics&);
+    bool inPaintArea (const juce::Rectangle<float>&) const;
+    float encoderBarValue (int encoder) const;
+    void paintRowGlyph (juce::Graphics&, int row, juce::Rectangle<float>, float lineWidth) const;
     void paintHoverTag (juce::Graphics&, const View&) const;
     void paintValueChip (juce::Graphics&, const View&) const;
     void paintLearnTarget (juce::Graphics&, const View&) const;
@@ -417,3 +448,4 @@ private:
 #include "nord/panel/NordStage4FaithfulCanvasEdits.h"
 #include "nord/panel/NordStage4FaithfulCanvasInput.h"
 #include "nord/panel/NordStage4FaithfulCanvasPaint.h"
+#include "nord/panel/NordStage4FaithfulCanvasLive.h"

@@ -76,7 +76,8 @@ void NordStage4FaithfulCanvas<E>::layerButton (int section, int sub)
 template <typename E>
 void NordStage4FaithfulCanvas<E>::octaveButton (int section, int direction)
 {
-    const int sum = snapshot.octave[(size_t) section] + direction;
+    int& shown = section == 0 ? snapshot.organOctave : section == 1 ? snapshot.pianoOctave : snapshot.synthOctave;
+    const int sum = shown + direction;
     const int shift = juce::jlimit (-4, 4, sum);
     processor.ensureActiveNordProgramForLayer (channel);
     auto& program = processor.nordSession.program;
@@ -86,7 +87,7 @@ void NordStage4FaithfulCanvas<E>::octaveButton (int section, int direction)
     else program.synth.layers[synthSub].octaveShift = shift;
 
     processor.refreshNordSessionSplitsAndZones();
-    snapshot.octave[(size_t) section] = shift;
+    shown = shift;
     showHud ("OITAVA: " + juce::String (sum > 0 ? "+" : "") + juce::String (shift));
     notifyMutated();
 }
@@ -106,10 +107,10 @@ template <typename E>
 void NordStage4FaithfulCanvas<E>::vibCycleButton (int direction)
 {
     static const char* const names[] = { "V1", "C1", "V2", "C2", "V3", "C3" };
-    const auto next = canvasview::vibCycle (snapshot.organModel, snapshot.vibOn, snapshot.vibMode, direction);
+    const auto next = canvasview::vibCycle (snapshot.organModel, snapshot.vibratoChorusOn, snapshot.vibratoChorusMode, direction);
     processor.setNordProgramOrganVib (channel, organSub, next.on, next.mode);
-    snapshot.vibOn = next.on;
-    snapshot.vibMode = next.mode;
+    snapshot.vibratoChorusOn = next.on;
+    snapshot.vibratoChorusMode = next.mode;
     showHud (next.on ? juce::String ("VIB/CHORUS: ") + names[juce::jlimit (0, 5, next.mode)] : juce::String ("VIB/CHORUS: OFF"));
     notifyMutated();
 }
@@ -118,10 +119,10 @@ template <typename E>
 void NordStage4FaithfulCanvas<E>::percEdit (bool on, bool third, bool fast, bool soft, const char* text)
 {
     processor.setNordProgramOrganPerc (channel, organSub, on, third, fast, soft);
-    snapshot.percOn = on;
-    snapshot.percThird = third;
-    snapshot.percFast = fast;
-    snapshot.percSoft = soft;
+    snapshot.percussionOn = on;
+    snapshot.percussionThird = third;
+    snapshot.percussionFast = fast;
+    snapshot.percussionSoft = soft;
     showHud (text);
     notifyMutated();
 }
@@ -134,7 +135,7 @@ void NordStage4FaithfulCanvas<E>::setPianoBank (int bank)
     if (! processor.selectNordPianoBankModel (channel, pianoSub, bank, 0, -1))
         return;
 
-    snapshot.pianoBank = bank;
+    snapshot.pianoType = bank;
     showHud (juce::String ("PIANO: ") + names[juce::jlimit (0, 5, bank)]);
     notifyMutated();
 }
@@ -292,22 +293,22 @@ bool NordStage4FaithfulCanvas<E>::pressOrganPiano (Id id, bool plain, int direct
         case 23: selectSection (SectionFocus::Organ); vibCycleButton (direction); return true;
         case 24:
             selectSection (SectionFocus::Organ);
-            s.vibOn = ! s.vibOn;
-            processor.setNordProgramOrganVib (channel, organSub, s.vibOn, s.vibMode);
-            showHud (juce::String ("VIB/CHORUS: ") + canvasdetail::onOff (s.vibOn));
+            s.vibratoChorusOn = ! s.vibratoChorusOn;
+            processor.setNordProgramOrganVib (channel, organSub, s.vibratoChorusOn, s.vibratoChorusMode);
+            showHud (juce::String ("VIB/CHORUS: ") + canvasdetail::onOff (s.vibratoChorusOn));
             notifyMutated();
             return true;
-        case 25: selectSection (SectionFocus::Organ); percEdit (s.percOn, s.percThird, s.percFast, ! s.percSoft, ! s.percSoft ? "PERCUSSION: SOFT" : "PERCUSSION: NORMAL"); return true;
-        case 26: selectSection (SectionFocus::Organ); percEdit (s.percOn, s.percThird, ! s.percFast, s.percSoft, ! s.percFast ? "PERCUSSION: DECAY FAST" : "PERCUSSION: DECAY SLOW"); return true;
-        case 27: selectSection (SectionFocus::Organ); percEdit (s.percOn, ! s.percThird, s.percFast, s.percSoft, ! s.percThird ? "PERCUSSION: THIRD" : "PERCUSSION: SECOND"); return true;
-        case 28: selectSection (SectionFocus::Organ); percEdit (! s.percOn, s.percThird, s.percFast, s.percSoft, ! s.percOn ? "PERCUSSION: ON" : "PERCUSSION: OFF"); return true;
+        case 25: selectSection (SectionFocus::Organ); percEdit (s.percussionOn, s.percussionThird, s.percussionFast, ! s.percussionSoft, ! s.percussionSoft ? "PERCUSSION: SOFT" : "PERCUSSION: NORMAL"); return true;
+        case 26: selectSection (SectionFocus::Organ); percEdit (s.percussionOn, s.percussionThird, ! s.percussionFast, s.percussionSoft, ! s.percussionFast ? "PERCUSSION: DECAY FAST" : "PERCUSSION: DECAY SLOW"); return true;
+        case 27: selectSection (SectionFocus::Organ); percEdit (s.percussionOn, ! s.percussionThird, s.percussionFast, s.percussionSoft, ! s.percussionThird ? "PERCUSSION: THIRD" : "PERCUSSION: SECOND"); return true;
+        case 28: selectSection (SectionFocus::Organ); percEdit (! s.percussionOn, s.percussionThird, s.percussionFast, s.percussionSoft, ! s.percussionOn ? "PERCUSSION: ON" : "PERCUSSION: OFF"); return true;
         case 38: selectSection (SectionFocus::Piano); s.fxTargetSection = 1; showHud ("PIANO"); return true;
         case 41: case 42: layerButton (1, id - 41); return true;
         case 43:
             selectSection (SectionFocus::Piano);
             if (plain)
             {
-                const int c = (s.pianoSoftRelease ? 1 : 0) + (s.pianoStringRes ? 2 : 0);
+                const int c = (s.softRelease ? 1 : 0) + (s.stringResonance ? 2 : 0);
                 const int next = (c + 1) % 4;
                 if (((c ^ next) & 1) != 0) command (PanelCmd::PianoSoftRelease, 0);
                 if (((c ^ next) & 2) != 0) command (PanelCmd::PianoStringRes, 0);
@@ -321,8 +322,8 @@ bool NordStage4FaithfulCanvas<E>::pressOrganPiano (Id id, bool plain, int direct
         case 45: selectSection (SectionFocus::Piano); command (PanelCmd::PianoStringRes, 0); return true;
         case 46: selectSection (SectionFocus::Piano); command (PanelCmd::PianoPedalNoise, 0); return true;
         case 47: selectSection (SectionFocus::Piano); command (PanelCmd::PianoUnison, (s.pianoUnison + direction) & 3); return true;
-        case 48: selectSection (SectionFocus::Piano); command (PanelCmd::PianoKbTouch, canvasview::wrapChoice (s.pianoKbTouch, direction, 3)); return true;
-        case 49: selectSection (SectionFocus::Piano); command (PanelCmd::PianoDynComp, (s.pianoDynComp + direction) & 3); return true;
+        case 48: selectSection (SectionFocus::Piano); command (PanelCmd::PianoKbTouch, canvasview::wrapChoice (s.kbTouch, direction, 3)); return true;
+        case 49: selectSection (SectionFocus::Piano); command (PanelCmd::PianoDynComp, (s.dynComp + direction) & 3); return true;
         case 50: case 51: case 52: case 53: case 54: case 55:
         {
             static constexpr int banks[] = { 2, 3, 1, 4, 0, 5 };
@@ -337,7 +338,7 @@ bool NordStage4FaithfulCanvas<E>::pressOrganPiano (Id id, bool plain, int direct
             auto text = "PIANO " + canvasdetail::letter (pianoSub) + ": " + s.pianoName;
 
             if (s.pianoMissing)
-                text << " (FALTA NA BIBLIOTECA" << (s.pianoSubstitute.isNotEmpty() ? ": TOCA " + s.pianoSubstitute : juce::String()) << ")";
+                text << " (FALTA NA BIBLIOTECA" << (s.pianoStandIn.isNotEmpty() ? ": TOCA " + s.pianoStandIn : juce::String()) << ")";
 
             if (const auto* program = activeProgram())
             {
@@ -471,9 +472,9 @@ bool NordStage4FaithfulCanvas<E>::pressSynth (Id id, bool plain, int direction, 
         case 90: selectSection (SectionFocus::Synth); s.fxTargetSection = 2; showHud ("SYNTH"); return true;
         case 94: case 95: case 96: layerButton (2, id - 94); return true;
         case 97:
-            s.kbHold = ! s.kbHold;
-            processor.setNordProgramKbHold (channel, s.kbHold);
-            showHud (juce::String ("KB HOLD: ") + canvasdetail::onOff (s.kbHold));
+            s.synthKbHold = ! s.synthKbHold;
+            processor.setNordProgramKbHold (channel, s.synthKbHold);
+            showHud (juce::String ("KB HOLD: ") + canvasdetail::onOff (s.synthKbHold));
             notifyMutated();
             return true;
         case 98:
@@ -493,7 +494,7 @@ bool NordStage4FaithfulCanvas<E>::pressSynth (Id id, bool plain, int direction, 
             selectSection (SectionFocus::Synth);
             command (mods.isRightButtonDown() ? PanelCmd::SampleEditor : PanelCmd::QuickPresets, 0);
             return true;
-        case 105: selectSection (SectionFocus::Synth); command (PanelCmd::SynthEngine, (s.synthMode + direction) & 3); return true;
+        case 105: selectSection (SectionFocus::Synth); command (PanelCmd::SynthEngine, (s.synthOscMode + direction) & 3); return true;
         case 106: case 107: selectSection (SectionFocus::Synth); command (PanelCmd::SynthEngine, id - 106); return true;
         case 110: selectSection (SectionFocus::Synth); command (PanelCmd::SynthWaveStep, direction); return true;
         case 112:
@@ -512,8 +513,8 @@ bool NordStage4FaithfulCanvas<E>::pressSynth (Id id, bool plain, int direction, 
             synthEdit ([direction] (NordSynthLayerState& l) { l.arpDirection = (l.arpDirection + direction) & 3; });
             showHud (juce::String ("ARP DIRECTION: ") + arpDirs[layer() != nullptr ? juce::jlimit (0, 3, layer()->arpDirection) : 0]);
             return true;
-        case 115: selectSection (SectionFocus::Synth); command (PanelCmd::SynthVoiceMode, canvasview::wrapChoice (s.synthVoiceMode, direction, 3)); return true;
-        case 117: selectSection (SectionFocus::Synth); command (PanelCmd::SynthVibrato, canvasview::wrapChoice (s.synthVibratoMode, direction, 6)); return true;
+        case 115: selectSection (SectionFocus::Synth); command (PanelCmd::SynthVoiceMode, canvasview::wrapChoice (s.voiceMode, direction, 3)); return true;
+        case 117: selectSection (SectionFocus::Synth); command (PanelCmd::SynthVibrato, canvasview::wrapChoice (s.vibratoMode, direction, 6)); return true;
         case 118: synthPage = 3; showHud ("DISPLAY: VIBRATO (RATE / AMOUNT / DELAY)"); return true;
         case 119:
             synthEdit ([direction] (NordSynthLayerState& l) { l.lfoWave = canvasview::wrapChoice (l.lfoWave, direction, 5); });
@@ -533,7 +534,7 @@ bool NordStage4FaithfulCanvas<E>::pressSynth (Id id, bool plain, int direction, 
             synthEdit ([] (NordSynthLayerState& l) { l.oscEnvVelocity = ! l.oscEnvVelocity; });
             showHud ("OSC ENV VELOCITY: " + canvasdetail::onOff (layer() != nullptr && layer()->oscEnvVelocity));
             return true;
-        case 127: selectSection (SectionFocus::Synth); command (PanelCmd::SynthFilterType, canvasview::wrapChoice (s.synthFilterType, direction, 6)); return true;
+        case 127: selectSection (SectionFocus::Synth); command (PanelCmd::SynthFilterType, canvasview::wrapChoice (s.filterType, direction, 6)); return true;
         case 128:
             if (plain) { synthPage = 1; showHud ("DISPLAY: FILTER"); return true; }
             synthEdit ([] (NordSynthLayerState& l) { l.filterEnvVelocity = ! l.filterEnvVelocity; });

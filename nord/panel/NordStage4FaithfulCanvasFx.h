@@ -469,7 +469,7 @@ void NordStage4FaithfulCanvas<E>::encoderStep (Id id, int steps)
     if (id == 57)
     {
         pianoModelDialAngle += (float) steps * 0.5f;
-        if (processor.selectNordPianoBankModel (channel, pianoSub, snapshot.pianoBank, steps, -1))
+        if (processor.selectNordPianoBankModel (channel, pianoSub, snapshot.pianoType, steps, -1))
         {
             showHud (steps < 0 ? "PIANO: MODELO ANTERIOR" : "PIANO: PROXIMO MODELO");
             notifyMutated();

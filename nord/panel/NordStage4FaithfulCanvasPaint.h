@@ -379,6 +379,7 @@ void NordStage4FaithfulCanvas<E>::paint (juce::Graphics& g)
             g.addTransform (toScreen);
             visiblePhotoRect = clip.getIntersection (keyBand).transformedBy (toScreen.inverted());
             paintKeysLive (g);
+            paintSplitMarkers (g);
         }
 
         g.setColour (juce::Colour (0xd0050506));
@@ -399,7 +400,10 @@ void NordStage4FaithfulCanvas<E>::paint (juce::Graphics& g)
             paintDynamicPanel (g);
 
         if (clip.getBottom() > view.keysTop)
+        {
             paintKeysLive (g);
+            paintSplitMarkers (g);
+        }
     }
 
     paintHoverTag (g, view);
@@ -421,118 +425,6 @@ void NordStage4FaithfulCanvas<E>::paintRow (juce::Graphics& g, const juce::Recta
     g.addTransform (toScreen);
     visiblePhotoRect = stripClip.getIntersection (clip).transformedBy (toScreen.inverted());
     paintDynamicPanel (g);
-}
-
-template <typename E>
-void NordStage4FaithfulCanvas<E>::paintDynamicPanel (juce::Graphics& g)
-{
-    static constexpr Id layerKeys[7] = { 11, 12, 41, 42, 94, 95, 96 };
-    const auto highlight = juce::Colour (0xffffb02a);
-    const auto& leds = faithful::ledTable();
-
-    for (int i = 0; i < 7; ++i)
-    {
-        const auto r = canvasview::itemPhotoRect (layerKeys[i]);
-
-        if (! visiblePhotoRect.isEmpty() && ! visiblePhotoRect.intersects (r.expanded (4.0f)))
-            continue;
-
-        faithful::drawGrayKey (g, r, activeId == layerKeys[i]);
-
-        if (! snapshot.layerOn[(size_t) i])
-            continue;
-
-        const int section = i < 2 ? 0 : i < 4 ? 1 : 2;
-        const int sub = i < 2 ? i : i < 4 ? i - 2 : i - 4;
-        const bool target = snapshot.fxTargetSection == section && (section == 0 || sub == subOf (section));
-        bool drawn = false;
-
-        for (const auto& led : leds)
-            if (led.id == layerKeys[i] && led.sub == 0)
-            {
-                faithful::drawLedShape (g, led, true, target ? highlight : juce::Colour (led.argb));
-                drawn = true;
-            }
-
-        // Until the LED table is filled the layer LED sits on the key's upper face.
-        if (! drawn)
-            faithful::drawLed (g, r.getCentreX(), r.getY() + r.getHeight() * 0.3f, true,
-                               target ? highlight : juce::Colour (0xfff25a52), 2.0f);
-    }
-
-    const auto oled = canvasview::itemPhotoRect (77);
-
-    if (hudAlpha > 0.0f && hudIsContinuous() && (visiblePhotoRect.isEmpty() || visiblePhotoRect.intersects (oled)))
-        paintProgramHud (g);
-}
-
-template <typename E>
-void NordStage4FaithfulCanvas<E>::paintProgramHud (juce::Graphics& g)
-{
-    // Continuous controls show their value in the program display rather than in a floating chip.
-    const auto r = canvasview::itemPhotoRect (77).reduced (2.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.85f * hudAlpha));
-    g.fillRect (r);
-    g.setColour (juce::Colour (0xff9fe6ff).withAlpha (hudAlpha));
-    g.setFont (SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowSemiBold, r.getHeight() * 0.32f, 0.02f));
-    g.drawFittedText (hudText, r.reduced (2.0f).toNearestInt(), juce::Justification::centred, 2, 0.7f);
-}
-
-template <typename E>
-void NordStage4FaithfulCanvas<E>::paintKeysLive (juce::Graphics& g)
-{
-    const auto colour = juce::Colour (0xffffb02a);
-    auto isBlackNote = [] (int note) { const int pc = note % 12; return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10; };
-    auto blackIndex = [] (int note, int counted) { return note == 22 ? 0 : counted; };
-
-    // Whites first, with the black keys cut out of the clip so a lit white key never paints over its neighbours.
-    {
-        juce::Graphics::ScopedSaveState save (g);
-
-        for (int note = 21, counted = 1; note <= 108; ++note)
-            if (isBlackNote (note))
-            {
-                const auto r = faithful::blackKeyQuad (blackIndex (note, counted), faithful::keysTop, faithful::blackKeysBottom, 0.0f).getBounds();
-                g.excludeClipRegion (r.getSmallestIntegerContainer());
-                if (note != 22) ++counted;
-            }
-
-        for (int note = 21, white = 0; note <= 108; ++note)
-        {
-            if (isBlackNote (note))
-                continue;
-
-            const int i = note - 21;
-            const bool down = keyHeld[(size_t) i] || keySounding[(size_t) i] || latchedNotes[(size_t) note] || note == mouseNote;
-            const float flash = keyFlash[(size_t) i];
-
-            if (down || flash > 0.0f)
-            {
-                g.setColour (colour.withAlpha (down ? 0.55f : 0.4f * flash));
-                g.fillPath (faithful::whiteKeyQuad (white, faithful::keysTop, faithful::keysBottom, 1.0f));
-            }
-
-            ++white;
-        }
-    }
-
-    for (int note = 21, counted = 1; note <= 108; ++note)
-    {
-        if (! isBlackNote (note))
-            continue;
-
-        const int i = note - 21;
-        const bool down = keyHeld[(size_t) i] || keySounding[(size_t) i] || latchedNotes[(size_t) note] || note == mouseNote;
-        const float flash = keyFlash[(size_t) i];
-
-        if (down || flash > 0.0f)
-        {
-            g.setColour (colour.withAlpha (down ? 0.55f : 0.4f * flash));
-            g.fillPath (faithful::blackKeyQuad (blackIndex (note, counted), faithful::keysTop, faithful::blackKeysBottom, 1.0f));
-        }
-
-        if (note != 22) ++counted;
-    }
 }
 
 template <typename E>

@@ -116,6 +116,35 @@ juce::Path stepTab (float x1, float x2, float xStep, float y1, float yStep, floa
 void paintStaticControls (juce::Graphics&);
 
 //==============================================================================
+// Live controls: what moves on the panel while it plays.
+
+/** A knob's pointer at position 0..1 (clamped) over a 270° sweep from −135°, heavy for MASTER LEVEL and the synth
+    encoders. */
+void drawPointer (juce::Graphics&, juce::Point<float> centre, float radius, float position, bool heavy);
+
+void drawFaderCap (juce::Graphics&, juce::Rectangle<float> r, bool highlighted);
+void drawDrawbarCap (juce::Graphics&, juce::Rectangle<float> r, bool white);
+
+/** The lit LED column of drawbar `index` (0..8) for a setting 0..8, top first. */
+void drawDrawbarLit (juce::Graphics&, int index, int setting);
+
+/** How many of a layer meter's 12 segments a level 0..1 lights: segment k while level ≥ k/12 − 1/24. */
+int litMeterSegments (float level) noexcept;
+
+/** One layer meter beside the fader whose centre x is given. */
+void drawLevelMeter (juce::Graphics&, float faderCentreX, int segments);
+
+/** The fader cap's rectangle on a fader slot for a level 0..1 (0 rests at the bottom). */
+juce::Rectangle<float> faderCapRect (juce::Rectangle<float> slot, float level);
+
+/** A drawbar cap's rectangle for drawbar `index` at setting 0..8 (clamped). */
+juce::Rectangle<float> drawbarCapRect (int index, int setting);
+
+/** The pitch stick at a bend −1..1 (clamped) and the modulation wheel at a position 0..1 (clamped). */
+void paintPitchStick (juce::Graphics&, float bend);
+void paintModWheel (juce::Graphics&, float position);
+
+//==============================================================================
 // The static instrument.
 
 /** A label box behind or around panel legends: style 0 light plate, 1 outlined, 2 red plate. */
@@ -160,6 +189,10 @@ juce::Path whiteKeyQuad (int k, float yTop, float yBottom, float inset);
 
 /** Black key j (0 = A#0, 1..35 from C#1 up) between two heights, narrowed by the inset, in perspective. */
 juce::Path blackKeyQuad (int j, float yTop, float yBottom, float inset);
+
+/** The outline of white key i (0..51): full width at the front, cut back at the top where a black neighbour stands,
+    narrowed by the inset, in perspective. */
+juce::Path whiteKeyShape (int i, float inset);
 
 /** The 88 keys at rest. */
 void paintKeys (juce::Graphics&);

@@ -1,6 +1,7 @@
 // What a full repaint of the drawn Stage 4 costs the message thread at 1400 × 900, the cached artwork already built:
-// the blit of the static bands plus every live layer (lit layer keys, held keys, the value chip), in one row and in
-// two rows. The counter "frame60" is the share of a 60 Hz frame the repaint takes.
+// the blit of the static bands plus every live layer (stick and wheel, knob pointers, faders with their meters,
+// drawbars with their LED columns, both displays with the value readout, the lit LEDs, held keys and split markers),
+// in one row and in two rows. The counter "frame60" is the share of a 60 Hz frame the repaint takes.
 
 #include "tests/nord/panel/CanvasFakeEngine.h"
 
@@ -19,7 +20,9 @@ namespace
         for (int note = 48; note < 72; note += 3)
             canvas.latchedNotes[(size_t) note] = true;
 
-        canvas.showHud ("LAYER FX: PIANO A");
+        canvas.snapshot.split.on = canvas.snapshot.split.lowOn = canvas.snapshot.split.highOn = true;
+        canvas.hudControl = 163;
+        canvas.showHud ("EQ BASS");
         juce::Image screen (juce::Image::ARGB, 1400, 900, true);
 
         const auto repaint = [&]

@@ -80,7 +80,7 @@ TEST (PanelCanvasEdits, OrganButtonsCycleAndClamp)
     // OITAVA + stops at +4 and still says +4; the running program's organ layer holds it.
     for (int i = 0; i < 6; ++i)
         rig.press (15);
-    EXPECT_EQ (s.octave[0], 4);
+    EXPECT_EQ (s.organOctave, 4);
     EXPECT_EQ (rig.canvas->hudText, "OITAVA: +4");
     EXPECT_EQ (rig.engine.nordSession.program.organ.layers[0].octaveShift, 4);
     for (int i = 0; i < 9; ++i)

@@ -1,6 +1,9 @@
 // The panel canvas over the real layer engine and a program file: an edit made with LIVE MODE on reaches the file
-// 1.5 s later, and one still waiting when the editor closes is stored at once, into the program it was made on.
+// 1.5 s later, and one still waiting when the editor closes is stored at once, into the program it was made on; host
+// parameters and kind-11 MIDI actions reach the panel's controls through the engine's hooks.
 
+#include "audio/host/VedizurMidiAccess.h"
+#include "engine/state/NordPanelParameter.h"
 #include "nord/panel/NordStage4FaithfulCanvas.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
 
@@ -79,4 +82,73 @@ TEST (PanelCanvasEngine, ClosingTheEditorStoresAPendingLiveEditAtOnce)
     rig.canvas.timerCallback();
     EXPECT_EQ (rig.stored, 1);
     EXPECT_EQ (rig.onDisk().organ.layers[0].model, 5);
+}
+
+TEST (PanelCanvasEngine, MappedInputArrivesThroughTheEngineHooks)
+{
+    namespace panelmap = belvarion::nord::panelmap;
+    belvarion::test::canvas::EngineWithProgram fixture;
+    auto& engine = fixture.engine;
+    EngineCanvas canvas (engine, 0);
+    auto& program = engine.nordSession.program;
+
+    // What the console's hooks do once the editor is open: the control of the code gets the value, a decoded action
+    // its press, SHIFT press or dial step.
+    engine.onNordPanelParameterChanged = [&canvas] (int code, float value)
+    {
+        for (const auto& [c, id] : panelmap::codes())
+            if (c == code)
+                canvas.setMappedValue (id, value);
+    };
+    engine.onNordPanelAction = [&canvas] (int argument)
+    {
+        panelmap::Target target;
+        if (! panelmap::decodeActionArg (argument, target))
+            return;
+        if (target.mode <= panelmap::shift) canvas.pressMapped (target.id, target.mode == panelmap::shift);
+        else canvas.encoderStep (target.id, target.mode == panelmap::stepDown ? -1 : 1);
+    };
+
+    auto parameter = [&engine] (int code) -> VedizurProcessor::NordPanelParameter*
+    {
+        for (auto* p : engine.nordPanelParameters)
+            if (p->getCode() == code)
+                return p;
+        return nullptr;
+    };
+
+    // A host or controller moves drawbar 1 and the ORGAN A fader.
+    ASSERT_NE (parameter (29), nullptr);
+    program.organ.layers[0].drawbars[0] = canvas.snapshot.drawbars[0] = 8;
+    parameter (29)->setValue (0.5f);
+    EXPECT_EQ (program.organ.layers[0].drawbars[0], 4);
+    EXPECT_EQ (canvas.snapshot.drawbars[0], 4);
+
+    parameter (9)->setValue (0.5f);
+    EXPECT_EQ (program.organ.layers[0].level, 64);
+    EXPECT_EQ (canvas.hudText, "ORGAN A  50%");
+
+    // The same value again leaves the program and the readout alone.
+    canvas.hudText = {};
+    parameter (9)->setValue (0.5f);
+    EXPECT_TRUE (canvas.hudText.isEmpty());
+
+    // Kind-11 actions as the MIDI mapping runs them: LIVE MODE pressed, LFO RATE's SHIFT function, PROGRAMA stepped,
+    // and an argument that names no control.
+    belvarion::audiohost::VedizurMidiAccess access (engine);
+    EXPECT_TRUE (access.runNordPanelAction (panelmap::encodeActionArg (75, panelmap::press)));
+    EXPECT_TRUE (canvas.liveMode);
+
+    const bool clock = program.synth.layers[0].lfoMasterClock;
+    access.runNordPanelAction (panelmap::encodeActionArg (121, panelmap::shift));
+    EXPECT_NE (program.synth.layers[0].lfoMasterClock, clock);
+
+    int steps = 0;
+    canvas.onProgramStep = [&steps] (int s) { steps += s; };
+    access.runNordPanelAction (panelmap::encodeActionArg (72, panelmap::stepUp));
+    access.runNordPanelAction (2068); // a step on STORE: refused
+    EXPECT_EQ (steps, 1);
+
+    engine.onNordPanelParameterChanged = nullptr;
+    engine.onNordPanelAction = nullptr;
 }

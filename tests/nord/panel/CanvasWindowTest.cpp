@@ -141,3 +141,75 @@ TEST (PanelCanvasWindow, PaintsThePanelLitLayerKeyAndHeldKey)
     canvas.detach();
     window.removeFromDesktop();
 }
+
+TEST (PanelCanvasWindow, ShowsTheLiveStateOfTheSnapshot)
+{
+    namespace faithful = belvarion::nord::faithful;
+    ASSERT_TRUE (belvarion::test::ensureDisplay()) << "Xvfb could not be started";
+
+    belvarion::test::canvas::EngineWithProgram fixture;
+    ASSERT_TRUE (fixture.engine.nordSession.program.parsed);
+
+    juce::Component window;
+    window.setSize (1400, 900);
+    window.setOpaque (true);
+    auto keyState = std::make_shared<PianoVisualState>();
+    RealCanvas canvas (fixture.engine, 0);
+    canvas.setKeyState (keyState);
+    window.addAndMakeVisible (canvas);
+    canvas.setBounds (window.getLocalBounds());
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    // ORGAN A full and on, ORGAN B off, both pianos on with the effects of piano B being edited; middle C held.
+    auto next = canvas.snapshot;
+    next.layerOn = { true, false, true, true, false, false, false };
+    next.layerLevel = { 127, 127, 64, 64, 0, 0, 0 };
+    next.fxTargetSection = 1;
+    next.drawbars = { 8, 6, 8, 4, 0, 0, 0, 0, 3 };
+    next.programName = "Culto de domingo";
+    canvas.pianoSub = 1;
+    EXPECT_TRUE (canvas.updateDisplaySnapshot (next));
+    EXPECT_FALSE (canvas.updateDisplaySnapshot (next));
+    keyState->heldChannels[60].store (1);
+    canvas.syncTelemetryNow();
+
+    const auto shot = window.createComponentSnapshot (window.getLocalBounds());
+    canvasWindowPicture (shot, "panel-canvas-live");
+    for (const auto& [name, area] : { std::pair<const char*, juce::Rectangle<int>> { "panel-canvas-live-left", { 240, 280, 480, 160 } },
+                                      { "panel-canvas-live-right", { 700, 280, 480, 160 } } })
+        canvasWindowPicture (shot.getClippedImage (area).rescaled (area.getWidth() * 3, area.getHeight() * 3), name);
+    const auto view = canvas.computeView();
+    ASSERT_FALSE (view.twoRow);
+    auto screenPoint = [&view] (float x, float y)
+    {
+        const float k = view.upper.getWidth() / 2130.0f;
+        return juce::Point<int> ((int) std::lround (view.upper.getX() + (x - 21.0f) * k), (int) std::lround (view.upper.getY() + (y - 97.0f) * k));
+    };
+    auto at = [&] (float x, float y) { const auto p = screenPoint (x, y); return shot.getPixelAt (p.x, p.y); };
+    auto ledAt = [&] (int id) { const auto led = canvasLayerLed (id); return at (led.x, led.y); };
+
+    const auto amber = ledAt (42), ownColour = ledAt (11), unlit = ledAt (12);
+    EXPECT_TRUE (amber.getRed() > 200 && amber.getGreen() > 120 && amber.getBlue() < 140) << amber.toDisplayString (false);
+    EXPECT_GT (ownColour.getBrightness(), 0.6f) << ownColour.toDisplayString (false);
+    EXPECT_GT (std::abs (ownColour.getRed() - amber.getRed()) + std::abs (ownColour.getGreen() - amber.getGreen()), 60)
+        << ownColour.toDisplayString (false);
+    EXPECT_LT (unlit.getBrightness(), 0.45f) << unlit.toDisplayString (false);
+
+    // ORGAN A's fader cap stands at the top of its slot: light grey there, the dark slot where it rests at level 0.
+    const auto slot = belvarion::nord::canvasview::itemPhotoRect (9);
+    const auto top = faithful::faderCapRect (slot, 1.0f).getCentre(), bottom = faithful::faderCapRect (slot, 0.0f).getCentre();
+    const auto cap = at (top.x, top.y), rest = at (bottom.x, bottom.y);
+    EXPECT_TRUE (cap.getRed() > 120 && std::abs (cap.getRed() - cap.getBlue()) < 30) << cap.toDisplayString (false);
+    EXPECT_LT (rest.getBrightness(), 0.35f) << rest.toDisplayString (false);
+
+    // Middle C is drawn held (red over the white key), its neighbour D stays white.
+    const float cX = 0.5f * (faithful::whiteEdge (22) + faithful::whiteEdge (23));
+    const float dX = 0.5f * (faithful::whiteEdge (23) + faithful::whiteEdge (24));
+    const auto heldKey = at (faithful::toPhotoX (cX, 560.0f), 560.0f), freeKey = at (faithful::toPhotoX (dX, 560.0f), 560.0f);
+    EXPECT_GT (heldKey.getRed() - heldKey.getGreen(), 60) << heldKey.toDisplayString (false);
+    EXPECT_LT (std::abs (freeKey.getRed() - freeKey.getGreen()), 20) << freeKey.toDisplayString (false);
+
+    canvas.detach();
+    window.removeFromDesktop();
+}
