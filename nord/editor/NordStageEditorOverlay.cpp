@@ -88,6 +88,7 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);
+    canvas.twoRowAllowed = true; // the studio view starts on the two-row panel; "Ver inteiro" and Full Nord change it
     addAndMakeVisible (canvas);
 
     installCanvasHooks();

@@ -32,7 +32,7 @@ class NordBackupSaveJob;      // the background Nord backup writer
     A template over the engine; the product instantiates it only on VedizurProcessor (the member definitions live in
     the NordStageEditorOverlay*.cpp files, which instantiate it there). Everything runs on the message thread. */
 template <typename Engine>
-class NordStageEditorOverlay : public juce::Component, private juce::Timer
+class NordStageEditorOverlay : public juce::Component, public juce::Timer
 {
 public:
     using Canvas = NordStage4FaithfulCanvas<Engine>;
@@ -286,6 +286,5 @@ private:
     JUCE_DECLARE_NON_COPYABLE (NordStageEditorOverlay)
 };
 
-extern template class NordStageEditorOverlay<VedizurProcessor>;
 
 } // namespace belvarion::nord

@@ -641,7 +641,7 @@ void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, 
 
 //==============================================================================
 template <typename E>
-void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool, bool, bool stripHidden)
+void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool shortHeight, bool narrow, bool stripHidden)
 {
     headerOverflow.fill (false);
     if (fullNordMode || headerArea.isEmpty())
@@ -655,23 +655,50 @@ void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool, bool, bool stri
     if (fits)
         return;
 
-    // What did not fit goes into "Mais ▾", placed in front of "← Mesa"; "Full Nord" keeps its place.
-    juce::TextButton* items[7] = { &prevButton, &nextButton, &programsButton, &catalogButton, &sceneButton,
-                                   &releaseNotesButton, &consoleButton };
+    // Planned again from the right: "← Mesa" and "Full Nord" first, "Mais ▾" in front of them, then whatever still
+    // fits; the rest is reached through "Mais ▾".
+    for (auto* b : headerButtons())
+        b->setVisible (false);
+
+    const bool narrowHeader = headerArea.getWidth() < 800;
+    const int inset = narrowHeader ? 6 : 12, gap = narrowHeader ? 4 : 6;
+    const int top = headerArea.getY() + (shortHeight ? 4 : 6);
+    const int h = headerArea.getHeight() - (shortHeight ? 8 : 12);
+    const int leftEdge = headerArea.getX() + inset;
+    int right = headerArea.getRight() - inset;
+    const auto place = [&] (juce::Component& c, int width)
+    {
+        if (width <= 0 || right - width < leftEdge)
+            return false;
+        c.setBounds (right - width, top, width, h);
+        c.setVisible (true);
+        right -= width + gap;
+        return true;
+    };
+
+    place (backButton, narrow ? 68 : 90);
+    place (fullNordButton, narrow ? 78 : 96);
+    place (moreButton, 56);
+
+    juce::TextButton* items[7] = { &importButton, &auditionButton, &releaseNotesButton, &consoleButton, &sceneButton,
+                                   &catalogButton, &programsButton };
+    const int widths[7] = { narrow ? 76 : 102, narrow ? 68 : 88, 84, narrow ? 74 : 92, narrow ? 68 : 82,
+                            narrow ? 104 : 132, narrow ? 112 : 144 };
+    bool room = true;
     for (int i = 0; i < 7; ++i)
     {
-        headerOverflow[(size_t) i] = ! items[i]->isVisible() || items[i]->getWidth() < 20;
-        if (headerOverflow[(size_t) i])
-            items[i]->setVisible (false);
+        if (i == 6 && ! browsable)
+            continue;
+        room = room && place (*items[i], widths[i]);
+        headerOverflow[(size_t) i] = ! room;
     }
-    const int top = backButton.getY();
-    const int h = backButton.getHeight();
-    int x = backButton.getX() - 4 - 56;
-    if (x >= headerArea.getX())
+    if (room && right - leftEdge >= 2 * 28 + gap)
     {
-        moreButton.setBounds (x, top, 56, h);
-        moreButton.setVisible (true);
+        place (nextButton, 28);
+        place (prevButton, 28);
     }
+    if (pedalBar.isVisible() && pedalBar.getRight() > right + gap)
+        pedalBar.setVisible (false);
 }
 
 template <typename E>
@@ -745,7 +772,7 @@ template void NordStageEditorOverlay<VedizurProcessor>::resized();
 template void NordStageEditorOverlay<VedizurProcessor>::layoutStudio (juce::Rectangle<int> B);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutCompactPanels (juce::Rectangle<int> area, bool narrow);
-template void NordStageEditorOverlay<VedizurProcessor>::layoutStageHeaderOverflow (bool, bool, bool stripHidden);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutStageHeaderOverflow (bool shortHeight, bool narrow, bool stripHidden);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutFullNord (juce::Rectangle<int> area, bool narrow);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutPedals();
 
