@@ -221,6 +221,7 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
                                       : p.organ.b3VibratoMode;
         s.octave[0] = organ.octaveShift;
 
+        const auto& synth = p.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
         const auto& piano = p.piano.layers[(size_t) juce::jlimit (0, 1, pianoLayer)];
         pianoType = juce::jlimit (0, 5, piano.category);
         s.pianoBank = pianoType;
@@ -241,7 +242,25 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         s.pianoStringRes = piano.stringResonance;
         s.pianoSoftRelease = piano.softRelease;
 
-        const auto& synth = p.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
+        // The piano's rows from the program layer; what the piano supports follows its type.
+        stringResAvailable = pianoType < 2;
+        pedalNoiseAvailable = pianoType <= 2;
+        for (int i = 0; i < 6; ++i)
+            setLedButtonActive (voicingButtons[(size_t) i], i == juce::jlimit (0, 5, piano.voicing), true);
+        for (int i = 0; i < 3; ++i)
+            setLedButtonActive (touchButtons[(size_t) i], i == s.pianoKbTouch, true);
+        for (int i = 0; i < 4; ++i)
+            setLedButtonActive (dynCompButtons[(size_t) i], i == s.pianoDynComp, true);
+        const int unison = currentSection == 2 ? juce::jlimit (0, 3, synth.unison) : s.pianoUnison;
+        for (int i = 0; i < 4; ++i)
+            setLedButtonActive (unisonButtons[(size_t) i], i == unison, true);
+        stringResButton.setButtonText (stringResAvailable ? "STRING RES" : "STRING RES (N/A)");
+        setLedButtonActive (stringResButton, piano.stringResonance, stringResAvailable);
+        setLedButtonActive (softReleaseButton, piano.softRelease, true);
+        pedalNoiseButton.setButtonText (pedalNoiseAvailable ? "PEDAL NOISE" : "PEDAL NOISE (N/A)");
+        setLedButtonActive (pedalNoiseButton, piano.pedalNoise, pedalNoiseAvailable);
+        resLevelSlider.setEnabled (stringResAvailable && piano.stringResonance);
+
         s.octave[2] = synth.octaveShift;
         s.synthMode = ! synth.useOscillator ? 0 : synth.oscType == 1 ? 1 : synth.oscType == 4 ? 2 : 3;
         s.synthVibratoMode = synth.vibratoMode;

@@ -255,6 +255,32 @@ TEST (NordOverlayRefresh, ProgramSessionNamesTheProgramAndTextsFollowTheWidth)
     overlay.detachFromProcessor();
 }
 
+TEST (NordOverlayRefresh, PianoSwitchesFollowWhatThePianoTypeSupports)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    struct Case { int type; const char* stringRes; bool stringResEnabled; const char* pedalNoise; bool pedalNoiseEnabled; };
+    const Case cases[] = { { 0, "STRING RES", true, "PEDAL NOISE", true }, { 2, "STRING RES (N/A)", false, "PEDAL NOISE", true },
+                           { 3, "STRING RES (N/A)", false, "PEDAL NOISE (N/A)", false } };
+    for (const auto& c : cases)
+    {
+        auto& piano = f.engine.nordSession.program.piano.layers[0];
+        piano.category = c.type;
+        piano.stringResonance = true;
+        overlay.pianoLayer = 0;
+        overlay.refreshStateFromEngine();
+        EXPECT_EQ (overlay.stringResButton.getButtonText(), c.stringRes) << c.type;
+        EXPECT_EQ (overlay.stringResButton.isEnabled(), c.stringResEnabled) << c.type;
+        EXPECT_EQ (overlay.stringResButton.getToggleState(), c.stringResEnabled) << "lit only where it exists";
+        EXPECT_EQ (overlay.resLevelSlider.isEnabled(), c.stringResEnabled) << c.type;
+        EXPECT_EQ (overlay.pedalNoiseButton.getButtonText(), c.pedalNoise) << c.type;
+        EXPECT_EQ (overlay.pedalNoiseButton.isEnabled(), c.pedalNoiseEnabled) << c.type;
+        EXPECT_EQ (overlay.pianoIsElectricOrClav, c.type == 2 || c.type == 3) << c.type;
+        EXPECT_TRUE (overlay.pianoCategoryButtons[(size_t) c.type].getToggleState()) << c.type;
+    }
+    overlay.detachFromProcessor();
+}
+
 TEST (NordOverlayRefresh, Formatters)
 {
     struct Note { int note; const char* text; };
