@@ -7,6 +7,7 @@
 #include "nord/editor/NordProgramChip.h"
 #include "nord/editor/NordProgramList.h"
 #include "nord/editor/NordQuickPresets.h"
+#include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/panel/NordStage4FaithfulCanvas.h"
 
@@ -281,6 +282,10 @@ private:
     void layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow);
     void layoutCompactPanels (juce::Rectangle<int> area, bool narrow);
     void writePanelParameterPositions();
+    /** One piano setting: on the instance that plays the selected piano sub-layer (copied into the program), else
+        on the program's piano layer; nothing without either. Ends with a refresh. */
+    void editPianoSetting (const std::function<void (NordLayerInstance::PianoOverrides&)>& onInstance,
+                           const std::function<void (NordPianoLayerState&)>& onProgram);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (NordStageEditorOverlay)
     JUCE_DECLARE_NON_COPYABLE (NordStageEditorOverlay)

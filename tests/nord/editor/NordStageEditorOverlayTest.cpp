@@ -321,6 +321,89 @@ TEST (NordOverlayRefresh, TwoQuickPressesOfACyclicCanvasControlStepTwice)
 }
 
 //==============================================================================
+TEST (NordOverlayCommands, EffectUnitsGetTheirDefaultAmountsAndTypesWrap)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.currentSection = 1;
+    overlay.sectionChosenByUser = true;
+    overlay.pianoLayer = 0;
+    auto fx = [&] { return f.engine.nordSession.program.piano.layers[0].fx; };
+
+    // Switching on a unit whose amount is 0 gives it the unit's default amount; switching off keeps the amount.
+    struct Unit { int unit; int defaultAmount; };
+    for (const auto& u : { Unit { 0, 64 }, Unit { 1, 64 }, Unit { 3, 58 }, Unit { 4, 46 }, Unit { 5, 54 } })
+    {
+        auto state = fx();
+        state.mod1On = state.mod2On = state.compOn = state.delayOn = state.reverbOn = false;
+        state.mod1Amount = state.mod2Amount = state.compAmount = state.delayMix = state.reverbAmount = 0;
+        f.engine.setNordProgramLayerFx (0, 1, 0, state);
+
+        overlay.toggleHardwareFxUnit (u.unit);
+        const auto on = fx();
+        const bool unitOn[] = { on.mod1On, on.mod2On, false, on.compOn, on.delayOn, on.reverbOn };
+        const int amount[] = { on.mod1Amount, on.mod2Amount, 0, on.compAmount, on.delayMix, on.reverbAmount };
+        EXPECT_TRUE (unitOn[u.unit]) << u.unit;
+        EXPECT_EQ (amount[u.unit], u.defaultAmount) << u.unit;
+        EXPECT_TRUE (overlay.fxButtons[(size_t) (u.unit < 2 ? u.unit : u.unit - 1)].getToggleState()) << u.unit;
+
+        overlay.toggleHardwareFxUnit (u.unit);
+        const auto off = fx();
+        const int kept[] = { off.mod1Amount, off.mod2Amount, 0, off.compAmount, off.delayMix, off.reverbAmount };
+        EXPECT_EQ (kept[u.unit], u.defaultAmount) << u.unit;
+    }
+
+    // The FX 1 type wraps at both ends and the unit comes on.
+    struct Cycle { int from, direction, to; };
+    for (const auto& c : { Cycle { 11, +1, 0 }, Cycle { 0, -1, 11 }, Cycle { 5, +1, 6 } })
+    {
+        auto state = fx();
+        state.mod1Type = c.from;
+        state.mod1On = false;
+        state.mod1Amount = 0;
+        f.engine.setNordProgramLayerFx (0, 1, 0, state);
+        overlay.cycleFxUnitMode (0, c.direction);
+        EXPECT_EQ (fx().mod1Type, c.to) << c.from << " " << c.direction;
+        EXPECT_TRUE (fx().mod1On);
+        EXPECT_EQ (fx().mod1Amount, 64);
+    }
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayCommands, PanelPianoCommandsClampIntoTheProgramsPianoLayer)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.currentSection = 1;
+    overlay.sectionChosenByUser = true;
+    using Cmd = Overlay::Canvas::PanelCmd;
+    const auto& piano = f.engine.nordSession.program.piano.layers[0];
+
+    struct Case { Cmd command; int arg; int voicing, touch, dynComp, unison; };
+    const Case cases[] = {
+        { Cmd::PianoTimbre, 9, 5, -1, -1, -1 }, { Cmd::PianoTimbre, -2, 0, -1, -1, -1 },
+        { Cmd::PianoKbTouch, 7, -1, 2, -1, -1 }, { Cmd::PianoDynComp, 2, -1, -1, 2, -1 },
+        { Cmd::PianoUnison, 8, -1, -1, -1, 3 }, { Cmd::SynthUnison, 1, -1, -1, -1, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        overlay.handlePanelCommand (c.command, c.arg);
+        if (c.voicing >= 0) EXPECT_EQ (piano.voicing, c.voicing) << (int) c.command << " " << c.arg;
+        if (c.touch >= 0) EXPECT_EQ (piano.kbTouch, c.touch) << (int) c.command;
+        if (c.dynComp >= 0) EXPECT_EQ (piano.dynComp, c.dynComp) << (int) c.command;
+        if (c.unison >= 0) EXPECT_EQ (piano.unison, c.unison) << (int) c.command << " " << c.arg;
+    }
+    EXPECT_TRUE (overlay.voicingButtons[0].getToggleState());
+    EXPECT_TRUE (overlay.touchButtons[2].getToggleState());
+
+    const bool softRelease = piano.softRelease;
+    overlay.handlePanelCommand (Cmd::PianoSoftRelease, 0);
+    EXPECT_NE (piano.softRelease, softRelease);
+    EXPECT_EQ (overlay.softReleaseButton.getToggleState(), piano.softRelease);
+    overlay.detachFromProcessor();
+}
+
+//==============================================================================
 TEST (NordOverlayPedalBar, PointerPositionsGiveControllerValues)
 {
     struct Case { int x, width, value; };
