@@ -8,6 +8,7 @@
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/panel/model/PanelMap.h"
+#include "nord/synth/maps/NordSynthMaps.h"
 #include "ui/look/SolmeaLiveSkin.h"
 
 namespace belvarion::nord
@@ -695,6 +696,194 @@ void NordStageEditorOverlay<E>::buildSectionControls()
     styleRotary (eqMidSlider, -15.0, 15.0, 0.1, " dB", 0.0);
     styleRotary (eqMidFreqSlider, 200.0, 8000.0, 1.0, " Hz", 200.0);
     styleRotary (eqTrebleSlider, -15.0, 15.0, 0.1, " dB", 0.0);
+
+    // Synth engine, wave and filter: engine operations on the selected synth sub-layer, then the mirror.
+    const auto synthState = [this]
+    {
+        return hasProgramSession() ? processor.nordSession.program.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)]
+                                   : NordSynthLayerState();
+    };
+    const auto afterSynthEdit = [this]
+    {
+        refreshStateFromEngine();
+        if (onEngineChanged) onEngineChanged();
+    };
+    for (int i = 0; i < 4; ++i)
+        synthEngineButtons[(size_t) i].onClick = [this, i, synthState, afterSynthEdit]
+        {
+            const auto current = synthState();
+            // A second FM press switches between the two FM banks.
+            const int bank = i == 0 ? 0 : i == 1 ? 1 : i == 2 ? 4 : (current.useOscillator && current.oscBank == 2 ? 3 : 2);
+            processor.selectNordSynthSampleOrOsc (channel, synthLayer, i > 0, bank, 0, 0);
+            afterSynthEdit();
+        };
+    const auto waveStep = [this, synthState, afterSynthEdit] (int step)
+    {
+        const auto current = synthState();
+        const bool session = hasProgramSession();
+        processor.selectNordSynthSampleOrOsc (channel, synthLayer, session && current.useOscillator, session ? current.oscBank : 0,
+                                              step, step);
+        afterSynthEdit();
+    };
+    prevWaveButton.onClick = [waveStep] { waveStep (-1); };
+    nextWaveButton.onClick = [waveStep] { waveStep (+1); };
+
+    const auto applyFilter = [this]
+    {
+        if (detached)
+            return;
+        if (filterAttachmentLayer >= 0 && filterAttachmentSubLayer >= 0)
+        {
+            if (hasProgramSession())
+                processor.syncNordProgramSynthFilterFromChannel (filterAttachmentSubLayer, filterAttachmentLayer);
+        }
+        else if (hasProgramSession())
+        {
+            auto& l = processor.nordSession.program.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
+            l.filterOn = filterOnButton.getToggleState();
+            l.filterBright = sampleBrightButton.getToggleState();
+            l.filterCutoff = juce::jlimit (0, 127, (int) std::lround (nordCutoffHzToKnob ((float) cutoffSlider.getValue())));
+            l.filterResonance = juce::jlimit (0, 127, (int) std::lround (resonanceSlider.getValue() * 127.0));
+            l.filterEnvAmount = juce::jlimit (0, 127, (int) std::lround (envAmountSlider.getValue() * 127.0));
+        }
+        setLedButtonActive (filterOnButton, filterOnButton.getToggleState(), true);
+        setLedButtonActive (sampleBrightButton, sampleBrightButton.getToggleState(), true);
+    };
+    filterOnButton.onClick = applyFilter;
+    sampleBrightButton.onClick = applyFilter;
+    for (auto* slider : { &cutoffSlider, &resonanceSlider, &envAmountSlider })
+        slider->onValueChange = [this, applyFilter] { if (! refreshing) applyFilter(); };
+
+    for (int i = 0; i < 6; ++i)
+        filterTypeButtons[(size_t) i].onClick = [this, i]
+        {
+            const int layer = processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer);
+            if (juce::isPositiveAndBelow (layer, 14) && processor.layers[(size_t) layer].nFilterType != nullptr)
+            {
+                auto* type = processor.layers[(size_t) layer].nFilterType;
+                type->beginChangeGesture();
+                *type = i;
+                type->endChangeGesture();
+                processor.syncNordProgramSynthFilterFromChannel (synthLayer, layer);
+            }
+            else if (hasProgramSession())
+            {
+                auto& l = processor.nordSession.program.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
+                l.filterOn = filterOnButton.getToggleState();
+                l.filterBright = sampleBrightButton.getToggleState();
+                l.filterType = i;
+                l.filterCutoff = juce::jlimit (0, 127, (int) std::lround (nordCutoffHzToKnob ((float) cutoffSlider.getValue())));
+                l.filterResonance = juce::jlimit (0, 127, (int) std::lround (resonanceSlider.getValue() * 127.0));
+                l.filterEnvAmount = juce::jlimit (0, 127, (int) std::lround (envAmountSlider.getValue() * 127.0));
+            }
+            refreshStateFromEngine();
+        };
+
+    const auto synthLive = [this, synthState]
+    {
+        if (refreshing || detached)
+            return;
+        const auto l = synthState();
+        processor.setNordProgramSynthLiveParams (channel, synthLayer, juce::roundToInt (attackSlider.getValue()),
+                                                 juce::roundToInt (decaySlider.getValue()), juce::roundToInt (releaseSlider.getValue()),
+                                                 juce::roundToInt (oscCtrlSlider.getValue()), l.unison, l.voiceMode, l.glide,
+                                                 l.vibratoMode);
+        refreshStateFromEngine();
+    };
+    for (auto* slider : { &attackSlider, &decaySlider, &releaseSlider, &oscCtrlSlider })
+        slider->onValueChange = synthLive;
+
+    // Organ switches and the rotary speaker.
+    const auto organState = [this]
+    {
+        return hasProgramSession() ? processor.nordSession.program.organ.layers[(size_t) juce::jlimit (0, 1, organLayer)]
+                                   : NordOrganLayerState();
+    };
+    const auto percEdit = [this, organState] (int which)
+    {
+        bool on = true, third = false, fast = false, soft = false;
+        if (hasProgramSession())
+        {
+            const auto l = organState();
+            on = l.percussionOn; third = l.percussionThird; fast = l.percussionFast; soft = l.percussionSoft;
+            bool* flags[] = { &on, &third, &fast, &soft };
+            *flags[which] = ! *flags[which];
+        }
+        processor.setNordProgramOrganPerc (channel, organLayer, on, third, fast, soft);
+        refreshStateFromEngine();
+    };
+    percOnButton.onClick = [percEdit] { percEdit (0); };
+    percThirdButton.onClick = [percEdit] { percEdit (1); };
+    percFastButton.onClick = [percEdit] { percEdit (2); };
+    percSoftButton.onClick = [percEdit] { percEdit (3); };
+    vibChorusButton.onClick = [this, organState]
+    {
+        bool on = true;
+        int mode = 2;
+        if (hasProgramSession())
+        {
+            const auto& organ = processor.nordSession.program.organ;
+            const auto l = organState();
+            on = ! l.vibratoOn;
+            mode = l.model == 1 ? organ.voxVibratoMode : l.model == 2 ? organ.farfisaVibratoMode : organ.b3VibratoMode;
+        }
+        processor.setNordProgramOrganVib (channel, organLayer, on, mode);
+        refreshStateFromEngine();
+    };
+    const auto drive = [this] { return (int) std::lround (rotaryDriveSlider.getValue() * 1.27); };
+    rotaryStopButton.onClick = [this, drive] { processor.setNordProgramRotary (channel, false, false, drive()); refreshStateFromEngine(); };
+    rotarySlowButton.onClick = [this, drive] { processor.setNordProgramRotary (channel, true, false, drive()); refreshStateFromEngine(); };
+    rotaryFastButton.onClick = [this, drive] { processor.setNordProgramRotary (channel, true, true, drive()); refreshStateFromEngine(); };
+    rotaryDriveSlider.onValueChange = [this, drive]
+    {
+        if (refreshing || detached)
+            return;
+        const bool session = hasProgramSession();
+        const auto& organ = processor.nordSession.program.organ;
+        processor.setNordProgramRotary (channel, session ? organ.rotaryOn : true, session && organ.rotaryFast, drive());
+        refreshStateFromEngine();
+    };
+
+    // Transpose: one semitone a press, within ±6; reaching 0 switches it off.
+    const auto transposeBy = [this] (int step)
+    {
+        processor.ensureActiveNordProgramForLayer (channel);
+        const auto& p = processor.nordSession.program;
+        const int from = p.transposeOn ? p.transpose : 0;
+        const int to = juce::jlimit (-6, 6, from + step);
+        processor.setNordProgramTranspose (channel, to != 0, to);
+        processor.refreshNordSessionSplitsAndZones();
+        refreshStateFromEngine();
+    };
+    transposeDownButton.onClick = [transposeBy] { transposeBy (-1); };
+    transposeUpButton.onClick = [transposeBy] { transposeBy (+1); };
+
+    const auto applyEq = [this]
+    {
+        if (detached)
+            return;
+        if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
+        {
+            if (hasProgramSession())
+                processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
+        }
+        else if (hasProgramSession())
+        {
+            auto state = readCurrentTargetFx();
+            state.ampEqOn = eqOnButton.getToggleState();
+            state.eqBass = (int) std::lround (eqBassSlider.getValue() * 4.0);
+            state.eqMid = (int) std::lround (eqMidSlider.getValue() * 4.0);
+            state.eqTreble = (int) std::lround (eqTrebleSlider.getValue() * 4.0);
+            const double f = eqMidFreqSlider.getValue();
+            state.eqMidFreq = f < 200.0 ? 0 : juce::jlimit (0, 127, (int) std::lround (127.0 * std::log (f / 200.0) / std::log (40.0)));
+            const auto [section, sub] = currentFxTargetSecAndSub();
+            processor.setNordProgramLayerFx (channel, section, sub, state);
+        }
+        setLedButtonActive (eqOnButton, eqOnButton.getToggleState(), true);
+    };
+    eqOnButton.onClick = applyEq;
+    for (auto* slider : { &eqBassSlider, &eqMidSlider, &eqMidFreqSlider, &eqTrebleSlider })
+        slider->onValueChange = [this, applyEq] { if (! refreshing) applyEq(); };
 
     // Added hidden, panel by panel; the layout shows what fits.
     for (auto& b : sectionButtons) addChildComponent (b);

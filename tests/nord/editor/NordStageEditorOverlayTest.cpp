@@ -403,6 +403,28 @@ TEST (NordOverlayCommands, PanelPianoCommandsClampIntoTheProgramsPianoLayer)
     overlay.detachFromProcessor();
 }
 
+TEST (NordOverlayCommands, TransposeStepsStopAtSixAndZeroSwitchesItOff)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    const auto& p = f.engine.nordSession.program;
+    f.engine.setNordProgramTranspose (0, false, 0);
+
+    for (int i = 0; i < 7; ++i)
+        overlay.transposeDownButton.onClick();
+    EXPECT_TRUE (p.transposeOn);
+    EXPECT_EQ (p.transpose, -6);
+
+    f.engine.setNordProgramTranspose (0, true, -1);
+    overlay.transposeUpButton.onClick();
+    EXPECT_FALSE (p.transposeOn);
+    overlay.transposeUpButton.onClick();
+    EXPECT_TRUE (p.transposeOn);
+    EXPECT_EQ (p.transpose, 1);
+    EXPECT_TRUE (overlay.splitText.endsWith ("TRANSPOSE +1"));
+    overlay.detachFromProcessor();
+}
+
 //==============================================================================
 TEST (NordOverlayPedalBar, PointerPositionsGiveControllerValues)
 {
