@@ -90,6 +90,14 @@ TEST (ConsoleNordEditor, ClosingDetachesAtOnceAndDeletesLater)
     EXPECT_EQ (console.getNordStageEditorOverlay()->channel, 2);
     EXPECT_TRUE (first->detached);
     pumpMessages (50);
+
+    // Emptying another layer keeps the editor; emptying its own layer closes it.
+    giveNordLayer (rig, 5);
+    console.removeLayerInstrument (5);
+    EXPECT_NE (console.getNordStageEditorOverlay(), nullptr);
+    console.removeLayerInstrument (2);
+    EXPECT_EQ (console.getNordStageEditorOverlay(), nullptr);
+    pumpMessages (50);
 }
 
 TEST (ConsoleNordEditor, PanelHooksReachAHiddenEditorOnlyWhileNordPlays)
