@@ -211,7 +211,7 @@ void VedizurEditor::applyInstrumentChoice (int layer)
     if (organEditor != nullptr && organEditorLayer == layer)
         closeSolmeaOrganEditor();
 
-    if (nordStageEditor != nullptr)
+    if (nordStageEditor != nullptr && nordEditorLayer == layer)
         closeNordStageEditor();
 
     if (id >= pk::firstDownloadId)

@@ -117,7 +117,7 @@ void VedizurEditor::removeLayerInstrument (int layer)
     if (organEditor != nullptr && organEditorLayer == layer)
         closeSolmeaOrganEditor();
 
-    if (nordStageEditor != nullptr)
+    if (nordStageEditor != nullptr && nordEditorLayer == layer)
         closeNordStageEditor();
 
     engine.clearLayer (layer, false, false, false, false);
