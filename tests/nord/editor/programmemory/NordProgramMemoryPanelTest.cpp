@@ -3,16 +3,16 @@
 
 #include "nord/editor/programmemory/NordProgramMemoryPanel.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
+using belvarion::test::utf8;
 using belvarion::nord::NordProgramMemoryPanel;
 using Program = NordProgramMemoryPanel::Program;
 
 namespace
 {
-    juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
     /** A panel at the largest card, holding `programs`. */
     struct PanelRig
     {
