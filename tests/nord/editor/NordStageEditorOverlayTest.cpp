@@ -1,0 +1,469 @@
+// The Nord editor overlay on the real layer engine, without a window: construction, the layout's rectangles at the
+// sizes that change its plan, the mirror of the engine (empty engine, a program session, the 859/860 text switch, the
+// transpose line), formatters, the canvas's hooks, the pedal bar, the LIVE store before program steps and detaching.
+
+#include "nord/editor/NordStageEditorOverlay.h"
+#include "tests/nord/panel/CanvasEngineFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Overlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
+using belvarion::test::canvas::EngineWithProgram;
+
+struct EmptyEngine
+{
+    belvarion::test::nordlib::ScopedNordPlaces places;
+    belvarion::test::EngineRig rig;
+    VedizurProcessor& engine = *rig.engine;
+};
+
+juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds(); }
+
+} // namespace
+
+//==============================================================================
+TEST (NordOverlayConstruction, OnlyTheCanvasShowsUntilTheFirstLayoutAndControlsStartAtTheirDefaults)
+{
+    EmptyEngine f;
+    Overlay overlay (f.engine, 0);
+
+    int visible = 0;
+    for (auto* c : overlay.getChildren())
+        visible += c->isVisible() ? 1 : 0;
+    EXPECT_EQ (visible, 1);
+    EXPECT_TRUE (overlay.canvas.isVisible());
+    EXPECT_TRUE (overlay.isOpaque());
+    EXPECT_TRUE (overlay.getWantsKeyboardFocus());
+    EXPECT_TRUE ((bool) overlay.getProperties()["belvarionMidiLearnSelfHandled"]);
+    EXPECT_EQ (overlay.panicButton.getComponentID(), "nordBarPanic");
+
+    // Before any refresh writes them, the controls hold their construction values.
+    const std::vector<std::pair<const juce::Slider*, double>> defaults {
+        { &overlay.resLevelSlider, 45.0 }, { &overlay.decaySlider, 127.0 }, { &overlay.releaseSlider, 45.0 },
+        { &overlay.attackSlider, 0.0 }, { &overlay.cutoffSlider, 13.97 }, { &overlay.eqMidFreqSlider, 200.0 },
+    };
+    for (const auto& [slider, value] : defaults)
+        EXPECT_NEAR (slider->getValue(), value, 1e-9) << slider->getTextValueSuffix();
+
+    EXPECT_EQ (overlay.reverbPedalPosition[0], -1.0f);
+    EXPECT_EQ (overlay.padPedalPosition[1], -1.0f);
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayConstruction, SubLayerHookClampsToTheSectionsLayers)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+
+    struct Case { int section, index, organ, piano, synth; };
+    const Case cases[] = { { 1, 5, 0, 1, 0 }, { 2, 7, 0, 1, 2 }, { 2, -3, 0, 1, 0 }, { 0, 1, 1, 1, 0 }, { 3, 1, 1, 1, 0 } };
+    for (const auto& c : cases)
+    {
+        overlay.canvas.onSubLayerSelect (c.section, c.index);
+        EXPECT_EQ (overlay.organLayer, c.organ) << c.section << " " << c.index;
+        EXPECT_EQ (overlay.pianoLayer, c.piano) << c.section << " " << c.index;
+        EXPECT_EQ (overlay.synthLayer, c.synth) << c.section << " " << c.index;
+    }
+    overlay.detachFromProcessor();
+}
+
+//==============================================================================
+TEST (NordOverlayLayout, StudioViewAt1400x900PlacesHeaderCanvasStripAndPanels)
+{
+    EmptyEngine f;
+    Overlay overlay (f.engine, 0);
+    overlay.currentSection = 1;
+    overlay.sectionChosenByUser = true;
+    overlay.setSize (1400, 900);
+
+    // The header, planned from the right.
+    const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> header {
+        { &overlay.backButton, { 1298, 6, 90, 32 } },      { &overlay.importButton, { 1190, 6, 102, 32 } },
+        { &overlay.auditionButton, { 1096, 6, 88, 32 } },  { &overlay.releaseNotesButton, { 1006, 6, 84, 32 } },
+        { &overlay.fullNordButton, { 904, 6, 96, 32 } },   { &overlay.consoleButton, { 806, 6, 92, 32 } },
+        { &overlay.sceneButton, { 718, 6, 82, 32 } },      { &overlay.nextButton, { 684, 6, 28, 32 } },
+        { &overlay.catalogButton, { 536, 6, 144, 32 } },   { &overlay.prevButton, { 504, 6, 28, 32 } },
+        { &overlay.pedalBar, { 386, 7, 112, 30 } },
+    };
+    for (const auto& [c, r] : header)
+    {
+        EXPECT_EQ (boundsOf (*c), r) << c->getName() << " " << boundsOf (*c).toString();
+        EXPECT_TRUE (c->isVisible());
+    }
+    EXPECT_FALSE (overlay.programsButton.isVisible()) << "no program list: the catalogue takes the place";
+    EXPECT_FALSE (overlay.moreButton.isVisible());
+    EXPECT_FALSE (overlay.panicButton.isVisible());
+
+    EXPECT_EQ (overlay.canvasArea, juce::Rectangle<int> (14, 54, 1372, 394));
+    EXPECT_EQ (boundsOf (overlay.canvas), juce::Rectangle<int> (16, 55, 1368, 392));
+
+    // The section strip of PIANO.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (boundsOf (overlay.sectionButtons[(size_t) i]), juce::Rectangle<int> (14 + 190 * i, 458, 184, 28)) << i;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (overlay.quickMixLabelAreas[(size_t) i], juce::Rectangle<int> (778 + 128 * i, 458, 30, 28)) << i;
+        EXPECT_EQ (boundsOf (overlay.quickMixSliders[(size_t) i]), juce::Rectangle<int> (808 + 128 * i, 458, 92, 28)) << i;
+    }
+    EXPECT_EQ (boundsOf (overlay.layerButtons[0]), juce::Rectangle<int> (1166, 458, 108, 28));
+    EXPECT_EQ (boundsOf (overlay.layerButtons[1]), juce::Rectangle<int> (1278, 458, 108, 28));
+    EXPECT_FALSE (overlay.layerButtons[2].isVisible());
+
+    // The panels of each section.
+    struct Panels { int section; std::array<juce::Rectangle<int>, 4> areas; };
+    const Panels panels[] = {
+        { 0, { { { 14, 496, 708, 394 }, { 732, 496, 654, 192 }, {}, { 732, 698, 654, 192 } } } },
+        { 2, { { { 14, 496, 762, 145 }, { 14, 651, 776, 239 }, { 786, 496, 600, 145 }, { 800, 651, 586, 239 } } } },
+        { 3, { { { 14, 496, 1372, 199 }, { 14, 705, 653, 185 }, {}, { 677, 705, 709, 185 } } } },
+    };
+    for (const auto& p : panels)
+    {
+        overlay.currentSection = p.section;
+        overlay.resized();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (overlay.panelAreas[(size_t) i], p.areas[(size_t) i]) << "section " << p.section << " panel " << i;
+    }
+
+    // ORGAN's controls inside its panels.
+    overlay.currentSection = 0;
+    overlay.resized();
+    EXPECT_EQ (overlay.organModelButtons[0].getY(), 527);
+    EXPECT_EQ (overlay.organModelButtons[0].getHeight(), 26);
+    EXPECT_EQ (overlay.organModelButtons[0].getWidth(), 110);
+    EXPECT_EQ (overlay.organModelButtons[5].getWidth(), 115);
+    EXPECT_EQ (boundsOf (overlay.drawbarSliders[0]).getY(), 559);
+    EXPECT_EQ (boundsOf (overlay.drawbarSliders[0]).getWidth(), 71);
+    EXPECT_EQ (boundsOf (overlay.drawbarSliders[0]).getHeight(), 307);
+    EXPECT_EQ (boundsOf (overlay.rotaryDriveSlider), juce::Rectangle<int> (1276, 542, 94, 94));
+    EXPECT_EQ (boundsOf (overlay.eqOnButton), juce::Rectangle<int> (1302, 703, 70, 21));
+    EXPECT_EQ (boundsOf (overlay.eqBassSlider).getY(), 731);
+    EXPECT_EQ (boundsOf (overlay.eqBassSlider).getWidth(), 123);
+
+    overlay.currentSection = 3;
+    overlay.resized();
+    EXPECT_EQ (boundsOf (overlay.fxAmountSliders[0]).getY(), 559);
+    EXPECT_EQ (boundsOf (overlay.fxAmountSliders[0]).getWidth(), 100);
+    EXPECT_FALSE (overlay.layerButtons[0].isVisible()) << "FX & SPLITS has no sub-layers";
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayLayout, SizeClassesConsoleViewAndEmptySizes)
+{
+    EmptyEngine f;
+    Overlay overlay (f.engine, 0);
+    overlay.sectionChosenByUser = true;
+
+    // 800 wide uses the wide sizes, 799 the narrow ones.
+    overlay.setSize (800, 900);
+    EXPECT_EQ (overlay.backButton.getWidth(), 90);
+    overlay.setSize (799, 900);
+    EXPECT_EQ (overlay.backButton.getWidth(), 68);
+    EXPECT_FALSE (overlay.quickMixSliders[0].isVisible()) << "quick mix needs a main width of 820";
+    EXPECT_TRUE (overlay.quickMixLabelAreas[0].isEmpty());
+
+    // A short window has no strip; its header is planned again with "Mais" for what does not fit.
+    overlay.setSize (1000, 400);
+    EXPECT_FALSE (overlay.sectionButtons[0].isVisible());
+    EXPECT_TRUE (overlay.moreButton.isVisible());
+    EXPECT_TRUE (overlay.sceneButton.isVisible());
+    EXPECT_LT (overlay.moreButton.getRight(), overlay.fullNordButton.getX());
+    EXPECT_LT (overlay.fullNordButton.getRight(), overlay.backButton.getX());
+    overlay.setSize (600, 400);
+    EXPECT_TRUE (overlay.headerOverflow[4]) << "Scene I went into the menu";
+    EXPECT_FALSE (overlay.sceneButton.isVisible());
+    EXPECT_FALSE (overlay.headerOverflow[0]);
+    EXPECT_TRUE (overlay.importButton.isVisible());
+
+    // Console view: the canvas takes 78 % of the available height.
+    overlay.setSize (1400, 900);
+    overlay.consoleButton.onClick();
+    EXPECT_TRUE (overlay.consoleMode);
+    EXPECT_EQ (overlay.consoleButton.getButtonText(), juce::String::fromUTF8 ("Est\xc3\xba" "dio"));
+    EXPECT_EQ (overlay.canvasArea.getHeight(), 652);
+    EXPECT_TRUE (overlay.compactPanels);
+
+    // A zero size lays out nothing and leaves the earlier bounds alone.
+    const auto before = overlay.canvas.getBounds();
+    overlay.setSize (0, 900);
+    EXPECT_EQ (overlay.canvas.getBounds(), before);
+    overlay.detachFromProcessor();
+}
+
+//==============================================================================
+TEST (NordOverlayRefresh, EmptyEngineShowsTheDemonstrationProgram)
+{
+    EmptyEngine f;
+    Overlay overlay (f.engine, 0);
+    const auto& s = overlay.canvas.snapshot;
+    EXPECT_EQ (s.location, "A:11");
+    EXPECT_EQ (s.programName, "Royal Grand 3D");
+    EXPECT_TRUE (s.layerOn[2]);
+    EXPECT_EQ (s.layerLevel[2], 104);
+    EXPECT_TRUE (s.layerOn[4]);
+    EXPECT_EQ (s.layerLevel[4], 84);
+    EXPECT_EQ (s.synthName, "Warm Vavazoz Pad");
+    EXPECT_EQ (s.synthInfo, juce::String::fromUTF8 ("SAMPLE  \xc2\xb7  PAD ON"));
+    EXPECT_EQ (overlay.programText, "Royal Grand 3D");
+    EXPECT_EQ (overlay.currentSection, 1);
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayRefresh, ProgramSessionNamesTheProgramAndTextsFollowTheWidth)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    EXPECT_EQ (overlay.canvas.snapshot.programName, f.engine.nordSession.program.name.isNotEmpty()
+                                                        ? f.engine.nordSession.program.name : juce::String ("Nord Stage 4"));
+    EXPECT_NE (overlay.canvas.snapshot.location, "LIVE");
+
+    // 859 is narrow: plain unit and split captions; 860 names the effect and the split note.
+    auto& program = f.engine.nordSession.program;
+    program.split.lowPosition = 2;
+    struct Case { int width; bool narrow; };
+    for (const auto& c : { Case { 859, true }, Case { 860, false }, Case { 0, false } })
+    {
+        overlay.setSize (c.width, 700);
+        overlay.refreshStateFromEngine();
+        EXPECT_EQ (overlay.fxButtons[0].getButtonText().startsWith ("FX1 "), ! c.narrow) << c.width;
+        EXPECT_EQ (overlay.fxButtons[0].getButtonText() == "FX 1", c.narrow) << c.width;
+        EXPECT_EQ (overlay.splitLowButton.getButtonText() == "LOW", c.narrow) << c.width;
+        if (! c.narrow)
+            EXPECT_TRUE (overlay.splitLowButton.getButtonText().startsWith (juce::String::fromUTF8 ("LOW \xc2\xb7 "))) << c.width;
+        EXPECT_EQ (overlay.layerButtons[0].getButtonText().startsWith ("LAYER "), ! c.narrow) << c.width;
+    }
+
+    // The keyboard line: split state, then the transpose when it is on and not zero.
+    struct Line { bool split; bool on; int semis; const char* text; };
+    const Line lines[] = {
+        { false, true, -3, "FULL KEYBOARD  \xc2\xb7  TRANSPOSE -3" },
+        { true, true, 2, "SPLITS ATIVOS  \xc2\xb7  TRANSPOSE +2" },
+        { false, true, 0, "FULL KEYBOARD" },
+        { false, false, 4, "FULL KEYBOARD" },
+    };
+    for (const auto& l : lines)
+    {
+        program.split.on = l.split;
+        program.transposeOn = l.on;
+        program.transpose = l.semis;
+        overlay.refreshStateFromEngine();
+        EXPECT_EQ (overlay.splitText, juce::String::fromUTF8 (l.text));
+    }
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayRefresh, PianoSwitchesFollowWhatThePianoTypeSupports)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    struct Case { int type; const char* stringRes; bool stringResEnabled; const char* pedalNoise; bool pedalNoiseEnabled; };
+    const Case cases[] = { { 0, "STRING RES", true, "PEDAL NOISE", true }, { 2, "STRING RES (N/A)", false, "PEDAL NOISE", true },
+                           { 3, "STRING RES (N/A)", false, "PEDAL NOISE (N/A)", false } };
+    for (const auto& c : cases)
+    {
+        auto& piano = f.engine.nordSession.program.piano.layers[0];
+        piano.category = c.type;
+        piano.stringResonance = true;
+        overlay.pianoLayer = 0;
+        overlay.refreshStateFromEngine();
+        EXPECT_EQ (overlay.stringResButton.getButtonText(), c.stringRes) << c.type;
+        EXPECT_EQ (overlay.stringResButton.isEnabled(), c.stringResEnabled) << c.type;
+        EXPECT_EQ (overlay.stringResButton.getToggleState(), c.stringResEnabled) << "lit only where it exists";
+        EXPECT_EQ (overlay.resLevelSlider.isEnabled(), c.stringResEnabled) << c.type;
+        EXPECT_EQ (overlay.pedalNoiseButton.getButtonText(), c.pedalNoise) << c.type;
+        EXPECT_EQ (overlay.pedalNoiseButton.isEnabled(), c.pedalNoiseEnabled) << c.type;
+        EXPECT_EQ (overlay.pianoIsElectricOrClav, c.type == 2 || c.type == 3) << c.type;
+        EXPECT_TRUE (overlay.pianoCategoryButtons[(size_t) c.type].getToggleState()) << c.type;
+    }
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayRefresh, Formatters)
+{
+    struct Note { int note; const char* text; };
+    for (const auto& n : { Note { 60, "C4" }, Note { 0, "C-1" }, Note { 127, "G9" }, Note { -5, "C-1" }, Note { 200, "G9" }, Note { 61, "C#4" } })
+        EXPECT_EQ (Overlay::formatSplitNoteName (n.note), n.text) << n.note;
+
+    struct Value { double value; const char* text; };
+    for (const auto& v : { Value { 440.0, "440 Hz" }, Value { 999.4, "999 Hz" }, Value { 1000.0, "1.00 kHz" }, Value { 12345.0, "12.35 kHz" } })
+        EXPECT_EQ (Overlay::formatHzValue (v.value), v.text) << v.value;
+    for (const auto& v : { Value { 0.0, "0.0 dB" }, Value { 3.25, "+3.3 dB" }, Value { -3.25, "-3.3 dB" }, Value { 15.0, "+15.0 dB" } })
+        EXPECT_EQ (Overlay::formatDbValue (v.value), v.text) << v.value;
+
+    EXPECT_FALSE (Overlay::isNarrowForText (0));
+    EXPECT_TRUE (Overlay::isNarrowForText (1));
+    EXPECT_TRUE (Overlay::isNarrowForText (859));
+    EXPECT_FALSE (Overlay::isNarrowForText (860));
+}
+
+TEST (NordOverlayRefresh, TwoQuickPressesOfACyclicCanvasControlStepTwice)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+
+    // VIB / CHORUS on the drawn panel cycles from what the canvas shows; the refresh after each press must show the
+    // engine's new setting, or the second press starts again from the old one.
+    auto expected = belvarion::nord::canvasview::vibCycle (overlay.canvas.snapshot.organModel, overlay.canvas.snapshot.vibOn,
+                                                           overlay.canvas.snapshot.vibMode, +1);
+    expected = belvarion::nord::canvasview::vibCycle (overlay.canvas.snapshot.organModel, expected.on, expected.mode, +1);
+
+    overlay.canvas.handleButtonPress (23, juce::ModifierKeys());
+    overlay.canvas.handleButtonPress (23, juce::ModifierKeys());
+    EXPECT_EQ (overlay.canvas.snapshot.vibOn, expected.on);
+    EXPECT_EQ (overlay.canvas.snapshot.vibMode, expected.mode);
+    EXPECT_EQ (f.engine.nordSession.program.organ.layers[0].vibratoOn, expected.on);
+    EXPECT_EQ (overlay.currentSection, 0) << "the press chose the organ section";
+    overlay.detachFromProcessor();
+}
+
+//==============================================================================
+TEST (NordOverlayPedalBar, PointerPositionsGiveControllerValues)
+{
+    struct Case { int x, width, value; };
+    const Case cases[] = { { 0, 100, 0 }, { 99, 100, 126 }, { 100, 100, 127 }, { 500, 100, 127 }, { -20, 100, 0 },
+                           { 1, 254, 0 }, { 3, 254, 2 }, { 5, 1, 127 }, { 0, 0, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (Overlay::PedalBar::valueAt (c.x, c.width), c.value) << c.x << " of " << c.width;
+}
+
+TEST (NordOverlayPedalBar, APressSendsControllerElevenOnChannelOneOnlyWhenTheValueChanges)
+{
+    EmptyEngine f;
+    Overlay overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+    std::vector<juce::MidiMessage> sent;
+    const auto inject = overlay.pedalBar.onValueChanged;
+    overlay.pedalBar.onValueChanged = [&] (int v)
+    {
+        sent.push_back (juce::MidiMessage::controllerEvent (1, 11, v));
+        inject (v);
+    };
+
+    auto press = [&] (int x)
+    {
+        const juce::Point<float> p ((float) x, 10.0f);
+        overlay.pedalBar.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0, 0, 0, 0,
+                                                      &overlay.pedalBar, &overlay.pedalBar, juce::Time(), p, juce::Time(), 1, false));
+    };
+    press (0);
+    EXPECT_TRUE (sent.empty()) << "0 was the value already";
+    press (56);
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (overlay.pedalBar.value, 64);
+    press (56);
+    EXPECT_EQ (sent.size(), 1u);
+
+    // The message is queued for the engine's next block: controller 11, channel 1.
+    ASSERT_EQ (f.engine.liveMidiFifo.getNumReady(), 1);
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    f.engine.liveMidiFifo.prepareToRead (1, start1, size1, start2, size2);
+    const auto& cell = f.engine.liveMidiCells[(size_t) start1];
+    ASSERT_EQ (cell.length, 3);
+    EXPECT_EQ (cell.bytes[0], 0xB0);
+    EXPECT_EQ (cell.bytes[1], 11);
+    EXPECT_EQ (cell.bytes[2], 64);
+    overlay.detachFromProcessor();
+}
+
+//==============================================================================
+TEST (NordOverlayLifecycle, PendingLiveStoreIsMadeBeforeAProgramStepAndAtDetach)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+    int stored = 0;
+    const auto stepTarget = [&] (auto&& step)
+    {
+        overlay.canvas.liveMode = true;
+        const auto before = f.programFile.getLastModificationTime();
+        overlay.canvas.notifyMutated();
+        ASSERT_GT (overlay.canvas.liveStoreDueMs, 0.0);
+        f.programFile.setLastModificationTime (before - juce::RelativeTime::hours (1));
+        step();
+        EXPECT_EQ (overlay.canvas.liveStoreDueMs, 0.0);
+        EXPECT_GT (f.programFile.getLastModificationTime(), before - juce::RelativeTime::minutes (1)) << "the store wrote the file";
+        ++stored;
+    };
+
+    stepTarget ([&] { overlay.nextButton.onClick(); });
+    stepTarget ([&] { overlay.prevButton.onClick(); });
+    stepTarget ([&] { overlay.canvas.onProgramStep (1); });
+    stepTarget ([&] { overlay.canvas.onProgramSlot (3); });
+    stepTarget ([&] { overlay.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)); });
+    stepTarget ([&] { overlay.detachFromProcessor(); });
+    EXPECT_EQ (stored, 6);
+}
+
+TEST (NordOverlayLifecycle, NothingStaysAttachedAfterDetach)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+    overlay.canvas.onSubLayerSelect (2, 0);
+    overlay.onCloseRequest = [] {};
+    overlay.onImportRequest = [] (int) {};
+    overlay.onProgramsChanged = [] {};
+
+    overlay.detachFromProcessor();
+    EXPECT_TRUE (overlay.detached);
+    EXPECT_TRUE (overlay.canvas.detached);
+    EXPECT_FALSE (overlay.isTimerRunning());
+    EXPECT_FALSE (overlay.reverbPedal.isTimerRunning());
+    EXPECT_FALSE (overlay.padPedal.isTimerRunning());
+    EXPECT_FALSE (overlay.reverbPedal.getState);
+    EXPECT_FALSE (overlay.padPedal.getState);
+    EXPECT_FALSE (overlay.onCloseRequest);
+    EXPECT_FALSE (overlay.onImportRequest);
+    EXPECT_FALSE (overlay.onProgramsChanged);
+    EXPECT_EQ (overlay.eqOnAttachment, nullptr);
+    EXPECT_EQ (overlay.cutoffAttachment, nullptr);
+    EXPECT_EQ (overlay.filterAttachmentLayer, -1);
+    EXPECT_EQ (overlay.eqAttachmentSection, -1);
+
+    // The refresh and the panel's mapped input do nothing any more.
+    const auto before = overlay.canvas.snapshot.programName;
+    f.engine.nordSession.program.name = "Outro";
+    overlay.refreshStateFromEngine();
+    EXPECT_EQ (overlay.canvas.snapshot.programName, before);
+    const int level = f.engine.getEffectiveNordSubLayerLevel (0, 0, 0);
+    overlay.applyMappedPanelValue (9, level > 60 ? 0.0f : 1.0f);
+    EXPECT_EQ (f.engine.getEffectiveNordSubLayerLevel (0, 0, 0), level);
+}
+
+TEST (NordOverlayLifecycle, EscapeLeavesFullNordFirstThenAsksToClose)
+{
+    EmptyEngine f;
+    juce::Component shell, home;
+    shell.getProperties().set ("solmeaDesktopShell", true);
+    shell.setSize (1600, 1000);
+    shell.addAndMakeVisible (home);
+    home.setBounds (0, 0, 1200, 800);
+    Overlay overlay (f.engine, 0);
+    home.addAndMakeVisible (overlay);
+    overlay.setBounds (home.getLocalBounds());
+    int closes = 0;
+    overlay.onCloseRequest = [&] { ++closes; };
+
+    overlay.setFullNordMode (true);
+    EXPECT_EQ (overlay.getParentComponent(), &shell);
+    EXPECT_EQ (overlay.getBounds(), shell.getLocalBounds());
+    EXPECT_EQ (overlay.fullNordButton.getButtonText(), "Console");
+    overlay.setFullNordMode (true);
+    EXPECT_EQ (overlay.getParentComponent(), &shell);
+
+    EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (overlay.fullNordMode);
+    EXPECT_EQ (overlay.getParentComponent(), &home);
+    EXPECT_EQ (overlay.fullNordButton.getButtonText(), "Full Nord");
+    EXPECT_TRUE (overlay.canvas.twoRowAllowed) << "leaving Full Nord brings back the two-row panel";
+    EXPECT_EQ (closes, 0);
+
+    EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (closes, 1);
+    overlay.detachFromProcessor();
+    home.removeChildComponent (&overlay);
+}
