@@ -225,6 +225,12 @@ public:
     void loadQuickPresetAt (size_t index);
     int findCurrentPresetIndex() const;
     void refillProgramLists();
+    /** Opens the section preset library (0 organ, 1 piano, 2 synth; one layer only for piano and synth); the same
+        request again closes it, another one switches without restoring. */
+    void enterPresetLibrary (int section, bool oneLayer);
+    /** Closes the library; unless `keep`, restores the section as it was when the library opened, when an item was
+        loaded meanwhile and the same program still plays. */
+    void exitPresetLibrary (bool keep);
     // Program memory, STORE AS and backup.
     void openStoreAs();
     void refreshProgramMemoryPanel();
@@ -286,6 +292,8 @@ private:
     std::pair<juce::String, juce::String> channelNordSource (int layer) const;
     /** The steps every load shares (pending LIVE store, mouse notes, attachments, quick-mix memory), then the load. */
     bool loadIntoChannel (const juce::File& file, const juce::String& entryPath);
+    void prepareForLoad();
+    void closePresetLibrary();
     NordProgramMemoryOperations::Host makeProgramMemoryHost();
     void layoutStudio (juce::Rectangle<int> bounds);
     void layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow);

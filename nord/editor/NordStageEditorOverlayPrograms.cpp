@@ -7,6 +7,7 @@
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordFormat.h"
 #include "nord/library/NordPaths.h"
+#include "nord/library/NordSoundNames.h"
 
 namespace belvarion::nord
 {
@@ -33,7 +34,7 @@ std::pair<juce::String, juce::String> NordStageEditorOverlay<E>::channelNordSour
 }
 
 template <typename E>
-bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const juce::String& entryPath)
+void NordStageEditorOverlay<E>::prepareForLoad()
 {
     // An edit still waiting for its LIVE store belongs to the program it was made on.
     flushPendingLiveStore();
@@ -51,8 +52,85 @@ bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const j
             quickMixLockedActive[s][k] = false;
         }
     }
+}
 
+template <typename E>
+bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const juce::String& entryPath)
+{
+    prepareForLoad();
     return processor.loadNordIntoLayer (channel, file, entryPath, true);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::closePresetLibrary()
+{
+    presetLibrarySection = -1;
+    presetLibrary.clear();
+    publishPresetBrowse();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::enterPresetLibrary (int section, bool oneLayer)
+{
+    const int s = juce::jlimit (0, 2, section);
+    const bool layerOnly = section > 0 && oneLayer;
+
+    if (presetLibrarySection >= 0)
+    {
+        const bool same = presetLibrarySection == s && presetLibraryOneLayer == layerOnly;
+        closePresetLibrary();
+
+        if (same)
+            return;
+    }
+
+    presetLibrary = collectPresetLibrary (s);
+    presetLibrarySection = s;
+    presetLibraryOneLayer = layerOnly;
+    presetLibraryAuditioned = false;
+    presetLibraryIndex = 0;
+
+    const auto& session = processor.nordSession;
+    presetLibrarySnapshot = session.active ? session.program : NordStage4Program();
+    presetLibrarySnapshotName = presetLibrarySnapshot.name;
+
+    if (section > 0 && session.active)
+    {
+        const auto& program = session.program;
+        const uint32_t hash = section == 1 ? program.piano.presetNameHash[pianoLayer == 0 ? 0 : 1]
+                                           : program.synth.presetNameHash[(size_t) juce::jlimit (0, 2, synthLayer)];
+
+        // A stored hash of 0 names no preset.
+        if (hash != 0)
+            for (size_t i = 0; i < presetLibrary.size(); ++i)
+                if (nordSoundNameHash (presetLibrary[i].displayName) == hash)
+                {
+                    presetLibraryIndex = (int) i;
+                    break;
+                }
+    }
+
+    publishPresetBrowse();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::exitPresetLibrary (bool keep)
+{
+    if (presetLibrarySection < 0)
+        return;
+
+    const auto& session = processor.nordSession;
+
+    if (! keep && presetLibraryAuditioned && presetLibrarySnapshot.parsed && session.active
+        && session.program.name == presetLibrarySnapshotName)
+    {
+        prepareForLoad();
+        processor.applyNordSectionFrom (channel, presetLibrarySection, presetLibrarySnapshot, -1, 0, true);
+        refreshStateFromEngine();
+        if (onEngineChanged) onEngineChanged();
+    }
+
+    closePresetLibrary();
 }
 
 template <typename E>
@@ -274,6 +352,10 @@ template <typename E> void NordStageEditorOverlay<E>::saveProgramBackup() { prog
 template void NordStageEditorOverlay<VedizurProcessor>::refillProgramLists();
 template std::pair<juce::String, juce::String> NordStageEditorOverlay<VedizurProcessor>::channelNordSource (int) const;
 template bool NordStageEditorOverlay<VedizurProcessor>::loadIntoChannel (const juce::File&, const juce::String&);
+template void NordStageEditorOverlay<VedizurProcessor>::prepareForLoad();
+template void NordStageEditorOverlay<VedizurProcessor>::closePresetLibrary();
+template void NordStageEditorOverlay<VedizurProcessor>::enterPresetLibrary (int, bool);
+template void NordStageEditorOverlay<VedizurProcessor>::exitPresetLibrary (bool);
 template bool NordStageEditorOverlay<VedizurProcessor>::loadStage4Item (Stage4ProgramItem);
 template void NordStageEditorOverlay<VedizurProcessor>::loadQuickPresetAt (size_t);
 template void NordStageEditorOverlay<VedizurProcessor>::rebuildQuickPresetList();

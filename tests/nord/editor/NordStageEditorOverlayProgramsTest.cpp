@@ -2,6 +2,7 @@
 // waiting, auditioning from program memory reports a load that failed, and STORE AS without a session opens nothing.
 
 #include "nord/editor/NordStageEditorOverlay.h"
+#include "nord/library/NordSoundNames.h"
 #include "tests/nord/editor/NordEditorTestSupport.h"
 #include "tests/support/Text.h"
 
@@ -94,4 +95,43 @@ TEST (NordStageEditorOverlayPrograms, AFailedAuditionIsReportedAndStoreAsNeedsAS
 
     // Closing the editor with the panel open leaves nothing behind.
     overlay.openProgramMemoryPanel();
+}
+
+TEST (NordStageEditorOverlayPrograms, PresetLibraryTogglesSwitchesAndClosesWithoutRestoring)
+{
+    OverlayRig rig;
+    writeNordFile (rig.places.nordFile ("Pianos/Velvet.ns4n"), parseablePreset ("ns4n", 1, 4));
+    auto& overlay = *rig.overlay;
+
+    overlay.enterPresetLibrary (1, true);
+    EXPECT_EQ (overlay.presetLibrarySection, 1);
+    EXPECT_TRUE (overlay.presetLibraryOneLayer);
+    ASSERT_EQ (overlay.presetLibrary.size(), 1u);
+    EXPECT_FALSE (overlay.presetLibrarySnapshot.parsed);   // no session: nothing to restore later
+
+    // The same request closes; another switches.
+    overlay.enterPresetLibrary (1, true);
+    EXPECT_EQ (overlay.presetLibrarySection, -1);
+    EXPECT_TRUE (overlay.presetLibrary.empty());
+    overlay.enterPresetLibrary (1, true);
+    overlay.enterPresetLibrary (2, false);
+    EXPECT_EQ (overlay.presetLibrarySection, 2);
+    EXPECT_FALSE (overlay.presetLibraryOneLayer);
+
+    // The organ library is whole-section only.
+    overlay.enterPresetLibrary (0, true);
+    EXPECT_EQ (overlay.presetLibrarySection, 0);
+    EXPECT_FALSE (overlay.presetLibraryOneLayer);
+
+    // Leaving after an audition without a session only closes; a second exit does nothing.
+    rig.armLiveStore();
+    overlay.presetLibraryAuditioned = true;
+    overlay.exitPresetLibrary (false);
+    EXPECT_EQ (overlay.presetLibrarySection, -1);
+    EXPECT_GT (overlay.canvas.liveStoreDueMs, 0.0);   // nothing was restored, so nothing was loaded
+    overlay.exitPresetLibrary (false);
+
+    // Presets are found again by the name hash the program stores.
+    EXPECT_EQ (belvarion::nord::nordSoundNameHash ("abc"), 0x13577C9Bu);
+    EXPECT_EQ (belvarion::nord::nordSoundNameHash (""), 0u);
 }
