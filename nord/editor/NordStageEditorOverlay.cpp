@@ -2,8 +2,6 @@
 // lifecycle (timer, keys, Full Nord, attachments, detaching).
 
 #include "nord/editor/NordStageEditorOverlay.h"
-#include "nord/editor/NordBackupSaveJob.h"
-#include "nord/editor/NordProgramMemoryPanel.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "nord/engines/NordLayerInstance.h"
@@ -108,6 +106,7 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
 
     rebuildQuickPresetList();
     programMemoryHasList = NordStage4ProgramLists::collectStage4Programs (stage4Programs, liveStage4Programs);
+    programMemory = std::make_unique<NordProgramMemoryOperations> (makeProgramMemoryHost());
 
     refreshStateFromEngine();
     startTimerHz (15);
@@ -117,14 +116,14 @@ template <typename E>
 NordStageEditorOverlay<E>::~NordStageEditorOverlay()
 {
     panicButton.setLookAndFeel (nullptr);
-    backupJob.reset();
+    programMemory.reset();
     detachFromProcessor();
 }
 
 template <typename E>
 juce::Component* NordStageEditorOverlay<E>::programMemoryPanelComponent() const
 {
-    return programMemoryPanel.get();
+    return programMemory != nullptr ? programMemory->programMemoryPanel.get() : nullptr;
 }
 
 template <typename E>
@@ -171,21 +170,7 @@ void NordStageEditorOverlay<E>::installCanvasHooks()
         selectStage4SlotInCurrentPage (slot);
     };
     canvas.onStoreAs = [this] { openStoreAs(); };
-    canvas.onProgramStored = [this] (const juce::File& file)
-    {
-        for (const auto& item : stage4Programs)
-            if (item.file == file && item.entryPath.isEmpty())
-            {
-                repaint();
-                return;
-            }
-
-        programMemoryHasList = NordStage4ProgramLists::collectStage4Programs (stage4Programs, liveStage4Programs);
-        refreshProgramMemoryPanel();
-        resized();
-        repaint();
-        if (onProgramsChanged) onProgramsChanged();
-    };
+    canvas.onProgramStored = [this] (const juce::File& file) { programMemory->programStored (file); };
     canvas.onEdited = [this]
     {
         refreshStateFromEngine();

@@ -7,6 +7,7 @@
 #include "nord/editor/NordProgramChip.h"
 #include "nord/editor/NordProgramList.h"
 #include "nord/editor/NordQuickPresets.h"
+#include "nord/editor/programmemory/NordProgramMemoryOperations.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/panel/NordStage4FaithfulCanvas.h"
@@ -21,9 +22,6 @@
 
 namespace belvarion::nord
 {
-
-class NordProgramMemoryPanel; // the program-memory panel, built beside this overlay
-class NordBackupSaveJob;      // the background Nord backup writer
 
 /** The full-size editor of one engine channel that plays a Nord Stage 4 sound: a header bar, the drawn instrument
     (the canvas), the studio controls of ORGAN, PIANO, SYNTH / PAD and FX & SPLITS, the expression pedal bar and the
@@ -103,10 +101,8 @@ public:
     std::vector<Stage4ProgramItem> stage4Programs;
     std::vector<Stage4ProgramItem> liveStage4Programs;
     bool programMemoryHasList = false;
-    std::unique_ptr<NordProgramMemoryPanel> programMemoryPanel;
-    std::unique_ptr<NordBackupSaveJob> backupJob;
-    std::unique_ptr<juce::FileChooser> backupChooser;
-    std::vector<juce::StringArray> removalUndoStack;
+    /** The program-memory panel, its undo steps, STORE AS and the backup job (created by the constructor). */
+    std::unique_ptr<NordProgramMemoryOperations> programMemory;
     std::vector<PresetLibItem> presetLibrary;
     int presetLibrarySection = -1;
     bool presetLibraryOneLayer = false;
@@ -225,9 +221,24 @@ public:
     void selectStage4SlotInCurrentPage (int slot);
     int findCurrentStage4ProgramIndex (bool byNameToo) const;
     void publishPresetBrowse();
+    /** Loads a listed program into the channel; true when it loaded. */
+    bool loadStage4Item (Stage4ProgramItem item);
+    void loadQuickPresetAt (size_t index);
+    int findCurrentPresetIndex() const;
+    void refillProgramLists();
+    /** Opens the section preset library (0 organ, 1 piano, 2 synth; one layer only for piano and synth); the same
+        request again closes it, another one switches without restoring. */
+    void enterPresetLibrary (int section, bool oneLayer);
+    /** Closes the library; unless `keep`, restores the section as it was when the library opened, when an item was
+        loaded meanwhile and the same program still plays. */
+    void exitPresetLibrary (bool keep);
     // Program memory, STORE AS and backup.
     void openStoreAs();
     void refreshProgramMemoryPanel();
+    void openProgramMemoryPanel();
+    void confirmEmptyProgramMemory();
+    void storeActiveProgramAt (int bank, int slot);
+    void saveProgramBackup();
     void openStageOverflowMenu();
     // Header and quick-mix actions that build on the panel's control layer.
     void selectOrToggleSubLayer (int index);
@@ -278,6 +289,13 @@ private:
     void buildSectionControls();
     void installCanvasHooks();
     bool hasProgramSession() const;
+    /** The Nord source file path and entry of an engine layer, copied under the engine's names lock. */
+    std::pair<juce::String, juce::String> channelNordSource (int layer) const;
+    /** The steps every load shares (pending LIVE store, mouse notes, attachments, quick-mix memory), then the load. */
+    bool loadIntoChannel (const juce::File& file, const juce::String& entryPath);
+    void prepareForLoad();
+    void closePresetLibrary();
+    NordProgramMemoryOperations::Host makeProgramMemoryHost();
     void layoutStudio (juce::Rectangle<int> bounds);
     void layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow);
     void layoutCompactPanels (juce::Rectangle<int> area, bool narrow);

@@ -305,13 +305,7 @@ void NordStageEditorOverlay<E>::applyUnison (int unison)
 }
 
 //==============================================================================
-// Program lists, presets, program memory: the program-list work fills these in.
-template <typename E> void NordStageEditorOverlay<E>::rebuildQuickPresetList() {}
-template <typename E> void NordStageEditorOverlay<E>::openStage4ProgramMenu() {}
-template <typename E> void NordStageEditorOverlay<E>::openQuickPresetMenu() {}
-template <typename E> void NordStageEditorOverlay<E>::stepStage4Program (int) {}
-template <typename E> void NordStageEditorOverlay<E>::stepPreset (int) {}
-template <typename E> void NordStageEditorOverlay<E>::selectStage4SlotInCurrentPage (int) {}
+// The preset library's browse line and the header's overflow menu (program lists and program memory: NordStageEditorOverlayPrograms.cpp).
 template <typename E>
 int NordStageEditorOverlay<E>::findCurrentStage4ProgramIndex (bool byNameToo) const
 {
@@ -321,8 +315,6 @@ int NordStageEditorOverlay<E>::findCurrentStage4ProgramIndex (bool byNameToo) co
     return findStage4ProgramIndex (stage4Programs, s.programFile, s.baseSubpath, byNameToo, s.program.name);
 }
 template <typename E> void NordStageEditorOverlay<E>::publishPresetBrowse() {}
-template <typename E> void NordStageEditorOverlay<E>::openStoreAs() {}
-template <typename E> void NordStageEditorOverlay<E>::refreshProgramMemoryPanel() {}
 template <typename E> void NordStageEditorOverlay<E>::openStageOverflowMenu() {}
 
 // Control actions of the header and quick mix that build on the panel's control layer.
@@ -427,16 +419,8 @@ template void NordStageEditorOverlay<VedizurProcessor>::toggleStringResonance();
 template void NordStageEditorOverlay<VedizurProcessor>::toggleSoftRelease();
 template void NordStageEditorOverlay<VedizurProcessor>::togglePedalNoise();
 template void NordStageEditorOverlay<VedizurProcessor>::applyUnison (int unison);
-template void NordStageEditorOverlay<VedizurProcessor>::rebuildQuickPresetList();
-template void NordStageEditorOverlay<VedizurProcessor>::openStage4ProgramMenu();
-template void NordStageEditorOverlay<VedizurProcessor>::openQuickPresetMenu();
-template void NordStageEditorOverlay<VedizurProcessor>::stepStage4Program (int);
-template void NordStageEditorOverlay<VedizurProcessor>::stepPreset (int);
-template void NordStageEditorOverlay<VedizurProcessor>::selectStage4SlotInCurrentPage (int);
 template int NordStageEditorOverlay<VedizurProcessor>::findCurrentStage4ProgramIndex (bool byNameToo) const;
 template void NordStageEditorOverlay<VedizurProcessor>::publishPresetBrowse();
-template void NordStageEditorOverlay<VedizurProcessor>::openStoreAs();
-template void NordStageEditorOverlay<VedizurProcessor>::refreshProgramMemoryPanel();
 template void NordStageEditorOverlay<VedizurProcessor>::openStageOverflowMenu();
 template void NordStageEditorOverlay<VedizurProcessor>::selectOrToggleSubLayer (int);
 template void NordStageEditorOverlay<VedizurProcessor>::lockQuickMixRatiosFromEngineIfUnpinned (int);

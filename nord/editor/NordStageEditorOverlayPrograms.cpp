@@ -1,0 +1,376 @@
+// The Nord editor's program lists, quick presets, stepping and program memory: loading an item into the channel,
+// the PROGRAMAS and catalogue menus, and the entry points the program-memory operations answer.
+
+#include "nord/editor/NordStageEditorOverlay.h"
+
+#include "nord/editor/NordProgramNavigation.h"
+#include "nord/engines/NordLayerInstance.h"
+#include "nord/formats/NordFormat.h"
+#include "nord/library/NordPaths.h"
+#include "nord/library/NordSoundNames.h"
+
+namespace belvarion::nord
+{
+
+namespace
+{
+    juce::String programsUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::refillProgramLists()
+{
+    programMemoryHasList = NordStage4ProgramLists::collectStage4Programs (stage4Programs, liveStage4Programs);
+}
+
+template <typename E>
+std::pair<juce::String, juce::String> NordStageEditorOverlay<E>::channelNordSource (int layer) const
+{
+    if (! juce::isPositiveAndBelow (layer, 14))
+        return {};
+
+    const juce::ScopedLock lock (processor.namesLock);
+    return { processor.nordPath[(size_t) layer], processor.nordSubpath[(size_t) layer] };
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::prepareForLoad()
+{
+    // An edit still waiting for its LIVE store belongs to the program it was made on.
+    flushPendingLiveStore();
+    canvas.releaseAllMouseNotes();
+    resetParameterAttachments();
+
+    for (int s = 0; s < 3; ++s)
+    {
+        quickMixLocked[s] = false;
+
+        for (int k = 0; k < 3; ++k)
+        {
+            quickMixRatios[s][k] = 1.0f;
+            quickMixLockedLevels[s][k] = -1;
+            quickMixLockedActive[s][k] = false;
+        }
+    }
+}
+
+template <typename E>
+bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const juce::String& entryPath)
+{
+    prepareForLoad();
+    return processor.loadNordIntoLayer (channel, file, entryPath, true);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::closePresetLibrary()
+{
+    presetLibrarySection = -1;
+    presetLibrary.clear();
+    publishPresetBrowse();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::enterPresetLibrary (int section, bool oneLayer)
+{
+    const int s = juce::jlimit (0, 2, section);
+    const bool layerOnly = section > 0 && oneLayer;
+
+    if (presetLibrarySection >= 0)
+    {
+        const bool same = presetLibrarySection == s && presetLibraryOneLayer == layerOnly;
+        closePresetLibrary();
+
+        if (same)
+            return;
+    }
+
+    presetLibrary = collectPresetLibrary (s);
+    presetLibrarySection = s;
+    presetLibraryOneLayer = layerOnly;
+    presetLibraryAuditioned = false;
+    presetLibraryIndex = 0;
+
+    const auto& session = processor.nordSession;
+    presetLibrarySnapshot = session.active ? session.program : NordStage4Program();
+    presetLibrarySnapshotName = presetLibrarySnapshot.name;
+
+    if (section > 0 && session.active)
+    {
+        const auto& program = session.program;
+        const uint32_t hash = section == 1 ? program.piano.presetNameHash[pianoLayer == 0 ? 0 : 1]
+                                           : program.synth.presetNameHash[(size_t) juce::jlimit (0, 2, synthLayer)];
+
+        // A stored hash of 0 names no preset.
+        if (hash != 0)
+            for (size_t i = 0; i < presetLibrary.size(); ++i)
+                if (nordSoundNameHash (presetLibrary[i].displayName) == hash)
+                {
+                    presetLibraryIndex = (int) i;
+                    break;
+                }
+    }
+
+    publishPresetBrowse();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::exitPresetLibrary (bool keep)
+{
+    if (presetLibrarySection < 0)
+        return;
+
+    const auto& session = processor.nordSession;
+
+    if (! keep && presetLibraryAuditioned && presetLibrarySnapshot.parsed && session.active
+        && session.program.name == presetLibrarySnapshotName)
+    {
+        prepareForLoad();
+        processor.applyNordSectionFrom (channel, presetLibrarySection, presetLibrarySnapshot, -1, 0, true);
+        refreshStateFromEngine();
+        if (onEngineChanged) onEngineChanged();
+    }
+
+    closePresetLibrary();
+}
+
+template <typename E>
+bool NordStageEditorOverlay<E>::loadStage4Item (Stage4ProgramItem item)
+{
+    if (! loadIntoChannel (item.file, item.entryPath))
+        return false;
+
+    if (! sectionChosenByUser)
+        determineInitialSection();
+
+    refreshStateFromEngine();
+    resized();
+    if (onEngineChanged) onEngineChanged();
+    return true;
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::loadQuickPresetAt (size_t index)
+{
+    if (index >= quickPresets.size())
+        return;
+
+    const auto entry = quickPresets[index];
+
+    if (! loadIntoChannel (entry.file, entry.entryPath))
+        return;
+
+    rebuildQuickPresetList();
+    refreshStateFromEngine();
+    if (onEngineChanged) onEngineChanged();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::rebuildQuickPresetList()
+{
+    bool samples = false;
+
+    if (juce::isPositiveAndBelow (channel, 14))
+        if (auto* instance = processor.layerNordInstance[(size_t) channel].load (std::memory_order_acquire))
+            samples = instance->getKind() == NordLayerInstance::synth;
+
+    quickPresets = collectQuickPresets (samples, juce::File (channelNordSource (channel).first));
+}
+
+template <typename E>
+int NordStageEditorOverlay<E>::findCurrentPresetIndex() const
+{
+    const auto [path, entry] = channelNordSource (channel);
+    return findQuickPresetIndex (quickPresets, juce::File (path), entry, programText);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::stepStage4Program (int step)
+{
+    if (stage4Programs.empty())
+        refillProgramLists();
+
+    const int target = wrappedListIndex (findCurrentStage4ProgramIndex (true), step, (int) stage4Programs.size());
+
+    if (target >= 0)
+        loadStage4Item (stage4Programs[(size_t) target]);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::stepPreset (int step)
+{
+    if (quickPresets.empty())
+        rebuildQuickPresetList();
+
+    const int target = wrappedListIndex (findCurrentPresetIndex(), step, (int) quickPresets.size());
+
+    if (target >= 0)
+        loadQuickPresetAt ((size_t) target);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::selectStage4SlotInCurrentPage (int slot)
+{
+    if (stage4Programs.empty())
+        refillProgramLists();
+
+    const auto& session = processor.nordSession;
+    const int target = stage4SlotTargetIndex (stage4Programs, findCurrentStage4ProgramIndex (true), session.active,
+                                              (int) (session.program.word12 & 0xffffu),
+                                              (int) (session.program.word12 >> 16), slot);
+
+    if (target < 0)
+        return;
+
+    const auto item = stage4Programs[(size_t) target];
+
+    if (loadIntoChannel (item.file, item.entryPath))
+    {
+        refreshStateFromEngine();
+        if (onEngineChanged) onEngineChanged();
+    }
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::openStage4ProgramMenu()
+{
+    refillProgramLists();
+    rebuildQuickPresetList();
+
+    ProgramMenuInputs inputs;
+    inputs.programs = &stage4Programs;
+    inputs.live = &liveStage4Programs;
+    inputs.presets = &quickPresets;
+    inputs.programMemoryHasList = programMemoryHasList;
+    inputs.canImport = onImportRequest != nullptr;
+    inputs.currentProgram = findCurrentStage4ProgramIndex (true);
+    inputs.currentPreset = findCurrentPresetIndex();
+
+    auto* target = programsButton.isVisible() ? static_cast<juce::Component*> (&programsButton) : &canvas;
+    const auto options = juce::PopupMenu::Options().withTargetComponent (target).withStandardItemHeight (24);
+
+    buildStage4ProgramMenu (inputs).showMenuAsync (options, [safe = juce::Component::SafePointer<NordStageEditorOverlay> (this)] (int result)
+    {
+        auto* self = safe.getComponent();
+
+        if (self == nullptr || result <= 0)
+            return;
+
+        if (result == programmenu::emptyMemory)
+            self->confirmEmptyProgramMemory();
+        else if (result == programmenu::showAllPrograms)
+        {
+            if (NordPaths::showAllProgramsInFolders())
+            {
+                self->refillProgramLists();
+                self->refreshProgramMemoryPanel();
+                self->resized();
+                self->repaint();
+                if (self->onProgramsChanged) self->onProgramsChanged();
+            }
+        }
+        else if (result == programmenu::openMemoryPanel)
+            self->openProgramMemoryPanel();
+        else if (result == programmenu::importBackup)
+        {
+            if (self->onImportRequest) self->onImportRequest (self->channel);
+        }
+        else if (result >= programmenu::liveBase && result < programmenu::importBackup)
+        {
+            const auto index = (size_t) (result - programmenu::liveBase);
+            if (index < self->liveStage4Programs.size())
+                self->loadStage4Item (self->liveStage4Programs[index]);
+        }
+        else if (result >= programmenu::quickPresetBase)
+            self->loadQuickPresetAt ((size_t) (result - programmenu::quickPresetBase));
+        else if ((size_t) (result - 1) < self->stage4Programs.size())
+            self->loadStage4Item (self->stage4Programs[(size_t) (result - 1)]);
+    });
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::openQuickPresetMenu()
+{
+    rebuildQuickPresetList();
+
+    if (quickPresets.empty())
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::InfoIcon)
+                                          .withTitle (programsUtf8 ("Cat\xc3\xa1logo Nord"))
+                                          .withMessage (programsUtf8 ("Nenhum piano ou sample Nord encontrado.\n\nImporte um "
+                                                                      "backup ou um som do Nord (Importar\xe2\x80\xa6) e ele "
+                                                                      "aparece aqui."))
+                                          .withButton ("OK").withAssociatedComponent (this),
+                                      nullptr);
+        return;
+    }
+
+    juce::PopupMenu menu;
+    addQuickPresetItems (menu, quickPresets, 1, findCurrentPresetIndex());
+    auto* target = catalogButton.isVisible() ? static_cast<juce::Component*> (&catalogButton) : &canvas;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target).withStandardItemHeight (26),
+                        makeQuickPresetMenuHandler (*this));
+}
+
+//==============================================================================
+template <typename E>
+NordProgramMemoryOperations::Host NordStageEditorOverlay<E>::makeProgramMemoryHost()
+{
+    NordProgramMemoryOperations::Host host;
+    host.overlay = this;
+    host.stage4Programs = &stage4Programs;
+    host.liveStage4Programs = &liveStage4Programs;
+    host.refillProgramLists = [this] { refillProgramLists(); };
+    host.loadStage4Item = [this] (const Stage4ProgramItem& item) { return loadStage4Item (item); };
+    host.findCurrentStage4ProgramIndex = [this] (bool byName) { return findCurrentStage4ProgramIndex (byName); };
+    host.sessionActive = [this] { return hasProgramSession(); };
+    host.storeAsName = [this]
+    {
+        if (processor.nordSession.program.name.isNotEmpty())
+            return processor.nordSession.program.name;
+
+        return nordDisplayStem (juce::File (channelNordSource (processor.nordSession.baseLayer).first).getFileName());
+    };
+    host.sessionStoredBank = [this] { return (int) (processor.nordSession.program.word12 & 0xffffu); };
+    host.storeProgram = [this] (juce::String& message, int bank, int slot) { return processor.storeNordProgram (message, bank, slot); };
+    host.showCanvasNotice = [this] (const juce::String& text) { canvas.showHud (text); };
+    host.refreshStateFromEngine = [this] { refreshStateFromEngine(); };
+    host.layoutOverlay = [this] { resized(); repaint(); };
+    host.onProgramsChanged = [this] { if (onProgramsChanged) onProgramsChanged(); };
+    host.onEngineChanged = [this] { if (onEngineChanged) onEngineChanged(); };
+    host.resolver = [this] { return processor.nordResolver.get(); };
+    return host;
+}
+
+template <typename E> void NordStageEditorOverlay<E>::openProgramMemoryPanel() { programMemory->openProgramMemoryPanel(); }
+template <typename E> void NordStageEditorOverlay<E>::refreshProgramMemoryPanel() { programMemory->refreshProgramMemoryPanel(); }
+template <typename E> void NordStageEditorOverlay<E>::confirmEmptyProgramMemory() { programMemory->confirmEmptyProgramMemory(); }
+template <typename E> void NordStageEditorOverlay<E>::openStoreAs() { programMemory->openStoreAs(); }
+template <typename E> void NordStageEditorOverlay<E>::storeActiveProgramAt (int bank, int slot) { programMemory->storeActiveProgramAt (bank, slot); }
+template <typename E> void NordStageEditorOverlay<E>::saveProgramBackup() { programMemory->saveProgramBackup(); }
+
+// The product's one engine.
+template void NordStageEditorOverlay<VedizurProcessor>::refillProgramLists();
+template std::pair<juce::String, juce::String> NordStageEditorOverlay<VedizurProcessor>::channelNordSource (int) const;
+template bool NordStageEditorOverlay<VedizurProcessor>::loadIntoChannel (const juce::File&, const juce::String&);
+template void NordStageEditorOverlay<VedizurProcessor>::prepareForLoad();
+template void NordStageEditorOverlay<VedizurProcessor>::closePresetLibrary();
+template void NordStageEditorOverlay<VedizurProcessor>::enterPresetLibrary (int, bool);
+template void NordStageEditorOverlay<VedizurProcessor>::exitPresetLibrary (bool);
+template bool NordStageEditorOverlay<VedizurProcessor>::loadStage4Item (Stage4ProgramItem);
+template void NordStageEditorOverlay<VedizurProcessor>::loadQuickPresetAt (size_t);
+template void NordStageEditorOverlay<VedizurProcessor>::rebuildQuickPresetList();
+template int NordStageEditorOverlay<VedizurProcessor>::findCurrentPresetIndex() const;
+template void NordStageEditorOverlay<VedizurProcessor>::stepStage4Program (int);
+template void NordStageEditorOverlay<VedizurProcessor>::stepPreset (int);
+template void NordStageEditorOverlay<VedizurProcessor>::selectStage4SlotInCurrentPage (int);
+template void NordStageEditorOverlay<VedizurProcessor>::openStage4ProgramMenu();
+template void NordStageEditorOverlay<VedizurProcessor>::openQuickPresetMenu();
+template NordProgramMemoryOperations::Host NordStageEditorOverlay<VedizurProcessor>::makeProgramMemoryHost();
+template void NordStageEditorOverlay<VedizurProcessor>::openProgramMemoryPanel();
+template void NordStageEditorOverlay<VedizurProcessor>::refreshProgramMemoryPanel();
+template void NordStageEditorOverlay<VedizurProcessor>::confirmEmptyProgramMemory();
+template void NordStageEditorOverlay<VedizurProcessor>::openStoreAs();
+template void NordStageEditorOverlay<VedizurProcessor>::storeActiveProgramAt (int, int);
+template void NordStageEditorOverlay<VedizurProcessor>::saveProgramBackup();
+
+} // namespace belvarion::nord
