@@ -145,17 +145,17 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
     typename Canvas::DisplaySnapshot s;
     s.location = "A:11";
     s.programName = "Nord Stage 4";
-    s.organName = "B3 Organ";
+    s.organText = "B3 Organ";
     s.pianoName = "Zezer Irero";
     s.synthName = "Warm Pad";
     s.layerOn = { false, false, true, false, false, false, false };
     s.layerLevel = { 100, 100, 100, 100, 100, 100, 100 };
     s.rotaryOn = true;
-    s.pianoKbTouch = 1;
-    s.pianoStringRes = true;
+    s.kbTouch = 1;
+    s.stringResonance = true;
     s.synthKnobs = { 0.8f, 0.0f, 0.0f, 0.0f, 0.02f, 0.55f, 0.3f };
-    s.vibMode = 2;
-    s.synthFilterType = 1;
+    s.vibratoChorusMode = 2;
+    s.filterType = 1;
 
     const bool narrow = isNarrowForText (getWidth());
     const bool session = hasProgramSession();
@@ -206,26 +206,26 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
             bars << juce::String (organ.drawbars[d]);
         }
         s.organModel = juce::jlimit (0, 5, organ.model);
-        s.organName = juce::String (kOrgNames[s.organModel]) + " " + bars;
-        s.vibOn = organ.vibratoOn;
-        s.percOn = organ.percussionOn;
-        s.percThird = organ.percussionThird;
-        s.percFast = organ.percussionFast;
-        s.percSoft = organ.percussionSoft;
+        s.organText = juce::String (kOrgNames[s.organModel]) + " " + bars;
+        s.vibratoChorusOn = organ.vibratoOn;
+        s.percussionOn = organ.percussionOn;
+        s.percussionThird = organ.percussionThird;
+        s.percussionFast = organ.percussionFast;
+        s.percussionSoft = organ.percussionSoft;
         s.rotaryOn = p.organ.rotaryOn;
         s.rotaryFast = p.organ.rotaryFast;
         s.rotaryStopMode = p.organ.rotaryStopMode;
         s.rotaryDrive = p.organ.rotaryDrive;
-        s.vibMode = s.organModel == 1 ? juce::jlimit (0, 2, p.organ.voxVibratoMode) * 2
+        s.vibratoChorusMode = s.organModel == 1 ? juce::jlimit (0, 2, p.organ.voxVibratoMode) * 2
                   : s.organModel == 2 ? juce::jlimit (0, 3, p.organ.farfisaVibratoMode)
                                       : p.organ.b3VibratoMode;
-        s.octave[0] = organ.octaveShift;
+        s.organOctave = organ.octaveShift;
 
         const auto& synth = p.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
         const auto& piano = p.piano.layers[(size_t) juce::jlimit (0, 1, pianoLayer)];
         pianoType = juce::jlimit (0, 5, piano.category);
-        s.pianoBank = pianoType;
-        s.octave[1] = piano.octaveShift;
+        s.pianoType = pianoType;
+        s.pianoOctave = piano.octaveShift;
         if (processor.nordResolver != nullptr)
         {
             const auto name = processor.nordResolver->resolvePianoDisplayName (piano.pianoHash, pianoType);
@@ -236,11 +236,11 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
             }
         }
         s.pianoTimbre = juce::jlimit (0, 5, piano.voicing);
-        s.pianoKbTouch = juce::jlimit (0, 2, piano.kbTouch);
-        s.pianoDynComp = juce::jlimit (0, 3, piano.dynComp);
+        s.kbTouch = juce::jlimit (0, 2, piano.kbTouch);
+        s.dynComp = juce::jlimit (0, 3, piano.dynComp);
         s.pianoUnison = juce::jlimit (0, 3, piano.unison);
-        s.pianoStringRes = piano.stringResonance;
-        s.pianoSoftRelease = piano.softRelease;
+        s.stringResonance = piano.stringResonance;
+        s.softRelease = piano.softRelease;
 
         // The piano's rows from the program layer; what the piano supports follows its type.
         stringResAvailable = pianoType < 2;
@@ -248,9 +248,9 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         for (int i = 0; i < 6; ++i)
             setLedButtonActive (voicingButtons[(size_t) i], i == juce::jlimit (0, 5, piano.voicing), true);
         for (int i = 0; i < 3; ++i)
-            setLedButtonActive (touchButtons[(size_t) i], i == s.pianoKbTouch, true);
+            setLedButtonActive (touchButtons[(size_t) i], i == s.kbTouch, true);
         for (int i = 0; i < 4; ++i)
-            setLedButtonActive (dynCompButtons[(size_t) i], i == s.pianoDynComp, true);
+            setLedButtonActive (dynCompButtons[(size_t) i], i == s.dynComp, true);
         const int unison = currentSection == 2 ? juce::jlimit (0, 3, synth.unison) : s.pianoUnison;
         for (int i = 0; i < 4; ++i)
             setLedButtonActive (unisonButtons[(size_t) i], i == unison, true);
@@ -261,14 +261,14 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         setLedButtonActive (pedalNoiseButton, piano.pedalNoise, pedalNoiseAvailable);
         resLevelSlider.setEnabled (stringResAvailable && piano.stringResonance);
 
-        s.octave[2] = synth.octaveShift;
-        s.synthMode = ! synth.useOscillator ? 0 : synth.oscType == 1 ? 1 : synth.oscType == 4 ? 2 : 3;
-        s.synthVibratoMode = synth.vibratoMode;
-        s.synthVoiceMode = synth.voiceMode;
+        s.synthOctave = synth.octaveShift;
+        s.synthOscMode = ! synth.useOscillator ? 0 : synth.oscType == 1 ? 1 : synth.oscType == 4 ? 2 : 3;
+        s.vibratoMode = synth.vibratoMode;
+        s.voiceMode = synth.voiceMode;
         s.synthUnison = juce::jlimit (0, 3, synth.unison);
         s.glide = (float) synth.glide / 127.0f;
-        s.synthFilterType = juce::jlimit (0, 5, synth.filterType);
-        s.kbHold = synth.kbHold;
+        s.filterType = juce::jlimit (0, 5, synth.filterType);
+        s.synthKbHold = synth.kbHold;
         programText = s.programName;
 
         sceneButton.setButtonText (p.activeScene == 1 ? "Scene II" : "Scene I");
@@ -281,17 +281,17 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         }
         for (int d = 0; d < 9; ++d)
             setSliderQuietly (drawbarSliders[(size_t) d], organ.drawbars[d]);
-        setLedButtonActive (percOnButton, s.percOn, true);
-        setLedButtonActive (percThirdButton, s.percThird, s.percOn);
-        setLedButtonActive (percFastButton, s.percFast, s.percOn);
-        setLedButtonActive (percSoftButton, s.percSoft, s.percOn);
-        setLedButtonActive (vibChorusButton, s.vibOn, true);
+        setLedButtonActive (percOnButton, s.percussionOn, true);
+        setLedButtonActive (percThirdButton, s.percussionThird, s.percussionOn);
+        setLedButtonActive (percFastButton, s.percussionFast, s.percussionOn);
+        setLedButtonActive (percSoftButton, s.percussionSoft, s.percussionOn);
+        setLedButtonActive (vibChorusButton, s.vibratoChorusOn, true);
         setLedButtonActive (rotaryStopButton, ! s.rotaryOn, true);
         setLedButtonActive (rotarySlowButton, s.rotaryOn && ! s.rotaryFast, true);
         setLedButtonActive (rotaryFastButton, s.rotaryOn && s.rotaryFast, true);
         setSliderQuietly (rotaryDriveSlider, s.rotaryDrive / 1.27);
         for (int m = 0; m < 4; ++m)
-            setLedButtonActive (synthEngineButtons[(size_t) m], s.synthMode == m, true);
+            setLedButtonActive (synthEngineButtons[(size_t) m], s.synthOscMode == m, true);
         setSliderQuietly (attackSlider, synth.ampEnvAttack);
         setSliderQuietly (decaySlider, synth.ampEnvDecay);
         setSliderQuietly (releaseSlider, synth.ampEnvRelease);
@@ -321,7 +321,7 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         s.location = "LIVE";
         const int organ = processor.resolveStandaloneNordSectionChannel (channel, 0, organLayer);
         if (const auto name = layerName (organ); name.isNotEmpty())
-            s.organName = VedizurTimbreLibrary::prettyLabel (name);
+            s.organText = VedizurTimbreLibrary::prettyLabel (name);
 
         const int piano = processor.resolveStandaloneNordSectionChannel (channel, 1, pianoLayer);
         if (const auto name = layerName (piano); name.isNotEmpty())

@@ -307,14 +307,14 @@ TEST (NordOverlayRefresh, TwoQuickPressesOfACyclicCanvasControlStepTwice)
 
     // VIB / CHORUS on the drawn panel cycles from what the canvas shows; the refresh after each press must show the
     // engine's new setting, or the second press starts again from the old one.
-    auto expected = belvarion::nord::canvasview::vibCycle (overlay.canvas.snapshot.organModel, overlay.canvas.snapshot.vibOn,
-                                                           overlay.canvas.snapshot.vibMode, +1);
+    auto expected = belvarion::nord::canvasview::vibCycle (overlay.canvas.snapshot.organModel, overlay.canvas.snapshot.vibratoChorusOn,
+                                                           overlay.canvas.snapshot.vibratoChorusMode, +1);
     expected = belvarion::nord::canvasview::vibCycle (overlay.canvas.snapshot.organModel, expected.on, expected.mode, +1);
 
     overlay.canvas.handleButtonPress (23, juce::ModifierKeys());
     overlay.canvas.handleButtonPress (23, juce::ModifierKeys());
-    EXPECT_EQ (overlay.canvas.snapshot.vibOn, expected.on);
-    EXPECT_EQ (overlay.canvas.snapshot.vibMode, expected.mode);
+    EXPECT_EQ (overlay.canvas.snapshot.vibratoChorusOn, expected.on);
+    EXPECT_EQ (overlay.canvas.snapshot.vibratoChorusMode, expected.mode);
     EXPECT_EQ (f.engine.nordSession.program.organ.layers[0].vibratoOn, expected.on);
     EXPECT_EQ (overlay.currentSection, 0) << "the press chose the organ section";
     overlay.detachFromProcessor();
