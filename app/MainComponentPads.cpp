@@ -33,6 +33,7 @@ void MainComponent::setUpPadPages()
         padEditorPanel->onClose = [this] { closePadEditor(); };
         padEditorPanel->onOpenPadWindow = [this] { showPadWindow(); };
         padEditorPanel->onStateChanged = [this] { saveChainState(); };
+        padEditorPanel->getSamplePadEditor().nordImporter = SamplePadEditorPanel::createNordImporter();
         addChildComponent (*padEditorPanel);
     }
 }
