@@ -8,6 +8,7 @@
 #include "pads/PadSynthProcessor.h"
 #include "ui/learn/MidiLearnPanel.h"
 #include "ui/padeditor/PadEditorPanel.h"
+#include "ui/padpanel/PadNordImport.h"
 #include "ui/padpanel/PadPanel.h"
 
 void MainComponent::setUpPadPages()
@@ -19,6 +20,7 @@ void MainComponent::setUpPadPages()
     padPanel->onLearnTone = [this] (int target) { armPadToneLearn (target, false); };
     padPanel->onRequestLearnTone = [this] (int tone) { armPadToneLearn (tone, true); };
     padPanel->onStateChanged = [this] { saveChainState(); };
+    padPanel->nordPadImporter = belvarion::padpanel::criarImportadorPadNord();
     padPanel->onCcButtonModeChanged = [this] (int tone, bool latching)
     {
         midiSide->actions().padPanelButtonModeChanged (tone, latching);
@@ -31,6 +33,7 @@ void MainComponent::setUpPadPages()
         padEditorPanel->onClose = [this] { closePadEditor(); };
         padEditorPanel->onOpenPadWindow = [this] { showPadWindow(); };
         padEditorPanel->onStateChanged = [this] { saveChainState(); };
+        padEditorPanel->getSamplePadEditor().nordImporter = SamplePadEditorPanel::createNordImporter();
         addChildComponent (*padEditorPanel);
     }
 }

@@ -171,6 +171,7 @@ public:
 
     /** Any thread except the audio thread (they take the source lock). */
     juce::String getCustomNordPadPath() const;
+    juce::String getCustomNordPadSubpath() const;
     juce::String getCustomNordPadName() const;
     bool hasCustomNordPad() const;
 

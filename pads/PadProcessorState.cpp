@@ -116,6 +116,12 @@ juce::String PadProcessor::getCustomNordPadPath() const
     return customPath;
 }
 
+juce::String PadProcessor::getCustomNordPadSubpath() const
+{
+    const juce::ScopedLock lock (sourceLock);
+    return customSubpath;
+}
+
 juce::String PadProcessor::getCustomNordPadName() const
 {
     const juce::ScopedLock lock (sourceLock);

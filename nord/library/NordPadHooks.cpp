@@ -1,5 +1,6 @@
 #include "nord/library/NordPadHooks.h"
 
+#include "nord/library/NordCustomPad.h"
 #include "nord/library/NordPaths.h"
 
 namespace belvarion::nord
@@ -10,6 +11,7 @@ void installNordPadHooks (belvarion::pads::PadServices& services)
     services.nordFolder = [] { return NordPaths::nordFolder(); };
     services.resolveMovedNordFile = [] (const juce::File& file) { return NordPaths::resolveMovedNordFile (file); };
     services.addNordUserFolder = [] (const juce::File& item) { return NordPaths::addUserFolder (item); };
+    services.loadCustomNordPad = loadCustomNordPad;
 }
 
 } // namespace belvarion::nord

@@ -2,6 +2,8 @@
 
 #include "ui/padeditor/SamplePadEditorPanel.h"
 
+#include "nord/formats/NordFormat.h"
+
 #include <set>
 
 namespace
@@ -190,8 +192,8 @@ void SamplePadEditorPanel::refreshPadEntries (bool keepSelection)
             padSubpaths.add ({});
         }
 
-        // The Nord library's files, bundle entries and programs join here with the Nord pad reader (each keyed
-        // "Nord Library\n" + path, so a file found through two search folders stays one row).
+        // Keyed "Nord Library\n" + path, so a file found through two search folders stays one row.
+        appendNordRows (padEntries, padSubpaths, keys);
 
         TimbreEntry importRow;
         importRow.name = importRowName();
@@ -276,12 +278,29 @@ void SamplePadEditorPanel::loadSelectedPad()
 
     engine->selectedLayer.exchange (targetLayer < 0 ? -1 : std::min (targetLayer, numLayers - 1));
 
-    // Rows of the Nord library load through the Nord layer loader once it joins; every row here is a catalogue
-    // timbre (or a file that is not a Nord file), which the layer engine loads in the background.
-    engine->loadTimbreIntoLayer (targetLayer, entry, true);
-    statusText = "Carregando " + VedizurProcessor::prettyLabel (entry.name) + " no canal " + juce::String (targetLayer + 1)
-                 + juce::String::fromUTF8 ("…");
-    statusIsError = false;
+    const auto file = entry.files.isEmpty() ? juce::File() : entry.files.getFirst();
+
+    if (file.existsAsFile() && belvarion::nord::detectNordFormat (file) != belvarion::nord::NordFormatKind::Unknown)
+    {
+        auto subPath = padSubpaths[selectedPadRow];
+
+        if (subPath.isEmpty())
+            subPath = resolveDefaultPadSubpathForFile (file);
+
+        const auto loaded = engine->loadNordIntoLayer (targetLayer, file, subPath, true);
+        rebuildAttachments();
+        statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (entry.name) + " no canal " + juce::String (targetLayer + 1)
+                            : "Falha ao carregar " + entry.name;
+        statusIsError = ! loaded;
+    }
+    else
+    {
+        // A catalogue timbre: the layer engine loads it in the background.
+        engine->loadTimbreIntoLayer (targetLayer, entry, true);
+        statusText = "Carregando " + VedizurProcessor::prettyLabel (entry.name) + " no canal " + juce::String (targetLayer + 1)
+                     + juce::String::fromUTF8 ("…");
+        statusIsError = false;
+    }
 
     if (onLayerChanged)
         onLayerChanged();
@@ -304,7 +323,10 @@ void SamplePadEditorPanel::importNordPadFile()
         self->refreshChannelBox();
         self->refreshPadEntries (false);
         self->rebuildAttachments();
-        juce::ignoreUnused (loaded);
+        self->statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (self->layerTimbreName (self->targetLayer))
+                                        + " no canal " + juce::String (self->targetLayer + 1)
+                                  : juce::String ("Falha ao carregar o arquivo Nord");
+        self->statusIsError = ! loaded;
 
         if (self->onLayerChanged)
             self->onLayerChanged();

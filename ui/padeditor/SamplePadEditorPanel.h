@@ -8,7 +8,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
+
+namespace belvarion::nord
+{
+class NordLibraryResolver;
+enum class NordFormatKind : uint8_t;
+}
 
 /** The sample-pad editor under the pad editor page's toolbar: for one layer of the layer engine it lists the pads
     that can be loaded (the catalogue's pad timbres, then the import row), previews the selected row's waveform,
@@ -59,10 +66,17 @@ public:
         const std::vector<std::pair<float, float>>& getPeaks() const noexcept { return peaks; }
         const juce::String& getTitle() const noexcept { return title; }
 
-        /** Lets the Nord reader fill peaks and the title for a Nord file (the reader joins with the Nord pad path). */
+        /** Sets the peaks and (when not empty) the title shown for a Nord file. */
         void setNordPreview (const juce::String& newTitle, std::vector<std::pair<float, float>> newPeaks);
 
     private:
+        /** The peaks of the sample a Nord file, bundle entry or program plays; empty when there is none to show.
+            `bankName` receives the sample bank's name. */
+        std::vector<std::pair<float, float>> readNordPeaks (const juce::File& file, belvarion::nord::NordFormatKind kind,
+                                                            const juce::String& entryPath, juce::String& bankName);
+
+        std::unique_ptr<belvarion::nord::NordLibraryResolver> resolver;   // finds the samples programs refer to
+        juce::File lastScannedRoot;
         juce::AudioFormatManager formatManager;
         juce::AudioThumbnailCache thumbnailCache { 8 };
         juce::AudioThumbnail thumbnail { 256, formatManager, thumbnailCache };
@@ -82,8 +96,8 @@ public:
     /** Invoked after a load, an import, a click of the on switch and the end of a knob drag. */
     std::function<void()> onLayerChanged;
 
-    /** The Nord import dialog and load, installed with the Nord pad path. Receives the engine and the target layer
-        and reports whether a pad was loaded. */
+    /** The Nord import dialog and load (the main window installs createNordImporter()). Receives the engine and
+        the target layer and reports whether a pad was loaded; a cancelled dialog reports nothing. */
     std::function<void (VedizurProcessor&, int layer, std::function<void (bool)>)> nordImporter;
 
     //==============================================================================
@@ -100,6 +114,26 @@ public:
     void importNordPadFile();
 
     static bool isImportRow (const TimbreEntry& entry);
+
+    //==============================================================================
+    // Nord paths (SamplePadNordSources.cpp).
+    /** The sub-path that makes a Nord file load as a pad: a program's first active synth layer ("#SYNTH=0" when
+        none or unreadable); a bundle's first sample or synth preset entry, else its first program entry with its
+        first active synth layer (or "#SYNTH=0"); empty otherwise. */
+    static juce::String resolveDefaultPadSubpathForFile (const juce::File& file);
+
+    /** The Nord library's files and bundle entries as rows (at most 9,900 files, 3 folders deep); rows whose key
+        is in `keys` already are skipped. */
+    static void appendNordRows (juce::Array<TimbreEntry>& rows, juce::StringArray& subpaths, std::set<juce::String>& keys);
+
+    /** The chosen-file continuation of the import: remembers the library of a file from outside the Nord folder,
+        rescans the engine's Nord index and loads the file into the layer. False when nothing was loaded. */
+    static bool importChosenNordFile (VedizurProcessor& engine, int layer, const juce::File& file);
+
+    /** The import dialog as `nordImporter` runs it; the dialog lives in the returned function. */
+    static std::function<void (VedizurProcessor&, int, std::function<void (bool)>)> createNordImporter();
+
+    static juce::String nordPadFilePatterns();
     static juce::String importRowName();
 
     //==============================================================================

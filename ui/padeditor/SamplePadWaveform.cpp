@@ -2,22 +2,8 @@
 
 #include "ui/padeditor/SamplePadEditorPanel.h"
 
-namespace
-{
-    bool samplePadIsNordName (const juce::File& file)
-    {
-        const auto ext = file.getFileExtension().toLowerCase();
-
-        for (auto* e : { ".nsmp", ".nsmp2", ".nsmp3", ".nsmp4", ".ns4y", ".ns4p", ".ns4l", ".ns4s", ".ns4b", ".ns4pb", ".ns4pbundle",
-                         ".ns4yb", ".ns4ybundle", ".ns4nb", ".ns4nbundle", ".ns4ob", ".ns4obundle", ".ns3b", ".ns2b", ".ne7b",
-                         ".ne7pbundle", ".ne7sbundle", ".ne7rbundle", ".ne6b", ".ne5b", ".np6b", ".np6pbundle", ".np5b", ".nw2b",
-                         ".nw2pbundle", ".no3b", ".no3pbundle", ".ng2b", ".ng2pbundle" })
-            if (ext == e)
-                return true;
-
-        return false;
-    }
-}
+#include "nord/formats/NordFormat.h"
+#include "nord/library/NordLibraryResolver.h"
 
 SamplePadEditorPanel::Waveform::Waveform()
 {
@@ -41,7 +27,7 @@ void SamplePadEditorPanel::Waveform::setFile (const juce::File& file, const juce
     ++readCount;
 
     const bool exists = file != juce::File() && file.existsAsFile();
-    isNordFile = exists && samplePadIsNordName (file);
+    isNordFile = exists && belvarion::nord::detectNordFormat (file) != belvarion::nord::NordFormatKind::Unknown;
     thumbnail.clear();
 
     if (exists && ! isNordFile)
@@ -57,16 +43,17 @@ void SamplePadEditorPanel::Waveform::setFile (const juce::File& file, const juce
         return;
     }
 
-    // A Nord file: its title now; its sample's peaks come with the Nord pad reader (setNordPreview).
     auto entryPath = subPath.upToFirstOccurrenceOf ("#", false, false).trim();
     auto name = entryPath.isNotEmpty() ? entryPath.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false)
                                        : file.getFileName();
-    title = name.upToLastOccurrenceOf (".", false, false);
+    title = belvarion::nord::nordDisplayStem (name).trim();
 
     if (title.isEmpty())
         title = name;
 
-    repaint();
+    juce::String bankName;
+    auto newPeaks = readNordPeaks (file, belvarion::nord::detectNordFormat (file), entryPath, bankName);
+    setNordPreview (newPeaks.empty() ? juce::String() : bankName, std::move (newPeaks));
 }
 
 void SamplePadEditorPanel::Waveform::setNordPreview (const juce::String& newTitle, std::vector<std::pair<float, float>> newPeaks)

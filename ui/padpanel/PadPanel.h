@@ -86,12 +86,12 @@ public:
     juce::PopupMenu construirMenuDoTom (int tone);
     void aplicarEscolhaDoMenu (int tone, int id);
 
-    /** Lets the user pick a Nord pad file and installs it; reports the result to `done` when set. The Nord pad
-        reader is not part of this build yet: until `nordPadImporter` is installed the import reports false. */
+    /** Lets the user pick a Nord pad file and installs it; reports the result to `done` when set. Until
+        `nordPadImporter` is installed the import reports false. */
     void importarPadNord (std::function<void (bool)> done);
 
     /** How a Nord pad import runs (the file dialog, the library folders and the pad's reader), installed by the
-        main window once the Nord pad path is present. It receives the processor and the completion. */
+        main window (belvarion::padpanel::criarImportadorPadNord). It receives the processor and the completion. */
     std::function<void (PadProcessor&, std::function<void (bool)>)> nordPadImporter;
 
     static Layout computeLayout (int width, int height, bool desktopControls);
@@ -179,6 +179,9 @@ private:
     juce::String stopKeyLabel;
     bool stopKeyConnected = true;
     juce::StringArray bundleEntryPaths;
+
+    /** Adds the sub-menu of a bundle's usable entries (grouped by kind) when it has at least two. */
+    void addBundleMenu (juce::PopupMenu& menu, const juce::File& bundle, const juce::String& currentSubpath);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PadPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadPanel)

@@ -3,7 +3,9 @@
 
 #include "ui/padpanel/PadPanel.h"
 
+#include "nord/formats/NordFormat.h"
 #include "pads/PadProcessor.h"
+#include "ui/padpanel/PadNordImport.h"
 
 namespace
 {
@@ -100,7 +102,16 @@ juce::PopupMenu PadPanel::construirMenuDoTom (int tone)
     bundleEntryPaths.clear();
     menu.addItem (padMenuImportNord, "Importar Pad Nord (.nsmp/.nsmp2/.nsmp3/.nsmp4/.ns4y/.ns4b)...", true, false);
 
-    // The entries of a Nord bundle in use join here with the Nord pad reader (IDs 10000 + n, `bundleEntryPaths`).
+    // A pad taken from a Nord bundle can switch to another entry of the same bundle.
+    if (processor->hasCustomNordPad())
+    {
+        const auto path = processor->getCustomNordPadPath();
+        const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
+
+        if (path.isNotEmpty() && file.existsAsFile()
+            && belvarion::nord::detectNordFormat (file) == belvarion::nord::NordFormatKind::Bundle)
+            addBundleMenu (menu, file, processor->getCustomNordPadSubpath());
+    }
 
     if (processor->hasCustomNordPad())
     {
@@ -111,6 +122,32 @@ juce::PopupMenu PadPanel::construirMenuDoTom (int tone)
     }
 
     return menu;
+}
+
+void PadPanel::addBundleMenu (juce::PopupMenu& menu, const juce::File& bundle, const juce::String& currentSubpath)
+{
+    juce::PopupMenu groups[3];
+    int counts[3] = {};
+
+    for (const auto& entry : belvarion::padpanel::padBundleMenuEntries (bundle))
+    {
+        groups[entry.group].addItem (padMenuBundleFirst + bundleEntryPaths.size(), entry.text, true,
+                                     entry.path.equalsIgnoreCase (currentSubpath));
+        bundleEntryPaths.add (entry.path);
+        ++counts[entry.group];
+    }
+
+    if (bundleEntryPaths.size() < 2)
+        return;
+
+    static const char* const groupNames[] = { "Samples / Pads (", "Synth Presets (", "Programs (" };
+    juce::PopupMenu chooser;
+
+    for (int g = 0; g < 3; ++g)
+        if (counts[g] > 0)
+            chooser.addSubMenu (groupNames[g] + juce::String (counts[g]) + ")", groups[g]);
+
+    menu.addSubMenu ("Escolher Pad do Bundle (" + bundle.getFileName() + ")...", chooser);
 }
 
 void PadPanel::mostrarMenuDoTom (int tone)

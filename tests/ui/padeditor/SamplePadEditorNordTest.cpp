@@ -1,0 +1,191 @@
+// The sample-pad editor's Nord paths on a real layer engine: the Nord library's files and bundle entries as rows,
+// the default sub-path of programs and bundles, loading a Nord row into a layer, the import's chosen-file
+// continuation, and the Nord peaks of the waveform card.
+
+#include "engine/state/VedizurProcessor.h"
+#include "nord/engines/NordInstanceSynthEngine.h"
+#include "nord/formats/NordStage4Program.h"
+#include "tests/nord/formats/Stage4TestSupport.h"
+#include "tests/nord/library/NordBundleTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/padeditor/SamplePadEditorPanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::test::nordlib;
+using belvarion::nord::NordStage4Program;
+using belvarion::test::pumpUntil;
+
+namespace
+{
+    Bytes programWithSynthLayer (int layer, bool sounding = true)
+    {
+        const auto source = belvarion::test::stage4::ProgramBuilder().bytes();
+        auto p = belvarion::test::stage4::parseBytes (source);
+        p.synth.sectionOn[0] = sounding;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            p.synth.layers[i].on[0] = i == layer;
+            p.synth.layers[i].useOscillator = true;
+            p.synth.layers[i].oscBank = 1;
+        }
+
+        return p.encodeEditsInto (source);
+    }
+
+    struct NordEditorRig
+    {
+        NordEditorRig()
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return engine.entriesReady; }, 20000));
+            engine.entries.clear();
+            engine.prepareToPlay (48000.0, 256);
+            belvarion::nord::installNordInstanceSynthEngine();   // as the application does at start-up
+            editor.setBounds (0, 0, 1000, 500);
+        }
+
+        ScopedNordPlaces places;
+        VedizurProcessor engine;
+        SamplePadEditorPanel editor;
+    };
+
+    int rowNamed (const SamplePadEditorPanel& editor, const juce::String& name)
+    {
+        for (int i = 0; i < editor.padEntries.size(); ++i)
+            if (editor.padEntries.getReference (i).name == name)
+                return i;
+
+        return -1;
+    }
+}
+
+TEST (SamplePadEditorNord, DefaultSubPathsOfProgramsAndBundles)
+{
+    ScopedNordPlaces places;
+    const auto folder = places.data.getChildFile ("defaults");
+    const auto programB = writeFileBytes (folder.getChildFile ("B.ns4p"), programWithSynthLayer (1));
+    const auto silent = writeFileBytes (folder.getChildFile ("Silent.ns4p"), programWithSynthLayer (0, false));
+    const auto broken = writeFileBytes (folder.getChildFile ("Broken.ns4p"), textBytes ("no program here"));
+    const auto sample = writeFileBytes (folder.getChildFile ("Warm.nsmp4"), playableSample());
+    const auto mixed = writeZip (folder.getChildFile ("Mixed.ns4b"), { { "Programs/A.ns4p", programWithSynthLayer (2) },
+                                                                       { "Samples/Warm.nsmp4", playableSample() } });
+    const auto programs = writeZip (folder.getChildFile ("Programs.ns4b"), { { "P/Off.ns4p", programWithSynthLayer (0, false) },
+                                                                             { "P/Lead.ns4p", programWithSynthLayer (2) } });
+    const auto silentOnly = writeZip (folder.getChildFile ("Silent.ns4b"), { { "P/Off.ns4p", programWithSynthLayer (0, false) },
+                                                                             { "P/Off2.ns4p", programWithSynthLayer (0, false) } });
+    const auto nothing = writeZip (folder.getChildFile ("Nothing.ns4b"), { { "Readme.txt", textBytes ("hello") } });
+
+    const std::pair<juce::File, juce::String> cases[] = {
+        { programB, "#SYNTH=1" },
+        { silent, "#SYNTH=0" },
+        { broken, "#SYNTH=0" },
+        { sample, "" },
+        { mixed, "Samples/Warm.nsmp4" },          // a sample entry goes before any program
+        { programs, "P/Lead.ns4p#SYNTH=2" },      // the first program with a sounding synth layer
+        { silentOnly, "P/Off.ns4p#SYNTH=0" },     // else the first program
+        { nothing, "" },
+    };
+
+    for (const auto& [file, expected] : cases)
+        EXPECT_EQ (SamplePadEditorPanel::resolveDefaultPadSubpathForFile (file), expected) << file.getFileName();
+}
+
+TEST (SamplePadEditorNord, TheNordLibraryJoinsTheListAndItsRowsLoad)
+{
+    NordEditorRig r;
+    const auto nord = r.places.nordFolder();
+    writeFileBytes (nord.getChildFile ("Pads/Warm Strings.nsmp4"), playableSample());
+    writeZip (nord.getChildFile ("Bundles/Choirs.ns4b"), { { "Samples/Aah.nsmp4", playableSample() },
+                                                           { "Samples/Ooh.nsmp4", playableSample() },
+                                                           { "Notes.txt", textBytes ("x") } });
+    writeZip (nord.getChildFile ("Bundles/Live Set.ns4b"), { { "P/Lead.ns4p", programWithSynthLayer (1) } });
+    writeZip (nord.getChildFile ("Bundles/Empty.ns4b"), { { "Notes.txt", textBytes ("x") } });
+
+    r.editor.setProcessor (&r.engine);
+    const auto& rows = r.editor.padEntries;
+    ASSERT_EQ (rows.size(), 5) << "four Nord rows and the import row";
+    EXPECT_TRUE (SamplePadEditorPanel::isImportRow (rows.getLast()));
+    ASSERT_EQ (r.editor.padSubpaths.size(), rows.size());
+
+    struct Expected { const char* name; const char* library; const char* subPath; };
+    const Expected expected[] = {
+        { "Aah", "Nord Bundle (Choirs)", "Samples/Aah.nsmp4" },
+        { "Ooh", "Nord Bundle (Choirs)", "Samples/Ooh.nsmp4" },
+        { "Live Set", "Nord Bundle (Live Set)", "P/Lead.ns4p#SYNTH=1" },
+        { "Warm Strings", "Nord Sample / Synth", "" },
+    };
+
+    for (const auto& e : expected)
+    {
+        const auto row = rowNamed (r.editor, e.name);
+        ASSERT_GE (row, 0) << e.name;
+        EXPECT_EQ (rows.getReference (row).library, juce::String (e.library)) << e.name;
+        EXPECT_EQ (rows.getReference (row).category, juce::String ("PADS")) << e.name;
+        EXPECT_EQ (r.editor.padSubpaths[row], juce::String (e.subPath)) << e.name;
+    }
+
+    // A Nord row loads through the layer engine's Nord loader, at once.
+    r.editor.setTargetLayer (2);
+    const auto warm = rowNamed (r.editor, "Warm Strings");
+    r.editor.selectPadRow (warm);
+    EXPECT_TRUE (r.editor.waveform.isShowingNordFile());
+    EXPECT_EQ (r.editor.waveform.getPeaks().size(), 160u);
+    int changed = 0;
+    r.editor.onLayerChanged = [&] { ++changed; };
+    r.editor.loadSelectedPad();
+    EXPECT_EQ (changed, 1);
+    EXPECT_FALSE (r.editor.statusIsError) << r.editor.statusText;
+    EXPECT_EQ (r.editor.statusText, "Carregado " + VedizurProcessor::prettyLabel ("Warm Strings") + " no canal 3");
+}
+
+TEST (SamplePadEditorNord, AnImportFromOutsideTheNordFolderAddsItsLibrary)
+{
+    NordEditorRig r;
+    const auto library = r.places.data.getChildFile ("Church Library");
+    makeFolder (library.getChildFile ("Piano"));
+    const auto outside = writeFileBytes (library.getChildFile ("Samp Lib/Soft.nsmp4"), playableSample());
+    const auto inside = writeFileBytes (r.places.nordFile ("Samp Lib/Inside.nsmp4"), playableSample());
+
+    EXPECT_FALSE (SamplePadEditorPanel::importChosenNordFile (r.engine, 1, {}));
+    EXPECT_TRUE (SamplePadEditorPanel::importChosenNordFile (r.engine, 1, inside));
+    EXPECT_TRUE (belvarion::nord::NordPaths::userFolders().isEmpty());
+    EXPECT_TRUE (SamplePadEditorPanel::importChosenNordFile (r.engine, 4, outside));
+    EXPECT_EQ (belvarion::nord::NordPaths::userFolders(), juce::Array<juce::File> { library });
+    EXPECT_EQ (r.engine.selectedLayer.load(), 4);
+}
+
+TEST (SamplePadWaveform, NordFilesShowTheirSamplesPeaksOrTheSynthNote)
+{
+    ScopedNordPlaces places;
+    const auto folder = places.data.getChildFile ("Library/Samp Lib");
+    const auto sample = writeFileBytes (folder.getChildFile ("Warm.nsmp4"), playableSample());
+    const auto bundle = writeZip (folder.getChildFile ("Set.ns4b"), { { "Samples/Warm.nsmp4", playableSample() } });
+    const auto analog = writeFileBytes (folder.getChildFile ("Analog Lead.ns4p"), programWithSynthLayer (0));
+
+    struct Case { const char* what; juce::File file; juce::String subPath; bool peaks; juce::String title; };
+    const Case cases[] = {
+        { "a sample file", sample, {}, true, {} },
+        { "a bundle's sample entry", bundle, "Samples/Warm.nsmp4#SYNTH=0", true, {} },
+        { "a bundle without an entry path", bundle, {}, false, "Set" },
+        { "a program whose layer plays an oscillator", analog, "#SYNTH=0", false, "Analog Lead" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SamplePadEditorPanel::Waveform view;
+        view.setFile (c.file, c.subPath);
+        EXPECT_TRUE (view.isShowingNordFile()) << c.what;
+        EXPECT_EQ (view.getPeaks().size(), c.peaks ? 160u : 0u) << c.what;
+
+        if (c.title.isNotEmpty())
+            EXPECT_EQ (view.getTitle(), c.title) << c.what;
+
+        for (const auto& [low, high] : view.getPeaks())
+        {
+            EXPECT_LE (low, 0.0f);
+            EXPECT_GE (high, 0.0f);
+            EXPECT_LE (high, 1.0f);
+        }
+    }
+}
