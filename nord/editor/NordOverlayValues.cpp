@@ -85,26 +85,4 @@ int rotaryDriveFromPercent (double percent) noexcept
     return juce::jlimit (0, 127, roundHalfEven (percent * 1.27));
 }
 
-PanelLearnMode panelLearnMode (int itemKind, bool alternate, bool hasShiftFunction) noexcept
-{
-    if (itemKind == 8)
-        return alternate ? PanelLearnMode::stepDown : PanelLearnMode::stepUp;
-
-    if (alternate && hasShiftFunction)
-        return PanelLearnMode::shiftFunction;
-
-    switch (itemKind)
-    {
-        case 6: case 7: case 9: case 10: case 12: case 13:
-            return PanelLearnMode::continuous;
-        default:
-            return PanelLearnMode::press;
-    }
-}
-
-int panelLearnActionArgument (int actionCode, PanelLearnMode mode) noexcept
-{
-    return actionCode + 1000 * ((int) mode - 1);
-}
-
 } // namespace belvarion::nord

@@ -6,7 +6,7 @@ namespace belvarion::nord
 {
 
 // The editor overlay's value rules: read-out texts, the conversions between its sliders and the Nord program's
-// integer fields, and the learn argument of a panel action. Pure; any thread.
+// integer fields. Pure; any thread.
 
 /** Nearest integer with ties to even, the rounding of every value that crosses into the Nord model. */
 int roundHalfEven (double value) noexcept;
@@ -42,16 +42,5 @@ int turnGlide (int glide, double delta) noexcept;
 
 /** The rotary drive slider's percent as the program's drive 0..127 (100 % is 127; 50 % is 64). */
 int rotaryDriveFromPercent (double percent) noexcept;
-
-/** How a clicked panel control is learnt: 0 continuous, 1 press, 2 SHIFT function, 3 step −, 4 step +. */
-enum class PanelLearnMode { continuous = 0, press = 1, shiftFunction = 2, stepDown = 3, stepUp = 4 };
-
-/** The mode for a control of the given panel item kind: stepped dials (kind 8) step up on a normal click and down
-    on an alternate one; an alternate click on a control with a SHIFT function learns that function; the continuous
-    kinds (6, 7, 9, 10, 12, 13) learn their value; everything else its press. */
-PanelLearnMode panelLearnMode (int itemKind, bool alternate, bool hasShiftFunction) noexcept;
-
-/** The argument of the learn host's Nord panel action for a non-continuous mode: code + 1000 × (mode − 1). */
-int panelLearnActionArgument (int actionCode, PanelLearnMode mode) noexcept;
 
 } // namespace belvarion::nord

@@ -1,5 +1,5 @@
-// The overlay's value rules: read-out texts, slider-to-program conversions, the panel-knob turns, the learn mode and
-// argument of a clicked control, and the split and transpose buttons.
+// The overlay's value rules: read-out texts, slider-to-program conversions, the panel-knob turns, and the split and
+// transpose buttons.
 
 #include "nord/editor/NordOverlayValues.h"
 #include "nord/editor/NordSplitEdit.h"
@@ -75,30 +75,6 @@ TEST (NordOverlayValues, PanelKnobTurnsStayInsideTheirTravel)
     EXPECT_EQ (turnGlide (100, 0.5), 127);
     EXPECT_EQ (turnGlide (10, -0.5), 0);
     EXPECT_EQ (turnGlide (40, 0.1), 53);
-}
-
-TEST (NordOverlayValues, LearnModeAndActionArgument)
-{
-    struct Case { int kind; bool alternate; bool shift; PanelLearnMode mode; int arg; };
-    const int code = 57;
-    const Case cases[] = {
-        { 8, false, false, PanelLearnMode::stepUp, code + 3000 },          // PROGRAMA dial, left click
-        { 8, true, true, PanelLearnMode::stepDown, code + 2000 },          // right click steps down, SHIFT or not
-        { 1, true, true, PanelLearnMode::shiftFunction, code + 1000 },     // button with a printed SHIFT function
-        { 1, true, false, PanelLearnMode::press, code },                   // right click without one: plain press
-        { 1, false, true, PanelLearnMode::press, code },
-        { 13, true, false, PanelLearnMode::continuous, code - 1000 },      // drawbar: continuous (no action arg used)
-        { 6, false, false, PanelLearnMode::continuous, code - 1000 },
-        { 7, false, false, PanelLearnMode::continuous, code - 1000 },
-        { 12, true, true, PanelLearnMode::shiftFunction, code + 1000 },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto mode = panelLearnMode (c.kind, c.alternate, c.shift);
-        EXPECT_EQ (mode, c.mode) << "kind " << c.kind << " alternate " << c.alternate;
-        EXPECT_EQ (panelLearnActionArgument (code, mode), c.arg) << "kind " << c.kind;
-    }
 }
 
 NordSplitConfig split (bool on, bool lo, bool mid, bool hi, int l, int m, int h, int width = 0)
