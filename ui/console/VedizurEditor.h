@@ -27,6 +27,7 @@ class LevelMeter;
 class LimiterReductionMeter;
 class InsertPluginWindow;
 class VedizurSolmeaOrganOverlay;
+namespace belvarion::nord { template <typename Engine> class NordStageEditorOverlay; }
 
 /** The layers shown by the console while a Nord program may hide its member layers: up to 14 layer indices in
     ascending order. */
@@ -258,7 +259,18 @@ public:
     void openPickerFor (int layer);
     void closePicker();
     void closeZoneEditor();
+    /** Opens the Nord Stage editor overlay for a layer 0..13: shown (front, focused) or built hidden so that mapped
+        panel controls have a target. A second request for the same layer reuses the overlay. */
+    void openNordStageEditor (int layer, bool show);
+    /** Detaches the overlay from the engine at once and deletes it on a later turn of the message loop. */
     void closeNordStageEditor();
+    /** The main window's Nord entry: opens the editor on the Nord layer, loading a first Nord sound into an empty
+        engine. */
+    void openInteractiveNordStage4();
+    /** The open Nord Stage editor overlay, or null. */
+    belvarion::nord::NordStageEditorOverlay<VedizurProcessor>* getNordStageEditorOverlay() const;
+    /** Called after the Nord Stage editor was shown or closed. */
+    std::function<void()> onNordEditorChanged;
     void closeSolmeaOrganEditor();
     void openZoneEditor (int layer);
     void openLayerPlugin (int layer);
@@ -363,6 +375,16 @@ public:
     juce::Component* picker = nullptr;
     juce::Component* zoneEditor = nullptr;
     juce::Component* nordStageEditor = nullptr;
+    /** Owns the Nord Stage editor overlay (`nordStageEditor` views it) and its layer, −1 when closed. */
+    std::unique_ptr<juce::Component> nordEditor;
+    int nordEditorLayer = -1;
+    /** The engine's Nord panel hooks: host parameter moves and mapped MIDI actions reach the overlay's canvas. */
+    void installNordPanelHooks();
+    /** The console's teardown: the overlay is detached and deleted at once, while the engine still exists. */
+    void destroyNordStageEditorNow();
+    /** The overlay the panel hooks act on: the open one, else one opened hidden on the session's or first Nord
+        layer; null when no layer plays Nord content. */
+    belvarion::nord::NordStageEditorOverlay<VedizurProcessor>* findNordOverlayForPanelHooks();
     juce::Component* organEditor = nullptr;
     /** The key zone page (`zoneEditor` views it) and its layer, −1 when closed. */
     std::unique_ptr<ZoneEditorPanel> zoneEditorOwner;

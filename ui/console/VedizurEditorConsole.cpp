@@ -127,9 +127,8 @@ VedizurEditor::VedizurEditor (VedizurProcessor& p)
     buildHeader();
     editHistory = std::make_unique<ParameterEditHistory> (engine.getParameters());
 
-    // 6. The Nord panel hooks: their bodies open the Nord Stage editor with the picker.
-    engine.onNordPanelParameterChanged = [] (int, float) {};
-    engine.onNordPanelAction = [] (int) {};
+    // 6. The Nord panel hooks.
+    installNordPanelHooks();
 
     // 7. Channel cards and strips.
     for (int n = 0; n < 14; ++n)

@@ -32,6 +32,7 @@ VedizurEditor::~VedizurEditor()
     // 1. The Nord panel hooks; 2. the history, while the parameters exist; 3. the audition.
     engine.onNordPanelParameterChanged = nullptr;
     engine.onNordPanelAction = nullptr;
+    destroyNordStageEditorNow();
     editHistory.reset();
 
     if (auto* audition = engine.timbreAudition())

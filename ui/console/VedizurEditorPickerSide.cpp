@@ -137,7 +137,6 @@ void VedizurEditor::refreshPluginCatalogPreservingSelection()
     repaint();
 }
 
-void VedizurEditor::closeNordStageEditor() { nordStageEditor = nullptr; }
 
 //==============================================================================
 void VedizurEditor::openZoneEditor (int layer)
@@ -242,7 +241,10 @@ void VedizurEditor::openLayerPlugin (int layer)
     }
 
     if (engine.nordActive[idx].load() || (engine.nordSession.active && (engine.nordSession.ownedLayerMask & (1u << layer)) != 0))
-        return; // the Nord Stage editor opens with the Nord panel
+    {
+        openNordStageEditor (layer, true);
+        return;
+    }
 
     if (engine.isLayerPadOrAmbience (layer) && instance == nullptr && ! organ)
     {

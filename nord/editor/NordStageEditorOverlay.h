@@ -1,0 +1,291 @@
+#pragma once
+
+#include "audio/fx/SolmeaPadPedal.h"
+#include "audio/fx/SolmeaReverbPedal.h"
+#include "engine/state/VedizurProcessor.h"
+#include "nord/editor/NordPresetLibrary.h"
+#include "nord/editor/NordProgramChip.h"
+#include "nord/editor/NordProgramList.h"
+#include "nord/editor/NordQuickPresets.h"
+#include "nord/formats/NordStage4Program.h"
+#include "nord/panel/NordStage4FaithfulCanvas.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace belvarion::nord
+{
+
+class NordProgramMemoryPanel; // the program-memory panel, built beside this overlay
+class NordBackupSaveJob;      // the background Nord backup writer
+
+/** The full-size editor of one engine channel that plays a Nord Stage 4 sound: a header bar, the drawn instrument
+    (the canvas), the studio controls of ORGAN, PIANO, SYNTH / PAD and FX & SPLITS, the expression pedal bar and the
+    reverb and pad pedals. It keeps no copy of the sound: a 15 Hz timer mirrors the engine into the controls and the
+    canvas, and every control writes through engine operations or host-parameter attachments.
+
+    A template over the engine; the product instantiates it only on VedizurProcessor (the member definitions live in
+    the NordStageEditorOverlay*.cpp files, which instantiate it there). Everything runs on the message thread. */
+template <typename Engine>
+class NordStageEditorOverlay : public juce::Component, private juce::Timer
+{
+public:
+    using Canvas = NordStage4FaithfulCanvas<Engine>;
+    using QuickPresetEntry = belvarion::nord::QuickPresetEntry;
+    using Stage4ProgramItem = belvarion::nord::Stage4ProgramItem;
+    using PresetLibItem = belvarion::nord::PresetLibItem;
+
+    /** The on-screen expression pedal: a slim bar whose position goes to the engine as controller 11 on MIDI
+        channel 1, like a physical expression pedal. The refresh writes `value` directly, which never sends. */
+    class PedalBar : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        ~PedalBar() override = default;
+        void mouseDown (const juce::MouseEvent& e) override { setFromPointer (e.getPosition().x); }
+        void mouseDrag (const juce::MouseEvent& e) override { setFromPointer (e.getPosition().x); }
+        void paint (juce::Graphics&) override;
+
+        /** The value a pointer at `x` in a bar `width` wide stands for, 0..127 (halves to even). */
+        static int valueAt (int x, int width) noexcept;
+
+        std::function<void (int)> onValueChanged;
+        int value = 0;
+
+    private:
+        void setFromPointer (int x);
+    };
+
+    NordStageEditorOverlay (Engine& processor, int channel);
+    ~NordStageEditorOverlay() override;
+
+    //==============================================================================
+    // Owner hooks, set by the console right after construction; an empty hook is skipped.
+    std::function<void()> onCloseRequest;
+    std::function<void (int)> onImportRequest;
+    std::function<void()> onEngineChanged;
+    std::function<void()> onProgramsChanged;
+
+    Engine& processor;
+    const int channel;
+
+    int organLayer = 0, pianoLayer = 0, synthLayer = 0;
+    int filterAttachmentLayer = -1, filterAttachmentSubLayer = -1;
+    int eqAttachmentLayer = -1, eqAttachmentSection = -1, eqAttachmentSubLayer = -1;
+    bool detached = false;
+    bool refreshing = false;
+    bool sectionChosenByUser = false;
+    bool consoleMode = false;
+    bool fullNordMode = false;
+    juce::WeakReference<juce::Component> homeParent;
+    bool compactPanels = false;
+    int currentSection = 1;
+    bool pianoIsElectricOrClav = false;
+    bool stringResAvailable = true;
+    bool pedalNoiseAvailable = true;
+    int activeVoiceCount = 0;
+    int pianoCategory = 0;
+    float quickMixRatios[3][3] { { 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f } };
+    bool quickMixDragging[3] {};
+    bool quickMixLocked[3] {};
+    int quickMixLockedLevels[3][3] { { -1, -1, -1 }, { -1, -1, -1 }, { -1, -1, -1 } };
+    bool quickMixLockedActive[3][3] {};
+    juce::String programText { "Nord Stage 4" };
+    juce::String engineInfoText { "Nord Piano Library" };
+    juce::String pianoText { "Zezer Irero" };
+    juce::String splitText { "FULL KEYBOARD" };
+    std::vector<QuickPresetEntry> quickPresets;
+    std::vector<Stage4ProgramItem> stage4Programs;
+    std::vector<Stage4ProgramItem> liveStage4Programs;
+    bool programMemoryHasList = false;
+    std::unique_ptr<NordProgramMemoryPanel> programMemoryPanel;
+    std::unique_ptr<NordBackupSaveJob> backupJob;
+    std::unique_ptr<juce::FileChooser> backupChooser;
+    std::vector<juce::StringArray> removalUndoStack;
+    std::vector<PresetLibItem> presetLibrary;
+    int presetLibrarySection = -1;
+    bool presetLibraryOneLayer = false;
+    bool presetLibraryAuditioned = false;
+    int presetLibraryIndex = 0;
+    NordStage4Program presetLibrarySnapshot;
+    juce::String presetLibrarySnapshotName;
+    Canvas canvas;
+    juce::Rectangle<int> headerArea, canvasArea, pedalCaptionArea;
+    std::array<juce::Rectangle<int>, 4> panelAreas;
+    juce::Rectangle<int> pianoPhotoArea;
+    std::array<juce::Rectangle<int>, 3> rowLabelAreas, quickMixLabelAreas;
+    juce::TextButton prevButton, nextButton;
+    NordProgramChip programsButton;
+    juce::TextButton catalogButton, consoleButton, fullNordButton, midiLearnButton, wholeViewButton;
+    int lastLearnSerial = 0;
+    juce::TextButton sceneButton, releaseNotesButton, auditionButton, importButton, backButton, panicButton, moreButton;
+    std::array<bool, 7> headerOverflow {};
+    juce::TextButton camButton;
+    PedalBar pedalBar;
+    SolmeaReverbPedal reverbPedal;
+    juce::TextButton reverbButton;
+    bool reverbPedalShown = true;
+    float reverbPedalPosition[2] { -1.0f, -1.0f };
+    SolmeaPadPedal padPedal;
+    juce::TextButton padButton;
+    bool padPedalShown = true;
+    float padPedalPosition[2] { -1.0f, -1.0f };
+    bool pedalsPaired = false;
+    juce::WeakReference<juce::Component> studioNavButton;
+    std::array<juce::TextButton, 4> sectionButtons;
+    std::array<juce::TextButton, 3> layerButtons;
+    std::array<juce::Slider, 3> quickMixSliders;
+    std::array<juce::TextButton, 6> voicingButtons;
+    std::array<juce::TextButton, 3> touchButtons;
+    std::array<juce::TextButton, 4> dynCompButtons;
+    std::array<juce::TextButton, 4> unisonButtons;
+    juce::TextButton stringResButton, softReleaseButton, pedalNoiseButton;
+    juce::Slider resLevelSlider;
+    std::array<juce::TextButton, 6> pianoCategoryButtons;
+    juce::TextButton prevModelButton, nextModelButton, sampleEditorButton;
+    std::array<juce::TextButton, 4> synthEngineButtons;
+    juce::TextButton prevWaveButton, nextWaveButton, filterOnButton, sampleBrightButton;
+    std::array<juce::TextButton, 6> filterTypeButtons;
+    juce::Slider cutoffSlider, resonanceSlider, envAmountSlider;
+    juce::Slider attackSlider, decaySlider, releaseSlider, oscCtrlSlider;
+    std::array<juce::TextButton, 6> organModelButtons;
+    std::array<juce::Slider, 9> drawbarSliders;
+    juce::TextButton percOnButton, percThirdButton, percFastButton, percSoftButton, vibChorusButton, rotaryStopButton,
+        rotarySlowButton, rotaryFastButton;
+    juce::Slider rotaryDriveSlider;
+    std::array<juce::TextButton, 5> fxButtons;
+    std::array<juce::Slider, 5> fxAmountSliders;
+    juce::TextButton splitOnButton, splitLowButton, splitMidButton, splitHighButton, xfadeButton, transposeDownButton,
+        transposeUpButton, eqOnButton;
+    juce::Slider eqBassSlider, eqMidSlider, eqMidFreqSlider, eqTrebleSlider;
+    std::unique_ptr<juce::ButtonParameterAttachment> eqOnAttachment;
+    std::unique_ptr<juce::SliderParameterAttachment> eqBassAttachment, eqMidAttachment, eqMidFreqAttachment,
+        eqTrebleAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> filterOnAttachment, sampleBrightAttachment;
+    std::unique_ptr<juce::SliderParameterAttachment> cutoffAttachment, resonanceAttachment, envAmountAttachment;
+
+    //==============================================================================
+    // Construction helpers and the shared looks.
+    static void configureLedButton (juce::TextButton&, const juce::String& text, const juce::String& tooltip);
+    static void setLedButtonActive (juce::TextButton&, bool on, bool enabled);
+    static void styleSubLayerButton (juce::TextButton&, int index, bool selected, bool on, bool compact);
+
+    // Text formatters of the studio panels.
+    static juce::String formatSplitNoteName (int note);
+    static juce::String formatHzValue (double value);
+    static juce::String formatDbValue (double value);
+
+    //==============================================================================
+    // Refresh from the engine.
+    void refreshStateFromEngine();
+    /** The snapshot the refresh hands the canvas (public for the refresh's own tests and the benchmark). */
+    typename Canvas::DisplaySnapshot buildDisplaySnapshot();
+    /** True when the overlay counts as narrow for the texts the refresh composes: 1 ≤ width ≤ 859. */
+    static bool isNarrowForText (int width) noexcept { return (unsigned) (width - 1) < 859u; }
+
+    //==============================================================================
+    // Lifecycle.
+    void determineInitialSection();
+    void rebindHostParameterAttachments (int synthChannel, int eqChannel);
+    void resetParameterAttachments();
+    void setFullNordMode (bool on);
+    void liftToWindow (bool on);
+    void detachFromProcessor();
+
+    //==============================================================================
+    // Effect target and panel commands.
+    std::pair<int, int> currentFxTargetSecAndSub() const;
+    NordLayerFxState readCurrentTargetFx() const;
+    void handlePanelCommand (typename Canvas::PanelCmd command, int argument);
+    void applyHardwareSynthKnobDelta (int knob, float delta);
+    void toggleHardwareFxUnit (int unit);
+    void cycleFxUnitMode (int unit, int direction);
+    void applyFxSliderValue (int index, float value);
+    void applyVoicing (int index);
+    void applyTouch (int index);
+    void applyDynComp (int index);
+    void applyUnison (int index);
+    void toggleStringResonance();
+    void toggleSoftRelease();
+    void togglePedalNoise();
+
+    //==============================================================================
+    // Program lists, quick presets and the preset library: filled in by the program-list work; until then these
+    // are the entry points the header, the canvas and the keys already call.
+    void rebuildQuickPresetList();
+    void openStage4ProgramMenu();
+    void openQuickPresetMenu();
+    void stepStage4Program (int step);
+    void stepPreset (int step);
+    void selectStage4SlotInCurrentPage (int slot);
+    int findCurrentStage4ProgramIndex (bool byNameToo) const;
+    void publishPresetBrowse();
+    // Program memory, STORE AS and backup.
+    void openStoreAs();
+    void refreshProgramMemoryPanel();
+    void openStageOverflowMenu();
+    // Header and quick-mix actions that build on the panel's control layer.
+    void selectOrToggleSubLayer (int index);
+    void lockQuickMixRatiosFromEngineIfUnpinned (int section);
+    void applyQuickMixSectionLevel (int section, int level);
+    void armMidiLearnFor (faithful::Id control, bool alternate);
+    void syncMidiLearn();
+
+    /** Mapped input with the editor open or hidden: a host parameter's new position 0..1 for a panel control (the
+        layer faders and the drawbars), and a mapped MIDI action's press (mode 1, or 2 with SHIFT) or dial step
+        (mode 3 down, 4 up). Both edit the running program through the canvas and end in a refresh. */
+    void applyMappedPanelValue (faithful::Id control, float value);
+    void pressMappedPanelControl (faithful::Id control, int mode);
+
+    /** Performs a LIVE store the canvas still holds, before a program load or step moves to another program. */
+    void flushPendingLiveStore() { canvas.flushPendingLiveStore(); }
+
+    //==============================================================================
+    // Layout (NordStageEditorOverlayLayout.cpp).
+    void hideAllInteractiveControls();
+    void layoutFullNord (juce::Rectangle<int> area, bool narrow);
+    void layoutStageHeaderOverflow (bool shortHeight, bool narrow, bool stripHidden);
+    void layoutPedals();
+    static int layoutButtonStrip (juce::Rectangle<int> area, juce::TextButton* first, int count, int maxGap);
+    static int layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons, int count, int maxGap);
+    static void layoutKnobRow (juce::Rectangle<int> area, juce::Slider* sliders, int count, bool compactText);
+    static void layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count, bool compactText);
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void parentSizeChanged() override;
+    void timerCallback() override;
+
+    /** The buttons of the header, in the order they are added. */
+    std::vector<juce::TextButton*> headerButtons();
+
+private:
+    juce::File storedLocationFile;
+    Stage4StoredLocation storedLocation;
+
+    /** The program-memory panel as a component while it is open, else null. */
+    juce::Component* programMemoryPanelComponent() const;
+    void buildHeaderButtons();
+    void buildPedals();
+    void buildSectionControls();
+    void installCanvasHooks();
+    bool hasProgramSession() const;
+    void layoutStudio (juce::Rectangle<int> bounds);
+    void layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow);
+    void layoutCompactPanels (juce::Rectangle<int> area, bool narrow);
+    void writePanelParameterPositions();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (NordStageEditorOverlay)
+    JUCE_DECLARE_NON_COPYABLE (NordStageEditorOverlay)
+};
+
+extern template class NordStageEditorOverlay<VedizurProcessor>;
+
+} // namespace belvarion::nord

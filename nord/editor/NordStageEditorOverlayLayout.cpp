@@ -1,0 +1,752 @@
+// Where every child goes: the header row planned from the right, the framed canvas, the section strip and the studio
+// or compact panels of the shown section; Full Nord gives the instrument everything. Pure integer arithmetic.
+
+#include "nord/editor/NordStageEditorOverlay.h"
+
+#include "midi/BelvarionMidiLearnTarget.h"
+
+namespace belvarion::nord
+{
+
+namespace
+{
+    int nearestEven (float v) { return (int) std::nearbyint (v); } // the default rounding mode: ties to even
+}
+
+//==============================================================================
+template <typename E>
+int NordStageEditorOverlay<E>::layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons,
+                                                     int count, int maxGap)
+{
+    const int w = area.getWidth(), h = area.getHeight();
+    if (count <= 0 || w <= 0 || h <= 0)
+        return area.getX();
+
+    const int gap = count == 1 ? 0 : juce::jmin (maxGap, juce::jmax (w - 20 * count, 0) / (count - 1));
+    const int each = juce::jmax (20, (w - gap * (count - 1)) / count);
+    int x = area.getX();
+    for (int i = 0; i < count; ++i)
+    {
+        const int left = area.getRight() - x;
+        const int width = i == count - 1 ? juce::jmin (juce::jmax (20, left), juce::jmax (left, 0)) : juce::jmin (each, juce::jmax (left, 0));
+        buttons[i]->setBounds (x, area.getY(), width, h);
+        buttons[i]->setVisible (true);
+        x += width;
+        if (i < count - 1 && area.getRight() - x > gap)
+            x += gap;
+    }
+    return x;
+}
+
+template <typename E>
+int NordStageEditorOverlay<E>::layoutButtonStrip (juce::Rectangle<int> area, juce::TextButton* first, int count, int maxGap)
+{
+    std::vector<juce::TextButton*> buttons;
+    for (int i = 0; i < count; ++i)
+        buttons.push_back (first + i);
+    return layoutButtonPrtStrip (area, buttons.data(), count, maxGap);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count,
+                                                  bool compactText)
+{
+    const int w = area.getWidth(), h = area.getHeight();
+    if (w <= 0 || count <= 0 || h <= 0)
+        return;
+
+    const int textSpace = compactText ? 16 : 26;
+    const int limit = h - textSpace >= 23 ? h - textSpace : 22;
+    const int column = w / count;
+    for (int i = 0; i < count; ++i)
+    {
+        const int cx = area.getX() + i * column;
+        const int cw = i == count - 1 ? area.getRight() - cx : column;
+        const int side = juce::jmin (limit, cw < 27 ? 22 : cw - 4);
+        const int text = juce::jmax (0, juce::jmin (h - side, textSpace));
+        const int top = area.getY() + (h - side - text) / 2;
+        sliders[i]->setBounds (cx + (cw - side) / 2, top, side, side);
+        sliders[i]->setVisible (true);
+    }
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::layoutKnobRow (juce::Rectangle<int> area, juce::Slider* sliders, int count, bool compactText)
+{
+    std::vector<juce::Slider*> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back (sliders + i);
+    layoutKnobRowPtr (area, list.data(), count, compactText);
+}
+
+//==============================================================================
+template <typename E>
+void NordStageEditorOverlay<E>::hideAllInteractiveControls()
+{
+    for (auto* b : headerButtons())
+        b->setVisible (false);
+    pedalBar.setVisible (false);
+    reverbPedal.setVisible (false);
+    padPedal.setVisible (false);
+
+    for (auto* c : getChildren())
+        if (c != &canvas && c != &pedalBar && c != &reverbPedal && c != &padPedal
+            && c != programMemoryPanelComponent())
+            c->setVisible (false);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::resized()
+{
+    if (fullNordMode && homeParent.get() != nullptr)
+        if (auto* parent = getParentComponent(); parent != nullptr && getBounds() != parent->getLocalBounds())
+        {
+            setBounds (parent->getLocalBounds());
+            return;
+        }
+
+    const auto bounds = getLocalBounds();
+    if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
+        return;
+
+    if (auto* panel = programMemoryPanelComponent())
+    {
+        panel->setBounds (bounds);
+        panel->toFront (false);
+    }
+
+    hideAllInteractiveControls();
+    compactPanels = false;
+
+    if (fullNordMode)
+    {
+        layoutFullNord (bounds, bounds.getWidth() < 800);
+        return;
+    }
+    layoutStudio (bounds);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::layoutStudio (juce::Rectangle<int> B)
+{
+    const int W = B.getWidth(), H = B.getHeight();
+    const bool narrow = W < 800, shortH = H < 420, tall = H >= 560;
+    const int header = juce::jmin (H, shortH ? 28 : tall ? 44 : 38);
+    const int buttonTop = B.getY() + (shortH ? 4 : 6);
+    const int buttonH = header - (shortH ? 8 : 12);
+    const int vm = shortH ? 3 : tall ? 10 : 6;
+    const int t = shortH ? 4 : tall ? (consoleMode ? 6 : 10) : 6;
+    const int side = narrow ? 6 : 14;
+    const int hInset = narrow ? 6 : 12, hGap = narrow ? 4 : 6;
+
+    headerArea = { B.getX(), B.getY(), W, header };
+    canvasArea = {};
+    pedalCaptionArea = {};
+    pianoPhotoArea = {};
+    for (auto& r : panelAreas) r = {};
+    for (auto& r : rowLabelAreas) r = {};
+    for (auto& r : quickMixLabelAreas) r = {};
+
+    // Header, from the right towards the left.
+    int left = B.getX() + hInset;
+    int remaining = juce::jmax (W - 2 * hInset, 0);
+    const auto take = [&] (juce::Component& c, int width)
+    {
+        width = juce::jmax (width, 0);
+        c.setBounds (left + remaining - width, buttonTop, width, buttonH);
+        c.setVisible (true);
+        remaining = juce::jmax (remaining - width, 0);
+    };
+    const auto skip = [&] (int amount) { remaining -= juce::jmin (amount, remaining); };
+    const auto placePedalBar = [&]
+    {
+        skip (hGap);
+        pedalBar.setBounds (left + remaining - juce::jmin (112, remaining), buttonTop + 1, juce::jmin (112, remaining),
+                            juce::jmax (buttonH - 2, 0));
+        pedalBar.setVisible (true);
+    };
+
+    take (backButton, juce::jmin (narrow ? 68 : 90, remaining)); skip (hGap);
+    take (importButton, juce::jmin (narrow ? 76 : 102, remaining)); skip (hGap);
+    take (auditionButton, juce::jmin (narrow ? 68 : 88, remaining));
+
+    if (shortH)
+    {
+        if (remaining >= hGap + (narrow ? 46 : 60) + 134)
+            placePedalBar();
+    }
+    else
+    {
+        if (remaining >= 260)
+        {
+            skip (hGap);
+            if (! narrow && remaining >= 420)
+            {
+                take (releaseNotesButton, 84);
+                skip (6);
+            }
+            take (fullNordButton, narrow ? 78 : 96); skip (hGap);
+            take (consoleButton, narrow ? 74 : 92); skip (hGap);
+            take (sceneButton, juce::jmin (narrow ? 68 : 82, remaining)); skip (hGap);
+            take (nextButton, juce::jmin (28, remaining)); skip (4);
+
+            if ((! stage4Programs.empty() || programMemoryHasList) && remaining >= 250)
+            {
+                take (catalogButton, narrow ? 104 : 132); skip (4);
+                take (programsButton, juce::jmin (narrow ? 112 : 144, remaining));
+                programsButton.setButtonText (juce::String::fromUTF8 ("Programas A\xe2\x80\x93H \xe2\x96\xbe"));
+                programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a1420));
+            }
+            else
+                take (catalogButton, juce::jmin (juce::jmin (remaining >= 107 ? remaining - 34 : 72, 144), remaining));
+
+            skip (4);
+            take (prevButton, juce::jmin (28, remaining));
+        }
+        if (remaining >= hGap + (narrow ? 46 : 60) + 126)
+            placePedalBar();
+    }
+
+    // Canvas.
+    const int mainX = B.getX() + side, mW = juce::jmax (W - 2 * side, 0);
+    int top = B.getY() + header + vm;
+    const int A = juce::jmax (H - header - 2 * vm, 0);
+    int canvasH;
+    if (consoleMode)
+        canvasH = nearestEven ((float) A * 0.78f);
+    else if (shortH)
+        canvasH = (H - header - 2 * vm >= 246) ? juce::jmin (A * 31 / 100, 96) : 76;
+    else
+    {
+        const int v = nearestEven ((float) mW * 0.28125f) + 8;
+        canvasH = tall ? juce::jmax (juce::jmin (A * 52 / 100, v), 180) : juce::jlimit (126, 190, juce::jmin (A * 38 / 100, v));
+    }
+    canvasH = juce::jmin (canvasH, A);
+    canvasArea = { mainX, top, mW, canvasH };
+    canvas.setBounds (mainX + 2, top + 1, juce::jmax (mW - 4, 0), juce::jmax (canvasH - 2, 0));
+    const int bottom = B.getY() + H - vm;
+    top += canvasH;
+    top += juce::jmin (t, juce::jmax (bottom - top, 0));
+
+    // Section strip.
+    int left2 = bottom - top;
+    const bool stripHidden = consoleMode ? left2 <= 25 : (shortH || left2 < 150);
+    if (! stripHidden)
+    {
+        const int stripH = juce::jmin (tall ? (consoleMode ? 26 : 28) : 24, left2);
+        int block = mW >= 820 ? juce::jmin (220, mW * 23 / 100) : juce::jmin (narrow ? 190 : 250, mW * 36 / 100);
+        block = juce::jmin (block, mW);
+        const int blockX = mainX + mW - block;
+        int r = mW - block;
+        r -= juce::jmin (narrow ? 6 : 10, r);
+
+        if (mW >= 820)
+        {
+            const int s = juce::jmin (juce::jmin (r * 44 / 100, r), 378);
+            int x = mainX + r - s;
+            int leftInBlock = s;
+            for (int i = 0; i < 3; ++i)
+            {
+                const int slot = i == 0 ? juce::jmin (s, (s - 12) / 3) : i == 1 ? juce::jmin (leftInBlock, (s - 12) / 3) : leftInBlock;
+                const int sq = juce::jmin (30, slot);
+                quickMixLabelAreas[(size_t) i] = { x, top, sq, stripH };
+                quickMixSliders[(size_t) i].setBounds (x + sq, top, slot - sq, stripH);
+                quickMixSliders[(size_t) i].setVisible (true);
+                x += slot;
+                leftInBlock -= slot;
+                if (i < 2)
+                {
+                    const int g = juce::jmin (6, leftInBlock);
+                    x += g;
+                    leftInBlock -= g;
+                }
+            }
+            r -= s;
+            r -= juce::jmin (10, r);
+        }
+
+        if (r >= 1)
+        {
+            const int gap = juce::jmin (juce::jmax (r - 80, 0) / 3, hGap);
+            const int bw = juce::jmax (20, (r - 3 * gap) / 4);
+            int x = mainX;
+            for (int i = 0; i < 4; ++i)
+            {
+                const int w = i == 3 ? juce::jmax (mainX + r - x, 0) : bw;
+                sectionButtons[(size_t) i].setBounds (x, top, w, stripH);
+                sectionButtons[(size_t) i].setVisible (true);
+                x += w + gap;
+            }
+        }
+
+        if (currentSection < 3)
+        {
+            const int n = currentSection == 2 ? 3 : 2;
+            const int gap = juce::jmin (4, juce::jmax (block - 20 * n, 0) / (n - 1));
+            const int bw = juce::jmax (20, (block - (n - 1) * gap) / n);
+            int x = blockX;
+            for (int i = 0; i < n; ++i)
+            {
+                const int w = i == n - 1 ? juce::jmax (blockX + block - x, 0) : bw;
+                layerButtons[(size_t) i].setBounds (x, top, w, stripH);
+                layerButtons[(size_t) i].setVisible (true);
+                x += w + gap;
+            }
+        }
+        top += stripH;
+        top += juce::jmin (t, juce::jmax (bottom - top, 0));
+    }
+
+    layoutStageHeaderOverflow (shortH, narrow, stripHidden);
+
+    const int R = juce::jmax (bottom - top, 0);
+    const juce::Rectangle<int> area (mainX, top, mW, R);
+    if (! consoleMode && (shortH || R >= 228))
+        layoutStudioPanels (area, shortH, narrow);
+    else if (R >= 92)
+        layoutCompactPanels (area, narrow);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow)
+{
+    const int H = getHeight();
+    const bool tall = H >= 560;
+    const int t = shortH ? 4 : tall ? 10 : 6;
+    const int c = shortH ? 13 : tall ? 21 : 17;
+    const int p = shortH ? 3 : tall ? 10 : 6;
+    const int pp = shortH ? 2 : tall ? 10 : 6;
+    const int in = narrow ? 6 : 14;
+    const int D = area.getWidth(), R = area.getHeight();
+    const int x = area.getX(), y = area.getY();
+
+    const auto content = [&] (juce::Rectangle<int> panel, int vInset)
+    {
+        auto r = panel.reduced (juce::jmin (in, panel.getWidth() / 2), juce::jmin (vInset, panel.getHeight() / 2));
+        r.removeFromTop (juce::jmin (r.getHeight(), c));
+        return r;
+    };
+
+    switch (currentSection)
+    {
+        case 0:
+        {
+            const int lw = juce::jmin (D, (D - t) * 52 / 100);
+            const int rx = x + lw + juce::jmin (t, D - lw);
+            const int rw = juce::jmax (x + D - rx, 0);
+            const int h2 = juce::jmin (R, (R - t) / 2);
+            panelAreas[0] = { x, y, lw, R };
+            panelAreas[1] = { rx, y, rw, h2 };
+            panelAreas[3] = { rx, y + h2 + t, rw, juce::jmax (R - h2 - t, 0) };
+
+            auto c1 = content (panelAreas[0], p);
+            const int rowH = juce::jmin (c1.getHeight(), c1.getHeight() < 95 ? 19 : juce::jmin (c1.getHeight() / 5, 26));
+            layoutButtonStrip (c1.removeFromTop (rowH), organModelButtons.data(), 6, 3);
+            c1.removeFromTop (juce::jmin (6, c1.getHeight()));
+            c1.removeFromBottom (juce::jmin (14, c1.getHeight()));
+            const int col = c1.getWidth() / 9;
+            for (int i = 0; i < 9; ++i)
+            {
+                const int cx = c1.getX() + i * col;
+                const int cw = i == 8 ? c1.getRight() - cx : col;
+                const int bw = cw < 25 ? 20 : cw - 4;
+                drawbarSliders[(size_t) i].setBounds (cx + (cw - bw) / 2, c1.getY(), bw, juce::jmax (24, c1.getHeight()));
+                drawbarSliders[(size_t) i].setVisible (true);
+            }
+
+            auto c2 = content (panelAreas[1], p);
+            const int w = c2.getWidth();
+            const int knobW = juce::jmin (w, w < 216 ? 56 : juce::jmin (w * 26 / 100, 98));
+            juce::Slider* drive[] = { &rotaryDriveSlider };
+            layoutKnobRowPtr (c2.removeFromRight (knobW), drive, 1, shortH);
+            c2.removeFromRight (juce::jmin (8, c2.getWidth()));
+            const int h = c2.getHeight();
+            const int row = h < 44 ? 19 : juce::jmin ((h - 6) / 2, 28);
+            juce::TextButton* row1[] = { &percOnButton, &percThirdButton, &percFastButton, &percSoftButton, &vibChorusButton };
+            juce::TextButton* row2[] = { &rotaryStopButton, &rotarySlowButton, &rotaryFastButton };
+            layoutButtonPrtStrip (c2.removeFromTop (row), row1, 5, 4);
+            c2.removeFromTop (juce::jmin (6, c2.getHeight()));
+            layoutButtonPrtStrip (c2.removeFromTop (juce::jmin (c2.getHeight(), juce::jmax (19, juce::jmin (c2.getHeight(), row)))), row2, 3, 4);
+            break;
+        }
+        case 1:
+        {
+            int T = juce::jmax (R - t, 80) * 48 / 100;
+            if (! shortH) T = (R - t < 188) ? 90 : juce::jmin (T, 260);
+            T = juce::jmin (T, R);
+            const int lw = juce::jmin (D, (D - t) / 2);
+            const int rx = x + lw + juce::jmin (t, D - lw);
+            const int rw = juce::jmax (x + D - rx, 0);
+            const int by = y + T + juce::jmin (t, R - T);
+            const int bh = juce::jmax (y + R - by, 0);
+            panelAreas[0] = { x, y, lw, T };
+            panelAreas[1] = { rx, y, rw, T };
+            panelAreas[2] = { x, by, lw, bh };
+            panelAreas[3] = { rx, by, rw, bh };
+
+            auto c1 = content (panelAreas[0], p);
+            if (! shortH && c1.getWidth() >= 340 && c1.getHeight() >= 56)
+            {
+                const int pw = juce::jmin (juce::jmin (c1.getWidth() / 4, c1.getHeight()), 108);
+                pianoPhotoArea = c1.removeFromLeft (pw);
+                c1.removeFromLeft (juce::jmin (8, c1.getWidth()));
+            }
+            if (! shortH && c1.getHeight() >= 54 && c1.getWidth() >= 250)
+            {
+                const int rowH = c1.getHeight() < 76 ? 19 : 22;
+                auto row = c1.withHeight (rowH);
+                const int bw = c1.getWidth() < 310 ? 52 : 62;
+                prevModelButton.setBounds (row.removeFromLeft (bw));
+                nextModelButton.setBounds (row.removeFromRight (bw));
+                prevModelButton.setVisible (true);
+                nextModelButton.setVisible (true);
+                row.reduce (4, 0);
+                if (row.getWidth() >= 142)
+                    layoutButtonStrip (row, pianoCategoryButtons.data(), 6, 2);
+                c1.removeFromTop (juce::jmin (c1.getHeight(), c1.getHeight() >= 76 ? 27 : 24));
+            }
+            const int g = (shortH || c1.getHeight() < 48) ? 3 : 5;
+            const int rowH = juce::jmin ((c1.getHeight() - g) / 2, 34);
+            layoutButtonStrip (c1.removeFromTop (rowH), voicingButtons.data(), 3, narrow ? 3 : 5);
+            c1.removeFromTop (juce::jmin (g, c1.getHeight()));
+            layoutButtonStrip (c1.removeFromTop (juce::jmin (rowH, c1.getHeight())), voicingButtons.data() + 3, 3, narrow ? 3 : 5);
+
+            auto c2 = content (panelAreas[1], pp);
+            const int labelW = juce::jmin (c2.getWidth(), narrow ? 44 : 74);
+            const int rowGap = shortH ? 2 : 5;
+            const int rh = juce::jmax (19, (c2.getHeight() - 2 * rowGap) / 3);
+            for (int i = 0; i < 3; ++i)
+            {
+                auto row = c2.removeFromTop (juce::jmin (rh, c2.getHeight()));
+                c2.removeFromTop (juce::jmin (rowGap, c2.getHeight()));
+                rowLabelAreas[(size_t) i] = row.removeFromLeft (labelW);
+                if (i == 0) layoutButtonStrip (row, touchButtons.data(), 3, narrow ? 3 : 5);
+                if (i == 1) layoutButtonStrip (row, dynCompButtons.data(), 4, narrow ? 3 : 5);
+                if (i == 2) layoutButtonStrip (row, unisonButtons.data(), 4, narrow ? 3 : 5);
+            }
+
+            auto c3 = content (panelAreas[2], pp);
+            const int sh = (c3.getHeight() - 2 * rowGap) < 57 ? 19 : juce::jmin ((c3.getHeight() - 2 * rowGap) / 3, 32);
+            for (auto* b : { &stringResButton, &softReleaseButton, &pedalNoiseButton })
+            {
+                b->setBounds (c3.removeFromTop (juce::jmin (sh, c3.getHeight())));
+                b->setVisible (true);
+                c3.removeFromTop (juce::jmin (rowGap, c3.getHeight()));
+            }
+            break;
+        }
+        case 2:
+        {
+            int T = shortH ? juce::jmax (44, juce::jmax (R - t, 80) * 34 / 100)
+                           : (R - t < 211 ? 80 : juce::jmin (juce::jmax (R - t, 80) * 38 / 100, 145));
+            T = juce::jmin (T, R);
+            const bool split = ! shortH && D >= 760 && T >= 78;
+            const int tw = split ? juce::jmin (D, (D - t) * 56 / 100) : D;
+            const int bw = juce::jmin (D, (D - t) * 57 / 100);
+            const int by = y + T + juce::jmin (t, R - T);
+            const int bh = juce::jmax (y + R - by, 0);
+            panelAreas[0] = { x, y, tw, T };
+            panelAreas[1] = { x, by, bw, bh };
+            if (split)
+                panelAreas[2] = { x + tw + t, y, juce::jmax (D - tw - t, 0), T };
+            panelAreas[3] = { x + bw + t, by, juce::jmax (D - bw - t, 0), bh };
+
+            auto c1 = content (panelAreas[0], pp);
+            if (c1.getHeight() >= 42 && ! shortH && c1.getWidth() >= 360)
+            {
+                auto row = c1.withHeight (20);
+                prevWaveButton.setBounds (row.removeFromLeft (juce::jmin (78, row.getWidth())));
+                nextWaveButton.setBounds (row.removeFromRight (juce::jmin (78, row.getWidth())));
+                prevWaveButton.setVisible (true);
+                nextWaveButton.setVisible (true);
+                layoutButtonStrip (row.reduced (4, 0), synthEngineButtons.data(), 4, 4);
+                c1.removeFromTop (juce::jmin (24, c1.getHeight()));
+            }
+            const int ew = juce::jmin (c1.getWidth() * 44 / 100, narrow ? 176 : 260);
+            const int eh = juce::jmin (juce::jmax (c1.getHeight(), 19), 34);
+            sampleEditorButton.setBounds (c1.getRight() - ew, c1.getCentreY() - eh / 2, ew, eh);
+            sampleEditorButton.setVisible (true);
+            const int g = narrow ? 6 : 12;
+            const int leftW = juce::jmax (c1.getWidth() - ew - g, 0);
+            rowLabelAreas[2] = c1.withWidth (juce::jmin (leftW, narrow ? 48 : 88));
+            if (leftW > rowLabelAreas[2].getWidth())
+                layoutButtonStrip ({ rowLabelAreas[2].getRight(), sampleEditorButton.getY(), leftW - rowLabelAreas[2].getWidth(), eh },
+                                   unisonButtons.data(), 4, narrow ? 3 : 5);
+
+            if (split)
+            {
+                auto c3 = panelAreas[2].reduced (in, H < 560 ? 6 : 10);
+                c3.removeFromTop (juce::jmin (c3.getHeight(), H < 560 ? 17 : 21));
+                juce::Slider* env[] = { &attackSlider, &decaySlider, &releaseSlider, &oscCtrlSlider };
+                layoutKnobRowPtr (c3, env, 4, H < 560);
+            }
+
+            auto c2 = content (panelAreas[1], pp);
+            auto row = c2.removeFromTop (juce::jmin (c2.getHeight(), shortH ? 19 : 25));
+            filterOnButton.setButtonText (narrow ? "FILT" : "FILTER");
+            sampleBrightButton.setButtonText (narrow ? "BRT" : "BRIGHT");
+            filterOnButton.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), narrow ? 38 : 74)));
+            const int gap = narrow ? 2 : 4;
+            row.removeFromLeft (juce::jmin (gap, row.getWidth()));
+            sampleBrightButton.setBounds (row.removeFromRight (juce::jmin (row.getWidth(), narrow ? 38 : 66)));
+            row.removeFromRight (juce::jmin (gap, row.getWidth()));
+            filterOnButton.setVisible (true);
+            sampleBrightButton.setVisible (true);
+            layoutButtonStrip (row, filterTypeButtons.data(), 6, gap);
+            c2.removeFromTop (juce::jmin (shortH ? 3 : 6, c2.getHeight()));
+            juce::Slider* filter[] = { &cutoffSlider, &resonanceSlider, &envAmountSlider };
+            layoutKnobRowPtr (c2, filter, 3, shortH);
+            break;
+        }
+        default:
+        {
+            const int T = juce::jmin (R, (R - t) * 52 / 100);
+            const int lw = juce::jmin (D, (D - t) * 48 / 100);
+            const int by = y + T + juce::jmin (t, R - T);
+            const int bh = juce::jmax (y + R - by, 0);
+            panelAreas[0] = { x, y, D, T };
+            panelAreas[1] = { x, by, lw, bh };
+            panelAreas[3] = { x + lw + t, by, juce::jmax (D - lw - t, 0), bh };
+
+            auto c1 = content (panelAreas[0], p);
+            const int rowH = juce::jmin (c1.getHeight(), c1.getHeight() < 76 ? 19 : juce::jmin (c1.getHeight() / 4, 26));
+            layoutButtonStrip (c1.removeFromTop (rowH), fxButtons.data(), 5, 6);
+            c1.removeFromTop (juce::jmin (6, c1.getHeight()));
+            layoutKnobRow (c1, fxAmountSliders.data(), 5, shortH);
+
+            auto c2 = content (panelAreas[1], p);
+            const int h = c2.getHeight();
+            const int row = h < 44 ? 19 : juce::jmin ((h - 6) / 2, 30);
+            juce::TextButton* row1[] = { &splitOnButton, &splitLowButton, &splitMidButton, &splitHighButton };
+            juce::TextButton* row2[] = { &xfadeButton, &transposeDownButton, &transposeUpButton };
+            layoutButtonPrtStrip (c2.removeFromTop (row), row1, 4, 4);
+            c2.removeFromTop (juce::jmin (6, c2.getHeight()));
+            layoutButtonPrtStrip (c2.removeFromTop (juce::jmin (c2.getHeight(), juce::jmax (19, juce::jmin (c2.getHeight(), row)))), row2, 3, 4);
+            break;
+        }
+    }
+
+    // The stage EQ fills the fourth panel of every section.
+    const auto eq = panelAreas[3];
+    if (eq.getWidth() >= 1 && eq.getHeight() >= 1)
+    {
+        const int bw = juce::jmin (juce::jmax (eq.getWidth() - 2 * in, 0), narrow ? 48 : 70);
+        const int bh = shortH ? juce::jmin (juce::jmax (eq.getHeight() - 4, 0), 18) : juce::jmin (juce::jmax (eq.getHeight() - 10, 0), 21);
+        eqOnButton.setBounds (eq.getRight() - in - bw, eq.getY() + (shortH ? 2 : 5), bw, bh);
+        eqOnButton.setVisible (true);
+        auto box = eq.reduced (juce::jmin (in, eq.getWidth() / 2), juce::jmin (p, eq.getHeight() / 2));
+        box.removeFromTop (juce::jmin (box.getHeight(), juce::jmax (c, shortH ? 20 : 23)));
+        juce::Slider* knobs[] = { &eqBassSlider, &eqMidSlider, &eqMidFreqSlider, &eqTrebleSlider };
+        layoutKnobRowPtr (box, knobs, 4, shortH);
+    }
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, bool narrow)
+{
+    compactPanels = true;
+    const int t = getHeight() < 420 ? 4 : getHeight() >= 560 ? 6 : 6;
+    const int D = area.getWidth(), R = area.getHeight();
+    const int pct[4] = { 54, 50, 52, 56 };
+    const int lw = juce::jmin (D, (D - t) * pct[juce::jlimit (0, 3, currentSection)] / 100);
+    panelAreas[0] = { area.getX(), area.getY(), lw, R };
+    panelAreas[1] = { area.getX() + lw + t, area.getY(), juce::jmax (D - lw - t, 0), R };
+    const int g = narrow ? 6 : 12;
+
+    auto left = juce::Rectangle<int> (panelAreas[0].getX() + g, panelAreas[0].getY() + 22,
+                                      juce::jmax (lw - 2 * g, 0), 20);
+    const int band = juce::jmin (17, juce::jmax (R - 10, 0));
+    auto right = juce::Rectangle<int> (panelAreas[1].getX() + g, panelAreas[1].getY() + 5 + band,
+                                       juce::jmax (panelAreas[1].getWidth() - 2 * g, 0), juce::jmax (R - 10, 0) - band);
+
+    switch (currentSection)
+    {
+        case 0:
+        {
+            layoutButtonStrip (left, organModelButtons.data(), 6, 3);
+            const auto bars = juce::Rectangle<int> (left.getX(), panelAreas[0].getY() + 45, left.getWidth(), juce::jmax (R - 64, 22));
+            const int col = bars.getWidth() / 9;
+            for (int i = 0; i < 9; ++i)
+            {
+                const int cx = bars.getX() + i * col;
+                const int cw = i == 8 ? bars.getRight() - cx : col;
+                const int bw = cw < 25 ? 20 : cw - 4;
+                drawbarSliders[(size_t) i].setBounds (cx + (cw - bw) / 2, bars.getY(), bw, bars.getHeight());
+                drawbarSliders[(size_t) i].setVisible (true);
+            }
+            const int w = right.getWidth();
+            juce::Slider* drive[] = { &rotaryDriveSlider };
+            layoutKnobRowPtr (right.removeFromRight (juce::jmin (w, w < 224 ? 56 : juce::jmin (w / 4, 94))), drive, 1, true);
+            right.removeFromRight (juce::jmin (8, right.getWidth()));
+            const int h = right.getHeight();
+            const int row = h < 43 ? 19 : juce::jmin ((h - 5) / 2, 26);
+            juce::TextButton* row1[] = { &percOnButton, &percThirdButton, &percFastButton, &percSoftButton, &vibChorusButton };
+            juce::TextButton* row2[] = { &rotaryStopButton, &rotarySlowButton, &rotaryFastButton };
+            layoutButtonPrtStrip (right.removeFromTop (row), row1, 5, 4);
+            right.removeFromTop (juce::jmin (5, right.getHeight()));
+            layoutButtonPrtStrip (right.removeFromTop (juce::jmin (row, right.getHeight())), row2, 3, 4);
+            break;
+        }
+        case 1:
+        {
+            auto row = juce::Rectangle<int> (left.getX(), left.getY(), left.getWidth(), 30);
+            row.setY (panelAreas[0].getY() + 22 + (R - 27 - 30) / 2);
+            layoutButtonStrip (row, voicingButtons.data(), 6, 3);
+            const int labelW = juce::jmin (right.getWidth(), narrow ? 44 : 70);
+            const int rh = right.getHeight() < 60 ? 18 : juce::jmin ((right.getHeight() - 6) / 3, 28);
+            for (int i = 0; i < 3; ++i)
+            {
+                auto r = right.removeFromTop (juce::jmin (rh, right.getHeight()));
+                right.removeFromTop (juce::jmin (3, right.getHeight()));
+                rowLabelAreas[(size_t) i] = r.removeFromLeft (labelW);
+                if (i == 0) layoutButtonStrip (r, touchButtons.data(), 3, narrow ? 3 : 5);
+                if (i == 1) layoutButtonStrip (r, dynCompButtons.data(), 4, narrow ? 3 : 5);
+                if (i == 2) layoutButtonStrip (r, unisonButtons.data(), 4, narrow ? 3 : 5);
+            }
+            break;
+        }
+        case 2:
+        {
+            const int ew = juce::jmin (left.getWidth() * 44 / 100, narrow ? 170 : 240);
+            const int cy = panelAreas[0].getY() + 22 + (R - 27) / 2;
+            sampleEditorButton.setBounds (left.getRight() - ew, cy - 15, ew, 30);
+            sampleEditorButton.setVisible (true);
+            auto filterRow = right.removeFromTop (juce::jmin (20, right.getHeight()));
+            filterOnButton.setBounds (filterRow.removeFromLeft (juce::jmin (filterRow.getWidth(), narrow ? 38 : 68)));
+            sampleBrightButton.setBounds (filterRow.removeFromRight (juce::jmin (filterRow.getWidth(), narrow ? 38 : 62)));
+            filterOnButton.setVisible (true);
+            sampleBrightButton.setVisible (true);
+            layoutButtonStrip (filterRow.reduced (narrow ? 2 : 4, 0), filterTypeButtons.data(), 6, narrow ? 2 : 4);
+            right.removeFromTop (juce::jmin (3, right.getHeight()));
+            juce::Slider* filter[] = { &cutoffSlider, &resonanceSlider, &envAmountSlider };
+            layoutKnobRowPtr (right, filter, 3, true);
+            break;
+        }
+        default:
+        {
+            layoutButtonStrip (left, fxButtons.data(), 5, 5);
+            layoutKnobRow ({ left.getX(), panelAreas[0].getY() + 45, left.getWidth(), juce::jmax (R - 50, 0) },
+                           fxAmountSliders.data(), 5, true);
+            const int h = right.getHeight();
+            const int row = h < 43 ? 19 : juce::jmin ((h - 5) / 2, 26);
+            juce::TextButton* row1[] = { &splitOnButton, &splitLowButton, &splitMidButton, &splitHighButton };
+            juce::TextButton* row2[] = { &xfadeButton, &transposeDownButton, &transposeUpButton };
+            layoutButtonPrtStrip (right.removeFromTop (row), row1, 4, 4);
+            right.removeFromTop (juce::jmin (5, right.getHeight()));
+            layoutButtonPrtStrip (right.removeFromTop (juce::jmin (row, right.getHeight())), row2, 3, 4);
+            break;
+        }
+    }
+}
+
+//==============================================================================
+template <typename E>
+void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool, bool, bool stripHidden)
+{
+    headerOverflow.fill (false);
+    if (fullNordMode || headerArea.isEmpty())
+        return;
+
+    const bool browsable = ! stage4Programs.empty() || programMemoryHasList;
+    const bool fits = fullNordButton.isVisible() && releaseNotesButton.isVisible() && consoleButton.isVisible()
+                   && sceneButton.isVisible() && catalogButton.isVisible()
+                   && (! browsable || programsButton.isVisible())
+                   && prevButton.getWidth() >= 20 && nextButton.getWidth() >= 20 && ! stripHidden;
+    if (fits)
+        return;
+
+    // What did not fit goes into "Mais ▾", placed in front of "← Mesa"; "Full Nord" keeps its place.
+    juce::TextButton* items[7] = { &prevButton, &nextButton, &programsButton, &catalogButton, &sceneButton,
+                                   &releaseNotesButton, &consoleButton };
+    for (int i = 0; i < 7; ++i)
+    {
+        headerOverflow[(size_t) i] = ! items[i]->isVisible() || items[i]->getWidth() < 20;
+        if (headerOverflow[(size_t) i])
+            items[i]->setVisible (false);
+    }
+    const int top = backButton.getY();
+    const int h = backButton.getHeight();
+    int x = backButton.getX() - 4 - 56;
+    if (x >= headerArea.getX())
+    {
+        moreButton.setBounds (x, top, 56, h);
+        moreButton.setVisible (true);
+    }
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool narrow)
+{
+    canvasArea = {};
+    for (auto& r : panelAreas) r = {};
+    const int stripH = juce::jmin (area.getHeight(), 30);
+    headerArea = area.withHeight (stripH);
+    auto strip = headerArea.reduced (6, 3);
+
+    const auto place = [&strip] (juce::Component& c, int width, bool fromLeft)
+    {
+        if (strip.getWidth() < width)
+            return;
+        c.setBounds (fromLeft ? strip.removeFromLeft (width) : strip.removeFromRight (width));
+        c.setVisible (true);
+        if (fromLeft) strip.removeFromLeft (juce::jmin (4, strip.getWidth()));
+        else strip.removeFromRight (juce::jmin (4, strip.getWidth()));
+    };
+
+    place (backButton, 64, true);
+    place (panicButton, 64, true);
+    place (releaseNotesButton, 84, true);
+    if (BelvarionMidiLearnTarget::findHost (this) != nullptr)
+        place (midiLearnButton, 96, true);
+    place (reverbButton, 64, true);
+    place (padButton, 48, true);
+    place (nextButton, 28, false);
+    place (programsButton, narrow ? 112 : 180, false);
+    place (prevButton, 28, false);
+    place (wholeViewButton, 86, false);
+    place (fullNordButton, 78, false);
+
+    auto rest = area.withTrimmedTop (stripH);
+    canvas.setBounds (rest);
+    pedalCaptionArea = {};
+    layoutPedals();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::layoutPedals()
+{
+    const bool padAvailable = static_cast<bool> (processor.hostHooks.externalPadBridge().setPadKey);
+    reverbPedal.setVisible (reverbPedalShown);
+    padPedal.setVisible (padPedalShown && padAvailable);
+    setLedButtonActive (reverbButton, reverbPedalShown || (pedalsPaired && padPedal.isVisible()), true);
+    setLedButtonActive (padButton, padPedal.isVisible(), true);
+
+    const auto free = canvas.getBounds();
+    const int w = juce::jmin (300, free.getWidth() / 3), h = juce::jmin (130, free.getHeight() / 3);
+    const auto placeAt = [this, free, w, h] (juce::Component& pedal, const float* position, int fallbackX)
+    {
+        if (position[0] >= 0.0f && position[1] >= 0.0f)
+            pedal.setBounds ((int) (position[0] * (float) getWidth()), (int) (position[1] * (float) getHeight()), w, h);
+        else
+            pedal.setBounds (fallbackX, free.getY() + 8, w, h);
+        pedal.toFront (false);
+    };
+    placeAt (reverbPedal, reverbPedalPosition, free.getX() + 8);
+    placeAt (padPedal, padPedalPosition, free.getRight() - w - 8);
+}
+
+// The product's one engine.
+template int NordStageEditorOverlay<VedizurProcessor>::layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons, int count, int maxGap);
+template int NordStageEditorOverlay<VedizurProcessor>::layoutButtonStrip (juce::Rectangle<int> area, juce::TextButton* first, int count, int maxGap);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count, bool compactText);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRow (juce::Rectangle<int> area, juce::Slider* sliders, int count, bool compactText);
+template void NordStageEditorOverlay<VedizurProcessor>::hideAllInteractiveControls();
+template void NordStageEditorOverlay<VedizurProcessor>::resized();
+template void NordStageEditorOverlay<VedizurProcessor>::layoutStudio (juce::Rectangle<int> B);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutCompactPanels (juce::Rectangle<int> area, bool narrow);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutStageHeaderOverflow (bool, bool, bool stripHidden);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutFullNord (juce::Rectangle<int> area, bool narrow);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutPedals();
+
+} // namespace belvarion::nord

@@ -1,0 +1,400 @@
+// The mirror: one pass that reads the engine, writes it into the studio controls and hands the canvas its snapshot.
+// It keeps no copy of the sound; controls are written without notification while `refreshing` is set, so nothing
+// echoes back into the engine.
+
+#include "nord/editor/NordStageEditorOverlay.h"
+
+#include "engine/content/TimbreLibrary.h"
+#include "nord/engines/NordLayerInstance.h"
+#include "nord/formats/NordSplit.h"
+#include "nord/library/NordLibraryResolver.h"
+#include "nord/library/NordPaths.h"
+
+#include <cmath>
+
+namespace belvarion::nord
+{
+
+namespace
+{
+    const char* const kOrgNames[] = { "B3", "Vox", "Farfisa", "Pipe 1", "Pipe 2", "B3 Bass" };
+
+    juce::String dot() { return juce::String::fromUTF8 ("  \xc2\xb7  "); }
+
+    /** A slider the user holds keeps its value; any other takes the engine's, silently. */
+    void setSliderQuietly (juce::Slider& s, double value)
+    {
+        if (s.isMouseButtonDown() || s.getThumbBeingDragged() >= 0)
+            return;
+        if (s.getValue() != value)
+            s.setValue (value, juce::dontSendNotification);
+    }
+}
+
+//==============================================================================
+template <typename E>
+juce::String NordStageEditorOverlay<E>::formatSplitNoteName (int note)
+{
+    static const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const int n = juce::jlimit (0, 127, note);
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
+}
+
+template <typename E>
+juce::String NordStageEditorOverlay<E>::formatHzValue (double value)
+{
+    if (value < 1000.0)
+        return juce::String (juce::roundToInt (value)) + " Hz";
+    return juce::String (value / 1000.0, 2) + " kHz";
+}
+
+template <typename E>
+juce::String NordStageEditorOverlay<E>::formatDbValue (double value)
+{
+    const double rounded = (double) std::lround (value * 10.0) / 10.0;
+    return (rounded > 0.0 ? "+" : "") + juce::String (rounded, 1) + " dB";
+}
+
+//==============================================================================
+template <typename E>
+void NordStageEditorOverlay<E>::refreshStateFromEngine()
+{
+    if (detached)
+        return;
+
+    // The studio's recording state shows on the camera button.
+    if (auto* nav = dynamic_cast<juce::Button*> (studioNavButton.get()); nav != nullptr && camButton.isVisible())
+    {
+        const bool recording = (bool) nav->getProperties().getWithDefault ("recording", false);
+        if (recording != camButton.getToggleState())
+        {
+            camButton.setToggleState (recording, juce::dontSendNotification);
+            camButton.setButtonText (recording ? juce::String::fromUTF8 ("\xe2\x97\x8f Gravando") : juce::String ("SolmeaCam"));
+        }
+    }
+
+    // A physical expression pedal moves the on-screen bar too; the engine stores the last controller 11 atomically.
+    if (pedalBar.isVisible() && ! pedalBar.isMouseButtonDown())
+    {
+        const int cc11 = juce::jlimit (0, 127, processor.nordSessionControlPedal.load (std::memory_order_relaxed));
+        if (cc11 != pedalBar.value)
+        {
+            pedalBar.value = cc11;
+            pedalBar.repaint();
+        }
+    }
+
+    const bool wasRefreshing = refreshing;
+    refreshing = true;
+
+    // Without a session the section follows what the channel plays, until the user picks one.
+    if (! hasProgramSession() && ! sectionChosenByUser && juce::isPositiveAndBelow (channel, 14))
+        if (auto* instance = processor.layerNordInstance[(size_t) channel].load (std::memory_order_acquire))
+        {
+            const int wanted = instance->getKind() == NordLayerInstance::synth ? 2 : 1;
+            if (wanted != currentSection)
+            {
+                currentSection = wanted;
+                if ((int) canvas.focus != wanted)
+                {
+                    canvas.focus = (typename Canvas::SectionFocus) wanted;
+                    canvas.repaint();
+                }
+                rebuildQuickPresetList();
+                resized();
+            }
+        }
+
+    const auto target = currentFxTargetSecAndSub();
+    rebindHostParameterAttachments (processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer),
+                                    processor.resolveStandaloneNordSectionChannel (channel, target.first, target.second));
+
+    canvas.organSub = organLayer > 0 ? 1 : 0;
+    canvas.pianoSub = pianoLayer > 0 ? 1 : 0;
+    canvas.synthSub = juce::jlimit (0, 2, synthLayer);
+
+    // Voice counts are published by the rendering threads as single atomic words: read them, never walk voices.
+    int voices = 0;
+    for (size_t i = 0; i < 14; ++i)
+        if (auto* instance = processor.layerNordInstance[i].load (std::memory_order_acquire))
+            voices += instance->getActiveVoices();
+    activeVoiceCount = voices;
+
+    for (int i = 0; i < 4; ++i)
+        setLedButtonActive (sectionButtons[(size_t) i], currentSection == i, true);
+
+    const auto snapshot = buildDisplaySnapshot();
+    const bool changed = canvas.updateDisplaySnapshot (snapshot);
+
+    if (changed || ! canvas.isVisible())
+        repaint();
+    else if (! getLocalBounds().isEmpty())
+    {
+        juce::RectangleList<int> outside (getLocalBounds());
+        outside.subtract (canvas.getBounds());
+        for (const auto& r : outside)
+            repaint (r);
+    }
+
+    refreshing = wasRefreshing;
+}
+
+template <typename E>
+typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverlay<E>::buildDisplaySnapshot()
+{
+    typename Canvas::DisplaySnapshot s;
+    s.location = "A:11";
+    s.programName = "Nord Stage 4";
+    s.organName = "B3 Organ";
+    s.pianoName = "Zezer Irero";
+    s.synthName = "Warm Pad";
+    s.layerOn = { false, false, true, false, false, false, false };
+    s.layerLevel = { 100, 100, 100, 100, 100, 100, 100 };
+    s.rotaryOn = true;
+    s.pianoKbTouch = 1;
+    s.pianoStringRes = true;
+    s.synthKnobs = { 0.8f, 0.0f, 0.0f, 0.0f, 0.02f, 0.55f, 0.3f };
+    s.vibMode = 2;
+    s.synthFilterType = 1;
+
+    const bool narrow = isNarrowForText (getWidth());
+    const bool session = hasProgramSession();
+    static const int kinds[7] = { 0, 0, 1, 1, 2, 2, 2 }, subs[7] = { 0, 1, 0, 1, 0, 1, 2 };
+
+    const auto layerName = [this] (int layer)
+    {
+        if (! juce::isPositiveAndBelow (layer, 14))
+            return juce::String();
+        const juce::ScopedLock sl (processor.namesLock);
+        return processor.layers[(size_t) layer].timbre;
+    };
+
+    for (int k = 0; k < 7; ++k)
+    {
+        s.layerOn[(size_t) k] = processor.isEffectiveNordSubLayerActive (channel, kinds[k], subs[k]);
+        s.layerLevel[(size_t) k] = processor.getEffectiveNordSubLayerLevel (channel, kinds[k], subs[k]);
+    }
+
+    int pianoType = 0;
+    if (session)
+    {
+        const auto& p = processor.nordSession.program;
+        const int index = findCurrentStage4ProgramIndex (false);
+        if (index >= 0)
+            s.location = stage4Programs[(size_t) index].location;
+        else
+        {
+            if (storedLocationFile != processor.nordSession.programFile)
+            {
+                storedLocationFile = processor.nordSession.programFile;
+                storedLocation = readStage4StoredLocation (storedLocationFile);
+            }
+            s.location = NordPaths::formatStage4Location ((uint8_t) storedLocation.bank, (uint8_t) storedLocation.slot);
+        }
+        s.programName = p.name.isNotEmpty() ? p.name : juce::String ("Nord Stage 4");
+        s.scene = p.activeScene;
+        s.masterClockBpm = p.masterClockBpm;
+        s.split = p.split;
+        s.transpose = p.transpose;
+        s.transposeOn = p.transposeOn;
+
+        const auto& organ = p.organ.layers[(size_t) juce::jlimit (0, 1, organLayer)];
+        juce::String bars;
+        for (int d = 0; d < 9; ++d)
+        {
+            s.drawbars[(size_t) d] = organ.drawbars[d];
+            bars << juce::String (organ.drawbars[d]);
+        }
+        s.organModel = juce::jlimit (0, 5, organ.model);
+        s.organName = juce::String (kOrgNames[s.organModel]) + " " + bars;
+        s.vibOn = organ.vibratoOn;
+        s.percOn = organ.percussionOn;
+        s.percThird = organ.percussionThird;
+        s.percFast = organ.percussionFast;
+        s.percSoft = organ.percussionSoft;
+        s.rotaryOn = p.organ.rotaryOn;
+        s.rotaryFast = p.organ.rotaryFast;
+        s.rotaryStopMode = p.organ.rotaryStopMode;
+        s.rotaryDrive = p.organ.rotaryDrive;
+        s.vibMode = s.organModel == 1 ? juce::jlimit (0, 2, p.organ.voxVibratoMode) * 2
+                  : s.organModel == 2 ? juce::jlimit (0, 3, p.organ.farfisaVibratoMode)
+                                      : p.organ.b3VibratoMode;
+        s.octave[0] = organ.octaveShift;
+
+        const auto& piano = p.piano.layers[(size_t) juce::jlimit (0, 1, pianoLayer)];
+        pianoType = juce::jlimit (0, 5, piano.category);
+        s.pianoBank = pianoType;
+        s.octave[1] = piano.octaveShift;
+        if (processor.nordResolver != nullptr)
+        {
+            const auto name = processor.nordResolver->resolvePianoDisplayName (piano.pianoHash, pianoType);
+            if (name.isNotEmpty())
+            {
+                s.pianoName = name;
+                pianoText = name;
+            }
+        }
+        s.pianoTimbre = juce::jlimit (0, 5, piano.voicing);
+        s.pianoKbTouch = juce::jlimit (0, 2, piano.kbTouch);
+        s.pianoDynComp = juce::jlimit (0, 3, piano.dynComp);
+        s.pianoUnison = juce::jlimit (0, 3, piano.unison);
+        s.pianoStringRes = piano.stringResonance;
+        s.pianoSoftRelease = piano.softRelease;
+
+        const auto& synth = p.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
+        s.octave[2] = synth.octaveShift;
+        s.synthMode = ! synth.useOscillator ? 0 : synth.oscType == 1 ? 1 : synth.oscType == 4 ? 2 : 3;
+        s.synthVibratoMode = synth.vibratoMode;
+        s.synthVoiceMode = synth.voiceMode;
+        s.synthUnison = juce::jlimit (0, 3, synth.unison);
+        s.glide = (float) synth.glide / 127.0f;
+        s.synthFilterType = juce::jlimit (0, 5, synth.filterType);
+        s.kbHold = synth.kbHold;
+        programText = s.programName;
+
+        sceneButton.setButtonText (p.activeScene == 1 ? "Scene II" : "Scene I");
+        setLedButtonActive (sceneButton, p.activeScene == 1, true);
+
+        for (int m = 0; m < 6; ++m)
+        {
+            setLedButtonActive (organModelButtons[(size_t) m], s.organModel == m, true);
+            setLedButtonActive (pianoCategoryButtons[(size_t) m], pianoType == m, true);
+        }
+        for (int d = 0; d < 9; ++d)
+            setSliderQuietly (drawbarSliders[(size_t) d], organ.drawbars[d]);
+        setLedButtonActive (percOnButton, s.percOn, true);
+        setLedButtonActive (percThirdButton, s.percThird, s.percOn);
+        setLedButtonActive (percFastButton, s.percFast, s.percOn);
+        setLedButtonActive (percSoftButton, s.percSoft, s.percOn);
+        setLedButtonActive (vibChorusButton, s.vibOn, true);
+        setLedButtonActive (rotaryStopButton, ! s.rotaryOn, true);
+        setLedButtonActive (rotarySlowButton, s.rotaryOn && ! s.rotaryFast, true);
+        setLedButtonActive (rotaryFastButton, s.rotaryOn && s.rotaryFast, true);
+        setSliderQuietly (rotaryDriveSlider, s.rotaryDrive / 1.27);
+        for (int m = 0; m < 4; ++m)
+            setLedButtonActive (synthEngineButtons[(size_t) m], s.synthMode == m, true);
+        setSliderQuietly (attackSlider, synth.ampEnvAttack);
+        setSliderQuietly (decaySlider, synth.ampEnvDecay);
+        setSliderQuietly (releaseSlider, synth.ampEnvRelease);
+        setSliderQuietly (oscCtrlSlider, synth.oscControl);
+
+        const auto& sp = p.split;
+        const auto pointText = [narrow] (const char* name, int position)
+        {
+            return narrow ? juce::String (name)
+                          : juce::String (name) + juce::String::fromUTF8 (" \xc2\xb7 ") + formatSplitNoteName (splitMidiNote (position));
+        };
+        splitLowButton.setButtonText (pointText ("LOW", sp.lowPosition));
+        splitMidButton.setButtonText (pointText ("MID", sp.midPosition));
+        splitHighButton.setButtonText (pointText ("HIGH", sp.highPosition));
+        setLedButtonActive (splitOnButton, sp.on, true);
+        setLedButtonActive (splitLowButton, sp.lowOn, sp.on);
+        setLedButtonActive (splitMidButton, sp.midOn, sp.on);
+        setLedButtonActive (splitHighButton, sp.highOn, sp.on);
+        setLedButtonActive (xfadeButton, sp.midWidth > 0, sp.on);
+
+        splitText = sp.on ? "SPLITS ATIVOS" : "FULL KEYBOARD";
+        if (p.transposeOn && p.transpose != 0)
+            splitText << dot() << "TRANSPOSE " << (p.transpose > 0 ? "+" : "") << juce::String (p.transpose);
+    }
+    else
+    {
+        s.location = "LIVE";
+        const int organ = processor.resolveStandaloneNordSectionChannel (channel, 0, organLayer);
+        if (const auto name = layerName (organ); name.isNotEmpty())
+            s.organName = VedizurTimbreLibrary::prettyLabel (name);
+
+        const int piano = processor.resolveStandaloneNordSectionChannel (channel, 1, pianoLayer);
+        if (const auto name = layerName (piano); name.isNotEmpty())
+        {
+            s.pianoName = VedizurTimbreLibrary::prettyLabel (name);
+            programText = s.pianoName;
+        }
+
+        const int synth = processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer);
+        if (const auto name = layerName (synth); name.isNotEmpty())
+        {
+            s.synthName = VedizurTimbreLibrary::prettyLabel (name);
+            s.synthInfo = "PAD / SYNTH ATIVO";
+            if (piano < 0 || currentSection == 2)
+                programText = s.synthName;
+        }
+
+        bool empty = true;
+        for (int layer = 0; layer < 14 && empty; ++layer)
+            empty = layerName (layer).isEmpty() && processor.layerNordInstance[(size_t) layer].load() == nullptr;
+
+        if (empty)
+        {
+            s.location = "A:11";
+            s.programName = "Royal Grand 3D";
+            s.layerOn = { false, false, true, false, true, false, false };
+            s.layerLevel[2] = 104;
+            s.layerLevel[4] = 84;
+            s.synthName = "Warm Vavazoz Pad";
+            s.synthInfo = juce::String::fromUTF8 ("SAMPLE  \xc2\xb7  PAD ON");
+            programText = "Royal Grand 3D";
+        }
+        s.programName = programText;
+    }
+
+    // Sub-layer buttons of the shown section.
+    if (currentSection < 3)
+    {
+        const int first = currentSection == 0 ? 0 : currentSection == 1 ? 2 : 4;
+        const int count = currentSection == 2 ? 3 : 2;
+        const int selected = currentSection == 0 ? organLayer : currentSection == 1 ? pianoLayer : synthLayer;
+        for (int i = 0; i < count; ++i)
+            styleSubLayerButton (layerButtons[(size_t) i], i, selected == i, s.layerOn[(size_t) (first + i)], narrow);
+    }
+
+    // Effect units of the effect target.
+    s.fx = readCurrentTargetFx();
+    fxButtons[0].setButtonText (narrow ? juce::String ("FX 1") : "FX1 " + juce::String (NordLayerFxState::fx1TypeShortName (s.fx.mod1Type)));
+    fxButtons[1].setButtonText (narrow ? juce::String ("FX 2") : "FX2 " + juce::String (NordLayerFxState::fx2TypeShortName (s.fx.mod2Type)));
+    const bool unitOn[5] = { s.fx.mod1On, s.fx.mod2On, s.fx.compOn, s.fx.delayOn, s.fx.reverbOn };
+    const int unitAmount[5] = { s.fx.mod1Amount, s.fx.mod2Amount, s.fx.compAmount, s.fx.delayMix, s.fx.reverbAmount };
+    for (int i = 0; i < 5; ++i)
+    {
+        setLedButtonActive (fxButtons[(size_t) i], unitOn[i], true);
+        setSliderQuietly (fxAmountSliders[(size_t) i], unitAmount[i] / 1.27);
+    }
+
+    pianoCategory = juce::jlimit (0, 5, pianoType);
+    pianoIsElectricOrClav = pianoType == 2 || pianoType == 3;
+    s.fxTargetSection = currentFxTargetSecAndSub().first;
+    s.synthKnobs[4] = (float) juce::jlimit (0.0, 1.0, attackSlider.getValue() / 127.0);
+    s.synthKnobs[5] = (float) juce::jlimit (0.0, 1.0, decaySlider.getValue() / 127.0);
+    s.synthKnobs[6] = (float) juce::jlimit (0.0, 1.0, releaseSlider.getValue() / 127.0);
+    s.synthKnobs[3] = (float) juce::jlimit (0.0, 1.0, oscCtrlSlider.getValue() / 127.0);
+    s.synthKnobs[1] = (float) juce::jlimit (0.0, 1.0, resonanceSlider.getValue());
+    s.synthKnobs[2] = (float) juce::jlimit (0.0, 1.0, envAmountSlider.getValue());
+    s.eqBass = (float) ((eqBassSlider.getValue() + 15.0) / 30.0);
+    s.eqMid = (float) ((eqMidSlider.getValue() + 15.0) / 30.0);
+    s.eqTreble = (float) ((eqTrebleSlider.getValue() + 15.0) / 30.0);
+    const double f = eqMidFreqSlider.getValue();
+    s.eqMidFreq = f < 200.0 ? 0.0f : (float) (std::log (juce::jmin (f, 8000.0) / 200.0) / 3.6888794541139363);
+
+    // Quick mix: the loudest sub-layer that is on, per section.
+    const int firstOf[3] = { 0, 2, 4 }, countOf[3] = { 2, 2, 3 };
+    for (int sec = 0; sec < 3; ++sec)
+    {
+        int level = 0;
+        for (int i = 0; i < countOf[sec]; ++i)
+            if (s.layerOn[(size_t) (firstOf[sec] + i)])
+                level = juce::jmax (level, s.layerLevel[(size_t) (firstOf[sec] + i)]);
+        if (! quickMixDragging[sec])
+            setSliderQuietly (quickMixSliders[(size_t) sec], level);
+    }
+
+    return s;
+}
+
+// The product's one engine.
+template juce::String NordStageEditorOverlay<VedizurProcessor>::formatSplitNoteName (int note);
+template juce::String NordStageEditorOverlay<VedizurProcessor>::formatHzValue (double value);
+template juce::String NordStageEditorOverlay<VedizurProcessor>::formatDbValue (double value);
+template void NordStageEditorOverlay<VedizurProcessor>::refreshStateFromEngine();
+template typename NordStageEditorOverlay<VedizurProcessor>::Canvas::DisplaySnapshot NordStageEditorOverlay<VedizurProcessor>::buildDisplaySnapshot();
+
+} // namespace belvarion::nord

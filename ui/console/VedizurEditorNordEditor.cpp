@@ -1,0 +1,249 @@
+// The console's Nord Stage editor: opening and closing the overlay, the main window's Nord entry, and the engine's
+// Nord panel hooks that reach the overlay's canvas from host parameters and mapped MIDI actions.
+
+#include "ui/console/VedizurEditor.h"
+
+#include "nord/editor/NordStageEditorOverlay.h"
+#include "nord/library/NordPaths.h"
+#include "nord/panel/model/PanelMap.h"
+
+using NordOverlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
+
+NordOverlay* VedizurEditor::getNordStageEditorOverlay() const
+{
+    return dynamic_cast<NordOverlay*> (nordEditor.get());
+}
+
+void VedizurEditor::openNordStageEditor (int layer, bool show)
+{
+    if (! juce::isPositiveAndBelow (layer, 14))
+        return;
+
+    if (nordEditor != nullptr && nordEditorLayer == layer)
+    {
+        if (show)
+        {
+            nordEditor->setVisible (true);
+            nordEditor->setBounds (getLocalBounds());
+            nordEditor->toFront (true);
+            nordEditor->grabKeyboardFocus();
+            if (onNordEditorChanged) onNordEditorChanged();
+        }
+        return;
+    }
+
+    closeNordStageEditor();
+    nordEditorLayer = layer;
+
+    auto overlay = std::make_unique<NordOverlay> (engine, layer);
+    auto* shown = overlay.get();
+    const juce::Component::SafePointer<VedizurEditor> safe (this);
+    const juce::Component::SafePointer<juce::Component> self (shown);
+
+    // Close and import are posted, so the overlay is never deleted while its own handler runs; by then the console
+    // may be gone or this overlay already replaced.
+    overlay->onCloseRequest = [safe, self]
+    {
+        juce::MessageManager::callAsync ([safe, self]
+        {
+            if (safe != nullptr && self != nullptr && safe->nordEditor.get() == self.getComponent())
+                safe->closeNordStageEditor();
+        });
+    };
+    overlay->onImportRequest = [safe] (int target)
+    {
+        juce::MessageManager::callAsync ([safe, target]
+        {
+            if (safe == nullptr)
+                return;
+            safe->closeNordStageEditor();
+            safe->importNordIntoLayer (target);
+        });
+    };
+    overlay->onEngineChanged = [safe] { if (safe != nullptr) safe->refreshFromProcessor(); };
+    overlay->onProgramsChanged = [safe] { if (safe != nullptr) safe->populateCombos(); };
+
+    nordEditor = std::move (overlay);
+    nordStageEditor = shown;
+
+    if (show)
+    {
+        addAndMakeVisible (*shown);
+        shown->setBounds (getLocalBounds());
+        shown->toFront (true);
+        shown->grabKeyboardFocus();
+        if (onNordEditorChanged) onNordEditorChanged();
+    }
+    else
+    {
+        addChildComponent (*shown);
+        shown->setBounds (getLocalBounds());
+    }
+}
+
+void VedizurEditor::closeNordStageEditor()
+{
+    if (nordEditor == nullptr)
+    {
+        nordStageEditor = nullptr;
+        nordEditorLayer = -1;
+        return;
+    }
+
+    // The preview the overlay's "▶ Ouvir" started stops with it.
+    if (auto* audition = engine.timbreAudition())
+        audition->stop (false);
+
+    nordEditorLayer = -1;
+    if (auto* overlay = getNordStageEditorOverlay())
+        overlay->detachFromProcessor();
+
+    removeChildComponent (nordEditor.get());
+    nordStageEditor = nullptr;
+
+    // A posted message that is never delivered still frees the overlay when the queue drops it.
+    std::shared_ptr<juce::Component> leaving (nordEditor.release());
+    juce::MessageManager::callAsync ([leaving]() mutable { leaving.reset(); });
+
+    if (onNordEditorChanged) onNordEditorChanged();
+    repaint();
+}
+
+void VedizurEditor::destroyNordStageEditorNow()
+{
+    if (auto* overlay = getNordStageEditorOverlay())
+        overlay->detachFromProcessor();
+
+    nordEditor.reset();
+    nordStageEditor = nullptr;
+    nordEditorLayer = -1;
+}
+
+void VedizurEditor::openInteractiveNordStage4()
+{
+    const auto firstNordLayer = [this]
+    {
+        if (engine.nordSession.active && juce::isPositiveAndBelow (engine.nordSession.baseLayer, 14))
+            return engine.nordSession.baseLayer;
+        for (int layer = 0; layer < 14; ++layer)
+            if (engine.layerNordInstance[(size_t) layer].load() != nullptr)
+                return layer;
+        return -1;
+    };
+
+    int target = firstNordLayer();
+
+    bool anyContent = false;
+    for (int layer = 0; layer < 14 && ! anyContent; ++layer)
+    {
+        const juce::ScopedLock sl (engine.namesLock);
+        anyContent = engine.layers[(size_t) layer].timbre.isNotEmpty() || engine.layers[(size_t) layer].instrument != nullptr
+                  || engine.nordActive[(size_t) layer].load() || engine.solmeaOrgan[(size_t) layer].load()
+                  || engine.soundFont[(size_t) layer].load();
+    }
+
+    if (target < 0 && ! anyContent)
+    {
+        const auto collect = [] (const juce::Array<juce::File>& folders, const juce::String& pattern, int depth)
+        {
+            juce::Array<juce::File> found;
+            std::function<void (const juce::File&, int)> walk = [&] (const juce::File& folder, int level)
+            {
+                if (found.size() >= 16 || level > depth)
+                    return;
+                auto files = folder.findChildFiles (juce::File::findFiles, false, pattern);
+                files.sort();
+                for (const auto& f : files)
+                    if (found.size() < 16)
+                        found.add (f);
+                auto subs = folder.findChildFiles (juce::File::findDirectories, false);
+                subs.sort();
+                for (const auto& d : subs)
+                    walk (d, level + 1);
+            };
+            for (const auto& folder : folders)
+                walk (folder, 1);
+            return found;
+        };
+
+        const auto memory = belvarion::nord::NordPaths::programMemory();
+        for (const auto& file : collect (belvarion::nord::NordPaths::discoverStage4ProgramDirectories(), "*.ns4p", 2))
+            if (memory.showsProgram (file, {}))
+            {
+                if (engine.loadNordIntoLayer (0, file, {}, true))
+                {
+                    refreshFromProcessor();
+                    target = 0;
+                }
+                break;
+            }
+
+        if (target < 0)
+            for (const auto& file : collect (belvarion::nord::NordPaths::searchDirectories(), "*.npno", 3))
+            {
+                if (engine.loadNordIntoLayer (0, file, {}, true))
+                {
+                    refreshFromProcessor();
+                    target = 0;
+                }
+                break;
+            }
+    }
+
+    if (target < 0)
+        target = juce::jlimit (0, 13, selectedStrip);
+
+    openNordStageEditor (target, true);
+}
+
+//==============================================================================
+NordOverlay* VedizurEditor::findNordOverlayForPanelHooks()
+{
+    if (auto* overlay = getNordStageEditorOverlay())
+        return overlay;
+
+    int layer = -1;
+    if (engine.nordSession.active)
+        layer = engine.nordSession.baseLayer;
+    else
+        for (int i = 0; i < 14 && layer < 0; ++i)
+            if (engine.layerNordInstance[(size_t) i].load() != nullptr)
+                layer = i;
+
+    if (! juce::isPositiveAndBelow (layer, 14))
+        return nullptr;
+
+    openNordStageEditor (layer, false);
+    return getNordStageEditorOverlay();
+}
+
+void VedizurEditor::installNordPanelHooks()
+{
+    engine.onNordPanelParameterChanged = [this] (int code, float value)
+    {
+        auto* overlay = findNordOverlayForPanelHooks();
+        if (overlay == nullptr || overlay->detached)
+            return;
+
+        for (const auto& pair : belvarion::nord::panelmap::codes())
+            if (pair.first == code)
+            {
+                if (pair.second != 0)
+                    overlay->applyMappedPanelValue (pair.second, value);
+                return;
+            }
+    };
+
+    engine.onNordPanelAction = [this] (int arg)
+    {
+        auto* overlay = findNordOverlayForPanelHooks();
+        if (overlay == nullptr || overlay->detached)
+            return;
+
+        belvarion::nord::panelmap::Target target;
+        if (! belvarion::nord::panelmap::decodeActionArg (arg, target))
+            return;
+
+        overlay->pressMappedPanelControl (target.id, target.mode);
+    };
+}
