@@ -94,7 +94,7 @@ juce::PopupMenu buildStageOverflowMenu (const StageOverflowMenuState& s)
     return menu;
 }
 
-bool liftToWindow (juce::Component& overlay, juce::Component::SafePointer<juce::Component>& homeParent, bool lift)
+bool liftToWindow (juce::Component& overlay, juce::WeakReference<juce::Component>& homeParent, bool lift)
 {
     static const juce::Identifier shellProperty ("solmeaDesktopShell");
 
@@ -117,7 +117,7 @@ bool liftToWindow (juce::Component& overlay, juce::Component::SafePointer<juce::
     }
     else
     {
-        auto* home = homeParent.getComponent();
+        auto* home = homeParent.get();
 
         if (home == nullptr)
             return false;

@@ -39,6 +39,6 @@ juce::PopupMenu buildStageOverflowMenu (const StageOverflowMenuState& state);
 /** Full Nord: moves `overlay` into its outermost ancestor carrying the "solmeaDesktopShell" property, on top and
     filling it, remembering the parent it came from in `homeParent`; with `lift` false puts it back there. The
     overlay takes the keyboard focus when it moved and is showing (so Esc reaches it). False when nothing moved. */
-bool liftToWindow (juce::Component& overlay, juce::Component::SafePointer<juce::Component>& homeParent, bool lift);
+bool liftToWindow (juce::Component& overlay, juce::WeakReference<juce::Component>& homeParent, bool lift);
 
 } // namespace belvarion::nord

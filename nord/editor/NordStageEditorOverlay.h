@@ -6,6 +6,7 @@
 #include "nord/editor/NordPresetLibrary.h"
 #include "nord/editor/NordProgramChip.h"
 #include "nord/editor/NordProgramList.h"
+#include "nord/editor/NordQuickMix.h"
 #include "nord/editor/NordQuickPresets.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/panel/NordStage4FaithfulCanvas.h"
@@ -89,11 +90,8 @@ public:
     bool pedalNoiseAvailable = true;
     int activeVoiceCount = 0;
     int pianoCategory = 0;
-    float quickMixRatios[3][3] { { 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f } };
-    bool quickMixDragging[3] {};
-    bool quickMixLocked[3] {};
-    int quickMixLockedLevels[3][3] { { -1, -1, -1 }, { -1, -1, -1 }, { -1, -1, -1 } };
-    bool quickMixLockedActive[3][3] {};
+    /** The section sliders' ratios, pins and references. */
+    NordQuickMix quickMix;
     juce::String programText { "Nord Stage 4" };
     juce::String engineInfoText { "Nord Piano Library" };
     juce::String pianoText { "Zezer Irero" };
@@ -286,6 +284,5 @@ private:
     JUCE_DECLARE_NON_COPYABLE (NordStageEditorOverlay)
 };
 
-extern template class NordStageEditorOverlay<VedizurProcessor>;
 
 } // namespace belvarion::nord

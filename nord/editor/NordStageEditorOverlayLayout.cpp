@@ -4,6 +4,9 @@
 #include "nord/editor/NordStageEditorOverlay.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
+#include "nord/editor/NordHeaderLayout.h"
+#include "nord/editor/NordOverlayControls.h"
+#include "ui/look/LayoutScale.h"
 
 namespace belvarion::nord
 {
@@ -641,74 +644,107 @@ void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, 
 
 //==============================================================================
 template <typename E>
-void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool, bool, bool stripHidden)
+void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool shortHeight, bool narrow, bool stripHidden)
 {
+    // Flags in the menu's order: scene, view, release notes, catalogue, listen, import, section and layer.
     headerOverflow.fill (false);
     if (fullNordMode || headerArea.isEmpty())
         return;
 
-    const bool browsable = ! stage4Programs.empty() || programMemoryHasList;
+    const bool programsShown = ! stage4Programs.empty() || programMemoryHasList;
     const bool fits = fullNordButton.isVisible() && releaseNotesButton.isVisible() && consoleButton.isVisible()
-                   && sceneButton.isVisible() && catalogButton.isVisible()
-                   && (! browsable || programsButton.isVisible())
-                   && prevButton.getWidth() >= 20 && nextButton.getWidth() >= 20 && ! stripHidden;
+                   && sceneButton.isVisible() && catalogButton.isVisible() && (! programsShown || programsButton.isVisible())
+                   && ! stripHidden && prevButton.getWidth() >= 20 && nextButton.getWidth() >= 20;
     if (fits)
         return;
 
-    // What did not fit goes into "Mais ▾", placed in front of "← Mesa"; "Full Nord" keeps its place.
-    juce::TextButton* items[7] = { &prevButton, &nextButton, &programsButton, &catalogButton, &sceneButton,
-                                   &releaseNotesButton, &consoleButton };
-    for (int i = 0; i < 7; ++i)
+    for (auto* c : std::initializer_list<juce::Component*> { &prevButton, &nextButton, &programsButton, &catalogButton,
+                                                             &consoleButton, &fullNordButton, &sceneButton,
+                                                             &releaseNotesButton, &auditionButton, &importButton,
+                                                             &backButton, &pedalBar })
+        c->setVisible (false);
+
+    StageHeaderInput in;
+    in.headerArea = headerArea;
+    in.shortWindow = shortHeight;
+    in.narrow = narrow;
+    in.sectionOverflow = stripHidden;
+    in.programsShown = programsShown;
+    const auto header = layoutStageHeader (in);
+    const auto& o = header.overflow;
+    headerOverflow = { o.scene, o.view, o.releaseNotes, o.catalogue, o.listen, o.import, o.sectionAndLayer };
+
+    if (header.chipShowsProgramMenu)
     {
-        headerOverflow[(size_t) i] = ! items[i]->isVisible() || items[i]->getWidth() < 20;
-        if (headerOverflow[(size_t) i])
-            items[i]->setVisible (false);
+        programsButton.setButtonText (juce::String::fromUTF8 ("Programas A\xe2\x80\x93H \xe2\x96\xbe"));
+        programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a1420));
     }
-    const int top = backButton.getY();
-    const int h = backButton.getHeight();
-    int x = backButton.getX() - 4 - 56;
-    if (x >= headerArea.getX())
-    {
-        moreButton.setBounds (x, top, 56, h);
-        moreButton.setVisible (true);
-    }
+
+    const std::pair<HeaderControl, juce::Component*> placed[] = {
+        { HeaderControl::back, &backButton },         { HeaderControl::more, &moreButton },
+        { HeaderControl::import, &importButton },     { HeaderControl::listen, &auditionButton },
+        { HeaderControl::releaseNotes, &releaseNotesButton }, { HeaderControl::fullNord, &fullNordButton },
+        { HeaderControl::console, &consoleButton },   { HeaderControl::scene, &sceneButton },
+        { HeaderControl::next, &nextButton },         { HeaderControl::catalogue, &catalogButton },
+        { HeaderControl::chip, &programsButton },     { HeaderControl::previous, &prevButton },
+        { HeaderControl::pedalBar, &pedalBar },
+    };
+
+    for (const auto& [control, component] : placed)
+        if (header.placement.shows (control))
+        {
+            component->setBounds (header.placement.get (control));
+            component->setVisible (true);
+        }
 }
 
 template <typename E>
 void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool narrow)
 {
+    // Full Nord draws only the bar and the instrument: the studio view's painted areas go.
     canvasArea = {};
+    pianoPhotoArea = {};
     for (auto& r : panelAreas) r = {};
-    const int stripH = juce::jmin (area.getHeight(), 30);
-    headerArea = area.withHeight (stripH);
-    auto strip = headerArea.reduced (6, 3);
+    for (auto& r : rowLabelAreas) r = {};
+    for (auto& r : quickMixLabelAreas) r = {};
 
-    const auto place = [&strip] (juce::Component& c, int width, bool fromLeft)
-    {
-        if (strip.getWidth() < width)
-            return;
-        c.setBounds (fromLeft ? strip.removeFromLeft (width) : strip.removeFromRight (width));
-        c.setVisible (true);
-        if (fromLeft) strip.removeFromLeft (juce::jmin (4, strip.getWidth()));
-        else strip.removeFromRight (juce::jmin (4, strip.getWidth()));
+    studioNavButton = findAppButton (getTopLevelComponent(), this, "navLiveCam");
+
+    FullNordBarInput in;
+    in.area = area;
+    in.narrow = narrow;
+    in.layoutScale = belvarion::layoutScale();
+    in.learnHost = BelvarionMidiLearnTarget::findHost (this) != nullptr;
+    in.cameraButton = studioNavButton.get() != nullptr;
+    in.continuousPad = static_cast<bool> (processor.hostHooks.externalPadBridge().setPadKey);
+    const auto bar = layoutFullNordBar (in);
+
+    headerArea = bar.headerArea;
+    pedalCaptionArea = bar.pedalCaptionArea;
+    pedalsPaired = bar.pedalButtonsMerged;
+    panicButton.getProperties().set ("solmeaSkin", bar.panicPrimarySkin ? "primary" : "panic");
+    reverbButton.setButtonText (pedalsPaired ? "Pedais" : "Reverb");
+    wholeViewButton.setButtonText (canvas.twoRowAllowed ? "Ver inteiro" : "Ver painel");
+    programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1c1c24));
+
+    const std::pair<HeaderControl, juce::Component*> placed[] = {
+        { HeaderControl::back, &backButton },          { HeaderControl::panic, &panicButton },
+        { HeaderControl::releaseNotes, &releaseNotesButton }, { HeaderControl::midiLearn, &midiLearnButton },
+        { HeaderControl::camera, &camButton },         { HeaderControl::pedalBar, &pedalBar },
+        { HeaderControl::reverb, &reverbButton },      { HeaderControl::pad, &padButton },
+        { HeaderControl::fullNord, &fullNordButton },  { HeaderControl::view, &wholeViewButton },
+        { HeaderControl::previous, &prevButton },      { HeaderControl::chip, &programsButton },
+        { HeaderControl::next, &nextButton },
     };
 
-    place (backButton, 64, true);
-    place (panicButton, 64, true);
-    place (releaseNotesButton, 84, true);
-    if (BelvarionMidiLearnTarget::findHost (this) != nullptr)
-        place (midiLearnButton, 96, true);
-    place (reverbButton, 64, true);
-    place (padButton, 48, true);
-    place (nextButton, 28, false);
-    place (programsButton, narrow ? 112 : 180, false);
-    place (prevButton, 28, false);
-    place (wholeViewButton, 86, false);
-    place (fullNordButton, 78, false);
+    for (const auto& [control, component] : placed)
+        if (bar.placement.shows (control))
+        {
+            component->setBounds (bar.placement.get (control));
+            component->setVisible (true);
+        }
 
-    auto rest = area.withTrimmedTop (stripH);
-    canvas.setBounds (rest);
-    pedalCaptionArea = {};
+    canvas.setBounds (bar.canvas);
     layoutPedals();
 }
 

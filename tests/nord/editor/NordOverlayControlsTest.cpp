@@ -169,12 +169,12 @@ TEST (NordOverlayControls, LiftIntoTheDesktopShellAndBack)
     overlay.setBounds (editor.getLocalBounds());
     shell.addAndMakeVisible (sibling);
 
-    juce::Component::SafePointer<juce::Component> home;
+    juce::WeakReference<juce::Component> home;
     ASSERT_TRUE (liftToWindow (overlay, home, true));
     EXPECT_EQ (overlay.getParentComponent(), &shell);
     EXPECT_EQ (overlay.getBounds(), shell.getLocalBounds());
     EXPECT_EQ (shell.getChildren().getLast(), &overlay); // above every other child of the shell
-    EXPECT_EQ (home.getComponent(), &editor);
+    EXPECT_EQ (home.get(), &editor);
 
     // Lifting again changes nothing (already in the shell).
     EXPECT_FALSE (liftToWindow (overlay, home, true));
@@ -182,18 +182,18 @@ TEST (NordOverlayControls, LiftIntoTheDesktopShellAndBack)
     ASSERT_TRUE (liftToWindow (overlay, home, false));
     EXPECT_EQ (overlay.getParentComponent(), &editor);
     EXPECT_EQ (overlay.getBounds(), editor.getLocalBounds());
-    EXPECT_EQ (home.getComponent(), nullptr);
+    EXPECT_EQ (home.get(), nullptr);
     EXPECT_FALSE (liftToWindow (overlay, home, false));
 
     // Without a shell ancestor the overlay stays where it is.
     juce::Component plain, inner;
     plain.addAndMakeVisible (inner);
-    juce::Component::SafePointer<juce::Component> none;
+    juce::WeakReference<juce::Component> none;
     EXPECT_FALSE (liftToWindow (inner, none, true));
     EXPECT_EQ (inner.getParentComponent(), &plain);
 
     // The home gone while lifted: returning has nowhere to go and leaves the overlay in the shell.
-    juce::Component::SafePointer<juce::Component> lostHome;
+    juce::WeakReference<juce::Component> lostHome;
     {
         juce::Component temporary;
         shell.addAndMakeVisible (temporary);
