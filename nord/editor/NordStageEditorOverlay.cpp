@@ -87,6 +87,7 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
         addChildComponent (b);
 
     buildSectionControls();
+    installSectionActions();
 
     determineInitialSection();
     const auto target = currentFxTargetSecAndSub();

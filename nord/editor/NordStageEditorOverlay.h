@@ -273,6 +273,8 @@ private:
     void buildHeaderButtons();
     void buildPedals();
     void buildSectionControls();
+    /** The split, transpose and organ switch actions (NordStageEditorOverlayActions.cpp). */
+    void installSectionActions();
     void installCanvasHooks();
     bool hasProgramSession() const;
     void layoutStudio (juce::Rectangle<int> bounds);
