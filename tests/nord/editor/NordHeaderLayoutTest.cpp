@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
+using namespace belvarion::nord;
+
 namespace
 {
 
@@ -21,6 +21,8 @@ FullNordBarInput everything (int width, float scale = 1.0f)
     in.learnHost = in.cameraButton = in.continuousPad = true;
     return in;
 }
+
+} // namespace
 
 TEST (NordFullNordBar, StageMonitorAndLaptopWidths)
 {
@@ -203,5 +205,3 @@ TEST (NordHeaderStrips, ButtonStripAndKnobRow)
     EXPECT_TRUE (knobRowBounds ({ 0, 0, 40, 0 }, 2, false).empty());
 }
 
-} // namespace
-} // namespace belvarion::nord

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
+using namespace belvarion::nord;
+
 namespace
 {
 
@@ -28,9 +28,11 @@ struct ShiftHeld
     ~ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
+} // namespace
+
 TEST (NordOverlayActions, SplitAndTransposeOnTheRunningProgram)
 {
-    test::EngineRig rig;
+    belvarion::test::EngineRig rig;
     auto& engine = *rig.engine;
     Overlay overlay (engine, 0);
     overlay.setSize (1280, 672);
@@ -84,7 +86,7 @@ TEST (NordOverlayActions, SplitAndTransposeOnTheRunningProgram)
 
 TEST (NordOverlayActions, SectionSliderAndLayerButtons)
 {
-    test::canvas::EngineWithProgram rig;
+    belvarion::test::canvas::EngineWithProgram rig;
     auto& program = rig.engine.nordSession.program;
     program.activeScene = 0;
     program.organ.sectionOn[0] = true;
@@ -123,5 +125,3 @@ TEST (NordOverlayActions, SectionSliderAndLayerButtons)
     EXPECT_FALSE (overlay.quickMix.quickMixPinned[0]);
 }
 
-} // namespace
-} // namespace belvarion::nord

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
+using namespace belvarion::nord;
+
 namespace
 {
 
 juce::Colour colourOf (const juce::TextButton& b, int id) { return b.findColour (id); }
+
+} // namespace
 
 TEST (NordOverlayControls, LedButtonColours)
 {
@@ -60,6 +62,9 @@ TEST (NordOverlayControls, SubLayerButtons)
     }
 }
 
+namespace
+{
+
 struct MenuItem { int id; juce::String text; bool ticked; bool header; };
 
 std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
@@ -73,6 +78,8 @@ std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
     }
     return out;
 }
+
+} // namespace
 
 TEST (NordOverlayControls, OverflowMenuItems)
 {
@@ -205,5 +212,3 @@ TEST (NordOverlayControls, LiftIntoTheDesktopShellAndBack)
     shell.removeChildComponent (&overlay);
 }
 
-} // namespace
-} // namespace belvarion::nord

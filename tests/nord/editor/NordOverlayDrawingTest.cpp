@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
+using namespace belvarion::nord;
+
 namespace
 {
 
@@ -25,6 +25,8 @@ int paintedPixels (const juce::Image& image, juce::Rectangle<int> area)
             n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
     return n;
 }
+
+} // namespace
 
 TEST (NordOverlayDrawing, SectionCardTitleBox)
 {
@@ -115,5 +117,3 @@ TEST (NordOverlayDrawing, PianoPhotoAndFamilyFallbacks)
     EXPECT_GT (differing, 100);
 }
 
-} // namespace
-} // namespace belvarion::nord

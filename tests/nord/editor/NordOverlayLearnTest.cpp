@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
+using namespace belvarion::nord;
+
 namespace
 {
 
@@ -60,6 +60,8 @@ faithful::Id firstControl (std::function<bool (const faithful::Item&)> match)
     return 0;
 }
 
+} // namespace
+
 TEST (NordOverlayLearn, TargetOfAClickedControl)
 {
     const auto dial = firstControl ([] (auto& i) { return i.kind == faithful::Kind::Dial; });
@@ -99,7 +101,7 @@ TEST (NordOverlayLearn, TargetOfAClickedControl)
 
 TEST (NordOverlayLearn, ArmingThroughTheRealEngine)
 {
-    test::EngineRig rig;
+    belvarion::test::EngineRig rig;
     auto& engine = *rig.engine;
     RecordingHost host;
     FakeCanvas canvas;
@@ -184,5 +186,3 @@ TEST (NordOverlayLearn, ButtonAndStatusFollowTheHost)
     EXPECT_EQ (button.getButtonText(), "Mapear MIDI");
 }
 
-} // namespace
-} // namespace belvarion::nord

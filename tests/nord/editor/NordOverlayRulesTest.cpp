@@ -8,10 +8,7 @@
 
 #include <cmath>
 
-namespace belvarion::nord
-{
-namespace
-{
+using namespace belvarion::nord;
 
 TEST (NordOverlayValues, ReadOutTexts)
 {
@@ -77,6 +74,9 @@ TEST (NordOverlayValues, PanelKnobTurnsStayInsideTheirTravel)
     EXPECT_EQ (turnGlide (40, 0.1), 53);
 }
 
+namespace
+{
+
 NordSplitConfig split (bool on, bool lo, bool mid, bool hi, int l, int m, int h, int width = 0)
 {
     NordSplitConfig s;
@@ -85,6 +85,8 @@ NordSplitConfig split (bool on, bool lo, bool mid, bool hi, int l, int m, int h,
     s.lowWidth = s.midWidth = s.highWidth = width;
     return s;
 }
+
+} // namespace
 
 TEST (NordSplitEdit, ButtonsKeepThePointsInOrder)
 {
@@ -124,5 +126,3 @@ TEST (NordSplitEdit, TransposeSteps)
         EXPECT_EQ (steppedTranspose (c.on, c.semitones, c.step), c.result) << c.on << " " << c.semitones << " " << c.step;
 }
 
-} // namespace
-} // namespace belvarion::nord

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace belvarion::nord
-{
+using namespace belvarion::nord;
+
 namespace
 {
 
@@ -22,6 +22,8 @@ PedalPlacementInput rest (R restArea, bool reverb, bool pad)
     in.keyboardLimitY = 640;
     return in;
 }
+
+} // namespace
 
 TEST (NordPedalPlacement, ShapesForAnArea)
 {
@@ -153,5 +155,3 @@ TEST (NordPedalPlacement, DraggedPedalKeepsItsPlaceClampedIntoTheCanvas)
     EXPECT_EQ (pedalBoundsInCanvas (place, R (0, 0, 200, 100), { -1.0f, -1.0f }, { 0, 0, 200, 100 }), R (0, 0, 200, 100));
 }
 
-} // namespace
-} // namespace belvarion::nord

@@ -10,8 +10,8 @@
 
 #include <map>
 
-namespace belvarion::nord
-{
+using namespace belvarion::nord;
+
 namespace
 {
 
@@ -37,6 +37,8 @@ struct FakeMixEngine final : NordQuickMix::Engine
         at (s, i).on = true;
     }
 };
+
+} // namespace
 
 TEST (NordQuickMix, BalanceIsKeptWhilePinnedAndRestoredOnTheWayBack)
 {
@@ -179,7 +181,7 @@ TEST (NordQuickMix, RefreshShowsTheLoudestLayerThatIsOn)
 
 TEST (NordQuickMix, RealEngineKeepsTheOrganBalance)
 {
-    test::canvas::EngineWithProgram rig;
+    belvarion::test::canvas::EngineWithProgram rig;
     auto& program = rig.engine.nordSession.program;
     program.activeScene = 0;
     program.organ.sectionOn[0] = true;
@@ -213,5 +215,3 @@ TEST (NordQuickMix, RealEngineKeepsTheOrganBalance)
     EXPECT_FLOAT_EQ (mix.quickMixRatios[0][1], 1.0f);
 }
 
-} // namespace
-} // namespace belvarion::nord
