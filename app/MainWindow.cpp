@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/MainComponent.h"
 #include "BelvarionBinaryData.h"
+#include "ui/look/LayoutScale.h"
 
 #include <cmath>
 
@@ -86,6 +87,8 @@ public:
     void resized() override
     {
         const auto l = computeScaledLayout (getWidth(), getHeight());
+        // Screens that size fixed bars in logical pixels read the scale the content is drawn at.
+        belvarion::setLayoutScale ((float) l.scale);
         mainComponent.setTransform (juce::AffineTransform::scale ((float) l.scale));
         mainComponent.setBounds (0, 0, l.logicalWidth, l.logicalHeight);
     }

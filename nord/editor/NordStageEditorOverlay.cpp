@@ -3,6 +3,8 @@
 
 #include "nord/editor/NordStageEditorOverlay.h"
 
+#include "nord/editor/NordOverlayControls.h"
+
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/panel/model/PanelMap.h"
@@ -57,27 +59,14 @@ void NordStageEditorOverlay<E>::configureLedButton (juce::TextButton& button, co
 template <typename E>
 void NordStageEditorOverlay<E>::setLedButtonActive (juce::TextButton& button, bool on, bool enabled)
 {
-    button.setToggleState (on && enabled, juce::dontSendNotification);
-    button.setEnabled (enabled);
-    button.setColour (juce::TextButton::buttonColourId,
-                      juce::Colour (on && enabled ? 0xffd92b40 : enabled ? 0xff20232b : 0xff181a20));
-    const bool brightText = (bool) button.getProperties().getWithDefault ("brightText", false);
-    button.setColour (juce::TextButton::textColourOffId,
-                      ! enabled ? juce::Colour (0xff7d7b88) : brightText ? bright : muted);
+    belvarion::nord::setLedButtonActive (button, on, enabled);
 }
 
 template <typename E>
 void NordStageEditorOverlay<E>::styleSubLayerButton (juce::TextButton& button, int index, bool selected, bool on,
                                                      bool compact)
 {
-    const juce::String letter = juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 2, index)));
-    button.setButtonText ((compact ? letter : "LAYER " + letter) + utf8 (on ? " \xc2\xb7 ON" : " \xc2\xb7 OFF"));
-    button.setToggleState (selected, juce::dontSendNotification);
-    button.setColour (juce::TextButton::buttonColourId,
-                      juce::Colour (selected ? (on ? 0xffd92b40 : 0xff5a1420) : (on ? 0xff20232b : 0xff181a20)));
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (on ? 0xffd92b40 : 0xff5a1420));
-    button.setColour (juce::TextButton::textColourOffId, on ? bright : muted);
-    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    belvarion::nord::styleSubLayerButton (button, index, selected, on, compact);
 }
 
 //==============================================================================
@@ -98,6 +87,7 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
         addChildComponent (b);
 
     buildSectionControls();
+    installSectionActions();
 
     determineInitialSection();
     const auto target = currentFxTargetSecAndSub();
@@ -184,18 +174,7 @@ void NordStageEditorOverlay<E>::installCanvasHooks()
         else if (section == 0) organLayer = index >= 1 ? 1 : 0;
         refreshStateFromEngine();
     };
-    canvas.onLayersChanged = [this]
-    {
-        for (int s = 0; s < 3; ++s)
-        {
-            quickMixLocked[s] = false;
-            for (int k = 0; k < 3; ++k)
-            {
-                quickMixLockedLevels[s][k] = -1;
-                quickMixLockedActive[s][k] = false;
-            }
-        }
-    };
+    canvas.onLayersChanged = [this] { quickMix.resetLocks(); };
     canvas.onPanelCommand = [this] (PanelCmd c, int arg) { handlePanelCommand (c, arg); };
     canvas.onFxEdit = [this] (const std::function<void (NordLayerFxState&)>& edit)
     {
@@ -232,7 +211,7 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
     sceneButton.onClick = [this]
     {
         const bool wasActive = hasProgramSession();
-        for (int s = 0; s < 3; ++s) quickMixLocked[s] = false;
+        quickMix.resetLocks();
         const int scene = (! wasActive || processor.nordSession.program.activeScene == 0) ? 1 : 0;
         processor.ensureActiveNordProgramForLayer (channel);
         processor.setNordProgramScene (channel, scene);
@@ -512,8 +491,8 @@ void NordStageEditorOverlay<E>::buildSectionControls()
         s.setColour (juce::Slider::trackColourId, juce::Colour (mixTracks[i]));
         s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff232632));
         s.setColour (juce::Slider::thumbColourId, juce::Colours::white);
-        s.onDragStart = [this, i] { lockQuickMixRatiosFromEngineIfUnpinned (i); quickMixDragging[i] = true; };
-        s.onDragEnd = [this, i] { quickMixDragging[i] = false; };
+        s.onDragStart = [this, i] { lockQuickMixRatiosFromEngineIfUnpinned (i); quickMix.setDragging (i, true); };
+        s.onDragEnd = [this, i] { quickMix.setDragging (i, false); };
         s.onValueChange = [this, i]
         {
             if (! refreshing && ! detached)

@@ -6,6 +6,7 @@
 #include "nord/editor/NordPresetLibrary.h"
 #include "nord/editor/NordProgramChip.h"
 #include "nord/editor/NordProgramList.h"
+#include "nord/editor/NordQuickMix.h"
 #include "nord/editor/NordQuickPresets.h"
 #include "nord/editor/programmemory/NordProgramMemoryOperations.h"
 #include "nord/engines/NordLayerInstance.h"
@@ -88,11 +89,8 @@ public:
     bool pedalNoiseAvailable = true;
     int activeVoiceCount = 0;
     int pianoCategory = 0;
-    float quickMixRatios[3][3] { { 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f } };
-    bool quickMixDragging[3] {};
-    bool quickMixLocked[3] {};
-    int quickMixLockedLevels[3][3] { { -1, -1, -1 }, { -1, -1, -1 }, { -1, -1, -1 } };
-    bool quickMixLockedActive[3][3] {};
+    /** The section sliders' ratios, pins and references. */
+    NordQuickMix quickMix;
     juce::String programText { "Nord Stage 4" };
     juce::String engineInfoText { "Nord Piano Library" };
     juce::String pianoText { "Zezer Irero" };
@@ -287,6 +285,8 @@ private:
     void buildHeaderButtons();
     void buildPedals();
     void buildSectionControls();
+    /** The split, transpose and organ switch actions (NordStageEditorOverlayActions.cpp). */
+    void installSectionActions();
     void installCanvasHooks();
     bool hasProgramSession() const;
     /** The Nord source file path and entry of an engine layer, copied under the engine's names lock. */

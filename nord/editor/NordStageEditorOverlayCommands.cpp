@@ -3,6 +3,10 @@
 
 #include "nord/editor/NordStageEditorOverlay.h"
 
+#include "nord/editor/NordOverlayControls.h"
+#include "nord/editor/NordOverlayLearn.h"
+#include "nord/editor/NordQuickMixSession.h"
+
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "midi/MidiMapModel.h"
 #include "nord/engines/NordLayerInstance.h"
@@ -315,30 +319,115 @@ int NordStageEditorOverlay<E>::findCurrentStage4ProgramIndex (bool byNameToo) co
     return findStage4ProgramIndex (stage4Programs, s.programFile, s.baseSubpath, byNameToo, s.program.name);
 }
 template <typename E> void NordStageEditorOverlay<E>::publishPresetBrowse() {}
-template <typename E> void NordStageEditorOverlay<E>::openStageOverflowMenu() {}
+template <typename E>
+void NordStageEditorOverlay<E>::openStageOverflowMenu()
+{
+    StageOverflowMenuState state;
+    state.scene = headerOverflow[0];
+    state.view = headerOverflow[1];
+    state.releaseNotes = headerOverflow[2];
+    state.catalogue = headerOverflow[3];
+    state.listen = headerOverflow[4];
+    state.import = headerOverflow[5];
+    state.sectionAndLayer = headerOverflow[6];
+    state.sceneTwoActive = hasProgramSession() && processor.nordSession.program.activeScene != 0;
+    state.consoleView = consoleMode;
+    state.selectedSection = currentSection;
+    state.selectedSubLayer = currentSection == 0 ? organLayer : currentSection == 1 ? pianoLayer : synthLayer;
+    for (auto& b : sectionButtons)
+        state.sectionTexts.add (b.getButtonText());
+
+    juce::Component::SafePointer<NordStageEditorOverlay> self (this);
+    buildStageOverflowMenu (state).showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&moreButton).withStandardItemHeight (26),
+        [self] (int id)
+        {
+            if (id <= 0 || self == nullptr)
+                return;
+
+            // Each item does what its header button, section button or layer button does.
+            juce::Button* const items[] = { &self->sceneButton, &self->consoleButton, &self->releaseNotesButton,
+                                            &self->catalogButton, &self->auditionButton, &self->importButton };
+            if (id >= 1 && id <= 6)
+            {
+                if (auto& click = items[id - 1]->onClick)
+                    click();
+            }
+            else if (id >= 20 && id <= 23)
+            {
+                if (auto& click = self->sectionButtons[(size_t) (id - 20)].onClick)
+                    click();
+            }
+            else if (id >= 30 && id <= 32)
+            {
+                const int section = self->currentSection;
+                const int current = section == 0 ? self->organLayer : section == 1 ? self->pianoLayer : self->synthLayer;
+                if (id - 30 != current)
+                    self->selectOrToggleSubLayer (id - 30);
+            }
+        });
+}
 
 // Control actions of the header and quick mix that build on the panel's control layer.
-template <typename E> void NordStageEditorOverlay<E>::selectOrToggleSubLayer (int) { refreshStateFromEngine(); }
-template <typename E> void NordStageEditorOverlay<E>::lockQuickMixRatiosFromEngineIfUnpinned (int) {}
-template <typename E> void NordStageEditorOverlay<E>::applyQuickMixSectionLevel (int, int) {}
+template <typename E>
+void NordStageEditorOverlay<E>::selectOrToggleSubLayer (int sub)
+{
+    // Edits made through the host parameters belong to the layer selected until now.
+    if (hasProgramSession())
+    {
+        if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
+            processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
+        if (filterAttachmentLayer >= 0 && filterAttachmentSubLayer >= 0)
+            processor.syncNordProgramSynthFilterFromChannel (filterAttachmentSubLayer, filterAttachmentLayer);
+    }
+
+    const int section = currentSection;
+    int* selection = section == 0 ? &organLayer : section == 1 ? &pianoLayer : section == 2 ? &synthLayer : nullptr;
+
+    // A first click selects a sub-layer; a second click on the selected one mutes or un-mutes it.
+    if (selection != nullptr && sub >= 0 && sub <= (section == 2 ? 2 : 1))
+    {
+        if (sub == *selection)
+        {
+            quickMix.resetLocks();
+            processor.toggleEffectiveNordSubLayer (channel, section, sub);
+        }
+        *selection = sub;
+    }
+
+    refreshStateFromEngine();
+    if (onEngineChanged)
+        onEngineChanged();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::lockQuickMixRatiosFromEngineIfUnpinned (int section)
+{
+    SessionQuickMixEngine<E> engine (processor, channel);
+    quickMix.lockRatiosIfUnpinned (section, engine);
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::applyQuickMixSectionLevel (int section, int level)
+{
+    if (section < 0 || section > 2)
+        return;
+
+    SessionQuickMixEngine<E> engine (processor, channel);
+    const int selected = section == 0 ? (organLayer > 0 ? 1 : 0) : section == 1 ? (pianoLayer > 0 ? 1 : 0)
+                                                                               : juce::jlimit (0, 2, synthLayer);
+    quickMix.applySectionLevel (section, level, selected, engine);
+    refreshStateFromEngine();
+    if (onEngineChanged)
+        onEngineChanged();
+}
 
 template <typename E>
 void NordStageEditorOverlay<E>::armMidiLearnFor (faithful::Id control, bool alternate)
 {
-    auto* host = BelvarionMidiLearnTarget::findHost (this);
-    if (host == nullptr || ! host->isMidiLearnModeActive())
-        return;
-
-    for (const auto& pair : panelmap::codes())
-        if (pair.second == control)
-        {
-            const int arg = panelmap::encodeActionArg (pair.first, alternate ? 2 : 1);
-            panelmap::Target target;
-            const juce::String name = panelmap::decodeActionArg (arg, target) ? panelmap::displayName (target)
-                                                                               : juce::String (pair.first);
-            host->armMidiLearnActionTarget (BelvarionMidiMapping::actionNordPanel, arg, name);
-            return;
-        }
+    juce::uint32 serial = (juce::uint32) lastLearnSerial;
+    if (armPanelMidiLearn (BelvarionMidiLearnTarget::findHost (this), processor, canvas, control, alternate, serial))
+        lastLearnSerial = (int) serial;
 }
 
 template <typename E>
@@ -382,25 +471,15 @@ void NordStageEditorOverlay<E>::pressMappedPanelControl (faithful::Id control, i
 template <typename E>
 void NordStageEditorOverlay<E>::syncMidiLearn()
 {
-    auto* host = BelvarionMidiLearnTarget::findHost (this);
-    const bool active = host != nullptr && host->isMidiLearnModeActive();
-    if (canvas.learnMode != active)
+    juce::uint32 serial = (juce::uint32) lastLearnSerial;
+    // In Full Nord the lifted overlay stays above whatever else the window shows while the player maps controls.
+    syncPanelMidiLearn (BelvarionMidiLearnTarget::findHost (this), canvas, midiLearnButton, serial, [this]
     {
-        canvas.learnMode = active;
-        canvas.repaint();
-    }
-    setLedButtonActive (midiLearnButton, active, true);
-    if (host != nullptr)
-    {
-        const int serial = (int) host->getMidiLearnMappedSerial();
-        if (serial != lastLearnSerial)
-        {
-            lastLearnSerial = serial;
-            canvas.learnText = host->getMidiLearnMappedText();
-            canvas.learnConfirmed = true;
-            canvas.repaint();
-        }
-    }
+        if (fullNordMode && homeParent.get() != nullptr)
+            if (auto* parent = getParentComponent(); parent != nullptr && parent->getChildren().getLast() != this)
+                toFront (false);
+    });
+    lastLearnSerial = (int) serial;
 }
 
 // The product's one engine.

@@ -4,6 +4,9 @@
 #include "nord/editor/NordStageEditorOverlay.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
+#include "nord/editor/NordHeaderLayout.h"
+#include "nord/editor/NordOverlayControls.h"
+#include "ui/look/LayoutScale.h"
 
 namespace belvarion::nord
 {
@@ -643,99 +646,105 @@ void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, 
 template <typename E>
 void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool shortHeight, bool narrow, bool stripHidden)
 {
+    // Flags in the menu's order: scene, view, release notes, catalogue, listen, import, section and layer.
     headerOverflow.fill (false);
     if (fullNordMode || headerArea.isEmpty())
         return;
 
-    const bool browsable = ! stage4Programs.empty() || programMemoryHasList;
+    const bool programsShown = ! stage4Programs.empty() || programMemoryHasList;
     const bool fits = fullNordButton.isVisible() && releaseNotesButton.isVisible() && consoleButton.isVisible()
-                   && sceneButton.isVisible() && catalogButton.isVisible()
-                   && (! browsable || programsButton.isVisible())
-                   && prevButton.getWidth() >= 20 && nextButton.getWidth() >= 20 && ! stripHidden;
+                   && sceneButton.isVisible() && catalogButton.isVisible() && (! programsShown || programsButton.isVisible())
+                   && ! stripHidden && prevButton.getWidth() >= 20 && nextButton.getWidth() >= 20;
     if (fits)
         return;
 
-    // Planned again from the right: "← Mesa" and "Full Nord" first, "Mais ▾" in front of them, then whatever still
-    // fits; the rest is reached through "Mais ▾".
-    for (auto* b : headerButtons())
-        b->setVisible (false);
+    for (auto* c : std::initializer_list<juce::Component*> { &prevButton, &nextButton, &programsButton, &catalogButton,
+                                                             &consoleButton, &fullNordButton, &sceneButton,
+                                                             &releaseNotesButton, &auditionButton, &importButton,
+                                                             &backButton, &pedalBar })
+        c->setVisible (false);
 
-    const bool narrowHeader = headerArea.getWidth() < 800;
-    const int inset = narrowHeader ? 6 : 12, gap = narrowHeader ? 4 : 6;
-    const int top = headerArea.getY() + (shortHeight ? 4 : 6);
-    const int h = headerArea.getHeight() - (shortHeight ? 8 : 12);
-    const int leftEdge = headerArea.getX() + inset;
-    int right = headerArea.getRight() - inset;
-    const auto place = [&] (juce::Component& c, int width)
+    StageHeaderInput in;
+    in.headerArea = headerArea;
+    in.shortWindow = shortHeight;
+    in.narrow = narrow;
+    in.sectionOverflow = stripHidden;
+    in.programsShown = programsShown;
+    const auto header = layoutStageHeader (in);
+    const auto& o = header.overflow;
+    headerOverflow = { o.scene, o.view, o.releaseNotes, o.catalogue, o.listen, o.import, o.sectionAndLayer };
+
+    if (header.chipShowsProgramMenu)
     {
-        if (width <= 0 || right - width < leftEdge)
-            return false;
-        c.setBounds (right - width, top, width, h);
-        c.setVisible (true);
-        right -= width + gap;
-        return true;
+        programsButton.setButtonText (juce::String::fromUTF8 ("Programas A\xe2\x80\x93H \xe2\x96\xbe"));
+        programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a1420));
+    }
+
+    const std::pair<HeaderControl, juce::Component*> placed[] = {
+        { HeaderControl::back, &backButton },         { HeaderControl::more, &moreButton },
+        { HeaderControl::import, &importButton },     { HeaderControl::listen, &auditionButton },
+        { HeaderControl::releaseNotes, &releaseNotesButton }, { HeaderControl::fullNord, &fullNordButton },
+        { HeaderControl::console, &consoleButton },   { HeaderControl::scene, &sceneButton },
+        { HeaderControl::next, &nextButton },         { HeaderControl::catalogue, &catalogButton },
+        { HeaderControl::chip, &programsButton },     { HeaderControl::previous, &prevButton },
+        { HeaderControl::pedalBar, &pedalBar },
     };
 
-    place (backButton, narrow ? 68 : 90);
-    place (fullNordButton, narrow ? 78 : 96);
-    place (moreButton, 56);
-
-    juce::TextButton* items[7] = { &importButton, &auditionButton, &releaseNotesButton, &consoleButton, &sceneButton,
-                                   &catalogButton, &programsButton };
-    const int widths[7] = { narrow ? 76 : 102, narrow ? 68 : 88, 84, narrow ? 74 : 92, narrow ? 68 : 82,
-                            narrow ? 104 : 132, narrow ? 112 : 144 };
-    bool room = true;
-    for (int i = 0; i < 7; ++i)
-    {
-        if (i == 6 && ! browsable)
-            continue;
-        room = room && place (*items[i], widths[i]);
-        headerOverflow[(size_t) i] = ! room;
-    }
-    if (room && right - leftEdge >= 2 * 28 + gap)
-    {
-        place (nextButton, 28);
-        place (prevButton, 28);
-    }
-    if (pedalBar.isVisible() && pedalBar.getRight() > right + gap)
-        pedalBar.setVisible (false);
+    for (const auto& [control, component] : placed)
+        if (header.placement.shows (control))
+        {
+            component->setBounds (header.placement.get (control));
+            component->setVisible (true);
+        }
 }
 
 template <typename E>
 void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool narrow)
 {
+    // Full Nord draws only the bar and the instrument: the studio view's painted areas go.
     canvasArea = {};
+    pianoPhotoArea = {};
     for (auto& r : panelAreas) r = {};
-    const int stripH = juce::jmin (area.getHeight(), 30);
-    headerArea = area.withHeight (stripH);
-    auto strip = headerArea.reduced (6, 3);
+    for (auto& r : rowLabelAreas) r = {};
+    for (auto& r : quickMixLabelAreas) r = {};
 
-    const auto place = [&strip] (juce::Component& c, int width, bool fromLeft)
-    {
-        if (strip.getWidth() < width)
-            return;
-        c.setBounds (fromLeft ? strip.removeFromLeft (width) : strip.removeFromRight (width));
-        c.setVisible (true);
-        if (fromLeft) strip.removeFromLeft (juce::jmin (4, strip.getWidth()));
-        else strip.removeFromRight (juce::jmin (4, strip.getWidth()));
+    studioNavButton = findAppButton (getTopLevelComponent(), this, "navLiveCam");
+
+    FullNordBarInput in;
+    in.area = area;
+    in.narrow = narrow;
+    in.layoutScale = belvarion::layoutScale();
+    in.learnHost = BelvarionMidiLearnTarget::findHost (this) != nullptr;
+    in.cameraButton = studioNavButton.get() != nullptr;
+    in.continuousPad = static_cast<bool> (processor.hostHooks.externalPadBridge().setPadKey);
+    const auto bar = layoutFullNordBar (in);
+
+    headerArea = bar.headerArea;
+    pedalCaptionArea = bar.pedalCaptionArea;
+    pedalsPaired = bar.pedalButtonsMerged;
+    panicButton.getProperties().set ("solmeaSkin", bar.panicPrimarySkin ? "primary" : "panic");
+    reverbButton.setButtonText (pedalsPaired ? "Pedais" : "Reverb");
+    wholeViewButton.setButtonText (canvas.twoRowAllowed ? "Ver inteiro" : "Ver painel");
+    programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1c1c24));
+
+    const std::pair<HeaderControl, juce::Component*> placed[] = {
+        { HeaderControl::back, &backButton },          { HeaderControl::panic, &panicButton },
+        { HeaderControl::releaseNotes, &releaseNotesButton }, { HeaderControl::midiLearn, &midiLearnButton },
+        { HeaderControl::camera, &camButton },         { HeaderControl::pedalBar, &pedalBar },
+        { HeaderControl::reverb, &reverbButton },      { HeaderControl::pad, &padButton },
+        { HeaderControl::fullNord, &fullNordButton },  { HeaderControl::view, &wholeViewButton },
+        { HeaderControl::previous, &prevButton },      { HeaderControl::chip, &programsButton },
+        { HeaderControl::next, &nextButton },
     };
 
-    place (backButton, 64, true);
-    place (panicButton, 64, true);
-    place (releaseNotesButton, 84, true);
-    if (BelvarionMidiLearnTarget::findHost (this) != nullptr)
-        place (midiLearnButton, 96, true);
-    place (reverbButton, 64, true);
-    place (padButton, 48, true);
-    place (nextButton, 28, false);
-    place (programsButton, narrow ? 112 : 180, false);
-    place (prevButton, 28, false);
-    place (wholeViewButton, 86, false);
-    place (fullNordButton, 78, false);
+    for (const auto& [control, component] : placed)
+        if (bar.placement.shows (control))
+        {
+            component->setBounds (bar.placement.get (control));
+            component->setVisible (true);
+        }
 
-    auto rest = area.withTrimmedTop (stripH);
-    canvas.setBounds (rest);
-    pedalCaptionArea = {};
+    canvas.setBounds (bar.canvas);
     layoutPedals();
 }
 

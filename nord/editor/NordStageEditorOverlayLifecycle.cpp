@@ -3,6 +3,8 @@
 
 #include "nord/editor/NordStageEditorOverlay.h"
 
+#include "nord/editor/NordOverlayControls.h"
+
 #include "engine/state/NordPanelParameter.h"
 
 #include "nord/engines/NordLayerInstance.h"
@@ -273,30 +275,7 @@ void NordStageEditorOverlay<E>::setFullNordMode (bool on)
 template <typename E>
 void NordStageEditorOverlay<E>::liftToWindow (bool on)
 {
-    if (on)
-    {
-        juce::Component* shell = nullptr;
-        for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-            if ((bool) p->getProperties().getWithDefault ("solmeaDesktopShell", false))
-                shell = p;
-
-        if (shell != nullptr && shell != getParentComponent())
-        {
-            homeParent = getParentComponent();
-            shell->addAndMakeVisible (this);
-            setBounds (shell->getLocalBounds());
-            toFront (false);
-        }
-    }
-    else if (auto* home = homeParent.get())
-    {
-        home->addAndMakeVisible (this);
-        setBounds (home->getLocalBounds());
-        homeParent = nullptr;
-    }
-
-    if (isShowing())
-        grabKeyboardFocus();
+    belvarion::nord::liftToWindow (*this, homeParent, on);
 }
 
 template <typename E>

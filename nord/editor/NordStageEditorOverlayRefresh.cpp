@@ -4,6 +4,9 @@
 
 #include "nord/editor/NordStageEditorOverlay.h"
 
+#include "nord/editor/NordOverlayValues.h"
+#include "nord/editor/NordQuickMixSession.h"
+
 #include "engine/content/TimbreLibrary.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordSplit.h"
@@ -35,27 +38,21 @@ namespace
 template <typename E>
 juce::String NordStageEditorOverlay<E>::formatSplitNoteName (int note)
 {
-    static const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const int n = juce::jlimit (0, 127, note);
-    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
+    return belvarion::nord::formatSplitNoteName (note);
 }
 
 template <typename E>
 juce::String NordStageEditorOverlay<E>::formatHzValue (double value)
 {
-    if (value < 1000.0)
-        return juce::String (juce::roundToInt (value)) + " Hz";
-    return juce::String (value / 1000.0, 2) + " kHz";
+    return belvarion::nord::formatHzValue (value);
 }
 
 template <typename E>
 juce::String NordStageEditorOverlay<E>::formatDbValue (double value)
 {
-    const double rounded = (double) std::lround (value * 10.0) / 10.0;
-    return (rounded > 0.0 ? "+" : "") + juce::String (rounded, 1) + " dB";
+    return belvarion::nord::formatDbValue (value);
 }
 
-//==============================================================================
 template <typename E>
 void NordStageEditorOverlay<E>::refreshStateFromEngine()
 {
@@ -394,16 +391,15 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
     const double f = eqMidFreqSlider.getValue();
     s.eqMidFreq = f < 200.0 ? 0.0f : (float) (std::log (juce::jmin (f, 8000.0) / 200.0) / 3.6888794541139363);
 
-    // Quick mix: the loudest sub-layer that is on, per section.
-    const int firstOf[3] = { 0, 2, 4 }, countOf[3] = { 2, 2, 3 };
+    // Quick mix: the loudest sub-layer that is on, per section; unpinned ratios follow the engine. A slider under
+    // the player's hand is left alone so it never jumps.
+    SessionQuickMixEngine<E> mixEngine (processor, channel);
     for (int sec = 0; sec < 3; ++sec)
     {
-        int level = 0;
-        for (int i = 0; i < countOf[sec]; ++i)
-            if (s.layerOn[(size_t) (firstOf[sec] + i)])
-                level = juce::jmax (level, s.layerLevel[(size_t) (firstOf[sec] + i)]);
-        if (! quickMixDragging[sec])
-            setSliderQuietly (quickMixSliders[(size_t) sec], level);
+        const int level = quickMix.refreshStep (sec, mixEngine);
+        auto& slider = quickMixSliders[(size_t) sec];
+        if (! quickMix.quickMixDragging[(size_t) sec] && ! slider.isMouseButtonDown() && slider.getThumbBeingDragged() < 0)
+            setSliderQuietly (slider, level);
     }
 
     return s;

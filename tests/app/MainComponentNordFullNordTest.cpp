@@ -1,0 +1,132 @@
+// Full Nord in the real main window on a private X server: the Nord editor overlay is lifted out of the console into
+// the desktop shell (the main component) with its header bar laid out for the width, and put back when Full Nord
+// ends; the bar is checked in the component tree and in a picture.
+
+#include "nord/editor/NordHeaderLayout.h"
+#include "nord/editor/NordOverlayControls.h"
+#include "nord/editor/NordStageEditorOverlay.h"
+#include "tests/app/MainComponentOnScreen.h"
+#include "tests/app/MainComponentRig.h"
+#include "tests/app/WindowSnapshot.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+#include "ui/console/VedizurEditor.h"
+#include "ui/look/LayoutScale.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+using NordOverlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
+using belvarion::nord::HeaderControl;
+
+namespace
+{
+    /** The bar the rules give for the overlay's width and what the window offers. */
+    belvarion::nord::FullNordBar expectedBar (NordOverlay& overlay, bool camera)
+    {
+        belvarion::nord::FullNordBarInput in;
+        in.area = overlay.getLocalBounds();
+        in.narrow = overlay.getWidth() < 800;
+        in.layoutScale = belvarion::layoutScale();
+        in.learnHost = true;
+        in.cameraButton = camera;
+        in.continuousPad = static_cast<bool> (overlay.processor.hostHooks.externalPadBridge().setPadKey);
+        return belvarion::nord::layoutFullNordBar (in);
+    }
+
+    void expectBarMatches (NordOverlay& o, const belvarion::nord::FullNordBar& bar, const char* at)
+    {
+        const std::pair<HeaderControl, juce::Component*> controls[] = {
+            { HeaderControl::back, &o.backButton },      { HeaderControl::panic, &o.panicButton },
+            { HeaderControl::releaseNotes, &o.releaseNotesButton }, { HeaderControl::midiLearn, &o.midiLearnButton },
+            { HeaderControl::camera, &o.camButton },     { HeaderControl::pedalBar, &o.pedalBar },
+            { HeaderControl::reverb, &o.reverbButton },  { HeaderControl::pad, &o.padButton },
+            { HeaderControl::fullNord, &o.fullNordButton }, { HeaderControl::view, &o.wholeViewButton },
+            { HeaderControl::previous, &o.prevButton },  { HeaderControl::chip, &o.programsButton },
+            { HeaderControl::next, &o.nextButton },
+        };
+
+        for (const auto& [control, component] : controls)
+        {
+            EXPECT_EQ (component->isVisible(), bar.placement.shows (control)) << at << " control " << (int) control;
+            if (bar.placement.shows (control))
+                EXPECT_EQ (component->getBounds(), bar.placement.get (control)) << at << " control " << (int) control;
+        }
+
+        for (auto* hidden : { (juce::Component*) &o.consoleButton, (juce::Component*) &o.sceneButton,
+                              (juce::Component*) &o.catalogButton, (juce::Component*) &o.moreButton })
+            EXPECT_FALSE (hidden->isVisible()) << at;
+    }
+}
+
+TEST (MainComponentNordFullNord, LiftsIntoTheShellWithTheBarForTheWidthAndReturns)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    MainComponentOnScreen screen (mc, 1280, 672);
+    auto* console = mc.getConsole();
+    ASSERT_NE (console, nullptr);
+
+    console->openNordStageEditor (0, true);
+    pumpMessages (100);
+    auto* overlay = dynamic_cast<NordOverlay*> (console->nordStageEditor);
+    ASSERT_NE (overlay, nullptr);
+    auto* home = overlay->getParentComponent();
+    ASSERT_NE (home, nullptr);
+    ASSERT_NE (home, &mc);
+    const auto homeBounds = overlay->getBounds();
+
+    overlay->setFullNordMode (true);
+    pumpMessages (100);
+
+    EXPECT_EQ (overlay->getParentComponent(), &mc);
+    EXPECT_EQ (overlay->getBounds(), mc.getLocalBounds());
+    // Above every other child of the shell but those that always stay on top (notices).
+    for (int i = mc.getIndexOfChildComponent (overlay) + 1; i < mc.getNumChildComponents(); ++i)
+        EXPECT_TRUE (mc.getChildComponent (i)->isAlwaysOnTop()) << mc.getChildComponent (i)->getName();
+    EXPECT_EQ (overlay->fullNordButton.getButtonText(), "Console");
+
+    // The main window's camera button is found and the main component is a MIDI-learn host.
+    auto* camera = belvarion::nord::findAppButton (&mc, overlay, "navLiveCam");
+    ASSERT_NE (camera, nullptr);
+    EXPECT_EQ (overlay->studioNavButton.get(), camera);
+    expectBarMatches (*overlay, expectedBar (*overlay, true), "1280");
+    EXPECT_TRUE (overlay->midiLearnButton.isVisible());
+    EXPECT_TRUE (overlay->camButton.isVisible());
+
+    const auto wide = keepWindowSnapshot (mc, "nord-full-nord-1280");
+    const auto bar = wide.getClippedImage ({ 0, 0, 1280, 30 });
+    keepWindowSnapshot (*overlay, "nord-full-nord-1280-overlay");
+    // The bar is drawn (not the console behind it) and PANIC is red at its right end.
+    const auto panic = overlay->panicButton.getBounds();
+    const auto panicColour = bar.getPixelAt (panic.getCentreX(), panic.getY() + 3);
+    EXPECT_GT (panicColour.getRed(), panicColour.getGreen() + 40) << panicColour.toDisplayString (true);
+
+    // A laptop-narrow window: the bar keeps release, learn and camera; the pedal bar, pedal buttons, the view
+    // button and the arrows go; the chip takes what is left.
+    mc.setSize (700, 672);
+    pumpMessages (100);
+    EXPECT_EQ (overlay->getBounds(), mc.getLocalBounds());
+    expectBarMatches (*overlay, expectedBar (*overlay, true), "700");
+    for (auto* shown : { &overlay->releaseNotesButton, &overlay->midiLearnButton, &overlay->camButton })
+        EXPECT_TRUE (shown->isVisible()) << shown->getButtonText();
+    for (auto* gone : { (juce::Component*) &overlay->pedalBar, (juce::Component*) &overlay->reverbButton,
+                        (juce::Component*) &overlay->padButton, (juce::Component*) &overlay->wholeViewButton,
+                        (juce::Component*) &overlay->prevButton, (juce::Component*) &overlay->nextButton })
+        EXPECT_FALSE (gone->isVisible());
+    EXPECT_EQ (overlay->programsButton.getWidth(), 148);
+    keepWindowSnapshot (mc, "nord-full-nord-700");
+
+    mc.setSize (1280, 672);
+    pumpMessages (50);
+    overlay->setFullNordMode (false);
+    pumpMessages (100);
+    EXPECT_EQ (overlay->getParentComponent(), home);
+    EXPECT_EQ (overlay->getBounds(), homeBounds);
+    EXPECT_EQ (overlay->fullNordButton.getButtonText(), "Full Nord");
+
+    console->closeNordStageEditor();
+    pumpMessages (100);
+}
