@@ -41,17 +41,8 @@ void NordStageEditorOverlay<E>::prepareForLoad()
     canvas.releaseAllMouseNotes();
     resetParameterAttachments();
 
-    for (int s = 0; s < 3; ++s)
-    {
-        quickMixLocked[s] = false;
-
-        for (int k = 0; k < 3; ++k)
-        {
-            quickMixRatios[s][k] = 1.0f;
-            quickMixLockedLevels[s][k] = -1;
-            quickMixLockedActive[s][k] = false;
-        }
-    }
+    // The new program brings its own balance: the section sliders start unpinned.
+    quickMix.resetLocks();
 }
 
 template <typename E>
