@@ -170,13 +170,16 @@ TEST (NordOverlayLayout, SizeClassesConsoleViewAndEmptySizes)
     EXPECT_FALSE (overlay.sectionButtons[0].isVisible());
     EXPECT_TRUE (overlay.moreButton.isVisible());
     EXPECT_TRUE (overlay.sceneButton.isVisible());
-    EXPECT_LT (overlay.moreButton.getRight(), overlay.fullNordButton.getX());
-    EXPECT_LT (overlay.fullNordButton.getRight(), overlay.backButton.getX());
+    // From the right: "← Mesa", "Mais ▾", then "Full Nord"; listen and import did not fit.
+    EXPECT_LT (overlay.fullNordButton.getRight(), overlay.moreButton.getX());
+    EXPECT_LT (overlay.moreButton.getRight(), overlay.backButton.getX());
+    EXPECT_TRUE (overlay.headerOverflow[4]);
+    EXPECT_TRUE (overlay.headerOverflow[5]);
+    EXPECT_FALSE (overlay.importButton.isVisible());
     overlay.setSize (600, 400);
-    EXPECT_TRUE (overlay.headerOverflow[4]) << "Scene I went into the menu";
+    EXPECT_TRUE (overlay.headerOverflow[0]) << "Scene I went into the menu";
     EXPECT_FALSE (overlay.sceneButton.isVisible());
-    EXPECT_FALSE (overlay.headerOverflow[0]);
-    EXPECT_TRUE (overlay.importButton.isVisible());
+    EXPECT_TRUE (overlay.fullNordButton.isVisible());
 
     // Console view: the canvas takes 78 % of the available height.
     overlay.setSize (1400, 900);
