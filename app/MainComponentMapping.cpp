@@ -7,10 +7,12 @@
 #include "audio/host/DeviceNames.h"
 #include "services/ui/LibraryCatalogPanel.h"
 #include "ui/about/AboutPanel.h"
+#include "engine/state/NordPanelParameter.h"
 #include "engine/state/VedizurProcessor.h"
 #include "midi/MappingCommands.h"
 #include "midi/MidiLearnSession.h"
 #include "midi/TargetIdentity.h"
+#include "nord/panel/model/PanelMap.h"
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
 
@@ -297,6 +299,20 @@ void MainComponent::afterMidiMappingChange()
     atualizarEtiquetasDoPad();
     publishMidiMappingCount();
     refreshMidiMappingPanel();
+}
+
+namespace
+{
+    /** The mapping page's category of a drawn panel control, by the control's place on the panel. */
+    juce::String nordPanelRowCategory (int controlId)
+    {
+        if (controlId >= 1 && controlId <= 7) return "Nord Geral";
+        if (controlId >= 8 && controlId <= 37) return juce::String::fromUTF8 ("Nord \xc3\x93rg\xc3\xa3o");
+        if (controlId >= 38 && controlId <= 60) return "Nord Piano";
+        if (controlId >= 61 && controlId <= 89) return "Nord Programa";
+        if (controlId >= 90 && controlId <= 134) return "Nord Synth";
+        return "Nord Efeitos";
+    }
 }
 
 void MainComponent::refreshMidiMappingPanel()
@@ -618,7 +634,32 @@ juce::Array<Command> MainComponent::buildMidiMappingCommands()
         }
     }
 
-    // The front-panel rows wait for the panel map; every stored mapping no row claimed is listed on its own.
+    // The drawn Stage 4's controls: a continuous control is the live engine's panel parameter with that code, every
+    // other way of driving a control (press, SHIFT, a step of an endless dial) a panel action.
+    for (const auto& target : belvarion::nord::panelmap::targets())
+    {
+        const auto name = belvarion::nord::panelmap::displayName (target);
+        const auto category = nordPanelRowCategory (target.id);
+
+        if (target.mode == 0)
+        {
+            juce::AudioProcessorParameter* parameter = nullptr;
+
+            if (live != nullptr)
+                for (auto* p : live->nordPanelParameters)
+                    if (p != nullptr && p->getCode() == target.code)
+                        parameter = p;
+
+            parameterRow (name, category, Kind::Parameter, -1, liveSlot, parameter, target.code);
+        }
+        else
+        {
+            const int arg = target.code + 1000 * (target.mode - 1);
+            actionRow (name, category, Kind::NordControl, arg, { actionNordPanel, arg });
+        }
+    }
+
+    // Every stored mapping no row claimed is listed on its own.
     std::vector<std::pair<ControllerKey, PersistedCCTarget>> stored;
 
     {

@@ -31,6 +31,14 @@ namespace
             mc->runHousekeepingTick();
         }
 
+        /** A housekeeping run with no audio block before it: the device manager counts a block that overran its
+            time as an xrun, which a loaded machine can cause and which changes the diagnostic line. */
+        void tickWithoutAudio (juce::uint32 advanceMs)
+        {
+            now += advanceMs;
+            mc->runHousekeepingTick();
+        }
+
         MainComponentRig rig;
         MainComponent* mc = nullptr;
         juce::uint32 now = 100000;
@@ -78,19 +86,19 @@ TEST (MainComponentHousekeeping, TheDiagLineGoesEveryTenSecondsOnlyWhenItChanged
 
     // Ten-second runs of an unchanged line: nothing more for five minutes.
     for (int i = 0; i < 29; ++i)
-        t.tick (10000);
+        t.tickWithoutAudio (10000);
 
     EXPECT_EQ (t.rig.log.count ("DIAG: "), 1);
-    t.tick (10000);
+    t.tickWithoutAudio (10000);
     EXPECT_EQ (t.rig.log.count ("DIAG: "), 2);
 
     // A clip changes the line at the next run; the console's own lamp flag is left for the console.
     auto* engine = t.rig.engine();
     engine->layerClipForDiagnostics[3].value.store (true);
     engine->layerClipForConsole[3].value.store (true);
-    t.tick (5000);
+    t.tickWithoutAudio (5000);
     EXPECT_EQ (t.rig.log.count ("DIAG: "), 2) << "runs are ten seconds apart";
-    t.tick (5000);
+    t.tickWithoutAudio (5000);
     EXPECT_EQ (t.rig.log.count ("DIAG: "), 3);
     juce::String lastDiag;
 

@@ -8,6 +8,7 @@
 #include "midi/MappingCommands.h"
 #include "midi/MidiLearnSession.h"
 #include "midi/TargetIdentity.h"
+#include "nord/panel/model/PanelMap.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
@@ -361,4 +362,48 @@ TEST (MainComponentMappingPage, TheCommandListAndTheStoredTargetTexts)
         EXPECT_EQ (mc.describeCCTarget (t.target), t.text) << t.target.slot;
 
     EXPECT_EQ (mc.getMidiMappingCount(), 5);
+}
+
+TEST (MainComponentMappingPage, EveryDrawnPanelTargetHasItsRowWithTheLiveParameterOrItsAction)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    const auto rows = mc.buildMidiMappingCommands();
+    const auto& targets = belvarion::nord::panelmap::targets();
+
+    std::vector<const MidiMappingPanel::Command*> nordRows;
+    for (const auto& c : rows)
+        if (c.category.startsWith ("Nord "))
+            nordRows.push_back (&c);
+
+    ASSERT_EQ (nordRows.size(), targets.size());
+
+    const juce::StringArray categories { "Nord Geral", utf8 ("Nord Órgão"), "Nord Piano", "Nord Programa", "Nord Synth",
+                                         "Nord Efeitos" };
+    int continuous = 0, withParameter = 0;
+
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        const auto& t = targets[i];
+        const auto& row = *nordRows[i];
+        EXPECT_EQ (row.label, belvarion::nord::panelmap::displayName (t));
+        EXPECT_TRUE (categories.contains (row.category)) << row.category;
+
+        if (t.mode == 0)
+        {
+            ++continuous;
+            EXPECT_EQ (row.kind, MidiMappingPanel::TargetKind::Parameter);
+            EXPECT_EQ (row.subIndex, t.code);
+            withParameter += row.parameterName.startsWith ("Nord") ? 1 : 0;
+        }
+        else
+        {
+            EXPECT_EQ (row.kind, MidiMappingPanel::TargetKind::NordControl);
+            EXPECT_EQ (row.value, t.code + 1000 * (t.mode - 1)) << row.label;
+        }
+    }
+
+    // Each continuous control is the live engine's own panel parameter, so a learned controller lands on it.
+    EXPECT_EQ (continuous, 45);
+    EXPECT_EQ (withParameter, 45);
 }
