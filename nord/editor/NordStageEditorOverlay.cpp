@@ -533,6 +533,7 @@ void NordStageEditorOverlay<E>::buildSectionControls()
     configureLedButton (pedalNoiseButton, "PEDAL NOISE", "Ruido mecanico e impacto acustico dos abafadores no sustain");
     pedalNoiseButton.onClick = [this] { togglePedalNoise(); };
     styleRotary (resLevelSlider, 0.0, 150.0, 1.0, " %", 45.0);
+    resLevelSlider.onValueChange = [this] { if (! refreshing) applyStringResonanceLevel (resLevelSlider.getValue()); };
 
     static const char* categories[] = { "GRAND", "UPR", "ELEC", "CLAV", "DIGI", "MISC" };
     const auto modelStep = [this] (int bank, int step)

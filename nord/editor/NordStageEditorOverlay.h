@@ -205,6 +205,9 @@ public:
     void applyDynComp (int index);
     void applyUnison (int index);
     void toggleStringResonance();
+    /** RES LEVEL: the string-resonance level in percent (0..150) of the layer playing the selected piano sub-layer;
+        a level above 1 % switches string resonance on. */
+    void applyStringResonanceLevel (double percent);
     void toggleSoftRelease();
     void togglePedalNoise();
 
@@ -218,7 +221,11 @@ public:
     void stepPreset (int step);
     void selectStage4SlotInCurrentPage (int slot);
     int findCurrentStage4ProgramIndex (bool byNameToo) const;
+    /** Hands the preset library's browse state to the canvas's browse line; repaints the canvas only on a change. */
     void publishPresetBrowse();
+    /** Auditions the library item at `presetLibraryIndex` into the channel's program (the section, or the focused
+        layer in one-layer mode); a preset that cannot be read leaves the program as it was. Then publishes. */
+    void loadPresetLibraryItem();
     /** Loads a listed program into the channel; true when it loaded. */
     bool loadStage4Item (Stage4ProgramItem item);
     void loadQuickPresetAt (size_t index);

@@ -99,10 +99,27 @@ void NordStageEditorOverlay<E>::handlePanelCommand (typename Canvas::PanelCmd co
             else if (onCloseRequest) onCloseRequest();
             break;
         case C::EnterLibrary:
+            // Section twice plus the one-layer flag; the division truncates, so -1 is the organ, one layer.
+            enterPresetLibrary (arg / 2, arg % 2 != 0);
+            break;
         case C::LibraryStep:
+            if (presetLibrarySection >= 0 && ! presetLibrary.empty())
+            {
+                const int n = (int) presetLibrary.size();
+                presetLibraryIndex = ((presetLibraryIndex + arg) % n + n) % n;
+                loadPresetLibraryItem();
+            }
+            break;
         case C::LibrarySlot:
+            if (presetLibrarySection >= 0 && ! presetLibrary.empty())
+            {
+                const int n = (int) presetLibrary.size();
+                presetLibraryIndex = juce::jmin (presetLibraryIndex / 8 * 8 + juce::jlimit (0, 7, arg), n - 1);
+                loadPresetLibraryItem();
+            }
+            break;
         case C::LibraryExit:
-            publishPresetBrowse(); // the preset library's own entry points
+            exitPresetLibrary (arg != 0);
             break;
         default: break;
     }
@@ -269,6 +286,19 @@ void NordStageEditorOverlay<E>::toggleStringResonance()
 }
 
 template <typename E>
+void NordStageEditorOverlay<E>::applyStringResonanceLevel (double percent)
+{
+    if (detached || std::isnan (percent))
+        return;
+
+    const float level = (float) juce::jlimit (0.0, 1.5, percent / 100.0);
+    // Turning the level up is asking to hear it: a level the switch would silence would look like a dead knob.
+    const bool switchOn = percent > 1.0;
+    editPianoSetting ([level, switchOn] (auto& o) { o.stringResLevel = level; if (switchOn) o.stringRes = true; },
+                      [switchOn] (auto& l) { if (switchOn) l.stringResonance = true; });
+}
+
+template <typename E>
 void NordStageEditorOverlay<E>::toggleSoftRelease()
 {
     editPianoSetting ([] (auto& o) { o.softRelease = ! o.softRelease; }, [] (auto& l) { l.softRelease = ! l.softRelease; });
@@ -309,7 +339,7 @@ void NordStageEditorOverlay<E>::applyUnison (int unison)
 }
 
 //==============================================================================
-// The preset library's browse line and the header's overflow menu (program lists and program memory: NordStageEditorOverlayPrograms.cpp).
+// The header's overflow menu (program lists and program memory: NordStageEditorOverlayPrograms.cpp).
 template <typename E>
 int NordStageEditorOverlay<E>::findCurrentStage4ProgramIndex (bool byNameToo) const
 {
@@ -318,7 +348,6 @@ int NordStageEditorOverlay<E>::findCurrentStage4ProgramIndex (bool byNameToo) co
     const auto& s = processor.nordSession;
     return findStage4ProgramIndex (stage4Programs, s.programFile, s.baseSubpath, byNameToo, s.program.name);
 }
-template <typename E> void NordStageEditorOverlay<E>::publishPresetBrowse() {}
 template <typename E>
 void NordStageEditorOverlay<E>::openStageOverflowMenu()
 {
@@ -433,25 +462,12 @@ void NordStageEditorOverlay<E>::armMidiLearnFor (faithful::Id control, bool alte
 template <typename E>
 void NordStageEditorOverlay<E>::applyMappedPanelValue (faithful::Id control, float value)
 {
-    if (detached)
+    // The canvas owns mapped input: faders, drawbars and every knob move through it, so a controller edits the
+    // program exactly as the same gesture on screen would (readout, deferred LIVE store and refresh included).
+    if (detached || control == 0)
         return;
 
-    const float v = juce::jlimit (0.0f, 1.0f, value);
-    static const faithful::Id faders[] = { 9, 10, 39, 40, 91, 92, 93 };
-    static const int kinds[] = { 0, 0, 1, 1, 2, 2, 2 }, subs[] = { 0, 1, 0, 1, 0, 1, 2 };
-    for (int k = 0; k < 7; ++k)
-        if (control == faders[k])
-        {
-            processor.setNordProgramSubLayerLevel (channel, kinds[k], subs[k], (int) std::lround (v * 127.0f));
-            canvas.notifyMutated();
-            return;
-        }
-
-    if (control >= 29 && control <= 37)
-    {
-        processor.setNordProgramOrganDrawbar (channel, organLayer, control - 29, (int) std::lround (v * 8.0f));
-        canvas.notifyMutated();
-    }
+    canvas.setMappedValue (control, value);
 }
 
 template <typename E>
@@ -463,8 +479,7 @@ void NordStageEditorOverlay<E>::pressMappedPanelControl (faithful::Id control, i
     if (mode == 4 || mode == 3)
         canvas.encoderStep (control, mode == 4 ? +1 : -1);
     else
-        canvas.handleButtonPress (control, mode == 2 ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
-                                                     : juce::ModifierKeys());
+        canvas.pressMapped (control, mode == 2);
     refreshStateFromEngine();
 }
 
@@ -495,11 +510,11 @@ template void NordStageEditorOverlay<VedizurProcessor>::applyVoicing (int timbre
 template void NordStageEditorOverlay<VedizurProcessor>::applyTouch (int touch);
 template void NordStageEditorOverlay<VedizurProcessor>::applyDynComp (int level);
 template void NordStageEditorOverlay<VedizurProcessor>::toggleStringResonance();
+template void NordStageEditorOverlay<VedizurProcessor>::applyStringResonanceLevel (double);
 template void NordStageEditorOverlay<VedizurProcessor>::toggleSoftRelease();
 template void NordStageEditorOverlay<VedizurProcessor>::togglePedalNoise();
 template void NordStageEditorOverlay<VedizurProcessor>::applyUnison (int unison);
 template int NordStageEditorOverlay<VedizurProcessor>::findCurrentStage4ProgramIndex (bool byNameToo) const;
-template void NordStageEditorOverlay<VedizurProcessor>::publishPresetBrowse();
 template void NordStageEditorOverlay<VedizurProcessor>::openStageOverflowMenu();
 template void NordStageEditorOverlay<VedizurProcessor>::selectOrToggleSubLayer (int);
 template void NordStageEditorOverlay<VedizurProcessor>::lockQuickMixRatiosFromEngineIfUnpinned (int);

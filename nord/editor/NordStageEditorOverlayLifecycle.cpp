@@ -180,21 +180,17 @@ void NordStageEditorOverlay<E>::writePanelParameterPositions()
 
         float position = 0.0f;
         static const faithful::Id faders[] = { 9, 10, 39, 40, 91, 92, 93 };
-        bool done = false;
+        bool fader = false;
         for (int k = 0; k < 7; ++k)
             if (id == faders[k])
             {
                 position = (float) canvas.snapshot.layerLevel[(size_t) k] / 127.0f;
-                done = true;
+                fader = true;
             }
-        if (! done && id >= 29 && id <= 37)
-        {
-            position = (float) canvas.snapshot.drawbars[(size_t) (id - 29)] * 0.125f;
-            done = true;
-        }
-        // Knobs and buttons have no position the snapshot carries: their parameters keep what the host set.
-        if (done)
-            parameter->value.store (juce::jlimit (0.0f, 1.0f, position));
+        if (! fader)
+            position = (id >= 29 && id <= 37) ? (float) canvas.snapshot.drawbars[(size_t) (id - 29)] * 0.125f
+                                              : canvas.knobNorm (id);
+        parameter->value.store (juce::jlimit (0.0f, 1.0f, position));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "nord/editor/NordStageEditorOverlay.h"
 
+#include "nord/editor/NordPresetLibraryBrowser.h"
 #include "nord/editor/NordProgramNavigation.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordFormat.h"
@@ -122,6 +123,62 @@ void NordStageEditorOverlay<E>::exitPresetLibrary (bool keep)
     }
 
     closePresetLibrary();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::publishPresetBrowse()
+{
+    const auto display = presetBrowseDisplayFor (presetLibrarySection, presetLibraryOneLayer, presetLibrary,
+                                                 presetLibraryIndex, presetLibraryAuditioned);
+    const int section = presetLibrarySection >= 0 ? presetLibrarySection : -1;
+
+    if (canvas.libraryBrowse == section && canvas.libraryBrowseSingleLayer == display.layerOnly
+        && canvas.libraryNothingLoaded == display.pending && canvas.libraryItemName == display.title
+        && canvas.libraryPosition == display.subtitle)
+        return;
+
+    canvas.libraryBrowse = section;
+    canvas.libraryBrowseSingleLayer = display.layerOnly;
+    canvas.libraryNothingLoaded = display.pending;
+    canvas.libraryItemName = display.title;
+    canvas.libraryPosition = display.subtitle;
+    canvas.repaint();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::loadPresetLibraryItem()
+{
+    if (detached || presetLibrarySection < 0)
+        return;
+
+    // An edit still waiting for its LIVE store belongs to the program as it was before the audition.
+    flushPendingLiveStore();
+
+    // The browser reads and applies the item; the overlay keeps the browse state, lent to it for this one load.
+    NordPresetLibraryBrowser loader;
+    loader.librarySection = presetLibrarySection;
+    loader.libraryLayerOnly = presetLibraryOneLayer;
+    loader.libraryItemLoaded = presetLibraryAuditioned;
+    loader.libraryIndex = presetLibraryIndex;
+    loader.libraryItems.swap (presetLibrary);
+
+    loader.applyNordSectionFrom = [this] (int section, const NordStage4Program& program, int sub, uint32_t hash, bool restore)
+    {
+        return processor.applyNordSectionFrom (channel, section, program, sub, hash, restore);
+    };
+    loader.releaseAllMouseNotes = [this] { canvas.releaseAllMouseNotes(); };
+    loader.resetParameterAttachments = [this] { resetParameterAttachments(); };
+    loader.resetQuickMixLocks = [this] { quickMix.resetLocks(); };
+    loader.refreshStateFromEngine = [this] { refreshStateFromEngine(); };
+    loader.onEngineChanged = [this] { if (onEngineChanged) onEngineChanged(); };
+    loader.selectedPianoLayer = [this] { return pianoLayer == 0 ? 0 : 1; };
+    loader.selectedSynthLayer = [this] { return juce::jlimit (0, 2, synthLayer); };
+
+    loader.loadPresetLibraryItem();
+
+    presetLibrary.swap (loader.libraryItems);
+    presetLibraryAuditioned = loader.libraryItemLoaded;
+    publishPresetBrowse();
 }
 
 template <typename E>
@@ -347,6 +404,8 @@ template void NordStageEditorOverlay<VedizurProcessor>::prepareForLoad();
 template void NordStageEditorOverlay<VedizurProcessor>::closePresetLibrary();
 template void NordStageEditorOverlay<VedizurProcessor>::enterPresetLibrary (int, bool);
 template void NordStageEditorOverlay<VedizurProcessor>::exitPresetLibrary (bool);
+template void NordStageEditorOverlay<VedizurProcessor>::publishPresetBrowse();
+template void NordStageEditorOverlay<VedizurProcessor>::loadPresetLibraryItem();
 template bool NordStageEditorOverlay<VedizurProcessor>::loadStage4Item (Stage4ProgramItem);
 template void NordStageEditorOverlay<VedizurProcessor>::loadQuickPresetAt (size_t);
 template void NordStageEditorOverlay<VedizurProcessor>::rebuildQuickPresetList();

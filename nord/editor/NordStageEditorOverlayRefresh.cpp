@@ -257,6 +257,13 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         pedalNoiseButton.setButtonText (pedalNoiseAvailable ? "PEDAL NOISE" : "PEDAL NOISE (N/A)");
         setLedButtonActive (pedalNoiseButton, piano.pedalNoise, pedalNoiseAvailable);
         resLevelSlider.setEnabled (stringResAvailable && piano.stringResonance);
+        // The knob shows the level of the layer that plays the selected piano, so a turn starts where the sound is.
+        {
+            const int pianoChannel = processor.resolveStandaloneNordSectionChannel (channel, 1, pianoLayer);
+            if (juce::isPositiveAndBelow (pianoChannel, 14))
+                if (auto* instance = processor.layerNordInstance[(size_t) pianoChannel].load (std::memory_order_acquire))
+                    resLevelSlider.setValue (100.0 * instance->getPianoOverrides().stringResLevel, juce::dontSendNotification);
+        }
 
         s.synthOctave = synth.octaveShift;
         s.synthOscMode = ! synth.useOscillator ? 0 : synth.oscType == 1 ? 1 : synth.oscType == 4 ? 2 : 3;

@@ -2,6 +2,8 @@
 // by the engine's panel hooks so mapped controls reach the running program, closed with a deferred deletion after
 // detaching, and the hooks cleared by the console's teardown.
 
+#include "audio/host/VedizurMidiAccess.h"
+#include "engine/state/NordPanelParameter.h"
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "nord/panel/model/PanelMap.h"
 #include "tests/ui/console/ConsoleTestRig.h"
@@ -137,6 +139,62 @@ TEST (ConsoleNordEditor, PanelHooksReachAHiddenEditorOnlyWhileNordPlays)
     overlay->detachFromProcessor();
     engine.onNordPanelParameterChanged (9, 1.0f);
     EXPECT_EQ (engine.nordSession.program.organ.layers[0].level, 64);
+    console.closeNordStageEditor();
+    pumpMessages (50);
+}
+
+// Mapped controllers drive the canvas itself, so every panel control the map names moves, not only faders and
+// drawbars; the editor's timer then tells the host every control's real position.
+TEST (ConsoleNordEditor, MappedKnobsAndActionsMoveTheProgramThroughTheCanvasWithTheEditorClosed)
+{
+    namespace panelmap = belvarion::nord::panelmap;
+    ConsoleRig rig;
+    auto& console = rig.ui();
+    auto& engine = rig.engine();
+    rig.giveProgram (2, 1u << 2);
+    auto& program = engine.nordSession.program;
+
+    auto parameterFor = [&engine] (int id) -> VedizurProcessor::NordPanelParameter*
+    {
+        for (const auto& [code, control] : panelmap::codes())
+            if (control == id)
+                for (auto* p : engine.nordPanelParameters)
+                    if (p->getCode() == code)
+                        return p;
+        return nullptr;
+    };
+
+    // ROTARY DRIVE, a knob: the host's move reaches the program through a hidden editor.
+    auto* drive = parameterFor (5);
+    ASSERT_NE (drive, nullptr);
+    program.organ.rotaryDrive = 0;
+    drive->setValue (1.0f);
+    auto* overlay = console.getNordStageEditorOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_FALSE (overlay->isVisible());
+    EXPECT_EQ (program.organ.rotaryDrive, 127);
+
+    // The timer writes the knob's real position back, also when the program moved it some other way.
+    program.organ.rotaryDrive = 0;
+    overlay->timerCallback();
+    EXPECT_FLOAT_EQ (drive->getValue(), 0.0f);
+    auto* fader = parameterFor (9);
+    ASSERT_NE (fader, nullptr);
+    EXPECT_NEAR (fader->getValue(), (float) overlay->canvas.snapshot.layerLevel[0] / 127.0f, 1.0e-6f);
+
+    // Kind-11 actions as the MIDI mapping runs them: LFO RATE's SHIFT function toggles the master clock, a plain
+    // press on the knob does nothing, and LIVE MODE is a button that switches.
+    belvarion::audiohost::VedizurMidiAccess access (engine);
+    const bool clock = program.synth.layers[0].lfoMasterClock;
+    EXPECT_TRUE (access.runNordPanelAction (panelmap::encodeActionArg (121, panelmap::shift)));
+    EXPECT_NE (program.synth.layers[0].lfoMasterClock, clock);
+    access.runNordPanelAction (panelmap::encodeActionArg (121, panelmap::press));
+    EXPECT_NE (program.synth.layers[0].lfoMasterClock, clock);
+
+    const bool live = overlay->canvas.liveMode;
+    access.runNordPanelAction (panelmap::encodeActionArg (75, panelmap::press));
+    EXPECT_NE (overlay->canvas.liveMode, live);
+
     console.closeNordStageEditor();
     pumpMessages (50);
 }
