@@ -313,25 +313,10 @@ void SamplePadEditorPanel::importNordPadFile()
     if (engine == nullptr || ! nordImporter)
         return;
 
-    nordImporter (*engine, targetLayer, [safe = juce::WeakReference<SamplePadEditorPanel> (this)] (bool loaded)
+    nordImporter ([safe = juce::WeakReference<SamplePadEditorPanel> (this)] (const juce::File& file)
     {
-        auto* self = safe.get();
-
-        if (self == nullptr)
-            return;
-
-        self->refreshChannelBox();
-        self->refreshPadEntries (false);
-        self->rebuildAttachments();
-        self->statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (self->layerTimbreName (self->targetLayer))
-                                        + " no canal " + juce::String (self->targetLayer + 1)
-                                  : juce::String ("Falha ao carregar o arquivo Nord");
-        self->statusIsError = ! loaded;
-
-        if (self->onLayerChanged)
-            self->onLayerChanged();
-
-        self->repaint();
+        if (auto* self = safe.get())
+            self->importChosenNordFile (file);
     });
 }
 

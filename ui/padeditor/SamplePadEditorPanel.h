@@ -23,9 +23,9 @@ enum class NordFormatKind : uint8_t;
     list, the editor (waveform and knob pages) and the target layer with its chooser, on switch, meter, status
     and load button.
 
-    The engine is not owned and may be null (the editing controls are then disabled and unbound). Nord files,
-    bundles and programs join the list with the Nord pad reader; until then the list holds the catalogue's pads
-    and the import row, whose dialog does nothing yet (`nordImporter` is its seam).
+    The engine is not owned and may be null (the editing controls are then disabled and unbound). The list holds
+    the catalogue's pads, the Nord library's files and bundle entries, and last the import row, whose dialog is the
+    `nordImporter` seam.
 
     Message thread only. */
 class SamplePadEditorPanel : public juce::Component,
@@ -96,9 +96,12 @@ public:
     /** Invoked after a load, an import, a click of the on switch and the end of a knob drag. */
     std::function<void()> onLayerChanged;
 
-    /** The Nord import dialog and load (the main window installs createNordImporter()). Receives the engine and
-        the target layer and reports whether a pad was loaded; a cancelled dialog reports nothing. */
-    std::function<void (VedizurProcessor&, int layer, std::function<void (bool)>)> nordImporter;
+    /** Hands a file chosen for import to the panel's continuation. */
+    using NordFileContinuation = std::function<void (const juce::File&)>;
+
+    /** The Nord import dialog (the main window installs createNordImporter()): it hands the chosen regular file
+        to the continuation; a cancelled dialog calls nothing. */
+    std::function<void (NordFileContinuation)> nordImporter;
 
     //==============================================================================
     void setProcessor (VedizurProcessor* engine);
@@ -127,11 +130,13 @@ public:
     static void appendNordRows (juce::Array<TimbreEntry>& rows, juce::StringArray& subpaths, std::set<juce::String>& keys);
 
     /** The chosen-file continuation of the import: remembers the library of a file from outside the Nord folder,
-        rescans the engine's Nord index and loads the file into the layer. False when nothing was loaded. */
-    static bool importChosenNordFile (VedizurProcessor& engine, int layer, const juce::File& file);
+        rescans the engine's Nord index, loads the file into the target layer, rebuilds the list with the file's
+        row selected and reports the outcome in the status line. Nothing happens without an engine or when the
+        file is not a regular file. */
+    void importChosenNordFile (const juce::File& file);
 
     /** The import dialog as `nordImporter` runs it; the dialog lives in the returned function. */
-    static std::function<void (VedizurProcessor&, int, std::function<void (bool)>)> createNordImporter();
+    static std::function<void (NordFileContinuation)> createNordImporter();
 
     static juce::String nordPadFilePatterns();
     static juce::String importRowName();

@@ -155,21 +155,57 @@ void SamplePadEditorPanel::appendNordRows (juce::Array<TimbreEntry>& rows, juce:
 }
 
 //==============================================================================
-bool SamplePadEditorPanel::importChosenNordFile (VedizurProcessor& engine, int layer, const juce::File& file)
+void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
+    if (engine == nullptr || ! file.existsAsFile())
+        return;
 
     // A pad brought from the user's own library: later refreshes and sample look-ups search it as well.
     if (! file.isAChildOf (belvarion::nord::NordPaths::nordFolder()))
         belvarion::nord::NordPaths::addUserFolder (file);
 
-    engine.refreshNordLibraryIndex (belvarion::nord::NordPaths::inferLibraryRoot (file));
-    engine.selectedLayer.exchange (layer < 0 ? -1 : std::min (layer, 13));
-    return engine.loadNordIntoLayer (layer, file, resolveDefaultPadSubpathForFile (file), true);
+    engine->refreshNordLibraryIndex (belvarion::nord::NordPaths::inferLibraryRoot (file));
+    engine->selectedLayer.exchange (targetLayer < 0 ? -1 : std::min (targetLayer, numLayers - 1));
+    const auto subPath = resolveDefaultPadSubpathForFile (file);
+    const auto loaded = engine->loadNordIntoLayer (targetLayer, file, subPath, true);
+
+    refreshChannelBox();
+    refreshPadEntries (false);
+    rebuildAttachments();
+
+    // The list now follows the layer's new name; the player expects the row of the file just imported instead.
+    const auto base = belvarion::nord::nordDisplayStem (file.getFileName());
+
+    for (int i = 0; i < padEntries.size(); ++i)
+    {
+        const auto& row = padEntries.getReference (i);
+
+        if (isImportRow (row))
+            continue;
+
+        const bool sameFile = ! row.files.isEmpty() && row.files.getFirst() == file
+                              && (subPath.isEmpty() || padSubpaths[i].equalsIgnoreCase (subPath));
+
+        if (sameFile || row.name == base)
+        {
+            padList.selectRow (i, false, true);
+            selectPadRow (i);
+            break;
+        }
+    }
+
+    statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (layerTimbreName (targetLayer)) + " no canal "
+                              + juce::String (targetLayer + 1)
+                        : "Falha ao carregar " + file.getFileName();
+    statusIsError = ! loaded;
+
+    if (onLayerChanged)
+        onLayerChanged();
+
+    repaint();
 }
 
-std::function<void (VedizurProcessor&, int, std::function<void (bool)>)> SamplePadEditorPanel::createNordImporter()
+std::function<void (SamplePadEditorPanel::NordFileContinuation)> SamplePadEditorPanel::createNordImporter()
 {
     struct Dialog
     {
@@ -178,27 +214,22 @@ std::function<void (VedizurProcessor&, int, std::function<void (bool)>)> SampleP
 
     auto dialog = std::make_shared<Dialog>();
 
-    return [dialog] (VedizurProcessor& engine, int layer, std::function<void (bool)> done)
+    return [dialog] (NordFileContinuation done)
     {
         dialog->chooser = std::make_unique<juce::FileChooser> ("Importar Pad Nord (.nsmp, .nsmp2, .nsmp3, .nsmp4, .ns4y, .ns4b, .zip)",
                                                                juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
                                                                nordPadFilePatterns() + ";*.ns4p;*.ns4l;*.zip", true, false);
         const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-        dialog->chooser->launchAsync (flags, [&engine, layer, done] (const juce::FileChooser& fc)
+        dialog->chooser->launchAsync (flags, [done] (const juce::FileChooser& fc)
         {
             belvarion::nord::NordPaths::resolveChosenSelectionAsync (fc.getResult(), fc.getURLResult(),
                                                                      belvarion::nord::NordPaths::nordFolder(), ".nsmp4",
-                                                                     [&engine, layer, done] (const juce::File& file)
+                                                                     [done] (const juce::File& file)
             {
                 // A cancelled dialog changes nothing.
-                if (! file.existsAsFile())
-                    return;
-
-                const auto loaded = importChosenNordFile (engine, layer, file);
-
-                if (done)
-                    done (loaded);
+                if (file.existsAsFile() && done)
+                    done (file);
             });
         });
     };

@@ -14,6 +14,7 @@
 
 using namespace belvarion::test::nordlib;
 using belvarion::nord::NordStage4Program;
+using belvarion::test::pumpMessages;
 using belvarion::test::pumpUntil;
 
 namespace
@@ -49,6 +50,12 @@ namespace
         VedizurProcessor engine;
         SamplePadEditorPanel editor;
     };
+
+    juce::String layerName (VedizurProcessor& engine, int layer)
+    {
+        const juce::ScopedLock names (engine.namesLock);
+        return engine.layers[(size_t) layer].timbre;
+    }
 
     int rowNamed (const SamplePadEditorPanel& editor, const juce::String& name)
     {
@@ -139,20 +146,96 @@ TEST (SamplePadEditorNord, TheNordLibraryJoinsTheListAndItsRowsLoad)
     EXPECT_EQ (r.editor.statusText, "Carregado " + VedizurProcessor::prettyLabel ("Warm Strings") + " no canal 3");
 }
 
-TEST (SamplePadEditorNord, AnImportFromOutsideTheNordFolderAddsItsLibrary)
+TEST (SamplePadEditorNord, AnImportLoadsTheFileSelectsItsRowAndNamesItInTheStatus)
 {
     NordEditorRig r;
+    const auto nord = r.places.nordFolder();
+    const auto choir = writeFileBytes (nord.getChildFile ("Pads/Soft Choir.nsmp4"), playableSample());
+    const auto choirs = writeZip (nord.getChildFile ("Bundles/Choirs.ns4b"), { { "Samples/Ooh.nsmp4", playableSample() },
+                                                                               { "Samples/Aah.nsmp4", playableSample() } });
+    const auto broken = writeFileBytes (nord.getChildFile ("Pads/Broken.nsmp4"), textBytes ("not a sample"));
     const auto library = r.places.data.getChildFile ("Church Library");
     makeFolder (library.getChildFile ("Piano"));
     const auto outside = writeFileBytes (library.getChildFile ("Samp Lib/Soft.nsmp4"), playableSample());
-    const auto inside = writeFileBytes (r.places.nordFile ("Samp Lib/Inside.nsmp4"), playableSample());
 
-    EXPECT_FALSE (SamplePadEditorPanel::importChosenNordFile (r.engine, 1, {}));
-    EXPECT_TRUE (SamplePadEditorPanel::importChosenNordFile (r.engine, 1, inside));
-    EXPECT_TRUE (belvarion::nord::NordPaths::userFolders().isEmpty());
-    EXPECT_TRUE (SamplePadEditorPanel::importChosenNordFile (r.engine, 4, outside));
+    // A catalogue pad ahead of the Nord rows, so that a list refresh alone would select some other row.
+    VedizurProcessor::TimbreEntry catalogued;
+    catalogued.name = "Warm Pad";
+    catalogued.category = "PADS";
+    catalogued.library = "Base";
+    catalogued.files.add (r.places.data.getChildFile ("no-such.wav"));
+    r.engine.entries = { catalogued };
+    r.editor.setProcessor (&r.engine);
+
+    juce::File chosen;
+    bool dialogAnswers = false;
+    r.editor.nordImporter = [&] (SamplePadEditorPanel::NordFileContinuation done)
+    {
+        if (dialogAnswers)
+            done (chosen);
+    };
+
+    int changed = 0;
+    r.editor.onLayerChanged = [&] { ++changed; };
+    const auto importThroughTheLoadButton = [&]
+    {
+        r.editor.selectPadRow (r.editor.getNumRows() - 1);
+        r.editor.loadButton.triggerClick();
+        pumpMessages (20);
+    };
+
+    // A cancelled dialog, and a chosen path that is not a regular file, change nothing.
+    importThroughTheLoadButton();
+    chosen = nord;
+    dialogAnswers = true;
+    importThroughTheLoadButton();
+    EXPECT_EQ (changed, 0);
+    EXPECT_EQ (r.editor.statusText, "Importar arquivo Nord para o canal 1");
+
+    struct Case { const char* what; juce::File file; int layer; const char* row; bool loads; };
+    const Case cases[] = {
+        { "a sample inside the Nord folder", choir, 2, "Soft Choir", true },
+        { "a bundle, by its default entry", choirs, 5, "Ooh", true },
+        { "a file that does not load", broken, 1, "Broken", false },
+        { "a sample from the user's own library", outside, 4, "Soft", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        chosen = c.file;
+        const int changesBefore = changed;
+        r.editor.setTargetLayer (c.layer);
+        importThroughTheLoadButton();
+
+        EXPECT_EQ (changed, changesBefore + 1) << c.what;
+        EXPECT_EQ (r.engine.selectedLayer.load(), c.layer) << c.what;
+        ASSERT_GE (r.editor.selectedPadRow, 0) << c.what;
+        EXPECT_EQ (r.editor.padEntries.getReference (r.editor.selectedPadRow).name, juce::String (c.row)) << c.what;
+        EXPECT_EQ (r.editor.padList.getSelectedRow(), r.editor.selectedPadRow) << c.what;
+        EXPECT_EQ (r.editor.statusIsError, ! c.loads) << c.what;
+        const auto channel = " no canal " + juce::String (c.layer + 1);
+        EXPECT_EQ (r.editor.statusText, c.loads ? "Carregado " + VedizurProcessor::prettyLabel (layerName (r.engine, c.layer)) + channel
+                                                : "Falha ao carregar " + c.file.getFileName()) << c.what;
+
+        // Only a file from outside the Nord folder adds its library to the folders later refreshes walk.
+        EXPECT_EQ (belvarion::nord::NordPaths::userFolders(),
+                   c.file == outside ? juce::Array<juce::File> { library } : juce::Array<juce::File>()) << c.what;
+    }
+
+    // A panel closed while its dialog was open: the late answer reaches nothing.
+    const auto other = r.places.data.getChildFile ("Other Library");
+    makeFolder (other.getChildFile ("Piano"));
+    const auto late = writeFileBytes (other.getChildFile ("Samp Lib/Late.nsmp4"), playableSample());
+    SamplePadEditorPanel::NordFileContinuation pending;
+    {
+        SamplePadEditorPanel closed;
+        closed.setProcessor (&r.engine);
+        closed.nordImporter = [&] (SamplePadEditorPanel::NordFileContinuation done) { pending = std::move (done); };
+        closed.importNordPadFile();
+    }
+    ASSERT_TRUE (static_cast<bool> (pending));
+    pending (late);
     EXPECT_EQ (belvarion::nord::NordPaths::userFolders(), juce::Array<juce::File> { library });
-    EXPECT_EQ (r.engine.selectedLayer.load(), 4);
 }
 
 TEST (SamplePadWaveform, NordFilesShowTheirSamplesPeaksOrTheSynthNote)
