@@ -4,6 +4,7 @@
 #include "nord/editor/NordStageEditorOverlay.h"
 
 #include "nord/editor/NordOverlayControls.h"
+#include "nord/editor/NordOverlayValues.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "nord/engines/NordLayerInstance.h"
@@ -176,6 +177,7 @@ void NordStageEditorOverlay<E>::installCanvasHooks()
     };
     canvas.onLayersChanged = [this] { quickMix.resetLocks(); };
     canvas.onPanelCommand = [this] (PanelCmd c, int arg) { handlePanelCommand (c, arg); };
+    canvas.onPanelKnob = [this] (typename Canvas::PanelKnob knob, float delta) { applyPanelKnob (knob, delta); };
     canvas.onFxEdit = [this] (const std::function<void (NordLayerFxState&)>& edit)
     {
         auto state = readCurrentTargetFx();
@@ -825,7 +827,7 @@ void NordStageEditorOverlay<E>::buildSectionControls()
 
     const auto applyEq = [this]
     {
-        if (detached)
+        if (refreshing || detached)
             return;
         if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
         {
@@ -836,15 +838,15 @@ void NordStageEditorOverlay<E>::buildSectionControls()
         {
             auto state = readCurrentTargetFx();
             state.ampEqOn = eqOnButton.getToggleState();
-            state.eqBass = (int) std::lround (eqBassSlider.getValue() * 4.0);
-            state.eqMid = (int) std::lround (eqMidSlider.getValue() * 4.0);
-            state.eqTreble = (int) std::lround (eqTrebleSlider.getValue() * 4.0);
-            const double f = eqMidFreqSlider.getValue();
-            state.eqMidFreq = f < 200.0 ? 0 : juce::jlimit (0, 127, (int) std::lround (127.0 * std::log (f / 200.0) / std::log (40.0)));
+            state.eqBass = eqGainQuarterDb (eqBassSlider.getValue());
+            state.eqMid = eqGainQuarterDb (eqMidSlider.getValue());
+            state.eqTreble = eqGainQuarterDb (eqTrebleSlider.getValue());
+            state.eqMidFreq = eqMidFrequencyKnob (eqMidFreqSlider.getValue());
             const auto [section, sub] = currentFxTargetSecAndSub();
             processor.setNordProgramLayerFx (channel, section, sub, state);
         }
         setLedButtonActive (eqOnButton, eqOnButton.getToggleState(), true);
+        repaint();
     };
     eqOnButton.onClick = applyEq;
     for (auto* slider : { &eqBassSlider, &eqMidSlider, &eqMidFreqSlider, &eqTrebleSlider })

@@ -197,6 +197,8 @@ public:
     NordLayerFxState readCurrentTargetFx() const;
     void handlePanelCommand (typename Canvas::PanelCmd command, int argument);
     void applyHardwareSynthKnobDelta (int knob, float delta);
+    /** The canvas's EQ and glide knobs; delta is the turn as a fraction of the knob's travel. */
+    void applyPanelKnob (typename Canvas::PanelKnob knob, float delta);
     void toggleHardwareFxUnit (int unit);
     void cycleFxUnitMode (int unit, int direction);
     void applyFxSliderValue (int index, float value);

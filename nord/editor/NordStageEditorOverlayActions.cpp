@@ -110,7 +110,39 @@ void NordStageEditorOverlay<E>::installSectionActions()
     };
 }
 
+template <typename E>
+void NordStageEditorOverlay<E>::applyPanelKnob (typename Canvas::PanelKnob knob, float delta)
+{
+    using K = typename Canvas::PanelKnob;
+    // The EQ knobs move the studio sliders with a synchronous notification, so the slider's own action (and the host
+    // attachment when the layer is bound) carries the change: one path for mouse, panel and host.
+    const auto moveGain = [delta] (juce::Slider& s)
+    {
+        s.setValue (turnEqGain (s.getValue(), delta, s.getMinimum(), s.getMaximum()), juce::sendNotificationSync);
+    };
+    switch (knob)
+    {
+        case K::EqBass: moveGain (eqBassSlider); return;
+        case K::EqMid: moveGain (eqMidSlider); return;
+        case K::EqTreble: moveGain (eqTrebleSlider); return;
+        case K::EqMidFreq: eqMidFreqSlider.setValue (turnEqMidFrequency (eqMidFreqSlider.getValue(), delta), juce::sendNotificationSync); return;
+        case K::Glide:
+        {
+            if (! hasProgramSession())
+                return;
+            const auto& l = processor.nordSession.program.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
+            processor.setNordProgramSynthLiveParams (channel, synthLayer, l.ampEnvAttack, l.ampEnvDecay, l.ampEnvRelease,
+                                                     l.oscControl, l.unison, l.voiceMode, turnGlide (l.glide, delta),
+                                                     l.vibratoMode);
+            refreshStateFromEngine();
+            return;
+        }
+        default: return;
+    }
+}
+
 // The product's one engine.
 template void NordStageEditorOverlay<VedizurProcessor>::installSectionActions();
+template void NordStageEditorOverlay<VedizurProcessor>::applyPanelKnob (Canvas::PanelKnob knob, float delta);
 
 } // namespace belvarion::nord

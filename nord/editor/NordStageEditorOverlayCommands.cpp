@@ -4,6 +4,7 @@
 #include "nord/editor/NordStageEditorOverlay.h"
 
 #include "nord/editor/NordOverlayControls.h"
+#include "nord/editor/NordOverlayValues.h"
 #include "nord/editor/NordOverlayLearn.h"
 #include "nord/editor/NordQuickMixSession.h"
 
@@ -203,8 +204,7 @@ void NordStageEditorOverlay<E>::applyFxSliderValue (int index, float value)
         return;
 
     auto state = readCurrentTargetFx();
-    const int amount = juce::jlimit (0, 127, (int) std::lround (value * 127.0f));
-    const bool on = amount > 0;
+    const auto [amount, on] = fxSliderAmount (value);
     switch (index)
     {
         case 0: state.mod1Amount = amount; state.mod1On = on; break;

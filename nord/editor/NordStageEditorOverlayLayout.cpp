@@ -2,6 +2,7 @@
 // or compact panels of the shown section; Full Nord gives the instrument everything. Pure integer arithmetic.
 
 #include "nord/editor/NordStageEditorOverlay.h"
+#include "nord/editor/NordPedalPlacement.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "nord/editor/NordHeaderLayout.h"
@@ -308,6 +309,8 @@ void NordStageEditorOverlay<E>::layoutStudio (juce::Rectangle<int> B)
         layoutStudioPanels (area, shortH, narrow);
     else if (R >= 92)
         layoutCompactPanels (area, narrow);
+
+    layoutPedals();
 }
 
 template <typename E>
@@ -752,23 +755,56 @@ template <typename E>
 void NordStageEditorOverlay<E>::layoutPedals()
 {
     const bool padAvailable = static_cast<bool> (processor.hostHooks.externalPadBridge().setPadKey);
-    reverbPedal.setVisible (reverbPedalShown);
-    padPedal.setVisible (padPedalShown && padAvailable);
-    setLedButtonActive (reverbButton, reverbPedalShown || (pedalsPaired && padPedal.isVisible()), true);
-    setLedButtonActive (padButton, padPedal.isVisible(), true);
+    const bool reverbShown = reverbPedalShown;
+    const bool padShown = padPedalShown && padAvailable;
+    reverbPedal.setVisible (reverbShown);
+    padPedal.setVisible (padShown);
+    setLedButtonActive (reverbButton, reverbShown || (pedalsPaired && padShown), true);
+    setLedButtonActive (padButton, padShown, true);
 
-    const auto free = canvas.getBounds();
-    const int w = juce::jmin (300, free.getWidth() / 3), h = juce::jmin (130, free.getHeight() / 3);
-    const auto placeAt = [this, free, w, h] (juce::Component& pedal, const float* position, int fallbackX)
+    // The canvas reports its free space in its own pixels; the pedals are the overlay's children.
+    const auto canvasBounds = canvas.getBounds();
+    const auto origin = canvasBounds.getPosition();
+    const auto view = canvas.computeView();
+
+    PedalPlacementInput in;
+    in.reverbShown = reverbShown;
+    in.padShown = padShown;
+    in.canvas = canvasBounds;
+    in.restArea = canvas.getPedalRestArea() + origin;
+    for (const auto& free : canvas.getPedalFreeAreas())
+        in.freeAreas.push_back ({ free.area + origin, free.below });
+    const float keysTop = view.twoRow ? view.keysTop : juce::jmax (view.keysTop, 0.0f);
+    in.keyboardLimitY = keysTop >= 0.0f && keysTop <= (float) canvasBounds.getHeight() ? origin.y + (int) std::nearbyint (keysTop)
+                                                                                        : canvasBounds.getBottom();
+    const auto places = placePedals (in);
+
+    const auto place = [this, canvasBounds] (juce::Component& pedal, juce::Rectangle<int> rect, const float* position)
     {
-        if (position[0] >= 0.0f && position[1] >= 0.0f)
-            pedal.setBounds ((int) (position[0] * (float) getWidth()), (int) (position[1] * (float) getHeight()), w, h);
-        else
-            pedal.setBounds (fallbackX, free.getY() + 8, w, h);
+        // A pedal under the player's mouse is being dragged: the drag owns its position.
+        if (pedal.isMouseButtonDown())
+            return;
+        pedal.setBounds (pedalBoundsInCanvas (rect, canvasBounds, { position[0], position[1] }, getLocalBounds()));
         pedal.toFront (false);
     };
-    placeAt (reverbPedal, reverbPedalPosition, free.getX() + 8);
-    placeAt (padPedal, padPedalPosition, free.getRight() - w - 8);
+    if (reverbShown) place (reverbPedal, places.reverb, reverbPedalPosition);
+    if (padShown) place (padPedal, places.pad, padPedalPosition);
+
+    // In the two-row layout the panel keeps clear of the pedals' column: its width comes from where the pedals were
+    // placed, not from where the player dragged them.
+    if (view.twoRow)
+    {
+        int edge = canvasBounds.getX();
+        if (reverbShown) edge = juce::jmax (edge, clampIntoCanvas (places.reverb, canvasBounds).getRight());
+        if (padShown) edge = juce::jmax (edge, clampIntoCanvas (places.pad, canvasBounds).getRight());
+        const float right = (float) (edge - canvasBounds.getX());
+        if (std::abs (right - canvas.pedalBlockRight) >= 0.5f || canvas.pedalBlockFixed != places.searched)
+        {
+            canvas.pedalBlockRight = right;
+            canvas.pedalBlockFixed = places.searched;
+            canvas.repaint();
+        }
+    }
 }
 
 // The product's one engine.

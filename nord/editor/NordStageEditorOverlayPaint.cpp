@@ -3,6 +3,9 @@
 
 #include "nord/editor/NordStageEditorOverlay.h"
 
+#include "nord/editor/NordOverlayDrawing.h"
+#include "nord/editor/NordOverlayValues.h"
+
 namespace belvarion::nord
 {
 
@@ -67,6 +70,17 @@ void NordStageEditorOverlay<E>::paint (juce::Graphics& g)
     g.fillAll (paintBackground);
     const bool narrow = getWidth() < 800, shortH = getHeight() < 420;
 
+    if (fullNordMode)
+    {
+        // The instrument on its own: a dark vignette and a faint red glow behind it.
+        const auto centre = getLocalBounds().getCentre().toFloat();
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1d2230), centre, juce::Colour (0xff050609), {}, true));
+        g.fillAll();
+        g.setGradientFill (juce::ColourGradient (paintRed.withAlpha (0.13f), centre, juce::Colours::transparentBlack,
+                                                 centre.translated (0.42f * (float) getWidth(), 0.0f), true));
+        g.fillAll();
+    }
+
     if (! headerArea.isEmpty() && ! fullNordMode)
     {
         g.setColour (juce::Colour (0xff111319));
@@ -99,74 +113,125 @@ void NordStageEditorOverlay<E>::paint (juce::Graphics& g)
         }
     }
 
-    if (! canvasArea.isEmpty())
+    if (fullNordMode && ! pedalCaptionArea.isEmpty())
     {
-        g.setColour (juce::Colour (0xff14161d));
-        g.fillRoundedRectangle (canvasArea.toFloat(), 6.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.075f));
-        g.drawRoundedRectangle (canvasArea.toFloat().reduced (0.5f), 6.0f, 1.0f);
+        g.setColour (paintMuted);
+        g.setFont (juce::Font (narrow ? 11.0f : 12.0f));
+        g.drawText ("Pedais", pedalCaptionArea, juce::Justification::centredRight, false);
     }
 
-    const auto panel = [&] (juce::Rectangle<int> area, const juce::String& caption, const juce::String& sub, int reserve)
+    if (! canvasArea.isEmpty() && ! fullNordMode)
     {
-        if (area.isEmpty())
-            return;
-        g.setColour (juce::Colour (0xff14161d));
-        g.fillRoundedRectangle (area.toFloat(), shortH ? 6.5f : 9.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.075f));
-        g.drawRoundedRectangle (area.toFloat().reduced (0.5f), shortH ? 6.5f : 9.0f, 1.0f);
-        g.setColour (paintRed);
-        g.fillRoundedRectangle ((float) (area.getX() + (narrow ? 8 : 13)), (float) (area.getY() + (shortH ? 4 : 9)), 3.0f,
-                                shortH ? 9.0f : 12.0f, 1.5f);
-        const int inset = narrow ? 15 : 22;
-        const int top = shortH ? 3 : getHeight() < 560 ? 6 : 8;
-        int width = area.getWidth() - 2 * inset;
-        if (reserve + 40 <= width)
-            width -= reserve;
-        const juce::Rectangle<int> row (area.getX() + inset, area.getY() + top, juce::jmax (width, 0), shortH ? 12 : 16);
-        g.setColour (paintBright);
-        g.setFont (boldFont (shortH ? 9.0f : 11.0f, 0.05f));
-        g.drawText (caption, row, juce::Justification::centredLeft, false);
-        if (sub.isNotEmpty() && ! narrow)
-        {
-            g.setColour (paintMuted.withAlpha (0.82f));
-            g.setFont (juce::Font (10.0f));
-            g.drawText (sub, row, juce::Justification::centredRight, false);
-        }
-    };
+        juce::ColourGradient frame (juce::Colour (0xff171a26), 0.0f, (float) canvasArea.getY(), juce::Colour (0xff121520), 0.0f,
+                                    (float) canvasArea.getBottom(), false);
+        g.setGradientFill (frame);
+        g.fillRoundedRectangle (canvasArea.toFloat(), 8.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+        g.drawRoundedRectangle (canvasArea.toFloat().reduced (0.5f), 8.0f, 1.0f);
+    }
 
-    static const char* captions[4][4] = {
-        { "ORGAN", "PERCUSSION / ROTARY", "", "EQ" },
-        { "PIANO", "KEYBOARD RESPONSE", "PIANO SWITCHES", "EQ" },
-        { "SYNTH / PAD", "FILTER", "AMP ENVELOPE", "EQ" },
-        { "EFFECTS", "SPLITS / TRANSPOSE", "", "EQ" },
-    };
-    const int s = juce::jlimit (0, 3, currentSection);
-    for (int i = 0; i < 4; ++i)
-        panel (panelAreas[(size_t) i], captions[s][i], i == 0 && s == 1 ? pianoText : juce::String(),
-               i == 3 ? eqOnButton.getWidth() : 0);
-
-    static const char* rowLabels[] = { "KB TOUCH", "DYN COMP", "UNISON" };
+    static const char* mixLabels[] = { "ORG", "PNO", "PAD" };
     g.setFont (boldFont (10.0f, 0.04f));
     g.setColour (paintMuted);
     for (int i = 0; i < 3; ++i)
-        if (! rowLabelAreas[(size_t) i].isEmpty())
-            g.drawFittedText (i == 2 && currentSection == 2 ? "SYNTH UNISON" : rowLabels[i],
-                              rowLabelAreas[(size_t) i].withTrimmedRight (3), juce::Justification::centredLeft, 1, 0.85f);
+        if (! quickMixLabelAreas[(size_t) i].isEmpty() && quickMixSliders[(size_t) i].isVisible())
+            g.drawFittedText (mixLabels[i], quickMixLabelAreas[(size_t) i], juce::Justification::centredRight, 1, 0.85f);
 
-    static const char* mixLabels[] = { "ORG", "PNO", "PAD" };
+    if (fullNordMode)
+        return;
+
+    // The section cards, then what each section draws on them.
+    const auto size = OverlaySizeClass::of (getWidth(), getHeight());
+    const bool compact = shortH || compactPanels;
+    const int s = juce::jlimit (0, 3, currentSection);
+    const auto pick = [narrow] (const char* wide, const char* small) { return juce::String (narrow ? small : wide); };
+
+    juce::String registration ("REGISTRO: ");
+    for (const auto& bar : drawbarSliders)
+        registration << roundHalfEven (bar.getValue());
+
+    const juce::String captions[4][3][2] = {
+        { { "NORD C2D ORGAN & 9 DRAWBARS", registration }, { "PERCUSSION, VIBRATO & ROTARY", "LESLIE SPEAKER" }, { {}, {} } },
+        { { "PIANO TIMBRE / MODELO", engineInfoText },
+          { juce::String::fromUTF8 ("KB TOUCH  \xc2\xb7  DYN COMP  \xc2\xb7  UNISON"),
+            pianoIsElectricOrClav ? "ELECTRIC / TINE" : "ACOUSTIC HAMMER" },
+          { pick ("ACOUSTIC STRING RESONANCE & PEDALS", "STRING RES & PEDALS"),
+            stringResAvailable ? "AMOSTRAS DE PEDAL" : "MODELO DIRETO" } },
+        { { "NORD SYNTH / SAMPLE ENGINE", engineInfoText }, { "LADDER / SVF FILTER", "FILTRO DEDICADO" },
+          { "AMP ENVELOPE & OSC CTRL", "MODULACAO EM TEMPO REAL" } },
+        { { "NORD STAGE 4 MULTI-EFFECTS", juce::String::fromUTF8 ("FX1 \xc2\xb7 FX2 \xc2\xb7 COMP \xc2\xb7 DELAY \xc2\xb7 REVERB") },
+          { "KEYBOARD SPLITS, CROSSFADE & TRANSPOSE", splitText }, { {}, {} } },
+    };
     for (int i = 0; i < 3; ++i)
-        if (! quickMixLabelAreas[(size_t) i].isEmpty())
-            g.drawFittedText (mixLabels[i], quickMixLabelAreas[(size_t) i], juce::Justification::centred, 1, 0.85f);
+        if (captions[s][i][0].isNotEmpty())
+            drawSectionCard (g, panelAreas[(size_t) i], captions[s][i][0], captions[s][i][1], 0, size);
+    drawSectionCard (g, panelAreas[3], pick ("STAGE AMP / 3-BAND EQUALIZER", "STAGE AMP / EQ"), {},
+                     eqOnButton.isVisible() ? eqOnButton.getWidth() + 8 : 0, size);
 
-    if (! pianoPhotoArea.isEmpty())
+    const auto caption = [&g, compact] (const juce::Slider& knob, const juce::String& label, const juce::String& value)
     {
-        juce::ColourGradient grad (juce::Colour (0xff2a2d36), 0.0f, (float) pianoPhotoArea.getY(), juce::Colour (0xff15171d),
-                                   0.0f, (float) pianoPhotoArea.getBottom(), false);
-        g.setGradientFill (grad);
-        g.fillRoundedRectangle (pianoPhotoArea.toFloat(), 6.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.4f));
-        g.drawRoundedRectangle (pianoPhotoArea.toFloat().reduced (0.5f), 6.0f, 1.0f);
+        if (knob.isVisible())
+            drawKnobCaption (g, knob.getBounds(), label, value, compact);
+    };
+    const auto percent = [] (double v) { return juce::String (roundHalfEven (v)) + "%"; };
+
+    if (s == 0)
+    {
+        static const char* feet[] = { "16'", "5\xe2\x85\x93'", "8'", "4'", "2\xe2\x85\x94'", "2'", "1\xe2\x85\x97'", "1\xe2\x85\x93'", "1'" };
+        g.setColour (paintMuted);
+        g.setFont (boldFont (9.0f, 0.0f));
+        for (int i = 0; i < 9; ++i)
+        {
+            const auto& bar = drawbarSliders[(size_t) i];
+            if (bar.isVisible())
+                g.drawFittedText (juce::String::fromUTF8 (feet[i]), bar.getX() - 4, bar.getBottom(), bar.getWidth() + 8, 14,
+                                  juce::Justification::centred, 1, 0.85f);
+        }
+        caption (rotaryDriveSlider, "DRIVE", percent (rotaryDriveSlider.getValue()));
+    }
+    else if (s == 1)
+    {
+        if (! pianoPhotoArea.isEmpty())
+            drawRealPianoPhoto (g, pianoPhotoArea.toFloat(), pianoText, pianoCategory);
+        const juce::String rows[] = { pick ("KB TOUCH", "TOUCH"), pick ("DYN COMP", "COMP"), "UNISON" };
+        for (int i = 0; i < 3; ++i)
+            if (! rowLabelAreas[(size_t) i].isEmpty())
+                drawSubLabel (g, rowLabelAreas[(size_t) i], rows[i]);
+        caption (resLevelSlider, "RES LEVEL", percent (resLevelSlider.getValue()));
+    }
+    else if (s == 2)
+    {
+        if (! rowLabelAreas[2].isEmpty())
+            drawSubLabel (g, rowLabelAreas[2], pick ("SYNTH UNISON", "UNISON"));
+        if (cutoffSlider.isVisible())
+        {
+            caption (cutoffSlider, "CUTOFF", formatHzValue (cutoffSlider.getValue()));
+            caption (resonanceSlider, pick ("RESONANCE", "RESO"), percent (resonanceSlider.getValue() * 100.0));
+            caption (envAmountSlider, "ENV AMT", percent (envAmountSlider.getValue() * 100.0));
+        }
+        if (attackSlider.isVisible())
+        {
+            // The decay knob's last positions hold the note: the hardware calls that sustain.
+            const int decay = roundHalfEven (decaySlider.getValue());
+            caption (attackSlider, "ATTACK", juce::String (roundHalfEven (attackSlider.getValue())));
+            caption (decaySlider, decay >= 125 ? "SUSTAIN" : "DECAY", decay >= 125 ? juce::String ("FULL") : juce::String (decay));
+            caption (releaseSlider, "RELEASE", juce::String (roundHalfEven (releaseSlider.getValue())));
+            caption (oscCtrlSlider, "OSC CTRL", percent (oscCtrlSlider.getValue() / 1.27));
+        }
+    }
+    else
+    {
+        static const char* fxNames[] = { "FX 1", "FX 2", "COMP", "DELAY", "REVERB" };
+        for (int i = 0; i < 5; ++i)
+            caption (fxAmountSliders[(size_t) i], fxNames[i], percent (fxAmountSliders[(size_t) i].getValue()));
+    }
+
+    if (eqBassSlider.isVisible())
+    {
+        caption (eqBassSlider, "BASS", formatDbValue (eqBassSlider.getValue()));
+        caption (eqMidSlider, "MID", formatDbValue (eqMidSlider.getValue()));
+        caption (eqMidFreqSlider, pick ("MID FREQ", "FREQ"), formatHzValue (eqMidFreqSlider.getValue()));
+        caption (eqTrebleSlider, "TREBLE", formatDbValue (eqTrebleSlider.getValue()));
     }
 }
 

@@ -1,6 +1,6 @@
 // The overlay's section actions over the real engine: split and transpose presses (Shift+click included), the
 // organ's rotary drive, the section level slider keeping a section's balance, and the LAYER buttons that select and
-// then mute.
+// then mute; the canvas's EQ and glide knobs and the effect amount sliders.
 
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
@@ -125,3 +125,78 @@ TEST (NordOverlayActions, SectionSliderAndLayerButtons)
     EXPECT_FALSE (overlay.quickMix.quickMixPinned[0]);
 }
 
+
+TEST (NordOverlayActions, PanelKnobsMoveTheEqSlidersAndTheGlideWithinTheirTravel)
+{
+    belvarion::test::EngineRig rig;
+    auto& engine = *rig.engine;
+    Overlay overlay (engine, 0);
+    overlay.setSize (1280, 672);
+    using K = Overlay::Canvas::PanelKnob;
+
+    // The glide knob needs a program: before one exists it changes nothing and makes no session.
+    overlay.applyPanelKnob (K::Glide, 0.5f);
+    EXPECT_FALSE (engine.nordSession.active);
+
+    struct Turn { K knob; juce::Slider* slider; double from; float delta; double to; };
+    const Turn turns[] = {
+        { K::EqBass, &overlay.eqBassSlider, -15.0, 1.0f, 15.0 },
+        { K::EqBass, &overlay.eqBassSlider, 15.0, 0.5f, 15.0 },
+        { K::EqMid, &overlay.eqMidSlider, 0.0, -0.1f, -3.0 },
+        { K::EqTreble, &overlay.eqTrebleSlider, 3.0, -1.0f, -15.0 },
+        { K::EqMidFreq, &overlay.eqMidFreqSlider, 8000.0, 0.2f, 8000.0 },
+        { K::EqMidFreq, &overlay.eqMidFreqSlider, 1000.0, -3.0f, 200.0 },
+        { K::EqMidFreq, &overlay.eqMidFreqSlider, 200.0, 0.5f, 1265.0 }, // 200 × 40^0.5, to the slider's 1 Hz step
+    };
+    for (const auto& t : turns)
+    {
+        t.slider->setValue (t.from, juce::dontSendNotification);
+        overlay.applyPanelKnob (t.knob, t.delta);
+        EXPECT_NEAR (t.slider->getValue(), t.to, 1.0e-6) << (int) t.knob << " from " << t.from;
+    }
+
+    // With a program running, an EQ turn reaches the effect target's stored gains through the slider's own action.
+    overlay.transposeUpButton.onClick(); // makes the program session
+    ASSERT_TRUE (engine.nordSession.active);
+    overlay.eqBassSlider.setValue (0.0, juce::dontSendNotification);
+    ASSERT_TRUE (overlay.canvas.onPanelKnob != nullptr);
+    overlay.canvas.onPanelKnob (K::EqBass, 0.25f); // +7.5 dB, as the canvas turns it
+    EXPECT_EQ (overlay.readCurrentTargetFx().eqBass, 30);
+
+    // Glide: a quarter turn is 32 steps, then clamps at the top; the other live values stay as they were.
+    auto& synth = engine.nordSession.program.synth.layers[(size_t) overlay.synthLayer];
+    const int attack = synth.ampEnvAttack, release = synth.ampEnvRelease;
+    synth.glide = 10;
+    overlay.applyPanelKnob (K::Glide, 0.25f);
+    EXPECT_EQ (synth.glide, 42);
+    overlay.applyPanelKnob (K::Glide, 2.0f);
+    EXPECT_EQ (synth.glide, 127);
+    EXPECT_EQ (synth.ampEnvAttack, attack);
+    EXPECT_EQ (synth.ampEnvRelease, release);
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayActions, FxAmountSliderSwitchesItsUnitAndTheCompButtonIsTheCompressor)
+{
+    belvarion::test::canvas::EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.currentSection = 1;
+    overlay.sectionChosenByUser = true;
+    overlay.pianoLayer = 0;
+    const auto fx = [&] { return f.engine.nordSession.program.piano.layers[0].fx; };
+
+    struct Case { double percent; int amount; bool on; };
+    for (const auto& c : { Case { 1.0, 1, true }, Case { 0.0, 0, false }, Case { 50.0, 64, true }, Case { 100.0, 127, true } })
+    {
+        overlay.fxAmountSliders[2].setValue (c.percent, juce::sendNotificationSync); // COMP's amount
+        EXPECT_EQ (fx().compAmount, c.amount) << c.percent;
+        EXPECT_EQ (fx().compOn, c.on) << c.percent;
+    }
+
+    const bool eqOn = fx().ampEqOn;
+    const bool compOn = fx().compOn;
+    click (overlay.fxButtons[2]);
+    EXPECT_NE (fx().compOn, compOn);
+    EXPECT_EQ (fx().ampEqOn, eqOn) << "COMP must not touch the EQ unit";
+    overlay.detachFromProcessor();
+}

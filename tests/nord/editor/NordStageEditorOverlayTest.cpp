@@ -575,3 +575,57 @@ TEST (NordOverlayLifecycle, EscapeLeavesFullNordFirstThenAsksToClose)
     overlay.detachFromProcessor();
     home.removeChildComponent (&overlay);
 }
+
+//==============================================================================
+TEST (NordOverlayPedals, PedalsTakeAPedalShapeInsideTheCanvasAndADraggedPedalKeepsItsSpot)
+{
+    EmptyEngine f;
+    belvarion::engine::ExternalPadBridge bridge;
+    bridge.setPadKey = [] (int) {};
+    f.engine.hostHooks.setExternalPadBridge (bridge);
+    Overlay overlay (f.engine, 0);
+
+    // A pedal is (s + 14) × (round(s × ratio) + 18) for the tall (1.45) or the wide (0.4) shape.
+    const auto isPedalShape = [] (juce::Rectangle<int> r)
+    {
+        const int s = r.getWidth() - 14;
+        return r.getHeight() == juce::roundToInt (s * 1.45) + 18 || r.getHeight() == juce::roundToInt (s * 0.4) + 18;
+    };
+
+    struct Case { bool fullNord; int w, h; };
+    for (const auto& c : { Case { false, 1400, 900 }, Case { true, 1400, 900 }, Case { true, 1000, 620 }, Case { true, 700, 500 } })
+    {
+        overlay.fullNordMode = c.fullNord;
+        overlay.setSize (c.w, c.h);
+        overlay.resized();
+        const auto canvas = overlay.canvas.getBounds();
+        SCOPED_TRACE (testing::Message() << (c.fullNord ? "Full Nord " : "studio ") << c.w << "x" << c.h);
+        ASSERT_TRUE (overlay.reverbPedal.isVisible());
+        ASSERT_TRUE (overlay.padPedal.isVisible());
+        for (const auto* pedal : { (juce::Component*) &overlay.reverbPedal, (juce::Component*) &overlay.padPedal })
+        {
+            EXPECT_TRUE (canvas.contains (pedal->getBounds())) << pedal->getBounds().toString() << " in " << canvas.toString();
+            EXPECT_TRUE (isPedalShape (pedal->getBounds())) << pedal->getBounds().toString();
+        }
+        EXPECT_FALSE (overlay.reverbPedal.getBounds().intersects (overlay.padPedal.getBounds()));
+    }
+
+    // Hiding the pad leaves the reverb alone, lit, and the pad's LED dark.
+    overlay.padPedalShown = false;
+    overlay.resized();
+    EXPECT_FALSE (overlay.padPedal.isVisible());
+    EXPECT_FALSE (overlay.padButton.getToggleState());
+    EXPECT_TRUE (overlay.reverbButton.getToggleState());
+
+    // A dragged pedal keeps its fraction of the overlay through a resize, kept inside the canvas.
+    overlay.reverbPedalPosition[0] = 0.25f;
+    overlay.reverbPedalPosition[1] = 0.5f;
+    overlay.setSize (1200, 800);
+    overlay.resized();
+    EXPECT_EQ (overlay.reverbPedal.getPosition(), juce::Point<int> (300, 400));
+    overlay.reverbPedalPosition[0] = 0.99f;
+    overlay.reverbPedalPosition[1] = 0.99f;
+    overlay.resized();
+    EXPECT_TRUE (overlay.canvas.getBounds().contains (overlay.reverbPedal.getBounds()));
+    overlay.detachFromProcessor();
+}

@@ -122,9 +122,14 @@ TEST (ConsoleNordEditorScreen, OpensThroughTheConsoleOnAProgramAndDrawsEverySect
         EXPECT_LT (meanColour (shot, { 20, 10, 300, 20 }).getBrightness(), 0.2f);
         EXPECT_TRUE (isRedish (meanColour (shot, { 20, 42, 300, 2 }))) << meanColour (shot, { 20, 42, 300, 2 }).toString();
 
-        // The drawn instrument: its red body left of the organ section, its white keys below.
+        // The drawn instrument: its red body left of the organ section (below the pedals resting there), its white
+        // keys below.
         const auto canvasBounds = overlay->canvas.getBounds();
-        const auto body = meanColour (shot, { canvasBounds.getX() + 50, canvasBounds.getY() + 60, 180, 40 });
+        int bodyTop = canvasBounds.getY() + 60;
+        for (const juce::Component* pedal : { (juce::Component*) &overlay->reverbPedal, (juce::Component*) &overlay->padPedal })
+            if (pedal->isVisible() && pedal->getX() < canvasBounds.getX() + 230)
+                bodyTop = juce::jmax (bodyTop, pedal->getBottom() + 4);
+        const auto body = meanColour (shot, { canvasBounds.getX() + 50, bodyTop, 180, 40 });
         EXPECT_GT (meanColour (shot, canvasBounds.withSizeKeepingCentre (300, 40).translated (0, 40)).getBrightness(), 0.4f);
         EXPECT_GT (body.getRed(), body.getGreen() + 30) << body.toString();
 
