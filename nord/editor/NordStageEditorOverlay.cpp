@@ -697,7 +697,8 @@ void NordStageEditorOverlay<E>::buildSectionControls()
 
     const auto applyFilter = [this]
     {
-        if (detached)
+        // A refresh writing the engine's values into these controls is not an edit.
+        if (detached || refreshing)
             return;
         if (filterAttachmentLayer >= 0 && filterAttachmentSubLayer >= 0)
         {
@@ -715,6 +716,7 @@ void NordStageEditorOverlay<E>::buildSectionControls()
         }
         setLedButtonActive (filterOnButton, filterOnButton.getToggleState(), true);
         setLedButtonActive (sampleBrightButton, sampleBrightButton.getToggleState(), true);
+        repaint();
     };
     filterOnButton.onClick = applyFilter;
     sampleBrightButton.onClick = applyFilter;
@@ -724,6 +726,8 @@ void NordStageEditorOverlay<E>::buildSectionControls()
     for (int i = 0; i < 6; ++i)
         filterTypeButtons[(size_t) i].onClick = [this, i]
         {
+            if (detached || refreshing)
+                return;
             const int layer = processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer);
             if (juce::isPositiveAndBelow (layer, 14) && processor.layers[(size_t) layer].nFilterType != nullptr)
             {

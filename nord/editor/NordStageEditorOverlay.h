@@ -276,6 +276,8 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+    /** The header bar: its gradient and lines, the "NORD" badge, the program title and the voice count. */
+    void paintHeader (juce::Graphics&, bool narrow, bool shortWindow);
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;

@@ -2,6 +2,7 @@
 // section panels with their captions and labels; and the expression pedal bar.
 
 #include "nord/editor/NordStageEditorOverlay.h"
+#include "nord/library/NordPaths.h"
 
 #include "nord/editor/NordOverlayDrawing.h"
 #include "nord/editor/NordOverlayValues.h"
@@ -65,6 +66,117 @@ void NordStageEditorOverlay<E>::PedalBar::paint (juce::Graphics& g)
 
 //==============================================================================
 template <typename E>
+void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, bool shortH)
+{
+    const auto header = headerArea;
+
+    if (! fullNordMode)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1d151a), 0.0f, (float) header.getY(), juce::Colour (0xff111318),
+                                                 0.0f, (float) header.getBottom(), false));
+        g.fillRect (header);
+        g.setColour (paintRed);
+        g.fillRect (juce::Rectangle<float> ((float) header.getX(), (float) header.getY(), (float) header.getWidth(), 2.5f));
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+        g.fillRect (header.getX(), header.getBottom() - 1, header.getWidth(), 1);
+    }
+
+    // Where the text of the header may go: up to the nearest visible control right of x.
+    const auto rightLimit = [this, header] (int x, std::initializer_list<const juce::Component*> among, bool all)
+    {
+        int right = getWidth();
+        const auto consider = [&] (const juce::Component* c)
+        {
+            if (c->isVisible() && c->getX() >= x)
+                right = juce::jmin (right, c->getX());
+        };
+        if (all)
+            for (auto* b : headerButtons())
+                consider (b);
+        for (auto* c : among)
+            consider (c);
+        if (fullNordMode && ! pedalCaptionArea.isEmpty() && pedalCaptionArea.getX() >= x)
+            right = juce::jmin (right, pedalCaptionArea.getX());
+        juce::ignoreUnused (header);
+        return right;
+    };
+
+    juce::String voices = juce::String (activeVoiceCount) + (activeVoiceCount == 1 ? " voz" : " vozes");
+    if (processor.liveNordSustain.load (std::memory_order_relaxed))
+        voices << juce::String::fromUTF8 ("  \xc2\xb7  SUSTAIN");
+    const auto voiceFont = juce::Font (narrow ? 11.0f : 12.5f);
+
+    // Full Nord with its program chip: only the voice count, after the chip.
+    if (fullNordMode && programsButton.isVisible())
+    {
+        const int left = (nextButton.isVisible() ? nextButton.getRight() : programsButton.getRight()) + 12;
+        const int right = rightLimit (left, { &wholeViewButton, &fullNordButton, &padButton, &reverbButton, &camButton,
+                                              &midiLearnButton, &releaseNotesButton, &panicButton, &pedalBar }, false) - 8;
+        if (right - left >= voiceFont.getStringWidth (voices))
+        {
+            g.setColour (paintMuted);
+            g.setFont (voiceFont);
+            g.drawText (voices, juce::Rectangle<int> (left, header.getY(), right - left, header.getHeight()),
+                        juce::Justification::centredLeft, false);
+        }
+        return;
+    }
+
+    // The "NORD" badge, beside "← Mesa" when that button stands on the left.
+    const int badgeW = narrow ? 46 : 60, badgeH = shortH ? 20 : 24;
+    const int badgeX = backButton.isVisible() && backButton.getX() < header.getCentreX() ? backButton.getRight() + 10
+                                                                                          : header.getX() + (narrow ? 8 : 14);
+    const juce::Rectangle<int> badge (badgeX, header.getCentreY() - badgeH / 2, badgeW, badgeH);
+    g.setColour (paintRed);
+    g.fillRoundedRectangle (badge.toFloat(), 4.5f);
+    g.setColour (juce::Colours::white);
+    g.setFont (boldFont (shortH ? 10.5f : 12.0f, 0.08f));
+    g.drawText ("NORD", badge, juce::Justification::centred, false);
+
+    const int titleLeft = badge.getRight() + (narrow ? 8 : 12);
+    const int titleRight = rightLimit (titleLeft, { &pedalBar }, true);
+    if (titleRight - titleLeft <= 44)
+        return;
+
+    // The program's place on the instrument and its name, shortened until it fits.
+    juce::String location;
+    if (hasProgramSession())
+    {
+        const int index = findCurrentStage4ProgramIndex (false);
+        location = index >= 0 ? stage4Programs[(size_t) index].location
+                              : NordPaths::formatStage4Location ((uint8_t) storedLocation.bank, (uint8_t) storedLocation.slot);
+    }
+    const auto full = location.isNotEmpty() ? location + "  " + programText : programText;
+    const juce::String candidates[] = { narrow ? full : juce::String::fromUTF8 ("STAGE 4  \xc2\xb7  ") + full, full, location };
+
+    const auto titleFont = boldFont (narrow ? 12.0f : 14.5f, 0.03f);
+    const int space = titleRight - titleLeft;
+    for (const auto& title : candidates)
+    {
+        const float width = titleFont.getStringWidthFloat (title);
+        if (title.isEmpty() || width * 0.88f > (float) (space - 8))
+            continue;
+
+        g.setColour (paintBright);
+        g.setFont (titleFont);
+        g.drawFittedText (title, juce::Rectangle<int> (titleLeft, header.getY(), space, header.getHeight()),
+                          juce::Justification::centredLeft, 1, 0.85f);
+
+        const int voicesLeft = titleLeft + (int) std::ceil (juce::jmin (width, (float) space)) + 16;
+        const int voicesRight = titleRight - 8;
+        if (voicesRight - voicesLeft >= voiceFont.getStringWidth (voices))
+        {
+            g.setColour (paintMuted);
+            g.setFont (voiceFont);
+            g.drawText (voices, juce::Rectangle<int> (voicesLeft, header.getY(), voicesRight - voicesLeft, header.getHeight()),
+                        juce::Justification::centredLeft, false);
+        }
+        return;
+    }
+}
+
+//==============================================================================
+template <typename E>
 void NordStageEditorOverlay<E>::paint (juce::Graphics& g)
 {
     g.fillAll (paintBackground);
@@ -81,37 +193,8 @@ void NordStageEditorOverlay<E>::paint (juce::Graphics& g)
         g.fillAll();
     }
 
-    if (! headerArea.isEmpty() && ! fullNordMode)
-    {
-        g.setColour (juce::Colour (0xff111319));
-        g.fillRect (headerArea);
-        g.setColour (paintRed);
-        g.fillRect (headerArea.getX(), headerArea.getBottom() - 2, headerArea.getWidth(), 2);
-
-        // The program and what plays, left of the first header control.
-        int right = headerArea.getRight();
-        for (auto* b : headerButtons())
-            if (b->isVisible())
-                right = juce::jmin (right, b->getX());
-        if (pedalBar.isVisible())
-            right = juce::jmin (right, pedalBar.getX());
-
-        auto text = juce::Rectangle<int> (headerArea.getX() + (narrow ? 6 : 12), headerArea.getY(),
-                                          juce::jmax (right - headerArea.getX() - (narrow ? 10 : 18), 0), headerArea.getHeight() - 2);
-        if (text.getWidth() > 40)
-        {
-            const auto first = text.removeFromTop (text.getHeight() / 2 + (shortH ? 4 : 2));
-            g.setColour (paintBright);
-            g.setFont (boldFont (shortH ? 11.0f : 14.0f, 0.02f));
-            g.drawFittedText (programText, first, juce::Justification::bottomLeft, 1, 0.85f);
-            g.setColour (paintMuted);
-            g.setFont (juce::Font (shortH ? 9.0f : 10.5f));
-            juce::String line = splitText;
-            if (activeVoiceCount > 0)
-                line << juce::String::fromUTF8 ("  \xc2\xb7  ") << activeVoiceCount << " vozes";
-            g.drawFittedText (line, text, juce::Justification::topLeft, 1, 0.85f);
-        }
-    }
+    if (! headerArea.isEmpty())
+        paintHeader (g, narrow, shortH);
 
     if (fullNordMode && ! pedalCaptionArea.isEmpty())
     {
@@ -240,5 +323,6 @@ template int NordStageEditorOverlay<VedizurProcessor>::PedalBar::valueAt (int x,
 template void NordStageEditorOverlay<VedizurProcessor>::PedalBar::setFromPointer (int x);
 template void NordStageEditorOverlay<VedizurProcessor>::PedalBar::paint (juce::Graphics& g);
 template void NordStageEditorOverlay<VedizurProcessor>::paint (juce::Graphics& g);
+template void NordStageEditorOverlay<VedizurProcessor>::paintHeader (juce::Graphics&, bool, bool);
 
 } // namespace belvarion::nord

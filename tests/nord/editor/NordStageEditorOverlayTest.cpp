@@ -629,3 +629,26 @@ TEST (NordOverlayPedals, PedalsTakeAPedalShapeInsideTheCanvasAndADraggedPedalKee
     EXPECT_TRUE (overlay.canvas.getBounds().contains (overlay.reverbPedal.getBounds()));
     overlay.detachFromProcessor();
 }
+
+TEST (NordOverlayCommands, FilterControlsIgnoreWhatARefreshWritesAndActOnAClick)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+    auto& layer = f.engine.nordSession.program.synth.layers[0];
+    const int type = layer.filterType;
+    const int other = (type + 3) % 6;
+
+    // While the overlay writes the engine's values into its controls, a button firing is not the player's edit.
+    overlay.refreshing = true;
+    overlay.filterTypeButtons[(size_t) other].onClick();
+    overlay.filterOnButton.setToggleState (! layer.filterOn, juce::dontSendNotification);
+    overlay.filterOnButton.onClick();
+    overlay.refreshing = false;
+    EXPECT_EQ (layer.filterType, type);
+
+    // A click by the player reaches the program, through the playing layer's parameter or directly.
+    overlay.filterTypeButtons[(size_t) other].onClick();
+    EXPECT_EQ (layer.filterType, other);
+    overlay.detachFromProcessor();
+}

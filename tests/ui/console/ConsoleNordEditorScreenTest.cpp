@@ -118,9 +118,11 @@ TEST (ConsoleNordEditorScreen, OpensThroughTheConsoleOnAProgramAndDrawsEverySect
         const auto shot = console.createComponentSnapshot (console.getLocalBounds());
         saveNordScreen (shot, juce::String ("nord-editor-") + sectionNames[section]);
 
-        // Header: dark, with its red line along the bottom.
-        EXPECT_LT (meanColour (shot, { 20, 10, 300, 20 }).getBrightness(), 0.2f);
-        EXPECT_TRUE (isRedish (meanColour (shot, { 20, 42, 300, 2 }))) << meanColour (shot, { 20, 42, 300, 2 }).toString();
+        // Header: its red line along the top, the red "NORD" badge at the left, dark below the badge.
+        const auto header = overlay->headerArea;
+        EXPECT_TRUE (isRedish (meanColour (shot, { 20, header.getY(), 300, 2 }))) << meanColour (shot, { 20, header.getY(), 300, 2 }).toString();
+        EXPECT_TRUE (isRedish (meanColour (shot, { header.getX() + 18, header.getCentreY() - 4, 8, 8 })));
+        EXPECT_LT (meanColour (shot, { header.getX() + 14, header.getBottom() - 6, 60, 3 }).getBrightness(), 0.2f);
 
         // The drawn instrument: its red body left of the organ section (below the pedals resting there), its white
         // keys below.
