@@ -82,7 +82,7 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
     }
 
     // Where the text of the header may go: up to the nearest visible control right of x.
-    const auto rightLimit = [this, header] (int x, std::initializer_list<const juce::Component*> among, bool all)
+    const auto rightLimit = [this] (int x, std::initializer_list<const juce::Component*> among, bool all)
     {
         int right = getWidth();
         const auto consider = [&] (const juce::Component* c)
@@ -97,7 +97,6 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
             consider (c);
         if (fullNordMode && ! pedalCaptionArea.isEmpty() && pedalCaptionArea.getX() >= x)
             right = juce::jmin (right, pedalCaptionArea.getX());
-        juce::ignoreUnused (header);
         return right;
     };
 

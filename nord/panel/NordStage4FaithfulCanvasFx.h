@@ -5,6 +5,21 @@
 namespace belvarion::nord
 {
 
+namespace canvasdetail
+{
+    /** Switches MOD 1 (unit 0), MOD 2 (1) or the reverb (2) to a type family, keeping the variant within the family,
+        turns the unit on and gives a silent unit its default amount. */
+    inline void selectFxFamily (NordLayerFxState& f, int unit, int family)
+    {
+        auto& t = unit == 0 ? f.mod1Type : unit == 1 ? f.mod2Type : f.reverbType;
+        auto& o = unit == 0 ? f.mod1On : unit == 1 ? f.mod2On : f.reverbOn;
+        auto& a = unit == 0 ? f.mod1Amount : unit == 1 ? f.mod2Amount : f.reverbAmount;
+        t = family * 2 + (t & 1);
+        o = true;
+        if (a == 0) a = unit == 2 ? 54 : 64;
+    }
+}
+
 template <typename E>
 void NordStage4FaithfulCanvas<E>::fxTarget (int section)
 {
@@ -92,15 +107,7 @@ void NordStage4FaithfulCanvas<E>::typeCycle (int unit)
     const int row = on ? canvasview::familyRow (type) : -1;
     const int family = canvasview::kFamRows[(row + 1) % 6];
 
-    fxEdit ([unit, family] (NordLayerFxState& f)
-    {
-        auto& t = unit == 0 ? f.mod1Type : unit == 1 ? f.mod2Type : f.reverbType;
-        auto& o = unit == 0 ? f.mod1On : unit == 1 ? f.mod2On : f.reverbOn;
-        auto& a = unit == 0 ? f.mod1Amount : unit == 1 ? f.mod2Amount : f.reverbAmount;
-        t = family * 2 + (t & 1);
-        o = true;
-        if (a == 0) a = unit == 2 ? 54 : 64;
-    });
+    fxEdit ([unit, family] (NordLayerFxState& f) { canvasdetail::selectFxFamily (f, unit, family); });
 }
 
 template <typename E>
@@ -121,15 +128,7 @@ bool NordStage4FaithfulCanvas<E>::pressEffects (Id id, bool plain, int direction
     auto rowEdit = [this, &edit] (int unit, int row, const char* text)
     {
         const int family = canvasview::kFamRows[row];
-        edit ([unit, family] (F& f)
-        {
-            auto& t = unit == 0 ? f.mod1Type : unit == 1 ? f.mod2Type : f.reverbType;
-            auto& o = unit == 0 ? f.mod1On : unit == 1 ? f.mod2On : f.reverbOn;
-            auto& a = unit == 0 ? f.mod1Amount : unit == 1 ? f.mod2Amount : f.reverbAmount;
-            t = family * 2 + (t & 1);
-            o = true;
-            if (a == 0) a = unit == 2 ? 54 : 64;
-        }, text);
+        edit ([unit, family] (F& f) { canvasdetail::selectFxFamily (f, unit, family); }, text);
     };
 
     switch (id)
