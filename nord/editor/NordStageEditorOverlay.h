@@ -179,6 +179,15 @@ public:
     void refreshStateFromEngine();
     /** The snapshot the refresh hands the canvas (public for the refresh's own tests and the benchmark). */
     typename Canvas::DisplaySnapshot buildDisplaySnapshot();
+    /** The section's LAYER buttons, from the snapshot's on flags. */
+    void styleLayerButtons (const typename Canvas::DisplaySnapshot&, bool narrow);
+    /** The unison row's LEDs for a unison setting (clamped 0..3). */
+    void showUnisonLeds (int unison);
+    /** The piano rows (timbre, touch, compression, unison in the piano section, the three switches) and the
+        snapshot's piano fields from one set of settings; the switches use `stringResAvailable` and
+        `pedalNoiseAvailable` as they stand. */
+    void showPianoRows (typename Canvas::DisplaySnapshot&, int timbre, int touch, int dynComp, int unison, bool stringRes,
+                        bool softRelease, bool pedalNoise);
     /** True when the overlay counts as narrow for the texts the refresh composes: 1 ≤ width ≤ 859. */
     static bool isNarrowForText (int width) noexcept { return (unsigned) (width - 1) < 859u; }
 

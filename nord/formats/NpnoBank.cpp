@@ -447,6 +447,24 @@ bool NpnoBank::isElectricOrClav() const
     return nameMentionsElectricOrClav ((name + " " + edition + " " + sourceName).toLowerCase());
 }
 
+int NpnoBank::pianoType() const
+{
+    switch (npnoCategoryCodeOf (typeCode, familyCode))
+    {
+        case 0: return 0;
+        case 1: return 1;
+        case 2: case 3: case 4: return 2;
+        case 6: return 3;
+        case 5: return 4;
+        default: return 5;
+    }
+}
+
+juce::String NpnoBank::informationLine() const
+{
+    return collapseExtraSpaces (edition);
+}
+
 bool NpnoBank::isDigitalOrLayerPiano() const
 {
     if (typeCode == 5 || typeCode == 6) return false;

@@ -37,6 +37,9 @@ struct NpnoHeaderSummary
     juce::String buildStudioSubtitle() const;
 };
 
+/** The category code of a piano file's type and family bytes, as `NpnoHeaderSummary::categoryCode` holds it. */
+uint32_t npnoCategoryCodeOf (uint8_t typeCode, uint8_t familyCode) noexcept;
+
 /** Trims, splits at white space and joins the pieces with single spaces. */
 juce::String collapseExtraSpaces (const juce::String& text);
 
@@ -107,6 +110,14 @@ public:
     bool isDigitalOrLayerPiano() const;
     bool isElectricPiano() const;
     bool isClavOrHarpsi() const;
+
+    /** The piano's section type as the instrument's piano buttons name it: 0 GRAND, 1 UPR, 2 ELEC (electric pianos
+        and electric grands), 3 CLAV (clavinets and harpsichords), 4 DIGI (digital and layered pianos), 5 MISC. */
+    int pianoType() const;
+    /** The file's own description after its name (the text behind '#'), spaces collapsed; empty when none. */
+    juce::String informationLine() const;
+    /** Only acoustic grands and uprights carry sympathetic string resonance. */
+    bool supportsStringResonance() const { return isAcousticGrandOrUpright(); }
 
     int findZoneIndexForNote (int note) const noexcept;
     const NpnoZone* getZoneForNote (int note) const noexcept;

@@ -268,6 +268,11 @@ NpnoHeaderSummary NpnoBank::inspectHeaderFromBytes (const void* data, size_t siz
     return s;
 }
 
+uint32_t npnoCategoryCodeOf (uint8_t typeCode, uint8_t familyCode) noexcept
+{
+    return pianoCategoryOf (typeCode, familyCode).code;
+}
+
 NpnoHeaderSummary NpnoBank::inspectHeader (const juce::File& file)
 {
     if (! file.existsAsFile())

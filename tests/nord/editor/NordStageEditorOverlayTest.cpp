@@ -41,10 +41,12 @@ TEST (NordOverlayConstruction, OnlyTheCanvasShowsUntilTheFirstLayoutAndControlsS
     EXPECT_TRUE ((bool) overlay.getProperties()["belvarionMidiLearnSelfHandled"]);
     EXPECT_EQ (overlay.panicButton.getComponentID(), "nordBarPanic");
 
-    // Before any refresh writes them, the controls hold their construction values.
+    // Nothing in an empty engine writes these: they hold their construction values. The EQ has no layer to
+    // follow, so it shows the default effect state (mid frequency knob 64).
     const std::vector<std::pair<const juce::Slider*, double>> defaults {
         { &overlay.resLevelSlider, 45.0 }, { &overlay.decaySlider, 127.0 }, { &overlay.releaseSlider, 45.0 },
-        { &overlay.attackSlider, 0.0 }, { &overlay.cutoffSlider, 13.97 }, { &overlay.eqMidFreqSlider, 200.0 },
+        { &overlay.attackSlider, 0.0 }, { &overlay.cutoffSlider, 13.97 },
+        { &overlay.eqMidFreqSlider, std::round (200.0 * std::pow (40.0, 64.0 / 127.0)) },
     };
     for (const auto& [slider, value] : defaults)
         EXPECT_NEAR (slider->getValue(), value, 1e-9) << slider->getTextValueSuffix();
