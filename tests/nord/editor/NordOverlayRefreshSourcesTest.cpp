@@ -10,6 +10,8 @@
 #include "nord/synth/maps/NordSynthMaps.h"
 #include "tests/engine/NordStageRig.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -281,5 +283,44 @@ TEST (NordOverlayRefreshSources, AMissingPianoShowsItsNameWithThePianoPlayingInI
     EXPECT_EQ (s.pianoName, "Bright Grand");
     EXPECT_EQ (s.pianoStandIn, "Tines EP1");
     EXPECT_EQ (overlay.pianoText, "Tines EP1");
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayRefreshSources, OnScreenThePianoCardNamesThePlayingPianosKeyzones)
+{
+    ASSERT_TRUE (belvarion::test::ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    LiveRig f;
+    ASSERT_NE (f.piano ({}, "Grand Culto"), nullptr);
+    Overlay overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+    overlay.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    overlay.setVisible (true);
+    overlay.refreshStateFromEngine();
+    overlay.resized();
+    overlay.repaint();
+    belvarion::test::pumpMessages (150);
+
+    ASSERT_EQ (overlay.currentSection, 1);
+    EXPECT_TRUE (overlay.engineInfoText.contains ("Keyzones"));
+    const auto image = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
+    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+    if (! folder.isDirectory())
+        folder = belvarion::test::freshFolder ("snapshots");
+    if (auto out = folder.getChildFile ("overlay-live-piano.png").createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (image, *out);
+
+    // The first card's second line is the keyzone line: text on the card's right half.
+    const auto card = overlay.panelAreas[0];
+    ASSERT_FALSE (card.isEmpty());
+    int bright = 0;
+    for (int y = card.getY(); y < card.getY() + 40 && y < image.getHeight(); ++y)
+        for (int x = card.getCentreX(); x < card.getRight() && x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            bright += p.getRed() > 120 && p.getGreen() > 120 && p.getBlue() > 120 ? 1 : 0;
+        }
+    EXPECT_GT (bright, 10);
     overlay.detachFromProcessor();
 }
