@@ -227,3 +227,49 @@ TEST (NordProgramMemoryBackup, PlanningErrorsMissingSoundsAndCancel)
     EXPECT_FALSE (panel.cancelBackupButton.isVisible());
     large.deleteFile();
 }
+
+TEST (NordProgramMemoryBackup, ClosingTheEditorEndsEveryPendingStep)
+{
+    const auto folder = freshFolder ("backup-closing");
+    const auto large = folder.getChildFile ("Large.nsmp");
+    {
+        // A sparse file: long to write, nothing to store.
+        juce::FileOutputStream out (large);
+        out.setPosition (256 * 1024 * 1024 - 1);
+        out.writeByte (1);
+    }
+
+    struct Case { const char* label; bool missingSounds; };
+
+    for (const auto& c : { Case { "warning box still open", true }, Case { "job still writing", false } })
+    {
+        OpsRig rig;
+        rig.program ("Anthem.ns4p", 0, 0);
+        FakePlanner planner;
+        NordBackupWriter::Item item;
+        item.path = "Samp Lib/User/Large.nsmp";
+        item.file = large;
+        planner.plan.writer.items.push_back (item);
+
+        if (c.missingSounds)
+            planner.plan.missingSounds.add ("Piano Royal");
+
+        planner.install (rig);
+        const auto target = nordlib::writeTextFile (folder.getChildFile ("Keep.ns4b"), "keep");
+        rig.chooserAnswer = target;
+        rig.ops->openProgramMemoryPanel();
+        rig.ops->programMemoryPanel->onSaveBackup();
+        ASSERT_EQ (rig.ops->backupJob != nullptr, ! c.missingSounds) << c.label;
+        const auto boxes = rig.boxes.size();
+
+        rig.ops.reset();
+        rig.answerBox (0, true);   // a late answer to the warning finds nobody
+        pumpMessages (100);
+
+        EXPECT_TRUE (rig.proposedTargets.size() == (c.missingSounds ? 0u : 1u)) << c.label;
+        EXPECT_EQ (rig.boxes.size(), boxes) << c.label;
+        EXPECT_EQ (nordlib::fileText (target), "keep") << c.label;
+    }
+
+    large.deleteFile();
+}
