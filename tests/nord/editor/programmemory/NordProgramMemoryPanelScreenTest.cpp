@@ -2,6 +2,7 @@
 // a selected position, empty positions and the bank tabs, checked by the component tree and by screenshot regions.
 
 #include "nord/editor/programmemory/NordProgramMemoryPanel.h"
+#include "ui/look/RoroVazuRozUder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -119,7 +120,10 @@ TEST (NordProgramMemoryPanelOnScreen, ConflictChooserAndBackupProgress)
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
 
+    // Drawn with the application's look, as in the product.
+    RoroVazuRozUder look;
     juce::Component window;
+    window.setLookAndFeel (&look);
     window.setSize (1212, 852);
     NordProgramMemoryPanel panel;
     window.addAndMakeVisible (panel);
@@ -200,4 +204,5 @@ TEST (NordProgramMemoryPanelOnScreen, ConflictChooserAndBackupProgress)
     progress = -1.0;
     panel.timerCallback();
     window.removeFromDesktop();
+    window.setLookAndFeel (nullptr);
 }
