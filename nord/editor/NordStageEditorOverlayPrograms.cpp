@@ -376,7 +376,14 @@ NordProgramMemoryOperations::Host NordStageEditorOverlay<E>::makeProgramMemoryHo
         if (processor.nordSession.program.name.isNotEmpty())
             return processor.nordSession.program.name;
 
-        return nordDisplayStem (juce::File (channelNordSource (processor.nordSession.baseLayer).first).getFileName());
+        // An unnamed program goes by what its anchor layer shows; the name is copied under the lock and used after.
+        const int anchor = processor.nordSession.baseLayer;
+
+        if (! juce::isPositiveAndBelow (anchor, 14))
+            return juce::String();
+
+        const juce::ScopedLock lock (processor.namesLock);
+        return juce::String (processor.layers[(size_t) anchor].timbre);
     };
     host.sessionStoredBank = [this] { return (int) (processor.nordSession.program.word12 & 0xffffu); };
     host.storeProgram = [this] (juce::String& message, int bank, int slot) { return processor.storeNordProgram (message, bank, slot); };

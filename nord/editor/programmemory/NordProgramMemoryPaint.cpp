@@ -137,6 +137,10 @@ void NordProgramMemoryPanel::paint (juce::Graphics& g)
 void NordProgramMemoryPanel::paintCell (juce::Graphics& g, int slot) const
 {
     const auto R = cellBounds (slot).toFloat();
+
+    if (R.isEmpty())
+        return;
+
     const auto& here = cells[(size_t) currentBank][(size_t) slot];
     const auto location = paintLocationOf (currentBank, slot);
     const juce::Rectangle<float> textArea (R.getX() + 9.0f, R.getY() + 6.0f, juce::jmax (R.getWidth() - 18.0f, 0.0f),

@@ -292,7 +292,9 @@ juce::Rectangle<int> NordProgramMemoryPanel::cellBounds (int slot) const
 {
     const int cw8 = (gridArea.getWidth() - 42) / 8, ch8 = (gridArea.getHeight() - 42) / 8;
     const int r = slot / 8, c = slot % 8;
-    return { gridArea.getX() + c * (cw8 + 6), gridArea.getY() + r * (ch8 + 6), cw8, ch8 };
+
+    // A grid too small for its gaps gives zero-sized positions, never negative ones.
+    return { gridArea.getX() + c * (cw8 + 6), gridArea.getY() + r * (ch8 + 6), juce::jmax (cw8, 0), juce::jmax (ch8, 0) };
 }
 
 int NordProgramMemoryPanel::slotAt (juce::Point<int> p) const

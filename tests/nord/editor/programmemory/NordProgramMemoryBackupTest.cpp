@@ -3,6 +3,7 @@
 // a large write, and the result.
 
 #include "nord/editor/programmemory/NordProgramMemoryOperations.h"
+#include "nord/library/NordLibraryResolver.h"
 #include "tests/nord/editor/programmemory/ProgramMemoryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -226,4 +227,95 @@ TEST (NordProgramMemoryBackup, PlanningErrorsMissingSoundsAndCancel)
     panel.timerCallback();
     EXPECT_FALSE (panel.cancelBackupButton.isVisible());
     large.deleteFile();
+}
+
+TEST (NordProgramMemoryBackup, ClosingTheEditorEndsEveryPendingStep)
+{
+    const auto folder = freshFolder ("backup-closing");
+    const auto large = folder.getChildFile ("Large.nsmp");
+    {
+        // A sparse file: long to write, nothing to store.
+        juce::FileOutputStream out (large);
+        out.setPosition (256 * 1024 * 1024 - 1);
+        out.writeByte (1);
+    }
+
+    struct Case { const char* label; bool missingSounds; };
+
+    for (const auto& c : { Case { "warning box still open", true }, Case { "job still writing", false } })
+    {
+        OpsRig rig;
+        rig.program ("Anthem.ns4p", 0, 0);
+        FakePlanner planner;
+        NordBackupWriter::Item item;
+        item.path = "Samp Lib/User/Large.nsmp";
+        item.file = large;
+        planner.plan.writer.items.push_back (item);
+
+        if (c.missingSounds)
+            planner.plan.missingSounds.add ("Piano Royal");
+
+        planner.install (rig);
+        const auto target = nordlib::writeTextFile (folder.getChildFile ("Keep.ns4b"), "keep");
+        rig.chooserAnswer = target;
+        rig.ops->openProgramMemoryPanel();
+        rig.ops->programMemoryPanel->onSaveBackup();
+        ASSERT_EQ (rig.ops->backupJob != nullptr, ! c.missingSounds) << c.label;
+        const auto boxes = rig.boxes.size();
+
+        rig.ops.reset();
+        rig.answerBox (0, true);   // a late answer to the warning finds nobody
+        pumpMessages (100);
+
+        EXPECT_TRUE (rig.proposedTargets.size() == (c.missingSounds ? 0u : 1u)) << c.label;
+        EXPECT_EQ (rig.boxes.size(), boxes) << c.label;
+        EXPECT_EQ (nordlib::fileText (target), "keep") << c.label;
+    }
+
+    large.deleteFile();
+}
+
+TEST (NordProgramMemoryBackup, TheLibraryPlannerWritesProgramMemoryIntoOneFile)
+{
+    OpsRig rig;
+
+    // Without the engine's library nothing is planned and the user is told so.
+    rig.ops->openProgramMemoryPanel();
+    rig.ops->programMemoryPanel->onSaveBackup();
+    ASSERT_EQ (rig.boxes.size(), 1u);
+    EXPECT_EQ (rig.boxes[0].title, "Salvar backup");
+    EXPECT_EQ (rig.boxes[0].okText, "Entendi");
+    EXPECT_TRUE (rig.proposedTargets.empty());
+
+    belvarion::nord::NordLibraryResolver resolver (std::make_shared<const belvarion::nord::NordSoundCatalog>());
+    rig.ops->host.resolver = [&resolver] { return &resolver; };
+
+    for (const auto& [name, bank, slot] : { std::tuple<const char*, uint16_t, uint16_t> { "Anthem.ns4p", 0, 0 },
+                                            { "Choir.ns4p", 3, 17 } })
+    {
+        nordfiles::CbinSpec header;
+        header.bank = bank;
+        header.index = slot;
+        nordlib::writeFileBytes (rig.places.nordFolder().getChildFile (name),
+                                 nordfiles::stage4Program (nordfiles::stage4ProgramBlocks(), header));
+    }
+
+    rig.places.data.getChildFile ("Documents").createDirectory();
+    rig.chooserAnswer = rig.places.data.getChildFile ("Documents/Culto");
+    rig.ops->programMemoryPanel->onSaveBackup();
+    ASSERT_NE (rig.ops->backupJob, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.ops->backupJob == nullptr; }, 10000));
+
+    const auto written = rig.places.data.getChildFile ("Documents/Culto.ns4b");
+    juce::ZipFile zip (written);
+    juce::StringArray programs;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (zip.getEntry (i)->filename.endsWithIgnoreCase (".ns4p"))
+            programs.add (zip.getEntry (i)->filename);
+
+    EXPECT_EQ (programs.size(), 2) << programs.joinIntoString (", ");
+    EXPECT_NE (zip.getIndexOfFileName ("meta.xml"), -1);
+    EXPECT_TRUE (rig.ops->programMemoryPanel->notice.startsWith (utf8 ("Backup salvo: Culto.ns4b · 2 programas, 0 pianos / samples · ")))
+        << rig.ops->programMemoryPanel->notice;
 }

@@ -154,6 +154,16 @@ TEST (NordProgramMemoryPanel, LayoutAtTheLargestCardWithAndWithoutBanner)
     q.setSize (60, 40);
     EXPECT_GE (q.gridArea.getHeight(), 0);
     EXPECT_EQ (q.slotAt ({ 30, 20 }), -1);
+
+    for (int slot : { 0, 9, 63 })
+    {
+        EXPECT_GE (q.cellBounds (slot).getWidth(), 0) << slot;
+        EXPECT_GE (q.cellBounds (slot).getHeight(), 0) << slot;
+    }
+
+    juce::Image image (juce::Image::ARGB, 60, 40, true);
+    juce::Graphics g (image);
+    q.paint (g);
 }
 
 TEST (NordProgramMemoryPanel, ClickShiftClickDragAndKeys)
