@@ -49,6 +49,9 @@ void NordStageEditorOverlay<E>::prepareForLoad()
 template <typename E>
 bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const juce::String& entryPath)
 {
+    // A closed editor waits for its deletion; a late click in a panel it still shows must not change the sound.
+    if (detached)
+        return false;
     prepareForLoad();
     return processor.loadNordIntoLayer (channel, file, entryPath, true);
 }
