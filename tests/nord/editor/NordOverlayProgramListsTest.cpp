@@ -1,11 +1,14 @@
 // The Nord editor's program lists on the real engine, with programs that load: stepping wraps at both ends and by
 // pages, the PROGRAMA 1–8 buttons pick within the current page, the running program is found through the anchor
 // layer when the session names no file, the program chip shows where the program lies, and the PROGRAMAS menu's
-// chosen items load, import, open or are ignored when stale.
+// chosen items load, import, open or are ignored when stale; without a session the dial steps the catalogue, and
+// the section library starts at the preset last loaded and restores only the program it was opened on.
 
 #include "nord/editor/NordStageEditorOverlay.h"
+#include "nord/library/NordSoundNames.h"
 #include "tests/engine/EngineBlockFixtures.h"
 #include "tests/nord/editor/NordEditorTestSupport.h"
+#include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
@@ -257,4 +260,107 @@ TEST (NordOverlayProgramLists, ProgramsMenuResults)
     overlay.handleStage4ProgramMenuResult (900004);
     ASSERT_NE (overlay.programMemory->programMemoryPanel, nullptr);
     EXPECT_EQ (overlay.programMemory->programMemoryPanel->getBounds(), overlay.getLocalBounds());
+}
+
+// The PROGRAMA dial without a program session steps the Nord catalogue: each step loads the next piano into the
+// channel, wraps at the end, and the entry just loaded is the one found as current.
+TEST (NordOverlayProgramLists, WithoutASessionTheDialStepsTheCatalogue)
+{
+    nordlib::ScopedNordPlaces places;
+    writeNordFile (places.nordFile ("Pianos/Aria.npno"), nordlib::playablePiano ("Aria"));
+    writeNordFile (places.nordFile ("Pianos/Bach.npno"), nordlib::playablePiano ("Bach"));
+    EngineRig rig;
+    Overlay overlay (*rig.engine, 0);
+    ASSERT_EQ (overlay.quickPresets.size(), 2u);
+    ASSERT_TRUE (overlay.stage4Programs.empty());
+
+    const auto playing = [&]
+    {
+        const juce::ScopedLock lock (rig.engine->namesLock);
+        return juce::File (rig.engine->nordPath[0]).getFileNameWithoutExtension();
+    };
+
+    struct Step { int delta; const char* expected; };
+    for (const auto& s : { Step { +1, "Aria" }, Step { +1, "Bach" }, Step { +1, "Aria" }, Step { -1, "Bach" } })
+    {
+        overlay.canvas.onProgramStep (s.delta);
+        EXPECT_EQ (playing(), s.expected) << "step " << s.delta;
+        EXPECT_FALSE (rig.engine->nordSession.active);
+        ASSERT_GE (overlay.findCurrentPresetIndex(), 0);
+        EXPECT_EQ (overlay.quickPresets[(size_t) overlay.findCurrentPresetIndex()].displayName, s.expected);
+    }
+
+    // An index past the list loads nothing.
+    overlay.loadQuickPresetAt (2);
+    EXPECT_EQ (playing(), "Bach");
+    overlay.detachFromProcessor();
+}
+
+// Entering a section library starts at the preset the focused layer last loaded (found by its name hash); leaving
+// without keeping restores the section only while the same program still plays.
+TEST (NordOverlayProgramLists, LibraryStartsAtTheLoadedPresetAndRestoresOnlyTheSameProgram)
+{
+    belvarion::test::canvas::EngineWithProgram f;
+    const auto presets = f.places.nordFolder().getChildFile ("Presets");
+    writeNordFile (presets.getChildFile ("Alto.ns4n"), parseablePreset ("ns4n", 0, 0));
+    writeNordFile (presets.getChildFile ("Brilho.ns4n"), parseablePreset ("ns4n", 0, 1));
+    writeNordFile (presets.getChildFile ("Dawn.ns4y"), parseablePreset ("ns4y", 0, 0));
+    writeNordFile (presets.getChildFile ("Echo.ns4y"), parseablePreset ("ns4y", 0, 1));
+    writeNordFile (presets.getChildFile ("Full.ns4o"), parseablePreset ("ns4o", 0, 0));
+    writeNordFile (presets.getChildFile ("Gospel.ns4o"), parseablePreset ("ns4o", 0, 1));
+
+    Overlay overlay (f.engine, 0);
+    auto& program = f.engine.nordSession.program;
+    const auto hash = [] (const char* name) { return belvarion::nord::nordSoundNameHash (name); };
+
+    struct Case
+    {
+        const char* label;
+        int section, pianoLayer, synthLayer;
+        uint32_t pianoHashes[2], synthHashes[3];
+        int expectedIndex;
+    };
+    const Case cases[] = {
+        { "piano A named", 1, 0, 0, { hash ("Brilho"), 0 }, { 0, 0, 0 }, 1 },
+        { "piano B is focused, A's hash does not count", 1, 1, 0, { hash ("Brilho"), 0 }, { 0, 0, 0 }, 0 },
+        { "piano B named", 1, 1, 0, { 0, hash ("Brilho") }, { 0, 0, 0 }, 1 },
+        { "synth C named", 2, 0, 2, { 0, 0 }, { 0, 0, hash ("Echo") }, 1 },
+        { "synth hash of no listed preset", 2, 0, 1, { 0, 0 }, { 0, hash ("Nowhere"), 0 }, 0 },
+        { "organ: no hash is looked up", 0, 0, 0, { hash ("Gospel"), hash ("Gospel") }, { 0, 0, 0 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        overlay.pianoLayer = c.pianoLayer;
+        overlay.synthLayer = c.synthLayer;
+        std::copy (std::begin (c.pianoHashes), std::end (c.pianoHashes), program.piano.presetNameHash);
+        std::copy (std::begin (c.synthHashes), std::end (c.synthHashes), program.synth.presetNameHash);
+        overlay.enterPresetLibrary (c.section, false);
+        EXPECT_EQ (overlay.presetLibrarySection, c.section) << c.label;
+        EXPECT_EQ (overlay.presetLibraryIndex, c.expectedIndex) << c.label;
+        EXPECT_EQ (overlay.presetLibrarySnapshotName, program.name) << c.label;
+        overlay.exitPresetLibrary (true);
+    }
+
+    // An audition, then another program takes over: leaving without keeping must not write the old section into it.
+    overlay.pianoLayer = 0;
+    std::fill (std::begin (program.piano.presetNameHash), std::end (program.piano.presetNameHash), 0u);
+    overlay.enterPresetLibrary (1, false);
+    overlay.presetLibraryIndex = 1;
+    overlay.loadPresetLibraryItem();
+    ASSERT_TRUE (overlay.presetLibraryAuditioned);
+    ASSERT_EQ (program.piano.presetNameHash[0], hash ("Brilho"));
+    program.name = "Outro programa";
+    overlay.exitPresetLibrary (false);
+    EXPECT_EQ (overlay.presetLibrarySection, -1);
+    EXPECT_EQ (program.piano.presetNameHash[0], hash ("Brilho"));
+
+    // The same program still playing: the section comes back as it was.
+    overlay.enterPresetLibrary (1, false);
+    overlay.presetLibraryIndex = 0;
+    overlay.loadPresetLibraryItem();
+    ASSERT_EQ (program.piano.presetNameHash[0], hash ("Alto"));
+    overlay.exitPresetLibrary (false);
+    EXPECT_EQ (program.piano.presetNameHash[0], hash ("Brilho"));
+    overlay.detachFromProcessor();
 }
