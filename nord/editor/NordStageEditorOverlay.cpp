@@ -96,7 +96,7 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
                                     processor.resolveStandaloneNordSectionChannel (channel, target.first, target.second));
 
     rebuildQuickPresetList();
-    programMemoryHasList = NordStage4ProgramLists::collectStage4Programs (stage4Programs, liveStage4Programs);
+    refillProgramLists();
     programMemory = std::make_unique<NordProgramMemoryOperations> (makeProgramMemoryHost());
 
     refreshStateFromEngine();

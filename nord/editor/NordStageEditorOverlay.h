@@ -240,6 +240,14 @@ public:
     void loadQuickPresetAt (size_t index);
     int findCurrentPresetIndex() const;
     void refillProgramLists();
+    /** The program list and the Live list from program memory and the Nord folders and bundles (message thread);
+        true when program memory keeps its own list. Also used by the picker's bundle import. */
+    static bool collectStage4Programs (std::vector<Stage4ProgramItem>& programs, std::vector<Stage4ProgramItem>& live)
+    {
+        return NordStage4ProgramLists::collectStage4Programs (programs, live);
+    }
+    /** The one bank 0..7 every program of a bundle lies in, or −1. */
+    static int singleBankOfBundle (const juce::File& bundle) { return NordStage4ProgramLists::singleBankOfBundle (bundle); }
     /** Opens the section preset library (0 organ, 1 piano, 2 synth; one layer only for piano and synth); the same
         request again closes it, another one switches without restoring. */
     void enterPresetLibrary (int section, bool oneLayer);

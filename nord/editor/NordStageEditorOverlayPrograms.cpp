@@ -21,7 +21,7 @@ namespace
 template <typename E>
 void NordStageEditorOverlay<E>::refillProgramLists()
 {
-    programMemoryHasList = NordStage4ProgramLists::collectStage4Programs (stage4Programs, liveStage4Programs);
+    programMemoryHasList = collectStage4Programs (stage4Programs, liveStage4Programs);
 }
 
 template <typename E>
