@@ -364,3 +364,46 @@ TEST (NordOverlayProgramLists, LibraryStartsAtTheLoadedPresetAndRestoresOnlyTheS
     EXPECT_EQ (program.piano.presetNameHash[0], hash ("Brilho"));
     overlay.detachFromProcessor();
 }
+
+// Every stepping control picks the same list: the catalogue while no program session plays (and entries exist), the
+// program list once one does; the page command moves eight programs but one catalogue entry.
+TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
+{
+    ProgramsRig r;
+    writeNordFile (r.places.nordFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
+    writeNordFile (r.places.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+    auto& overlay = *r.overlay;
+    overlay.rebuildQuickPresetList();
+    ASSERT_EQ (overlay.quickPresets.size(), 2u);
+    using Cmd = decltype (overlay.canvas)::PanelCmd;
+
+    // A program plays as the session; a catalogue piano as the channel's own Nord file.
+    const auto channelPlays = [&]
+    {
+        if (r.engine.nordSession.active)
+            return r.playing();
+
+        const juce::ScopedLock lock (r.engine.namesLock);
+        return juce::File (r.engine.nordPath[0]).getFileNameWithoutExtension();
+    };
+
+    struct Case { const char* label; std::function<void()> action; const char* expected; };
+    const Case cases[] = {
+        { "dial without a session", [&] { overlay.canvas.onProgramStep (+1); }, "Grand" },
+        { "next button without a session", [&] { overlay.nextButton.triggerClick(); }, "Upright" },
+        { "Left key without a session", [&] { overlay.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)); }, "Grand" },
+        { "page command without a session: one entry", [&] { overlay.canvas.onPanelCommand (Cmd::PresetPage, 1); }, "Upright" },
+        { "a program from the list starts a session", [&] { overlay.loadStage4Item (overlay.stage4Programs[0]); }, "Alpha" },
+        { "dial with a session", [&] { overlay.canvas.onProgramStep (+1); }, "Bravo" },
+        { "next button with a session", [&] { overlay.nextButton.triggerClick(); }, "Charlie" },
+        { "Left key with a session", [&] { overlay.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)); }, "Bravo" },
+        { "page command with a session: eight programs", [&] { overlay.canvas.onPanelCommand (Cmd::PresetPage, 1); }, "Alpha" },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.action();
+        pumpMessages (5);
+        EXPECT_EQ (channelPlays(), c.expected) << c.label;
+    }
+}
