@@ -96,7 +96,7 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
                                     processor.resolveStandaloneNordSectionChannel (channel, target.first, target.second));
 
     rebuildQuickPresetList();
-    programMemoryHasList = NordStage4ProgramLists::collectStage4Programs (stage4Programs, liveStage4Programs);
+    refillProgramLists();
     programMemory = std::make_unique<NordProgramMemoryOperations> (makeProgramMemoryHost());
 
     refreshStateFromEngine();
@@ -206,6 +206,7 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
 
     styleHeader (programsButton, utf8 ("Programas A\xe2\x80\x93H \xe2\x96\xbe"), true);
     programsButton.onClick = [this] { openStage4ProgramMenu(); };
+    programsButton.readSession = [this] { return programChipSession(); };
     styleHeader (catalogButton, utf8 ("Cat\xc3\xa1logo Nord \xe2\x96\xbe"), false);
     catalogButton.onClick = [this] { openQuickPresetMenu(); };
 

@@ -223,8 +223,8 @@ public:
     void togglePedalNoise();
 
     //==============================================================================
-    // Program lists, quick presets and the preset library: filled in by the program-list work; until then these
-    // are the entry points the header, the canvas and the keys already call.
+    // Program lists, quick presets and the preset library (NordStageEditorOverlayPrograms.cpp): what the header,
+    // the canvas's PROGRAMA controls, the panel commands and the arrow keys call.
     void rebuildQuickPresetList();
     void openStage4ProgramMenu();
     void openQuickPresetMenu();
@@ -232,6 +232,13 @@ public:
     void stepPreset (int step);
     void selectStage4SlotInCurrentPage (int slot);
     int findCurrentStage4ProgramIndex (bool byNameToo) const;
+    /** The program chip's text: the running program's place and name, "Programas" when none is shown yet. */
+    juce::String programChipText() const;
+    ProgramChipSession programChipSession() const;
+    /** Acts on the PROGRAMAS menu's chosen item id (0 or below: dismissed), against the lists as they stand now. */
+    void handleStage4ProgramMenuResult (int result);
+    /** Replaces `presetLibrary` with the presets of a section (0 organ, 1 piano, any other value synth). */
+    void rebuildPresetLibrary (int section);
     /** Hands the preset library's browse state to the canvas's browse line; repaints the canvas only on a change. */
     void publishPresetBrowse();
     /** Auditions the library item at `presetLibraryIndex` into the channel's program (the section, or the focused
@@ -242,6 +249,14 @@ public:
     void loadQuickPresetAt (size_t index);
     int findCurrentPresetIndex() const;
     void refillProgramLists();
+    /** The program list and the Live list from program memory and the Nord folders and bundles (message thread);
+        true when program memory keeps its own list. Also used by the picker's bundle import. */
+    static bool collectStage4Programs (std::vector<Stage4ProgramItem>& programs, std::vector<Stage4ProgramItem>& live)
+    {
+        return NordStage4ProgramLists::collectStage4Programs (programs, live);
+    }
+    /** The one bank 0..7 every program of a bundle lies in, or −1. */
+    static int singleBankOfBundle (const juce::File& bundle) { return NordStage4ProgramLists::singleBankOfBundle (bundle); }
     /** Opens the section preset library (0 organ, 1 piano, 2 synth; one layer only for piano and synth); the same
         request again closes it, another one switches without restoring. */
     void enterPresetLibrary (int section, bool oneLayer);
@@ -311,6 +326,9 @@ private:
     bool hasProgramSession() const;
     /** The Nord source file path and entry of an engine layer, copied under the engine's names lock. */
     std::pair<juce::String, juce::String> channelNordSource (int layer) const;
+    /** Where the session's program came from: its source file (else the Nord file of the anchor layer) and the
+        bundle entry path. */
+    std::pair<juce::File, juce::String> activeProgramSource() const;
     /** The steps every load shares (pending LIVE store, mouse notes, attachments, quick-mix memory), then the load. */
     bool loadIntoChannel (const juce::File& file, const juce::String& entryPath);
     void prepareForLoad();

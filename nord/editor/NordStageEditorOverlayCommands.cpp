@@ -345,8 +345,8 @@ int NordStageEditorOverlay<E>::findCurrentStage4ProgramIndex (bool byNameToo) co
 {
     if (! hasProgramSession())
         return -1;
-    const auto& s = processor.nordSession;
-    return findStage4ProgramIndex (stage4Programs, s.programFile, s.baseSubpath, byNameToo, s.program.name);
+    const auto [file, entry] = activeProgramSource();
+    return findStage4ProgramIndex (stage4Programs, file, entry, byNameToo, processor.nordSession.program.name);
 }
 template <typename E>
 void NordStageEditorOverlay<E>::openStageOverflowMenu()

@@ -21,7 +21,7 @@ namespace
 template <typename E>
 void NordStageEditorOverlay<E>::refillProgramLists()
 {
-    programMemoryHasList = NordStage4ProgramLists::collectStage4Programs (stage4Programs, liveStage4Programs);
+    programMemoryHasList = collectStage4Programs (stage4Programs, liveStage4Programs);
 }
 
 template <typename E>
@@ -32,6 +32,47 @@ std::pair<juce::String, juce::String> NordStageEditorOverlay<E>::channelNordSour
 
     const juce::ScopedLock lock (processor.namesLock);
     return { processor.nordPath[(size_t) layer], processor.nordSubpath[(size_t) layer] };
+}
+
+template <typename E>
+std::pair<juce::File, juce::String> NordStageEditorOverlay<E>::activeProgramSource() const
+{
+    const auto& session = processor.nordSession;
+    auto file = session.programFile;
+
+    // A session made from a layer has no program file of its own: it is the file the anchor layer plays.
+    if (file.getFullPathName().isEmpty())
+    {
+        const auto path = channelNordSource (session.baseLayer).first;
+        file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    return { file, session.baseSubpath };
+}
+
+template <typename E>
+ProgramChipSession NordStageEditorOverlay<E>::programChipSession() const
+{
+    ProgramChipSession chip;
+
+    if (! hasProgramSession())
+        return chip;
+
+    const auto& program = processor.nordSession.program;
+    const auto [file, entry] = activeProgramSource();
+    chip.active = true;
+    chip.sourceFile = file;
+    chip.entryPath = entry;
+    // The container header's word at 12 holds the stored bank in its low half and the slot in its high half.
+    chip.storedBank = (int) (program.word12 & 0xffffu);
+    chip.storedSlot = (int) (program.word12 >> 16);
+    return chip;
+}
+
+template <typename E>
+juce::String NordStageEditorOverlay<E>::programChipText() const
+{
+    return belvarion::nord::programChipText (stage4Programs, programChipSession(), programText);
 }
 
 template <typename E>
@@ -79,7 +120,7 @@ void NordStageEditorOverlay<E>::enterPresetLibrary (int section, bool oneLayer)
             return;
     }
 
-    presetLibrary = collectPresetLibrary (s);
+    rebuildPresetLibrary (s);
     presetLibrarySection = s;
     presetLibraryOneLayer = layerOnly;
     presetLibraryAuditioned = false;
@@ -106,6 +147,12 @@ void NordStageEditorOverlay<E>::enterPresetLibrary (int section, bool oneLayer)
     }
 
     publishPresetBrowse();
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::rebuildPresetLibrary (int section)
+{
+    presetLibrary = collectPresetLibrary (section);
 }
 
 template <typename E>
@@ -301,41 +348,48 @@ void NordStageEditorOverlay<E>::openStage4ProgramMenu()
 
     buildStage4ProgramMenu (inputs).showMenuAsync (options, [safe = juce::Component::SafePointer<NordStageEditorOverlay> (this)] (int result)
     {
-        auto* self = safe.getComponent();
-
-        if (self == nullptr || result <= 0)
-            return;
-
-        if (result == programmenu::emptyMemory)
-            self->confirmEmptyProgramMemory();
-        else if (result == programmenu::showAllPrograms)
-        {
-            if (NordPaths::showAllProgramsInFolders())
-            {
-                self->refillProgramLists();
-                self->refreshProgramMemoryPanel();
-                self->resized();
-                self->repaint();
-                if (self->onProgramsChanged) self->onProgramsChanged();
-            }
-        }
-        else if (result == programmenu::openMemoryPanel)
-            self->openProgramMemoryPanel();
-        else if (result == programmenu::importBackup)
-        {
-            if (self->onImportRequest) self->onImportRequest (self->channel);
-        }
-        else if (result >= programmenu::liveBase && result < programmenu::importBackup)
-        {
-            const auto index = (size_t) (result - programmenu::liveBase);
-            if (index < self->liveStage4Programs.size())
-                self->loadStage4Item (self->liveStage4Programs[index]);
-        }
-        else if (result >= programmenu::quickPresetBase)
-            self->loadQuickPresetAt ((size_t) (result - programmenu::quickPresetBase));
-        else if ((size_t) (result - 1) < self->stage4Programs.size())
-            self->loadStage4Item (self->stage4Programs[(size_t) (result - 1)]);
+        if (auto* self = safe.getComponent())
+            self->handleStage4ProgramMenuResult (result);
     });
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::handleStage4ProgramMenuResult (int result)
+{
+    if (result <= 0)
+        return;
+
+    // Items are looked up in the lists as they stand now: the menu may have stayed open while they changed, so an
+    // id past the end of its list is ignored. Loads take a copy, since a load refills the lists.
+    if (result == programmenu::emptyMemory)
+        confirmEmptyProgramMemory();
+    else if (result == programmenu::showAllPrograms)
+    {
+        if (NordPaths::showAllProgramsInFolders())
+        {
+            refillProgramLists();
+            refreshProgramMemoryPanel();
+            resized();
+            repaint();
+            if (onProgramsChanged) onProgramsChanged();
+        }
+    }
+    else if (result == programmenu::openMemoryPanel)
+        openProgramMemoryPanel();
+    else if (result == programmenu::importBackup)
+    {
+        if (onImportRequest) onImportRequest (channel);
+    }
+    else if (result >= programmenu::liveBase && result < programmenu::importBackup)
+    {
+        const auto index = (size_t) (result - programmenu::liveBase);
+        if (index < liveStage4Programs.size())
+            loadStage4Item (liveStage4Programs[index]);
+    }
+    else if (result >= programmenu::quickPresetBase)
+        loadQuickPresetAt ((size_t) (result - programmenu::quickPresetBase));
+    else if ((size_t) (result - 1) < stage4Programs.size())
+        loadStage4Item (stage4Programs[(size_t) (result - 1)]);
 }
 
 template <typename E>
@@ -409,6 +463,11 @@ template <typename E> void NordStageEditorOverlay<E>::saveProgramBackup() { prog
 // The product's one engine.
 template void NordStageEditorOverlay<VedizurProcessor>::refillProgramLists();
 template std::pair<juce::String, juce::String> NordStageEditorOverlay<VedizurProcessor>::channelNordSource (int) const;
+template std::pair<juce::File, juce::String> NordStageEditorOverlay<VedizurProcessor>::activeProgramSource() const;
+template ProgramChipSession NordStageEditorOverlay<VedizurProcessor>::programChipSession() const;
+template juce::String NordStageEditorOverlay<VedizurProcessor>::programChipText() const;
+template void NordStageEditorOverlay<VedizurProcessor>::handleStage4ProgramMenuResult (int);
+template void NordStageEditorOverlay<VedizurProcessor>::rebuildPresetLibrary (int);
 template bool NordStageEditorOverlay<VedizurProcessor>::loadIntoChannel (const juce::File&, const juce::String&);
 template void NordStageEditorOverlay<VedizurProcessor>::prepareForLoad();
 template void NordStageEditorOverlay<VedizurProcessor>::closePresetLibrary();

@@ -1,8 +1,12 @@
 // The preset browser's program display on screen (a private X server) over a fixture library: the piano picture
-// beside a piano preset named after a known instrument, the text lines, and the empty-library hint.
+// beside a piano preset named after a known instrument, the text lines, and the empty-library hint; and the running
+// editor's own program display while the section library is browsed from the panel.
 
 #include "nord/editor/NordPresetLibraryBrowser.h"
+#include "nord/editor/NordStageEditorOverlay.h"
+#include "nord/panel/PanelCanvasView.h"
 #include "tests/nord/editor/NordEditorTestSupport.h"
+#include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +111,85 @@ TEST (NordPresetBrowserOnScreen, PianoPictureTextLinesAndEmptyLibrary)
     EXPECT_GT (browserShareNear (empty, { 8, 50, 300, 40 }, screenText, 60), 0.03f);
 
     browser.removeFromDesktop();
+}
+
+TEST (NordPresetBrowserOnScreen, TheEditorsProgramDisplayShowsTheBrowseAndReturnsToTheProgram)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    belvarion::test::canvas::EngineWithProgram f;
+    const auto pianos = f.places.nordFolder().getChildFile ("Pianos");
+    writeNordFile (pianos.getChildFile ("Alto.ns4n"), parseablePreset ("ns4n", 0, 0));
+    writeNordFile (pianos.getChildFile ("Brilho.ns4n"), parseablePreset ("ns4n", 1, 4));
+
+    belvarion::nord::NordStageEditorOverlay<VedizurProcessor> overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+    overlay.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    overlay.setVisible (true);
+    overlay.setFullNordMode (true);
+    overlay.setBounds (0, 0, 1400, 900);
+    pumpMessages (100);
+
+    const auto& canvas = overlay.canvas;
+    const auto display = belvarion::nord::canvasview::controlScreenRect (canvas.computeView(), 77).toNearestInt()
+                             + canvas.getPosition();
+    ASSERT_GT (display.getWidth(), 40);
+    ASSERT_GT (display.getHeight(), 20);
+
+    const auto regionOf = [&] (const juce::String& name)
+    {
+        overlay.repaint();
+        pumpMessages (100);
+        auto image = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
+        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+        if (! folder.isDirectory())
+            folder = freshFolder ("snapshots");
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        if (auto out = file.createOutputStream())
+            juce::PNGImageFormat().writeImageToStream (image, *out);
+
+        // The display alone, drawn four times larger, to be looked at.
+        const auto zoomed = overlay.canvas.createComponentSnapshot (display - canvas.getPosition(), true, 4.0f);
+        auto zoomedFile = folder.getChildFile (name + "-zoomed.png");
+        zoomedFile.deleteFile();
+        if (auto out = zoomedFile.createOutputStream())
+            juce::PNGImageFormat().writeImageToStream (zoomed, *out);
+
+        return image.getClippedImage (display);
+    };
+
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                n += std::abs (p.getBrightness() - q.getBrightness()) > 0.2f ? 1 : 0;
+            }
+        return (float) n / (float) juce::jmax (1, a.getWidth() * a.getHeight());
+    };
+
+    const auto before = regionOf ("overlay-program-display");
+
+    // Section twice plus one: the piano library of the focused layer; the display names the second preset.
+    overlay.canvas.onPanelCommand (decltype (overlay.canvas)::PanelCmd::EnterLibrary, 3);
+    overlay.canvas.onPanelCommand (decltype (overlay.canvas)::PanelCmd::LibraryStep, 1);
+    ASSERT_EQ (canvas.libraryItemName, "Brilho");
+    EXPECT_EQ (canvas.libraryPosition, "Bank 2:5  -  2/2  -  pasta Nord");
+    const auto browsing = regionOf ("overlay-program-display-browsing");
+    EXPECT_GT (differing (before, browsing), 0.02f);
+    // Light text on the dark display: the header, the name and the three lines.
+    EXPECT_GT (browserShareNear (browsing, browsing.getBounds(), screenText, 120), 0.02f);
+
+    // Leaving with the audition kept puts the program's own display back.
+    overlay.canvas.onPanelCommand (decltype (overlay.canvas)::PanelCmd::LibraryExit, 1);
+    EXPECT_EQ (canvas.libraryBrowse, -1);
+    const auto after = regionOf ("overlay-program-display-after");
+    EXPECT_GT (differing (browsing, after), 0.02f);
+
+    overlay.removeFromDesktop();
+    overlay.detachFromProcessor();
 }
