@@ -312,8 +312,9 @@ public:
     std::vector<juce::TextButton*> headerButtons();
 
 private:
-    juce::File storedLocationFile;
-    Stage4StoredLocation storedLocation;
+    /** The place the running program stores for itself (its container header's bank and slot, clamped as the
+        program list clamps them): shown when the program is not in the list, as for a program inside a bundle. */
+    juce::String storedProgramLocation() const;
 
     /** The program-memory panel as a component while it is open, else null. */
     juce::Component* programMemoryPanelComponent() const;

@@ -143,7 +143,7 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
     {
         const int index = findCurrentStage4ProgramIndex (false);
         location = index >= 0 ? stage4Programs[(size_t) index].location
-                              : NordPaths::formatStage4Location ((uint8_t) storedLocation.bank, (uint8_t) storedLocation.slot);
+                              : storedProgramLocation();
     }
     const auto full = location.isNotEmpty() ? location + "  " + programText : programText;
     const juce::String candidates[] = { narrow ? full : juce::String::fromUTF8 ("STAGE 4  \xc2\xb7  ") + full, full, location };

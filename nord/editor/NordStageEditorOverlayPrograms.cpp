@@ -51,6 +51,13 @@ std::pair<juce::File, juce::String> NordStageEditorOverlay<E>::activeProgramSour
 }
 
 template <typename E>
+juce::String NordStageEditorOverlay<E>::storedProgramLocation() const
+{
+    const auto word = processor.nordSession.program.word12;
+    return NordPaths::formatStage4Location ((uint8_t) ((word & 0xffffu) & 7u), (uint8_t) juce::jmin (63u, word >> 16));
+}
+
+template <typename E>
 ProgramChipSession NordStageEditorOverlay<E>::programChipSession() const
 {
     ProgramChipSession chip;
@@ -465,6 +472,7 @@ template void NordStageEditorOverlay<VedizurProcessor>::refillProgramLists();
 template std::pair<juce::String, juce::String> NordStageEditorOverlay<VedizurProcessor>::channelNordSource (int) const;
 template std::pair<juce::File, juce::String> NordStageEditorOverlay<VedizurProcessor>::activeProgramSource() const;
 template ProgramChipSession NordStageEditorOverlay<VedizurProcessor>::programChipSession() const;
+template juce::String NordStageEditorOverlay<VedizurProcessor>::storedProgramLocation() const;
 template juce::String NordStageEditorOverlay<VedizurProcessor>::programChipText() const;
 template void NordStageEditorOverlay<VedizurProcessor>::handleStage4ProgramMenuResult (int);
 template void NordStageEditorOverlay<VedizurProcessor>::rebuildPresetLibrary (int);

@@ -223,12 +223,7 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
             s.location = stage4Programs[(size_t) index].location;
         else
         {
-            if (storedLocationFile != nordSession.programFile)
-            {
-                storedLocationFile = nordSession.programFile;
-                storedLocation = readStage4StoredLocation (storedLocationFile);
-            }
-            s.location = NordPaths::formatStage4Location ((uint8_t) storedLocation.bank, (uint8_t) storedLocation.slot);
+            s.location = storedProgramLocation();
         }
         s.programName = p.name.isNotEmpty() ? p.name : juce::String ("Nord Stage 4");
         s.scene = p.activeScene;

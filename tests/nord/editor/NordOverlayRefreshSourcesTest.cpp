@@ -4,6 +4,7 @@
 
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "nord/library/NordLibraryResolver.h"
+#include "nord/library/NordPaths.h"
 #include "nord/library/NordSoundNames.h"
 #include "nord/synth/NordFirmwareWaves.h"
 #include "nord/synth/maps/NordSynthCatalogue.h"
@@ -322,5 +323,26 @@ TEST (NordOverlayRefreshSources, OnScreenThePianoCardNamesThePlayingPianosKeyzon
             bright += p.getRed() > 120 && p.getGreen() > 120 && p.getBlue() > 120 ? 1 : 0;
         }
     EXPECT_GT (bright, 10);
+    overlay.detachFromProcessor();
+}
+
+TEST (NordOverlayRefreshSources, AnUnlistedProgramShowsThePlaceItStores)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    // A program inside a bundle: the list does not hold it, and the file is the archive, not the program.
+    f.engine.nordSession.programFile = f.places.nordFolder().getChildFile ("Pacote.ns4b");
+    f.engine.nordSession.containerPath = f.engine.nordSession.programFile.getFullPathName();
+    f.engine.nordSession.baseSubpath = "Culto.ns4p";
+
+    struct Case { uint32_t bank, slot; const char* location; };
+    for (const auto& c : { Case { 2, 9, "C:22" }, Case { 0, 0, "A:11" }, Case { 10, 200, nullptr } })
+    {
+        f.engine.nordSession.program.word12 = (c.slot << 16) | c.bank;
+        overlay.refreshStateFromEngine();
+        const auto expected = c.location != nullptr ? juce::String (c.location)
+                                                    : belvarion::nord::NordPaths::formatStage4Location ((uint8_t) (c.bank & 7), 63);
+        EXPECT_EQ (overlay.canvas.snapshot.location, expected) << c.bank << ":" << c.slot;
+    }
     overlay.detachFromProcessor();
 }
