@@ -402,13 +402,7 @@ template <typename E>
 void NordStageEditorOverlay<E>::selectOrToggleSubLayer (int sub)
 {
     // Edits made through the host parameters belong to the layer selected until now.
-    if (hasProgramSession())
-    {
-        if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
-            processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
-        if (filterAttachmentLayer >= 0 && filterAttachmentSubLayer >= 0)
-            processor.syncNordProgramSynthFilterFromChannel (filterAttachmentSubLayer, filterAttachmentLayer);
-    }
+    pushHostEditsIntoSession();
 
     const int section = currentSection;
     int* selection = section == 0 ? &organLayer : section == 1 ? &pianoLayer : section == 2 ? &synthLayer : nullptr;
@@ -423,6 +417,11 @@ void NordStageEditorOverlay<E>::selectOrToggleSubLayer (int sub)
         }
         *selection = sub;
     }
+
+    // The drawn panel shows the selected sub-layer of every section.
+    canvas.organSub = organLayer > 0 ? 1 : 0;
+    canvas.pianoSub = pianoLayer > 0 ? 1 : 0;
+    canvas.synthSub = juce::jlimit (0, 2, synthLayer);
 
     refreshStateFromEngine();
     if (onEngineChanged)
