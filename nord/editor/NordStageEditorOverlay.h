@@ -250,6 +250,8 @@ public:
     void storeActiveProgramAt (int bank, int slot);
     void saveProgramBackup();
     void openStageOverflowMenu();
+    /** What a "Mais ▾" item does (ids as the menu gives them): the click of its header, section or layer button. */
+    void runStageOverflowItem (int id);
     // Header and quick-mix actions that build on the panel's control layer.
     void selectOrToggleSubLayer (int index);
     void lockQuickMixRatiosFromEngineIfUnpinned (int section);

@@ -5,6 +5,7 @@
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/engines/NordLayerInstance.h"
+#include "nord/editor/NordOverlayLearn.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -61,6 +62,28 @@ struct StandaloneSynth
         instance = made.get();
         EXPECT_TRUE (engine.commitNordLayerInstance (0, std::move (made), "/nord/Lead.nsmp4", {}, "Lead", "Nord", "SYNTH", true));
     }
+};
+
+/** A window that learns MIDI: the overlay's "Mapear MIDI" reaches it as its nearest learning ancestor. */
+struct LearningWindow final : juce::Component, BelvarionMidiLearnTarget::Host
+{
+    bool learning = false;
+    std::vector<std::pair<juce::String, int>> arms; // ("param" or "action", parameter index or argument)
+
+    bool isMidiLearnModeActive() const override { return learning; }
+    void setMidiLearnModeActive (bool a) override { learning = a; }
+    bool armMidiLearnParameterTarget (juce::AudioProcessor&, int index, const juce::String&) override
+    {
+        arms.emplace_back ("param", index);
+        return true;
+    }
+    bool armMidiLearnActionTarget (int, int argument, const juce::String&) override
+    {
+        arms.emplace_back ("action", argument);
+        return true;
+    }
+    juce::uint32 getMidiLearnMappedSerial() const override { return 1; }
+    juce::String getMidiLearnMappedText() const override { return {}; }
 };
 
 /** The last message the overlay queued for the engine's next block. */
@@ -444,6 +467,154 @@ TEST (NordOverlayCatalogue, EffectButtonsWithShift)
     click (o.fxButtons[0]); // a plain click switches FX 1 off and keeps its type
     EXPECT_FALSE (fx().mod1On);
     EXPECT_EQ (fx().mod1Type, 3);
+    o.detachFromProcessor();
+}
+
+//==============================================================================
+TEST (NordOverlayCatalogue, OverflowItemsDoWhatTheirButtonsDo)
+{
+    EngineWithProgram f;
+    Overlay o (f.engine, 0);
+    o.setSize (1400, 900);
+    int imports = 0;
+    o.onImportRequest = [&] (int) { ++imports; };
+
+    const int scene = f.engine.nordSession.program.activeScene;
+    o.runStageOverflowItem (1);
+    EXPECT_NE (f.engine.nordSession.program.activeScene, scene);
+    o.runStageOverflowItem (2);
+    EXPECT_TRUE (o.consoleMode);
+    EXPECT_EQ (o.consoleButton.getButtonText(), utf8 ("Est\xc3\xba" "dio"));
+    o.runStageOverflowItem (6);
+    EXPECT_EQ (imports, 1);
+    o.runStageOverflowItem (21);
+    EXPECT_EQ (o.currentSection, 1);
+    EXPECT_TRUE (o.sectionChosenByUser);
+
+    // A layer item selects; choosing the ticked layer again leaves it sounding, where a second button click mutes.
+    o.pianoLayer = 0;
+    const bool bOn = f.engine.isEffectiveNordSubLayerActive (0, 1, 1);
+    o.runStageOverflowItem (31);
+    EXPECT_EQ (o.pianoLayer, 1);
+    o.runStageOverflowItem (31);
+    EXPECT_EQ (f.engine.isEffectiveNordSubLayerActive (0, 1, 1), bOn);
+    click (o.layerButtons[1]);
+    EXPECT_NE (f.engine.isEffectiveNordSubLayerActive (0, 1, 1), bOn);
+
+    for (const int nothing : { 0, 7, 24, 33, 99 })
+        o.runStageOverflowItem (nothing);
+    EXPECT_EQ (o.currentSection, 1);
+    EXPECT_EQ (o.pianoLayer, 1);
+    EXPECT_EQ (imports, 1);
+    o.detachFromProcessor();
+}
+
+TEST (NordOverlayCatalogue, OrganSwitchesKeepTheOthersAndTheFamilysVibrato)
+{
+    // Before a program exists the pressed switch is the only one on.
+    {
+        EmptyEngine f;
+        Overlay o (f.engine, 0);
+        click (o.percFastButton);
+        ASSERT_TRUE (f.engine.nordSession.active);
+        const auto& l = f.engine.nordSession.program.organ.layers[0];
+        EXPECT_FALSE (l.percussionOn);
+        EXPECT_FALSE (l.percussionThird);
+        EXPECT_TRUE (l.percussionFast);
+        EXPECT_FALSE (l.percussionSoft);
+        o.detachFromProcessor();
+    }
+
+    EngineWithProgram f;
+    Overlay o (f.engine, 0);
+    o.organLayer = 1;
+    auto& organ = f.engine.nordSession.program.organ;
+    auto& l = organ.layers[1];
+    l.percussionOn = true;
+    l.percussionThird = false;
+    l.percussionFast = true;
+    l.percussionSoft = false;
+    juce::TextButton* const buttons[] = { &o.percOnButton, &o.percThirdButton, &o.percFastButton, &o.percSoftButton };
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool before[] = { l.percussionOn, l.percussionThird, l.percussionFast, l.percussionSoft };
+        click (*buttons[i]);
+        const bool after[] = { l.percussionOn, l.percussionThird, l.percussionFast, l.percussionSoft };
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (after[k], k == i ? ! before[k] : before[k]) << "pressed " << i << ", switch " << k;
+    }
+
+    // VIB / CHOR flips the switch and keeps the vibrato setting of the layer's organ family.
+    struct Family { int model; int32_t NordOrganSectionState::*mode; int value; };
+    for (const auto& c : { Family { 1, &NordOrganSectionState::voxVibratoMode, 2 },
+                           Family { 2, &NordOrganSectionState::farfisaVibratoMode, 3 },
+                           Family { 0, &NordOrganSectionState::b3VibratoMode, 5 } })
+    {
+        l.model = c.model;
+        organ.*c.mode = c.value;
+        const bool on = l.vibratoOn;
+        click (o.vibChorusButton);
+        EXPECT_NE (l.vibratoOn, on) << c.model;
+        EXPECT_EQ (organ.*c.mode, c.value) << c.model;
+    }
+    o.detachFromProcessor();
+}
+
+TEST (NordOverlayCatalogue, SynthEngineButtonsChooseTheBankAndFmSwitchesBetweenItsTwo)
+{
+    installNordInstanceSynthEngine();
+    EngineWithProgram f;
+    Overlay o (f.engine, 0);
+    o.synthLayer = 1;
+    auto& layer = f.engine.nordSession.program.synth.layers[1];
+    layer.useOscillator = true;
+    layer.oscBank = 2;
+
+    struct Press { int button; int bank; };
+    for (const auto& p : { Press { 3, 3 }, Press { 3, 2 }, Press { 1, 1 }, Press { 2, 4 }, Press { 3, 2 } })
+    {
+        click (o.synthEngineButtons[(size_t) p.button]);
+        EXPECT_TRUE (layer.useOscillator) << p.button;
+        EXPECT_EQ ((int) layer.oscBank, p.bank) << "after " << o.synthEngineButtons[(size_t) p.button].getButtonText();
+    }
+    o.detachFromProcessor();
+}
+
+TEST (NordOverlayCatalogue, MapearMidiSwitchesTheEnclosingLearnHost)
+{
+    EmptyEngine f;
+    Overlay o (f.engine, 0);
+
+    // Outside a learning window the button changes nothing.
+    click (o.midiLearnButton);
+    EXPECT_EQ (o.midiLearnButton.getButtonText(), "Mapear MIDI");
+    EXPECT_FALSE (o.canvas.learnMode);
+
+    LearningWindow window;
+    window.addAndMakeVisible (o);
+    click (o.midiLearnButton);
+    EXPECT_TRUE (window.learning);
+    EXPECT_EQ (o.midiLearnButton.getButtonText(), "Concluir mapa");
+    EXPECT_TRUE (o.midiLearnButton.getToggleState());
+    EXPECT_TRUE (o.canvas.learnMode);
+
+    // A clicked drawbar arms its panel parameter through the canvas's learn hook.
+    faithful::Id drawbar = 0;
+    for (faithful::Id id = 1; id < faithful::keyboardId && drawbar == 0; ++id)
+        if (faithful::item (id).kind == faithful::Kind::Drawbar)
+            drawbar = id;
+    ASSERT_NE (drawbar, 0);
+    ASSERT_TRUE (o.canvas.onMidiLearn != nullptr);
+    o.canvas.onMidiLearn (drawbar, false);
+    ASSERT_EQ (window.arms.size(), 1u);
+    EXPECT_EQ (window.arms[0].first, "param");
+    EXPECT_EQ (o.canvas.learnTargetId, drawbar);
+
+    click (o.midiLearnButton);
+    EXPECT_FALSE (window.learning);
+    EXPECT_EQ (o.midiLearnButton.getButtonText(), "Mapear MIDI");
+    EXPECT_FALSE (o.midiLearnButton.getToggleState());
+    window.removeChildComponent (&o);
     o.detachFromProcessor();
 }
 
