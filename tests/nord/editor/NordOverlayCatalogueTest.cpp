@@ -618,4 +618,45 @@ TEST (NordOverlayCatalogue, MapearMidiSwitchesTheEnclosingLearnHost)
     o.detachFromProcessor();
 }
 
+TEST (NordOverlayCatalogue, EqOnABoundLayerMovesTheHostParameterThenTheProgram)
+{
+    StandaloneSynth f;
+    f.engine.ensureActiveNordProgramForLayer (0);
+    Overlay o (f.engine, 0);
+    o.currentSection = 2;
+    o.synthLayer = 0;
+    o.refreshStateFromEngine();
+    ASSERT_EQ (o.eqAttachmentLayer, 0);
+    auto* bass = f.engine.layers[0].nAmpBass;
+    ASSERT_NE (bass, nullptr);
+
+    o.eqBassSlider.setValue (6.0, juce::sendNotificationSync);
+    EXPECT_NEAR (bass->get(), 6.0f, 0.05f);
+    EXPECT_EQ (f.engine.nordSession.program.synth.layers[0].fx.eqBass, 24) << "6 dB in quarter decibels";
+
+    // The mirror writing the slider is not an edit: the program keeps what it has.
+    o.refreshing = true;
+    o.eqBassSlider.setValue (-9.0, juce::sendNotificationSync);
+    o.refreshing = false;
+    EXPECT_EQ (f.engine.nordSession.program.synth.layers[0].fx.eqBass, 24);
+    o.detachFromProcessor();
+}
+
+TEST (NordOverlayCatalogue, FirstCrossfadePressMakesAProgramWithTheDefaultPoints)
+{
+    EmptyEngine f;
+    Overlay o (f.engine, 0);
+    click (o.xfadeButton);
+    ASSERT_TRUE (f.engine.nordSession.active);
+    const auto& s = f.engine.nordSession.program.split;
+    EXPECT_FALSE (s.on);
+    EXPECT_EQ (s.lowPosition, 2);
+    EXPECT_EQ (s.midPosition, 4);
+    EXPECT_EQ (s.highPosition, 6);
+    EXPECT_EQ (s.lowWidth, 1);
+    EXPECT_EQ (s.midWidth, 1);
+    EXPECT_EQ (s.highWidth, 1);
+    o.detachFromProcessor();
+}
+
 } // namespace overlaycatalogue
