@@ -213,12 +213,14 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
     styleHeader (sceneButton, "Scene I", false);
     sceneButton.onClick = [this]
     {
-        const bool wasActive = hasProgramSession();
+        // EQ and filter moves made through the host parameters belong to the scene that is leaving.
+        pushHostEditsIntoSession();
         quickMix.resetLocks();
+        // Decided before the session exists: a first press makes the program and lands on scene II.
+        const bool wasActive = hasProgramSession();
         const int scene = (! wasActive || processor.nordSession.program.activeScene == 0) ? 1 : 0;
-        processor.ensureActiveNordProgramForLayer (channel);
+        // Makes the session when needed, switches the scene, its global effects and its section layers.
         processor.setNordProgramScene (channel, scene);
-        processor.syncActiveNordProgramSceneStates();
         refreshStateFromEngine();
         if (onEngineChanged) onEngineChanged();
     };
@@ -724,111 +726,8 @@ void NordStageEditorOverlay<E>::buildSectionControls()
     for (auto* slider : { &cutoffSlider, &resonanceSlider, &envAmountSlider })
         slider->onValueChange = [this, applyFilter] { if (! refreshing) applyFilter(); };
 
-    for (int i = 0; i < 6; ++i)
-        filterTypeButtons[(size_t) i].onClick = [this, i]
-        {
-            if (detached || refreshing)
-                return;
-            const int layer = processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer);
-            if (juce::isPositiveAndBelow (layer, 14) && processor.layers[(size_t) layer].nFilterType != nullptr)
-            {
-                auto* type = processor.layers[(size_t) layer].nFilterType;
-                type->beginChangeGesture();
-                *type = i;
-                type->endChangeGesture();
-                processor.syncNordProgramSynthFilterFromChannel (synthLayer, layer);
-            }
-            else if (hasProgramSession())
-            {
-                auto& l = processor.nordSession.program.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
-                l.filterOn = filterOnButton.getToggleState();
-                l.filterBright = sampleBrightButton.getToggleState();
-                l.filterType = i;
-                l.filterCutoff = juce::jlimit (0, 127, (int) std::lround (nordCutoffHzToKnob ((float) cutoffSlider.getValue())));
-                l.filterResonance = juce::jlimit (0, 127, (int) std::lround (resonanceSlider.getValue() * 127.0));
-                l.filterEnvAmount = juce::jlimit (0, 127, (int) std::lround (envAmountSlider.getValue() * 127.0));
-            }
-            refreshStateFromEngine();
-        };
-
-    const auto synthLive = [this, synthState]
-    {
-        if (refreshing || detached)
-            return;
-        const auto l = synthState();
-        processor.setNordProgramSynthLiveParams (channel, synthLayer, juce::roundToInt (attackSlider.getValue()),
-                                                 juce::roundToInt (decaySlider.getValue()), juce::roundToInt (releaseSlider.getValue()),
-                                                 juce::roundToInt (oscCtrlSlider.getValue()), l.unison, l.voiceMode, l.glide,
-                                                 l.vibratoMode);
-        refreshStateFromEngine();
-    };
-    for (auto* slider : { &attackSlider, &decaySlider, &releaseSlider, &oscCtrlSlider })
-        slider->onValueChange = synthLive;
-
-    // Organ switches and the rotary speaker.
-    const auto organState = [this]
-    {
-        return hasProgramSession() ? processor.nordSession.program.organ.layers[(size_t) juce::jlimit (0, 1, organLayer)]
-                                   : NordOrganLayerState();
-    };
-    const auto percEdit = [this, organState] (int which)
-    {
-        bool on = true, third = false, fast = false, soft = false;
-        if (hasProgramSession())
-        {
-            const auto l = organState();
-            on = l.percussionOn; third = l.percussionThird; fast = l.percussionFast; soft = l.percussionSoft;
-            bool* flags[] = { &on, &third, &fast, &soft };
-            *flags[which] = ! *flags[which];
-        }
-        processor.setNordProgramOrganPerc (channel, organLayer, on, third, fast, soft);
-        refreshStateFromEngine();
-    };
-    percOnButton.onClick = [percEdit] { percEdit (0); };
-    percThirdButton.onClick = [percEdit] { percEdit (1); };
-    percFastButton.onClick = [percEdit] { percEdit (2); };
-    percSoftButton.onClick = [percEdit] { percEdit (3); };
-    vibChorusButton.onClick = [this, organState]
-    {
-        bool on = true;
-        int mode = 2;
-        if (hasProgramSession())
-        {
-            const auto& organ = processor.nordSession.program.organ;
-            const auto l = organState();
-            on = ! l.vibratoOn;
-            mode = l.model == 1 ? organ.voxVibratoMode : l.model == 2 ? organ.farfisaVibratoMode : organ.b3VibratoMode;
-        }
-        processor.setNordProgramOrganVib (channel, organLayer, on, mode);
-        refreshStateFromEngine();
-    };
-    const auto drive = [this] { return (int) std::lround (rotaryDriveSlider.getValue() * 1.27); };
-    rotaryStopButton.onClick = [this, drive] { processor.setNordProgramRotary (channel, false, false, drive()); refreshStateFromEngine(); };
-    rotarySlowButton.onClick = [this, drive] { processor.setNordProgramRotary (channel, true, false, drive()); refreshStateFromEngine(); };
-    rotaryFastButton.onClick = [this, drive] { processor.setNordProgramRotary (channel, true, true, drive()); refreshStateFromEngine(); };
-    rotaryDriveSlider.onValueChange = [this, drive]
-    {
-        if (refreshing || detached)
-            return;
-        const bool session = hasProgramSession();
-        const auto& organ = processor.nordSession.program.organ;
-        processor.setNordProgramRotary (channel, session ? organ.rotaryOn : true, session && organ.rotaryFast, drive());
-        refreshStateFromEngine();
-    };
-
-    // Transpose: one semitone a press, within ±6; reaching 0 switches it off.
-    const auto transposeBy = [this] (int step)
-    {
-        processor.ensureActiveNordProgramForLayer (channel);
-        const auto& p = processor.nordSession.program;
-        const int from = p.transposeOn ? p.transpose : 0;
-        const int to = juce::jlimit (-6, 6, from + step);
-        processor.setNordProgramTranspose (channel, to != 0, to);
-        processor.refreshNordSessionSplitsAndZones();
-        refreshStateFromEngine();
-    };
-    transposeDownButton.onClick = [transposeBy] { transposeBy (-1); };
-    transposeUpButton.onClick = [transposeBy] { transposeBy (+1); };
+    // The filter types, the envelope knobs, the organ switches, the rotary speaker and transpose:
+    // installSectionActions (NordStageEditorOverlayActions.cpp).
 
     const auto applyEq = [this]
     {

@@ -215,6 +215,9 @@ public:
     void applyTouch (int index);
     void applyDynComp (int index);
     void applyUnison (int index);
+    /** The unison the synth envelope knobs pass on: the instance playing the selected synth sub-layer (piano
+        sub-layer outside the synth section), else the program's record, else 0. */
+    int resolveCurrentUnison() const;
     void toggleStringResonance();
     /** RES LEVEL: the string-resonance level in percent (0..150) of the layer playing the selected piano sub-layer;
         a level above 1 % switches string resonance on. */
@@ -271,6 +274,8 @@ public:
     void storeActiveProgramAt (int bank, int slot);
     void saveProgramBackup();
     void openStageOverflowMenu();
+    /** What a "Mais ▾" item does (ids as the menu gives them): the click of its header, section or layer button. */
+    void runStageOverflowItem (int id);
     // Header and quick-mix actions that build on the panel's control layer.
     void selectOrToggleSubLayer (int index);
     void lockQuickMixRatiosFromEngineIfUnpinned (int section);
@@ -325,6 +330,8 @@ private:
     void installSectionActions();
     void installCanvasHooks();
     bool hasProgramSession() const;
+    /** Copies what the EQ and filter host parameters hold into the session before its selection or scene moves. */
+    void pushHostEditsIntoSession();
     /** The Nord source file path and entry of an engine layer, copied under the engine's names lock. */
     std::pair<juce::String, juce::String> channelNordSource (int layer) const;
     /** Where the session's program came from: its source file (else the Nord file of the anchor layer) and the

@@ -1,11 +1,15 @@
-// The section controls that edit the program directly: the keyboard split and transpose of FX & SPLITS, and the
-// organ's percussion, vibrato and rotary switches. Each press reads the running program (or the defaults before a
-// session exists), writes the changed values through the engine and refreshes the overlay.
+// The section controls that edit the program directly: the keyboard split and transpose of FX & SPLITS, the synth's
+// filter types and envelope knobs, and the organ's percussion, vibrato and rotary switches. Each press reads the
+// running program (or the defaults before a session exists), writes the changed values through the engine and
+// refreshes the overlay.
 
 #include "nord/editor/NordStageEditorOverlay.h"
 
 #include "nord/editor/NordOverlayValues.h"
 #include "nord/editor/NordSplitEdit.h"
+
+#include "nord/engines/NordLayerInstance.h"
+#include "nord/synth/maps/NordSynthMaps.h"
 
 namespace belvarion::nord
 {
@@ -44,6 +48,73 @@ void NordStageEditorOverlay<E>::installSectionActions()
 
     transposeDownButton.onClick = [stepTranspose] { stepTranspose (-1); };
     transposeUpButton.onClick = [stepTranspose] { stepTranspose (+1); };
+
+    // Synth filter type: through the host parameter of the layer that plays the sub-layer (the program then copies
+    // the layer's whole filter), or straight into the program's record when no layer plays it.
+    for (int i = 0; i < 6; ++i)
+        filterTypeButtons[(size_t) i].onClick = [this, i]
+        {
+            if (detached || refreshing)
+                return;
+            const int layer = processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer);
+            if (layer >= 0)
+            {
+                if (juce::isPositiveAndBelow (layer, 14))
+                    if (auto* type = processor.layers[(size_t) layer].nFilterType)
+                    {
+                        type->beginChangeGesture();
+                        *type = i;
+                        type->endChangeGesture();
+                    }
+                processor.syncNordProgramSynthFilterFromChannel (synthLayer, layer);
+            }
+            else if (hasProgramSession() && juce::isPositiveAndBelow (synthLayer, 3))
+            {
+                auto& l = processor.nordSession.program.synth.layers[(size_t) synthLayer];
+                l.filterOn = filterOnButton.getToggleState();
+                l.filterBright = sampleBrightButton.getToggleState();
+                l.filterType = i;
+                l.filterCutoff = juce::jlimit (0, 127, roundHalfEven (nordCutoffHzToKnob ((float) cutoffSlider.getValue())));
+                l.filterResonance = juce::jlimit (0, 127, roundHalfEven (resonanceSlider.getValue() * 127.0));
+                l.filterEnvAmount = juce::jlimit (0, 127, roundHalfEven (envAmountSlider.getValue() * 127.0));
+            }
+            refreshStateFromEngine();
+        };
+
+    // ATTACK, DECAY, RELEASE and OSC CTRL. The unison is what the selected layer plays; voice mode, glide and vibrato
+    // are the program's. Before a program exists a stand-alone synth keeps its own: sending zeros would turn a mono
+    // lead with glide into a plain poly sound the moment the player touches an envelope knob.
+    const auto synthLive = [this]
+    {
+        if (refreshing || detached)
+            return;
+        const int unison = resolveCurrentUnison();
+        int voiceMode = 0, glide = 0, vibrato = 0;
+        if (hasProgramSession())
+        {
+            const auto& l = processor.nordSession.program.synth.layers[(size_t) juce::jlimit (0, 2, synthLayer)];
+            voiceMode = l.voiceMode;
+            glide = l.glide;
+            vibrato = l.vibratoMode;
+        }
+        else if (const int layer = processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer);
+                 juce::isPositiveAndBelow (layer, 14))
+        {
+            auto* instance = processor.layerNordInstance[(size_t) layer].load (std::memory_order_acquire);
+            if (instance != nullptr && instance->getKind() == NordLayerInstance::synth)
+            {
+                voiceMode = instance->getSynthVoiceMode();
+                glide = juce::jlimit (0, 127, roundHalfEven (instance->getSynthGlide() * 127.0));
+                vibrato = instance->getSynthVibratoMode();
+            }
+        }
+        processor.setNordProgramSynthLiveParams (channel, synthLayer, roundHalfEven (attackSlider.getValue()),
+                                                 roundHalfEven (decaySlider.getValue()), roundHalfEven (releaseSlider.getValue()),
+                                                 roundHalfEven (oscCtrlSlider.getValue()), unison, voiceMode, glide, vibrato);
+        refreshStateFromEngine();
+    };
+    for (auto* slider : { &attackSlider, &decaySlider, &releaseSlider, &oscCtrlSlider })
+        slider->onValueChange = synthLive;
 
     // Organ percussion: the clicked switch inverted, the others as the program has them.
     const auto pressPercussion = [this] (int which)
@@ -111,6 +182,34 @@ void NordStageEditorOverlay<E>::installSectionActions()
 }
 
 template <typename E>
+int NordStageEditorOverlay<E>::resolveCurrentUnison() const
+{
+    const bool synth = currentSection == 2;
+    const int sub = synth ? juce::jlimit (0, 2, synthLayer) : (pianoLayer > 0 ? 1 : 0);
+    const int layer = processor.resolveStandaloneNordSectionChannel (channel, synth ? 2 : 1, sub);
+    if (juce::isPositiveAndBelow (layer, 14))
+        if (auto* instance = processor.layerNordInstance[(size_t) layer].load (std::memory_order_acquire))
+            return juce::jlimit (0, 3, instance->getUnison());
+    if (hasProgramSession())
+    {
+        const auto& p = processor.nordSession.program;
+        return juce::jlimit (0, 3, (int) (synth ? p.synth.layers[(size_t) sub].unison : p.piano.layers[(size_t) sub].unison));
+    }
+    return 0;
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::pushHostEditsIntoSession()
+{
+    if (! hasProgramSession())
+        return;
+    if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
+        processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
+    if (filterAttachmentLayer >= 0 && filterAttachmentSubLayer >= 0)
+        processor.syncNordProgramSynthFilterFromChannel (filterAttachmentSubLayer, filterAttachmentLayer);
+}
+
+template <typename E>
 void NordStageEditorOverlay<E>::applyPanelKnob (typename Canvas::PanelKnob knob, float delta)
 {
     using K = typename Canvas::PanelKnob;
@@ -143,6 +242,8 @@ void NordStageEditorOverlay<E>::applyPanelKnob (typename Canvas::PanelKnob knob,
 
 // The product's one engine.
 template void NordStageEditorOverlay<VedizurProcessor>::installSectionActions();
+template int NordStageEditorOverlay<VedizurProcessor>::resolveCurrentUnison() const;
+template void NordStageEditorOverlay<VedizurProcessor>::pushHostEditsIntoSession();
 template void NordStageEditorOverlay<VedizurProcessor>::applyPanelKnob (Canvas::PanelKnob knob, float delta);
 
 } // namespace belvarion::nord

@@ -371,30 +371,34 @@ void NordStageEditorOverlay<E>::openStageOverflowMenu()
         juce::PopupMenu::Options().withTargetComponent (&moreButton).withStandardItemHeight (26),
         [self] (int id)
         {
-            if (id <= 0 || self == nullptr)
-                return;
-
-            // Each item does what its header button, section button or layer button does.
-            juce::Button* const items[] = { &self->sceneButton, &self->consoleButton, &self->releaseNotesButton,
-                                            &self->catalogButton, &self->auditionButton, &self->importButton };
-            if (id >= 1 && id <= 6)
-            {
-                if (auto& click = items[id - 1]->onClick)
-                    click();
-            }
-            else if (id >= 20 && id <= 23)
-            {
-                if (auto& click = self->sectionButtons[(size_t) (id - 20)].onClick)
-                    click();
-            }
-            else if (id >= 30 && id <= 32)
-            {
-                const int section = self->currentSection;
-                const int current = section == 0 ? self->organLayer : section == 1 ? self->pianoLayer : self->synthLayer;
-                if (id - 30 != current)
-                    self->selectOrToggleSubLayer (id - 30);
-            }
+            if (id > 0 && self != nullptr)
+                self->runStageOverflowItem (id);
         });
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::runStageOverflowItem (int id)
+{
+    // Each item does what its header button, section button or layer button does.
+    juce::Button* const items[] = { &sceneButton, &consoleButton, &releaseNotesButton, &catalogButton, &auditionButton,
+                                    &importButton };
+    if (id >= 1 && id <= 6)
+    {
+        if (auto& click = items[id - 1]->onClick)
+            click();
+    }
+    else if (id >= 20 && id <= 23)
+    {
+        if (auto& click = sectionButtons[(size_t) (id - 20)].onClick)
+            click();
+    }
+    else if (id >= 30 && id <= 32)
+    {
+        // The ticked layer chosen again changes nothing: only a layer button's second click mutes.
+        const int current = currentSection == 0 ? organLayer : currentSection == 1 ? pianoLayer : synthLayer;
+        if (id - 30 != current)
+            selectOrToggleSubLayer (id - 30);
+    }
 }
 
 // Control actions of the header and quick mix that build on the panel's control layer.
@@ -402,13 +406,7 @@ template <typename E>
 void NordStageEditorOverlay<E>::selectOrToggleSubLayer (int sub)
 {
     // Edits made through the host parameters belong to the layer selected until now.
-    if (hasProgramSession())
-    {
-        if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
-            processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
-        if (filterAttachmentLayer >= 0 && filterAttachmentSubLayer >= 0)
-            processor.syncNordProgramSynthFilterFromChannel (filterAttachmentSubLayer, filterAttachmentLayer);
-    }
+    pushHostEditsIntoSession();
 
     const int section = currentSection;
     int* selection = section == 0 ? &organLayer : section == 1 ? &pianoLayer : section == 2 ? &synthLayer : nullptr;
@@ -423,6 +421,11 @@ void NordStageEditorOverlay<E>::selectOrToggleSubLayer (int sub)
         }
         *selection = sub;
     }
+
+    // The drawn panel shows the selected sub-layer of every section.
+    canvas.organSub = organLayer > 0 ? 1 : 0;
+    canvas.pianoSub = pianoLayer > 0 ? 1 : 0;
+    canvas.synthSub = juce::jlimit (0, 2, synthLayer);
 
     refreshStateFromEngine();
     if (onEngineChanged)
@@ -516,6 +519,7 @@ template void NordStageEditorOverlay<VedizurProcessor>::togglePedalNoise();
 template void NordStageEditorOverlay<VedizurProcessor>::applyUnison (int unison);
 template int NordStageEditorOverlay<VedizurProcessor>::findCurrentStage4ProgramIndex (bool byNameToo) const;
 template void NordStageEditorOverlay<VedizurProcessor>::openStageOverflowMenu();
+template void NordStageEditorOverlay<VedizurProcessor>::runStageOverflowItem (int);
 template void NordStageEditorOverlay<VedizurProcessor>::selectOrToggleSubLayer (int);
 template void NordStageEditorOverlay<VedizurProcessor>::lockQuickMixRatiosFromEngineIfUnpinned (int);
 template void NordStageEditorOverlay<VedizurProcessor>::applyQuickMixSectionLevel (int, int);

@@ -175,6 +175,12 @@ public:
     float getModWheel() const { return modWheel.load (std::memory_order_relaxed); }
     PianoOverrides getPianoOverrides() const;
     float getLevel() const { return level.load (std::memory_order_relaxed); }
+    /** The unison (0..3) the next block applies; piano and synth share the one word. */
+    int getUnison() const { return unison.load (std::memory_order_relaxed); }
+    /** The synth's voice mode (0..2), glide (0..1) and vibrato mode (0..5) as the next block applies them. */
+    int getSynthVoiceMode() const { return synthOverrides.voiceMode.load (std::memory_order_relaxed); }
+    float getSynthGlide() const { return synthOverrides.glide.load (std::memory_order_relaxed); }
+    int getSynthVibratoMode() const { return synthOverrides.vibratoMode.load (std::memory_order_relaxed); }
     int getOctaveShift() const { return octaveShift.load (std::memory_order_relaxed); }
 
     /** Rendering thread (tests: any thread while nothing renders). */

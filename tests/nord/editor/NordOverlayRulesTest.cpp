@@ -96,6 +96,7 @@ TEST (NordSplitEdit, ButtonsKeepThePointsInOrder)
         { "SPLIT ON off keeps the points", split (true, true, false, false, 2, 4, 6), SplitButton::splitOn, false, split (false, true, false, false, 2, 4, 6) },
         { "SPLIT ON with a point already on adds none", split (false, false, false, true, 2, 4, 6), SplitButton::splitOn, false, split (true, false, false, true, 2, 4, 6) },
         { "LOW click toggles the low switch", split (false, true, false, false, 2, 4, 6), SplitButton::low, false, split (true, false, false, false, 2, 4, 6) },
+        { "LOW Shift+click at 10 wraps alone", split (true, true, false, false, 10, 10, 10), SplitButton::low, true, split (true, true, false, false, 0, 10, 10) },
         { "LOW Shift+click pushes the points above up", split (false, false, false, false, 6, 6, 6), SplitButton::low, true, split (true, true, false, false, 7, 7, 7) },
         { "MID Shift+click wraps and pulls low down", split (true, false, false, false, 3, 10, 10), SplitButton::mid, true, split (true, false, true, false, 0, 0, 10) },
         { "HIGH Shift+click at 10 wraps everything to 0", split (true, true, true, false, 4, 7, 10), SplitButton::high, true, split (true, true, true, true, 0, 0, 0) },
