@@ -491,7 +491,7 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
     auto* synthInstance = instanceOf (synthChannel);
     if (synthInstance != nullptr && synthInstance->getKind() == NordLayerInstance::synth)
     {
-        const int unison = synthInstance->getSynthUnison();
+        const int unison = synthInstance->getUnison();
         s.synthUnison = juce::jlimit (0, 3, unison);
         if (! session)
         {

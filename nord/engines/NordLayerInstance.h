@@ -194,8 +194,6 @@ public:
     /** Any thread: the arpeggiator switch and mode (0 "ARP", 1 "POLY", 2 "GATE") published for the next block. */
     bool isPendingArpOn() const { return synthOverrides.arpOn.load (std::memory_order_relaxed); }
     int getPendingArpVoiceMode() const { return synthOverrides.arpVoiceMode.load (std::memory_order_relaxed); }
-    /** Any thread: the unison setting 0..3 the synth folds into its next block (the word the piano shares). */
-    int getSynthUnison() const { return unison.load (std::memory_order_relaxed); }
 
 private:
     NordLayerInstance() = default;
