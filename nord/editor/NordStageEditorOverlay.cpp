@@ -206,6 +206,26 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
 
     styleHeader (programsButton, utf8 ("Programas A\xe2\x80\x93H \xe2\x96\xbe"), true);
     programsButton.onClick = [this] { openStage4ProgramMenu(); };
+    // In Full Nord the chip names the running program by its place: the listed item's, else the place the
+    // program's file stores (read once per file, as the refresh does).
+    programsButton.readSession = [this]
+    {
+        ProgramChipSession session;
+        if (! hasProgramSession())
+            return session;
+        const auto& s = processor.nordSession;
+        session.active = true;
+        session.sourceFile = s.programFile;
+        session.entryPath = s.baseSubpath;
+        if (storedLocationFile != s.programFile)
+        {
+            storedLocationFile = s.programFile;
+            storedLocation = readStage4StoredLocation (storedLocationFile);
+        }
+        session.storedBank = storedLocation.bank;
+        session.storedSlot = storedLocation.slot;
+        return session;
+    };
     styleHeader (catalogButton, utf8 ("Cat\xc3\xa1logo Nord \xe2\x96\xbe"), false);
     catalogButton.onClick = [this] { openQuickPresetMenu(); };
 
