@@ -12,6 +12,7 @@
 #include "tests/support/Xvfb.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/LayoutScale.h"
+#include "ui/look/SolmeaLiveSkin.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -155,11 +156,20 @@ TEST (MainComponentNordFullNord, TheStageButtonOpensTheNordEditorAndTheRailMarks
     EXPECT_TRUE (overlay->isVisible());
     EXPECT_EQ (overlay->getBounds(), console->getLocalBounds());
 
+    // The editor is what the window shows over the desk: the drawn instrument is painted inside the console's area.
+    const auto shot = keepWindowSnapshot (mc, "nord-stage-entry");
+    const auto canvas = overlay->canvas.getBounds() + console->getScreenPosition() - mc.getScreenPosition();
+    ASSERT_FALSE (canvas.isEmpty());
+    const auto middle = shot.getPixelAt (canvas.getCentreX(), canvas.getY() + canvas.getHeight() / 3);
+    EXPECT_NE (middle, shot.getPixelAt (canvas.getX() + 2, canvas.getBottom() + 1)) << middle.toDisplayString (true);
+
     // The rail is laid out at this size and Mesa is lit while the console is docked: the override moves the mark.
     ASSERT_TRUE (live.getToggleState());
     EXPECT_TRUE ((bool) stage->getProperties()["solmeaActiveOverride"]);
     EXPECT_FALSE ((bool) live.getProperties()["solmeaActiveOverride"]);
     EXPECT_TRUE (live.getProperties().contains ("solmeaActiveOverride"));
+    EXPECT_TRUE (SolmeaLiveSkin::railIsActive (*stage));
+    EXPECT_FALSE (SolmeaLiveSkin::railIsActive (live));
 
     console->closeNordStageEditor();
     pumpMessages (100);
