@@ -1,8 +1,9 @@
 // The overlay's life on the real layer engine, without a window: the section it opens on, the host-parameter
 // attachments and what they leave in the program when they move, the program chip in Full Nord, the hooks it puts
-// on the canvas and the two pedals, the panel commands and the synth knobs of the drawn panel.
+// on the canvas and the two pedals, the panel commands, the synth knobs of the drawn panel and the piano picture.
 
 #include "nord/editor/NordStageEditorOverlay.h"
+#include "nord/library/NordLibraryResolver.h"
 #include "nord/library/NordPaths.h"
 #include "nord/synth/maps/NordSynthMaps.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
@@ -415,5 +416,57 @@ TEST (NordOverlayCommands, SynthKnobTurnsStayWithinTheirTravel)
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ (sliders[i]->getValue(), before[i]) << i;
     overlay.refreshing = false;
+    overlay.detachFromProcessor();
+}
+
+//==============================================================================
+TEST (NordOverlayPianoPicture, ALeftClickStepsToTheNextModelAndARightClickBack)
+{
+    EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.currentSection = 1;
+    overlay.sectionChosenByUser = true;
+    overlay.setSize (1400, 900);
+    overlay.resized();
+    ASSERT_FALSE (overlay.pianoPhotoArea.isEmpty());
+    int engineChanges = 0;
+    overlay.onEngineChanged = [&] { ++engineChanges; };
+
+    const auto click = [&] (juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        const auto p = at.toFloat();
+        overlay.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0, 0, 0, 0,
+                                             &overlay, &overlay, juce::Time(), p, juce::Time(), 1, false));
+    };
+    const auto& piano = f.engine.nordSession.program.piano.layers[0];
+    const auto inside = overlay.pianoPhotoArea.getCentre();
+
+    // No piano to step to: the selection fails, and nothing is told.
+    const auto before = piano.pianoHash;
+    click (inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (piano.pianoHash, before);
+    EXPECT_EQ (engineChanges, 0);
+
+    const auto folder = f.places.data.getChildFile ("Pianos");
+    for (const char* name : { "Alpha Grand", "Bravo Grand", "Charlie Grand" })
+        belvarion::test::nordlib::writeFileBytes (folder.getChildFile (juce::String (name) + ".npno"),
+                                                  belvarion::test::nordlib::playablePiano (name));
+    f.engine.nordResolver->scanDirectory (folder, 3);
+
+    click (inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    const auto next = piano.pianoHash;
+    EXPECT_EQ (engineChanges, 1);
+    click (inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_NE (piano.pianoHash, next);
+    click (inside, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (piano.pianoHash, next) << "a right click steps back";
+    EXPECT_EQ (engineChanges, 3);
+
+    // Outside the picture, or with another section shown, a click changes no piano.
+    click (overlay.pianoPhotoArea.getBottomRight() + juce::Point<int> (5, 5), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    overlay.currentSection = 0;
+    click (inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (piano.pianoHash, next);
+    EXPECT_EQ (engineChanges, 3);
     overlay.detachFromProcessor();
 }
