@@ -7,6 +7,7 @@
 #include "audio/host/EditorWindowPlacement.h"
 #include "audio/host/LayerEngineEditor.h"
 #include "engine/state/VedizurProcessor.h"
+#include "ui/console/VedizurEditor.h"
 #include "ui/plugins/PluginWindows.h"
 
 using NodeID = juce::AudioProcessorGraph::NodeID;
@@ -77,6 +78,9 @@ void MainComponent::dockNodeNow (NodeID node)
         const juce::Component::SafePointer<MainComponent> safe (this);
         console->onOpenLibraries = [safe] { if (auto* self = safe.getComponent()) self->showLibraries(); };
         console->onNavigationChanged = [safe] { if (auto* self = safe.getComponent()) self->refreshRailActive(); };
+        // The rail marks Stage while the console's Nord Stage editor covers the desk.
+        if (auto* mixer = dynamic_cast<VedizurEditor*> (dockedEditor.get()))
+            mixer->onNordEditorChanged = [safe] { if (auto* self = safe.getComponent()) self->refreshRailActive(); };
         console->onOpenChannelEffects = [safe] (int channel)
         {
             if (auto* self = safe.getComponent())

@@ -8,6 +8,7 @@
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
 #include "ui/picker/TimbrePicker.h"
+#include "ui/console/VedizurEditor.h"
 
 using namespace belvarion::mainlayout;
 
@@ -338,9 +339,27 @@ void MainComponent::layoutSafetyDock()
 
 void MainComponent::refreshRailActive()
 {
-    // Stage, not Mesa, would show as active while the docked console shows its Nord Stage editor; no console
-    // in this window shows one, so both marks follow their own toggles.
-    stageButton.setToggleState (false, juce::dontSendNotification);
+    // Stage, not Mesa, shows as active while the docked console's Nord Stage editor covers the mixing desk.
+    if (auto* console = getConsole(); console != nullptr && console->nordStageEditor != nullptr
+                                      && console->nordStageEditor->isVisible())
+    {
+        stageButton.setToggleState (! layout.railLaidOut && ! padEditorOpen && ! scenesPageOpen,
+                                    juce::dontSendNotification);
+
+        if (liveButton.getToggleState())
+        {
+            liveButton.getProperties().set ("solmeaActiveOverride", false);
+            stageButton.getProperties().set ("solmeaActiveOverride", true);
+            liveButton.repaint();
+            stageButton.repaint();
+            repaint (layout.workspaceChipArea);
+            return;
+        }
+    }
+    else
+    {
+        stageButton.setToggleState (false, juce::dontSendNotification);
+    }
 
     for (auto* button : { &liveButton, &stageButton })
     {

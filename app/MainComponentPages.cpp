@@ -263,6 +263,11 @@ void MainComponent::openInstrumentWorkspace()
         chain.openEditorForSlot (0);
 
     resized();
+
+    // The Stage entry plays the Nord: the console opens its editor, loading a first program into an empty engine.
+    if (auto* console = getConsole())
+        console->openInteractiveNordStage4();
+
     repaint();
 }
 

@@ -44,6 +44,11 @@ NordLayerFxState NordStageEditorOverlay<E>::readCurrentTargetFx() const
     const auto [section, sub] = currentFxTargetSecAndSub();
     if (hasProgramSession())
     {
+        // The EQ controls drive the bound layer's parameters, not the program: take those edits in first, or the
+        // state written back after this read would put the program's older EQ over them.
+        if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
+            processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
+
         const auto& p = processor.nordSession.program;
         if (section == 0) return p.organ.fx;
         if (section == 1) return p.piano.layers[(size_t) juce::jlimit (0, 1, sub)].fx;

@@ -12,6 +12,7 @@
 #include "tests/support/Xvfb.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/LayoutScale.h"
+#include "ui/look/SolmeaLiveSkin.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -129,4 +130,50 @@ TEST (MainComponentNordFullNord, LiftsIntoTheShellWithTheBarForTheWidthAndReturn
 
     console->closeNordStageEditor();
     pumpMessages (100);
+}
+
+// The Stage button opens the console's Nord editor (on the selected strip when no layer plays Nord), and while it
+// covers the desk the rail shows Stage, not Mesa, as the active workspace; closing it gives the mark back.
+TEST (MainComponentNordFullNord, TheStageButtonOpensTheNordEditorAndTheRailMarksStage)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    MainComponentOnScreen screen (mc, 1280, 672);
+    using belvarion::mainlayout::Control;
+    auto* stage = dynamic_cast<juce::Button*> (mc.componentFor (Control::stageButton));
+    auto& live = mc.getLiveButton();
+    ASSERT_NE (stage, nullptr);
+
+    stage->triggerClick();
+    pumpMessages (100);
+    auto* console = mc.getConsole();
+    ASSERT_NE (console, nullptr);
+    auto* overlay = dynamic_cast<NordOverlay*> (console->nordStageEditor);
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_EQ (overlay->getBounds(), console->getLocalBounds());
+
+    // The editor is what the window shows over the desk: the drawn instrument is painted inside the console's area.
+    const auto shot = keepWindowSnapshot (mc, "nord-stage-entry");
+    const auto canvas = overlay->canvas.getBounds() + console->getScreenPosition() - mc.getScreenPosition();
+    ASSERT_FALSE (canvas.isEmpty());
+    const auto middle = shot.getPixelAt (canvas.getCentreX(), canvas.getY() + canvas.getHeight() / 3);
+    EXPECT_NE (middle, shot.getPixelAt (canvas.getX() + 2, canvas.getBottom() + 1)) << middle.toDisplayString (true);
+
+    // The rail is laid out at this size and Mesa is lit while the console is docked: the override moves the mark.
+    ASSERT_TRUE (live.getToggleState());
+    EXPECT_TRUE ((bool) stage->getProperties()["solmeaActiveOverride"]);
+    EXPECT_FALSE ((bool) live.getProperties()["solmeaActiveOverride"]);
+    EXPECT_TRUE (live.getProperties().contains ("solmeaActiveOverride"));
+    EXPECT_TRUE (SolmeaLiveSkin::railIsActive (*stage));
+    EXPECT_FALSE (SolmeaLiveSkin::railIsActive (live));
+
+    console->closeNordStageEditor();
+    pumpMessages (100);
+    EXPECT_FALSE (stage->getToggleState());
+    EXPECT_FALSE (stage->getProperties().contains ("solmeaActiveOverride"));
+    EXPECT_FALSE (live.getProperties().contains ("solmeaActiveOverride"));
 }

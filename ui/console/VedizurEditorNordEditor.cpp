@@ -133,53 +133,39 @@ void VedizurEditor::openInteractiveNordStage4()
 
     int target = firstNordLayer();
 
-    bool anyContent = false;
+    // An engine with nothing loaded gets a first sound, so the editor opens on something that plays.
+    bool anyContent = engine.layersWithContent.load() != 0;
     for (int layer = 0; layer < 14 && ! anyContent; ++layer)
     {
-        const juce::ScopedLock sl (engine.namesLock);
-        anyContent = engine.layers[(size_t) layer].timbre.isNotEmpty() || engine.layers[(size_t) layer].instrument != nullptr
-                  || engine.nordActive[(size_t) layer].load() || engine.solmeaOrgan[(size_t) layer].load()
-                  || engine.soundFont[(size_t) layer].load();
+        const juce::ScopedLock pl (engine.pluginLock);
+        anyContent = engine.layers[(size_t) layer].instrument != nullptr;
     }
 
-    if (target < 0 && ! anyContent)
+    if (! anyContent)
     {
+        // Up to 16 files each, in natural order, as the library's own folder walk gives them.
+        using belvarion::nord::NordPaths;
         const auto collect = [] (const juce::Array<juce::File>& folders, const juce::String& pattern, int depth)
         {
-            juce::Array<juce::File> found;
-            std::function<void (const juce::File&, int)> walk = [&] (const juce::File& folder, int level)
-            {
-                if (found.size() >= 16 || level > depth)
-                    return;
-                auto files = folder.findChildFiles (juce::File::findFiles, false, pattern);
-                files.sort();
-                for (const auto& f : files)
-                    if (found.size() < 16)
-                        found.add (f);
-                auto subs = folder.findChildFiles (juce::File::findDirectories, false);
-                subs.sort();
-                for (const auto& d : subs)
-                    walk (d, level + 1);
-            };
-            for (const auto& folder : folders)
-                walk (folder, 1);
-            return found;
+            return NordPaths::findNordFilesInDirectories (folders, pattern, depth, 16);
         };
 
-        const auto memory = belvarion::nord::NordPaths::programMemory();
-        for (const auto& file : collect (belvarion::nord::NordPaths::discoverStage4ProgramDirectories(), "*.ns4p", 2))
+        const auto memory = NordPaths::programMemory();
+        bool loaded = false;
+        for (const auto& file : collect (NordPaths::discoverStage4ProgramDirectories(), "*.ns4p", 2))
             if (memory.showsProgram (file, {}))
             {
                 if (engine.loadNordIntoLayer (0, file, {}, true))
                 {
                     refreshFromProcessor();
                     target = 0;
+                    loaded = true;
                 }
                 break;
             }
 
-        if (target < 0)
-            for (const auto& file : collect (belvarion::nord::NordPaths::searchDirectories(), "*.npno", 3))
+        if (! loaded)
+            for (const auto& file : collect (NordPaths::searchDirectories(), "*.npno", 3))
             {
                 if (engine.loadNordIntoLayer (0, file, {}, true))
                 {

@@ -479,6 +479,37 @@ TEST (NordOverlayPedalBar, APressSendsControllerElevenOnChannelOneOnlyWhenTheVal
     overlay.detachFromProcessor();
 }
 
+TEST (NordOverlayPedalBar, TheFilledPartStartsAtFourPixelsAndFollowsTheValue)
+{
+    // The track runs from x 2 over width − 4 at the bar's bottom (y h − 7, 4 high); the red part is value × track
+    // ÷ 127 wide, never under 4 pixels, and absent at 0.
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 90; };
+    struct Case { int width, value; std::vector<int> redColumns, plainColumns; };
+    const std::vector<Case> cases {
+        { 131, 0, {}, { 3, 5, 60 } },
+        { 131, 1, { 3, 5 }, { 8, 60 } },
+        { 131, 64, { 3, 40, 60 }, { 70, 120 } },
+        { 131, 127, { 3, 70, 127 }, {} },
+        { 3, 9, { 2 }, {} }, // narrower than 4: the track has no width, the filled part still shows
+    };
+    for (const auto& c : cases)
+    {
+        Overlay::PedalBar bar;
+        bar.setSize (c.width, 24);
+        bar.value = c.value;
+        juce::Image image (juce::Image::ARGB, c.width, 24, true);
+        {
+            juce::Graphics g (image);
+            bar.paint (g);
+        }
+        const int row = 24 - 5; // the middle of the track
+        for (int x : c.redColumns)
+            EXPECT_TRUE (isRed (image.getPixelAt (x, row))) << c.width << " / " << c.value << " at " << x;
+        for (int x : c.plainColumns)
+            EXPECT_FALSE (isRed (image.getPixelAt (x, row))) << c.width << " / " << c.value << " at " << x;
+    }
+}
+
 //==============================================================================
 TEST (NordOverlayLifecycle, PendingLiveStoreIsMadeBeforeAProgramStepAndAtDetach)
 {

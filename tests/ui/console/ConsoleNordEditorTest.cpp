@@ -1,11 +1,15 @@
 // The console's Nord Stage editor: opened over the console for a Nord layer, reused for the same layer, opened hidden
 // by the engine's panel hooks so mapped controls reach the running program, closed with a deferred deletion after
-// detaching, and the hooks cleared by the console's teardown.
+// detaching, and the hooks cleared by the console's teardown; the main window's Stage entry that opens it.
 
 #include "audio/host/VedizurMidiAccess.h"
 #include "engine/state/NordPanelParameter.h"
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "nord/panel/model/PanelMap.h"
+#include "tests/nord/formats/Stage4TestSupport.h"
+#include "engine/realtime/TimbreAudition.h"
+#include "tests/nord/library/NordBundleTestSupport.h"
+#include "tests/nord/library/NordLibraryTestSupport.h"
 #include "tests/ui/console/ConsoleTestRig.h"
 
 using namespace belvarion::test;
@@ -211,4 +215,101 @@ TEST (ConsoleNordEditor, TeardownClearsTheHooksAndTheEditor)
     EXPECT_FALSE (engine.onNordPanelParameterChanged);
     EXPECT_FALSE (engine.onNordPanelAction);
     pumpMessages (20);
+}
+
+TEST (ConsoleNordEditor, ClosingStopsThePreviewWithAFadeAndImportClosesFirstThenAsksForTheFile)
+{
+    ConsoleRig rig;
+    auto& console = rig.ui();
+    giveNordLayer (rig, 2);
+    std::function<void (const juce::File&, const juce::URL&)> chosen;
+    console.askNordFile = [&chosen] (auto answer) { chosen = std::move (answer); };
+
+    console.openNordStageEditor (2, true);
+    auto* audition = rig.engine().timbreAudition();
+    ASSERT_NE (audition, nullptr);
+    const int generation = audition->generation();
+    console.closeNordStageEditor();
+    EXPECT_EQ (audition->generation(), generation + 1);
+    EXPECT_TRUE (audition->sharedState().fadingOut.load());
+    EXPECT_FALSE (audition->sharedState().stopNow.load()) << "the preview fades out rather than cutting";
+    pumpMessages (20);
+
+    // The overlay's import button: the editor closes on a later turn, then the console asks for the file.
+    console.openNordStageEditor (2, true);
+    auto* overlay = console.getNordStageEditorOverlay();
+    ASSERT_NE (overlay, nullptr);
+    int engineChanges = 0;
+    console.onNordEditorChanged = [&] { ++engineChanges; };
+    overlay->importButton.onClick();
+    EXPECT_EQ (console.getNordStageEditorOverlay(), overlay);
+    EXPECT_EQ (chosen, nullptr);
+    pumpMessages (50);
+    EXPECT_EQ (console.getNordStageEditorOverlay(), nullptr);
+    EXPECT_EQ (engineChanges, 1);
+    ASSERT_NE (chosen, nullptr);
+    chosen ({}, {});
+    pumpMessages (20);
+}
+
+// The main window's Stage entry: an engine with nothing loaded gets the first Stage 4 program the program memory
+// shows (natural order), else the first piano; with anything loaded it loads nothing and opens on the Nord layer or,
+// without one, on the selected strip.
+TEST (ConsoleNordEditor, TheStageEntryOpensOnTheNordLayerOrLoadsAFirstProgramIntoAnEmptyEngine)
+{
+    struct Case
+    {
+        const char* what;
+        bool programsOnDisk;
+        int timbreLayer;  // −1: none
+        int sessionLayer; // −1: none
+        int expectedLayer;
+        bool loadsIntoFirstLayer;
+    };
+    const Case cases[] = {
+        { "empty engine, programs on disk", true, -1, -1, 0, true },
+        { "empty engine, nothing on disk", false, -1, -1, 7, false },
+        { "a sample layer, programs on disk", true, 5, -1, 7, false },
+        { "a program session on layer 4", true, 4, 4, 4, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        nordlib::ScopedNordPlaces places;
+        if (c.programsOnDisk)
+            for (const char* name : { "Culto 10.ns4p", "Culto 2.ns4p" })
+            {
+                belvarion::test::stage4::ProgramBuilder program;
+                nordlib::writeFileBytes (places.nordFolder().getChildFile (name), program.put (0, 276, 1, 1).bytes());
+            }
+
+        ConsoleRig rig;
+        auto& console = rig.ui();
+        console.selectStrip (7);
+        if (c.timbreLayer >= 0)
+            rig.giveTimbre (c.timbreLayer, "Strings");
+        if (c.sessionLayer >= 0)
+            rig.giveProgram (c.sessionLayer, 1u << c.sessionLayer);
+
+        console.openInteractiveNordStage4();
+        auto* overlay = console.getNordStageEditorOverlay();
+        ASSERT_NE (overlay, nullptr);
+        EXPECT_EQ (overlay->channel, c.expectedLayer);
+        EXPECT_TRUE (overlay->isVisible());
+
+        auto& session = rig.engine().nordSession;
+        if (c.loadsIntoFirstLayer)
+        {
+            EXPECT_TRUE (session.active);
+            EXPECT_EQ (session.programFile.getFileName(), "Culto 2.ns4p");
+        }
+        else if (c.sessionLayer < 0)
+        {
+            EXPECT_FALSE (session.active);
+            EXPECT_EQ (rig.engine().layersWithContent.load() & 1u, 0u) << "nothing was loaded into the first layer";
+        }
+        console.closeNordStageEditor();
+        pumpMessages (20);
+    }
 }
