@@ -15,6 +15,22 @@ namespace belvarion::nord
 namespace
 {
     int nearestEven (float v) { return (int) std::nearbyint (v); } // the default rounding mode: ties to even
+
+    /** The nine drawbars in equal columns of `area` (the last takes the rest): 20 wide in columns below 25, else the
+        column less 4; the area's height but at least `minHeight`; centred in their column and in the area. */
+    void layoutDrawbars (std::array<juce::Slider, 9>& bars, juce::Rectangle<int> area, int minHeight)
+    {
+        const int col = area.getWidth() / 9;
+        const int h = juce::jmax (minHeight, area.getHeight());
+        for (int i = 0; i < 9; ++i)
+        {
+            const int cx = area.getX() + i * col;
+            const int cw = i == 8 ? area.getRight() - cx : col;
+            const int bw = cw < 25 ? 20 : cw - 4;
+            bars[(size_t) i].setBounds (cx + (cw - bw) / 2, area.getY() + (area.getHeight() - h) / 2, bw, h);
+            bars[(size_t) i].setVisible (true);
+        }
+    }
 }
 
 //==============================================================================
@@ -22,24 +38,13 @@ template <typename E>
 int NordStageEditorOverlay<E>::layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons,
                                                      int count, int maxGap)
 {
-    const int w = area.getWidth(), h = area.getHeight();
-    if (count <= 0 || w <= 0 || h <= 0)
-        return area.getX();
-
-    const int gap = count == 1 ? 0 : juce::jmin (maxGap, juce::jmax (w - 20 * count, 0) / (count - 1));
-    const int each = juce::jmax (20, (w - gap * (count - 1)) / count);
-    int x = area.getX();
-    for (int i = 0; i < count; ++i)
+    const auto places = buttonStripBounds (area, count, maxGap);
+    for (size_t i = 0; i < places.size(); ++i)
     {
-        const int left = area.getRight() - x;
-        const int width = i == count - 1 ? juce::jmin (juce::jmax (20, left), juce::jmax (left, 0)) : juce::jmin (each, juce::jmax (left, 0));
-        buttons[i]->setBounds (x, area.getY(), width, h);
+        buttons[i]->setBounds (places[i]);
         buttons[i]->setVisible (true);
-        x += width;
-        if (i < count - 1 && area.getRight() - x > gap)
-            x += gap;
     }
-    return x;
+    return places.empty() ? area.getX() : places.back().getRight();
 }
 
 template <typename E>
@@ -52,24 +57,13 @@ int NordStageEditorOverlay<E>::layoutButtonStrip (juce::Rectangle<int> area, juc
 }
 
 template <typename E>
-void NordStageEditorOverlay<E>::layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count,
-                                                  bool compactText)
+void NordStageEditorOverlay<E>::layoutKnobRow (juce::Rectangle<int> area, juce::Slider* const* sliders, int count,
+                                               bool compactText)
 {
-    const int w = area.getWidth(), h = area.getHeight();
-    if (w <= 0 || count <= 0 || h <= 0)
-        return;
-
-    const int textSpace = compactText ? 16 : 26;
-    const int limit = h - textSpace >= 23 ? h - textSpace : 22;
-    const int column = w / count;
-    for (int i = 0; i < count; ++i)
+    const auto places = knobRowBounds (area, count, compactText);
+    for (size_t i = 0; i < places.size(); ++i)
     {
-        const int cx = area.getX() + i * column;
-        const int cw = i == count - 1 ? area.getRight() - cx : column;
-        const int side = juce::jmin (limit, cw < 27 ? 22 : cw - 4);
-        const int text = juce::jmax (0, juce::jmin (h - side, textSpace));
-        const int top = area.getY() + (h - side - text) / 2;
-        sliders[i]->setBounds (cx + (cw - side) / 2, top, side, side);
+        sliders[i]->setBounds (places[i]);
         sliders[i]->setVisible (true);
     }
 }
@@ -80,7 +74,7 @@ void NordStageEditorOverlay<E>::layoutKnobRow (juce::Rectangle<int> area, juce::
     std::vector<juce::Slider*> list;
     for (int i = 0; i < count; ++i)
         list.push_back (sliders + i);
-    layoutKnobRowPtr (area, list.data(), count, compactText);
+    layoutKnobRow (area, list.data(), count, compactText);
 }
 
 //==============================================================================
@@ -350,21 +344,13 @@ void NordStageEditorOverlay<E>::layoutStudioPanels (juce::Rectangle<int> area, b
             layoutButtonStrip (c1.removeFromTop (rowH), organModelButtons.data(), 6, 3);
             c1.removeFromTop (juce::jmin (6, c1.getHeight()));
             c1.removeFromBottom (juce::jmin (14, c1.getHeight()));
-            const int col = c1.getWidth() / 9;
-            for (int i = 0; i < 9; ++i)
-            {
-                const int cx = c1.getX() + i * col;
-                const int cw = i == 8 ? c1.getRight() - cx : col;
-                const int bw = cw < 25 ? 20 : cw - 4;
-                drawbarSliders[(size_t) i].setBounds (cx + (cw - bw) / 2, c1.getY(), bw, juce::jmax (24, c1.getHeight()));
-                drawbarSliders[(size_t) i].setVisible (true);
-            }
+            layoutDrawbars (drawbarSliders, c1, 24);
 
             auto c2 = content (panelAreas[1], p);
             const int w = c2.getWidth();
             const int knobW = juce::jmin (w, w < 216 ? 56 : juce::jmin (w * 26 / 100, 98));
             juce::Slider* drive[] = { &rotaryDriveSlider };
-            layoutKnobRowPtr (c2.removeFromRight (knobW), drive, 1, shortH);
+            layoutKnobRow (c2.removeFromRight (knobW), drive, 1, shortH);
             c2.removeFromRight (juce::jmin (8, c2.getWidth()));
             const int h = c2.getHeight();
             const int row = h < 44 ? 19 : juce::jmin ((h - 6) / 2, 28);
@@ -409,13 +395,26 @@ void NordStageEditorOverlay<E>::layoutStudioPanels (juce::Rectangle<int> area, b
                 row.reduce (4, 0);
                 if (row.getWidth() >= 142)
                     layoutButtonStrip (row, pianoCategoryButtons.data(), 6, 2);
-                c1.removeFromTop (juce::jmin (c1.getHeight(), c1.getHeight() >= 76 ? 27 : 24));
+                int down = c1.getHeight() >= 76 ? 27 : 24;
+                if (c1.getHeight() - down < 45)
+                    down -= 2;
+                c1.removeFromTop (juce::jmin (c1.getHeight(), down));
             }
-            const int g = (shortH || c1.getHeight() < 48) ? 3 : 5;
-            const int rowH = juce::jmin ((c1.getHeight() - g) / 2, 34);
-            layoutButtonStrip (c1.removeFromTop (rowH), voicingButtons.data(), 3, narrow ? 3 : 5);
-            c1.removeFromTop (juce::jmin (g, c1.getHeight()));
-            layoutButtonStrip (c1.removeFromTop (juce::jmin (rowH, c1.getHeight())), voicingButtons.data() + 3, 3, narrow ? 3 : 5);
+            const int h = c1.getHeight();
+            if (c1.getWidth() >= 260 && h < 45)
+            {
+                // Too low for two rows: all six voicings side by side.
+                const int rowH = juce::jmin (juce::jmax (h, 19), 34);
+                layoutButtonStrip (c1.withY (c1.getY() + (h - rowH) / 2).withHeight (rowH), voicingButtons.data(), 6, 3);
+            }
+            else
+            {
+                const int g = (shortH || h < 48) ? 3 : 5;
+                // Rows never lower than a button can be pressed, even when they then reach past the card.
+                const int rowH = g == 3 && h + 2 < 43 ? 19 : juce::jmin ((h - g) / 2, 34);
+                layoutButtonStrip (c1.withHeight (rowH), voicingButtons.data(), 3, narrow ? 3 : 5);
+                layoutButtonStrip (c1.withY (c1.getY() + rowH + g).withHeight (rowH), voicingButtons.data() + 3, 3, narrow ? 3 : 5);
+            }
 
             auto c2 = content (panelAreas[1], pp);
             const int labelW = juce::jmin (c2.getWidth(), narrow ? 44 : 74);
@@ -484,7 +483,7 @@ void NordStageEditorOverlay<E>::layoutStudioPanels (juce::Rectangle<int> area, b
                 auto c3 = panelAreas[2].reduced (in, H < 560 ? 6 : 10);
                 c3.removeFromTop (juce::jmin (c3.getHeight(), H < 560 ? 17 : 21));
                 juce::Slider* env[] = { &attackSlider, &decaySlider, &releaseSlider, &oscCtrlSlider };
-                layoutKnobRowPtr (c3, env, 4, H < 560);
+                layoutKnobRow (c3, env, 4, H < 560);
             }
 
             auto c2 = content (panelAreas[1], pp);
@@ -501,7 +500,7 @@ void NordStageEditorOverlay<E>::layoutStudioPanels (juce::Rectangle<int> area, b
             layoutButtonStrip (row, filterTypeButtons.data(), 6, gap);
             c2.removeFromTop (juce::jmin (shortH ? 3 : 6, c2.getHeight()));
             juce::Slider* filter[] = { &cutoffSlider, &resonanceSlider, &envAmountSlider };
-            layoutKnobRowPtr (c2, filter, 3, shortH);
+            layoutKnobRow (c2, filter, 3, shortH);
             break;
         }
         default:
@@ -540,10 +539,10 @@ void NordStageEditorOverlay<E>::layoutStudioPanels (juce::Rectangle<int> area, b
         const int bh = shortH ? juce::jmin (juce::jmax (eq.getHeight() - 4, 0), 18) : juce::jmin (juce::jmax (eq.getHeight() - 10, 0), 21);
         eqOnButton.setBounds (eq.getRight() - in - bw, eq.getY() + (shortH ? 2 : 5), bw, bh);
         eqOnButton.setVisible (true);
-        auto box = eq.reduced (juce::jmin (in, eq.getWidth() / 2), juce::jmin (p, eq.getHeight() / 2));
+        auto box = eq.reduced (juce::jmin (in, eq.getWidth() / 2), juce::jmin (pp, eq.getHeight() / 2));
         box.removeFromTop (juce::jmin (box.getHeight(), juce::jmax (c, shortH ? 20 : 23)));
         juce::Slider* knobs[] = { &eqBassSlider, &eqMidSlider, &eqMidFreqSlider, &eqTrebleSlider };
-        layoutKnobRowPtr (box, knobs, 4, shortH);
+        layoutKnobRow (box, knobs, 4, shortH);
     }
 }
 
@@ -551,7 +550,8 @@ template <typename E>
 void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, bool narrow)
 {
     compactPanels = true;
-    const int t = getHeight() < 420 ? 4 : getHeight() >= 560 ? 6 : 6;
+    const int H = getHeight();
+    const int t = H < 420 ? 4 : H >= 560 && ! consoleMode ? 10 : 6;
     const int D = area.getWidth(), R = area.getHeight();
     const int pct[4] = { 54, 50, 52, 56 };
     const int lw = juce::jmin (D, (D - t) * pct[juce::jlimit (0, 3, currentSection)] / 100);
@@ -570,19 +570,10 @@ void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, 
         case 0:
         {
             layoutButtonStrip (left, organModelButtons.data(), 6, 3);
-            const auto bars = juce::Rectangle<int> (left.getX(), panelAreas[0].getY() + 45, left.getWidth(), juce::jmax (R - 64, 22));
-            const int col = bars.getWidth() / 9;
-            for (int i = 0; i < 9; ++i)
-            {
-                const int cx = bars.getX() + i * col;
-                const int cw = i == 8 ? bars.getRight() - cx : col;
-                const int bw = cw < 25 ? 20 : cw - 4;
-                drawbarSliders[(size_t) i].setBounds (cx + (cw - bw) / 2, bars.getY(), bw, bars.getHeight());
-                drawbarSliders[(size_t) i].setVisible (true);
-            }
+            layoutDrawbars (drawbarSliders, { left.getX(), panelAreas[0].getY() + 45, left.getWidth(), juce::jmax (R - 64, 0) }, 22);
             const int w = right.getWidth();
             juce::Slider* drive[] = { &rotaryDriveSlider };
-            layoutKnobRowPtr (right.removeFromRight (juce::jmin (w, w < 224 ? 56 : juce::jmin (w / 4, 94))), drive, 1, true);
+            layoutKnobRow (right.removeFromRight (juce::jmin (w, w < 224 ? 56 : juce::jmin (w / 4, 94))), drive, 1, true);
             right.removeFromRight (juce::jmin (8, right.getWidth()));
             const int h = right.getHeight();
             const int row = h < 43 ? 19 : juce::jmin ((h - 5) / 2, 26);
@@ -595,15 +586,39 @@ void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, 
         }
         case 1:
         {
-            auto row = juce::Rectangle<int> (left.getX(), left.getY(), left.getWidth(), 30);
-            row.setY (panelAreas[0].getY() + 22 + (R - 27 - 30) / 2);
-            layoutButtonStrip (row, voicingButtons.data(), 6, 3);
+            if (left.getWidth() >= 340)
+            {
+                const int pw = juce::jmin (left.getWidth() * 22 / 100, R - 27, 84);
+                pianoPhotoArea = { left.getX(), left.getY(), juce::jmax (pw, 0), juce::jmax (R - 27, 0) };
+                left.removeFromLeft (juce::jmin (pianoPhotoArea.getWidth() + 8, left.getWidth()));
+            }
+            int rowTop = 22, rowH = R - 27;
+            if (left.getWidth() >= 250)
+            {
+                auto models = left;
+                const int bw = left.getWidth() < 310 ? 50 : 60;
+                prevModelButton.setBounds (models.removeFromLeft (bw));
+                nextModelButton.setBounds (models.removeFromRight (bw));
+                prevModelButton.setVisible (true);
+                nextModelButton.setVisible (true);
+                models.reduce (4, 0);
+                if (models.getWidth() >= 142)
+                    layoutButtonStrip (models, pianoCategoryButtons.data(), 6, 2);
+                rowTop = 46;
+                rowH = R - 51;
+            }
+            const int voicingTop = panelAreas[0].getY() + rowTop + (rowH - 30) / 2;
+            layoutButtonStrip ({ left.getX(), voicingTop, left.getWidth(), 30 }, voicingButtons.data(), 6, 3);
+
             const int labelW = juce::jmin (right.getWidth(), narrow ? 44 : 70);
             const int rh = right.getHeight() < 60 ? 18 : juce::jmin ((right.getHeight() - 6) / 3, 28);
+            int y = right.getY();
             for (int i = 0; i < 3; ++i)
             {
-                auto r = right.removeFromTop (juce::jmin (rh, right.getHeight()));
-                right.removeFromTop (juce::jmin (3, right.getHeight()));
+                // The first row takes what is there; the two below stay pressable even when the column is short.
+                const int h = i == 0 ? juce::jmin (rh, right.getHeight()) : juce::jmax (18, juce::jmin (rh, right.getBottom() - y));
+                juce::Rectangle<int> r (right.getX(), y, right.getWidth(), h);
+                y += h + 3;
                 rowLabelAreas[(size_t) i] = r.removeFromLeft (labelW);
                 if (i == 0) layoutButtonStrip (r, touchButtons.data(), 3, narrow ? 3 : 5);
                 if (i == 1) layoutButtonStrip (r, dynCompButtons.data(), 4, narrow ? 3 : 5);
@@ -613,19 +628,44 @@ void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, 
         }
         case 2:
         {
-            const int ew = juce::jmin (left.getWidth() * 44 / 100, narrow ? 170 : 240);
-            const int cy = panelAreas[0].getY() + 22 + (R - 27) / 2;
-            sampleEditorButton.setBounds (left.getRight() - ew, cy - 15, ew, 30);
+            int rowTop = 22, rowH = R - 27;
+            if (left.getWidth() >= 340)
+            {
+                auto wave = left;
+                prevWaveButton.setBounds (wave.removeFromLeft (juce::jmin (74, wave.getWidth())));
+                nextWaveButton.setBounds (wave.removeFromRight (juce::jmin (74, wave.getWidth())));
+                prevWaveButton.setVisible (true);
+                nextWaveButton.setVisible (true);
+                layoutButtonStrip (wave.reduced (4, 0), synthEngineButtons.data(), 4, 4);
+                rowTop = 46;
+                rowH = R - 51;
+            }
+            const int w = left.getWidth();
+            const int ew = juce::jmin (w * 44 / 100, narrow ? 170 : 240);
+            const int rowY = panelAreas[0].getY() + rowTop;
+            const int buttonY = rowY + (rowH - 30) / 2;
+            sampleEditorButton.setBounds (left.getRight() - ew, buttonY, ew, 30);
             sampleEditorButton.setVisible (true);
+            const int leftW = juce::jmax (w - ew - (narrow ? 6 : 10), 0);
+            rowLabelAreas[2] = { left.getX(), rowY, juce::jmin (leftW, narrow ? 48 : 82), juce::jmax (rowH, 0) };
+            if (leftW > rowLabelAreas[2].getWidth())
+                layoutButtonStrip ({ rowLabelAreas[2].getRight(), buttonY, leftW - rowLabelAreas[2].getWidth(), 30 },
+                                   unisonButtons.data(), 4, narrow ? 3 : 5);
+
             auto filterRow = right.removeFromTop (juce::jmin (20, right.getHeight()));
+            const int gap = narrow ? 2 : 4;
+            filterOnButton.setButtonText (narrow ? "FILT" : "FILTER");
+            sampleBrightButton.setButtonText (narrow ? "BRT" : "BRIGHT");
             filterOnButton.setBounds (filterRow.removeFromLeft (juce::jmin (filterRow.getWidth(), narrow ? 38 : 68)));
+            filterRow.removeFromLeft (juce::jmin (gap, filterRow.getWidth()));
             sampleBrightButton.setBounds (filterRow.removeFromRight (juce::jmin (filterRow.getWidth(), narrow ? 38 : 62)));
+            filterRow.removeFromRight (juce::jmin (gap, filterRow.getWidth()));
             filterOnButton.setVisible (true);
             sampleBrightButton.setVisible (true);
-            layoutButtonStrip (filterRow.reduced (narrow ? 2 : 4, 0), filterTypeButtons.data(), 6, narrow ? 2 : 4);
+            layoutButtonStrip (filterRow, filterTypeButtons.data(), 6, gap);
             right.removeFromTop (juce::jmin (3, right.getHeight()));
             juce::Slider* filter[] = { &cutoffSlider, &resonanceSlider, &envAmountSlider };
-            layoutKnobRowPtr (right, filter, 3, true);
+            layoutKnobRow (right, filter, 3, true);
             break;
         }
         default:
@@ -727,7 +767,6 @@ void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool 
     pedalsPaired = bar.pedalButtonsMerged;
     panicButton.getProperties().set ("solmeaSkin", bar.panicPrimarySkin ? "primary" : "panic");
     reverbButton.setButtonText (pedalsPaired ? "Pedais" : "Reverb");
-    wholeViewButton.setButtonText (canvas.twoRowAllowed ? "Ver inteiro" : "Ver painel");
     programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1c1c24));
 
     const std::pair<HeaderControl, juce::Component*> placed[] = {
@@ -748,6 +787,28 @@ void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool 
         }
 
     canvas.setBounds (bar.canvas);
+    const auto view = canvas.computeView();
+    // The button offers the other arrangement: the whole instrument while the panel stands in two rows.
+    wholeViewButton.setButtonText (view.twoRow ? "Ver inteiro" : "Ver painel");
+
+    // The pedals are placed afresh below; until then nothing holds the two-row panel off a pedal block.
+    if (canvas.pedalBlockRight != 0.0f || canvas.pedalBlockFixed)
+    {
+        canvas.pedalBlockRight = 0.0f;
+        canvas.pedalBlockFixed = false;
+        canvas.repaint();
+    }
+
+    // The two-row panel keeps a column free beside it for the pedals: wide enough for a tall pedal of half the
+    // pedal rest height.
+    const bool padShown = padPedalShown && in.continuousPad;
+    const float column = fullNordPedalColumnWidth (reverbPedalShown, padShown, view.twoRow,
+                                                   (float) canvas.getPedalRestArea().getHeight());
+    if (std::abs (column - canvas.pedalReserveLeft) >= 0.5f)
+    {
+        canvas.pedalReserveLeft = column;
+        canvas.repaint();
+    }
     layoutPedals();
 }
 
@@ -774,16 +835,20 @@ void NordStageEditorOverlay<E>::layoutPedals()
     in.restArea = canvas.getPedalRestArea() + origin;
     for (const auto& free : canvas.getPedalFreeAreas())
         in.freeAreas.push_back ({ free.area + origin, free.below });
-    const float keysTop = view.twoRow ? view.keysTop : juce::jmax (view.keysTop, 0.0f);
-    in.keyboardLimitY = keysTop >= 0.0f && keysTop <= (float) canvasBounds.getHeight() ? origin.y + (int) std::nearbyint (keysTop)
-                                                                                        : canvasBounds.getBottom();
+    // The fallback lifts pedals off the keys: the keyboard's top, in the one-row layout never above the canvas's
+    // top, and the canvas's top when the drawn panel lies outside the canvas.
+    const bool panelInside = view.full.intersects (canvas.getLocalBounds().toFloat());
+    const float keysTop = ! panelInside ? 0.0f : view.twoRow ? view.keysTop : juce::jmax (view.keysTop, 0.0f);
+    in.keyboardLimitY = origin.y + (int) std::nearbyint (keysTop);
     const auto places = placePedals (in);
 
-    const auto place = [this, canvasBounds] (juce::Component& pedal, juce::Rectangle<int> rect, const float* position)
+    const auto place = [this, canvasBounds] (auto& pedal, juce::Rectangle<int> rect, const float* position)
     {
         // A pedal under the player's mouse is being dragged: the drag owns its position.
         if (pedal.isMouseButtonDown())
             return;
+        // A drag may take it anywhere over the drawn instrument, never off it onto the header or the panels.
+        pedal.dragLimit = canvasBounds;
         pedal.setBounds (pedalBoundsInCanvas (rect, canvasBounds, { position[0], position[1] }, getLocalBounds()));
         pedal.toFront (false);
     };
@@ -810,8 +875,8 @@ void NordStageEditorOverlay<E>::layoutPedals()
 // The product's one engine.
 template int NordStageEditorOverlay<VedizurProcessor>::layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons, int count, int maxGap);
 template int NordStageEditorOverlay<VedizurProcessor>::layoutButtonStrip (juce::Rectangle<int> area, juce::TextButton* first, int count, int maxGap);
-template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count, bool compactText);
-template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRow (juce::Rectangle<int> area, juce::Slider* sliders, int count, bool compactText);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRow (juce::Rectangle<int>, juce::Slider* const*, int, bool);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRow (juce::Rectangle<int>, juce::Slider*, int, bool);
 template void NordStageEditorOverlay<VedizurProcessor>::hideAllInteractiveControls();
 template void NordStageEditorOverlay<VedizurProcessor>::resized();
 template void NordStageEditorOverlay<VedizurProcessor>::layoutStudio (juce::Rectangle<int> B);
