@@ -800,12 +800,15 @@ void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool 
     }
 
     // The two-row panel keeps a column free beside it for the pedals: wide enough for a tall pedal of half the
-    // pedal rest height.
+    // pedal rest height. The rest area itself moves with that column, so the width is worked out again from the
+    // new rest area (six times at most: it settles within a pixel) and the first frame already shows where the panel settles.
     const bool padShown = padPedalShown && in.continuousPad;
-    const float column = fullNordPedalColumnWidth (reverbPedalShown, padShown, view.twoRow,
-                                                   (float) canvas.getPedalRestArea().getHeight());
-    if (std::abs (column - canvas.pedalReserveLeft) >= 0.5f)
+    for (int pass = 0; pass < 6; ++pass)
     {
+        const float column = fullNordPedalColumnWidth (reverbPedalShown, padShown, canvas.computeView().twoRow,
+                                                       (float) canvas.getPedalRestArea().getHeight());
+        if (std::abs (column - canvas.pedalReserveLeft) < 0.5f)
+            break;
         canvas.pedalReserveLeft = column;
         canvas.repaint();
     }
