@@ -288,8 +288,7 @@ void NordStageEditorOverlay<E>::layoutStudio (juce::Rectangle<int> B)
         layoutStudioPanels (area, shortH, narrow);
     else if (R >= 92)
         layoutCompactPanels (area, narrow);
-
-    layoutPedals();
+    // The pedals, like their "Reverb" and "Pad" buttons, belong to Full Nord: here they stay hidden.
 }
 
 //==============================================================================

@@ -126,7 +126,7 @@ TEST (NordOverlayOnScreen, SectionCardsCaptionsFootagesPictureAndFullNord)
     overlay.detachFromProcessor();
 }
 
-TEST (NordOverlayOnScreen, EverySizeClassDrawsItsHeaderFrameAndPedalsOverTheInstrument)
+TEST (NordOverlayOnScreen, EverySizeClassDrawsItsHeaderLineAndFullNordItsPedalsOverTheInstrument)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
@@ -161,11 +161,14 @@ TEST (NordOverlayOnScreen, EverySizeClassDrawsItsHeaderFrameAndPedalsOverTheInst
         pumpMessages (150);
         const auto image = overlaySnapshot (overlay, c.name);
 
-        // The pedals stand over the instrument and are drawn (their bodies are far from the dark background).
+        // Full Nord: the pedals stand over the instrument and are drawn (their bodies are far from the dark
+        // background); the other views leave the instrument free.
         const auto canvasBounds = overlay.canvas.getBounds();
         for (auto* pedal : { (juce::Component*) &overlay.reverbPedal, (juce::Component*) &overlay.padPedal })
         {
-            ASSERT_TRUE (pedal->isVisible());
+            ASSERT_EQ (pedal->isVisible(), c.fullNord);
+            if (! c.fullNord)
+                continue;
             EXPECT_TRUE (canvasBounds.contains (pedal->getBounds())) << pedal->getBounds().toString();
             EXPECT_GT (brightPixels (image, pedal->getBounds(), 100), 20) << pedal->getBounds().toString();
         }

@@ -1,6 +1,6 @@
 // The overlay's layout where it depends on the window's size class: the compact columns of the console view, the
 // piano's voicing rows, the stage EQ of a short window, the pedal column Full Nord keeps beside a two-row panel, and
-// the pedals dragged by the player: kept over the drawn instrument and where they were left.
+// the Full Nord pedals dragged by the player: kept over the drawn instrument and where they were left.
 
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "tests/audio/fx/PedalTestSupport.h"
@@ -185,18 +185,19 @@ TEST (NordOverlayPedals, ADraggedPedalStaysOverTheInstrumentAndWhereThePlayerLef
     Overlay overlay (f.engine, 0);
     overlay.sectionChosenByUser = true;
 
-    struct Case { bool fullNord; int w, h; juce::Point<float> drag; };
+    struct Case { bool twoRows; int w, h; juce::Point<float> drag; };
     const Case cases[] = {
-        { false, 1400, 900, { -3000.0f, -3000.0f } },  // towards the header: stops at the canvas's top-left
-        { false, 1400, 900, { 3000.0f, 3000.0f } },    // towards the studio panels: stops at the canvas's bottom
-        { true, 1280, 720, { -3000.0f, -3000.0f } },   // Full Nord: never over the bar
-        { true, 1280, 720, { 3000.0f, 3000.0f } },
+        { false, 1280, 720, { -3000.0f, -3000.0f } },   // towards the bar: stops at the canvas's top-left
+        { false, 1280, 720, { 3000.0f, 3000.0f } },     // and at its bottom-right corner
+        { true, 1400, 900, { -3000.0f, -3000.0f } },    // the same beside the two-row panel
+        { true, 1400, 900, { 3000.0f, 3000.0f } },
     };
+    overlay.fullNordMode = true;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << (c.fullNord ? "Full Nord " : "studio ") << c.w << "x" << c.h << " "
+        SCOPED_TRACE (testing::Message() << (c.twoRows ? "two rows " : "one row ") << c.w << "x" << c.h << " "
                                          << c.drag.toString());
-        overlay.fullNordMode = c.fullNord;
+        overlay.canvas.twoRowAllowed = c.twoRows;
         overlay.reverbPedalPosition[0] = overlay.reverbPedalPosition[1] = -1.0f;
         overlay.setSize (c.w, c.h);
         overlay.resized();
@@ -223,7 +224,6 @@ TEST (NordOverlayPedals, ADraggedPedalStaysOverTheInstrumentAndWhereThePlayerLef
     }
 
     // A larger window keeps the pedal at the same share of the overlay, still over the instrument.
-    overlay.fullNordMode = false;
     overlay.setSize (1400, 900);
     overlay.resized();
     belvarion::test::pedals::Hand<SolmeaReverbPedal> hand (overlay.reverbPedal);
