@@ -288,7 +288,16 @@ void NordStageEditorOverlay<E>::layoutStudio (juce::Rectangle<int> B)
         layoutStudioPanels (area, shortH, narrow);
     else if (R >= 92)
         layoutCompactPanels (area, narrow);
-    // The pedals, like their "Reverb" and "Pad" buttons, belong to Full Nord: here they stay hidden.
+
+    // The pedals, like their "Reverb" and "Pad" buttons, belong to Full Nord: here they stay hidden, and a two-row
+    // panel keeps no room free for them.
+    if (canvas.pedalReserveLeft != 0.0f || canvas.pedalBlockRight != 0.0f || canvas.pedalBlockFixed)
+    {
+        canvas.pedalReserveLeft = 0.0f;
+        canvas.pedalBlockRight = 0.0f;
+        canvas.pedalBlockFixed = false;
+        canvas.repaint();
+    }
 }
 
 //==============================================================================

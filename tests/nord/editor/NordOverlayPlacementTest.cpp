@@ -175,6 +175,26 @@ TEST (NordOverlayFullNord, PedalColumnAndViewButtonFollowTheCanvas)
             EXPECT_EQ (overlay.canvas.pedalBlockRight, (float) (right - canvas.getX()));
         }
     }
+
+    // Back in the console view no pedal stands beside the two-row panel: it is placed as if Full Nord never was.
+    overlay.reverbPedalShown = overlay.padPedalShown = true;
+    overlay.canvas.twoRowAllowed = true;
+    overlay.resized();
+    ASSERT_GT (overlay.canvas.pedalReserveLeft, 0.0f);
+    ASSERT_GT (overlay.canvas.pedalBlockRight, 0.0f);
+    EmptyEngine fresh;
+    Overlay untouched (fresh.engine, 0);
+    for (auto* o : { &overlay, &untouched })
+    {
+        o->fullNordMode = false;
+        o->canvas.twoRowAllowed = true;
+        o->consoleMode = true;
+        o->setSize (1400, 900);
+        o->resized();
+    }
+    EXPECT_EQ (overlay.canvas.pedalReserveLeft, 0.0f);
+    EXPECT_EQ (overlay.canvas.computeView().upper, untouched.canvas.computeView().upper);
+    untouched.detachFromProcessor();
     overlay.detachFromProcessor();
 }
 
