@@ -382,7 +382,10 @@ void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool 
     pedalsPaired = bar.pedalButtonsMerged;
     panicButton.getProperties().set ("solmeaSkin", bar.panicPrimarySkin ? "primary" : "panic");
     reverbButton.setButtonText (pedalsPaired ? "Pedais" : "Reverb");
+    // In this bar the chip names the running program, at once rather than on the next refresh tick.
     programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1c1c24));
+    if (bar.placement.shows (HeaderControl::chip))
+        programsButton.refreshChip (stage4Programs, programText);
 
     const std::pair<HeaderControl, juce::Component*> placed[] = {
         { HeaderControl::back, &backButton },          { HeaderControl::panic, &panicButton },

@@ -198,6 +198,23 @@ TEST (NordOverlayFullNord, PedalColumnAndViewButtonFollowTheCanvas)
     overlay.detachFromProcessor();
 }
 
+TEST (NordOverlayFullNord, TheChipNamesTheRunningProgramAsSoonAsTheBarIsLaidOut)
+{
+    belvarion::test::canvas::EngineWithProgram f;
+    Overlay overlay (f.engine, 0);
+    overlay.setSize (1400, 900);
+    ASSERT_FALSE (overlay.stage4Programs.empty());
+    EXPECT_EQ (overlay.programsButton.getButtonText(), juce::String::fromUTF8 ("Programas A\xe2\x80\x93H \xe2\x96\xbe"));
+
+    overlay.fullNordMode = true;
+    overlay.resized();
+    ASSERT_TRUE (overlay.programsButton.isVisible());
+    const auto text = overlay.programsButton.getButtonText();
+    EXPECT_TRUE (text.contains (overlay.programText)) << text;
+    EXPECT_FALSE (text.startsWith ("Programas A")) << text;
+    overlay.detachFromProcessor();
+}
+
 //==============================================================================
 TEST (NordOverlayPedals, ADraggedPedalStaysOverTheInstrumentAndWhereThePlayerLeftIt)
 {
