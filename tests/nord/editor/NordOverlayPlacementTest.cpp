@@ -130,6 +130,26 @@ TEST (NordOverlayPanels, PianoVoicingsAndTheStageEqFollowTheRoomLeft)
 }
 
 //==============================================================================
+TEST (NordOverlayHeader, TheStudioPlanStandsOnlyWhileEveryFunctionFitsWithBothArrows)
+{
+    EmptyEngine f;
+    Overlay overlay (f.engine, 0);
+    overlay.sectionChosenByUser = true;
+
+    // At 800 the catalogue takes the last 68 pixels and "◀" gets none: the header is planned again with "Mais ▾".
+    struct Case { int width; bool replanned; };
+    for (const auto& c : { Case { 1400, false }, Case { 900, false }, Case { 800, true } })
+    {
+        overlay.setSize (c.width, 900);
+        EXPECT_EQ (overlay.moreButton.isVisible(), c.replanned) << c.width;
+        EXPECT_EQ (overlay.consoleButton.isVisible(), ! c.replanned) << c.width << ": the view switch fits only in the plan";
+        EXPECT_TRUE (overlay.prevButton.isVisible() && overlay.prevButton.getWidth() >= 20) << c.width;
+        EXPECT_TRUE (overlay.sectionButtons[0].isVisible()) << c.width;
+    }
+    EXPECT_TRUE (overlay.headerOverflow[1]) << "the view switch went into the menu";
+    overlay.detachFromProcessor();
+}
+
 TEST (NordOverlayFullNord, PedalColumnAndViewButtonFollowTheCanvas)
 {
     EngineWithPad f;
