@@ -276,7 +276,7 @@ void SolmeaPadPedal::mouseDrag (const juce::MouseEvent& e)
     }
     else if (pressedPart == partBody && movable)
     {
-        SolmeaReverbPedal::dragInsideParent (*this, boundsAtPress, e.getOffsetFromDragStart());
+        SolmeaReverbPedal::dragInsideParent (*this, boundsAtPress, e.getOffsetFromDragStart(), dragLimit);
         moved = true;
     }
 }

@@ -64,6 +64,9 @@ public:
 
     bool movable = true;
 
+    /** Where a body drag may take the pedal, in the parent's coordinates; empty keeps it inside the parent. */
+    juce::Rectangle<int> dragLimit;
+
     /** The millisecond counter the knob display times itself by (a test may replace it). */
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 

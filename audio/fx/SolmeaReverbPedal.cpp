@@ -352,16 +352,20 @@ void SolmeaReverbPedal::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
-void SolmeaReverbPedal::dragInsideParent (juce::Component& pedal, juce::Rectangle<int> start, juce::Point<int> offset)
+void SolmeaReverbPedal::dragInsideParent (juce::Component& pedal, juce::Rectangle<int> start, juce::Point<int> offset,
+                                          juce::Rectangle<int> limit)
 {
     auto bounds = start + offset;
 
-    if (auto* parent = pedal.getParentComponent())
+    if (limit.isEmpty())
+        if (auto* parent = pedal.getParentComponent())
+            limit = parent->getLocalBounds();
+
+    if (! limit.isEmpty())
     {
-        const int pw = parent->getWidth(), ph = parent->getHeight();
-        bounds.setSize (std::min (bounds.getWidth(), pw), std::min (bounds.getHeight(), ph));
-        bounds.setPosition (juce::jlimit (0, pw - bounds.getWidth(), bounds.getX()),
-                            juce::jlimit (0, ph - bounds.getHeight(), bounds.getY()));
+        bounds.setSize (std::min (bounds.getWidth(), limit.getWidth()), std::min (bounds.getHeight(), limit.getHeight()));
+        bounds.setPosition (juce::jlimit (limit.getX(), limit.getRight() - bounds.getWidth(), bounds.getX()),
+                            juce::jlimit (limit.getY(), limit.getBottom() - bounds.getHeight(), bounds.getY()));
     }
 
     pedal.setBounds (bounds);
@@ -378,7 +382,7 @@ void SolmeaReverbPedal::mouseDrag (const juce::MouseEvent& e)
     }
     else if (pressedPart == partBody && movable)
     {
-        dragInsideParent (*this, boundsAtPress, e.getOffsetFromDragStart());
+        dragInsideParent (*this, boundsAtPress, e.getOffsetFromDragStart(), dragLimit);
         moved = true;
     }
 }

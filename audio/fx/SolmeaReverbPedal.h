@@ -75,6 +75,10 @@ public:
     /** The body can be dragged around inside the parent. */
     bool movable = true;
 
+    /** Where a body drag may take the pedal, in the parent's coordinates; empty keeps it inside the parent. The owner
+        sets it so that a pedal cannot be pulled over what it must leave free. */
+    juce::Rectangle<int> dragLimit;
+
     /** The millisecond counter the knob display times itself by (a test may replace it). */
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 
@@ -137,8 +141,10 @@ public:
     /** The body rectangle of a pedal of local bounds `bounds`, leaving room for the drop shadow. */
     static juce::Rectangle<float> bodyOf (juce::Rectangle<float> bounds);
 
-    /** Moves `pedal` to its top-left at the press plus `offset`, kept inside its parent. */
-    static void dragInsideParent (juce::Component& pedal, juce::Rectangle<int> boundsAtPress, juce::Point<int> offset);
+    /** Moves `pedal` to its top-left at the press plus `offset`, kept inside `limit` (in the parent's coordinates),
+        or inside its parent when `limit` is empty; a pedal larger than the room shrinks to it. */
+    static void dragInsideParent (juce::Component& pedal, juce::Rectangle<int> boundsAtPress, juce::Point<int> offset,
+                                  juce::Rectangle<int> limit = {});
 
 private:
     void drawDisplay (juce::Graphics&, const Layout&) const;

@@ -1,5 +1,6 @@
 #include "nord/editor/NordOverlayDrawing.h"
 
+#include "nord/editor/NordOverlayValues.h"
 #include "ui/look/BelvarionArtwork.h"
 
 namespace belvarion::nord
@@ -132,6 +133,39 @@ void drawKnobCaption (juce::Graphics& g, juce::Rectangle<int> knobArea, const ju
     g.setColour (titleWhite);
     g.setFont (font (compact ? 8.2f : 10.0f, false));
     g.drawFittedText (value, labelBox.translated (0, h), juce::Justification::centred, 1, 0.85f);
+}
+
+juce::String headerVoiceText (int voices, bool sustain)
+{
+    auto text = juce::String (voices) + (voices == 1 ? " voz" : " vozes");
+    if (sustain)
+        text << juce::String::fromUTF8 ("  \xc2\xb7  SUSTAIN");
+    return text;
+}
+
+std::array<juce::String, 3> headerTitleCandidates (const juce::String& location, const juce::String& program, bool narrow)
+{
+    const auto full = location.isNotEmpty() ? location + "  " + program : program;
+    return { narrow ? full : juce::String::fromUTF8 ("STAGE 4  \xc2\xb7  ") + full, full, location };
+}
+
+int pickHeaderTitle (const std::array<juce::String, 3>& candidates, const juce::Font& font, int space)
+{
+    for (int i = 0; i < (int) candidates.size(); ++i)
+    {
+        const auto& title = candidates[(size_t) i];
+        if (title.isNotEmpty() && font.getStringWidthFloat (title) * 0.88f <= (float) (space - 8))
+            return i;
+    }
+    return -1;
+}
+
+std::pair<juce::String, juce::String> decayKnobCaption (double value)
+{
+    const int decay = roundHalfEven (value);
+    if (decay >= 125)
+        return { "SUSTAIN", "FULL" };
+    return { "DECAY", juce::String (decay) };
 }
 
 } // namespace belvarion::nord

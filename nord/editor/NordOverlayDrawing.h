@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <utility>
+
 namespace belvarion::nord
 {
 
@@ -37,5 +40,21 @@ float subLabelFontSize (juce::Rectangle<int> area) noexcept;
 /** A knob's label and value below it. */
 void drawKnobCaption (juce::Graphics& g, juce::Rectangle<int> knobArea, const juce::String& label,
                       const juce::String& value, bool compact);
+
+/** The header's live voice count: "1 voz", otherwise "N vozes" (also for 0), then "  ·  SUSTAIN" while the
+    sustain is held. */
+juce::String headerVoiceText (int voices, bool sustain);
+
+/** The header title's candidates, longest first: "STAGE 4  ·  " + E (E alone in a narrow window), E, then the
+    location alone; E is the location, two spaces and the program's name, or the name alone without a location. */
+std::array<juce::String, 3> headerTitleCandidates (const juce::String& location, const juce::String& program, bool narrow);
+
+/** The first non-empty candidate whose measured width × 0.88 fits into `space` − 8 (drawing may squeeze it to 85 %),
+    or −1 when none does. */
+int pickHeaderTitle (const std::array<juce::String, 3>& candidates, const juce::Font& font, int space);
+
+/** The synth decay knob's caption and value: its last positions (125 and up) hold the note, "SUSTAIN" / "FULL";
+    below that "DECAY" and the value, halves to even. */
+std::pair<juce::String, juce::String> decayKnobCaption (double value);
 
 } // namespace belvarion::nord

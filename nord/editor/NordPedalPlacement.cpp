@@ -255,8 +255,10 @@ juce::Rectangle<int> pedalBoundsInCanvas (juce::Rectangle<int> place, juce::Rect
 {
     auto r = place;
 
+    // The product in single precision, halves to even, like every other rounded layout value.
     if (dragged.x >= 0.0f)
-        r.setPosition (round (dragged.x * overlayBounds.getWidth()), round (dragged.y * overlayBounds.getHeight()));
+        r.setPosition ((int) std::nearbyint (dragged.x * (float) overlayBounds.getWidth()),
+                       (int) std::nearbyint (dragged.y * (float) overlayBounds.getHeight()));
 
     return clampIntoCanvas (r, canvas);
 }

@@ -300,8 +300,9 @@ public:
     void layoutPedals();
     static int layoutButtonStrip (juce::Rectangle<int> area, juce::TextButton* first, int count, int maxGap);
     static int layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons, int count, int maxGap);
+    static void layoutKnobRow (juce::Rectangle<int> area, juce::Slider* const* sliders, int count, bool compactText);
+    /** The same for sliders stored side by side. */
     static void layoutKnobRow (juce::Rectangle<int> area, juce::Slider* sliders, int count, bool compactText);
-    static void layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count, bool compactText);
 
     //==============================================================================
     void paint (juce::Graphics&) override;

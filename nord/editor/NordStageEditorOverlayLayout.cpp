@@ -1,5 +1,6 @@
-// Where every child goes: the header row planned from the right, the framed canvas, the section strip and the studio
-// or compact panels of the shown section; Full Nord gives the instrument everything. Pure integer arithmetic.
+// Where every child goes: the header row planned from the right, the framed canvas, the section strip (the panels
+// below it are NordStageEditorOverlayPanels.cpp), the pedals over the instrument; Full Nord gives the instrument
+// everything. Pure integer arithmetic.
 
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "nord/editor/NordPedalPlacement.h"
@@ -22,24 +23,13 @@ template <typename E>
 int NordStageEditorOverlay<E>::layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons,
                                                      int count, int maxGap)
 {
-    const int w = area.getWidth(), h = area.getHeight();
-    if (count <= 0 || w <= 0 || h <= 0)
-        return area.getX();
-
-    const int gap = count == 1 ? 0 : juce::jmin (maxGap, juce::jmax (w - 20 * count, 0) / (count - 1));
-    const int each = juce::jmax (20, (w - gap * (count - 1)) / count);
-    int x = area.getX();
-    for (int i = 0; i < count; ++i)
+    const auto places = buttonStripBounds (area, count, maxGap);
+    for (size_t i = 0; i < places.size(); ++i)
     {
-        const int left = area.getRight() - x;
-        const int width = i == count - 1 ? juce::jmin (juce::jmax (20, left), juce::jmax (left, 0)) : juce::jmin (each, juce::jmax (left, 0));
-        buttons[i]->setBounds (x, area.getY(), width, h);
+        buttons[i]->setBounds (places[i]);
         buttons[i]->setVisible (true);
-        x += width;
-        if (i < count - 1 && area.getRight() - x > gap)
-            x += gap;
     }
-    return x;
+    return places.empty() ? area.getX() : places.back().getRight();
 }
 
 template <typename E>
@@ -52,24 +42,13 @@ int NordStageEditorOverlay<E>::layoutButtonStrip (juce::Rectangle<int> area, juc
 }
 
 template <typename E>
-void NordStageEditorOverlay<E>::layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count,
-                                                  bool compactText)
+void NordStageEditorOverlay<E>::layoutKnobRow (juce::Rectangle<int> area, juce::Slider* const* sliders, int count,
+                                               bool compactText)
 {
-    const int w = area.getWidth(), h = area.getHeight();
-    if (w <= 0 || count <= 0 || h <= 0)
-        return;
-
-    const int textSpace = compactText ? 16 : 26;
-    const int limit = h - textSpace >= 23 ? h - textSpace : 22;
-    const int column = w / count;
-    for (int i = 0; i < count; ++i)
+    const auto places = knobRowBounds (area, count, compactText);
+    for (size_t i = 0; i < places.size(); ++i)
     {
-        const int cx = area.getX() + i * column;
-        const int cw = i == count - 1 ? area.getRight() - cx : column;
-        const int side = juce::jmin (limit, cw < 27 ? 22 : cw - 4);
-        const int text = juce::jmax (0, juce::jmin (h - side, textSpace));
-        const int top = area.getY() + (h - side - text) / 2;
-        sliders[i]->setBounds (cx + (cw - side) / 2, top, side, side);
+        sliders[i]->setBounds (places[i]);
         sliders[i]->setVisible (true);
     }
 }
@@ -80,7 +59,7 @@ void NordStageEditorOverlay<E>::layoutKnobRow (juce::Rectangle<int> area, juce::
     std::vector<juce::Slider*> list;
     for (int i = 0; i < count; ++i)
         list.push_back (sliders + i);
-    layoutKnobRowPtr (area, list.data(), count, compactText);
+    layoutKnobRow (area, list.data(), count, compactText);
 }
 
 //==============================================================================
@@ -310,338 +289,14 @@ void NordStageEditorOverlay<E>::layoutStudio (juce::Rectangle<int> B)
     else if (R >= 92)
         layoutCompactPanels (area, narrow);
 
-    layoutPedals();
-}
-
-template <typename E>
-void NordStageEditorOverlay<E>::layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow)
-{
-    const int H = getHeight();
-    const bool tall = H >= 560;
-    const int t = shortH ? 4 : tall ? 10 : 6;
-    const int c = shortH ? 13 : tall ? 21 : 17;
-    const int p = shortH ? 3 : tall ? 10 : 6;
-    const int pp = shortH ? 2 : tall ? 10 : 6;
-    const int in = narrow ? 6 : 14;
-    const int D = area.getWidth(), R = area.getHeight();
-    const int x = area.getX(), y = area.getY();
-
-    const auto content = [&] (juce::Rectangle<int> panel, int vInset)
+    // The pedals, like their "Reverb" and "Pad" buttons, belong to Full Nord: here they stay hidden, and a two-row
+    // panel keeps no room free for them.
+    if (canvas.pedalReserveLeft != 0.0f || canvas.pedalBlockRight != 0.0f || canvas.pedalBlockFixed)
     {
-        auto r = panel.reduced (juce::jmin (in, panel.getWidth() / 2), juce::jmin (vInset, panel.getHeight() / 2));
-        r.removeFromTop (juce::jmin (r.getHeight(), c));
-        return r;
-    };
-
-    switch (currentSection)
-    {
-        case 0:
-        {
-            const int lw = juce::jmin (D, (D - t) * 52 / 100);
-            const int rx = x + lw + juce::jmin (t, D - lw);
-            const int rw = juce::jmax (x + D - rx, 0);
-            const int h2 = juce::jmin (R, (R - t) / 2);
-            panelAreas[0] = { x, y, lw, R };
-            panelAreas[1] = { rx, y, rw, h2 };
-            panelAreas[3] = { rx, y + h2 + t, rw, juce::jmax (R - h2 - t, 0) };
-
-            auto c1 = content (panelAreas[0], p);
-            const int rowH = juce::jmin (c1.getHeight(), c1.getHeight() < 95 ? 19 : juce::jmin (c1.getHeight() / 5, 26));
-            layoutButtonStrip (c1.removeFromTop (rowH), organModelButtons.data(), 6, 3);
-            c1.removeFromTop (juce::jmin (6, c1.getHeight()));
-            c1.removeFromBottom (juce::jmin (14, c1.getHeight()));
-            const int col = c1.getWidth() / 9;
-            for (int i = 0; i < 9; ++i)
-            {
-                const int cx = c1.getX() + i * col;
-                const int cw = i == 8 ? c1.getRight() - cx : col;
-                const int bw = cw < 25 ? 20 : cw - 4;
-                drawbarSliders[(size_t) i].setBounds (cx + (cw - bw) / 2, c1.getY(), bw, juce::jmax (24, c1.getHeight()));
-                drawbarSliders[(size_t) i].setVisible (true);
-            }
-
-            auto c2 = content (panelAreas[1], p);
-            const int w = c2.getWidth();
-            const int knobW = juce::jmin (w, w < 216 ? 56 : juce::jmin (w * 26 / 100, 98));
-            juce::Slider* drive[] = { &rotaryDriveSlider };
-            layoutKnobRowPtr (c2.removeFromRight (knobW), drive, 1, shortH);
-            c2.removeFromRight (juce::jmin (8, c2.getWidth()));
-            const int h = c2.getHeight();
-            const int row = h < 44 ? 19 : juce::jmin ((h - 6) / 2, 28);
-            juce::TextButton* row1[] = { &percOnButton, &percThirdButton, &percFastButton, &percSoftButton, &vibChorusButton };
-            juce::TextButton* row2[] = { &rotaryStopButton, &rotarySlowButton, &rotaryFastButton };
-            layoutButtonPrtStrip (c2.removeFromTop (row), row1, 5, 4);
-            c2.removeFromTop (juce::jmin (6, c2.getHeight()));
-            layoutButtonPrtStrip (c2.removeFromTop (juce::jmin (c2.getHeight(), juce::jmax (19, juce::jmin (c2.getHeight(), row)))), row2, 3, 4);
-            break;
-        }
-        case 1:
-        {
-            int T = juce::jmax (R - t, 80) * 48 / 100;
-            if (! shortH) T = (R - t < 188) ? 90 : juce::jmin (T, 260);
-            T = juce::jmin (T, R);
-            const int lw = juce::jmin (D, (D - t) / 2);
-            const int rx = x + lw + juce::jmin (t, D - lw);
-            const int rw = juce::jmax (x + D - rx, 0);
-            const int by = y + T + juce::jmin (t, R - T);
-            const int bh = juce::jmax (y + R - by, 0);
-            panelAreas[0] = { x, y, lw, T };
-            panelAreas[1] = { rx, y, rw, T };
-            panelAreas[2] = { x, by, lw, bh };
-            panelAreas[3] = { rx, by, rw, bh };
-
-            auto c1 = content (panelAreas[0], p);
-            if (! shortH && c1.getWidth() >= 340 && c1.getHeight() >= 56)
-            {
-                const int pw = juce::jmin (juce::jmin (c1.getWidth() / 4, c1.getHeight()), 108);
-                pianoPhotoArea = c1.removeFromLeft (pw);
-                c1.removeFromLeft (juce::jmin (8, c1.getWidth()));
-            }
-            if (! shortH && c1.getHeight() >= 54 && c1.getWidth() >= 250)
-            {
-                const int rowH = c1.getHeight() < 76 ? 19 : 22;
-                auto row = c1.withHeight (rowH);
-                const int bw = c1.getWidth() < 310 ? 52 : 62;
-                prevModelButton.setBounds (row.removeFromLeft (bw));
-                nextModelButton.setBounds (row.removeFromRight (bw));
-                prevModelButton.setVisible (true);
-                nextModelButton.setVisible (true);
-                row.reduce (4, 0);
-                if (row.getWidth() >= 142)
-                    layoutButtonStrip (row, pianoCategoryButtons.data(), 6, 2);
-                c1.removeFromTop (juce::jmin (c1.getHeight(), c1.getHeight() >= 76 ? 27 : 24));
-            }
-            const int g = (shortH || c1.getHeight() < 48) ? 3 : 5;
-            const int rowH = juce::jmin ((c1.getHeight() - g) / 2, 34);
-            layoutButtonStrip (c1.removeFromTop (rowH), voicingButtons.data(), 3, narrow ? 3 : 5);
-            c1.removeFromTop (juce::jmin (g, c1.getHeight()));
-            layoutButtonStrip (c1.removeFromTop (juce::jmin (rowH, c1.getHeight())), voicingButtons.data() + 3, 3, narrow ? 3 : 5);
-
-            auto c2 = content (panelAreas[1], pp);
-            const int labelW = juce::jmin (c2.getWidth(), narrow ? 44 : 74);
-            const int rowGap = shortH ? 2 : 5;
-            const int rh = juce::jmax (19, (c2.getHeight() - 2 * rowGap) / 3);
-            for (int i = 0; i < 3; ++i)
-            {
-                auto row = c2.removeFromTop (juce::jmin (rh, c2.getHeight()));
-                c2.removeFromTop (juce::jmin (rowGap, c2.getHeight()));
-                rowLabelAreas[(size_t) i] = row.removeFromLeft (labelW);
-                if (i == 0) layoutButtonStrip (row, touchButtons.data(), 3, narrow ? 3 : 5);
-                if (i == 1) layoutButtonStrip (row, dynCompButtons.data(), 4, narrow ? 3 : 5);
-                if (i == 2) layoutButtonStrip (row, unisonButtons.data(), 4, narrow ? 3 : 5);
-            }
-
-            auto c3 = content (panelAreas[2], pp);
-            const int sh = (c3.getHeight() - 2 * rowGap) < 57 ? 19 : juce::jmin ((c3.getHeight() - 2 * rowGap) / 3, 32);
-            for (auto* b : { &stringResButton, &softReleaseButton, &pedalNoiseButton })
-            {
-                b->setBounds (c3.removeFromTop (juce::jmin (sh, c3.getHeight())));
-                b->setVisible (true);
-                c3.removeFromTop (juce::jmin (rowGap, c3.getHeight()));
-            }
-            break;
-        }
-        case 2:
-        {
-            int T = shortH ? juce::jmax (44, juce::jmax (R - t, 80) * 34 / 100)
-                           : (R - t < 211 ? 80 : juce::jmin (juce::jmax (R - t, 80) * 38 / 100, 145));
-            T = juce::jmin (T, R);
-            const bool split = ! shortH && D >= 760 && T >= 78;
-            const int tw = split ? juce::jmin (D, (D - t) * 56 / 100) : D;
-            const int bw = juce::jmin (D, (D - t) * 57 / 100);
-            const int by = y + T + juce::jmin (t, R - T);
-            const int bh = juce::jmax (y + R - by, 0);
-            panelAreas[0] = { x, y, tw, T };
-            panelAreas[1] = { x, by, bw, bh };
-            if (split)
-                panelAreas[2] = { x + tw + t, y, juce::jmax (D - tw - t, 0), T };
-            panelAreas[3] = { x + bw + t, by, juce::jmax (D - bw - t, 0), bh };
-
-            auto c1 = content (panelAreas[0], pp);
-            if (c1.getHeight() >= 42 && ! shortH && c1.getWidth() >= 360)
-            {
-                auto row = c1.withHeight (20);
-                prevWaveButton.setBounds (row.removeFromLeft (juce::jmin (78, row.getWidth())));
-                nextWaveButton.setBounds (row.removeFromRight (juce::jmin (78, row.getWidth())));
-                prevWaveButton.setVisible (true);
-                nextWaveButton.setVisible (true);
-                layoutButtonStrip (row.reduced (4, 0), synthEngineButtons.data(), 4, 4);
-                c1.removeFromTop (juce::jmin (24, c1.getHeight()));
-            }
-            const int ew = juce::jmin (c1.getWidth() * 44 / 100, narrow ? 176 : 260);
-            const int eh = juce::jmin (juce::jmax (c1.getHeight(), 19), 34);
-            sampleEditorButton.setBounds (c1.getRight() - ew, c1.getCentreY() - eh / 2, ew, eh);
-            sampleEditorButton.setVisible (true);
-            const int g = narrow ? 6 : 12;
-            const int leftW = juce::jmax (c1.getWidth() - ew - g, 0);
-            rowLabelAreas[2] = c1.withWidth (juce::jmin (leftW, narrow ? 48 : 88));
-            if (leftW > rowLabelAreas[2].getWidth())
-                layoutButtonStrip ({ rowLabelAreas[2].getRight(), sampleEditorButton.getY(), leftW - rowLabelAreas[2].getWidth(), eh },
-                                   unisonButtons.data(), 4, narrow ? 3 : 5);
-
-            if (split)
-            {
-                auto c3 = panelAreas[2].reduced (in, H < 560 ? 6 : 10);
-                c3.removeFromTop (juce::jmin (c3.getHeight(), H < 560 ? 17 : 21));
-                juce::Slider* env[] = { &attackSlider, &decaySlider, &releaseSlider, &oscCtrlSlider };
-                layoutKnobRowPtr (c3, env, 4, H < 560);
-            }
-
-            auto c2 = content (panelAreas[1], pp);
-            auto row = c2.removeFromTop (juce::jmin (c2.getHeight(), shortH ? 19 : 25));
-            filterOnButton.setButtonText (narrow ? "FILT" : "FILTER");
-            sampleBrightButton.setButtonText (narrow ? "BRT" : "BRIGHT");
-            filterOnButton.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), narrow ? 38 : 74)));
-            const int gap = narrow ? 2 : 4;
-            row.removeFromLeft (juce::jmin (gap, row.getWidth()));
-            sampleBrightButton.setBounds (row.removeFromRight (juce::jmin (row.getWidth(), narrow ? 38 : 66)));
-            row.removeFromRight (juce::jmin (gap, row.getWidth()));
-            filterOnButton.setVisible (true);
-            sampleBrightButton.setVisible (true);
-            layoutButtonStrip (row, filterTypeButtons.data(), 6, gap);
-            c2.removeFromTop (juce::jmin (shortH ? 3 : 6, c2.getHeight()));
-            juce::Slider* filter[] = { &cutoffSlider, &resonanceSlider, &envAmountSlider };
-            layoutKnobRowPtr (c2, filter, 3, shortH);
-            break;
-        }
-        default:
-        {
-            const int T = juce::jmin (R, (R - t) * 52 / 100);
-            const int lw = juce::jmin (D, (D - t) * 48 / 100);
-            const int by = y + T + juce::jmin (t, R - T);
-            const int bh = juce::jmax (y + R - by, 0);
-            panelAreas[0] = { x, y, D, T };
-            panelAreas[1] = { x, by, lw, bh };
-            panelAreas[3] = { x + lw + t, by, juce::jmax (D - lw - t, 0), bh };
-
-            auto c1 = content (panelAreas[0], p);
-            const int rowH = juce::jmin (c1.getHeight(), c1.getHeight() < 76 ? 19 : juce::jmin (c1.getHeight() / 4, 26));
-            layoutButtonStrip (c1.removeFromTop (rowH), fxButtons.data(), 5, 6);
-            c1.removeFromTop (juce::jmin (6, c1.getHeight()));
-            layoutKnobRow (c1, fxAmountSliders.data(), 5, shortH);
-
-            auto c2 = content (panelAreas[1], p);
-            const int h = c2.getHeight();
-            const int row = h < 44 ? 19 : juce::jmin ((h - 6) / 2, 30);
-            juce::TextButton* row1[] = { &splitOnButton, &splitLowButton, &splitMidButton, &splitHighButton };
-            juce::TextButton* row2[] = { &xfadeButton, &transposeDownButton, &transposeUpButton };
-            layoutButtonPrtStrip (c2.removeFromTop (row), row1, 4, 4);
-            c2.removeFromTop (juce::jmin (6, c2.getHeight()));
-            layoutButtonPrtStrip (c2.removeFromTop (juce::jmin (c2.getHeight(), juce::jmax (19, juce::jmin (c2.getHeight(), row)))), row2, 3, 4);
-            break;
-        }
-    }
-
-    // The stage EQ fills the fourth panel of every section.
-    const auto eq = panelAreas[3];
-    if (eq.getWidth() >= 1 && eq.getHeight() >= 1)
-    {
-        const int bw = juce::jmin (juce::jmax (eq.getWidth() - 2 * in, 0), narrow ? 48 : 70);
-        const int bh = shortH ? juce::jmin (juce::jmax (eq.getHeight() - 4, 0), 18) : juce::jmin (juce::jmax (eq.getHeight() - 10, 0), 21);
-        eqOnButton.setBounds (eq.getRight() - in - bw, eq.getY() + (shortH ? 2 : 5), bw, bh);
-        eqOnButton.setVisible (true);
-        auto box = eq.reduced (juce::jmin (in, eq.getWidth() / 2), juce::jmin (p, eq.getHeight() / 2));
-        box.removeFromTop (juce::jmin (box.getHeight(), juce::jmax (c, shortH ? 20 : 23)));
-        juce::Slider* knobs[] = { &eqBassSlider, &eqMidSlider, &eqMidFreqSlider, &eqTrebleSlider };
-        layoutKnobRowPtr (box, knobs, 4, shortH);
-    }
-}
-
-template <typename E>
-void NordStageEditorOverlay<E>::layoutCompactPanels (juce::Rectangle<int> area, bool narrow)
-{
-    compactPanels = true;
-    const int t = getHeight() < 420 ? 4 : getHeight() >= 560 ? 6 : 6;
-    const int D = area.getWidth(), R = area.getHeight();
-    const int pct[4] = { 54, 50, 52, 56 };
-    const int lw = juce::jmin (D, (D - t) * pct[juce::jlimit (0, 3, currentSection)] / 100);
-    panelAreas[0] = { area.getX(), area.getY(), lw, R };
-    panelAreas[1] = { area.getX() + lw + t, area.getY(), juce::jmax (D - lw - t, 0), R };
-    const int g = narrow ? 6 : 12;
-
-    auto left = juce::Rectangle<int> (panelAreas[0].getX() + g, panelAreas[0].getY() + 22,
-                                      juce::jmax (lw - 2 * g, 0), 20);
-    const int band = juce::jmin (17, juce::jmax (R - 10, 0));
-    auto right = juce::Rectangle<int> (panelAreas[1].getX() + g, panelAreas[1].getY() + 5 + band,
-                                       juce::jmax (panelAreas[1].getWidth() - 2 * g, 0), juce::jmax (R - 10, 0) - band);
-
-    switch (currentSection)
-    {
-        case 0:
-        {
-            layoutButtonStrip (left, organModelButtons.data(), 6, 3);
-            const auto bars = juce::Rectangle<int> (left.getX(), panelAreas[0].getY() + 45, left.getWidth(), juce::jmax (R - 64, 22));
-            const int col = bars.getWidth() / 9;
-            for (int i = 0; i < 9; ++i)
-            {
-                const int cx = bars.getX() + i * col;
-                const int cw = i == 8 ? bars.getRight() - cx : col;
-                const int bw = cw < 25 ? 20 : cw - 4;
-                drawbarSliders[(size_t) i].setBounds (cx + (cw - bw) / 2, bars.getY(), bw, bars.getHeight());
-                drawbarSliders[(size_t) i].setVisible (true);
-            }
-            const int w = right.getWidth();
-            juce::Slider* drive[] = { &rotaryDriveSlider };
-            layoutKnobRowPtr (right.removeFromRight (juce::jmin (w, w < 224 ? 56 : juce::jmin (w / 4, 94))), drive, 1, true);
-            right.removeFromRight (juce::jmin (8, right.getWidth()));
-            const int h = right.getHeight();
-            const int row = h < 43 ? 19 : juce::jmin ((h - 5) / 2, 26);
-            juce::TextButton* row1[] = { &percOnButton, &percThirdButton, &percFastButton, &percSoftButton, &vibChorusButton };
-            juce::TextButton* row2[] = { &rotaryStopButton, &rotarySlowButton, &rotaryFastButton };
-            layoutButtonPrtStrip (right.removeFromTop (row), row1, 5, 4);
-            right.removeFromTop (juce::jmin (5, right.getHeight()));
-            layoutButtonPrtStrip (right.removeFromTop (juce::jmin (row, right.getHeight())), row2, 3, 4);
-            break;
-        }
-        case 1:
-        {
-            auto row = juce::Rectangle<int> (left.getX(), left.getY(), left.getWidth(), 30);
-            row.setY (panelAreas[0].getY() + 22 + (R - 27 - 30) / 2);
-            layoutButtonStrip (row, voicingButtons.data(), 6, 3);
-            const int labelW = juce::jmin (right.getWidth(), narrow ? 44 : 70);
-            const int rh = right.getHeight() < 60 ? 18 : juce::jmin ((right.getHeight() - 6) / 3, 28);
-            for (int i = 0; i < 3; ++i)
-            {
-                auto r = right.removeFromTop (juce::jmin (rh, right.getHeight()));
-                right.removeFromTop (juce::jmin (3, right.getHeight()));
-                rowLabelAreas[(size_t) i] = r.removeFromLeft (labelW);
-                if (i == 0) layoutButtonStrip (r, touchButtons.data(), 3, narrow ? 3 : 5);
-                if (i == 1) layoutButtonStrip (r, dynCompButtons.data(), 4, narrow ? 3 : 5);
-                if (i == 2) layoutButtonStrip (r, unisonButtons.data(), 4, narrow ? 3 : 5);
-            }
-            break;
-        }
-        case 2:
-        {
-            const int ew = juce::jmin (left.getWidth() * 44 / 100, narrow ? 170 : 240);
-            const int cy = panelAreas[0].getY() + 22 + (R - 27) / 2;
-            sampleEditorButton.setBounds (left.getRight() - ew, cy - 15, ew, 30);
-            sampleEditorButton.setVisible (true);
-            auto filterRow = right.removeFromTop (juce::jmin (20, right.getHeight()));
-            filterOnButton.setBounds (filterRow.removeFromLeft (juce::jmin (filterRow.getWidth(), narrow ? 38 : 68)));
-            sampleBrightButton.setBounds (filterRow.removeFromRight (juce::jmin (filterRow.getWidth(), narrow ? 38 : 62)));
-            filterOnButton.setVisible (true);
-            sampleBrightButton.setVisible (true);
-            layoutButtonStrip (filterRow.reduced (narrow ? 2 : 4, 0), filterTypeButtons.data(), 6, narrow ? 2 : 4);
-            right.removeFromTop (juce::jmin (3, right.getHeight()));
-            juce::Slider* filter[] = { &cutoffSlider, &resonanceSlider, &envAmountSlider };
-            layoutKnobRowPtr (right, filter, 3, true);
-            break;
-        }
-        default:
-        {
-            layoutButtonStrip (left, fxButtons.data(), 5, 5);
-            layoutKnobRow ({ left.getX(), panelAreas[0].getY() + 45, left.getWidth(), juce::jmax (R - 50, 0) },
-                           fxAmountSliders.data(), 5, true);
-            const int h = right.getHeight();
-            const int row = h < 43 ? 19 : juce::jmin ((h - 5) / 2, 26);
-            juce::TextButton* row1[] = { &splitOnButton, &splitLowButton, &splitMidButton, &splitHighButton };
-            juce::TextButton* row2[] = { &xfadeButton, &transposeDownButton, &transposeUpButton };
-            layoutButtonPrtStrip (right.removeFromTop (row), row1, 4, 4);
-            right.removeFromTop (juce::jmin (5, right.getHeight()));
-            layoutButtonPrtStrip (right.removeFromTop (juce::jmin (row, right.getHeight())), row2, 3, 4);
-            break;
-        }
+        canvas.pedalReserveLeft = 0.0f;
+        canvas.pedalBlockRight = 0.0f;
+        canvas.pedalBlockFixed = false;
+        canvas.repaint();
     }
 }
 
@@ -727,8 +382,10 @@ void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool 
     pedalsPaired = bar.pedalButtonsMerged;
     panicButton.getProperties().set ("solmeaSkin", bar.panicPrimarySkin ? "primary" : "panic");
     reverbButton.setButtonText (pedalsPaired ? "Pedais" : "Reverb");
-    wholeViewButton.setButtonText (canvas.twoRowAllowed ? "Ver inteiro" : "Ver painel");
+    // In this bar the chip names the running program, at once rather than on the next refresh tick.
     programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1c1c24));
+    if (bar.placement.shows (HeaderControl::chip))
+        programsButton.refreshChip (stage4Programs, programText);
 
     const std::pair<HeaderControl, juce::Component*> placed[] = {
         { HeaderControl::back, &backButton },          { HeaderControl::panic, &panicButton },
@@ -748,6 +405,31 @@ void NordStageEditorOverlay<E>::layoutFullNord (juce::Rectangle<int> area, bool 
         }
 
     canvas.setBounds (bar.canvas);
+    const auto view = canvas.computeView();
+    // The button offers the other arrangement: the whole instrument while the panel stands in two rows.
+    wholeViewButton.setButtonText (view.twoRow ? "Ver inteiro" : "Ver painel");
+
+    // The pedals are placed afresh below; until then nothing holds the two-row panel off a pedal block.
+    if (canvas.pedalBlockRight != 0.0f || canvas.pedalBlockFixed)
+    {
+        canvas.pedalBlockRight = 0.0f;
+        canvas.pedalBlockFixed = false;
+        canvas.repaint();
+    }
+
+    // The two-row panel keeps a column free beside it for the pedals: wide enough for a tall pedal of half the
+    // pedal rest height. The rest area itself moves with that column, so the width is worked out again from the
+    // new rest area (six times at most: it settles within a pixel) and the first frame already shows where the panel settles.
+    const bool padShown = padPedalShown && in.continuousPad;
+    for (int pass = 0; pass < 6; ++pass)
+    {
+        const float column = fullNordPedalColumnWidth (reverbPedalShown, padShown, canvas.computeView().twoRow,
+                                                       (float) canvas.getPedalRestArea().getHeight());
+        if (std::abs (column - canvas.pedalReserveLeft) < 0.5f)
+            break;
+        canvas.pedalReserveLeft = column;
+        canvas.repaint();
+    }
     layoutPedals();
 }
 
@@ -774,16 +456,20 @@ void NordStageEditorOverlay<E>::layoutPedals()
     in.restArea = canvas.getPedalRestArea() + origin;
     for (const auto& free : canvas.getPedalFreeAreas())
         in.freeAreas.push_back ({ free.area + origin, free.below });
-    const float keysTop = view.twoRow ? view.keysTop : juce::jmax (view.keysTop, 0.0f);
-    in.keyboardLimitY = keysTop >= 0.0f && keysTop <= (float) canvasBounds.getHeight() ? origin.y + (int) std::nearbyint (keysTop)
-                                                                                        : canvasBounds.getBottom();
+    // The fallback lifts pedals off the keys: the keyboard's top, in the one-row layout never above the canvas's
+    // top, and the canvas's top when the drawn panel lies outside the canvas.
+    const bool panelInside = view.full.intersects (canvas.getLocalBounds().toFloat());
+    const float keysTop = ! panelInside ? 0.0f : view.twoRow ? view.keysTop : juce::jmax (view.keysTop, 0.0f);
+    in.keyboardLimitY = origin.y + (int) std::nearbyint (keysTop);
     const auto places = placePedals (in);
 
-    const auto place = [this, canvasBounds] (juce::Component& pedal, juce::Rectangle<int> rect, const float* position)
+    const auto place = [this, canvasBounds] (auto& pedal, juce::Rectangle<int> rect, const float* position)
     {
         // A pedal under the player's mouse is being dragged: the drag owns its position.
         if (pedal.isMouseButtonDown())
             return;
+        // A drag may take it anywhere over the drawn instrument, never off it onto the header or the panels.
+        pedal.dragLimit = canvasBounds;
         pedal.setBounds (pedalBoundsInCanvas (rect, canvasBounds, { position[0], position[1] }, getLocalBounds()));
         pedal.toFront (false);
     };
@@ -810,13 +496,11 @@ void NordStageEditorOverlay<E>::layoutPedals()
 // The product's one engine.
 template int NordStageEditorOverlay<VedizurProcessor>::layoutButtonPrtStrip (juce::Rectangle<int> area, juce::TextButton* const* buttons, int count, int maxGap);
 template int NordStageEditorOverlay<VedizurProcessor>::layoutButtonStrip (juce::Rectangle<int> area, juce::TextButton* first, int count, int maxGap);
-template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRowPtr (juce::Rectangle<int> area, juce::Slider* const* sliders, int count, bool compactText);
-template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRow (juce::Rectangle<int> area, juce::Slider* sliders, int count, bool compactText);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRow (juce::Rectangle<int>, juce::Slider* const*, int, bool);
+template void NordStageEditorOverlay<VedizurProcessor>::layoutKnobRow (juce::Rectangle<int>, juce::Slider*, int, bool);
 template void NordStageEditorOverlay<VedizurProcessor>::hideAllInteractiveControls();
 template void NordStageEditorOverlay<VedizurProcessor>::resized();
 template void NordStageEditorOverlay<VedizurProcessor>::layoutStudio (juce::Rectangle<int> B);
-template void NordStageEditorOverlay<VedizurProcessor>::layoutStudioPanels (juce::Rectangle<int> area, bool shortH, bool narrow);
-template void NordStageEditorOverlay<VedizurProcessor>::layoutCompactPanels (juce::Rectangle<int> area, bool narrow);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutStageHeaderOverflow (bool shortHeight, bool narrow, bool stripHidden);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutFullNord (juce::Rectangle<int> area, bool narrow);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutPedals();

@@ -100,9 +100,7 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
         return right;
     };
 
-    juce::String voices = juce::String (activeVoiceCount) + (activeVoiceCount == 1 ? " voz" : " vozes");
-    if (processor.liveNordSustain.load (std::memory_order_relaxed))
-        voices << juce::String::fromUTF8 ("  \xc2\xb7  SUSTAIN");
+    const auto voices = headerVoiceText (activeVoiceCount, processor.liveNordSustain.load (std::memory_order_relaxed));
     const auto voiceFont = juce::Font (narrow ? 11.0f : 12.5f);
 
     // Full Nord with its program chip: only the voice count, after the chip.
@@ -145,17 +143,13 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
         location = index >= 0 ? stage4Programs[(size_t) index].location
                               : storedProgramLocation();
     }
-    const auto full = location.isNotEmpty() ? location + "  " + programText : programText;
-    const juce::String candidates[] = { narrow ? full : juce::String::fromUTF8 ("STAGE 4  \xc2\xb7  ") + full, full, location };
-
     const auto titleFont = boldFont (narrow ? 12.0f : 14.5f, 0.03f);
     const int space = titleRight - titleLeft;
-    for (const auto& title : candidates)
+    const auto candidates = headerTitleCandidates (location, programText, narrow);
+    if (const int chosen = pickHeaderTitle (candidates, titleFont, space); chosen >= 0)
     {
+        const auto& title = candidates[(size_t) chosen];
         const float width = titleFont.getStringWidthFloat (title);
-        if (title.isEmpty() || width * 0.88f > (float) (space - 8))
-            continue;
-
         g.setColour (paintBright);
         g.setFont (titleFont);
         g.drawFittedText (title, juce::Rectangle<int> (titleLeft, header.getY(), space, header.getHeight()),
@@ -170,7 +164,6 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
             g.drawText (voices, juce::Rectangle<int> (voicesLeft, header.getY(), voicesRight - voicesLeft, header.getHeight()),
                         juce::Justification::centredLeft, false);
         }
-        return;
     }
 }
 
@@ -294,9 +287,9 @@ void NordStageEditorOverlay<E>::paint (juce::Graphics& g)
         if (attackSlider.isVisible())
         {
             // The decay knob's last positions hold the note: the hardware calls that sustain.
-            const int decay = roundHalfEven (decaySlider.getValue());
+            const auto [decayLabel, decayValue] = decayKnobCaption (decaySlider.getValue());
             caption (attackSlider, "ATTACK", juce::String (roundHalfEven (attackSlider.getValue())));
-            caption (decaySlider, decay >= 125 ? "SUSTAIN" : "DECAY", decay >= 125 ? juce::String ("FULL") : juce::String (decay));
+            caption (decaySlider, decayLabel, decayValue);
             caption (releaseSlider, "RELEASE", juce::String (roundHalfEven (releaseSlider.getValue())));
             caption (oscCtrlSlider, "OSC CTRL", percent (oscCtrlSlider.getValue() / 1.27));
         }

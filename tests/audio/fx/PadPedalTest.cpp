@@ -345,5 +345,16 @@ TEST (PadPedal, DraggingTheBodyReportsWhere)
     EXPECT_EQ (rig.pedal.getPosition(), juce::Point<int> (600, 200));
     EXPECT_EQ (rig.moves.size(), 1u);
     EXPECT_EQ (rig.keys, std::vector<int> ({ 0 }));
+
+    // Confined by its owner, the body stops at the limit's edges.
+    rig.pedal.dragLimit = { 50, 40, 700, 560 };
+    rig.hand.press (body);
+    rig.hand.dragBy ({ 400.0f, 400.0f });
+    rig.hand.releaseBy ({ 400.0f, 400.0f });
+    EXPECT_EQ (rig.moves.back(), juce::Rectangle<int> (450, 100, 300, 500));
+    rig.hand.press (body);
+    rig.hand.dragBy ({ -900.0f, -900.0f });
+    rig.hand.releaseBy ({ -900.0f, -900.0f });
+    EXPECT_EQ (rig.moves.back(), juce::Rectangle<int> (50, 40, 300, 500));
     overlay.removeChildComponent (&rig.pedal);
 }

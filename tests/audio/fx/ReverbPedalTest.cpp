@@ -428,6 +428,46 @@ TEST (ReverbPedal, DraggingTheBodyStaysInsideTheParentAndReportsWhere)
     overlay.removeChildComponent (&rig.pedal);
 }
 
+TEST (ReverbPedal, ADragLimitKeepsTheBodyInsideItsRectangle)
+{
+    // The owner confines the pedal to a part of its parent (the drawn instrument, never the bars around it).
+    juce::Component overlay;
+    overlay.setSize (1000, 600);
+    ReverbRig rig;
+    overlay.addAndMakeVisible (rig.pedal);
+    const juce::Rectangle<int> limit (100, 80, 700, 450);
+    rig.pedal.dragLimit = limit;
+
+    struct Case { juce::Rectangle<int> start; juce::Point<float> drag; juce::Rectangle<int> end; };
+    const Case cases[] = {
+        { { 200, 100, 300, 400 }, { 50.0f, 20.0f }, { 250, 120, 300, 400 } },        // inside: follows the hand
+        { { 200, 100, 300, 400 }, { 900.0f, 900.0f }, { 500, 130, 300, 400 } },      // stops at the limit's far corner
+        { { 200, 100, 300, 400 }, { -900.0f, -900.0f }, { 100, 80, 300, 400 } },     // and at its near corner
+        { { 200, 100, 300, 500 }, { 10.0f, 10.0f }, { 210, 80, 300, 450 } },         // taller than the room: shrinks
+    };
+    for (const auto& c : cases)
+    {
+        rig.pedal.setBounds (c.start);
+        rig.moves.clear();
+        rig.hand.press (rig.pedal.computeLayout().brand.getCentre());
+        rig.hand.dragBy (c.drag);
+        rig.hand.releaseBy (c.drag);
+        EXPECT_EQ (rig.pedal.getBounds(), c.end) << c.drag.toString();
+        ASSERT_EQ (rig.moves.size(), 1u) << c.drag.toString();
+        EXPECT_EQ (rig.moves.back(), c.end) << "the owner is told the confined place";
+        EXPECT_TRUE (limit.contains (rig.pedal.getBounds()));
+    }
+
+    // Without a limit the parent's bounds hold again.
+    rig.pedal.dragLimit = {};
+    rig.pedal.setBounds (200, 100, 300, 400);
+    rig.hand.press (rig.pedal.computeLayout().brand.getCentre());
+    rig.hand.dragBy ({ 900.0f, 900.0f });
+    rig.hand.releaseBy ({ 900.0f, 900.0f });
+    EXPECT_EQ (rig.pedal.getBounds(), juce::Rectangle<int> (700, 200, 300, 400));
+    overlay.removeChildComponent (&rig.pedal);
+}
+
 TEST (ReverbPedal, MachineMenuAnswers)
 {
     auto pedal = std::make_unique<SolmeaReverbPedal>();

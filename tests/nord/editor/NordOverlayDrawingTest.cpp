@@ -117,3 +117,45 @@ TEST (NordOverlayDrawing, PianoPhotoAndFamilyFallbacks)
     EXPECT_GT (differing, 100);
 }
 
+TEST (NordOverlayDrawing, HeaderTextsAndTheTitleThatFits)
+{
+    struct Voices { int count; bool sustain; const char* text; };
+    for (const auto& v : { Voices { 1, false, "1 voz" }, Voices { 0, false, "0 vozes" }, Voices { 7, false, "7 vozes" },
+                           Voices { 1, true, "1 voz  \xc2\xb7  SUSTAIN" } })
+        EXPECT_EQ (headerVoiceText (v.count, v.sustain), juce::String::fromUTF8 (v.text)) << v.count << " " << v.sustain;
+
+    // The location and the name; without an active program only the name; a narrow window drops the model prefix.
+    struct Titles { const char* location; bool narrow; std::array<const char*, 3> expected; };
+    const Titles titles[] = {
+        { "A:16", false, { "STAGE 4  \xc2\xb7  A:16  Culto", "A:16  Culto", "A:16" } },
+        { "A:16", true, { "A:16  Culto", "A:16  Culto", "A:16" } },
+        { "", false, { "STAGE 4  \xc2\xb7  Culto", "Culto", "" } },
+    };
+    for (const auto& t : titles)
+    {
+        const auto got = headerTitleCandidates (t.location, "Culto", t.narrow);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (got[i], juce::String::fromUTF8 (t.expected[i])) << t.location << " " << t.narrow << " " << i;
+    }
+
+    // Each candidate is taken only while 88 % of its width fits the space less 8; an empty location is never drawn.
+    const juce::Font font (14.5f, juce::Font::bold);
+    const auto withLocation = headerTitleCandidates ("A:16", "Culto", false);
+    const auto needed = [&] (size_t i) { return (int) std::ceil (font.getStringWidthFloat (withLocation[i]) * 0.88f) + 8; };
+    struct Pick { int space; int chosen; };
+    for (const auto& p : { Pick { needed (0), 0 }, Pick { needed (0) - 1, 1 }, Pick { needed (1) - 1, 2 }, Pick { needed (2) - 1, -1 } })
+        EXPECT_EQ (pickHeaderTitle (withLocation, font, p.space), p.chosen) << p.space;
+    const auto nameOnly = headerTitleCandidates ({}, "Culto", false);
+    const int nameNeeds = (int) std::ceil (font.getStringWidthFloat ("Culto") * 0.88f) + 8;
+    EXPECT_EQ (pickHeaderTitle (nameOnly, font, nameNeeds), 1);
+    EXPECT_EQ (pickHeaderTitle (nameOnly, font, nameNeeds - 1), -1) << "without a location there is no shorter fallback";
+
+    struct Decay { double value; const char* label; const char* text; };
+    for (const auto& d : { Decay { 124.0, "DECAY", "124" }, Decay { 124.5, "DECAY", "124" }, Decay { 125.0, "SUSTAIN", "FULL" },
+                           Decay { 127.0, "SUSTAIN", "FULL" }, Decay { 0.0, "DECAY", "0" } })
+    {
+        const auto [label, text] = decayKnobCaption (d.value);
+        EXPECT_EQ (label, d.label) << d.value;
+        EXPECT_EQ (text, d.text) << d.value;
+    }
+}

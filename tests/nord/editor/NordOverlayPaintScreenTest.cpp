@@ -125,3 +125,69 @@ TEST (NordOverlayOnScreen, SectionCardsCaptionsFootagesPictureAndFullNord)
     overlay.removeFromDesktop();
     overlay.detachFromProcessor();
 }
+
+TEST (NordOverlayOnScreen, EverySizeClassDrawsItsHeaderLineAndFullNordItsPedalsOverTheInstrument)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    canvas::EngineWithProgram f;
+    belvarion::engine::ExternalPadBridge bridge;
+    bridge.setPadKey = [] (int) {};
+    f.engine.hostHooks.setExternalPadBridge (bridge);
+    Overlay overlay (f.engine, 0);
+    overlay.sectionChosenByUser = true;
+    overlay.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    overlay.setVisible (true);
+
+    struct Case { const char* name; int w, h; bool console, fullNord; int section; };
+    const Case cases[] = {
+        { "overlay-studio-1400x900", 1400, 900, false, false, 1 },
+        { "overlay-console-1000x620", 1000, 620, true, false, 2 },
+        { "overlay-short-narrow-760x400", 760, 400, false, false, 3 },
+        { "overlay-full-nord-1280x720", 1280, 720, false, true, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        overlay.currentSection = c.section;
+        overlay.fullNordMode = c.fullNord;
+        if (overlay.consoleMode != c.console)
+            overlay.consoleButton.onClick();
+        overlay.setSize (c.w, c.h);
+        overlay.refreshStateFromEngine();
+        overlay.resized();
+        overlay.repaint();
+        pumpMessages (150);
+        const auto image = overlaySnapshot (overlay, c.name);
+
+        // Full Nord: the pedals stand over the instrument and are drawn (their bodies are far from the dark
+        // background); the other views leave the instrument free.
+        const auto canvasBounds = overlay.canvas.getBounds();
+        for (auto* pedal : { (juce::Component*) &overlay.reverbPedal, (juce::Component*) &overlay.padPedal })
+        {
+            ASSERT_EQ (pedal->isVisible(), c.fullNord);
+            if (! c.fullNord)
+                continue;
+            EXPECT_TRUE (canvasBounds.contains (pedal->getBounds())) << pedal->getBounds().toString();
+            EXPECT_GT (brightPixels (image, pedal->getBounds(), 100), 20) << pedal->getBounds().toString();
+        }
+
+        // Studio and console views: the red line along the header's top; Full Nord: none, the bar sits on the
+        // dark background.
+        int red = 0;
+        for (int x = 0; x < c.w; x += 7)
+        {
+            const auto p = image.getPixelAt (x, 1);
+            red += p.getRed() > 180 && p.getGreen() < 80 && p.getBlue() < 100 ? 1 : 0;
+        }
+        if (c.fullNord)
+            EXPECT_LT (red, c.w / 7 / 4);
+        else
+            EXPECT_GT (red, c.w / 7 * 3 / 4);
+    }
+
+    overlay.fullNordMode = false;
+    overlay.removeFromDesktop();
+    overlay.detachFromProcessor();
+}

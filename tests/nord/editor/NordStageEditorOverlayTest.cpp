@@ -625,8 +625,13 @@ TEST (NordOverlayPedals, PedalsTakeAPedalShapeInsideTheCanvasAndADraggedPedalKee
         return r.getHeight() == juce::roundToInt (s * 1.45) + 18 || r.getHeight() == juce::roundToInt (s * 0.4) + 18;
     };
 
+    // The studio view has no room for them (and no buttons to hide them): they belong to Full Nord.
+    overlay.setSize (1400, 900);
+    EXPECT_FALSE (overlay.reverbPedal.isVisible());
+    EXPECT_FALSE (overlay.padPedal.isVisible());
+
     struct Case { bool fullNord; int w, h; };
-    for (const auto& c : { Case { false, 1400, 900 }, Case { true, 1400, 900 }, Case { true, 1000, 620 }, Case { true, 700, 500 } })
+    for (const auto& c : { Case { true, 1400, 900 }, Case { true, 1000, 620 }, Case { true, 700, 500 } })
     {
         overlay.fullNordMode = c.fullNord;
         overlay.setSize (c.w, c.h);
