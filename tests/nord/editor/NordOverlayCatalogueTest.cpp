@@ -34,12 +34,7 @@ struct ShiftHeld
     ~ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
-struct EmptyEngine
-{
-    belvarion::test::nordlib::ScopedNordPlaces places;
-    belvarion::test::EngineRig rig;
-    VedizurProcessor& engine = *rig.engine;
-};
+using belvarion::test::canvas::EmptyEngine;
 
 /** An engine whose layer 0 plays a stand-alone analog synth with a voice of its own, and no program session. */
 struct StandaloneSynth
@@ -290,6 +285,7 @@ TEST (NordOverlayCatalogue, PedalButtonsShowAndHideThePedals)
     bridge.setPadKey = [] (int) {};
     f.engine.hostHooks.setExternalPadBridge (bridge);
     Overlay o (f.engine, 0);
+    o.fullNordMode = true;   // the pedals and their buttons belong to Full Nord
     o.setSize (1400, 900);
 
     // With the two buttons merged into one, "Reverb" stands for both pedals.
@@ -305,10 +301,13 @@ TEST (NordOverlayCatalogue, PedalButtonsShowAndHideThePedals)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "paired " << c.paired << " reverb " << c.reverb << " pad " << c.pad);
-        o.pedalsPaired = c.paired;
+        // The Full Nord bar merges the buttons when it has no room for "Pad": the widest such bar.
         o.reverbPedalShown = c.reverb;
         o.padPedalShown = c.pad;
-        o.resized();
+        o.setSize (1400, 900);
+        for (int w = 1400; c.paired && ! o.pedalsPaired && w > 300; w -= 10)
+            o.setSize (w, 900);
+        ASSERT_EQ (o.pedalsPaired, c.paired);
         ASSERT_EQ (o.reverbPedal.isVisible(), c.reverb);
         click (o.*c.button);
         EXPECT_EQ (o.reverbPedalShown, c.reverbAfter);

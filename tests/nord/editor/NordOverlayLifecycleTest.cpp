@@ -18,12 +18,7 @@ using Overlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
 using belvarion::test::canvas::EngineWithProgram;
 using Cmd = Overlay::Canvas::PanelCmd;
 
-struct EmptyEngine
-{
-    belvarion::test::nordlib::ScopedNordPlaces places;
-    belvarion::test::EngineRig rig;
-    VedizurProcessor& engine = *rig.engine;
-};
+using belvarion::test::canvas::EmptyEngine;
 
 /** Switches the program's sub-layers of scene I: organ A, B, piano A, B, synth A, B, C. */
 void setLayersOn (VedizurProcessor& engine, std::array<bool, 7> on)

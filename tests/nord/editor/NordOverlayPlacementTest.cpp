@@ -14,12 +14,7 @@ namespace
 
 using Overlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
 
-struct EmptyEngine
-{
-    belvarion::test::nordlib::ScopedNordPlaces places;
-    belvarion::test::EngineRig rig;
-    VedizurProcessor& engine = *rig.engine;
-};
+using belvarion::test::canvas::EmptyEngine;
 
 /** An engine that offers the continuous pad, so both pedals are shown. */
 struct EngineWithPad : EmptyEngine

@@ -14,12 +14,7 @@ namespace
 using Overlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
 using belvarion::test::canvas::EngineWithProgram;
 
-struct EmptyEngine
-{
-    belvarion::test::nordlib::ScopedNordPlaces places;
-    belvarion::test::EngineRig rig;
-    VedizurProcessor& engine = *rig.engine;
-};
+using belvarion::test::canvas::EmptyEngine;
 
 juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds(); }
 

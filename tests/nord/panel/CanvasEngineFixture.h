@@ -14,6 +14,14 @@
 namespace belvarion::test::canvas
 {
 
+/** The real engine with nothing loaded, in temporary Nord folders. */
+struct EmptyEngine
+{
+    nordlib::ScopedNordPlaces places;
+    EngineRig rig;
+    VedizurProcessor& engine = *rig.engine;
+};
+
 struct EngineWithProgram
 {
     nordlib::ScopedNordPlaces places;
