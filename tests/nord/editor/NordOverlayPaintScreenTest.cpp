@@ -2,6 +2,7 @@
 // values, the drawbar footages, the piano picture, and the Full Nord background with its "Pedais" caption.
 
 #include "nord/editor/NordStageEditorOverlay.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/Xvfb.h"
@@ -17,15 +18,7 @@ using Overlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
 
 juce::Image overlaySnapshot (juce::Component& c, const juce::String& name)
 {
-    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-    if (! folder.isDirectory())
-        folder = freshFolder ("snapshots");
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    if (auto out = file.createOutputStream())
-        juce::PNGImageFormat().writeImageToStream (image, *out);
-    return image;
+    return belvarion::test::app::keepWindowSnapshot (c, name);
 }
 
 /** How many pixels of a region are brighter than `level` in every channel: drawn text on the dark cards. */

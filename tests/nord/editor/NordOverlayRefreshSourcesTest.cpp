@@ -9,6 +9,7 @@
 #include "nord/synth/NordFirmwareWaves.h"
 #include "nord/synth/maps/NordSynthCatalogue.h"
 #include "nord/synth/maps/NordSynthMaps.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/engine/NordStageRig.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -305,12 +306,7 @@ TEST (NordOverlayRefreshSources, OnScreenThePianoCardNamesThePlayingPianosKeyzon
 
     ASSERT_EQ (overlay.currentSection, 1);
     EXPECT_TRUE (overlay.engineInfoText.contains ("Keyzones"));
-    const auto image = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
-    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-    if (! folder.isDirectory())
-        folder = belvarion::test::freshFolder ("snapshots");
-    if (auto out = folder.getChildFile ("overlay-live-piano.png").createOutputStream())
-        juce::PNGImageFormat().writeImageToStream (image, *out);
+    const auto image = belvarion::test::app::keepWindowSnapshot (overlay, "overlay-live-piano");
 
     // The first card's second line is the keyzone line: text on the card's right half.
     const auto card = overlay.panelAreas[0];

@@ -5,9 +5,11 @@
 #include "nord/editor/NordPresetLibraryBrowser.h"
 #include "nord/editor/NordStageEditorOverlay.h"
 #include "nord/panel/PanelCanvasView.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/nord/editor/NordEditorTestSupport.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/Xvfb.h"
+#include "tests/ui/look/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +20,7 @@ namespace
 {
     juce::Image browserSnapshot (juce::Component& c, const juce::String& name)
     {
-        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-
-        // Kept where the developer asks, to be looked at; otherwise in the test's scratch folder.
-        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-        if (! folder.isDirectory())
-            folder = freshFolder ("snapshots");
-
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-
-        return image;
+        return belvarion::test::app::keepWindowSnapshot (c, name);
     }
 
     /** The share of a region's pixels within a small distance of a colour. */
@@ -141,21 +129,11 @@ TEST (NordPresetBrowserOnScreen, TheEditorsProgramDisplayShowsTheBrowseAndReturn
     {
         overlay.repaint();
         pumpMessages (100);
-        auto image = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
-        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-        if (! folder.isDirectory())
-            folder = freshFolder ("snapshots");
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
+        auto image = belvarion::test::app::keepWindowSnapshot (overlay, name);
 
         // The display alone, drawn four times larger, to be looked at.
-        const auto zoomed = overlay.canvas.createComponentSnapshot (display - canvas.getPosition(), true, 4.0f);
-        auto zoomedFile = folder.getChildFile (name + "-zoomed.png");
-        zoomedFile.deleteFile();
-        if (auto out = zoomedFile.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (zoomed, *out);
+        belvarion::test::look::keepPicture (overlay.canvas.createComponentSnapshot (display - canvas.getPosition(), true, 4.0f),
+                                            name + "-zoomed");
 
         return image.getClippedImage (display);
     };

@@ -3,6 +3,7 @@
 
 #include "nord/editor/programmemory/NordProgramMemoryPanel.h"
 #include "ui/look/RoroVazuRozUder.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -15,19 +16,7 @@ namespace
 {
     juce::Image panelSnapshot (juce::Component& c, const juce::String& name)
     {
-        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-        if (! folder.isDirectory())
-            folder = freshFolder ("snapshots");
-
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-
-        return image;
+        return belvarion::test::app::keepWindowSnapshot (c, name);
     }
 
     /** The share of a region's pixels within a small distance of a colour. */
