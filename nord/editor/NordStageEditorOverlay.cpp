@@ -180,7 +180,7 @@ void NordStageEditorOverlay<E>::installCanvasHooks()
     canvas.onPanelKnob = [this] (typename Canvas::PanelKnob knob, float delta) { applyPanelKnob (knob, delta); };
     canvas.onFxEdit = [this] (const std::function<void (NordLayerFxState&)>& edit)
     {
-        auto state = readCurrentTargetFx();
+        auto state = readTargetFxForEdit();
         edit (state);
         const auto target = currentFxTargetSecAndSub();
         processor.setNordProgramLayerFx (channel, target.first, target.second, state);

@@ -204,6 +204,9 @@ public:
     // Effect target and panel commands.
     std::pair<int, int> currentFxTargetSecAndSub() const;
     NordLayerFxState readCurrentTargetFx() const;
+    /** The effect target's state for an edit that writes it back: host EQ moves on the bound layer are taken into
+        the program first, so the write keeps them. */
+    NordLayerFxState readTargetFxForEdit();
     void handlePanelCommand (typename Canvas::PanelCmd command, int argument);
     void applyHardwareSynthKnobDelta (int knob, float delta);
     /** The canvas's EQ and glide knobs; delta is the turn as a fraction of the knob's travel. */

@@ -44,11 +44,6 @@ NordLayerFxState NordStageEditorOverlay<E>::readCurrentTargetFx() const
     const auto [section, sub] = currentFxTargetSecAndSub();
     if (hasProgramSession())
     {
-        // The EQ controls drive the bound layer's parameters, not the program: take those edits in first, or the
-        // state written back after this read would put the program's older EQ over them.
-        if (eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
-            processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
-
         const auto& p = processor.nordSession.program;
         if (section == 0) return p.organ.fx;
         if (section == 1) return p.piano.layers[(size_t) juce::jlimit (0, 1, sub)].fx;
@@ -56,6 +51,16 @@ NordLayerFxState NordStageEditorOverlay<E>::readCurrentTargetFx() const
     }
     const int layer = processor.resolveStandaloneNordSectionChannel (channel, section, sub);
     return juce::isPositiveAndBelow (layer, 14) ? processor.readFallbackLayerFxState (layer) : NordLayerFxState();
+}
+
+template <typename E>
+NordLayerFxState NordStageEditorOverlay<E>::readTargetFxForEdit()
+{
+    // The EQ controls drive the bound layer's parameters, not the program: take those edits in first, or the state
+    // an edit writes back would put the program's older EQ over them.
+    if (hasProgramSession() && eqAttachmentLayer >= 0 && eqAttachmentSection >= 0 && eqAttachmentSubLayer >= 0)
+        processor.syncNordProgramAmpEqFromChannel (eqAttachmentSection, eqAttachmentSubLayer, eqAttachmentLayer);
+    return readCurrentTargetFx();
 }
 
 template <typename E>
@@ -162,7 +167,7 @@ void NordStageEditorOverlay<E>::applyHardwareSynthKnobDelta (int knob, float del
 template <typename E>
 void NordStageEditorOverlay<E>::toggleHardwareFxUnit (int unit)
 {
-    auto state = readCurrentTargetFx();
+    auto state = readTargetFxForEdit();
     const auto flip = [] (bool& on, int32_t& amount, int defaultAmount)
     {
         on = ! on;
@@ -187,7 +192,7 @@ void NordStageEditorOverlay<E>::toggleHardwareFxUnit (int unit)
 template <typename E>
 void NordStageEditorOverlay<E>::cycleFxUnitMode (int unit, int direction)
 {
-    auto state = readCurrentTargetFx();
+    auto state = readTargetFxForEdit();
     if (unit == 0 || unit == 1)
     {
         auto& type = unit == 0 ? state.mod1Type : state.mod2Type;
@@ -208,7 +213,7 @@ void NordStageEditorOverlay<E>::applyFxSliderValue (int index, float value)
     if (! juce::isPositiveAndBelow (index, 5))
         return;
 
-    auto state = readCurrentTargetFx();
+    auto state = readTargetFxForEdit();
     const auto [amount, on] = fxSliderAmount (value);
     switch (index)
     {
@@ -508,6 +513,7 @@ void NordStageEditorOverlay<E>::syncMidiLearn()
 // The product's one engine.
 template std::pair<int, int> NordStageEditorOverlay<VedizurProcessor>::currentFxTargetSecAndSub() const;
 template NordLayerFxState NordStageEditorOverlay<VedizurProcessor>::readCurrentTargetFx() const;
+template NordLayerFxState NordStageEditorOverlay<VedizurProcessor>::readTargetFxForEdit();
 template void NordStageEditorOverlay<VedizurProcessor>::handlePanelCommand (typename Canvas::PanelCmd command, int arg);
 template void NordStageEditorOverlay<VedizurProcessor>::applyHardwareSynthKnobDelta (int knob, float delta);
 template void NordStageEditorOverlay<VedizurProcessor>::toggleHardwareFxUnit (int unit);

@@ -2,11 +2,14 @@
 
 // Fixture folders for the Nord editor's lists: the library's private Nord places, plain Stage 4 files that carry
 // only what the lists read (a container header with a bank and a slot), section presets the reader parses, and
-// bundles written as ZIP files.
+// bundles written as ZIP files; and the click and Shift helpers of the overlay's control tests.
 
 #include "tests/nord/formats/Stage4TestSupport.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/library/NordLibraryTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace belvarion::test::nordeditor
 {
@@ -31,6 +34,20 @@ inline Bytes parseablePreset (const char* tag, uint16_t bank = 0, uint16_t slot 
     nordfiles::putLe16 (bytes, 14, slot);
     return bytes;
 }
+
+/** What a click runs (a real click posts it to the message loop first). */
+inline void click (juce::Button& b)
+{
+    ASSERT_TRUE (b.onClick != nullptr) << b.getButtonText();
+    b.onClick();
+}
+
+/** Holds Shift for the presses made while it lives. */
+struct ShiftHeld
+{
+    ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
+    ~ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
+};
 
 inline juce::File writeNordFile (const juce::File& file, const Bytes& bytes)
 {

@@ -3,6 +3,7 @@
 // then mute; the canvas's EQ and glide knobs and the effect amount sliders.
 
 #include "nord/editor/NordStageEditorOverlay.h"
+#include "tests/nord/editor/NordEditorTestSupport.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,8 @@ namespace
 
 using Overlay = NordStageEditorOverlay<VedizurProcessor>;
 
-/** What a click runs (a real click posts it to the message loop first). */
-void click (juce::Button& b)
-{
-    ASSERT_TRUE (b.onClick != nullptr) << b.getButtonText();
-    b.onClick();
-}
-
-/** Holds Shift for the presses made while it lives. */
-struct ShiftHeld
-{
-    ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
-    ~ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
-};
+using belvarion::test::nordeditor::click;
+using belvarion::test::nordeditor::ShiftHeld;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/editor/NordOverlayLearn.h"
+#include "tests/nord/editor/NordEditorTestSupport.h"
 #include "tests/nord/panel/CanvasEngineFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -22,17 +23,8 @@ using belvarion::test::canvas::EngineWithProgram;
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-void click (juce::Button& b)
-{
-    ASSERT_TRUE (b.onClick != nullptr) << b.getButtonText();
-    b.onClick();
-}
-
-struct ShiftHeld
-{
-    ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
-    ~ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
-};
+using belvarion::test::nordeditor::click;
+using belvarion::test::nordeditor::ShiftHeld;
 
 using belvarion::test::canvas::EmptyEngine;
 

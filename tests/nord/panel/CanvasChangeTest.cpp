@@ -13,19 +13,7 @@ namespace faithful = belvarion::nord::faithful;
 namespace
 {
 
-struct ChangeRig
-{
-    FakeEngine engine;
-    Canvas canvas { engine, 0 };
-    int edited = 0, levelsEdited = 0;
-
-    ChangeRig()
-    {
-        canvas.clock = [] { return 50000.0; };
-        canvas.onEdited = [this] { ++edited; };
-        canvas.onLayersChanged = [this] { ++levelsEdited; };
-    }
-};
+using ChangeRig = CountingCanvasRig;
 
 } // namespace
 

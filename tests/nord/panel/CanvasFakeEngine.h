@@ -90,4 +90,19 @@ struct FakeEngine
 
 using Canvas = nord::NordStage4FaithfulCanvas<FakeEngine>;
 
+/** A canvas over the fake engine at a fixed clock, counting the edits and level changes it reports. */
+struct CountingCanvasRig
+{
+    FakeEngine engine;
+    Canvas canvas { engine, 0 };
+    int edited = 0, levelsEdited = 0;
+
+    CountingCanvasRig()
+    {
+        canvas.clock = [] { return 50000.0; };
+        canvas.onEdited = [this] { ++edited; };
+        canvas.onLayersChanged = [this] { ++levelsEdited; };
+    }
+};
+
 } // namespace belvarion::test::canvas

@@ -15,19 +15,7 @@ namespace faithful = belvarion::nord::faithful;
 namespace
 {
 
-struct LiveRig
-{
-    FakeEngine engine;
-    Canvas canvas { engine, 0 };
-    int edited = 0, levelsEdited = 0;
-
-    LiveRig()
-    {
-        canvas.clock = [] { return 50000.0; };
-        canvas.onEdited = [this] { ++edited; };
-        canvas.onLayersChanged = [this] { ++levelsEdited; };
-    }
-};
+using LiveRig = CountingCanvasRig;
 
 juce::Image livePaintPhoto (const std::function<void (juce::Graphics&)>& painter, juce::Rectangle<int> photoArea)
 {
