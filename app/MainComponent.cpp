@@ -211,9 +211,11 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     safetyDockReady = true;
 
     // 13. One alert for map files written by a newer version, one for map files that cannot be read at all, one
-    // for a settings file that could not be read.
+    // for damaged map files whose mappings started empty, one for a settings file that could not be read.
     avisarSobreArquivosDeVersaoFutura();
     showNotice (midiMapNotice (midiSide->store()));
+    const auto damagedMaps = midiSide->store().alertaDeMapasDanificados();
+    showNotice ({ damagedMaps.titulo, damagedMaps.texto });
     showNotice (belvarionSettingsNoticeFor (settingsCheck));
 
     // 14.

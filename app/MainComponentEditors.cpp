@@ -80,7 +80,12 @@ void MainComponent::dockNodeNow (NodeID node)
         console->onNavigationChanged = [safe] { if (auto* self = safe.getComponent()) self->refreshRailActive(); };
         // The rail marks Stage while the console's Nord Stage editor covers the desk.
         if (auto* mixer = dynamic_cast<VedizurEditor*> (dockedEditor.get()))
+        {
             mixer->onNordEditorChanged = [safe] { if (auto* self = safe.getComponent()) self->refreshRailActive(); };
+            // A damaged favourites file the console found while it was built.
+            showNotice ({ mixer->pickerPreferencesNoticeTitle, mixer->pickerPreferencesNoticeMessage });
+            mixer->pickerPreferencesNoticeTitle = {};
+        }
         console->onOpenChannelEffects = [safe] (int channel)
         {
             if (auto* self = safe.getComponent())

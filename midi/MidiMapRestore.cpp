@@ -5,6 +5,8 @@
 #include "midi/MidiMapRekey.h"
 #include "midi/MidiSide.h"
 
+#include <algorithm>
+
 namespace BelvarionMidiMapping
 {
 
@@ -37,6 +39,7 @@ MidiMapStore::MapKind MidiMapStore::MapKind::cc (MidiMapStore& store)
     k.legacyInvalidLog = "MIDI MAP: chave antiga de CCs invalida/desconhecida; mantida intacta";
     k.newerVersionLogPrefix = "MIDI MAP: arquivo de CCs e de uma versao mais nova (schema ";
     k.migrationLog = "MIDI MAP: migracao de CCs agendada apos ambos restores";
+    k.startedEmptyLog = "MIDI MAP: CCs ilegiveis e sem last-good valido; mapeamentos de CCs iniciados vazios";
     k.blockedLog = "MIDI MAP: CCs nao gravados porque a recuperacao do par esta bloqueada";
     k.busyLog = "MIDI MAP: CCs nao gravados porque outra instancia esta escrevendo";
     k.saveContext = "save de CCs";
@@ -78,6 +81,7 @@ MidiMapStore::MapKind MidiMapStore::MapKind::notes (MidiMapStore& store)
     k.legacyInvalidLog = "MIDI MAP: chave antiga de notas invalida/desconhecida; mantida intacta";
     k.newerVersionLogPrefix = "MIDI MAP: arquivo de notas e de uma versao mais nova (schema ";
     k.migrationLog = "MIDI MAP: migracao de notas agendada apos ambos restores";
+    k.startedEmptyLog = "MIDI MAP: notas ilegiveis e sem last-good valido; mapeamentos de notas iniciados vazios";
     k.blockedLog = "MIDI MAP: notas nao gravadas porque a recuperacao do par esta bloqueada";
     k.busyLog = "MIDI MAP: notas nao gravadas porque outra instancia esta escrevendo";
     k.saveContext = "save de notas";
@@ -129,6 +133,15 @@ void MidiMapStore::restoreNoteMap() { restoreMap (MapKind::notes (*this)); }
 
 void MidiMapStore::restoreMap (const MapKind& kind)
 {
+    const auto forgetDamage = [this, &kind]
+    {
+        damagedMaps.erase (std::remove_if (damagedMaps.begin(), damagedMaps.end(),
+                                           [&kind] (const DamagedMap& d) { return d.isCC == kind.isCC; }),
+                           damagedMaps.end());
+    };
+
+    forgetDamage();
+
     if (midiMapPairLock == nullptr)
         return;
 
@@ -201,8 +214,10 @@ void MidiMapStore::restoreMap (const MapKind& kind)
     }
     else
     {
+        juce::String mainCopy;
+
         if (kind.file.existsAsFile())
-            guardarCopiaDeArquivoIlegivel (kind.file, kind.mainLabel);
+            mainCopy = guardarCopiaDeArquivoIlegivel (kind.file, kind.mainLabel);
 
         if ((document = recoverMidiMapXml (kind)) != nullptr)
         {
@@ -211,10 +226,22 @@ void MidiMapStore::restoreMap (const MapKind& kind)
         }
         else
         {
+            juce::String lastGoodCopy;
+
             if (kind.lastGood.existsAsFile())
-                guardarCopiaDeArquivoIlegivel (kind.lastGood, kind.lastGoodLabel);
+                lastGoodCopy = guardarCopiaDeArquivoIlegivel (kind.lastGood, kind.lastGoodLabel);
 
             this->*kind.emptyFlag = kind.file.existsAsFile() || kind.lastGood.existsAsFile();
+
+            // The user's mappings were in a file that cannot be used: the map starts empty, and the user is told
+            // where its bytes are kept.
+            if (this->*kind.emptyFlag)
+            {
+                const bool mainExists = kind.file.existsAsFile();
+                const auto keptAs = mainCopy.isNotEmpty() ? mainCopy : lastGoodCopy;
+                damagedMaps.push_back ({ kind.isCC, (mainExists ? kind.file : kind.lastGood).getFileName(), keptAs });
+                host.log (kind.startedEmptyLog + (keptAs.isNotEmpty() ? "; copia em " + keptAs : juce::String ("; nada a copiar")));
+            }
         }
     }
 
@@ -250,6 +277,7 @@ void MidiMapStore::restoreMap (const MapKind& kind)
             this->*kind.emptyFlag = false;
             migration = true;
             document = std::move (legacy);
+            forgetDamage();   // the older mappings of the settings file are loaded instead
         }
         else
         {
@@ -394,6 +422,28 @@ void MidiMapStore::restoreMap (const MapKind& kind)
     {
         saveMidiMap (false, false);
     }
+}
+
+MidiMapStore::Alerta MidiMapStore::alertaDeMapasDanificados() const
+{
+    if (damagedMaps.empty())
+        return {};
+
+    juce::String texto;
+
+    for (const auto& d : damagedMaps)
+    {
+        const auto which = utf8 (d.isCC ? "knobs e faders" : "teclas");
+        texto << utf8 ("O arquivo de mapeamentos de ") << which << " \"" << d.file
+              << utf8 ("\" está danificado e não havia uma cópia boa para recuperá-lo. ")
+              << (d.keptAs.isNotEmpty() ? utf8 ("Ele foi guardado como \"") + d.keptAs + utf8 ("\", na mesma pasta, e nada foi apagado.")
+                                        : utf8 ("Ele estava vazio; não havia nada para guardar."))
+              << "\n\n";
+    }
+
+    texto << utf8 ("Esses mapeamentos começaram vazios: refaça-os ou importe um backup. O arquivo danificado só será "
+                   "substituído quando você mapear algo de novo, usar Limpar ou Importar.");
+    return { utf8 ("Mapeamentos MIDI não puderam ser lidos"), texto };
 }
 
 //==============================================================================

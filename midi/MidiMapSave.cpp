@@ -51,10 +51,10 @@ void MidiMapStore::bloquearQuartetoMidiDesconhecido (const juce::String& context
     side.host().log ("MIDI MAP: quarteto nao inspecionavel em " + context + "; leitura, reparo e gravacao do par suspensos");
 }
 
-void MidiMapStore::guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label)
+juce::String MidiMapStore::guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label)
 {
     if (! file.exists())
-        return;
+        return {};
 
     // One copy per distinct content: a file that stays damaged across starts, or is met twice in one restore,
     // is kept once.
@@ -70,16 +70,20 @@ void MidiMapStore::guardarCopiaDeArquivoIlegivel (const juce::File& file, const 
             && earlier.getSize() == file.getSize() && earlier.hasIdenticalContentTo (file))
         {
             side.host().log (label + ": arquivo ILEGIVEL; copia identica ja guardada em " + earlier.getFileName());
-            return;
+            return earlier.getFileName();
         }
     }
 
     const auto copy = uniqueCorruptCopyTarget (file);
 
     if (file.getSize() > 0 && atomicCopyFile (file, copy))
+    {
         side.host().log (label + ": arquivo ILEGIVEL; copia em " + copy.getFileName());
-    else
-        side.host().log (label + ": arquivo ILEGIVEL e sem copia nova (o backup anterior foi preservado)");
+        return copy.getFileName();
+    }
+
+    side.host().log (label + ": arquivo ILEGIVEL e sem copia nova (o backup anterior foi preservado)");
+    return {};
 }
 
 bool MidiMapStore::promoteValidMidiMapToLastGood (const MapKind& kind)

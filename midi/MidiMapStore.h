@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace BelvarionMidiMapping
 {
@@ -51,8 +52,9 @@ public:
     void finishMidiMapDirtyEpochsAfterPairCommit (uint64_t ccEpoch, bool ccSaved, uint64_t noteEpoch, bool noteSaved);
 
     /** Copies a damaged file aside under a ".corrupt-" name and logs it; the file itself stays. A content that
-        already has such a copy gets no second one. */
-    void guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label);
+        already has such a copy gets no second one. Returns the name of the copy that holds its bytes (new or
+        earlier), empty when none does (an empty file, or a failed copy). */
+    juce::String guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label);
 
     /** From the asynchronous update: a save that another change overtook runs again. */
     void runRequestedSave();
@@ -79,6 +81,23 @@ public:
     juce::String unreadableFile, unreadableReason;
     /** The name under which start-up set aside a pair journal it could not decode; empty when none was. */
     juce::String journalSetAsideAs;
+
+    /** A map file the last restore of its map found damaged with no usable last-good copy, so that map started
+        empty: the file's name and the name of the copy that keeps its bytes (empty when there was nothing to
+        copy). */
+    struct DamagedMap
+    {
+        bool isCC = true;
+        juce::String file, keptAs;
+    };
+    std::vector<DamagedMap> damagedMaps;
+
+    struct Alerta
+    {
+        juce::String titulo, texto;
+    };
+    /** The start-up notice about `damagedMaps` (Portuguese); an empty title when there is nothing to say. */
+    Alerta alertaDeMapasDanificados() const;
 
     // Any thread.
     std::atomic<uint64_t> ccMapSavedEpoch { 0 };

@@ -20,7 +20,7 @@ struct MidiMapStore::MapKind
     // Restore texts.
     juce::String restoreContext, readMainContext, readLastGoodContext;
     juce::String mainFutureLog, lastGoodFutureLog, mainLabel, lastGoodLabel, recoveredLog, legacyInvalidLog;
-    juce::String newerVersionLogPrefix, migrationLog;
+    juce::String newerVersionLogPrefix, migrationLog, startedEmptyLog;
 
     // Save texts.
     juce::String blockedLog, busyLog, saveContext, journalLog, conflictLog, futureLog, emptyLog, limitsLog;

@@ -1,9 +1,11 @@
 // The settings file as the main component finds it at start: damaged, empty, cut short, of another kind, or not a
 // file at all. The user's file is kept byte for byte before anything writes, the user is told, and the program
-// starts with defaults it can save.
+// starts with defaults it can save. The same start tells the user about a damaged favourites file or MIDI map.
 
 #include "app/SettingsFileGuard.h"
 #include "tests/app/MainComponentRig.h"
+#include "ui/console/VedizurEditor.h"
+#include "ui/picker/PickerPreferences.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,4 +167,61 @@ TEST (MainComponentSettings, TheNoticeNamesTheKeptCopy)
 
     check.outcome = SettingsFileCheck::Outcome::readable;
     EXPECT_TRUE (belvarionSettingsNoticeFor (check).title.isEmpty());
+}
+
+TEST (MainComponentSettings, DamagedFavouritesAndMapFilesAreToldAtStart)
+{
+    savedSettings();
+    const auto prefsFile = belvarion::picker::PickerPreferences::defaultFile();
+    const auto prefsCopies = [&prefsFile]
+    {
+        return prefsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefsFile.getFileName() + ".corrupt-*");
+    };
+
+    for (const auto& f : prefsCopies())
+        f.deleteFile();
+
+    belvarion::picker::PickerPreferences favourites;
+    favourites.favorites = { "LIB|Grand", "LIB|Strings" };
+    auto prefsBytes = favourites.encode();
+    prefsBytes[8] = (char) 0x90;   // the favourite count
+    ASSERT_TRUE (prefsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (prefsFile.replaceWithData (prefsBytes.getData(), prefsBytes.getSize()));
+
+    const auto ccMap = belvarionSettingsFile().getSiblingFile ("midi-cc-map.xml");
+    ASSERT_TRUE (ccMap.replaceWithText ("<MIDIMAP schema=\"1\" complete=\"1\" entryCount=\"3\"><MAP source="));
+
+    const auto favouritesNotice = "AVISO: " + juce::String::fromUTF8 ("Arquivo de favoritos danificado");
+    const auto mapsNotice = "AVISO: " + juce::String::fromUTF8 ("Mapeamentos MIDI não puderam ser lidos");
+
+    {
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        pumpMessages (100);   // slot 0's console docks a turn of the message loop later
+        ASSERT_NE (mc.getConsole(), nullptr);
+        EXPECT_EQ (mc.getConsole()->favoriteVedizur, favourites.favorites);
+        EXPECT_EQ (rig.log.count (favouritesNotice), 1);
+        EXPECT_EQ (prefsCopies().size(), 1);
+
+        EXPECT_EQ (rig.log.count (mapsNotice), 1);
+        const auto startedEmpty = rig.log.first ("MIDI MAP: CCs ilegiveis e sem last-good valido; mapeamentos de CCs iniciados vazios; copia em ");
+        EXPECT_TRUE (startedEmpty.endsWith (mc.getMidiSide().store().damagedMaps.at (0).keptAs)) << startedEmpty;
+        EXPECT_TRUE (mc.getMidiSide().state().controllerMap.empty());
+        rig.stop();
+
+        // The next start meets the same favourites file: its copy is there, nothing new to tell. The map is still
+        // damaged and its mappings still empty, so that is told again.
+        rig.log.clear();
+        ASSERT_NE (rig.start().getMidiSide().store().damagedMaps.size(), 0u);
+        pumpMessages (100);
+        ASSERT_NE (rig.mc().getConsole(), nullptr);
+        EXPECT_EQ (rig.log.count (favouritesNotice), 0);
+        EXPECT_EQ (prefsCopies().size(), 1);
+        EXPECT_EQ (rig.log.count (mapsNotice), 1);
+    }
+
+    prefsFile.deleteFile();
+
+    for (const auto& f : prefsCopies())
+        f.deleteFile();
 }

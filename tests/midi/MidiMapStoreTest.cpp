@@ -225,6 +225,98 @@ TEST_F (MidiMapStoreTest, EachDamagedContentIsKeptOnceHoweverOftenItIsMet)
     }
 }
 
+TEST_F (MidiMapStoreTest, AMapThatStartsEmptyForADamagedFileIsToldWithTheCopyKeptAside)
+{
+    const struct
+    {
+        const char* what;
+        const char *ccMain, *ccLastGood, *noteMain, *legacyCc;
+        bool isCC;
+        const char* damagedFile;
+        const char* keptFrom;   // the file whose copy the user is sent to; null when nothing could be copied
+        const char* mapName;
+    } cases[] = {
+        { "a damaged CC map alone", "lixo principal", nullptr, nullptr, nullptr, true, "midi-cc-map.xml", "midi-cc-map.xml", "knobs e faders" },
+        { "both CC copies damaged", "lixo principal", "lixo last-good", nullptr, nullptr, true, "midi-cc-map.xml", "midi-cc-map.xml", "knobs e faders" },
+        { "an empty CC map", "", nullptr, nullptr, nullptr, true, "midi-cc-map.xml", nullptr, "knobs e faders" },
+        { "only a damaged CC last-good copy", nullptr, "lixo last-good", nullptr, nullptr, true, "midi-cc-map.xml.last-good",
+          "midi-cc-map.xml.last-good", "knobs e faders" },
+        { "a damaged note map", nullptr, nullptr, "<NOTEMAP schema=\"1\"", nullptr, false, "midi-note-map.xml", "midi-note-map.xml", "teclas" },
+        { "a damaged CC map with a good last-good copy", "lixo principal", validCcMap.toRawUTF8(), nullptr, nullptr, true, nullptr, nullptr, nullptr },
+        { "a damaged CC map with a legacy value", "lixo principal", nullptr, nullptr,
+          "<MIDIMAP><MAP source=\"kbd-a\" channel=\"1\" cc=\"7\" slot=\"-1\" name=\"Master\"/></MIDIMAP>", true, nullptr, nullptr, nullptr },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        side.reset();
+        folder = freshFolder ("started-empty-" + juce::String (++n));
+        settingsFile = folder.getChildFile ("Belvarion.settings");
+        const auto write = [] (const juce::File& f, const char* text)
+        {
+            if (text != nullptr)
+            {
+                ASSERT_TRUE (f.create());   // an empty text leaves an empty file
+                ASSERT_TRUE (f.appendText (text));
+            }
+        };
+        write (ccFile(), c.ccMain);
+        write (lastGoodCopyOf (ccFile()), c.ccLastGood);
+        write (noteFile(), c.noteMain);
+        host.settings.removeValue ("midiMap");
+
+        if (c.legacyCc != nullptr)
+            host.settings.setValue ("midiMap", c.legacyCc);
+
+        host.logs.clear();
+        side = std::make_unique<MidiSide> (host, settingsFile, &gate);
+        start();
+        const auto alert = store().alertaDeMapasDanificados();
+
+        if (c.damagedFile == nullptr)
+        {
+            EXPECT_TRUE (store().damagedMaps.empty());
+            EXPECT_TRUE (alert.titulo.isEmpty());
+            continue;
+        }
+
+        ASSERT_EQ (store().damagedMaps.size(), 1u);
+        const auto& d = store().damagedMaps[0];
+        EXPECT_EQ (d.isCC, c.isCC);
+        EXPECT_EQ (d.file, c.damagedFile);
+        EXPECT_EQ (alert.titulo, juce::String::fromUTF8 ("Mapeamentos MIDI não puderam ser lidos"));
+        EXPECT_TRUE (alert.texto.contains (juce::String::fromUTF8 ("O arquivo de mapeamentos de ") + c.mapName + " \"" + c.damagedFile
+                                           + juce::String::fromUTF8 ("\" está danificado"))) << alert.texto;
+        const auto startedEmpty = juce::String (c.isCC ? "MIDI MAP: CCs" : "MIDI MAP: notas") + " ilegiveis e sem last-good valido; mapeamentos de "
+                                  + (c.isCC ? "CCs" : "notas") + " iniciados vazios";
+
+        if (c.keptFrom == nullptr)
+        {
+            EXPECT_TRUE (d.keptAs.isEmpty());
+            EXPECT_TRUE (alert.texto.contains (juce::String::fromUTF8 ("Ele estava vazio"))) << alert.texto;
+            EXPECT_TRUE (host.hasLog (startedEmpty + "; nada a copiar"));
+            continue;
+        }
+
+        const auto copies = corruptCopies (folder, c.keptFrom);
+        ASSERT_EQ (copies.size(), 1);
+        EXPECT_EQ (d.keptAs, copies[0]);
+        EXPECT_TRUE (alert.texto.contains (juce::String::fromUTF8 ("Ele foi guardado como \"") + copies[0] + "\"")) << alert.texto;
+        EXPECT_TRUE (host.hasLog (startedEmpty + "; copia em " + copies[0]));
+
+        // The next start finds the file as it was: the same copy is named again, no second one is made.
+        restartSide();
+        ASSERT_EQ (store().damagedMaps.size(), 1u);
+        EXPECT_EQ (store().damagedMaps[0].keptAs, copies[0]);
+        EXPECT_EQ (corruptCopies (folder, c.keptFrom).size(), 1);
+    }
+
+    host.settings.removeValue ("midiMap");
+}
+
 TEST_F (MidiMapStoreTest, AMapThatCannotBeReadAtAllSuspendsThePairWithItsRealReason)
 {
     const struct { const char* what; juce::File (*target) (const juce::File&); std::function<void (const juce::File&)> make;

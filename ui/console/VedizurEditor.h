@@ -393,6 +393,11 @@ public:
     /** Favourite and recent picker keys and the file they live in. */
     juce::StringArray favoriteVedizur, recentVedizur;
     juce::File pickerPreferencesFile;
+    /** False while the file is damaged and no copy of it could be kept: saving then leaves it alone. */
+    bool pickerPreferencesWritable = true;
+    /** The notice about a damaged file this console found and copied aside (empty title: none); the main
+        component shows it and clears it. */
+    juce::String pickerPreferencesNoticeTitle, pickerPreferencesNoticeMessage;
 
     /** The picker's overlays; null while closed. */
     juce::Component* picker = nullptr;

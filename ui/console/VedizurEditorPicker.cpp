@@ -22,14 +22,23 @@ void VedizurEditor::loadTimbrePickerPreferences()
     if (pickerPreferencesFile == juce::File())
         pickerPreferencesFile = belvarion::picker::PickerPreferences::defaultFile();
 
+    // A file that does not read whole is copied aside here, before any pick can write what was kept of it.
     belvarion::picker::PickerPreferences prefs;
-    prefs.load (pickerPreferencesFile);
+    const auto check = belvarion::picker::loadPickerPreferencesKeepingDamage (
+        prefs, pickerPreferencesFile, juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
     favoriteVedizur = prefs.favorites;
     recentVedizur = prefs.recents;
+    pickerPreferencesWritable = check.mayWrite();
+    pickerPreferencesNoticeTitle = check.noticeTitle();
+    pickerPreferencesNoticeMessage = check.noticeMessage();
 }
 
 void VedizurEditor::saveTimbrePickerPreferences()
 {
+    // A damaged file that could not be copied aside is the user's only copy: it is never written over.
+    if (! pickerPreferencesWritable)
+        return;
+
     belvarion::picker::PickerPreferences prefs;
     prefs.favorites = favoriteVedizur;
     prefs.recents = recentVedizur;

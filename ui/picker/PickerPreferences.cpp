@@ -1,5 +1,8 @@
 #include "ui/picker/PickerPreferences.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace belvarion::picker
 {
 
@@ -14,7 +17,7 @@ namespace
 
         bool readInt (uint32_t& out)
         {
-            if (size - pos < 4)
+            if (pos > size || size - pos < 4)
                 return false;
 
             out = (uint32_t) data[pos] | ((uint32_t) data[pos + 1] << 8) | ((uint32_t) data[pos + 2] << 16)
@@ -23,14 +26,15 @@ namespace
             return true;
         }
 
-        /** A string up to its zero byte; false when the data ends before one. */
-        bool readString (juce::String& out)
+        /** A string's bytes up to its zero byte; false when the data ends before one. */
+        bool readString (const char*& text, size_t& length)
         {
             for (size_t end = pos; end < size; ++end)
             {
                 if (data[end] == 0)
                 {
-                    out = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + pos), (int) (end - pos));
+                    text = reinterpret_cast<const char*> (data + pos);
+                    length = end - pos;
                     pos = end + 1;
                     return true;
                 }
@@ -40,6 +44,122 @@ namespace
         }
     };
 
+    /** What a reading of the file found. */
+    struct PreferenceLists
+    {
+        juce::StringArray favorites, recents;
+    };
+
+    /** Whether a string read off a damaged file can be a key at all: keys are text, never control characters. */
+    bool couldBeAKey (const char* text, size_t length)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+            return false;
+
+        for (size_t i = 0; i < length; ++i)
+            if ((uint8_t) text[i] < 0x20 || text[i] == 0x7f)
+                return false;
+
+        return true;
+    }
+
+    /** Reads `count` strings and adds the non-empty ones once to `list` (when there is one: without, the strings
+        are only stepped over); false when the data ends first (what was read stays). `damaged` drops strings that
+        cannot be keys. */
+    bool readPreferenceStrings (PreferencesReader& in, juce::StringArray* list, uint32_t count, bool damaged)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const char* text = nullptr;
+            size_t length = 0;
+
+            if (! in.readString (text, length))
+                return false;
+
+            if (list != nullptr && length > 0 && (! damaged || couldBeAKey (text, length)))
+                list->addIfNotAlreadyThere (juce::String::fromUTF8 (text, (int) length));
+        }
+
+        return true;
+    }
+
+    constexpr size_t preferencesHeaderBytes = 12;   // magic, version, favourite count
+
+    /** The file read with `favouriteCount` favourites: true when every favourite is there, the recent count is in
+        range and the recents end exactly at the last byte. */
+    bool readsToTheLastByte (const uint8_t* data, size_t size, uint32_t favouriteCount, bool damaged, PreferenceLists& out)
+    {
+        // Stepped over first: a damaged file is tried with many counts, and only the one that fits is kept.
+        const auto read = [&] (PreferenceLists* lists)
+        {
+            PreferencesReader in { data, size, preferencesHeaderBytes };
+            uint32_t recentCount = 0;
+
+            return readPreferenceStrings (in, lists != nullptr ? &lists->favorites : nullptr, favouriteCount, damaged)
+                   && in.readInt (recentCount) && recentCount <= (uint32_t) PickerPreferences::maximumFavorites
+                   && readPreferenceStrings (in, lists != nullptr ? &lists->recents : nullptr, recentCount, damaged)
+                   && in.pos == size;
+        };
+
+        if (! read (nullptr))
+            return false;
+
+        PreferenceLists lists;
+        read (&lists);
+        out = std::move (lists);
+        return true;
+    }
+
+    /** What a damaged file of ours still holds (the header is there; `writtenCount` is its favourite count). */
+    PreferenceLists salvagePreferenceLists (const uint8_t* data, size_t size, uint32_t writtenCount)
+    {
+        PreferenceLists lists;
+        constexpr auto most = (uint32_t) PickerPreferences::maximumFavorites;
+
+        // 1. The favourite count under which the rest reads to the last byte: the written one, then the nearest to
+        // it. One bad byte in a count, or a string's lost end that merged two strings, leaves such a count.
+        std::vector<uint32_t> counts;
+
+        for (uint32_t c = 0; c <= most; ++c)
+            counts.push_back (c);
+
+        const auto distance = [writtenCount] (uint32_t c) { return c > writtenCount ? c - writtenCount : writtenCount - c; };
+        std::stable_sort (counts.begin(), counts.end(), [&] (uint32_t a, uint32_t b) { return distance (a) < distance (b); });
+
+        for (const auto count : counts)
+            if (readsToTheLastByte (data, size, count, true, lists))
+                return lists;
+
+        if (writtenCount > most)
+            return lists;
+
+        // 2. The written favourites, then every string after the recent count as recents: a bad recent count.
+        {
+            PreferencesReader in { data, size, preferencesHeaderBytes };
+            PreferenceLists rest;
+            uint32_t ignoredCount = 0;
+
+            if (readPreferenceStrings (in, &rest.favorites, writtenCount, true) && in.readInt (ignoredCount))
+            {
+                while (in.pos < size && readPreferenceStrings (in, &rest.recents, 1, true))
+                {
+                }
+
+                if (in.pos == size)
+                    return rest;
+            }
+        }
+
+        // 3. As written, up to the first thing that does not fit: a file cut short keeps what came before its end.
+        PreferencesReader in { data, size, preferencesHeaderBytes };
+        uint32_t recentCount = 0;
+
+        if (readPreferenceStrings (in, &lists.favorites, writtenCount, true) && in.readInt (recentCount) && recentCount <= most)
+            readPreferenceStrings (in, &lists.recents, recentCount, true);
+
+        return lists;
+    }
+
     void preferencesWriteInt (juce::MemoryOutputStream& out, int32_t v) { out.writeInt (v); }
 
     void preferencesWriteString (juce::MemoryOutputStream& out, const juce::String& s)
@@ -48,6 +168,9 @@ namespace
         out.write (utf8.getAddress(), utf8.sizeInBytes() - 1);
         out.writeByte (0);
     }
+
+    /** The file is tiny when written by us; anything far larger is not ours and is not read into memory. */
+    constexpr juce::int64 preferencesMaxBytes = 1024 * 1024;
 }
 
 juce::File PickerPreferences::defaultFile()
@@ -77,70 +200,42 @@ juce::MemoryBlock PickerPreferences::encode() const
     return out.getMemoryBlock();
 }
 
-void PickerPreferences::decode (const void* bytes, size_t size)
+PickerPreferences::Reading PickerPreferences::decode (const void* bytes, size_t size)
 {
     if (bytes == nullptr || size < 8)
-        return;
+        return Reading::notOurs;
 
-    PreferencesReader in { static_cast<const uint8_t*> (bytes), size };
-    uint32_t fileMagic = 0, fileVersion = 0;
+    const auto* data = static_cast<const uint8_t*> (bytes);
+    PreferencesReader in { data, size };
+    uint32_t fileMagic = 0, fileVersion = 0, favouriteCount = 0;
     in.readInt (fileMagic);
     in.readInt (fileVersion);
 
-    if (fileMagic != (uint32_t) magic || fileVersion != (uint32_t) version)
-        return;
+    if (fileMagic != (uint32_t) magic)
+        return Reading::notOurs;
 
-    favorites.clear();
-    recents.clear();
+    const bool hasCount = in.readInt (favouriteCount);
+    PreferenceLists lists;
+    auto reading = Reading::damaged;
 
-    auto readList = [&in] (juce::StringArray& list, uint32_t count)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            juce::String s;
+    if (fileVersion == (uint32_t) version && hasCount && favouriteCount <= (uint32_t) maximumFavorites
+        && readsToTheLastByte (data, size, favouriteCount, false, lists))
+        reading = Reading::whole;
+    else if (hasCount)
+        lists = salvagePreferenceLists (data, size, favouriteCount);
 
-            if (! in.readString (s))
-                return false;
-
-            if (s.isNotEmpty())
-                list.addIfNotAlreadyThere (s);
-        }
-
-        return true;
-    };
-
-    uint32_t favouriteCount = 0;
-
-    if (! in.readInt (favouriteCount))
-        return;
-
-    if (favouriteCount > (uint32_t) maximumFavorites)
-        return; // refused whole: both lists stay empty
-
-    if (! readList (favorites, favouriteCount))
-        return;
-
-    uint32_t recentCount = 0;
-
-    if (! in.readInt (recentCount))
-        return;
-
-    if (recentCount > (uint32_t) maximumFavorites)
-    {
-        favorites.clear();
-        return;
-    }
-
-    readList (recents, recentCount);
+    favorites = std::move (lists.favorites);
+    recents = std::move (lists.recents);
 
     while (recents.size() > maximumRecents)
         recents.remove (recents.size() - 1);
+
+    return reading;
 }
 
 void PickerPreferences::load (const juce::File& file)
 {
-    // The file is tiny when written by us; anything far larger is not ours and is not read into memory.
-    if (! file.existsAsFile() || file.getSize() > 1024 * 1024)
+    if (! file.existsAsFile() || file.getSize() > preferencesMaxBytes)
         return;
 
     juce::MemoryBlock bytes;
@@ -195,6 +290,163 @@ bool PickerPreferences::setFavorite (const juce::String& key, bool isFavorite)
 
     favorites.add (key);
     return true;
+}
+
+//==============================================================================
+namespace
+{
+    juce::String preferencesUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    /** Why a file that exists was not read whole. */
+    juce::String preferencesReasonNotRead (const juce::File& file, bool loaded)
+    {
+        const auto size = file.getSize();
+
+        if (size == 0)
+            return "vazio";
+
+        if (size > preferencesMaxBytes)
+            return "grande demais";
+
+        return loaded ? juce::String ("danificado") : preferencesUtf8 ("sem permissão de leitura");
+    }
+
+    /** A copy of `file` with the same bytes that an earlier start kept, or none. */
+    juce::File earlierPreferencesCopy (const juce::File& file)
+    {
+        int looked = 0;
+
+        for (const auto& earlier : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                            file.getFileName() + ".corrupt-*"))
+        {
+            if (++looked > 256)
+                break;
+
+            if (earlier.getSize() == file.getSize() && earlier.hasIdenticalContentTo (file))
+                return earlier;
+        }
+
+        return {};
+    }
+
+    juce::File freePreferencesAsideFile (const juce::File& file, const juce::String& stamp)
+    {
+        const auto base = file.getFileName() + ".corrupt-" + stamp;
+        auto aside = file.getSiblingFile (base);
+
+        for (int n = 2; aside.exists() || aside.isSymbolicLink(); ++n)
+        {
+            if (n > 10000)
+                return {};
+
+            aside = file.getSiblingFile (base + "-" + juce::String (n));
+        }
+
+        return aside;
+    }
+
+    /** Copies every byte through a temporary file that then takes the copy's name: a copy is whole or absent. */
+    bool copyPreferencesAside (const juce::File& file, const juce::File& aside)
+    {
+        juce::TemporaryFile temporary (aside);
+
+        {
+            juce::FileInputStream in (file);
+            juce::FileOutputStream out (temporary.getFile());
+
+            if (! in.openedOk() || ! out.openedOk())
+                return false;
+
+            const auto length = in.getTotalLength();
+
+            if (out.writeFromInputStream (in, -1) != length)
+                return false;
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        return temporary.overwriteTargetFileWithTemporary() && aside.existsAsFile();
+    }
+}
+
+PickerPreferencesCheck loadPickerPreferencesKeepingDamage (PickerPreferences& prefs, const juce::File& file,
+                                                           const juce::String& stamp)
+{
+    PickerPreferencesCheck check;
+
+    // A folder in the file's place can be neither read nor written over: nothing to keep.
+    if (! file.existsAsFile())
+        return check;
+
+    using Outcome = PickerPreferencesCheck::Outcome;
+    const auto size = file.getSize();
+    juce::MemoryBlock bytes;
+    const bool loaded = size <= preferencesMaxBytes && file.loadFileAsData (bytes);
+
+    if (loaded && prefs.decode (bytes.getData(), bytes.getSize()) == PickerPreferences::Reading::whole)
+    {
+        check.outcome = Outcome::readable;
+        return check;
+    }
+
+    check.reason = preferencesReasonNotRead (file, loaded);
+    check.favoritesKept = prefs.favorites.size();
+    check.recentsKept = prefs.recents.size();
+
+    const auto what = "FAVORITOS: " + file.getFileName() + " ilegivel (" + check.reason + ", " + juce::String (size) + " bytes)";
+    const auto kept = "; " + juce::String (check.favoritesKept) + " favorito(s) e " + juce::String (check.recentsKept)
+                      + " recente(s) recuperados";
+
+    if (const auto earlier = earlierPreferencesCopy (file); earlier != juce::File())
+    {
+        check.outcome = Outcome::alreadyKept;
+        check.asideName = earlier.getFileName();
+        juce::Logger::writeToLog (what + "; copia identica ja guardada em " + check.asideName + kept);
+        return check;
+    }
+
+    if (const auto aside = freePreferencesAsideFile (file, stamp); aside != juce::File() && copyPreferencesAside (file, aside))
+    {
+        check.outcome = Outcome::setAside;
+        check.asideName = aside.getFileName();
+        juce::Logger::writeToLog (what + "; guardado em " + check.asideName + kept);
+        return check;
+    }
+
+    check.outcome = Outcome::keptInPlace;
+    juce::Logger::writeToLog (what + " e nao pode ser guardado a parte; favoritos e recentes nao serao gravados nesta sessao");
+    return check;
+}
+
+juce::String PickerPreferencesCheck::noticeTitle() const
+{
+    if (outcome != Outcome::setAside && outcome != Outcome::keptInPlace)
+        return {};
+
+    return preferencesUtf8 ("Arquivo de favoritos danificado");
+}
+
+juce::String PickerPreferencesCheck::noticeMessage() const
+{
+    const auto opening = preferencesUtf8 ("O arquivo de favoritos e recentes do seletor de instrumentos está ") + reason;
+
+    if (outcome == Outcome::keptInPlace)
+        return opening + preferencesUtf8 (" e não pôde ser guardado à parte.\n\nPara não perdê-lo, o Belvarion não vai "
+                                          "gravar favoritos nem recentes até ser fechado.");
+
+    if (outcome != Outcome::setAside)
+        return {};
+
+    const auto recovered = favoritesKept + recentsKept > 0
+        ? preferencesUtf8 ("Foram recuperados ") + juce::String (favoritesKept) + " favorito(s) e " + juce::String (recentsKept)
+              + preferencesUtf8 (" recente(s): confira os seus favoritos no seletor.")
+        : preferencesUtf8 ("Nenhum favorito pôde ser recuperado dele: marque de novo os seus favoritos no seletor.");
+
+    return opening + preferencesUtf8 (". Ele foi guardado como \"") + asideName
+           + preferencesUtf8 ("\", na mesma pasta, e nada foi apagado.\n\n") + recovered;
 }
 
 } // namespace belvarion::picker

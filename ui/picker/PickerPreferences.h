@@ -6,9 +6,10 @@
     "FRPT" (0x54505246) and version 1 as 32-bit little-endian integers, then the favourite count and the favourites,
     then the recent count and the recents, each string as its UTF-8 bytes and one zero byte.
 
-    The reader refuses a file whose magic or version differ (the lists stay as they were) and one whose count of
-    either list is above 128 (both lists are emptied); a file cut short keeps what was read before its end. The lists
-    never hold more than the file can carry (128 favourites, 12 recents), so every written file reads back whole.
+    The reader leaves the lists as they were for a file that is not ours (another magic, or shorter than 8 bytes).
+    A damaged file of ours keeps what can still be read: one bad byte in the version, in a count or in a string's
+    end must not cost the user the favourites around it. The lists never hold more than the file can carry
+    (128 favourites, 12 recents), so every written file reads back whole.
     Message thread. */
 namespace belvarion::picker
 {
@@ -22,13 +23,27 @@ namespace belvarion::picker
         juce::StringArray favorites;
         juce::StringArray recents;
 
+        /** How a file's bytes read. */
+        enum class Reading
+        {
+            whole,     // exactly as written: version 1, counts in range, every string ended, nothing after the last
+            damaged,   // our magic, but something is off: the lists hold what could be read (perhaps nothing)
+            notOurs    // another magic or shorter than 8 bytes: the lists were left as they were
+        };
+
         /** "Belvarion/timbre-picker-preferences.bin" in the user's application-data folder. */
         static juce::File defaultFile();
 
         /** The bytes of the file for the current lists (all favourites up to 128, the first 12 recents). */
         juce::MemoryBlock encode() const;
-        /** Applies a file's bytes as the reader rules above say. */
-        void decode (const void* data, size_t size);
+
+        /** Applies a file's bytes. A damaged file is read, in this order of preference: with the favourite count
+            under which everything after it reads to the very last byte (a damaged count, or a lost string end that
+            merged two strings, changes how many strings there are, not the strings); with the written favourites
+            and every string that follows the recent count as recents (a damaged recent count); else as written,
+            up to the first thing that does not fit. Strings with control characters are no keys and are dropped
+            from a damaged file. */
+        Reading decode (const void* data, size_t size);
 
         /** Reads the file; a missing, unreadable or shorter than 8 bytes file leaves the lists as they are. */
         void load (const juce::File& file);
@@ -42,4 +57,43 @@ namespace belvarion::picker
             that no longer fits. */
         bool setFavorite (const juce::String& key, bool isFavorite);
     };
+
+    /** The preferences file as the console finds it when it is built, before anything of it writes. A file that
+        cannot be read whole would be replaced at the next pick by whatever the lists kept of it, so a copy of it
+        is kept beside it first, once per distinct content: a file that stays damaged across starts is copied once
+        and the user is told once.
+
+        Message thread. */
+    struct PickerPreferencesCheck
+    {
+        enum class Outcome
+        {
+            absent,        // no file yet
+            readable,      // read whole
+            setAside,      // not read whole; a copy of it now stands beside it as `asideName`
+            alreadyKept,   // not read whole, with the same bytes as the copy `asideName` an earlier start kept
+            keptInPlace    // not read whole and no copy could be made: it must not be written over this run
+        };
+
+        Outcome outcome = Outcome::absent;
+        /** Why the file was not read whole (Portuguese, for the notice and the log). */
+        juce::String reason;
+        /** The kept copy's file name, beside the file. */
+        juce::String asideName;
+        /** What the lists kept of a damaged file. */
+        int favoritesKept = 0, recentsKept = 0;
+
+        /** Whether the file may be written this run. */
+        bool mayWrite() const noexcept { return outcome != Outcome::keptInPlace; }
+
+        /** The notice for the user (Portuguese); empty title when there is nothing new to say. */
+        juce::String noticeTitle() const;
+        juce::String noticeMessage() const;
+    };
+
+    /** Loads `file` into `prefs` (as `PickerPreferences::load`) and keeps a copy of a file that did not read whole
+        as "<name>.corrupt-<stamp>" (or the first free "<name>.corrupt-<stamp>-N"), unless a copy with the same bytes
+        is already there. Logs one "FAVORITOS:" line unless the file is absent or whole. */
+    PickerPreferencesCheck loadPickerPreferencesKeepingDamage (PickerPreferences& prefs, const juce::File& file,
+                                                               const juce::String& stamp);
 }

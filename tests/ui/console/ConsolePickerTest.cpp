@@ -1,6 +1,7 @@
 // The console's picker side on a real layer engine: combo building and keeping each strip on its content across a
 // rebuild, opening and toggling the picker, choosing, previews, favourites and recents that survive a new console,
-// removing with its question, SoundFont import through the resolved-file handler and the preset menu's choice.
+// a damaged favourites file kept aside before a pick writes, removing with its question, SoundFont import through
+// the resolved-file handler and the preset menu's choice.
 
 #include "engine/realtime/TimbreAudition.h"
 #include "tests/support/SoundFontBuilder.h"
@@ -228,6 +229,67 @@ TEST (ConsolePicker, ChoosingRemembersRecentsAndFavouritesSurviveANewConsole)
     EXPECT_EQ (again.ui().timbrePicker->recents, juce::StringArray { "LIB|Grand" });
     again.ui().closePicker();
     prefsFile.deleteFile();
+}
+
+TEST (ConsolePicker, ADamagedFavouritesFileKeepsItsFavouritesAndACopyMadeBeforeThePickWrites)
+{
+    const auto prefsFile = belvarion::picker::PickerPreferences::defaultFile();
+    const auto copies = [&prefsFile]
+    {
+        return prefsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefsFile.getFileName() + ".corrupt-*");
+    };
+    const auto cleanUp = [&]
+    {
+        prefsFile.deleteFile();
+
+        for (const auto& f : copies())
+            f.deleteFile();
+    };
+    cleanUp();
+
+    belvarion::picker::PickerPreferences twelve;
+
+    for (int i = 0; i < 12; ++i)
+        twelve.setFavorite ("LIB|Favorito " + juce::String (i), true);
+
+    twelve.rememberRecent ("LIB|Antigo");
+    auto bytes = twelve.encode();
+    bytes[4] = 7;   // one damaged byte: the version
+    ASSERT_TRUE (prefsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (prefsFile.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    {
+        ConsoleRig rig;
+        EXPECT_EQ (rig.ui().favoriteVedizur, twelve.favorites);
+        EXPECT_EQ (rig.ui().recentVedizur, twelve.recents);
+        EXPECT_EQ (rig.ui().pickerPreferencesNoticeTitle, juce::String::fromUTF8 ("Arquivo de favoritos danificado"));
+        ASSERT_EQ (copies().size(), 1) << "kept before anything of the console writes";
+        EXPECT_TRUE (rig.ui().pickerPreferencesNoticeMessage.contains (copies()[0].getFileName()));
+
+        rig.engine().entries = { consolePickerEntry ("Grand", "PIANOS", "Lib") };
+        rig.ui().populateCombos();
+        rig.ui().openPickerFor (0);
+        rig.ui().timbrePicker->onChoose (2);
+        pumpMessages (20);
+    }
+
+    belvarion::picker::PickerPreferences onDisk;
+    onDisk.load (prefsFile);
+    EXPECT_EQ (onDisk.favorites, twelve.favorites) << "the pick wrote what was kept, not an empty list";
+    EXPECT_EQ (onDisk.recents, juce::StringArray ({ "LIB|Grand", "LIB|Antigo" }));
+    ASSERT_EQ (copies().size(), 1);
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (copies()[0].loadFileAsData (kept));
+    EXPECT_EQ (kept, bytes) << "the copy holds the damaged file byte for byte";
+
+    {
+        ConsoleRig again;
+        EXPECT_TRUE (again.ui().pickerPreferencesNoticeTitle.isEmpty()) << "a whole file has nothing to tell";
+        EXPECT_EQ (again.ui().favoriteVedizur, twelve.favorites);
+    }
+
+    EXPECT_EQ (copies().size(), 1);
+    cleanUp();
 }
 
 TEST (ConsolePicker, RemovingAsksAndAStaleAnswerRemovesNothing)
