@@ -23,6 +23,21 @@ namespace
         return path.replaceCharacter ('\\', '/');
     }
 
+    /** A Nord sound file that would not load is reported as every failed load is: the log line, and the layer's
+        failure text, which the console shows until the next load or clear. The layer keeps what it had. */
+    void reportNordFileFailure (VedizurProcessor& engine, int layer, const juce::File& file, const char* reason)
+    {
+        const auto name = belvarion::nord::nordDisplayStem (file.getFileName()).trim();
+        juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + name + " (" + reason + ")");
+
+        {
+            const juce::ScopedLock names (engine.namesLock);
+            engine.loadFailureText[(size_t) layer] = juce::String::fromUTF8 ("Falha ao carregar — ") + name;
+        }
+
+        engine.loadFailed[(size_t) layer].store (true);
+        engine.sendChangeMessage();
+    }
 }
 
 bool VedizurProcessor::loadFactoryNordPianoIntoLayer (int layer)
@@ -76,7 +91,10 @@ bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, con
         auto bank = nordResolver->loadSampleFromFile (file);
 
         if (bank == nullptr || ! bank->loaded || bank->zones.empty())
+        {
+            reportNordFileFailure (*this, layer, file, "arquivo de amostras Nord danificado");
             return false;
+        }
 
         teardownOwnedNordProgramIfReplacing (layer);
         auto instance = belvarion::nord::NordLayerInstance::createSynth (bank, belvarion::nord::NordSynthParams(), rate, block,
@@ -148,7 +166,10 @@ bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, con
         auto bank = nordResolver->loadPianoFromFile (file);
 
         if (bank == nullptr || ! bank->loaded || bank->zones.empty() || bank->strokes.empty())
+        {
+            reportNordFileFailure (*this, layer, file, "arquivo de piano Nord danificado");
             return false;
+        }
 
         teardownOwnedNordProgramIfReplacing (layer);
         auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, belvarion::engine::nordsection::defaultPianoParams(), rate, block,

@@ -1,7 +1,10 @@
 // Turning a timbre's files into zones. Only the first 0.75 s of a file is read at load time (after a near-silent
 // lead-in is trimmed); the rest, up to 120 s, is described as the zone's disk source and streamed while a voice
-// plays. Large timbres are read by up to four decoder threads, each with its own format manager and readers.
+// plays. A zone covers only the frames its file really gives (FramesPresent.h): a file cut short plays what it
+// has, and one with nothing is no zone. Large timbres are read by up to four decoder threads, each with its own
+// format manager and readers.
 
+#include "engine/content/FramesPresent.h"
 #include "engine/content/TimbreZone.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -78,74 +81,6 @@ namespace
         return rms > 1.0e-7 ? (float) (20.0 * std::log10 (rms)) : -100.0f;
     }
 
-    /** Where the sample data of a WAV (RIFF, RF64, BW64) or AIFF file starts, from its chunk headers; −1 for any
-        other file, or when no data chunk is found within the file. */
-    juce::int64 pcmDataStart (const juce::File& file)
-    {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return -1;
-
-        const auto size = in.getTotalLength();
-        char form[4] {}, kind[4] {};
-
-        if (in.read (form, 4) != 4)
-            return -1;
-
-        const bool riff = std::memcmp (form, "RIFF", 4) == 0 || std::memcmp (form, "RF64", 4) == 0
-                          || std::memcmp (form, "BW64", 4) == 0;
-        const bool aiff = std::memcmp (form, "FORM", 4) == 0;
-
-        if (! riff && ! aiff)
-            return -1;
-
-        in.skipNextBytes (4);   // the form's own size is not needed
-
-        if (in.read (kind, 4) != 4)
-            return -1;
-
-        if (riff ? std::memcmp (kind, "WAVE", 4) != 0 : (std::memcmp (kind, "AIFF", 4) != 0 && std::memcmp (kind, "AIFC", 4) != 0))
-            return -1;
-
-        // A bounded walk: a file of a thousand chunks before its data is not a sample.
-        for (int chunk = 0; chunk < 1000 && in.getPosition() + 8 <= size; ++chunk)
-        {
-            char id[4] {};
-            in.read (id, 4);
-            const auto length = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
-            const auto body = in.getPosition();
-
-            if (riff && std::memcmp (id, "data", 4) == 0)
-                return body;
-
-            if (aiff && std::memcmp (id, "SSND", 4) == 0)
-            {
-                const auto offset = (juce::int64) (juce::uint32) in.readIntBigEndian();
-                return body + 8 + offset;
-            }
-
-            if (! in.setPosition (body + length + (length & 1)))
-                return -1;
-        }
-
-        return -1;
-    }
-
-    /** The frames a file really holds: its header's count, cut to the sample bytes that are actually in a WAV or
-        AIFF file (a file cut short keeps a header that claims more). */
-    juce::int64 framesPresent (const juce::File& file, const juce::AudioFormatReader& reader)
-    {
-        const auto claimed = reader.lengthInSamples;
-        const auto start = pcmDataStart (file);
-        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-
-        if (start < 0 || bytesPerFrame <= 0)
-            return claimed;
-
-        return std::min (claimed, std::max ((juce::int64) 0, (file.getSize() - start) / bytesPerFrame));
-    }
-
     /** One file as a zone, or none for a file without a reader or without frames. */
     std::unique_ptr<SampleZone> decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
     {
@@ -154,30 +89,33 @@ namespace
         if (reader == nullptr || reader->lengthInSamples <= 0)
             return nullptr;
 
-        // Only frames that are really in the file count: a header that claims more would otherwise give a zone
-        // that plays silence, streamed from beyond the end of the file.
-        const auto present = framesPresent (file, *reader);
+        const double rate = reader->sampleRate > 0.0 && reader->sampleRate <= 384000.0 ? reader->sampleRate : 44100.0;
+        const auto stated = std::min ((juce::int64) std::floor (rate * maximumPlayableSeconds), reader->lengthInSamples);
 
-        if (present < reader->lengthInSamples)
+        // Only frames that really decode count: a header that claims more would otherwise give a zone that plays
+        // the reader's silence padding, streamed from beyond the end of the file.
+        const auto usable = belvarion::engine::framesPresent (file, *reader, stated);
+
+        if (usable < stated)
         {
+            if (usable <= 0)
+            {
+                juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + file.getFullPathName() + " (declara "
+                                          + juce::String (reader->lengthInSamples) + " quadros mas nenhum pode ser lido)");
+                return nullptr;
+            }
+
             juce::Logger::writeToLog ("BIBLIOTECA: " + file.getFullPathName() + " declara "
                                       + juce::String (reader->lengthInSamples) + " quadros mas contem "
-                                      + juce::String (present) + (present > 0 ? "; usando os presentes" : "; ignorado"));
-
-            if (present <= 0)
-                return nullptr;
-
-            reader->lengthInSamples = present;
+                                      + juce::String (usable) + "; usando os presentes");
+            reader->lengthInSamples = usable;
         }
 
         auto zone = std::make_unique<SampleZone>();
         zone->fileName = file.getFileName();
         rootAndVelocityFromName (file.getFileNameWithoutExtension(), *zone);
-
-        const double rate = reader->sampleRate > 0.0 && reader->sampleRate <= 384000.0 ? reader->sampleRate : 44100.0;
         zone->sampleRate = rate;
 
-        const auto usable = std::min ((juce::int64) std::floor (rate * maximumPlayableSeconds), reader->lengthInSamples);
         const int channels = reader->numChannels >= 2 ? 2 : 1;
         const int firstRead = (int) std::min ((juce::int64) std::floor (rate * headSeconds), usable);
 

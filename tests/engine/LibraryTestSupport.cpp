@@ -66,13 +66,19 @@ void LogCapture::logMessage (const juce::String& message)
 void writeWav (const juce::File& file, double sampleRate, int channels, int frames,
                const std::function<float (int, int)>& generator)
 {
+    juce::WavAudioFormat wav;
+    writeAudio (wav, file, sampleRate, channels, 16, frames, generator);
+}
+
+void writeAudio (juce::AudioFormat& format, const juce::File& file, double sampleRate, int channels, int bits, int frames,
+                 const std::function<float (int, int)>& generator, int quality)
+{
     file.getParentDirectory().createDirectory();
     file.deleteFile();
 
-    juce::WavAudioFormat wav;
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned) channels,
-                                                                          16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned) channels,
+                                                                             bits, {}, quality));
 
     if (writer == nullptr)
         return;
@@ -85,6 +91,20 @@ void writeWav (const juce::File& file, double sampleRate, int channels, int fram
             buffer.setSample (ch, i, generator (i, ch));
 
     writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+juce::int64 flacAudioStart (const juce::MemoryBlock& bytes)
+{
+    const auto* b = static_cast<const uint8_t*> (bytes.getData());
+    size_t at = 4;
+
+    for (bool last = false; ! last && at + 4 <= bytes.getSize();)
+    {
+        last = (b[at] & 0x80) != 0;
+        at += 4 + (((size_t) b[at + 1] << 16) | ((size_t) b[at + 2] << 8) | (size_t) b[at + 3]);
+    }
+
+    return (juce::int64) at;
 }
 
 void writeToneWav (const juce::File& file, double sampleRate, int frames)

@@ -47,6 +47,14 @@ private:
 void writeWav (const juce::File& file, double sampleRate, int channels, int frames,
                const std::function<float (int, int)>& generator);
 
+/** A file in `format` (`bits` per sample, the format's quality option `quality`) of `frames` frames whose samples
+    `generator (frame, channel)` gives. */
+void writeAudio (juce::AudioFormat& format, const juce::File& file, double sampleRate, int channels, int bits, int frames,
+                 const std::function<float (int, int)>& generator, int quality = 0);
+
+/** Where the audio of FLAC file bytes starts: after the "fLaC" mark and its metadata blocks. */
+juce::int64 flacAudioStart (const juce::MemoryBlock& bytes);
+
 /** A short quiet sine WAV (enough to be a timbre file). */
 void writeToneWav (const juce::File& file, double sampleRate = 44100.0, int frames = 256);
 

@@ -58,6 +58,61 @@ TEST (NordLoadChain, LoosePianoAndSampleFilesBecomeOneEngineEach)
     EXPECT_EQ (r.e().category[1], "PADS");
 }
 
+TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound)
+{
+    // Damaged copies of files that load: cut in half, the container header alone, the sound chunk's mark garbled.
+    const auto piano = nordlib::playablePiano ("Grand");
+    const auto sample = nordlib::playableSample();
+    const auto cutInHalf = [] (Bytes b) { b.resize (b.size() / 2); return b; };
+    const auto headerOnly = [] (Bytes b) { b.resize (48); return b; };
+    const auto garbled = [] (Bytes b) { std::memcpy (b.data() + 48, "XXXX", 4); return b; };
+    const struct { const char* file; const char* stem; Bytes bytes; } damaged[] = {
+        { "Cut Grand.npno", "Cut Grand", cutInHalf (piano) },
+        { "Bare Grand.npno", "Bare Grand", headerOnly (piano) },
+        { "Garbled Grand.npno", "Garbled Grand", garbled (piano) },
+        { "Cut Choir.nsmp4", "Cut Choir", cutInHalf (sample) },
+        { "Bare Choir.nsmp4", "Bare Choir", headerOnly (sample) },
+    };
+
+    NordRig r;
+    const auto good = r.libraryFile ("Grand.npno", piano);
+    std::vector<juce::File> files;
+
+    for (const auto& d : damaged)
+        files.push_back (r.libraryFile (d.file, d.bytes));
+
+    r.start();
+    ASSERT_TRUE (r.e().loadNordIntoLayer (0, good, {}, true));
+    auto* const before = r.instance (0);
+    const auto soundBefore = content::peakOf (r.rig.playNote (60, 100, 4800)[0]);
+    ASSERT_GT (soundBefore, 0.001f);
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        SCOPED_TRACE (damaged[i].file);
+        EXPECT_FALSE (r.e().loadNordIntoLayer (0, files[i], {}, true));
+
+        // Reported as every failed load is: the log line and the layer's failure text.
+        EXPECT_EQ (r.rig.log.linesStartingWith ("BIBLIOTECA: falha segura ao carregar " + juce::String (damaged[i].stem) + " (").size(), 1);
+        EXPECT_TRUE (r.e().loadFailed[0].load());
+
+        {
+            const juce::ScopedLock names (r.e().namesLock);
+            EXPECT_EQ (r.e().loadFailureText[0], juce::String::fromUTF8 ("Falha ao carregar — ") + damaged[i].stem);
+        }
+
+        // The layer plays what it played before.
+        EXPECT_EQ (r.instance (0), before);
+        EXPECT_EQ (r.timbre (0), "Grand");
+        EXPECT_EQ (r.e().nordPath[0], good.getFullPathName());
+        EXPECT_NEAR (content::peakOf (r.rig.playNote (60, 100, 4800)[0]), soundBefore, soundBefore * 0.5f);
+    }
+
+    // The next load that works clears the failure.
+    ASSERT_TRUE (r.e().loadNordIntoLayer (0, good, {}, true));
+    EXPECT_FALSE (r.e().loadFailed[0].load());
+}
+
 TEST (NordLoadChain, BundleEntriesProgramsFirstAndSelectorsPickOneSectionLayer)
 {
     NordRig r;

@@ -151,31 +151,69 @@ TEST (TimbreLoading, AClearDuringALoadDropsItsResult)
 
 TEST (TimbreLoading, ATimbreWithoutReadableFilesFailsAndTheLayerKeepsItsSound)
 {
+    // Timbres whose one file gives no sound: text under an audio name, and FLAC files whose headers promise a second
+    // that is not there (cut inside the first frame of audio, or right after the headers).
+    struct Broken { const char* name; const char* file; int keptAudioBytes; };
+    const Broken broken[] = {
+        { "Broken", "C3.wav", -1 },
+        { "Cut Flac", "C3.flac", 40 },
+        { "Bare Flac", "C3.flac", 0 },
+    };
+
     ContentRig rig;
     rig.makeTimbre ("Grand", { 60 }, 0.5);
-    library::writeText (rig.libraryFolder().getChildFile ("Broken").getChildFile ("C3.wav"), "not audio at all");
+
+    for (const auto& b : broken)
+    {
+        const auto file = rig.libraryFolder().getChildFile (b.name).getChildFile (b.file);
+
+        if (b.keptAudioBytes < 0)
+        {
+            library::writeText (file, "not audio at all");
+            continue;
+        }
+
+        juce::FlacAudioFormat flac;
+        // Noise-like sound, so that each frame of audio takes many bytes.
+        library::writeAudio (flac, file, 44100.0, 2, 16, 44100, [] (int i, int c)
+        {
+            return 0.2f + 0.3f * (float) ((((juce::uint32) i * 2654435761u + (juce::uint32) c * 97u) >> 16) & 1023u) / 1023.0f;
+        });
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), (size_t) (library::flacAudioStart (bytes) + b.keptAudioBytes)));
+    }
+
     rig.start();
     ASSERT_TRUE (rig.load (0, "Grand"));
 
-    EXPECT_FALSE (rig.load (0, "Broken"));
-
-    EXPECT_EQ (rig.timbreOf (0), "Grand");
-    EXPECT_EQ (rig.engine->layers[0].zones.size(), 1u);
-    EXPECT_TRUE (rig.engine->loadFailed[0].load());
-
+    for (const auto& b : broken)
     {
-        const juce::ScopedLock names (rig.engine->namesLock);
-        EXPECT_EQ (rig.engine->loadFailureText[0], juce::String::fromUTF8 ("Falha ao carregar — Broken"));
-        EXPECT_TRUE (rig.engine->loadingLabel[0].isEmpty());
+        SCOPED_TRACE (b.name);
+        ASSERT_NE (rig.entry (b.name), nullptr);
+        EXPECT_FALSE (rig.load (0, b.name));
+
+        EXPECT_EQ (rig.timbreOf (0), "Grand");
+        EXPECT_EQ (rig.engine->layers[0].zones.size(), 1u);
+        EXPECT_TRUE (rig.engine->loadFailed[0].load());
+
+        {
+            const juce::ScopedLock names (rig.engine->namesLock);
+            EXPECT_EQ (rig.engine->loadFailureText[0], juce::String::fromUTF8 ("Falha ao carregar — ") + b.name);
+            EXPECT_TRUE (rig.engine->loadingLabel[0].isEmpty());
+        }
+
+        // Logged as the failure it is, never in the words of a finished load.
+        const auto lines = rig.log.lines();
+        EXPECT_EQ (countStarting (lines, "BIBLIOTECA: falha segura ao carregar " + juce::String (b.name)
+                                             + " (nenhuma zona decodificada)"), 1);
+        EXPECT_EQ (countStarting (lines, "BIBLIOTECA: timbre " + juce::String (b.name) + " pronto"), 0);
+
+        // The layer still plays its timbre.
+        EXPECT_GT (peakOf (rig.playNote (60, 100, 4800)[0]), 0.01f);
     }
 
-    // Logged as the failure it is, never in the words of a finished load.
-    const auto lines = rig.log.lines();
-    EXPECT_EQ (countStarting (lines, "BIBLIOTECA: falha segura ao carregar Broken (nenhuma zona decodificada)"), 1);
-    EXPECT_EQ (countStarting (lines, "BIBLIOTECA: timbre Broken pronto"), 0);
-
-    // The layer still plays its timbre; the next successful load clears the failure.
-    EXPECT_GT (peakOf (rig.playNote (60, 100, 4800)[0]), 0.01f);
+    // The next successful load clears the failure.
     ASSERT_TRUE (rig.load (0, "Grand"));
     EXPECT_FALSE (rig.engine->loadFailed[0].load());
 }

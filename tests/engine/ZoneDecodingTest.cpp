@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include <unistd.h>
@@ -198,6 +199,184 @@ TEST (ZoneDecoding, AFileCutShortKeepsTheFramesItHoldsAndOneWithNoneIsRefused)
 
         EXPECT_NEAR (z.head.getSample (0, c.kept - 1), 0.5f, 0.001f) << "the last kept frame is sound, not padding";
         EXPECT_NEAR (z.levelDb, 20.0f * std::log10 (0.5f), 0.05f);
+    }
+}
+
+namespace
+{
+    /** Never near zero (0.1 to 0.5), so that any frame a reader pads with silence stands out from the sound. */
+    float neverSilent (int i, int channel)
+    {
+        return 0.3f + 0.2f * (float) std::cos (juce::MathConstants<double>::twoPi * (i + 5 * channel) / 20.0);
+    }
+
+    /** Where the audio of an Ogg Vorbis file starts: the first page that ends a packet of sound (granule above 0). */
+    juce::int64 oggAudioStart (const juce::MemoryBlock& bytes)
+    {
+        const auto* b = static_cast<const uint8_t*> (bytes.getData());
+        size_t at = 0;
+
+        while (at + 27 <= bytes.getSize() && std::memcmp (b + at, "OggS", 4) == 0)
+        {
+            int64_t granule = 0;
+
+            for (int k = 7; k >= 0; --k)
+                granule = (granule << 8) | b[at + 6 + (size_t) k];
+
+            if (granule > 0)
+                return (juce::int64) at;
+
+            const size_t segments = b[at + 26];
+            size_t body = 0;
+
+            for (size_t k = 0; k < segments && at + 27 + k < bytes.getSize(); ++k)
+                body += b[at + 27 + k];
+
+            at += 27 + segments + body;
+        }
+
+        return (juce::int64) at;
+    }
+
+    /** An MP3 stream of silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, stereo: 417 bytes and 1152 frames of
+        sound each): an information frame that claims `claimed` frames when `claimed` is above 0, then `frames`
+        frames, then the first `partialBytes` of one more. */
+    juce::MemoryBlock silentMp3 (int claimed, int frames, int partialBytes)
+    {
+        std::vector<uint8_t> out;
+
+        const auto frame = [&out]
+        {
+            const auto at = out.size();
+            out.resize (at + 417, 0);
+            out[at] = 0xff;
+            out[at + 1] = 0xfb;
+            out[at + 2] = 0x90;
+            return at;
+        };
+
+        if (claimed > 0)
+        {
+            const auto at = frame();
+            std::memcpy (out.data() + at + 36, "Xing", 4);
+            out[at + 43] = 1;                                    // flags: the frame count follows
+            out[at + 46] = (uint8_t) (claimed >> 8);
+            out[at + 47] = (uint8_t) claimed;
+        }
+
+        for (int i = 0; i < frames; ++i)
+            frame();
+
+        if (partialBytes > 0)
+        {
+            frame();
+            out.resize (out.size() - 417 + (size_t) partialBytes);
+        }
+
+        return { out.data(), out.size() };
+    }
+
+    /** The frames a fresh reader of `file` gives as sound before its silence padding begins. */
+    int soundBeforePadding (const juce::File& file, int frames)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            return 0;
+
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, frames);
+        buffer.clear();
+        reader->read (&buffer, 0, frames, 0, true, true);
+        int sound = 0;
+
+        for (int i = 0; i < frames; ++i)
+            if (std::abs (buffer.getSample (0, i)) > 0.01f)
+                sound = i + 1;
+
+        return sound;
+    }
+}
+
+TEST (ZoneDecoding, ACompressedFileCutShortPlaysOnlyTheFramesItDecodesAndOneWithNoneIsRefused)
+{
+    // Two seconds of sound, cut at a share of the bytes after the file's headers: 1 keeps the whole file, 0 keeps
+    // the headers alone. MP3 rows give their frames outright (silent frames: their count is the check).
+    enum class Kind { flac, ogg, mp3 };
+    struct Case { const char* name; Kind kind; int channels; int bits; double kept; int extraBytes; int mp3Claimed, mp3Frames, mp3Partial; int expected; };
+    constexpr int written = 88200;
+    const Case cases[] = {
+        { "whole.flac",           Kind::flac, 2, 16, 1.0,  0,   0, 0, 0,   written },
+        { "three quarters.flac",  Kind::flac, 2, 16, 0.75, 0,   0, 0, 0,   -1 },
+        { "two fifths.flac",      Kind::flac, 2, 16, 0.4,  0,   0, 0, 0,   -1 },
+        { "a few frames.flac",    Kind::flac, 2, 16, 0.06, 0,   0, 0, 0,   -1 },
+        { "half 24 bit.flac",     Kind::flac, 1, 24, 0.5,  0,   0, 0, 0,   -1 },
+        { "first frame cut.flac", Kind::flac, 2, 16, 0.0,  100, 0, 0, 0,   0 },
+        { "headers only.flac",    Kind::flac, 2, 16, 0.0,  0,   0, 0, 0,   0 },
+        { "whole.ogg",            Kind::ogg,  2, 16, 1.0,  0,   0, 0, 0,   written },
+        { "three fifths.ogg",     Kind::ogg,  2, 16, 0.6,  0,   0, 0, 0,   -1 },
+        { "headers only.ogg",     Kind::ogg,  2, 16, 0.0,  0,   0, 0, 0,   0 },
+        { "whole.mp3",            Kind::mp3,  2, 0,  0.0,  0,   20, 20, 0,  20 * 1152 },
+        { "cut.mp3",              Kind::mp3,  2, 0,  0.0,  0,   40, 10, 200, 10 * 1152 },
+        { "cut untagged.mp3",     Kind::mp3,  2, 0,  0.0,  0,   0, 10, 300, 10 * 1152 },
+        { "tag only.mp3",         Kind::mp3,  2, 0,  0.0,  0,   40, 0, 0,   0 },
+    };
+    const auto folder = freshFolder ("cut-compressed");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+
+        if (c.kind == Kind::mp3)
+        {
+            const auto bytes = silentMp3 (c.mp3Claimed, c.mp3Frames, c.mp3Partial);
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+        else
+        {
+            juce::FlacAudioFormat flac;
+            juce::OggVorbisAudioFormat ogg;
+            library::writeAudio (c.kind == Kind::flac ? (juce::AudioFormat&) flac : (juce::AudioFormat&) ogg, file, 44100.0,
+                                 c.channels, c.bits, written, neverSilent, c.kind == Kind::ogg ? 5 : 0);
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            const auto audio = c.kind == Kind::flac ? library::flacAudioStart (bytes) : oggAudioStart (bytes);
+            ASSERT_GT (audio, 0);
+            ASSERT_LT (audio, (juce::int64) bytes.getSize());
+            const auto keep = audio + (juce::int64) (c.kept * (double) ((juce::int64) bytes.getSize() - audio)) + c.extraBytes;
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) keep), 0);
+        }
+
+        const int expected = c.expected >= 0 ? c.expected : soundBeforePadding (file, written);
+        const auto zones = decodeOne (file);
+
+        if (expected == 0)
+        {
+            EXPECT_TRUE (zones.empty()) << "a file that gives no frames is refused, never a zone of silence";
+            continue;
+        }
+
+        if (c.expected < 0)
+        {
+            ASSERT_GT (expected, 0) << "the cut leaves some frames";
+            ASSERT_LT (expected, written) << "the cut takes some frames";
+        }
+
+        ASSERT_EQ (zones.size(), 1u);
+        const auto& z = *zones[0];
+        EXPECT_EQ (z.source->startFrame, 0);
+        EXPECT_EQ (z.totalFrames, expected) << "the zone plays the frames that decode, not the header's count";
+        EXPECT_EQ (z.source->length, expected);
+        EXPECT_EQ (z.streams, expected > 33075);
+        EXPECT_EQ (z.head.getNumSamples(), std::min (expected, 33075));
+
+        if (c.kind != Kind::mp3)
+        {
+            const int head = z.head.getNumSamples();
+            EXPECT_GT (std::abs (z.head.getSample (0, head - 1)), 0.05f) << "the last frame in memory is sound, not padding";
+        }
     }
 }
 
