@@ -87,8 +87,13 @@ void VedizurEditor::applyFetchedCatalogue (const BelvarionTimbreCatalog::Catalog
     juce::Logger::writeToLog ("TIMBRE-CATALOG: " + juce::String ((int) catalog.instruments.size()) + " instrumentos");
     populateCombos();
 
+    // A fresh catalogue rebuilds the open picker's entries: the running downloads and the last failure go back on
+    // theirs, or a catalogue that lands after a failed download would wipe the failure from its entry.
     if (timbrePicker != nullptr)
+    {
         timbrePicker->replaceItems (pickerItems, pickerComboId());
+        applyPickerDownloadState();
+    }
 }
 
 int VedizurEditor::pickerComboId() const
@@ -330,5 +335,8 @@ void VedizurEditor::refreshPickerAfterInstall()
     populateCombos();
 
     if (timbrePicker != nullptr)
+    {
         timbrePicker->replaceItems (pickerItems, pickerComboId());
+        applyPickerDownloadState();
+    }
 }

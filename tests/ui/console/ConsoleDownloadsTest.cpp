@@ -117,6 +117,14 @@ TEST (ConsoleDownloads, AFailureStaysOnItsEntryUntilAnotherDownloadStarts)
     EXPECT_TRUE (item->downloadAvailable) << "it can be tried again";
     EXPECT_TRUE (d.offered ("timbre:warm-pad")) << "nothing was installed";
 
+    // Opening the picker fetches the catalogue again; when that fetch lands after the failure, the rebuilt entry
+    // still shows it.
+    ui.applyFetchedCatalogue (ui.timbreCatalog);
+    item = d.pickerItem ("timbre:warm-pad");
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->actionText, ui.lastFailedDownloadText);
+    EXPECT_TRUE (item->downloadAvailable);
+
     // Reopened, the picker shows the failure again.
     ui.closePicker();
     pumpMessages (20);
