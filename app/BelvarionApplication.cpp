@@ -174,15 +174,25 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     std::signal (SIGINT, onQuitSignal);
     quitSignalWatcher.startTimer (50);
 
+    // The window and the sound come first; the update check runs beside the running program (startUpdateGate).
+    beginPostUpdateStartup();
+}
+
+void BelvarionApplication::startUpdateGate()
+{
+    if (updateGateStarted)
+        return;
+
+    updateGateStarted = true;
+
     BelvarionDesktopUpdate::runStartupUpdateGate ([this, alive = aliveFlag] (bool mustQuit)
     {
-        if (! alive->load())
+        if (! alive->load() || ! mustQuit)
             return;
 
-        if (mustQuit)
-            quit();
-        else
-            beginPostUpdateStartup();
+        // The opened installer replaces the program: it ends as when the user closes it, its setup saved first.
+        juce::Logger::writeToLog ("SHUTDOWN_REQUEST: instalador da atualizacao aberto");
+        requestMainWindowTeardown ({}, true);
     });
 }
 
@@ -292,16 +302,22 @@ void BelvarionApplication::createMainWindow()
         loadGate = std::make_unique<LoadGate> (*splashWindow, *mainWindow->getMainComponent(),
                                                [this, alive = aliveFlag]
                                                {
-                                                   if (alive->load())
-                                                       splashWindow.reset();
+                                                   if (! alive->load())
+                                                       return;
+
+                                                   splashWindow.reset();
+                                                   startUpdateGate();
                                                });
         return;
     }
 
     juce::Timer::callAfterDelay (900, [this, alive = aliveFlag]
     {
-        if (alive->load())
-            splashWindow.reset();
+        if (! alive->load())
+            return;
+
+        splashWindow.reset();
+        startUpdateGate();
     });
 }
 
@@ -429,6 +445,9 @@ void BelvarionApplication::shutdown()
     teardownRequested = false;
     quitAfterTeardown = false;
     pendingTeardownCallback = nullptr;
+
+    // An update check still running is stopped (a bounded wait); an update question still open answers nobody.
+    BelvarionDesktopUpdate::stopStartupUpdateGate();
 
     // A check blocked on the network gets one bounded wait and is then left to end in the background.
     if (startupCheckThread != nullptr)

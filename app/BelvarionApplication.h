@@ -51,6 +51,11 @@ public:
     void beginMainWindow();
     void createMainWindow();
 
+    /** Starts the desktop update check once the main window runs (its splash gone); once per process. Its question,
+        when there is one, comes over the running window; an opened installer ends the program through the normal
+        teardown. */
+    void startUpdateGate();
+
     /** Retires the running start-up check without blocking and starts a new one. */
     void startStartupCheck();
     /** The start-up panel's next state after a check; ignored once the start-up window is gone. */
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<LoadGate> loadGate;
     std::shared_ptr<std::atomic<bool>> aliveFlag;
     bool mainWindowOpening = false;
+    bool updateGateStarted = false;
     bool safeMode = false;
     bool isWorkstation = false; // false in a scanner child and in a refused scanner start
     QuitSignalWatcher quitSignalWatcher { *this };

@@ -4,6 +4,7 @@
 #include "services/DistributionValues.h"
 #include "services/PolicyEnvelope.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace BelvarionDesktopUpdate
@@ -15,6 +16,9 @@ namespace
     constexpr juce::int64 maxInstallerBytes = 1073741824; // 1 GiB
     constexpr juce::int64 earliestServerDate = 1700000001;
     constexpr int payloadMemberCount = 17;
+    constexpr int retryPauseMs = 350;
+    constexpr const char* noAnswerText = "Sem resposta do servidor de atualizacao";
+    constexpr const char* lateAnswerText = "Servidor de atualizacao nao respondeu a tempo";
 
     // The state file is small; anything larger is not ours.
     constexpr juce::int64 stateFileByteLimit = 4096;
@@ -367,12 +371,15 @@ Decision decideFor (const Policy& policy, juce::int64 nowSeconds, int buildCode,
     return Decision::updateAvailable;
 }
 
-Decision fetchPolicy (Policy& policy, juce::String& error, BelvarionServices::FetchInterrupt* interrupt)
+Decision fetchPolicy (Policy& policy, juce::String& error, BelvarionServices::FetchInterrupt* interrupt,
+                      int budgetMs)
 {
     error.clear();
     policy = {};
 
     const auto url = BelvarionServices::distributionBaseUrl() + desktopPolicyPath;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (1, budgetMs);
+    const auto remainingMs = [deadline] { return deadline - juce::Time::getMillisecondCounterHiRes(); };
     juce::String body, dateHeader;
 
     {
@@ -386,20 +393,28 @@ Decision fetchPolicy (Policy& policy, juce::String& error, BelvarionServices::Fe
 
             if (attempt > 0)
             {
-                juce::Thread::sleep (350);
+                // No pause that the deadline would cut short: a refused server has had its answer.
+                if (remainingMs() <= retryPauseMs)
+                    break;
+
+                juce::Thread::sleep (retryPauseMs);
 
                 if (stopRequested (interrupt))
                     break;
             }
 
-            // A server that accepts and then says nothing is given as long as one that does not answer at all:
-            // the gate stands before the main window.
-            opened = request.open (url, 8000, 8, 2);
+            // The connection time-out, the stall guard and the deadline all apply; the deadline, shared by every
+            // attempt, redirect and read, bounds the whole check.
+            const auto connectMs = juce::jlimit (1, 8000, (int) std::ceil (remainingMs()));
+            opened = request.open (url, connectMs, 8, 2, deadline);
         }
+
+        const auto outOfTime = [&] { return remainingMs() <= 0.0
+                                            || (request.stream() != nullptr && request.stream()->deadlinePassed()); };
 
         if (! opened || stopRequested (interrupt))
         {
-            error = "Sem resposta do servidor de atualizacao";
+            error = outOfTime() && ! stopRequested (interrupt) ? lateAnswerText : noAnswerText;
             return Decision::undecided;
         }
 
@@ -411,17 +426,25 @@ Decision fetchPolicy (Policy& policy, juce::String& error, BelvarionServices::Fe
             return Decision::undecided;
         }
 
-        if (! BelvarionServices::readStreamWithLimit (*request.stream(), desktopPolicyByteLimit, body, 0.0)
-            || body.isEmpty())
+        const bool read = BelvarionServices::readStreamWithLimit (*request.stream(), desktopPolicyByteLimit, body,
+                                                                  deadline);
+
+        // A cancel during the read leaves a cut body: that is no answer, not a bad document; so does the deadline.
+        if (stopRequested (interrupt))
         {
-            error = "Resposta vazia ou grande demais";
+            error = noAnswerText;
             return Decision::undecided;
         }
 
-        // A cancel during the read leaves a cut body: that is no answer, not a bad document.
-        if (stopRequested (interrupt))
+        if (outOfTime())
         {
-            error = "Sem resposta do servidor de atualizacao";
+            error = lateAnswerText;
+            return Decision::undecided;
+        }
+
+        if (! read || body.isEmpty())
+        {
+            error = "Resposta vazia ou grande demais";
             return Decision::undecided;
         }
 

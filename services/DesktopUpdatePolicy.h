@@ -106,9 +106,15 @@ struct UpdateState
     fetch thread in the product). */
 bool parseSignedPolicy (const juce::String& text, Policy& policy, juce::String& error);
 
-/** Fetches, reads and judges the policy for this build. Blocks: background threads only. `interrupt` (may be null)
-    cancels a fetch in progress from another thread; so does a stop request of the calling thread. */
-Decision fetchPolicy (Policy& policy, juce::String& error, BelvarionServices::FetchInterrupt* interrupt = nullptr);
+/** How long one update check may take in all: the connection attempts, the wait for the answer and its body
+    together. A server that refuses, says nothing or trickles its answer costs no more than this. */
+inline constexpr int desktopUpdateCheckBudgetMs = 5000;
+
+/** Fetches, reads and judges the policy for this build, within `budgetMs` from the call. Blocks: background threads
+    only. `interrupt` (may be null) cancels a fetch in progress from another thread; so does a stop request of the
+    calling thread. */
+Decision fetchPolicy (Policy& policy, juce::String& error, BelvarionServices::FetchInterrupt* interrupt = nullptr,
+                      int budgetMs = desktopUpdateCheckBudgetMs);
 
 /** Judges a policy at `nowSeconds` (Unix seconds) for a build's version code. Pure. */
 Decision decideFor (const Policy& policy, juce::int64 nowSeconds, int buildCode, juce::String& error);

@@ -37,7 +37,8 @@ int DesktopUpdateRequest::statusCode() const
     return current != nullptr ? current->getStatusCode() : 0;
 }
 
-bool DesktopUpdateRequest::openOne (const juce::String& url, int connectTimeoutMs, int stallTimeoutSeconds)
+bool DesktopUpdateRequest::openOne (const juce::String& url, int connectTimeoutMs, int stallTimeoutSeconds,
+                                    double deadlineMs)
 {
     release();
 
@@ -49,7 +50,7 @@ bool DesktopUpdateRequest::openOne (const juce::String& url, int connectTimeoutM
     if (stream == nullptr)
         return false;
 
-    stream->withNumRedirectsToFollow (0).withStallTimeout (stallTimeoutSeconds);
+    stream->withNumRedirectsToFollow (0).withStallTimeout (stallTimeoutSeconds).withDeadline (deadlineMs);
 
     if (connectTimeoutMs > 0)
         stream->withConnectionTimeout (connectTimeoutMs);
@@ -74,13 +75,13 @@ bool DesktopUpdateRequest::openOne (const juce::String& url, int connectTimeoutM
 }
 
 bool DesktopUpdateRequest::open (const juce::String& url, int connectTimeoutMs, int stallTimeoutSeconds,
-                                 int maxRedirects)
+                                 int maxRedirects, double deadlineMs)
 {
     auto address = url;
 
     for (int redirects = 0;; ++redirects)
     {
-        if (! openOne (address, connectTimeoutMs, stallTimeoutSeconds))
+        if (! openOne (address, connectTimeoutMs, stallTimeoutSeconds, deadlineMs))
         {
             release();
             return false;

@@ -22,9 +22,12 @@ public:
     ~DesktopUpdateRequest();
 
     /** True when a response came, whatever its status: a redirect beyond the limit is that response. False when no
-        stream could be opened or connected, or when a stop was requested. `stallTimeoutSeconds` ends a transfer that
-        receives nothing for that long, the wait for the response included. */
-    bool open (const juce::String& url, int connectTimeoutMs, int stallTimeoutSeconds, int maxRedirects);
+        stream could be opened or connected, when a stop was requested or when the deadline passed.
+        `stallTimeoutSeconds` ends a transfer that receives nothing for that long, the wait for the response
+        included; `deadlineMs` (on the clock of juce::Time::getMillisecondCounterHiRes, 0 for none) ends every
+        transfer of the request, redirects and the body's reading included, at that instant. */
+    bool open (const juce::String& url, int connectTimeoutMs, int stallTimeoutSeconds, int maxRedirects,
+               double deadlineMs = 0.0);
 
     /** The stream of the last response; null before a successful `open`. */
     BelvarionServices::DistributionStream* stream() const { return current.get(); }
@@ -37,7 +40,7 @@ public:
     static juce::String resolveRedirect (const juce::String& from, const juce::String& location);
 
 private:
-    bool openOne (const juce::String& url, int connectTimeoutMs, int stallTimeoutSeconds);
+    bool openOne (const juce::String& url, int connectTimeoutMs, int stallTimeoutSeconds, double deadlineMs);
     void release();
 
     BelvarionServices::FetchInterrupt* interrupt;

@@ -6,12 +6,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <thread>
 
 namespace BelvarionDesktopUpdate
 {
 namespace
 {
     constexpr int cancelWaitMs = 20000;
+    // How long the message thread waits for a stopped update check: a cancel wakes its transfer at once, so this is
+    // only ever reached by a check stuck outside the network.
+    constexpr int fetchStopWaitMs = 2000;
 
     juce::String text (const char* utf8)
     {
@@ -147,6 +151,64 @@ namespace
         static inline ActiveGate* instance = nullptr;
     };
 
+    /** The policy check, on its own thread and without a window: the program is already running beside it. It keeps
+        its results to itself until the message thread takes them, so that a check which has to be left behind
+        refers to nothing else. */
+    class FetchThread final : public juce::Thread
+    {
+    public:
+        explicit FetchThread (std::function<void()> done)
+            : juce::Thread ("Belvarion update check"), onDone (std::move (done))
+        {
+        }
+
+        ~FetchThread() override
+        {
+            requestStop();
+            stopThread (-1); // only ever reached once the thread has ended or off the message thread (`retire`)
+        }
+
+        /** Any thread. */
+        void requestStop()
+        {
+            signalThreadShouldExit();
+            interrupt.cancel();
+        }
+
+        /** Message thread: stops the check and deletes it, waiting a bounded time; a check that does not stop in
+            that time is deleted in the background instead. */
+        static void retire (std::unique_ptr<FetchThread> thread)
+        {
+            if (thread == nullptr)
+                return;
+
+            thread->requestStop();
+
+            if (thread->waitForThreadToExit (fetchStopWaitMs))
+                return;
+
+            log ("[update] a verificacao nao parou em " + juce::String (fetchStopWaitMs) + " ms; segue em segundo plano");
+            std::thread ([t = std::move (thread)]() mutable { t.reset(); }).detach();
+        }
+
+        // Written by the thread; read by the message thread once `onDone` has been called.
+        Policy policy;
+        juce::String error;
+        Decision decision = Decision::undecided;
+
+    private:
+        void run() override
+        {
+            decision = fetchPolicy (policy, error, &interrupt);
+
+            if (! threadShouldExit())
+                juce::MessageManager::callAsync (onDone);
+        }
+
+        const std::function<void()> onDone;
+        BelvarionServices::FetchInterrupt interrupt;
+    };
+
     class UpdateGate
     {
     public:
@@ -155,9 +217,15 @@ namespace
         {
         }
 
+        ~UpdateGate() { stop(); }
+
         void start();
 
-        // The jobs' threads touch only these, which the message thread reads once the thread has ended.
+        /** Ends whatever still runs without calling the continuation: the check is stopped, a download is cancelled
+            (which removes its partial file) and an open box is left to answer nobody. */
+        void stop();
+
+        // The download job's thread touches only these, which the message thread reads once the thread has ended.
         Policy policy;
         juce::String error;
         Decision decision = Decision::undecided;
@@ -175,7 +243,7 @@ namespace
 
         std::function<void (bool)> continuation;
         std::shared_ptr<UpdateGateScreens> screens;
-        std::unique_ptr<GateJobHandle> fetchJob;
+        std::unique_ptr<FetchThread> fetchThread;
         std::unique_ptr<GateJobHandle> downloadJob;
         bool required = false;
         bool finished = false;
@@ -188,20 +256,6 @@ namespace
         gate.reset();
         instance = nullptr;
     }
-
-    class FetchJob final : public GateJob
-    {
-    public:
-        explicit FetchJob (UpdateGate& g) : gate (g) {}
-
-        void run (GateJobProgress&) override { gate.decision = fetchPolicy (gate.policy, gate.error, &interrupt); }
-        void stopRequested() override { interrupt.cancel(); }
-        void threadComplete (bool) override { gate.afterFetch(); }
-
-    private:
-        UpdateGate& gate;
-        BelvarionServices::FetchInterrupt interrupt;
-    };
 
     class DownloadJob final : public GateJob
     {
@@ -251,16 +305,35 @@ namespace
 
     void UpdateGate::start()
     {
-        GateJobWindow window;
-        window.title = "Belvarion";
-        window.progressBar = false;
-        window.cancelWaitMs = cancelWaitMs;
-        fetchJob = screens->startJob (window, text ("Verificando atualizações..."), std::make_unique<FetchJob> (*this));
+        fetchThread = std::make_unique<FetchThread> ([weak = juce::WeakReference<UpdateGate> (this)]
+        {
+            if (auto* gate = weak.get())
+                gate->afterFetch();
+        });
+
+        // Below the program's own work: the check mostly waits on the network.
+        fetchThread->startThread (juce::Thread::Priority::low);
+    }
+
+    void UpdateGate::stop()
+    {
+        finished = true;
+        continuation = nullptr;
+        FetchThread::retire (std::move (fetchThread));
+        downloadJob.reset();
     }
 
     void UpdateGate::afterFetch()
     {
-        fetchJob.reset();
+        if (fetchThread == nullptr)
+            return;
+
+        // The thread posted this as its last step.
+        fetchThread->waitForThreadToExit (fetchStopWaitMs);
+        policy = fetchThread->policy;
+        error = fetchThread->error;
+        decision = fetchThread->decision;
+        FetchThread::retire (std::move (fetchThread));
 
         if (decision == Decision::upToDate)
         {
@@ -409,6 +482,17 @@ void setUpdateGateScreensForTesting (std::shared_ptr<UpdateGateScreens> screens)
 bool startupUpdateGateExists()
 {
     return ActiveGate::current() != nullptr;
+}
+
+void stopStartupUpdateGate()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* gate = ActiveGate::current())
+    {
+        gate->stop();
+        ActiveGate::clear();
+    }
 }
 
 void runStartupUpdateGate (std::function<void (bool)> completion)

@@ -5,21 +5,29 @@
 #include <functional>
 #include <memory>
 
-/** The start-up update gate: before the main window opens it fetches the desktop update policy behind a small
-    progress window and, as the policy decides, lets start-up go on, offers the update or insists on it. Accepting
-    downloads the installer, checks it and hands it to the system, and the application quits so the installer can
-    replace it. No failure and no refusal ever keeps the program from opening. */
+/** The start-up update gate: once the program runs it fetches the desktop update policy on a background thread,
+    without a window and within one overall deadline, and, as the policy decides, stays silent, offers the update or
+    insists on it with a box over the running window. Accepting downloads the installer behind a progress window,
+    checks it and hands it to the system, and the application quits through its normal shutdown so the installer
+    can replace it. Nothing of it ever waits before the program's window or sound: a server that refuses, says
+    nothing or trickles costs the check its deadline and nothing else. */
 namespace BelvarionDesktopUpdate
 {
 
-/** The desktop update gate run once at start-up. It calls `completion` exactly once on the message thread:
-    true when an installer was opened and the application must quit, false to go on starting. When a gate is already
-    running it answers false at once, before returning. Message thread. */
+/** The desktop update gate run once at start-up, beside the running program. It calls `completion` exactly once on
+    the message thread: true when an installer was opened and the application must quit, false when the program
+    goes on in its current version. When a gate is already running it answers false at once, before returning.
+    Message thread. */
 void runStartupUpdateGate (std::function<void (bool mustQuit)> completion);
 
 /** True while a gate exists (from its start until its deletion, a turn of the message loop after it finished).
     Message thread. */
 bool startupUpdateGateExists();
+
+/** Ends a gate that still runs, for the application's shutdown: its check is stopped within a bounded wait, a
+    download is cancelled and its partial file removed, an open box answers nobody, and the completion is never
+    called. Nothing happens when no gate exists. Message thread. */
+void stopStartupUpdateGate();
 
 // The gate's windows and boxes, behind a seam so its flows can run without a display.
 
@@ -34,7 +42,7 @@ public:
     virtual bool threadShouldExit() const = 0;
 };
 
-/** One background job of the gate (the policy fetch, the installer download), run on its own thread behind a
+/** A background job of the gate that the user waits for (the installer download), run on its own thread behind a
     progress window. */
 class GateJob
 {

@@ -82,7 +82,9 @@ DistributionResponse fetchDistributionJson (const juce::String& url, int byteLim
         if (stream == nullptr)
             continue;
 
-        stream->withExtraHeaders (headers).withNumRedirectsToFollow (0);
+        // The deadline bounds the wait for the connection and the answer as well as the body: a server that takes
+        // the connection and says nothing must not hold a check past its budget.
+        stream->withExtraHeaders (headers).withNumRedirectsToFollow (0).withDeadline (deadlineMs);
 
         if (connectTimeoutMs != 0)
             stream->withConnectionTimeout (connectTimeoutMs);
@@ -96,7 +98,12 @@ DistributionResponse fetchDistributionJson (const juce::String& url, int byteLim
         response.statusCode = stream->getStatusCode();
 
         if (! connected || stream->isError())
+        {
+            if (stream->deadlinePassed())
+                break;
+
             continue;
+        }
 
         // Header names compare without regard to case ("date" is found like "Date").
         const auto responseHeaders = stream->getResponseHeaders();

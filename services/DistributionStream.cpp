@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -136,6 +137,12 @@ DistributionStream& DistributionStream::withStallTimeout (int seconds)
     return *this;
 }
 
+DistributionStream& DistributionStream::withDeadline (double millisecondCounter)
+{
+    deadlineMs = millisecondCounter;
+    return *this;
+}
+
 DistributionStream& DistributionStream::withNumRedirectsToFollow (int redirects)
 {
     jassert (redirects == 0);
@@ -224,8 +231,16 @@ bool DistributionStream::pump (bool untilHeaders)
 
     for (;;)
     {
-        if (cancelled)
+        if (cancelled || deadlineReached)
             return false;
+
+        // Seen here, around every wait: a server that trickles its answer a byte at a time is cut off as surely as
+        // one that says nothing.
+        if (deadlineMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
+        {
+            deadlineReached = true;
+            return false;
+        }
 
         if (untilHeaders ? t.headersDone : t.available() > 0)
             return true;
@@ -262,14 +277,19 @@ bool DistributionStream::pump (bool untilHeaders)
         if (t.done || (untilHeaders ? t.headersDone : t.available() > 0))
             continue;
 
-        curl_multi_poll (t.multi, nullptr, 0, 250, nullptr);
+        int waitMs = 250;
+
+        if (deadlineMs > 0.0)
+            waitMs = juce::jlimit (1, 250, (int) std::ceil (deadlineMs - juce::Time::getMillisecondCounterHiRes()));
+
+        curl_multi_poll (t.multi, nullptr, 0, waitMs, nullptr);
     }
 }
 
 bool DistributionStream::isError() const
 {
     const auto& t = *transfer;
-    return cancelled || t.failedToStart || (t.done && t.result != CURLE_OK);
+    return cancelled || deadlineReached || t.failedToStart || (t.done && t.result != CURLE_OK);
 }
 
 void DistributionStream::cancel()

@@ -28,6 +28,9 @@ public:
     /** How long a transfer may go without receiving a byte, the wait for the response included, before it fails;
         30 seconds unless set. */
     DistributionStream& withStallTimeout (int seconds);
+    /** An instant on the clock of juce::Time::getMillisecondCounterHiRes after which the transfer fails, whatever it
+        is waiting for (the connection, the headers or the next bytes of the body); 0 or less: none. */
+    DistributionStream& withDeadline (double millisecondCounter);
     /** Only 0 is supported: the distribution service never redirects. */
     DistributionStream& withNumRedirectsToFollow (int redirects);
 
@@ -40,8 +43,11 @@ public:
     /** Header names compare without regard to case. */
     juce::StringPairArray getResponseHeaders() const { return responseHeaders; }
 
-    /** True once the transfer failed or was cancelled. */
+    /** True once the transfer failed, was cancelled or ran past its deadline. */
     bool isError() const;
+
+    /** True once the transfer ended because its deadline passed. */
+    bool deadlinePassed() const { return deadlineReached; }
 
     /** Any thread. */
     void cancel();
@@ -61,6 +67,8 @@ private:
     juce::String extraHeaders;
     int connectTimeoutMs = 0;
     int stallTimeoutSeconds = 30;
+    double deadlineMs = 0.0;
+    bool deadlineReached = false;
     bool allowPlainHttp = false;
     bool connected = false;
     int statusCode = 0;

@@ -9,6 +9,7 @@
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/SlowTcpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -72,6 +73,16 @@ namespace
             EXPECT_TRUE (belvarionBootMarkerFile().existsAsFile()) << "a killed run leaves its boot flag";
         }
 
+        // The update server's address, reached directly (any other https request still goes to the closed proxy).
+        static void pointUpdateServerAt (int port)
+        {
+            setEnv ("no_proxy", "127.0.0.1");
+            setEnv ("NO_PROXY", "127.0.0.1");
+            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+            store.setValue (BelvarionServices::distributionBaseUrlSettingKey, "https://127.0.0.1:" + juce::String (port));
+            ASSERT_TRUE (store.save());
+        }
+
         static bool contains (const juce::StringArray& lines, const juce::String& prefix)
         {
             for (auto& l : lines)
@@ -110,22 +121,79 @@ TEST_F (ShellEndToEnd, AnUnreachableDistributionServiceStillOpensTheMainWindow)
 {
     ChildRunner app;
     auto lines = startWorkstation (app);
-
-    const auto gate = lines.indexOf ("[update] indisponivel: Sem resposta do servidor de atualizacao");
-    ASSERT_GE (gate, 0) << lines.joinIntoString ("\n");
     EXPECT_FALSE (contains (lines, "DISTRIBUICAO:")) << "the closed port is a valid address";
+    EXPECT_FALSE (contains (lines, "[update]")) << "the update check came before the main window";
 
-    // The gate answers before the start-up goes on to the main window.
-    int window = -1;
-
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].startsWith ("WINDOW: outer="))
-            window = i;
-
-    EXPECT_GT (window, gate);
-    EXPECT_GT (lines.indexOf ("SELFTEST: pulando a primeira configuracao"), gate);
+    // The check runs beside the running window and gives up in its current version.
+    ASSERT_TRUE (app.waitForLineContaining ("[update] ", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[lines.size() - 1], "[update] indisponivel: Sem resposta do servidor de atualizacao");
 
     quitWorkstation (app);
+}
+
+// The update check never stands before the window, whatever its server does: refusing, taking the connection and
+// saying nothing, or trickling its answer a byte every 0.4 s. The window comes first; the check ends afterwards,
+// by its own deadline for the slow servers. (The time from spawn to window is measured by the start-up bench.)
+TEST_F (ShellEndToEnd, TheMainWindowComesBeforeTheUpdateCheckWhateverItsServerDoes)
+{
+    enum Kind { refusing, silent, trickling };
+    const auto late = juce::String ("[update] indisponivel: Servidor de atualizacao nao respondeu a tempo");
+    const struct { const char* name; Kind kind; juce::String line; } cases[] = {
+        { "refusing", refusing, "[update] indisponivel: Sem resposta do servidor de atualizacao" },
+        { "silent", silent, late },
+        { "trickling", trickling, late },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SlowTcpServer server;
+        auto port = LocalHttpServer::closedPort();
+
+        if (c.kind != refusing)
+        {
+            ASSERT_TRUE (server.start (c.kind == silent ? SlowTcpServer::Behaviour {} : SlowTcpServer::tlsTrickle (400)));
+            port = server.port();
+        }
+
+        pointUpdateServerAt (port);
+
+        ChildRunner app;
+        auto lines = startWorkstation (app);
+        EXPECT_FALSE (contains (lines, "[update]")) << lines.joinIntoString ("\n");
+
+        ASSERT_TRUE (app.waitForLineContaining ("[update] ", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines[lines.size() - 1], c.line);
+
+        if (c.kind != refusing)
+            EXPECT_GE (server.connectionCount(), 1) << "the check reached the server";
+
+        quitWorkstation (app);
+    }
+}
+
+// A quit while the update check still waits on a silent server ends within the shutdown bound, normally.
+TEST_F (ShellEndToEnd, QuittingWhileTheUpdateCheckWaitsEndsCleanly)
+{
+    SlowTcpServer server;
+    ASSERT_TRUE (server.start ({}));
+    pointUpdateServerAt (server.port());
+
+    ChildRunner app;
+    startWorkstation (app);
+
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) startTimeoutMs;
+
+    while (server.connectionCount() == 0 && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (10);
+
+    ASSERT_GE (server.connectionCount(), 1) << "the check never reached the server";
+
+    const auto rest = quitWorkstation (app);
+    ASSERT_FALSE (rest.isEmpty());
+    EXPECT_EQ (rest[rest.size() - 1], "Belvarion encerrado normalmente");
+    EXPECT_FALSE (contains (rest, "[update]")) << "a stopped check reports nothing";
+    EXPECT_FALSE (belvarionBootMarkerFile().exists());
 }
 
 TEST_F (ShellEndToEnd, KilledStartIsRecoveredByTheNextStart)

@@ -596,18 +596,57 @@ TEST (DesktopFetchOffline, AClosedPortIsNoResponseAfterThreeAttempts)
     BelvarionServices::setDistributionBaseUrl ({});
 }
 
-// A server that takes the connection and never answers must not hold the start-up: each attempt gives up once
-// nothing has arrived for as long as the connection time-out.
-TEST_F (DesktopFetch, AServerThatNeverAnswersIsGivenUpAfterThreeAttempts)
+// The whole check has one deadline, for the connection, the answer and its body together: a server that takes the
+// connection and says nothing, one that sends its headers and then falls silent, and one that trickles its body
+// (too fast for any stall guard) are all given up when it passes, after one request; an answer that comes in pieces
+// but within it is read.
+TEST_F (DesktopFetch, TheWholeCheckEndsAtItsDeadline)
 {
+    constexpr int budgetMs = 1500;
+    const auto document = live (10700, 100).signedDocument().toStdString();
+
     LocalHttpServer::Response silent;
     silent.delayBeforeHeadersMs = 120000;
-    server.setRoute (desktopPolicyPath, silent);
 
-    juce::String error;
-    EXPECT_EQ (fetch (error), Decision::undecided);
-    EXPECT_EQ (error, "Sem resposta do servidor de atualizacao");
-    EXPECT_EQ (server.requestCount (desktopPolicyPath), 3);
+    LocalHttpServer::Response fallsSilent;
+    fallsSilent.body = document;
+    fallsSilent.dripChunkBytes = 16;
+    fallsSilent.dripDelayMs = 120000;
+
+    LocalHttpServer::Response trickling;
+    trickling.body = document;
+    trickling.dripChunkBytes = 4;
+    trickling.dripDelayMs = 40;
+
+    LocalHttpServer::Response inPieces;
+    inPieces.body = document;
+    inPieces.dripChunkBytes = 1024;
+    inPieces.dripDelayMs = 40;
+
+    const struct { const char* name; LocalHttpServer::Response response; Decision decision; const char* error; } cases[] = {
+        { "silent", silent, Decision::undecided, "Servidor de atualizacao nao respondeu a tempo" },
+        { "falls silent after its headers", fallsSilent, Decision::undecided, "Servidor de atualizacao nao respondeu a tempo" },
+        { "trickling", trickling, Decision::undecided, "Servidor de atualizacao nao respondeu a tempo" },
+        { "in pieces, within the deadline", inPieces, Decision::updateAvailable, "" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.setRoute (desktopPolicyPath, c.response);
+        const auto before = server.requestCount (desktopPolicyPath);
+
+        Policy policy;
+        juce::String error;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (fetchPolicy (policy, error, nullptr, budgetMs), c.decision);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (policy.verified, c.decision != Decision::undecided);
+        EXPECT_EQ (server.requestCount (desktopPolicyPath) - before, 1) << "no attempt after the deadline";
+        EXPECT_LT (elapsed, budgetMs + 2500.0) << "the check outlived its deadline";
+    }
 }
 
 TEST_F (DesktopFetch, ACancelFromAnotherThreadEndsAStalledFetch)

@@ -146,6 +146,23 @@ TEST_F (FetchTest, SlowDripEndsAtTheDeadline)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
 }
 
+// The deadline holds while the fetch still waits for the answer, not only between reads of the body: a server that
+// takes the connection and says nothing ends the fetch at the deadline, with no further attempt.
+TEST_F (FetchTest, ASilentServerEndsTheFetchAtTheDeadline)
+{
+    LocalHttpServer::Response silent;
+    silent.delayBeforeHeadersMs = 60000;
+    server.setRoute ("/silent", silent);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto result = fetchDistributionJson (redirect.url ("/silent"), 1000, 30000, start + 600, nullptr);
+
+    EXPECT_EQ (result.error, "HTTPS indisponivel");
+    EXPECT_TRUE (result.body.isEmpty());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+    EXPECT_EQ (server.requestCount ("/silent"), 1);
+}
+
 TEST (DistributionFetch, ThreeRefusedConnectionsPauseBetweenAttempts)
 {
     const auto port = LocalHttpServer::closedPort();

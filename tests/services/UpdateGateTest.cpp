@@ -226,14 +226,7 @@ TEST_F (UpdateGateFlow, EveryDecisionAnswerAndOutcomeEndsAsItShould)
         ASSERT_TRUE (answer.has_value());
         EXPECT_EQ (*answer, f.quit);
 
-        // The fetch window always comes first.
-        ASSERT_GE (screens->jobs.size(), 1u);
-        EXPECT_EQ (screens->jobs[0]->window.title, "Belvarion");
-        EXPECT_FALSE (screens->jobs[0]->window.progressBar);
-        EXPECT_TRUE (screens->jobs[0]->window.cancelButtonText.isEmpty());
-        EXPECT_EQ (screens->jobs[0]->window.cancelWaitMs, 20000);
-        EXPECT_EQ (screens->jobs[0]->texts(), juce::StringArray (juce::String::fromUTF8 ("Verificando atualizações...")));
-
+        // The check runs beside the program without a window: the only window a gate opens is the download's.
         if (f.question.isEmpty())
         {
             EXPECT_TRUE (screens->questions.empty());
@@ -245,15 +238,16 @@ TEST_F (UpdateGateFlow, EveryDecisionAnswerAndOutcomeEndsAsItShould)
         }
 
         const bool downloads = f.question.isNotEmpty() && (f.question == mandatoryTitle || f.answer == 1);
-        ASSERT_EQ (screens->jobs.size(), downloads ? 2u : 1u);
+        ASSERT_EQ (screens->jobs.size(), downloads ? 1u : 0u);
 
         if (downloads)
         {
-            const auto& w = screens->jobs[1]->window;
+            const auto& w = screens->jobs[0]->window;
             EXPECT_EQ (w.title, "Belvarion");
             EXPECT_TRUE (w.progressBar);
             EXPECT_EQ (w.cancelButtonText, f.question == mandatoryTitle ? "" : "Cancelar");
-            EXPECT_FALSE (screens->jobs[1]->userCancelled);
+            EXPECT_EQ (w.cancelWaitMs, 20000);
+            EXPECT_FALSE (screens->jobs[0]->userCancelled);
         }
 
         if (f.warning.isEmpty())
@@ -302,8 +296,8 @@ TEST_F (UpdateGateFlow, TheQuestionNamesBothVersionsAndTheDownloadWindowCountsUp
                juce::String::fromUTF8 ("Versão instalada: 10666\nNova versão: 1.7.0\n\nNovos timbres de orgao\n\nDeseja atualizar agora?"));
     EXPECT_EQ (screens->questions[0].buttons, juce::StringArray ("Atualizar agora", "Depois"));
 
-    ASSERT_EQ (screens->jobs.size(), 2u);
-    const auto texts = screens->jobs[1]->texts();
+    ASSERT_EQ (screens->jobs.size(), 1u);
+    const auto texts = screens->jobs[0]->texts();
     const auto base = juce::String::fromUTF8 ("Baixando a atualização 1.7.0...");
     ASSERT_GE (texts.size(), 3);
     EXPECT_EQ (texts[0], base);
@@ -320,7 +314,7 @@ TEST_F (UpdateGateFlow, TheQuestionNamesBothVersionsAndTheDownloadWindowCountsUp
         lastPercent = percent;
     }
 
-    const auto progress = screens->jobs[1]->progress();
+    const auto progress = screens->jobs[0]->progress();
     ASSERT_GE (progress.size(), 2u);
     EXPECT_DOUBLE_EQ (progress[progress.size() - 2], 1.0);
     EXPECT_LT (progress.back(), 0.0) << "the assessment shows activity without a fraction";
@@ -355,16 +349,16 @@ TEST_F (UpdateGateFlow, CancellingAStalledDownloadEndsItAndLeavesNoFile)
     std::optional<bool> answer;
     runStartupUpdateGate ([&] (bool quit) { answer = quit; });
 
-    ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return screens->jobs.size() == 2 && ! screens->jobs[1]->progress().empty(); }, 30000));
+    ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return screens->jobs.size() == 1 && ! screens->jobs[0]->progress().empty(); }, 30000));
     const auto partial = temp.getChildFile ("BelvarionUpdate/stalled.deb");
     EXPECT_TRUE (partial.existsAsFile()) << "the download is under way";
 
-    screens->jobs[1]->cancelPressed = true;
+    screens->jobs[0]->cancelPressed = true;
     ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return answer.has_value() && ! startupUpdateGateExists(); }, 60000));
 
     EXPECT_FALSE (*answer);
-    EXPECT_TRUE (screens->jobs[1]->userCancelled);
-    EXPECT_FALSE (screens->jobs[1]->killed) << "the download thread outlived the cancel wait";
+    EXPECT_TRUE (screens->jobs[0]->userCancelled);
+    EXPECT_FALSE (screens->jobs[0]->killed) << "the download thread outlived the cancel wait";
     EXPECT_FALSE (partial.exists());
     EXPECT_TRUE (screens->warnings.empty());
     EXPECT_TRUE (logs.startingWith ("[update]").isEmpty());
@@ -392,10 +386,69 @@ TEST_F (UpdateGateFlow, ASecondGateIsRefusedUntilTheFirstIsGone)
     ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return first.has_value() && ! startupUpdateGateExists(); }, 30000));
     EXPECT_FALSE (*first);
     EXPECT_EQ (third, std::optional<bool> (false));
-    EXPECT_EQ (screens->jobs.size(), 1u) << "one fetch only";
-    EXPECT_EQ (server.requestCount (desktopPolicyPath), 1);
+    EXPECT_EQ (server.requestCount (desktopPolicyPath), 1) << "one fetch only";
 
     // Once it is gone, a new gate runs.
     EXPECT_EQ (runGate(), std::optional<bool> (false));
     EXPECT_EQ (server.requestCount (desktopPolicyPath), 2);
+}
+
+// The program closing while the gate still works: a check held by a server that says nothing, a question that nobody
+// answered, a download under way. The gate ends at once, never answers, and leaves no partial file.
+TEST_F (UpdateGateFlow, StoppingTheGateEndsItWhereverItIsWithoutAnAnswer)
+{
+    LocalHttpServer::Response stalled;
+    stalled.body = content;
+    stalled.dripChunkBytes = 4096;
+    stalled.dripDelayMs = 60000;
+    server.setRoute ("/desktop/stalled.deb", stalled);
+
+    struct Case
+    {
+        const char* name;
+        int policyDelayMs;
+        int answer;
+        juce::String installerPath;
+        std::function<bool (FakeGateScreens&)> reached;
+    };
+
+    const std::string policyTarget (desktopPolicyPath);
+    const Case cases[] = {
+        { "checking", 60000, 1, "/desktop/Belvarion-1.7.0.deb",
+          [&] (FakeGateScreens&) { return server.requestCount (policyTarget) > 0; } },
+        { "asking", 0, -1, "/desktop/Belvarion-1.7.0.deb",
+          [] (FakeGateScreens& s) { return ! s.questions.empty(); } },
+        { "downloading", 0, 1, "/desktop/stalled.deb",
+          [] (FakeGateScreens& s) { return s.jobs.size() == 1 && ! s.jobs[0]->progress().empty(); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        screens = std::make_shared<FakeGateScreens>();
+        screens->answer = c.answer;
+        setUpdateGateScreensForTesting (screens);
+        temp.deleteRecursively();
+        logs.clear();
+        publish (spec (10700, 100, c.installerPath), c.policyDelayMs);
+
+        std::optional<bool> answer;
+        runStartupUpdateGate ([&] (bool quit) { answer = quit; });
+        ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return c.reached (*screens); }, 30000));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        stopStartupUpdateGate();
+        const auto stopMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+        EXPECT_FALSE (startupUpdateGateExists());
+        EXPECT_LT (stopMs, 4000.0) << "the stop waited for the network";
+        belvarion::test::pumpMessages (200);
+        EXPECT_FALSE (answer.has_value()) << "a stopped gate answers nobody";
+        EXPECT_TRUE (temp.getChildFile ("BelvarionUpdate").findChildFiles (juce::File::findFiles, true).isEmpty());
+        EXPECT_FALSE (marker.exists());
+    }
+
+    // A later gate runs as usual.
+    publish (spec (10666, 100));
+    EXPECT_EQ (runGate(), std::optional<bool> (false));
 }

@@ -1,5 +1,5 @@
-// The update gate with the product's own windows under a private X server: the fetch window, the question box and
-// the download window with its cancel button, driven through their real buttons.
+// The update gate with the product's own windows under a private X server: a check that shows nothing, the question
+// box and the download window with its cancel button, driven through their real buttons.
 
 #include "services/DesktopUpdateInstaller.h"
 #include "services/DesktopUpdater.h"
@@ -110,7 +110,7 @@ TEST (UpdateGateWindows, TheProductWindowsShowTheirTextsAndTheirCancelLeavesNoFi
     s.installerSha256 = BelvarionServices::sha256Hex (content.data(), content.size());
     s.installerBytes = (juce::int64) content.size();
 
-    // The policy comes late, so the fetch window stays up long enough to be seen.
+    // The policy comes late: long enough for a window of the check to be seen, were there one.
     LocalHttpServer::Response policy;
     policy.body = s.signedDocument().toStdString();
     policy.delayBeforeHeadersMs = 1500;
@@ -119,23 +119,17 @@ TEST (UpdateGateWindows, TheProductWindowsShowTheirTextsAndTheirCancelLeavesNoFi
     std::optional<bool> answer;
     runStartupUpdateGate ([&] (bool quit) { answer = quit; });
 
-    // The fetch window: a title and a text, no bar and no button.
-    juce::AlertWindow* fetchWindow = nullptr;
-    ASSERT_TRUE (belvarion::test::pumpUntil ([&]
-    {
-        fetchWindow = alertNamed ("Belvarion");
-        return fetchWindow != nullptr
-               && fetchWindow->getDescription().contains (juce::String::fromUTF8 ("Verificando atualizações..."));
-    }, 10000));
-    EXPECT_EQ (fetchWindow->getNumButtons(), 0);
-    EXPECT_TRUE (childrenOf<juce::ProgressBar> (*fetchWindow).empty());
-    EXPECT_TRUE (fetchWindow->isCurrentlyModal());
+    // The check runs beside the program: no window and nothing modal while the policy is on its way.
+    ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return server.requestCount (desktopPolicyPath) > 0; }, 10000));
+    belvarion::test::pumpMessages (300);
+    EXPECT_FALSE (answer.has_value());
+    EXPECT_TRUE (alertWindows().empty());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
     // The question, once the policy has arrived.
     const auto questionTitle = juce::String::fromUTF8 ("Atualização disponível");
     juce::AlertWindow* question = nullptr;
     ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return (question = alertNamed (questionTitle)) != nullptr; }, 20000));
-    EXPECT_EQ (alertNamed ("Belvarion"), nullptr) << "the fetch window is gone";
     EXPECT_EQ (question->getAlertType(), juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (buttonTexts (*question), juce::StringArray ("Atualizar agora", "Depois"));
     EXPECT_TRUE (question->getDescription().contains (juce::String::fromUTF8 ("Versão instalada: 10666\nNova versão: 1.7.0")));
