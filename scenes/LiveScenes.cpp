@@ -51,8 +51,14 @@ void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
         if (auto legacy = juce::parseXML (legacySettings->getValue ("liveScenes")); legacy != nullptr
                                                                                    && legacy->hasTagName ("LIVESCENES"))
         {
-            doc = std::move (legacy);
-            fromSettings = true;
+            // Older scenes are never migrated over a damaged file: it may hold newer scenes than they are. Both
+            // stay as they are until the player takes the damaged file away.
+            if (unreadable)
+                cenasAntigasNaConfiguracao = true;
+            else
+                doc = std::move (legacy);
+
+            fromSettings = doc != nullptr;
         }
     }
 
@@ -62,6 +68,9 @@ void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
         {
             gravacaoDeCenasBloqueada = true;
             cenasLog ("LIVE: arquivo de cenas ILEGIVEL; gravacao bloqueada para preservar o original");
+
+            if (cenasAntigasNaConfiguracao)
+                cenasLog ("LIVE: cenas antigas do setup preservadas; nada foi migrado por cima do arquivo danificado");
         }
 
         return;
@@ -178,11 +187,17 @@ LiveScenes::Alerta LiveScenes::alertaDeVersaoFutura (bool ccMapProtected, bool n
         // The copy kept beside the original is named by the shared rule of the damaged-file copies.
         const auto copy = copiaDoArquivoIlegivel.isNotEmpty() ? copiaDoArquivoIlegivel
                                                                : scenesFile.getFileName() + ".corrupt-…";
-        return { "Arquivo de cenas protegido",
-                 lead + cenasUtf8 (".\n\nO arquivo original foi preservado e o Belvarion bloqueou novas gravações de "
-                                   "cenas para não substituí-lo por um banco vazio. Guarde o original e, se existir, "
-                                   "a cópia ")
-                     + copy + cenasUtf8 (" para recuperação.") };
+        auto text = lead + cenasUtf8 (".\n\nO arquivo original foi preservado e o Belvarion bloqueou novas gravações de "
+                                      "cenas para não substituí-lo por um banco vazio. Guarde o original e, se existir, "
+                                      "a cópia ")
+                    + copy + cenasUtf8 (" para recuperação.");
+
+        if (cenasAntigasNaConfiguracao)
+            text << cenasUtf8 ("\n\nAs cenas de uma versão anterior guardadas na configuração também foram preservadas "
+                               "e não foram gravadas por cima dele. Para usá-las, tire o arquivo danificado da pasta "
+                               "(guarde-o junto com a cópia) e abra o Belvarion de novo.");
+
+        return { "Arquivo de cenas protegido", text };
     }
 
     return { cenasUtf8 ("Arquivo de uma versão mais nova"),

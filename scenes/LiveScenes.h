@@ -137,6 +137,8 @@ private:
     juce::File scenesFile;
     PaginasDeCena paginasDeCena;
     juce::String copiaDoArquivoIlegivel;
+    /** The settings still hold older scenes that were not migrated because the scenes file is damaged. */
+    bool cenasAntigasNaConfiguracao = false;
     bool encerrando = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };

@@ -69,6 +69,23 @@ juce::String guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::
     if (! file.exists())
         return {};
 
+    // One copy per distinct content: a file that stays damaged across starts is kept once, not once a start.
+    const auto stem = file.getFileName() + ".corrupt-";
+    int looked = 0;
+
+    for (const auto& earlier : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, stem + "*"))
+    {
+        if (++looked > 256)
+            break;
+
+        if (earlier.getFileName().fromFirstOccurrenceOf (stem, false, false).containsOnly ("0123456789_")
+            && earlier.getSize() == file.getSize() && file.getSize() > 0 && earlier.hasIdenticalContentTo (file))
+        {
+            juce::Logger::writeToLog (label + ": arquivo ILEGIVEL; copia identica ja guardada em " + earlier.getFileName());
+            return earlier.getFileName();
+        }
+    }
+
     const auto copy = BelvarionMidiMapping::uniqueCorruptCopyTarget (file);
 
     if (file.getSize() > 0 && BelvarionMidiMapping::atomicCopyFile (file, copy))

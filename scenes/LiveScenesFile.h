@@ -42,7 +42,8 @@ std::unique_ptr<juce::XmlElement> documentoDeCenas (const BelvarionLive::Banco& 
 bool gravarDocumentoDeCenas (const juce::File& file, const juce::XmlElement& documento);
 
 /** Keeps a durable copy of a damaged file beside it ("<name>.corrupt-<counter>") and logs it under `label`;
-    returns the copy's file name, empty when none was made (empty file or copy failed). */
+    returns the copy's file name, empty when none was made (empty file or copy failed). A copy with the same bytes
+    that is already there is named instead of making another one. */
 juce::String guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label);
 
 //==============================================================================
