@@ -260,7 +260,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     restoreStartupChain();
     chain.rebuildGraphConnections();
 
-    // 27. The scene that was active at exit comes back once the restored engine is ready.
+    // 27. The scene that was active at exit comes back once the restored engine is ready, unless the restored
+    // setup holds what the player changed after it.
+    liveScenes->setupRestauradoComMarca (chain.restoredLiveSceneMark);
     liveScenes->agendarReconciliacaoDoStartup();
 
     // 28–29.

@@ -650,6 +650,7 @@ private:
     juce::AudioProcessorListener* slotParameterListener() override { return this; }
     juce::ChangeListener* engineChangeListener() override { return this; }
     std::shared_ptr<PianoVisualState> mainKeyState() override { return pianoVisualState; }
+    juce::String liveSceneMarkFor (const juce::MemoryBlock& state) override;
     void setAudioInputSwitch (bool on) override { audioInputToggle.setToggleState (on, juce::dontSendNotification); }
     bool audioPageOpen() override { return audioPageOpenFlag; }
     /** A slot-0 layer engine leaves: the page bound to it closes. */

@@ -126,6 +126,11 @@ void MainComponent::restaurarCenas()
     painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
 }
 
+juce::String MainComponent::liveSceneMarkFor (const juce::MemoryBlock& state)
+{
+    return liveScenes != nullptr ? liveScenes->marcaParaOSetup (state) : juce::String();
+}
+
 VedizurProcessor* MainComponent::getSolmeaLive() const
 {
     return chain.getSolmeaLive();

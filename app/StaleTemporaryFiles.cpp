@@ -2,6 +2,8 @@
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "engine/content/TimbreLibrary.h"
+#include "scenes/LiveScenesFile.h"
+#include "ui/picker/PickerPreferences.h"
 
 #include <map>
 #include <regex>
@@ -39,6 +41,9 @@ int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileN
 
         for (const auto& prefix : own.prefixes)
             ours = ours || (target.startsWith (prefix) && target.length() > prefix.length());
+
+        for (const auto& suffix : own.suffixes)
+            ours = ours || (target.endsWith (suffix) && target.length() > suffix.length());
 
         // Only plain files, never what a link points at; only what this run did not write.
         struct stat st {};
@@ -83,6 +88,13 @@ int belvarionRemoveStaleTemporaryFilesAtStart()
                         "PluginsDesativados-v1-backup.txt", "PluginsDesativados-antes-da-revalidacao.txt" })
         add (settings.getSiblingFile (name));
 
+    // The live scenes (and the copies kept of a damaged scenes file) beside the settings, their pages in a folder
+    // of their own.
+    const auto scenes = belvarion::scenes::arquivoDeCenasAoLadoDe (settings);
+    add (scenes, { scenes.getFileName() + "." });
+    folders[belvarion::scenes::pastaDePaginasAoLadoDe (settings).getFullPathName()].suffixes.addIfNotAlreadyThere (".solmeascene");
+
+    add (belvarion::picker::PickerPreferences::defaultFile());
     add (belvarionBootMarkerFile());
     add (belvarionRecoveryStrikesFile());
     add (VedizurTimbreLibrary::entriesCacheFile());

@@ -14,6 +14,8 @@ struct OwnFileNames
     juce::StringArray names;
     /** Beginnings of the names of files the program writes with a varying end ("chain.recovered-"). */
     juce::StringArray prefixes;
+    /** Ends of the names of files the program writes with a varying beginning (".solmeascene"). */
+    juce::StringArray suffixes;
 };
 
 /** The target a temporary file name stands for ("Belvarion.settings" for "Belvarion_temp3f2a9c1b.settings"), or
@@ -24,5 +26,6 @@ juce::String belvarionTemporaryFileTarget (const juce::String& fileName);
     modified before `olderThan`; logs one line naming them. Returns how many were removed. */
 int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileNames& own, juce::Time olderThan);
 
-/** Start-up: the same in every folder the program writes to (settings, boot recovery, the timbre index). */
+/** Start-up: the same in every folder the program writes to (settings, live scenes and their pages, boot recovery,
+    the timbre index, the picker's preferences). */
 int belvarionRemoveStaleTemporaryFilesAtStart();

@@ -51,8 +51,14 @@ void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
         if (auto legacy = juce::parseXML (legacySettings->getValue ("liveScenes")); legacy != nullptr
                                                                                    && legacy->hasTagName ("LIVESCENES"))
         {
-            doc = std::move (legacy);
-            fromSettings = true;
+            // Older scenes are never migrated over a damaged file: it may hold newer scenes than they are. Both
+            // stay as they are until the player takes the damaged file away.
+            if (unreadable)
+                cenasAntigasNaConfiguracao = true;
+            else
+                doc = std::move (legacy);
+
+            fromSettings = doc != nullptr;
         }
     }
 
@@ -62,6 +68,9 @@ void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
         {
             gravacaoDeCenasBloqueada = true;
             cenasLog ("LIVE: arquivo de cenas ILEGIVEL; gravacao bloqueada para preservar o original");
+
+            if (cenasAntigasNaConfiguracao)
+                cenasLog ("LIVE: cenas antigas do setup preservadas; nada foi migrado por cima do arquivo danificado");
         }
 
         return;
@@ -80,6 +89,7 @@ void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
     gravacaoDeCenasBloqueada = false;
     const int active = doc->getIntAttribute ("active", -1);
     cenaAtiva = active < 0 ? -1 : juce::jmin (active, 9);
+    noAr = lerCenaNoAr (*doc);
 
     bool octaveChanged = false;
 
@@ -110,6 +120,9 @@ void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
     if (cenaAtiva >= 0 && ! cenas[(size_t) cenaAtiva].filled)
         cenaAtiva = -1;
 
+    if (cenaAtiva < 0)
+        noAr = {};
+
     if (fromSettings)
     {
         if (salvarCenas())
@@ -139,7 +152,7 @@ bool LiveScenes::salvarCenas()
         return false;
     }
 
-    const auto doc = documentoDeCenas (cenas, setlist, cenaAtiva);
+    const auto doc = documentoDeCenas (cenas, setlist, cenaAtiva, noAr);
 
     if (! gravarDocumentoDeCenas (scenesFile, *doc))
     {
@@ -178,11 +191,17 @@ LiveScenes::Alerta LiveScenes::alertaDeVersaoFutura (bool ccMapProtected, bool n
         // The copy kept beside the original is named by the shared rule of the damaged-file copies.
         const auto copy = copiaDoArquivoIlegivel.isNotEmpty() ? copiaDoArquivoIlegivel
                                                                : scenesFile.getFileName() + ".corrupt-…";
-        return { "Arquivo de cenas protegido",
-                 lead + cenasUtf8 (".\n\nO arquivo original foi preservado e o Belvarion bloqueou novas gravações de "
-                                   "cenas para não substituí-lo por um banco vazio. Guarde o original e, se existir, "
-                                   "a cópia ")
-                     + copy + cenasUtf8 (" para recuperação.") };
+        auto text = lead + cenasUtf8 (".\n\nO arquivo original foi preservado e o Belvarion bloqueou novas gravações de "
+                                      "cenas para não substituí-lo por um banco vazio. Guarde o original e, se existir, "
+                                      "a cópia ")
+                    + copy + cenasUtf8 (" para recuperação.");
+
+        if (cenasAntigasNaConfiguracao)
+            text << cenasUtf8 ("\n\nAs cenas de uma versão anterior guardadas na configuração também foram preservadas "
+                               "e não foram gravadas por cima dele. Para usá-las, tire o arquivo danificado da pasta "
+                               "(guarde-o junto com a cópia) e abra o Belvarion de novo.");
+
+        return { "Arquivo de cenas protegido", text };
     }
 
     return { cenasUtf8 ("Arquivo de uma versão mais nova"),
@@ -397,13 +416,17 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
 
     const int previous = cenaAtiva;
     const int previousPos = setlist.pos;
+    const auto previousOnAir = noAr;
     cenaAtiva = index;
+    // Taken with the scene's final values in place, before a glide starts from the old ones.
+    noAr = novaAplicacao (*engine);
 
     if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
 
     if (salvarCenas())
     {
+        aplicacaoDoSetup = noAr.aplicacao;
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);
         host.atualizarPainelDoPad();
@@ -417,6 +440,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
 
     cenaAtiva = previous;
     setlist.pos = previousPos;
+    noAr = previousOnAir;
     host.painelAtualizar (cenas, cenaAtiva);
 
     if (juce::isPositiveAndBelow (previous, numCenas) && previous != index && cenas[(size_t) previous].filled)
@@ -513,6 +537,10 @@ void LiveScenes::avisarCenaVazia (int index)
 
 void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
 {
+    // What the engine holds from here on descends from no scene.
+    aplicacaoDoSetup = {};
+    noAr = {};
+
     engine.panic();
     engine.emptyAllContent();
 
@@ -549,82 +577,6 @@ void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
 
     host.limparPickups();
     host.atualizarPainelDoPad();
-}
-
-void LiveScenes::agendarReconciliacaoDoStartup()
-{
-    if (cenaPendenteDoStartup >= 0)
-        host.agendar (0, [weak = weakSelf(), this] { if (weak.lock() != nullptr) reconciliarCenaAtivaNoStartup (0); });
-}
-
-void LiveScenes::reconciliarCenaAtivaNoStartup (int tentativa)
-{
-    if (encerrando || ! juce::isPositiveAndBelow (cenaPendenteDoStartup, numCenas))
-        return;
-
-    const int s = cenaPendenteDoStartup;
-    const bool legacy = cenas[(size_t) s].filled && ! BelvarionLive::idDeEstadoDoMotorValido (cenas[(size_t) s].idDeEstadoDoMotor);
-    auto* engine = host.sceneEngine();
-
-    const auto tryAgain = [this, s, tentativa]
-    {
-        host.agendar (retryMs, [weak = weakSelf(), this, s, tentativa]
-        {
-            if (weak.lock() != nullptr && ! encerrando && cenaPendenteDoStartup == s)
-                reconciliarCenaAtivaNoStartup (tentativa + 1);
-        });
-    };
-
-    const bool ready = engine != nullptr && ! engine->isBusyLoading() && ! (legacy && engine->restoreLoadInFlight());
-
-    if (! ready)
-    {
-        if (tentativa <= maxRetries)
-        {
-            tryAgain();
-            return;
-        }
-
-        cenaPendenteDoStartup = -1;
-        host.painelAtualizar (cenas, cenaAtiva);
-        host.painelAvisar ("MOTOR AINDA INICIANDO");
-        cenasLog ("LIVE: cena ativa do startup nao reconciliada; motor/catalogo indisponivel");
-        return;
-    }
-
-    cenaPendenteDoStartup = -1;
-    const auto r = aplicarCena (s, 0, false);
-
-    if (legacy && r == Resultado::Carregando && tentativa <= maxRetries)
-    {
-        cenaPendenteDoStartup = s;
-        tryAgain();
-        return;
-    }
-
-    if (legacy && r == Resultado::Ok)
-    {
-        if (auto* e = host.sceneEngine(); e == nullptr || ! assegurarPaginaDaCenaAtiva (*e))
-        {
-            cenaAtiva = -1;
-            host.painelAtualizar (cenas, -1);
-            host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
-        }
-        else
-        {
-            host.painelAtualizar (cenas, cenaAtiva);
-        }
-
-        return;
-    }
-
-    if (r == Resultado::Carregando && ! legacy)
-        return;
-
-    host.painelAtualizar (cenas, cenaAtiva);
-
-    if (r != Resultado::Ok && r != Resultado::Vazia)
-        host.painelAvisar (BelvarionLive::avisoDoResultado (r, s));
 }
 
 bool LiveScenes::assegurarPaginaDaCenaAtiva (SceneEngine& engine)
@@ -767,16 +719,19 @@ Resultado LiveScenes::capturarCena (int index)
     const int oldActive = cenaAtiva;
     const int oldPos = setlist.pos;
     const auto oldId = slot.idDeEstadoDoMotor;
+    const auto oldOnAir = noAr;
 
     slot.idDeEstadoDoMotor = id;
     gravarValoresDaCena (slot, *engine);
     cenaAtiva = index;
+    noAr = novaAplicacao (block);
 
     if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
 
     if (salvarCenas())
     {
+        aplicacaoDoSetup = noAr.aplicacao;
         paginasDeCena.removerSeOrfa (oldId, cenas);
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);
@@ -787,6 +742,7 @@ Resultado LiveScenes::capturarCena (int index)
     slot = copy;
     cenaAtiva = oldActive;
     setlist.pos = oldPos;
+    noAr = oldOnAir;
     paginasDeCena.removerSeOrfa (id, cenas);
     cenasLog ("LIVE: cena " + n + " NAO gravada; memoria e cena ativa restauradas");
     return Resultado::NaoGravou;
@@ -1009,7 +965,8 @@ void LiveScenes::aplicarFrameDaTransicao (const EstadoContinuoAntesDaCena& start
 {
     const double p = juce::jlimit (0.0, 1.0, std::isfinite (progress) ? progress : 1.0);
     const float s = (float) (p * p * (3.0 - 2.0 * p));
-    const auto glided = [s] (float a, float b) { return a + (b - a) * s; };
+    // The last frame lands on the scene's own values, bit for bit, as a recall without a glide does.
+    const auto glided = [s] (float a, float b) { return s >= 1.0f ? b : a + (b - a) * s; };
 
     auto* engine = host.sceneEngine();
 

@@ -10,7 +10,9 @@
 //   autosave suppression): each carries the recall generation it belongs to;
 // - nothing waits in a loop: the engine is polled every 250 ms for at most 120 attempts;
 // - only loads really on their way are waited for: content that can never arrive (a plug-in that is not
-//   installed, a missing timbre) keeps its saved identity in the engine's state and never blocks a capture.
+//   installed, a missing timbre) keeps its saved identity in the engine's state and never blocks a capture;
+// - a restart never puts a scene back over what the player set up after it: the saved setup tells which
+//   application of the scene it descends from and whether it changed since.
 //
 // Message thread only. Delayed work holds the object weakly (a shared token) and does nothing once it is gone.
 
@@ -75,6 +77,29 @@ public:
     bool assegurarPaginaDaCenaAtiva (SceneEngine& engine);
 
     //==============================================================================
+    // What is on air across a restart. Every recall or capture that makes a scene active is one application of it,
+    // with an id of its own and the fingerprint of the sound it left (`noAr`, saved with the active index). The
+    // setup save stores beside the layer engine's state which application that state descends from and the
+    // state's own fingerprint (`marcaParaOSetup`). A start can then tell a setup saved after the scene and changed
+    // since (restored as it is, the scene stays on air) from one saved before the scene or left as the scene made
+    // it (the scene is applied again).
+    CenaNoAr noAr;
+    /** The application the engine's current state descends from: the restored setup's at start-up, the newest
+        application after a recall or a capture, none once the engine was emptied. */
+    juce::String aplicacaoDoSetup;
+
+    /** The text the setup save stores with the live engine's state `engineState`; empty when that state descends
+        from no application. Message thread (called from within the setup save). */
+    juce::String marcaParaOSetup (const juce::MemoryBlock& engineState);
+    /** Start-up, before the reconcile is posted: the text stored with the restored setup (empty when there was
+        none, or when the saved setup was not restored). */
+    void setupRestauradoComMarca (const juce::String& mark);
+    /** The fingerprint of a sound: the engine state's bytes with the master and pad values a recall sets. */
+    juce::String impressaoDoSom (const juce::MemoryBlock& engineState);
+    /** The restored setup was saved after the pending start-up scene was applied and holds changes made since. */
+    bool setupRestauradoMudouDepoisDaCena() const;
+
+    //==============================================================================
     // Capture and editing.
     Resultado capturarCena (int index);
     /** Asks for confirmation through the host, then deletes. */
@@ -131,12 +156,20 @@ private:
     void gravarValoresDaCena (BelvarionLive::Cena& cena, SceneEngine& engine);
     void aplicarValoresDaCena (const BelvarionLive::Cena& cena, int index, SceneEngine& engine);
     bool saveOrRestore (const std::function<void()>& restore);
+    /** A new application id and the fingerprint of the engine's sound as it is now (empty when not captured). */
+    CenaNoAr novaAplicacao (SceneEngine& engine);
+    CenaNoAr novaAplicacao (const juce::MemoryBlock& engineState);
+    /** The start-up scene stays on air over the restored setup, which holds the player's later changes. */
+    void manterSetupRestaurado (int index);
     std::weak_ptr<bool> weakSelf() const { return vivo; }
 
     SceneHost& host;
     juce::File scenesFile;
     PaginasDeCena paginasDeCena;
     juce::String copiaDoArquivoIlegivel;
+    /** The settings still hold older scenes that were not migrated because the scenes file is damaged. */
+    bool cenasAntigasNaConfiguracao = false;
+    juce::String marcaDoSetupRestaurado;
     bool encerrando = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };

@@ -43,17 +43,48 @@ EstadoDoArquivoDeCenas lerDocumentoDeCenas (const juce::File& file, std::unique_
 }
 
 std::unique_ptr<juce::XmlElement> documentoDeCenas (const BelvarionLive::Banco& cenas,
-                                                    const BelvarionLive::Setlist& setlist, int cenaAtiva)
+                                                    const BelvarionLive::Setlist& setlist, int cenaAtiva,
+                                                    const CenaNoAr& noAr)
 {
     auto root = std::make_unique<juce::XmlElement> ("LIVESCENES");
     root->setAttribute ("schema", 3);
     root->setAttribute ("active", cenaAtiva);
+
+    if (juce::isPositiveAndBelow (cenaAtiva, BelvarionLive::numCenas) && noAr.aplicacao.isNotEmpty())
+    {
+        root->setAttribute ("onAir", noAr.aplicacao);
+
+        if (noAr.impressao.isNotEmpty())
+            root->setAttribute ("onAirState", noAr.impressao);
+    }
 
     for (int i = 0; i < BelvarionLive::numCenas; ++i)
         BelvarionLive::escreverCena (*root, cenas[(size_t) i], i);
 
     BelvarionLive::escreverSetlist (*root, setlist);
     return root;
+}
+
+CenaNoAr lerCenaNoAr (const juce::XmlElement& root)
+{
+    const auto hex = [] (const juce::String& text, int maxLength)
+    {
+        return text.isNotEmpty() && text.length() <= maxLength && text.containsOnly ("0123456789abcdefABCDEF");
+    };
+
+    CenaNoAr noAr;
+    const auto id = root.getStringAttribute ("onAir").trim();
+    const auto state = root.getStringAttribute ("onAirState").trim();
+
+    if (hex (id, 64))
+    {
+        noAr.aplicacao = id.toLowerCase();
+
+        if (BelvarionLive::idDeEstadoDoMotorValido (state))
+            noAr.impressao = state.toLowerCase();
+    }
+
+    return noAr;
 }
 
 bool gravarDocumentoDeCenas (const juce::File& file, const juce::XmlElement& documento)
@@ -68,6 +99,23 @@ juce::String guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::
 {
     if (! file.exists())
         return {};
+
+    // One copy per distinct content: a file that stays damaged across starts is kept once, not once a start.
+    const auto stem = file.getFileName() + ".corrupt-";
+    int looked = 0;
+
+    for (const auto& earlier : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, stem + "*"))
+    {
+        if (++looked > 256)
+            break;
+
+        if (earlier.getFileName().fromFirstOccurrenceOf (stem, false, false).containsOnly ("0123456789_")
+            && earlier.getSize() == file.getSize() && file.getSize() > 0 && earlier.hasIdenticalContentTo (file))
+        {
+            juce::Logger::writeToLog (label + ": arquivo ILEGIVEL; copia identica ja guardada em " + earlier.getFileName());
+            return earlier.getFileName();
+        }
+    }
 
     const auto copy = BelvarionMidiMapping::uniqueCorruptCopyTarget (file);
 

@@ -34,15 +34,29 @@ enum class EstadoDoArquivoDeCenas
     another root is damaged. */
 EstadoDoArquivoDeCenas lerDocumentoDeCenas (const juce::File& file, std::unique_ptr<juce::XmlElement>& documento);
 
-/** The whole document: schema 3, the active index, ten scenes and the setlist. */
+/** Which application of the active scene is on air: its id (hexadecimal, new for every recall or capture that
+    makes a scene active) and the fingerprint of the sound right after it (64 hexadecimal digits, empty when it
+    could not be taken). Both empty when nothing is known. */
+struct CenaNoAr
+{
+    juce::String aplicacao, impressao;
+};
+
+/** The whole document: schema 3, the active index with the application on air ("onAir", "onAirState", only while
+    a scene is active), ten scenes and the setlist. */
 std::unique_ptr<juce::XmlElement> documentoDeCenas (const BelvarionLive::Banco& cenas,
-                                                    const BelvarionLive::Setlist& setlist, int cenaAtiva);
+                                                    const BelvarionLive::Setlist& setlist, int cenaAtiva,
+                                                    const CenaNoAr& noAr = {});
+
+/** The application on air a document names; empty fields for missing or malformed attributes. */
+CenaNoAr lerCenaNoAr (const juce::XmlElement& root);
 
 /** Writes the document durably; false (with nothing replaced) on any failure. */
 bool gravarDocumentoDeCenas (const juce::File& file, const juce::XmlElement& documento);
 
 /** Keeps a durable copy of a damaged file beside it ("<name>.corrupt-<counter>") and logs it under `label`;
-    returns the copy's file name, empty when none was made (empty file or copy failed). */
+    returns the copy's file name, empty when none was made (empty file or copy failed). A copy with the same bytes
+    that is already there is named instead of making another one. */
 juce::String guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::String& label);
 
 //==============================================================================

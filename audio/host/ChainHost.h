@@ -114,6 +114,9 @@ public:
         /** The main key-state model, which every placed layer engine also feeds with the messages injected into
             it; null when there is none. */
         virtual std::shared_ptr<PianoVisualState> mainKeyState() { return nullptr; }
+        /** What the saved chain keeps beside the live layer engine's state `state` to tell which live-scene
+            application it descends from; empty for none. Asked during every chain save. */
+        virtual juce::String liveSceneMarkFor (const juce::MemoryBlock& state) { juce::ignoreUnused (state); return {}; }
     };
 
     ChainHost (juce::AudioProcessorGraph& graph, juce::KnownPluginList& knownPlugins,
@@ -189,6 +192,10 @@ public:
         first copied beside the settings file ("chain.recovered-<stamp>.xml"), so that the default chain the next
         save writes never replaces the user's only copy; when no copy can be made, this run writes no chain. */
     void restoreChainState();
+
+    /** The live-scene mark the restored chain carried (see Owner::liveSceneMarkFor); empty when there was none or
+        the live layer engine could not be given its saved state. */
+    juce::String restoredLiveSceneMark;
 
     /** Names of the processors whose state could not be captured at the last save. */
     juce::StringArray failedStateCaptures;

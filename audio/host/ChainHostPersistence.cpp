@@ -154,6 +154,11 @@ bool ChainHost::saveChainState()
     chain.padState = stateOf (pad);
     chain.padSynthState = stateOf (padSynth);
 
+    // The live engine's mark goes with the state text written for it: a state kept from an earlier save keeps the
+    // mark it was saved with.
+    auto* liveEngine = getSolmeaLive();
+    bool liveStateWritten = false;
+
     for (int s = 0; s < numSlots; ++s)
     {
         auto& slot = slots[(size_t) s];
@@ -170,6 +175,12 @@ bool ChainHost::saveChainState()
 
                 if (captureSlotState (*processor, block))
                 {
+                    if (processor == liveEngine)
+                    {
+                        chain.liveSceneMark = owner.liveSceneMarkFor (block);
+                        liveStateWritten = true;
+                    }
+
                     // The state restored at start-up is written back as it was read until the engine holds
                     // something other than what it started with: a state the engine could not take in (unreadable,
                     // or content it cannot load yet) is not replaced by the capture of an engine nobody changed.
@@ -203,6 +214,9 @@ bool ChainHost::saveChainState()
 
         chain.slots.push_back (std::move (entry));
     }
+
+    if (liveEngine != nullptr && ! liveStateWritten && previous.has_value())
+        chain.liveSceneMark = previous->liveSceneMark;
 
     settings->setValue ("chain", chain.toXml().get());
     const bool saved = settings->saveIfNeeded();
@@ -253,6 +267,7 @@ void ChainHost::restoreChainState()
         return;
     }
 
+    restoredLiveSceneMark = chain->liveSceneMark;
     inputAuthorised.store (chain->inputEnabled);
     owner.setAudioInputSwitch (chain->inputEnabled);
 
@@ -299,8 +314,13 @@ void ChainHost::restoreChainState()
             loadInternalVedizur (entry.index, undecodable ? nullptr : &state, instance);
 
             if (undecodable)
+            {
                 juce::Logger::writeToLog ("SETUP: estado salvo ilegivel para \"" + entry.id + "\" (slot "
                                           + juce::String (entry.index) + "); iniciado sem estado, texto preservado");
+
+                // The engine does not hold the saved sound, so the mark saved with it says nothing of what plays.
+                restoredLiveSceneMark.clear();
+            }
 
             // Until the engine holds something other than what it started with, the saved text is what it runs.
             if (entry.state.has_value() && slot.slotId == entry.id)

@@ -23,6 +23,9 @@ std::unique_ptr<juce::XmlElement> ChainStateXml::toXml() const
     if (padSynthState.has_value())
         chain->setAttribute ("padSynthState", *padSynthState);
 
+    if (liveSceneMark.isNotEmpty())
+        chain->setAttribute ("liveScene", liveSceneMark);
+
     for (auto& slot : slots)
     {
         auto* e = chain->createNewChildElement ("SLOT");
@@ -53,6 +56,8 @@ std::optional<ChainStateXml> ChainStateXml::fromXml (const juce::XmlElement* ele
 
     if (element->hasAttribute ("padSynthState"))
         chain.padSynthState = element->getStringAttribute ("padSynthState");
+
+    chain.liveSceneMark = element->getStringAttribute ("liveScene");
 
     for (auto* child : element->getChildIterator())
     {

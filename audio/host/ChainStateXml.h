@@ -27,6 +27,9 @@ struct ChainStateXml
     bool masterPunch = false;
     std::optional<juce::String> padState;
     std::optional<juce::String> padSynthState;
+    /** Which live-scene application the live layer engine's state descends from, as the scenes word it; written
+        only when not empty. */
+    juce::String liveSceneMark;
     std::vector<Slot> slots;   // in document order
 
     /** The element, attributes in the written order; masterPunchSchema is always written as 1. */

@@ -1,7 +1,10 @@
 // Scene pages and glides: writing a page (hash and durable write), loading it back (read and digest check) for
-// states of 1, 16 and 256 MiB, and one glide frame over the fourteen layers, the globals, the pad and the master.
+// states of 1, 16 and 256 MiB, one glide frame over the fourteen layers, the globals, the pad and the master, and
+// what marking the sound on air costs a recall: the layer engine's state taken and fingerprinted, with organs
+// playing in one to four layers.
 
 #include "scenes/LiveScenes.h"
+#include "scenes/SceneTargetAdapters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -147,4 +150,42 @@ static void BM_GlideFrame (benchmark::State& state)
 
 BENCHMARK (BM_GlideFrame)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+static void BM_OnAirMark (benchmark::State& state)
+{
+    VedizurProcessor engine;
+    engine.prepareToPlay (48000.0, 256);
+
+    for (int layer = 0; layer < (int) state.range (0); ++layer)
+        engine.loadSolmeaOrganIntoLayer (layer, (solmeaorgan::SolmeaOrganFamily) (layer % 4), nullptr, true);
+
+    VedizurSceneEngine seam (engine);
+    NumbersHost host;
+    LiveScenes scenes (host, benchFolder().getChildFile ("live-scenes.xml"), benchFolder().getChildFile ("pages"));
+    scenes.aplicacaoDoSetup = "0123456789abcdef0123456789abcdef";
+    size_t bytes = 0;
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock block;
+        seam.captureState (block);
+        benchmark::DoNotOptimize (scenes.marcaParaOSetup (block));
+        bytes = block.getSize();
+    }
+
+    state.counters["state_bytes"] = (double) bytes;
+}
+
+BENCHMARK (BM_OnAirMark)->Arg (1)->Arg (4)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

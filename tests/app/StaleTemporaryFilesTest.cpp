@@ -4,8 +4,11 @@
 #include "app/BootRecovery.h"
 #include "app/StaleTemporaryFiles.h"
 #include "engine/content/TimbreLibrary.h"
+#include "scenes/LiveScenesFile.h"
+#include "ui/picker/PickerPreferences.h"
 #include "tests/audio/host/HostTestSupport.h"
 
+#include <iterator>
 #include <unistd.h>
 
 using namespace belvarion::test;
@@ -49,6 +52,7 @@ TEST (StaleTemporaryFiles, OnlyOldTemporariesOfTheProgramsOwnFilesAreRemoved)
     OwnFileNames own;
     own.names = { "Belvarion.settings", "midi-cc-map.xml", "PluginsComProblema.txt" };
     own.prefixes = { "midi-cc-map.xml.", "chain.recovered-" };
+    own.suffixes = { ".solmeascene" };
 
     const struct { const char* name; bool isOld; bool removed; } cases[] = {
         { "Belvarion_temp3f2a9c1b.settings", true, true },
@@ -58,6 +62,8 @@ TEST (StaleTemporaryFiles, OnlyOldTemporariesOfTheProgramsOwnFilesAreRemoved)
         { "midi-cc-map.xml_temp12ab.pair-transaction", true, true },
         { ".PluginsComProblema_temp0f.txt", true, true },
         { "chain.recovered-20260101-120000_temp99.xml", true, true },
+        { "0123abcd_temp5e.solmeascene", true, true },
+        { "0123abcd.solmeascene", true, false },
         { "Belvarion.settings", true, false },               // the file itself
         { "midi-cc-map_temp1a2c.xml", false, false },        // written just now
         { "OutroPrograma_temp12.settings", true, false },    // not the program's
@@ -114,11 +120,17 @@ TEST (StaleTemporaryFiles, OnlyOldTemporariesOfTheProgramsOwnFilesAreRemoved)
 TEST (StaleTemporaryFiles, StartUpLooksInEveryFolderTheProgramWritesTo)
 {
     const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0);
+    const auto pages = belvarion::scenes::pastaDePaginasAoLadoDe (belvarionSettingsFile());
     const juce::File leftovers[] = {
         belvarionSettingsFile().getSiblingFile ("Belvarion_temp1.settings"),
         belvarionSettingsFile().getSiblingFile ("midi-note-map.xml_temp2.last-good"),
         belvarionBootMarkerFile().getSiblingFile (".boot-recovery_temp3.strikes"),
         VedizurTimbreLibrary::entriesCacheFile().getSiblingFile (".timbre-index-v3_temp4.bin"),
+        // The scenes file, the copy kept of a damaged one, a page, and the picker's favourites and recents.
+        belvarionSettingsFile().getSiblingFile ("live-scenes_temp6.xml"),
+        belvarionSettingsFile().getSiblingFile ("live-scenes.xml_temp7.corrupt-12345"),
+        pages.getChildFile (juce::String::repeatedString ("ab", 32) + "_temp8.solmeascene"),
+        belvarion::picker::PickerPreferences::defaultFile().getSiblingFile (".timbre-picker-preferences_temp9.bin"),
     };
 
     for (const auto& file : leftovers)
@@ -128,14 +140,20 @@ TEST (StaleTemporaryFiles, StartUpLooksInEveryFolderTheProgramWritesTo)
         ASSERT_TRUE (file.setLastModificationTime (old));
     }
 
-    const auto stranger = belvarionSettingsFile().getSiblingFile ("Estranho_temp5.txt");
-    ASSERT_TRUE (stranger.replaceWithText ("x"));
-    ASSERT_TRUE (stranger.setLastModificationTime (old));
+    const juce::File strangers[] = { belvarionSettingsFile().getSiblingFile ("Estranho_temp5.txt"),
+                                     pages.getChildFile ("notas_temp10.txt") };
 
-    EXPECT_EQ (belvarionRemoveStaleTemporaryFilesAtStart(), 4);
+    for (const auto& stranger : strangers)
+    {
+        ASSERT_TRUE (stranger.replaceWithText ("x"));
+        ASSERT_TRUE (stranger.setLastModificationTime (old));
+    }
+
+    EXPECT_EQ (belvarionRemoveStaleTemporaryFilesAtStart(), (int) std::size (leftovers));
 
     for (const auto& file : leftovers)
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
 
-    EXPECT_TRUE (stranger.exists());
+    for (const auto& stranger : strangers)
+        EXPECT_TRUE (stranger.exists()) << stranger.getFullPathName();
 }

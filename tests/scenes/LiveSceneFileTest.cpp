@@ -217,6 +217,72 @@ TEST (LiveSceneFile, DamagedFileIsCopiedAsideAndTheAlertNamesThatCopy)
     EXPECT_EQ (empty.folder.findChildFiles (juce::File::findFiles, false).size(), 1);
 }
 
+TEST (LiveSceneFile, ADamagedFileIsCopiedOncePerContentHoweverOftenItIsMet)
+{
+    belvarion::test::LogCapture log;
+    SceneFileRig rig;
+    const auto copies = [&rig] { return rig.folder.findChildFiles (juce::File::findFiles, false, "live-scenes.xml.corrupt-*"); };
+
+    rig.load ("<LIVESCENES schema=\"3\"><SCENE index=\"0\" filled=\"1\" name=\"Cortado");
+    ASSERT_EQ (copies().size(), 1);
+    const auto first = copies()[0];
+
+    // Later starts meet the same bytes: the copy kept at the first is named, and nothing is added.
+    for (int start = 0; start < 3; ++start)
+    {
+        auto& s = rig.load ({});
+        EXPECT_TRUE (s.gravacaoDeCenasBloqueada);
+        EXPECT_TRUE (s.alertaDeVersaoFutura (false, false).texto.contains (first.getFileName()));
+    }
+
+    EXPECT_EQ (copies().size(), 1);
+    EXPECT_EQ (log.countContaining ("LIVE (cenas): arquivo ILEGIVEL; copia identica ja guardada em " + first.getFileName()), 3);
+
+    // Other bytes (the file damaged another way) are another copy; a file that is not a copy is never taken for one.
+    rig.folder.getChildFile ("live-scenes.xml.corrupt-anotacao").replaceWithText ("outro dano");
+    rig.load ("outro dano");
+    EXPECT_EQ (copies().size(), 3);
+    EXPECT_EQ (log.countContaining ("LIVE (cenas): arquivo ILEGIVEL; copia em "), 2);
+}
+
+TEST (LiveSceneFile, OlderScenesInTheSettingsAreNeverMigratedOverADamagedFile)
+{
+    belvarion::test::LogCapture log;
+    juce::PropertySet settings;
+    const auto legacy = sceneDoc ("schema=\"3\" active=\"6\"", "<SCENE index=\"6\" filled=\"1\" name=\"Velha\"/>");
+    settings.setValue ("liveScenes", legacy);
+    settings.setValue ("liveSceneActive", 6);
+
+    SceneFileRig rig;
+    auto& s = rig.load ("<LIVESCENES schema=\"3\"><SCENE index=\"0\" filled=\"1\" name=\"Nova", &settings);
+
+    EXPECT_TRUE (s.gravacaoDeCenasBloqueada);
+    EXPECT_FALSE (s.cenas[6].filled) << "the older scenes are not taken in";
+    EXPECT_EQ (s.cenaPendenteDoStartup, -1);
+    EXPECT_EQ (rig.file.loadFileAsString(), "<LIVESCENES schema=\"3\"><SCENE index=\"0\" filled=\"1\" name=\"Nova");
+    EXPECT_EQ (settings.getValue ("liveScenes"), legacy) << "nor taken out of the settings";
+    EXPECT_TRUE (settings.containsKey ("liveSceneActive"));
+    EXPECT_EQ (log.countContaining ("LIVE: cenas migradas"), 0);
+    EXPECT_EQ (log.countContaining ("LIVE: cenas antigas do setup preservadas; nada foi migrado por cima do arquivo danificado"), 1);
+
+    const auto alert = s.alertaDeVersaoFutura (false, false);
+    EXPECT_EQ (alert.titulo, "Arquivo de cenas protegido");
+    EXPECT_TRUE (alert.texto.contains (utf8 ("As cenas de uma versão anterior guardadas na configuração também foram preservadas")));
+    EXPECT_TRUE (alert.texto.contains ("tire o arquivo danificado da pasta"));
+
+    // Once the player has taken the damaged file away, the next start migrates them.
+    ASSERT_TRUE (rig.file.deleteFile());
+    auto& next = rig.load ({}, &settings);
+    EXPECT_FALSE (next.gravacaoDeCenasBloqueada);
+    EXPECT_EQ (next.cenas[6].name, "Velha");
+    EXPECT_FALSE (settings.containsKey ("liveScenes"));
+    EXPECT_EQ (log.countContaining ("LIVE: cenas migradas para live-scenes.xml"), 1);
+
+    // Without older scenes the damaged file's alert says nothing of them.
+    SceneFileRig plain;
+    EXPECT_FALSE (plain.load ("<LIVESCENES").alertaDeVersaoFutura (false, false).texto.contains (utf8 ("versão anterior")));
+}
+
 TEST (LiveSceneFile, LegacyPadOctaveIsFixedOnlyBeforeSchemaThree)
 {
     const juce::String row = "<SCENE index=\"0\" filled=\"1\"><L i=\"3\" oct=\"-2\" timbre=\" pad lp \"/>"

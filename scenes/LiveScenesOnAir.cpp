@@ -1,0 +1,203 @@
+// The scene on air across a restart: which application of a scene the saved setup descends from, and the start-up
+// reconcile that applies the scene again only where that keeps the player's sound.
+
+#include "scenes/LiveScenes.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace belvarion::scenes
+{
+
+using BelvarionLive::Resultado;
+using BelvarionLive::numCenas;
+
+namespace
+{
+    juce::String onAirUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    void onAirLog (const juce::String& line) { juce::Logger::writeToLog (line); }
+
+    constexpr int startupRetryMs = 250;
+    constexpr int startupMaxRetries = 119;
+
+    /** The application id and the fingerprint of a stored setup mark ("<id> <fingerprint>"). */
+    std::pair<juce::String, juce::String> partesDaMarca (const juce::String& mark)
+    {
+        const auto id = mark.upToFirstOccurrenceOf (" ", false, false).trim();
+        const auto state = mark.fromFirstOccurrenceOf (" ", false, false).trim();
+        return { id.toLowerCase(), state.toLowerCase() };
+    }
+}
+
+//==============================================================================
+juce::String LiveScenes::impressaoDoSom (const juce::MemoryBlock& engineState)
+{
+    // The engine state with the master and pad values a recall sets: a change to any of them after the scene is
+    // one a new recall would undo.
+    juce::MemoryOutputStream bytes;
+    bytes.write (engineState.getData(), engineState.getSize());
+
+    if (auto* master = host.sceneMaster())
+    {
+        bytes.writeByte ('M');
+        bytes.writeFloat (master->db());
+        bytes.writeBool (master->autoEq());
+        bytes.writeBool (master->punch());
+    }
+
+    if (auto* pad = host.scenePad())
+    {
+        bytes.writeByte ('P');
+        bytes.writeInt (pad->key());
+        bytes.writeFloat (pad->volume());
+        bytes.writeFloat (pad->cutoff());
+    }
+
+    return juce::SHA256 (bytes.getData(), bytes.getDataSize()).toHexString().toLowerCase();
+}
+
+CenaNoAr LiveScenes::novaAplicacao (const juce::MemoryBlock& engineState)
+{
+    CenaNoAr n;
+    n.aplicacao = juce::Uuid().toString().toLowerCase();
+
+    if (engineState.getSize() > 0)
+        n.impressao = impressaoDoSom (engineState);
+
+    return n;
+}
+
+CenaNoAr LiveScenes::novaAplicacao (SceneEngine& engine)
+{
+    juce::MemoryBlock block;
+
+    // Without a complete capture the fingerprint stays unknown, and every later setup counts as changed.
+    if (engine.captureState (block) != SceneEngine::Capture::ok)
+        block.reset();
+
+    return novaAplicacao (block);
+}
+
+juce::String LiveScenes::marcaParaOSetup (const juce::MemoryBlock& engineState)
+{
+    if (aplicacaoDoSetup.isEmpty())
+        return {};
+
+    return aplicacaoDoSetup + " " + impressaoDoSom (engineState);
+}
+
+void LiveScenes::setupRestauradoComMarca (const juce::String& mark)
+{
+    marcaDoSetupRestaurado = mark.trim();
+    aplicacaoDoSetup = partesDaMarca (marcaDoSetupRestaurado).first;
+}
+
+bool LiveScenes::setupRestauradoMudouDepoisDaCena() const
+{
+    const auto [id, state] = partesDaMarca (marcaDoSetupRestaurado);
+
+    // A setup of another application (saved before the scene was applied) or without a mark (an older version's)
+    // leaves the scene to be applied again; an unknown fingerprint of the scene counts as changed.
+    return id.isNotEmpty() && noAr.aplicacao.isNotEmpty() && id == noAr.aplicacao
+           && (noAr.impressao.isEmpty() || state != noAr.impressao);
+}
+
+void LiveScenes::manterSetupRestaurado (int index)
+{
+    cenaPendenteDoStartup = -1;
+    cenaAtiva = index;
+    aplicacaoDoSetup = noAr.aplicacao;
+
+    const auto n = juce::String (index + 1);
+    host.painelAtualizar (cenas, cenaAtiva);
+    host.painelSelecionarCenaAtiva (index);
+    host.painelAvisar ("CENA " + n + onAirUtf8 (" NO AR • AJUSTES MANTIDOS"));
+    onAirLog ("LIVE: cena " + n + " continua no ar com os ajustes feitos depois dela; setup restaurado como estava, "
+              "nada foi descartado");
+}
+
+//==============================================================================
+void LiveScenes::agendarReconciliacaoDoStartup()
+{
+    if (cenaPendenteDoStartup >= 0)
+        host.agendar (0, [weak = weakSelf(), this] { if (weak.lock() != nullptr) reconciliarCenaAtivaNoStartup (0); });
+}
+
+void LiveScenes::reconciliarCenaAtivaNoStartup (int tentativa)
+{
+    if (encerrando || ! juce::isPositiveAndBelow (cenaPendenteDoStartup, numCenas))
+        return;
+
+    const int s = cenaPendenteDoStartup;
+    const bool legacy = cenas[(size_t) s].filled && ! BelvarionLive::idDeEstadoDoMotorValido (cenas[(size_t) s].idDeEstadoDoMotor);
+    auto* engine = host.sceneEngine();
+
+    // A setup saved after this scene was applied, and changed since, is what the player left playing: the scene
+    // stays on air over it instead of being applied again.
+    if (setupRestauradoMudouDepoisDaCena())
+    {
+        manterSetupRestaurado (s);
+        return;
+    }
+
+    const auto tryAgain = [this, s, tentativa]
+    {
+        host.agendar (startupRetryMs, [weak = weakSelf(), this, s, tentativa]
+        {
+            if (weak.lock() != nullptr && ! encerrando && cenaPendenteDoStartup == s)
+                reconciliarCenaAtivaNoStartup (tentativa + 1);
+        });
+    };
+
+    const bool ready = engine != nullptr && ! engine->isBusyLoading() && ! (legacy && engine->restoreLoadInFlight());
+
+    if (! ready)
+    {
+        if (tentativa <= startupMaxRetries)
+        {
+            tryAgain();
+            return;
+        }
+
+        cenaPendenteDoStartup = -1;
+        host.painelAtualizar (cenas, cenaAtiva);
+        host.painelAvisar ("MOTOR AINDA INICIANDO");
+        onAirLog ("LIVE: cena ativa do startup nao reconciliada; motor/catalogo indisponivel");
+        return;
+    }
+
+    cenaPendenteDoStartup = -1;
+    const auto r = aplicarCena (s, 0, false);
+
+    if (legacy && r == Resultado::Carregando && tentativa <= startupMaxRetries)
+    {
+        cenaPendenteDoStartup = s;
+        tryAgain();
+        return;
+    }
+
+    if (legacy && r == Resultado::Ok)
+    {
+        if (auto* e = host.sceneEngine(); e == nullptr || ! assegurarPaginaDaCenaAtiva (*e))
+        {
+            cenaAtiva = -1;
+            host.painelAtualizar (cenas, -1);
+            host.painelAvisar (onAirUtf8 ("NÃO GRAVOU NO DISCO"));
+        }
+        else
+        {
+            host.painelAtualizar (cenas, cenaAtiva);
+        }
+
+        return;
+    }
+
+    if (r == Resultado::Carregando && ! legacy)
+        return;
+
+    host.painelAtualizar (cenas, cenaAtiva);
+
+    if (r != Resultado::Ok && r != Resultado::Vazia)
+        host.painelAvisar (BelvarionLive::avisoDoResultado (r, s));
+}
+
+} // namespace belvarion::scenes
