@@ -217,7 +217,7 @@ void BelvarionApplication::installLogging()
 
 void BelvarionApplication::beginPostUpdateStartup()
 {
-    if (startupWindow != nullptr || mainWindow != nullptr)
+    if (startupWindow != nullptr || startupCheckThread != nullptr || mainWindow != nullptr || mainWindowOpening)
         return;
 
     if (selfTestMode())
@@ -227,9 +227,18 @@ void BelvarionApplication::beginPostUpdateStartup()
         return;
     }
 
+    // The check looks at this computer first; the start-up window shows only once the starter library has to be
+    // offered (showStartupWindow), so an ordinary start goes straight to the splash and the main window.
+    startStartupCheck();
+}
+
+void BelvarionApplication::showStartupWindow()
+{
+    if (startupWindow != nullptr || mainWindowOpening)
+        return;
+
     const auto logo = juce::ImageCache::getFromMemory (BelvarionBinaryData::logo_round_png,
                                                        BelvarionBinaryData::logo_round_pngSize);
-    startupWindow.reset();
     startupWindow = std::make_unique<StartupWindow> (logo);
 
     auto& panel = startupWindow->getPanel();
@@ -239,8 +248,6 @@ void BelvarionApplication::beginPostUpdateStartup()
         if (alive->load())
             beginMainWindow();
     };
-
-    startStartupCheck();
 }
 
 void BelvarionApplication::startStartupCheck()
@@ -254,13 +261,33 @@ void BelvarionApplication::startStartupCheck()
                 handleStartupCheck (std::move (check));
         });
 
+    startupCheckThread->onCatalogueNeeded = [this, alive = aliveFlag]
+    {
+        if (alive->load())
+            showStartupWindow();
+    };
+
     startupCheckThread->startThread (juce::Thread::Priority::normal);
 }
 
 void BelvarionApplication::handleStartupCheck (BelvarionServices::StartupCheck check)
 {
-    if (startupWindow == nullptr)
+    if (mainWindowOpening)
         return;
+
+    if (startupWindow == nullptr)
+    {
+        if (startupCheckOffersNothing (check))
+        {
+            juce::Logger::writeToLog (check.installedLibraryChecked && check.hasInstalledLibrary
+                                          ? "STARTUP: biblioteca instalada; abrindo sem consultar o catalogo"
+                                          : "STARTUP: primeira configuracao ja feita; abrindo sem consultar o catalogo");
+            beginMainWindow();
+            return;
+        }
+
+        showStartupWindow();
+    }
 
     applyStartupCheck (startupWindow->getPanel(), check, [this, alive = aliveFlag]
     {

@@ -58,7 +58,8 @@ public:
 
     /** Retires the running start-up check without blocking and starts a new one. */
     void startStartupCheck();
-    /** The start-up panel's next state after a check; ignored once the start-up window is gone. */
+    /** After a check: with nothing to offer and no start-up window, the main window opens at once; otherwise the
+        start-up panel's next state. Ignored once the main window is on its way. */
     void handleStartupCheck (BelvarionServices::StartupCheck check);
 
     /** Starts, or joins, the two-phase teardown of the main window; `quit` asks the framework to quit afterwards. */
@@ -104,6 +105,9 @@ private:
     void timerCallback() override;
     bool mainComponentReady() const;
     void installLogging();
+    /** The start-up window in the checking state, when it is not there yet; its continue action opens the main
+        window. */
+    void showStartupWindow();
 
     juce::String recoveryOutcome;
     ConfirmacaoAudioTimer audioNoticeTimer { *this };

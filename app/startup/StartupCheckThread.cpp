@@ -10,17 +10,22 @@ namespace
     constexpr int retireWaitMs = 40;
 }
 
-BelvarionStartupCheckThread::BelvarionStartupCheckThread (Completion c, CatalogueCheck catalogue, LibraryQuery libraries)
+BelvarionStartupCheckThread::BelvarionStartupCheckThread (Completion c, CatalogueCheck catalogue, LibraryQuery libraries,
+                                                          ChoiceQuery choice)
     : juce::Thread ("Belvarion startup check"),
       completion (std::move (c)),
       catalogueCheck (std::move (catalogue)),
-      libraryQuery (std::move (libraries))
+      libraryQuery (std::move (libraries)),
+      choiceQuery (std::move (choice))
 {
     if (catalogueCheck == nullptr)
         catalogueCheck = [] (BelvarionServices::FetchInterrupt& i) { return BelvarionServices::checkRemoteManifest (checkBudgetMs, &i); };
 
     if (libraryQuery == nullptr)
         libraryQuery = [] { return BelvarionServices::hasAnyInstalledLibrary(); };
+
+    if (choiceQuery == nullptr)
+        choiceQuery = [] { return BelvarionServices::starterChoiceCompletedFile().existsAsFile(); };
 }
 
 BelvarionStartupCheckThread::~BelvarionStartupCheckThread()
@@ -38,18 +43,41 @@ void BelvarionStartupCheckThread::requestStop()
 
 void BelvarionStartupCheckThread::run()
 {
-    auto check = catalogueCheck (interrupt);
+    // The local answers come first: with a library or an earlier choice there is nothing to offer, and a captive or
+    // silent network must not hold the start.
+    const bool libraryInstalled = libraryQuery();
 
     if (stopRequested())
         return;
 
-    check.hasInstalledLibrary = libraryQuery();
+    const bool offerDue = ! libraryInstalled && ! choiceQuery();
+    BelvarionServices::StartupCheck check;
+
+    if (offerDue)
+    {
+        if (auto notice = onCatalogueNeeded)
+            juce::MessageManager::callAsync (std::move (notice));
+
+        check = catalogueCheck (interrupt);
+
+        if (stopRequested())
+            return;
+    }
+
+    check.hasInstalledLibrary = libraryInstalled;
     check.installedLibraryChecked = true;
 
-    if (stopRequested() || completion == nullptr)
+    if (stopRequested())
         return;
 
-    juce::MessageManager::callAsync ([done = completion, result = std::move (check)]() mutable { done (std::move (result)); });
+    if (completion != nullptr)
+        juce::MessageManager::callAsync ([done = completion, result = std::move (check)]() mutable { done (std::move (result)); });
+
+    // The start went on without the service. The catalogue is still asked now, beside the running program, so that
+    // its local copy (which the picker's downloadable packs read) stays as fresh as the service allows; nothing
+    // waits for this answer, and a stop cuts it short like any other fetch.
+    if (! offerDue)
+        catalogueCheck (interrupt);
 }
 
 bool stopCheckThreadBefore (BelvarionStartupCheckThread& thread, juce::uint32 deadlineMs)
@@ -87,13 +115,17 @@ void retireCheckThreadNonBlocking (std::unique_ptr<BelvarionStartupCheckThread>&
     thread.reset();
 }
 
+bool startupCheckOffersNothing (const BelvarionServices::StartupCheck& check)
+{
+    return (check.installedLibraryChecked && check.hasInstalledLibrary)
+           || BelvarionServices::starterChoiceCompletedFile().existsAsFile();
+}
+
 void applyStartupCheck (StartupPanel& panel, const BelvarionServices::StartupCheck& check, std::function<void()> retry)
 {
     panel.onRetry = std::move (retry);
 
-    const bool libraryInstalled = check.installedLibraryChecked && check.hasInstalledLibrary;
-
-    if (libraryInstalled || BelvarionServices::starterChoiceCompletedFile().existsAsFile())
+    if (startupCheckOffersNothing (check))
     {
         panel.showReady();
 

@@ -11,8 +11,11 @@
 
 class StartupPanel;
 
-/** The background start-up check: asks the distribution service for the catalogue, then whether any sound library
-    is installed, and posts the result to the message thread. It never touches the panel.
+/** The background start-up check: looks first at what is on this computer (an installed sound library, the first-run
+    choice made before). Only when neither is there, so that the starter library has to be offered, does the result
+    wait for the distribution service's catalogue; otherwise the result is posted at once and the catalogue is asked
+    afterwards, only to keep its local copy fresh. A start with a library installed or the choice made therefore
+    never waits on the network. The result goes to the message thread; the thread never touches the panel.
 
     It is stopped cooperatively (`cancelFlag`, the thread-exit signal and the fetch interrupt, which cuts a blocked
     network read short), so the message thread never waits on the network for long. */
@@ -25,9 +28,12 @@ public:
     using CatalogueCheck = std::function<BelvarionServices::StartupCheck (BelvarionServices::FetchInterrupt&)>;
     /** Whether a library is installed (the product's: `hasAnyInstalledLibrary`). Tests replace it. */
     using LibraryQuery = std::function<bool()>;
+    /** Whether the first-run choice was made before (the product's: `starterChoiceCompletedFile` exists). Tests
+        replace it. */
+    using ChoiceQuery = std::function<bool()>;
 
     explicit BelvarionStartupCheckThread (Completion completion, CatalogueCheck catalogueCheck = {},
-                                          LibraryQuery libraryQuery = {});
+                                          LibraryQuery libraryQuery = {}, ChoiceQuery choiceQuery = {});
 
     /** Asks the thread to stop, then waits for it up to 30 s. */
     ~BelvarionStartupCheckThread() override;
@@ -36,6 +42,11 @@ public:
 
     /** Any thread: sets `cancelFlag`, signals the thread to exit and interrupts the fetch in progress. */
     void requestStop();
+
+    /** Set on the message thread before `startThread`. Posted to the message thread when the starter offer is due
+        (no library, no earlier choice), just before the catalogue is asked: the start-up window shows from then on.
+        The result follows it. */
+    std::function<void()> onCatalogueNeeded;
 
     std::atomic<bool> cancelFlag { false };
     BelvarionServices::FetchInterrupt interrupt;
@@ -46,6 +57,7 @@ private:
     Completion completion;
     CatalogueCheck catalogueCheck;
     LibraryQuery libraryQuery;
+    ChoiceQuery choiceQuery;
 
     JUCE_DECLARE_NON_COPYABLE (BelvarionStartupCheckThread)
 };
@@ -59,7 +71,10 @@ bool stopCheckThreadBefore (BelvarionStartupCheckThread& thread, juce::uint32 de
     is empty afterwards. */
 void retireCheckThreadNonBlocking (std::unique_ptr<BelvarionStartupCheckThread>& thread);
 
-/** Message thread. The panel's next state after a check: ready (then `onContinue` 350 ms later) when a library is
-    installed or the first-run choice was made before, otherwise the starter offer. `retry` becomes the panel's
-    retry action. */
+/** Any thread. Whether a check leaves nothing to offer: a library is installed (the check says it looked) or the
+    first-run choice was made before. */
+bool startupCheckOffersNothing (const BelvarionServices::StartupCheck& check);
+
+/** Message thread. The panel's next state after a check: ready (then `onContinue` 350 ms later) when the check
+    offers nothing, otherwise the starter offer. `retry` becomes the panel's retry action. */
 void applyStartupCheck (StartupPanel& panel, const BelvarionServices::StartupCheck& check, std::function<void()> retry);

@@ -1,10 +1,13 @@
-// The time from spawning the real program to its main window ("WINDOW:" on standard output), with the update
-// server's address on a local server that refuses connections, accepts and stays silent, or trickles its answer a
-// byte every 0.4 s. The update check must never hold the window: each figure must stay within 0.4 s. The program
-// runs under a private X server in self-test mode, with private settings and data folders, one at a time with the
-// end-to-end tests (their lock file).
+// The time from spawning the real program to its main window (the "WINDOW:" line), with the distribution service's
+// address on a local server that refuses connections, accepts and stays silent, or trickles its answer a byte every
+// 0.4 s. Neither the update check nor the catalogue may hold the window: each figure must stay within 0.4 s. The
+// program starts in self-test mode (the line on standard output, no start-up window) and as a player starts it, with
+// a library installed or with the first-run choice made before (the line in its log file). It runs under a private
+// X server with private settings and data folders, one at a time with the end-to-end tests (their lock file).
 
+#include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "services/LibraryMarker.h"
 #include "services/DistributionConfig.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
@@ -33,11 +36,19 @@ namespace
 
     enum UpdateServer { refusing, silent, trickling };
 
+    // How the program is started: self-test mode, or a player's start that has nothing to offer.
+    enum StartKind { selfTest, libraryInstalled, choiceMade };
+
     bool overTarget = false;
 
     const char* nameOf (int kind)
     {
         return kind == refusing ? "refusing" : kind == silent ? "silent" : "trickling";
+    }
+
+    const char* startNameOf (int start)
+    {
+        return start == selfTest ? "self-test" : start == libraryInstalled ? "library installed" : "choice made";
     }
 
     void putEnv (const char* name, const juce::String& value)
@@ -66,7 +77,6 @@ namespace
         putEnv ("BELVARION_QA_DATA_DIR", root.getChildFile ("data").getFullPathName());
         putEnv ("HOME", root.getChildFile ("home").getFullPathName());
         putEnv ("XDG_CONFIG_HOME", root.getChildFile ("home/.config").getFullPathName());
-        putEnv ("BELVARION_SELFTEST", "1");
 
         // Only the update server's own address is reached directly; any other https request of the program goes
         // to a closed local port.
@@ -85,11 +95,97 @@ namespace
         return store.save();
     }
 
+    juce::File libraryFolder() { return AppPaths::managedDataFolder().getChildFile ("Libraries/banco-culto"); }
+    juce::File choiceFile() { return AppPaths::managedDataFolder().getChildFile ("Services/starter-choice-completed"); }
+
+    /** A small installed library: one short WAV and its marker. */
+    bool installLibrary()
+    {
+        const auto wav = libraryFolder().getChildFile ("Sons/a4.wav");
+
+        if (! wav.getParentDirectory().createDirectory())
+            return false;
+
+        {
+            juce::AudioBuffer<float> tone (1, 4800);
+
+            for (int i = 0; i < tone.getNumSamples(); ++i)
+                tone.setSample (0, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / 48000.0f));
+
+            wav.deleteFile();
+            std::unique_ptr<juce::OutputStream> out (wav.createOutputStream());
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                out != nullptr ? format.createWriterFor (out.get(), 48000.0, 1, 16, {}, 0) : nullptr);
+
+            if (writer == nullptr)
+                return false;
+
+            out.release();
+
+            if (! writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()))
+                return false;
+        }
+
+        BelvarionServices::LibraryPack pack;
+        pack.id = "banco-culto";
+        pack.name = "Banco do culto";
+        pack.version = 1;
+        return BelvarionServices::writeLibraryMarker (libraryFolder(), pack, wav.getSize(), 1);
+    }
+
+    /** The folders and the environment for one kind of start; false when they could not be made. */
+    bool prepareStart (int start)
+    {
+        putEnv ("BELVARION_SELFTEST", start == selfTest ? "1" : "");
+        libraryFolder().deleteRecursively();
+        choiceFile().deleteFile();
+
+        if (start == libraryInstalled)
+            return installLibrary();
+
+        if (start == choiceMade)
+            return choiceFile().getParentDirectory().createDirectory() && choiceFile().replaceWithText ("1");
+
+        return true;
+    }
+
+    juce::File logFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Belvarion/Belvarion.log");
+    }
+
+    /** Polls the log file for `text` written after `offset` bytes. */
+    bool waitForLogLine (const juce::String& text, juce::int64 offset, int timeoutMs, juce::String& seen)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        for (;;)
+        {
+            juce::FileInputStream in (logFile());
+
+            if (in.openedOk() && in.getTotalLength() > offset && in.setPosition (offset))
+            {
+                seen = in.readEntireStreamAsString();
+
+                if (seen.contains (text))
+                    return true;
+            }
+
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            juce::Thread::sleep (1);
+        }
+    }
+
     /** One start: milliseconds from spawn to the window line, or a negative value when it did not come. The
         program is then asked to quit and must end. */
-    double startOnce (juce::String& failure)
+    double startOnce (int start, juce::String& failure)
     {
         ChildRunner app;
+        const auto offset = logFile().existsAsFile() ? logFile().getSize() : (juce::int64) 0;
         const auto spawned = juce::Time::getMillisecondCounterHiRes();
 
         if (! app.start ({ BELVARION_EXECUTABLE }))
@@ -99,7 +195,9 @@ namespace
         }
 
         juce::StringArray lines;
-        const bool shown = app.waitForLineContaining ("WINDOW: outer=", windowWaitMs, &lines);
+        juce::String logged;
+        const bool shown = start == selfTest ? app.waitForLineContaining ("WINDOW: outer=", windowWaitMs, &lines)
+                                             : waitForLogLine ("WINDOW: outer=", offset, windowWaitMs, logged);
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - spawned;
 
         app.sendSignal (SIGTERM);
@@ -109,7 +207,7 @@ namespace
 
         if (! shown)
         {
-            failure = "no main window: " + lines.joinIntoString (" | ");
+            failure = "no main window: " + (start == selfTest ? lines.joinIntoString (" | ") : logged);
             return -1.0;
         }
 
@@ -119,7 +217,8 @@ namespace
     void spawnToWindow (benchmark::State& state)
     {
         const auto kind = (int) state.range (0);
-        state.SetLabel (nameOf (kind));
+        const auto start = (int) state.range (1);
+        state.SetLabel ((juce::String (nameOf (kind)) + ", " + startNameOf (start)).toStdString());
 
         SlowTcpServer server;
         int port = LocalHttpServer::closedPort();
@@ -135,9 +234,9 @@ namespace
             port = server.port();
         }
 
-        if (! pointUpdateServerAt (port))
+        if (! pointUpdateServerAt (port) || ! prepareStart (start))
         {
-            state.SkipWithError ("the settings could not be written");
+            state.SkipWithError ("the settings or the private folders could not be written");
             return;
         }
 
@@ -146,7 +245,7 @@ namespace
 
         for (auto _ : state)
         {
-            const auto ms = startOnce (failure);
+            const auto ms = startOnce (start, failure);
 
             if (ms < 0.0 || failure.isNotEmpty())
             {
@@ -170,13 +269,16 @@ namespace
         if (median > windowTargetMs)
         {
             overTarget = true;
-            std::fprintf (stderr, "OVER TARGET: %s: spawn to window %.0f ms (median), target %.0f ms\n",
-                          nameOf (kind), median, windowTargetMs);
+            std::fprintf (stderr, "OVER TARGET: %s, %s: spawn to window %.0f ms (median), target %.0f ms\n",
+                          nameOf (kind), startNameOf (start), median, windowTargetMs);
         }
     }
 }
 
-BENCHMARK (spawnToWindow)->Arg (refusing)->Arg (silent)->Arg (trickling)->Iterations (7)->UseManualTime()
+BENCHMARK (spawnToWindow)
+    ->ArgsProduct ({ { refusing, silent, trickling }, { selfTest, libraryInstalled, choiceMade } })
+    ->Iterations (7)
+    ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
@@ -197,8 +299,9 @@ int main (int argc, char** argv)
 
     // A first start, not measured, fills the caches a fresh machine would fill anyway.
     pointUpdateServerAt (LocalHttpServer::closedPort());
+    prepareStart (selfTest);
     juce::String failure;
-    startOnce (failure);
+    startOnce (selfTest, failure);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // The start-up check: what the panel shows for a check result (installed library, earlier choice, offline, a
-// cached-only catalogue), the check thread's posted result, its cancellation (also of a real blocked fetch), and
-// retiring a thread that will not stop without blocking the caller.
+// cached-only catalogue), the check thread's posted result (waiting for the catalogue only when the starter has to
+// be offered), its cancellation (also of a real blocked fetch), and retiring a thread that will not stop without
+// blocking the caller.
 
 #include "app/startup/StartupCheckThread.h"
 #include "tests/support/Text.h"
@@ -154,66 +155,180 @@ namespace
     }
 }
 
-TEST (StartupCheckThread, PostsTheCatalogueCheckWithTheLibraryAnswer)
+TEST (StartupCheckThread, WaitsForTheCatalogueOnlyWhenTheStarterHasToBeOffered)
 {
-    auto received = std::make_shared<Received>();
-    std::atomic<bool> onOwnThread { false };
+    struct Case
+    {
+        const char* name;
+        bool library, choice, offer;
+    };
 
-    BelvarionStartupCheckThread thread (
-        recordInto (received),
-        [&] (BelvarionServices::FetchInterrupt&)
+    const Case cases[] = {
+        { "a library installed", true, false, false },
+        { "the first-run choice made before", false, true, false },
+        { "a library and the choice", true, true, false },
+        { "a first run", false, false, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto received = std::make_shared<Received>();
+        std::atomic<int> catalogueCalls { 0 };
+        std::atomic<bool> onOwnThread { false };
+        juce::WaitableEvent serviceAnswers;
+        int notices = 0, noticesAtResult = -1; // message thread
+
+        BelvarionStartupCheckThread thread (
+            [&, received] (StartupCheck check)
+            {
+                noticesAtResult = notices;
+                ++received->count;
+                received->last = std::move (check);
+            },
+            // A service that answers only when the test lets it.
+            [&] (BelvarionServices::FetchInterrupt&)
+            {
+                ++catalogueCalls;
+                onOwnThread = juce::Thread::getCurrentThread() != nullptr
+                              && juce::Thread::getCurrentThread()->getThreadName() == "Belvarion startup check";
+                serviceAnswers.wait (10000);
+                StartupCheck check;
+                check.catalogFetchedLive = true;
+                check.catalogError = "nenhum";
+                return check;
+            },
+            [&c] { return c.library; },
+            [&c] { return c.choice; });
+
+        thread.onCatalogueNeeded = [&notices] { ++notices; };
+
+        EXPECT_EQ (thread.getThreadName(), "Belvarion startup check");
+        thread.startThread (juce::Thread::Priority::normal);
+
+        if (c.offer)
         {
-            onOwnThread = juce::Thread::getCurrentThread() != nullptr
-                          && juce::Thread::getCurrentThread()->getThreadName() == "Belvarion startup check";
-            StartupCheck check;
-            check.catalogFetchedLive = true;
-            check.catalogError = "nenhum";
-            return check;
-        },
-        [] { return true; });
+            ASSERT_TRUE (pumpUntil ([&] { return catalogueCalls.load() == 1; }, 5000));
+            pumpMessages (100);
+            EXPECT_EQ (received->count, 0) << "the offer waits for the catalogue";
+        }
+        else
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000)) << "the result waited for the service";
+        }
 
-    EXPECT_EQ (thread.getThreadName(), "Belvarion startup check");
-    thread.startThread (juce::Thread::Priority::normal);
-    ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000));
+        serviceAnswers.signal();
+        ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000));
 
-    EXPECT_TRUE (onOwnThread.load());
-    EXPECT_TRUE (received->last.installedLibraryChecked);
-    EXPECT_TRUE (received->last.hasInstalledLibrary);
-    EXPECT_TRUE (received->last.catalogFetchedLive);
-    EXPECT_EQ (received->last.catalogError, "nenhum");
-    pumpMessages (50);
-    EXPECT_EQ (received->count, 1);
+        EXPECT_EQ (received->last.catalogFetchedLive, c.offer);
+        EXPECT_EQ (received->last.catalogError, c.offer ? "nenhum" : "");
+        EXPECT_TRUE (received->last.installedLibraryChecked);
+        EXPECT_EQ (received->last.hasInstalledLibrary, c.library);
+
+        // The start-up window is called for, before the result, only when the starter is offered.
+        EXPECT_EQ (noticesAtResult, c.offer ? 1 : 0);
+
+        // Without an offer the catalogue is still asked once, after the result, to refresh its local copy.
+        EXPECT_TRUE (thread.waitForThreadToExit (5000));
+        pumpMessages (50);
+        EXPECT_EQ (received->count, 1);
+        EXPECT_EQ (notices, noticesAtResult);
+        EXPECT_EQ (catalogueCalls.load(), 1);
+        EXPECT_TRUE (onOwnThread.load());
+    }
 }
 
-TEST (StartupCheckThread, AStoppedCheckPostsNothingAndSkipsTheLibraryQuery)
+TEST (StartupCheckThread, ARefreshAfterTheResultIsCutShortByAStop)
 {
     auto received = std::make_shared<Received>();
-    std::atomic<bool> libraryAsked { false };
-    juce::WaitableEvent inCheck;
+    juce::WaitableEvent inRefresh;
 
     auto thread = std::make_unique<BelvarionStartupCheckThread> (
         recordInto (received),
         [&] (BelvarionServices::FetchInterrupt& interrupt)
         {
-            inCheck.signal();
+            inRefresh.signal();
 
-            // Like the real fetch: returns early once interrupted.
             while (! interrupt.isCancelled())
                 juce::Thread::sleep (1);
 
             return StartupCheck();
         },
-        [&] { libraryAsked = true; return true; });
+        [] { return true; }, [] { return false; });
 
     thread->startThread();
-    ASSERT_TRUE (inCheck.wait (5000));
+    ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000)) << "the result does not wait for the refresh";
+    ASSERT_TRUE (inRefresh.wait (5000));
 
     EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + 2000));
-    EXPECT_TRUE (thread->cancelFlag.load());
-    EXPECT_FALSE (libraryAsked.load());
     thread.reset();
     pumpMessages (50);
-    EXPECT_EQ (received->count, 0);
+    EXPECT_EQ (received->count, 1);
+}
+
+TEST (StartupCheckThread, AStoppedCheckPostsNothing)
+{
+    // Stopped while the catalogue is asked.
+    {
+        auto received = std::make_shared<Received>();
+        juce::WaitableEvent inCheck;
+
+        auto thread = std::make_unique<BelvarionStartupCheckThread> (
+            recordInto (received),
+            [&] (BelvarionServices::FetchInterrupt& interrupt)
+            {
+                inCheck.signal();
+
+                // Like the real fetch: returns early once interrupted.
+                while (! interrupt.isCancelled())
+                    juce::Thread::sleep (1);
+
+                return StartupCheck();
+            },
+            [] { return false; }, [] { return false; });
+
+        thread->startThread();
+        ASSERT_TRUE (inCheck.wait (5000));
+
+        EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + 2000));
+        EXPECT_TRUE (thread->cancelFlag.load());
+        thread.reset();
+        pumpMessages (50);
+        EXPECT_EQ (received->count, 0);
+    }
+
+    // Stopped while it still looks at this computer: the catalogue is never asked.
+    {
+        auto received = std::make_shared<Received>();
+        std::atomic<bool> catalogueAsked { false };
+        juce::WaitableEvent inLibraryQuery, release;
+
+        auto thread = std::make_unique<BelvarionStartupCheckThread> (
+            recordInto (received),
+            [&] (BelvarionServices::FetchInterrupt&)
+            {
+                catalogueAsked = true;
+                return StartupCheck();
+            },
+            [&]
+            {
+                inLibraryQuery.signal();
+                release.wait (5000);
+                return false;
+            },
+            [] { return false; });
+
+        thread->startThread();
+        ASSERT_TRUE (inLibraryQuery.wait (5000));
+        thread->requestStop();
+        release.signal();
+
+        EXPECT_TRUE (thread->waitForThreadToExit (5000));
+        EXPECT_FALSE (catalogueAsked.load());
+        thread.reset();
+        pumpMessages (50);
+        EXPECT_EQ (received->count, 0);
+    }
 }
 
 TEST (StartupCheckThread, StoppingCutsABlockedNetworkFetchShort)

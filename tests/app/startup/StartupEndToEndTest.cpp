@@ -1,17 +1,20 @@
 // The real Belvarion executable under a private X server, without self-test mode (its log read from the private
 // folders) and with the distribution service on a closed local port: a first start offline goes from the check to
 // the starter choice, a real click on "Abrir sem baixar" records the choice and opens the main window, the next start
-// opens without the offer, a quit during the offer or during a hanging check ends cleanly and at once, and self-test
-// mode skips the start-up window.
+// opens without the offer, a start with a library installed or the choice made opens without asking a stalling
+// service, a quit during the offer or during a hanging check ends cleanly and at once, and self-test mode skips the
+// start-up window.
 
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "app/startup/StartupPanel.h"
 #include "services/DistributionConfig.h"
+#include "services/LibraryMarker.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/startup/XScreen.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/SlowTcpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -55,6 +58,50 @@ namespace
         static juce::File choiceFile()
         {
             return AppPaths::managedDataFolder().getChildFile ("Services/starter-choice-completed");
+        }
+
+        static juce::File libraryFolder() { return AppPaths::managedDataFolder().getChildFile ("Libraries/banco-culto"); }
+
+        /** A small installed library: one short WAV and its marker. */
+        static bool installLibrary()
+        {
+            const auto wav = libraryFolder().getChildFile ("Sons/a4.wav");
+
+            if (! wav.getParentDirectory().createDirectory())
+                return false;
+
+            {
+                juce::AudioBuffer<float> tone (1, 4800);
+
+                for (int i = 0; i < tone.getNumSamples(); ++i)
+                    tone.setSample (0, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / 48000.0f));
+
+                std::unique_ptr<juce::OutputStream> out (wav.createOutputStream());
+                juce::WavAudioFormat format;
+                std::unique_ptr<juce::AudioFormatWriter> writer (
+                    out != nullptr ? format.createWriterFor (out.get(), 48000.0, 1, 16, {}, 0) : nullptr);
+
+                if (writer == nullptr)
+                    return false;
+
+                out.release();
+
+                if (! writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()))
+                    return false;
+            }
+
+            BelvarionServices::LibraryPack pack;
+            pack.id = "banco-culto";
+            pack.name = "Banco do culto";
+            pack.version = 1;
+            return BelvarionServices::writeLibraryMarker (libraryFolder(), pack, wav.getSize(), 1);
+        }
+
+        static void pointServiceAt (int port)
+        {
+            juce::PropertiesFile settings (belvarionSettingsFile(), belvarionSettingsOptions());
+            settings.setValue (BelvarionServices::distributionBaseUrlSettingKey, "https://127.0.0.1:" + juce::String (port));
+            ASSERT_TRUE (settings.save());
         }
 
         static juce::int64 logSize() { return logFile().existsAsFile() ? logFile().getSize() : 0; }
@@ -183,6 +230,75 @@ TEST_F (StartupEndToEnd, AnOfflineFirstStartOffersTheStarterAndRemembersOpeningW
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
     ASSERT_TRUE (waitForLog ("WINDOW: outer=", offset, startTimeoutMs)) << logSince (offset);
     quit (app, offset);
+}
+
+// A player's start with nothing to offer never waits on the distribution service, however it stalls: the check
+// decides from this computer alone, the main window follows that decision, and no start-up window is shown.
+TEST_F (StartupEndToEnd, AStartWithNothingToOfferOpensWithoutWaitingForAStallingService)
+{
+    // A catalogue asked of a service that takes the connection and stalls holds the start for at least the 5 s of the
+    // update policy's part of its budget; a start that does not ask takes a fraction of that.
+    constexpr double stalledCheckMs = 5000.0;
+
+    const struct
+    {
+        const char* name;
+        bool library;
+        SlowTcpServer::Behaviour service;
+        const char* line;
+    } cases[] = {
+        { "a library installed, a silent service", true, SlowTcpServer::Behaviour {},
+          "STARTUP: biblioteca instalada; abrindo sem consultar o catalogo" },
+        { "the choice made before, a trickling service", false, SlowTcpServer::tlsTrickle (400),
+          "STARTUP: primeira configuracao ja feita; abrindo sem consultar o catalogo" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.library)
+        {
+            ASSERT_TRUE (installLibrary());
+        }
+        else
+        {
+            ASSERT_TRUE (choiceFile().getParentDirectory().createDirectory());
+            ASSERT_TRUE (choiceFile().replaceWithText ("1"));
+        }
+
+        SlowTcpServer service;
+        ASSERT_TRUE (service.start (c.service));
+        pointServiceAt (service.port());
+
+        const auto offset = logSize();
+        ChildRunner app;
+        const auto spawned = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+
+        bool startupWindowSeen = false;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            startupWindowSeen = startupWindowSeen || ! startupWindows().empty();
+            return logSince (offset).contains ("WINDOW: outer=");
+        }, startTimeoutMs)) << logSince (offset);
+
+        const auto toWindow = juce::Time::getMillisecondCounterHiRes() - spawned;
+        const auto log = logSince (offset);
+        EXPECT_TRUE (log.contains (c.line)) << log;
+        EXPECT_LT (log.indexOf (c.line), log.indexOf ("WINDOW: outer=")) << log;
+        EXPECT_FALSE (startupWindowSeen) << "nothing to offer: no start-up window";
+        EXPECT_LT (toWindow, stalledCheckMs) << "the main window waited on the service";
+
+        // The service was there and stalls: the program's requests beside the running window reach it, and a quit
+        // cuts them short.
+        EXPECT_TRUE (waitFor ([&] { return service.connectionCount() >= 1; }, startTimeoutMs));
+
+        quit (app, offset);
+        EXPECT_FALSE (logSince (offset).contains ("SHUTDOWN: uma verificacao de rede nao parou"));
+        libraryFolder().deleteRecursively();
+        choiceFile().deleteFile();
+    }
 }
 
 TEST_F (StartupEndToEnd, AQuitDuringTheOfferEndsCleanlyWithoutTheMainWindow)
