@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class InstanceDoorbell;
 class SplashWindow;
 class StartupWindow;
 class BelvarionStartupCheckThread;
@@ -46,6 +47,8 @@ public:
     void suspended() override;
     void resumed() override;
     void memoryWarningReceived() override;
+    /** A second start was refused while this workstation runs: its window comes to the front, and the log says so. */
+    void anotherInstanceStarted (const juce::String& commandLine) override;
 
     void beginPostUpdateStartup();
     void beginMainWindow();
@@ -99,6 +102,8 @@ private:
     void timerCallback() override;
     bool mainComponentReady() const;
     void installLogging();
+    /** A start the framework refused because a workstation runs: rings it and says so on standard output. */
+    void reportRefusedSecondStart();
 
     juce::String recoveryOutcome;
     ConfirmacaoAudioTimer audioNoticeTimer { *this };
@@ -119,6 +124,8 @@ private:
     bool mainWindowOpening = false;
     bool safeMode = false;
     bool isWorkstation = false; // false in a scanner child and in a refused scanner start
+    bool initialiseRan = false; // false only in a second start the framework refused
+    std::unique_ptr<InstanceDoorbell> instanceDoorbell;
     QuitSignalWatcher quitSignalWatcher { *this };
 };
 
