@@ -31,7 +31,8 @@ public:
         `timeoutMs`. */
     static bool ring (const juce::String& commandLine, int timeoutMs);
 
-    /** The socket's abstract name (without the leading zero byte), from the user id and the settings folder. */
+    /** Any thread. The socket's abstract name (without the leading zero byte), from the user id and the settings
+        folder. */
     static juce::String socketName();
 
 private:

@@ -37,8 +37,9 @@ public:
     /** The text of the first failure (empty when none), and the warning of a recording that was saved. */
     juce::String getError() const;
     juce::String getNotice() const;
-    /** After a failed recording (`finished` set): where the work folder with the partial files stayed and which files
-        it holds ("Os arquivos parciais ficaram na pasta oculta …"); empty when it holds none. */
+    /** Any thread (read under `messageLock`). After a failed recording (`finished` set): where the work folder with
+        the partial files stayed and which files it holds ("Os arquivos parciais ficaram na pasta oculta …"); empty
+        when it holds none. */
     juce::String getKeptFiles() const;
 
     /** The file the finished movie went to (decided again at the move, so it never replaces a file). */
