@@ -3,9 +3,11 @@
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "app/CrashHandler.h"
+#include "app/InstanceDoorbell.h"
 #include "app/LoadGate.h"
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
+#include "app/NativeWindowRaise.h"
 #include "app/SplashWindow.h"
 #include "app/StaleTemporaryFiles.h"
 #include "app/startup/StartupCheckThread.h"
@@ -88,6 +90,7 @@ BelvarionApplication::BelvarionApplication()
 BelvarionApplication::~BelvarionApplication()
 {
     aliveFlag.reset();
+    instanceDoorbell.reset();
     loadGate.reset();
     mainWindow.reset();
     startupCheckThread.reset();
@@ -119,6 +122,7 @@ bool BelvarionApplication::moreThanOneInstanceAllowed()
 
 void BelvarionApplication::initialise (const juce::String& commandLine)
 {
+    initialiseRan = true;
     earlyLog ("BELVARION_SHELL=computador");
 
     safeMode = isSafeModeCommandLine (commandLine);
@@ -156,6 +160,13 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
 
     isWorkstation = true;
     installLogging();
+
+    // A later start is refused by the framework; it rings here instead, and this window comes to the front.
+    instanceDoorbell = std::make_unique<InstanceDoorbell> ([this] (const juce::String& line) { anotherInstanceStarted (line); });
+
+    if (! instanceDoorbell->isListening())
+        juce::Logger::writeToLog ("INSTANCIA: aviso de nova abertura indisponivel (" + InstanceDoorbell::socketName() + ")");
+
     belvarionRemoveStaleTemporaryFilesAtStart();
 
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
@@ -431,9 +442,16 @@ void BelvarionApplication::timerCallback()
 
 void BelvarionApplication::shutdown()
 {
+    if (! initialiseRan)
+    {
+        reportRefusedSecondStart();
+        return;
+    }
+
     if (! isWorkstation)
         return;
 
+    instanceDoorbell.reset();
     quitSignalWatcher.stopTimer();
 
     if (aliveFlag != nullptr)
@@ -514,6 +532,65 @@ void BelvarionApplication::memoryWarningReceived()
         mc->handleMemoryWarning();
 
     juce::ImageCache::releaseUnusedImages();
+}
+
+void BelvarionApplication::anotherInstanceStarted (const juce::String&)
+{
+    if (! isWorkstation)
+        return;
+
+    if (teardownRequested)
+    {
+        juce::Logger::writeToLog ("INSTANCIA: nova abertura recusada durante o encerramento");
+        return;
+    }
+
+    juce::TopLevelWindow* window = nullptr;
+
+    for (juce::TopLevelWindow* candidate : { static_cast<juce::TopLevelWindow*> (mainWindow.get()),
+                                             static_cast<juce::TopLevelWindow*> (startupWindow.get()),
+                                             static_cast<juce::TopLevelWindow*> (splashWindow.get()) })
+        if (window == nullptr && candidate != nullptr && candidate->isOnDesktop())
+            window = candidate;
+
+    if (window == nullptr)
+    {
+        juce::Logger::writeToLog ("INSTANCIA: nova abertura recusada; a janela ainda esta abrindo");
+        return;
+    }
+
+    window->setVisible (true);
+
+    if (auto* peer = window->getPeer(); peer != nullptr && peer->isMinimised())
+        peer->setMinimised (false);
+
+    window->toFront (true);
+
+    if (auto* peer = window->getPeer())
+        belvarionRaiseNativeWindow (peer->getNativeHandle());
+
+    // A question the program is waiting on (an alert of its own window) stays in front of it.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && modal->isOnDesktop())
+    {
+        modal->toFront (true);
+
+        if (auto* peer = modal->getPeer())
+            belvarionRaiseNativeWindow (peer->getNativeHandle());
+    }
+
+    juce::Logger::writeToLog (juce::String ("INSTANCIA: nova abertura recusada; janela ")
+                              + (window == mainWindow.get() ? "principal" : window == startupWindow.get() ? "de abertura" : "de carregamento")
+                              + " trazida para a frente");
+}
+
+void BelvarionApplication::reportRefusedSecondStart()
+{
+    // The running workstation has the user's settings, devices and log: this process touches none of them.
+    const auto answered = InstanceDoorbell::ring (getCommandLineParameters(), 3000);
+    const auto text = juce::String::fromUTF8 (answered ? "Belvarion já está aberto: a janela aberta foi chamada para a frente.\n"
+                                                       : "Belvarion já está aberto, mas a janela aberta não respondeu.\n");
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    std::fflush (stdout);
 }
 
 void BelvarionApplication::mostrarAvisoRecuperacao()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class InstanceDoorbell;
 class SplashWindow;
 class StartupWindow;
 class BelvarionStartupCheckThread;
@@ -46,6 +47,8 @@ public:
     void suspended() override;
     void resumed() override;
     void memoryWarningReceived() override;
+    /** A second start was refused while this workstation runs: its window comes to the front, and the log says so. */
+    void anotherInstanceStarted (const juce::String& commandLine) override;
 
     void beginPostUpdateStartup();
     void beginMainWindow();
@@ -108,6 +111,8 @@ private:
     /** The start-up window in the checking state, when it is not there yet; its continue action opens the main
         window. */
     void showStartupWindow();
+    /** A start the framework refused because a workstation runs: rings it and says so on standard output. */
+    void reportRefusedSecondStart();
 
     juce::String recoveryOutcome;
     ConfirmacaoAudioTimer audioNoticeTimer { *this };
@@ -129,6 +134,8 @@ private:
     bool updateGateStarted = false;
     bool safeMode = false;
     bool isWorkstation = false; // false in a scanner child and in a refused scanner start
+    bool initialiseRan = false; // false only in a second start the framework refused
+    std::unique_ptr<InstanceDoorbell> instanceDoorbell;
     QuitSignalWatcher quitSignalWatcher { *this };
 };
 

@@ -245,8 +245,9 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     wireHeaderHooks();
     wireStudioButton();
 
-    // Presses anywhere in the window reach the component (MIDI learn arms what was pressed).
-    addMouseListener (this, true);
+    // Presses anywhere in the window reach the component (MIDI learn arms what was pressed); its own come to it
+    // directly, once.
+    addMouseListener (&childPointerRelay, true);
     knownMidiInputs = midiInputsCached (clockNow());
 
     // 23.
@@ -310,7 +311,7 @@ MainComponent::~MainComponent()
     audioSettingsPage.reset();
     padPanel.reset();
     padEditorPanel.reset();
-    removeMouseListener (this);
+    removeMouseListener (&childPointerRelay);
 
     // The meter's hooks read the master processor, which goes with the graph below.
     if (masterMeter != nullptr)

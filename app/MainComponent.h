@@ -942,6 +942,20 @@ private:
     belvarion::mainlayout::SafetyDockPlacement safetyDockPlacement;
     /** The pointer is over the brand block or the workspace chip. */
     bool hotspotHover = false;
+
+    /** Hands the pointer events of every nested child to the component's own handlers. A component registered as
+        its own listener gets each of its own events twice (directly and as a listener), and a press on the brand
+        opened the About panel and closed it again at once; this listener passes on only the children's events. */
+    struct ChildPointerRelay : juce::MouseListener
+    {
+        explicit ChildPointerRelay (MainComponent& o) : owner (o) {}
+        void mouseDown (const juce::MouseEvent& e) override { if (e.eventComponent != &owner) owner.mouseDown (e); }
+        void mouseMove (const juce::MouseEvent& e) override { if (e.eventComponent != &owner) owner.mouseMove (e); }
+        void mouseExit (const juce::MouseEvent& e) override { if (e.eventComponent != &owner) owner.mouseExit (e); }
+        MainComponent& owner;
+    };
+
+    ChildPointerRelay childPointerRelay { *this };
     /** Set once the dock is placed on every change of the children; cleared first at teardown. */
     bool safetyDockReady = false;
 

@@ -113,6 +113,9 @@ BelvarionApplication::MainWindow::MainWindow (const juce::String& title, bool sa
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 
+    if (juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty())
+        qaControlMap = std::make_unique<QaControlMap>();
+
     std::optional<juce::Rectangle<double>> area;
 
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

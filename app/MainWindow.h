@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BelvarionApplication.h"
+#include "app/QaControlMap.h"
 
 #include <optional>
 
@@ -47,4 +48,6 @@ public:
 
 private:
     bool safeMode;
+    /** Self-test mode only: where the controls stand, for tests that press them with a real pointer. */
+    std::unique_ptr<QaControlMap> qaControlMap;
 };

@@ -11,6 +11,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include <cerrno>
 #include <cmath>
 
 namespace solmeastudio
@@ -95,17 +96,39 @@ namespace moviewriterdetail
 
 using namespace moviewriterdetail;
 
+juce::String writeFailureReason (int systemError)
+{
+    auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+
+    switch (systemError)
+    {
+        case ENOSPC: return text ("Sem espaço livre no disco.");
+        case EDQUOT: return text ("A cota de disco deste usuário acabou.");
+        case EFBIG:  return text ("O arquivo ficou grande demais para este disco.");
+        case EACCES:
+        case EPERM:  return text ("Sem permissão para gravar na pasta escolhida.");
+        case EROFS:  return text ("A pasta escolhida é somente leitura.");
+        case EIO:    return text ("Erro de leitura ou gravação no disco.");
+        case ENOENT:
+        case ENOTDIR: return text ("A pasta escolhida não existe mais.");
+        case ENODEV:
+        case ENXIO:  return text ("O disco foi desconectado.");
+        case ENOMEM: return text ("Memória insuficiente.");
+        default:     return text ("Falha ao gravar o arquivo (erro ") + juce::String (systemError) + ").";
+    }
+}
+
 juce::Result failure (int errorCode)
 {
     if (errorCode >= 0)
         return movieFailureText ("Falha no codificador de video.");
 
-    char text[AV_ERROR_MAX_STRING_SIZE] {};
+    // The libraries' texts are English: a system error (a full disk above all) is said in the player's language,
+    // and the libraries' own errors by their code, for support.
+    if (errorCode > -4096)
+        return juce::Result::fail (writeFailureReason (-errorCode));
 
-    if (av_strerror (errorCode, text, sizeof (text)) < 0 || text[0] == 0)
-        return movieFailureText ("Falha no codificador de video.");
-
-    return juce::Result::fail (juce::String::fromUTF8 (text));
+    return juce::Result::fail (juce::String::fromUTF8 ("Falha no codificador de video (código ") + juce::String (errorCode) + ").");
 }
 
 void requestMediaPermission (bool, std::function<void (bool)> done)

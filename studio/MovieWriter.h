@@ -19,9 +19,14 @@ struct AudioFile
     float peak = 0.0f;
 };
 
-/** A failure carrying a media library error's own description, or "Falha no codificador de video." when there is
-    no error code (0 or positive). */
+/** A failure for a media library error code: a system error (the libraries' codes for errno values) is said in
+    Portuguese (`writeFailureReason`), the libraries' own errors as "Falha no codificador de video (código N).", and
+    no error code (0 or positive) as "Falha no codificador de video.". */
 juce::Result failure (int errorCode);
+
+/** The Portuguese sentence for a system error met while writing a file ("Sem espaço livre no disco." for ENOSPC);
+    an error without a sentence of its own gives its number. Any thread. */
+juce::String writeFailureReason (int systemError);
 
 /** The studio's only contact with the media libraries. It writes the recorder's frames into a silent H.264
     QuickTime movie (time scale 60000 per second, 30 frames a second expected, a key frame at least every 60

@@ -44,6 +44,18 @@ namespace
     }
 }
 
+juce::String Recorder::withWriteReason (const char* text, const Track& track)
+{
+    const auto sentence = juce::String::fromUTF8 (text);
+    return track.writeError != 0 ? sentence + " " + writeFailureReason (track.writeError) : sentence;
+}
+
+juce::String Recorder::getKeptFiles() const
+{
+    const juce::ScopedLock lock (messageLock);
+    return keptFiles;
+}
+
 Recorder::Recorder (std::shared_ptr<VisualState> visualState, std::shared_ptr<AudioTap> daw, std::shared_ptr<AudioTap> mic)
     : juce::Thread ("Belvarion Video Encoder"), visual (std::move (visualState)), dawTap (std::move (daw)), micTap (std::move (mic))
 {
@@ -186,12 +198,18 @@ bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juc
     if (first >= end)
         return true;
 
+    // The system's error of a failed file call, so the failure can say why (a full disk above all).
+    errno = 0;
+
     if (track.writer == nullptr)
     {
         std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file, 32768));
 
         if (static_cast<juce::FileOutputStream*> (stream.get())->failedToOpen())
+        {
+            track.writeError = errno;
             return false;
+        }
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
@@ -224,7 +242,10 @@ bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juc
     const float* channels[] = { block.left + first, block.right + first };
 
     if (! track.writer->writeFromFloatArrays (channels, 2, end - first))
+    {
+        track.writeError = errno;
         return false;
+    }
 
     for (int i = first; i < end; ++i)
         track.peak = std::max (track.peak, std::max (std::abs (block.left[i]), std::abs (block.right[i])));
@@ -243,7 +264,7 @@ void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
         while (dawTap->takeBlock ([&] (const AudioTap::Block& block)
                                   {
                                       if (! writeBlock (dawTrack, block, file, dawGain))
-                                          setErrorUtf8 ("Nao foi possivel gravar o audio da DAW.");
+                                          setError (withWriteReason ("Nao foi possivel gravar o audio da DAW.", dawTrack));
                                   }))
         {
         }
@@ -256,7 +277,7 @@ void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
         while (micTap->takeBlock ([&] (const AudioTap::Block& block)
                                   {
                                       if (! writeBlock (micTrack, block, file, micGain))
-                                          setErrorUtf8 ("Nao foi possivel gravar o microfone.");
+                                          setError (withWriteReason ("Nao foi possivel gravar o microfone.", micTrack));
                                   }))
         {
         }
@@ -402,6 +423,24 @@ void Recorder::run()
             setError (result.getErrorMessage());
         else
             workFolder.deleteRecursively();
+    }
+
+    // A failure leaves the work folder: the player is told where it is and what it holds.
+    if (getError().isNotEmpty())
+    {
+        juce::StringArray names;
+
+        for (const auto& f : workFolder.findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+
+        names.sort (true);
+
+        if (! names.isEmpty())
+        {
+            const juce::ScopedLock lock (messageLock);
+            keptFiles = juce::String::fromUTF8 ("Os arquivos parciais ficaram na pasta oculta ") + workFolder.getFullPathName()
+                        + " (" + names.joinIntoString (", ") + ").";
+        }
     }
 
     if (getError().isEmpty())

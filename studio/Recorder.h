@@ -37,6 +37,10 @@ public:
     /** The text of the first failure (empty when none), and the warning of a recording that was saved. */
     juce::String getError() const;
     juce::String getNotice() const;
+    /** Any thread (read under `messageLock`). After a failed recording (`finished` set): where the work folder with
+        the partial files stayed and which files it holds ("Os arquivos parciais ficaram na pasta oculta …"); empty
+        when it holds none. */
+    juce::String getKeptFiles() const;
 
     /** The file the finished movie went to (decided again at the move, so it never replaces a file). */
     juce::File getDestination() const;
@@ -65,6 +69,7 @@ public:
         int64_t nextPosition = 0;
         uint64_t generation = 0;
         float peak = 0.0f;
+        int writeError = 0;   // the system error of the failed file call (0: none, or not known)
     };
 
     /** The recording thread. Writes the part of `block` that falls between the start of capture and the stop
@@ -77,11 +82,13 @@ private:
     void drainAudio (Track& dawTrack, Track& micTrack);
     void setError (const juce::String& text);
     void setErrorUtf8 (const char* text) { setError (juce::String::fromUTF8 (text)); }
+    /** `text`, followed by why the track's file call failed when the system said so. */
+    static juce::String withWriteReason (const char* text, const Track& track);
 
     std::shared_ptr<VisualState> visual;
     std::shared_ptr<AudioTap> dawTap, micTap;
     juce::File requestedTarget, destination, workFolder;
-    juce::String error, notice;
+    juce::String error, notice, keptFiles;
     int width = 1280, height = 720;
     bool useDaw = false, useMic = false;
     float dawGain = 1.0f, micGain = 1.0f;

@@ -45,7 +45,9 @@ void Panel::finishRecording()
 
     if (error.isNotEmpty())
     {
-        setStatus (error);
+        const auto kept = recorder->getKeptFiles();
+        setStatus (kept.isEmpty() ? error : error + " " + kept);
+        statusLabel.setTooltip (kept.isEmpty() ? juce::String() : recorder->getWorkFolder().getFullPathName());
     }
     else
     {

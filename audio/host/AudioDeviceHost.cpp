@@ -292,13 +292,14 @@ void AudioDeviceHost::declareDeviceLost (const juce::String& reason)
 
 void AudioDeviceHost::tryReopenLostDevice()
 {
-    // Something else opened a device meanwhile (the user, the reconnection): the watch starts over on it.
-    if (deviceManager.getCurrentAudioDevice() != nullptr)
+    // Something else opened a device meanwhile (the user, the reconnection): the watch starts over on it. One that
+    // plays ends the loss as a reopening of our own does; one that does not is judged again at the next tick.
+    if (auto* device = deviceManager.getCurrentAudioDevice())
     {
         lost = false;
 
         if (deviceOpenAndPlaying())
-            setHealthy (true);
+            endDeviceLoss (device->getName(), " via=outra_abertura");
 
         return;
     }
@@ -337,11 +338,16 @@ void AudioDeviceHost::tryReopenLostDevice()
 
     lost = false;
     reconcileAudioInputPolicy();
+    endDeviceLoss (deviceManager.getCurrentAudioDevice()->getName(), {});
+}
+
+void AudioDeviceHost::endDeviceLoss (const juce::String& deviceName, const juce::String& suffix)
+{
     setHealthy (true);
     lastAudioError.clear();
     owner.setAudioStatusTooltip ({});
-    juce::Logger::writeToLog ("AUDIO_DEVICE_REOPENED type=" + inQuotes (lostType)
-                              + " device=" + inQuotes (deviceManager.getCurrentAudioDevice()->getName()));
+    juce::Logger::writeToLog ("AUDIO_DEVICE_REOPENED type=" + inQuotes (deviceManager.getCurrentAudioDeviceType())
+                              + " device=" + inQuotes (deviceName) + suffix);
 }
 
 void AudioDeviceHost::setHealthy (bool healthy)

@@ -118,6 +118,9 @@ private:
     bool deviceOpenAndPlaying() const;
     void declareDeviceLost (const juce::String& reason);
     void tryReopenLostDevice();
+    /** The lost device plays again: healthy, no error, no tooltip, and the reopening logged (" via=…" in `suffix`
+        when something else opened it). */
+    void endDeviceLoss (const juce::String& deviceName, const juce::String& suffix);
     void setHealthy (bool healthy);
 
     // The device watch (message thread).

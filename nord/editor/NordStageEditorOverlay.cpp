@@ -90,6 +90,9 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
     buildSectionControls();
     installSectionActions();
 
+    // Above everything it covers, and never in the way of a press.
+    addChildComponent (auditionNotice);
+
     determineInitialSection();
     const auto target = currentFxTargetSecAndSub();
     rebindHostParameterAttachments (processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer),
@@ -256,24 +259,7 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
 
     styleHeader (auditionButton, utf8 ("\xe2\x96\xb6 Ouvir"), true);
     auditionButton.setTooltip ("Tocar previa estereo do timbre Nord carregado");
-    auditionButton.onClick = [this]
-    {
-        const auto target = currentFxTargetSecAndSub();
-        int layer = processor.resolveStandaloneNordSectionChannel (channel, target.first, target.second);
-        if (layer < 0) layer = channel;
-        if (! juce::isPositiveAndBelow (layer, 14))
-            return;
-
-        juce::String path, entry;
-        {
-            const juce::ScopedLock sl (processor.namesLock);
-            path = processor.nordPath[(size_t) layer];
-            entry = processor.nordSubpath[(size_t) layer];
-        }
-        const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
-        if (file.existsAsFile())
-            processor.requestNordAudition (file, entry);
-    };
+    auditionButton.onClick = [this] { auditionLoadedSound(); };
 
     styleHeader (importButton, utf8 ("Importar\xe2\x80\xa6"), false);
     importButton.setTooltip (utf8 ("Importar arquivo .npno, .nsmp4, .ns4p ou pacote .ns4b / .ns4pbundle do computador. "

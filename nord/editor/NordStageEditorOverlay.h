@@ -12,6 +12,7 @@
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/panel/NordStage4FaithfulCanvas.h"
+#include "ui/toast/StageToast.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -291,6 +292,21 @@ public:
         (mode 3 down, 4 up). Both edit the running program through the canvas and end in a refresh. */
     void applyMappedPanelValue (faithful::Id control, float value);
     void pressMappedPanelControl (faithful::Id control, int mode);
+
+    //==============================================================================
+    // "▶ Ouvir" (NordStageEditorOverlayAudition.cpp).
+    /** Previews the Nord file of the effect target's layer (else the running program's source) through the engine's
+        preview player; says on the overlay what is being prepared, or why nothing can play. */
+    void auditionLoadedSound();
+    /** The 15 Hz timer: follows the preview "▶ Ouvir" asked for until it plays or fails, and says which. */
+    void watchAudition();
+    /** Shows a short notice under the header and writes it to the log. */
+    void showOverlayNotice (const juce::String& text);
+    /** The overlay's short notice. */
+    StageToast auditionNotice;
+    /** The preview generation being followed (−1: none) and the name it is shown with. */
+    int auditionWatchGeneration = -1;
+    juce::String auditionWatchName;
 
     /** Performs a LIVE store the canvas still holds, before a program load or step moves to another program. */
     void flushPendingLiveStore() { canvas.flushPendingLiveStore(); }

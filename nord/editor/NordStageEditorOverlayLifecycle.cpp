@@ -161,6 +161,7 @@ void NordStageEditorOverlay<E>::timerCallback()
 
     writePanelParameterPositions();
     syncMidiLearn();
+    watchAudition();
 }
 
 template <typename E>

@@ -107,4 +107,36 @@ float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
     return area.isEmpty() ? 0.0f : (float) (sum / (area.getWidth() * area.getHeight()));
 }
 
+CoveringWindow::CoveringWindow (juce::Colour colour)
+{
+    auto* x = XOpenDisplay (nullptr);
+
+    if (x == nullptr)
+        return;
+
+    const auto screen = DefaultScreen (x);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = (unsigned long) (colour.getARGB() & 0xffffffu);
+
+    const auto w = XCreateWindow (x, RootWindow (x, screen), 0, 0, (unsigned) DisplayWidth (x, screen),
+                                  (unsigned) DisplayHeight (x, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised (x, w);
+    XSync (x, False);
+    display = x;
+    window = w;
+}
+
+CoveringWindow::~CoveringWindow()
+{
+    if (display == nullptr)
+        return;
+
+    auto* x = static_cast<Display*> (display);
+    XDestroyWindow (x, window);
+    XSync (x, False);
+    XCloseDisplay (x);
+}
+
 } // namespace belvarion::test

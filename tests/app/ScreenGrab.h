@@ -23,4 +23,23 @@ float shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
 /** The mean of the red, green and blue values of a region. */
 float meanBrightness (const juce::Image& image, juce::Rectangle<int> area);
 
+/** Another program's window standing in front of the workstation: a plain window of one colour over the whole
+    screen of the display named by DISPLAY, mapped on top of every other window, for as long as this object lives.
+    It takes no part in a window manager's placement (it is override-redirect). */
+class CoveringWindow
+{
+public:
+    explicit CoveringWindow (juce::Colour colour);
+    ~CoveringWindow();
+
+    /** False when the display could not be reached. */
+    bool isShown() const noexcept { return window != 0; }
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (CoveringWindow)
+};
+
 } // namespace belvarion::test

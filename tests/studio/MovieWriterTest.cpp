@@ -2,12 +2,18 @@
 // MP4's mix of WAV tracks read back and decoded.
 
 #include "studio/MovieWriter.h"
+#include "tests/studio/DiskFull.h"
 #include "tests/studio/MediaProbe.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+extern "C"
+{
+#include <libavutil/error.h>
+}
 
 using namespace belvarion::test;
 using namespace belvarion::test::studio;
@@ -93,6 +99,58 @@ TEST (MovieWriter, FinishingWithoutAnOpenMovieFails)
 {
     MovieWriter writer;
     EXPECT_EQ (writer.finish (1.0).getErrorMessage(), "Gravacao nao iniciada.");
+}
+
+TEST (MovieWriter, FailuresAreSaidInPortuguese)
+{
+    struct Case
+    {
+        int code;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { AVERROR (ENOSPC), "Sem espaço livre no disco." },
+        { AVERROR (EACCES), "Sem permissão para gravar na pasta escolhida." },
+        { AVERROR (EIO), "Erro de leitura ou gravação no disco." },
+        { AVERROR (EHOSTDOWN), "Falha ao gravar o arquivo (erro 112)." },
+        { AVERROR_INVALIDDATA, "Falha no codificador de video (código -1094995529)." },
+        { 0, "Falha no codificador de video." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (solmeastudio::failure (c.code).getErrorMessage(), juce::String::fromUTF8 (c.text)) << c.code;
+}
+
+TEST (MovieWriter, AFullDiskFailsTheMovieInPortuguese)
+{
+    const auto folder = freshFolder ("movie-disk-full");
+    const auto file = folder.getChildFile ("video.mov");
+    MovieWriter writer;
+    ASSERT_TRUE (writer.open (file, 640, 360).wasOk());
+
+    // A few kilobytes fit; the encoder's output does not.
+    DiskFull full (folder, "video.mov", 4096);
+    juce::Random noise (7);
+    juce::Result result = juce::Result::ok();
+
+    for (int i = 0; i < 90 && result.wasOk(); ++i)
+    {
+        juce::Image frame (juce::Image::ARGB, 640, 360, false, juce::SoftwareImageType());
+        juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint32) noise.nextInt() | 0xff000000u));
+
+        result = writer.append (frame, i / 30.0);
+    }
+
+    if (result.wasOk())
+        result = writer.finish (3.0);
+
+    EXPECT_EQ (result.getErrorMessage(), juce::String::fromUTF8 ("Sem espaço livre no disco."));
+    EXPECT_GT (DiskFull::refusedWrites(), 0);
 }
 
 TEST (MovieWriter, TrackVolumesKeepTheSumOfPeaksWithinBudget)

@@ -2,6 +2,7 @@
 // leaves, read back with the media libraries.
 
 #include "studio/Recorder.h"
+#include "tests/studio/DiskFull.h"
 #include "tests/studio/MediaProbe.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -255,12 +256,58 @@ TEST (Recorder, FailuresKeepTheWorkFolderWithTheirFirstText)
 
         const auto kept = RecorderRig::workFoldersIn (folder);
         ASSERT_EQ (kept.size(), 1) << "the partial files are kept";
+        EXPECT_TRUE (r->getKeptFiles().contains (kept[0].getFullPathName() + " (daw.wav, video.mov)")) << r->getKeptFiles();
         EXPECT_TRUE (kept[0].getChildFile ("daw.wav").existsAsFile());
         EXPECT_FALSE (kept[0].getChildFile ("final.mp4").exists());
 
         // A movie that got frames is finished and playable; without frames it is left unfinished.
         const auto partial = probeMedia (kept[0].getChildFile ("video.mov"), false);
         EXPECT_EQ (partial.opened, c.frames);
+    }
+}
+
+TEST (Recorder, AFullDiskIsSaidInPortugueseAndTheKeptFolderIsNamed)
+{
+    struct Case
+    {
+        const char* fills;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "video.mov", "Sem espaço livre no disco." },
+        { "daw.wav", "Nao foi possivel gravar o audio da DAW. Sem espaço livre no disco." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fills);
+        RecorderRig rig;
+        StudioFeeder feeder (rig.visual, rig.daw, nullptr);
+        const auto folder = freshFolder ("recorder-disk-full");
+        const auto target = folder.getChildFile ("Culto.mp4");
+        std::unique_ptr<Recorder> r;
+
+        {
+            DiskFull full (folder, c.fills, 0);
+            r = rig.record (target, 300);
+        }
+
+        EXPECT_EQ (r->getError(), juce::String::fromUTF8 (c.error));
+        EXPECT_FALSE (target.exists());
+
+        const auto kept = RecorderRig::workFoldersIn (folder);
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_EQ (kept[0], r->getWorkFolder());
+
+        // What the folder holds depends on how far the recording got; the file that filled the disk is there.
+        juce::StringArray names;
+        for (const auto& f : kept[0].findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+        names.sort (true);
+        EXPECT_TRUE (names.contains (c.fills));
+        EXPECT_EQ (r->getKeptFiles(), juce::String::fromUTF8 ("Os arquivos parciais ficaram na pasta oculta ")
+                                          + kept[0].getFullPathName() + " (" + names.joinIntoString (", ") + ").");
     }
 }
 

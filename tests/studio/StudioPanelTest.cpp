@@ -359,7 +359,14 @@ TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
     ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 30000));
     pumpMessages (100);
     EXPECT_EQ (closed, 0);
-    EXPECT_EQ (panel->statusLabel.getText(), "Nenhum quadro foi recebido. Deixe a janela do Studio visivel durante a gravacao.");
+
+    // The failure, then where the partial files stayed; the folder is the status's tooltip.
+    const auto kept = folder.findChildFiles (juce::File::findDirectories, false, ".belvarion-recording-*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (panel->statusLabel.getText(), "Nenhum quadro foi recebido. Deixe a janela do Studio visivel durante a gravacao. "
+                                                 + juce::String::fromUTF8 ("Os arquivos parciais ficaram na pasta oculta ")
+                                                 + kept[0].getFullPathName() + " (daw.wav, video.mov).");
+    EXPECT_EQ (panel->statusLabel.getTooltip(), kept[0].getFullPathName());
 }
 
 TEST (StudioPanel, ClockAndSnapshotCadence)

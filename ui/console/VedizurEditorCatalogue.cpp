@@ -18,7 +18,7 @@ juce::String VedizurEditor::categoryDisplayTitle (const juce::String& key) { ret
 juce::String VedizurEditor::categoryTitleFor (const juce::String& name) const
 {
     if (name.containsIgnoreCase ("hybrid"))
-        return juce::String::fromUTF8 ("H\xc3\xadbrido");
+        return juce::String::fromUTF8 ("H\xc3\xad" "brido");
 
     juce::String key;
 

@@ -67,6 +67,57 @@ TEST (DeviceWatch, ADeviceStoppedBehindTheProgramsBackIsClosedNeverPromotedAndRe
     EXPECT_TRUE (rig.owner.properties.getValue ("audioSetupGood").contains ("audioDeviceRate=\"48000.0\""));
 }
 
+TEST (DeviceWatch, ADeviceThatSomethingElseOpenedEndsTheLossInTheLogAndTheTooltip)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (AudioRig&)> open;
+        const char* device;
+    };
+
+    FakeDeviceSpec other;
+    other.name = "Outra Placa";
+
+    const Case cases[] = {
+        { "the player picks another device on the audio page", [] (AudioRig& rig)
+          {
+              auto setup = rig.manager->getAudioDeviceSetup();
+              setup.outputDeviceName = "Outra Placa";
+              ASSERT_EQ (rig.manager->setAudioDeviceSetup (setup, true), "");
+          }, "Outra Placa" },
+        { "the reconnection opens the device list's device", [] (AudioRig& rig) { rig.host->reconnectAudioOutputIfAvailable(); },
+          "Outra Placa" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioRig rig ({ FakeDeviceSpec {}, other });
+        rig.start();
+        ASSERT_NE (rig.device(), nullptr);
+        rig.host->watchDevice (1);
+
+        rig.device()->close();
+        rig.host->watchDevice (1);
+        ASSERT_TRUE (rig.host->deviceLost());
+        ASSERT_TRUE (rig.owner.tooltip.startsWith (juce::String::fromUTF8 ("A interface de áudio parou.")));
+
+        // Only the other device is left; something other than the watch opens it.
+        rig.world.setDevices ({ other });
+        c.open (rig);
+        ASSERT_NE (rig.device(), nullptr);
+        rig.host->watchDevice (1);
+
+        EXPECT_FALSE (rig.host->deviceLost());
+        EXPECT_EQ (rig.log.first ("AUDIO_DEVICE_REOPENED"),
+                   juce::String ("AUDIO_DEVICE_REOPENED type=\"Fake\" device=\"") + c.device + "\" via=outra_abertura");
+        EXPECT_EQ (rig.owner.tooltip, "") << "the stop notice goes with the stop";
+        EXPECT_TRUE (rig.host->lastAudioError.isEmpty());
+        EXPECT_EQ (rig.owner.properties.getValue ("audioSetupHealthy"), "1");
+    }
+}
+
 TEST (DeviceWatch, ADeviceWhoseBlocksStopArrivingIsTakenAsLost)
 {
     AudioRig rig ({ FakeDeviceSpec {} });

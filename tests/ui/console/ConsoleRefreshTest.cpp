@@ -79,6 +79,12 @@ TEST (ConsoleRefresh, StripPerLayerKind)
     EXPECT_EQ (page.getButtonText(), "Efeitos");   // the desktop grid names the effects page
 }
 
+TEST (ConsoleRefresh, AHybridTimbreIsTitledHibridoWithItsAccent)
+{
+    ConsoleRig rig;
+    EXPECT_EQ (rig.console->categoryTitleFor ("Worship Hybrid Pad"), juce::String::fromUTF8 ("H\xc3\xad" "brido"));
+}
+
 TEST (ConsoleRefresh, AStageProgramHidesItsMembersAndNumbersTheRestWithoutGaps)
 {
     ConsoleRig rig (true, 800, 600);   // the compact grid names strips "Canal n"

@@ -1,0 +1,46 @@
+#include "app/NativeWindowRaise.h"
+
+#include <X11/Xlib.h>
+
+bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
+{
+    const auto window = (Window) reinterpret_cast<unsigned long> (nativeWindowHandle);
+
+    if (window == 0)
+        return false;
+
+    // A connection of its own: the framework's is private to it, and this is one request, rarely made.
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    const auto root = DefaultRootWindow (display);
+
+    // The window's top-level ancestor below the root: a window manager may have framed it.
+    auto topLevel = window;
+
+    for (;;)
+    {
+        Window rootOut = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, topLevel, &rootOut, &parent, &children, &count) == 0)
+            break;
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (parent == 0 || parent == root)
+            break;
+
+        topLevel = parent;
+    }
+
+    XRaiseWindow (display, topLevel);
+
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}

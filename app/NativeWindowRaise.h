@@ -1,0 +1,8 @@
+#pragma once
+
+// Kept free of the framework's headers: its source includes X11's, whose macros clash with them.
+
+/** Raises a top-level X window (a component peer's native handle, or the frame a window manager put around it)
+    over its siblings on the display named by DISPLAY. The framework's own "to front" only asks a window manager to
+    activate the window, so without one nothing moved. False without a display. Message thread. */
+bool belvarionRaiseNativeWindow (void* nativeWindowHandle);

@@ -1,0 +1,77 @@
+#include "app/QaControlMap.h"
+
+#include <csignal>
+
+namespace
+{
+    volatile std::sig_atomic_t controlMapRequested = 0;
+
+    void onControlMapSignal (int) { controlMapRequested = 1; }
+
+    /** `clip`: the part of the screen the ancestors leave visible; a control is described by its visible part. */
+    void describeTree (juce::Component& c, juce::Rectangle<int> clip, juce::StringArray& lines)
+    {
+        if (! c.isShowing())
+            return;
+
+        const auto r = c.getScreenBounds().getIntersection (clip);
+
+        if (r.isEmpty())
+            return;
+
+        juce::String text;
+
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            text = button->getButtonText();
+
+        if (text.isEmpty())
+            text = c.getTitle();
+
+        if (text.isNotEmpty() || c.getComponentID().isNotEmpty())
+        {
+            lines.add ("QA_CONTROL: text=\"" + text.replace ("\"", "'") + "\" id=\"" + c.getComponentID() + "\" x="
+                       + juce::String (r.getX()) + " y=" + juce::String (r.getY()) + " w=" + juce::String (r.getWidth())
+                       + " h=" + juce::String (r.getHeight()));
+        }
+
+        for (auto* child : c.getChildren())
+            describeTree (*child, r, lines);
+    }
+}
+
+QaControlMap::QaControlMap()
+{
+    std::signal (SIGUSR1, onControlMapSignal);
+    startTimer (50);
+}
+
+QaControlMap::~QaControlMap()
+{
+    stopTimer();
+    std::signal (SIGUSR1, SIG_DFL);
+}
+
+juce::StringArray QaControlMap::describeShowingControls()
+{
+    juce::StringArray lines;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* top = desktop.getComponent (i))
+            describeTree (*top, top->getScreenBounds(), lines);
+
+    return lines;
+}
+
+void QaControlMap::timerCallback()
+{
+    if (controlMapRequested == 0)
+        return;
+
+    controlMapRequested = 0;
+
+    for (const auto& line : describeShowingControls())
+        juce::Logger::writeToLog (line);
+
+    juce::Logger::writeToLog ("QA_CONTROL_END");
+}

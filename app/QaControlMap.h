@@ -1,0 +1,25 @@
+#pragma once
+
+// For tests that drive the started program with a real pointer: in self-test mode, SIGUSR1 makes the program write
+// where its controls stand on the screen, so a test can press a control by its text at any window size.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** While it lives (self-test mode only), SIGUSR1 writes to the log one line per control that is showing on any
+    window of the program, then an end line:
+        QA_CONTROL: text="▶ Ouvir" id="" x=1290 y=322 w=88 h=32
+        QA_CONTROL_END
+    A control is a button (its text), or any component with a component ID or a title; the rectangle is the part of it
+    its parents leave visible, in screen pixels (a control they hide entirely is left out). The signal only sets a flag; a 50 ms timer on the message thread writes the lines. Message thread. */
+class QaControlMap : private juce::Timer
+{
+public:
+    QaControlMap();
+    ~QaControlMap() override;
+
+    /** The lines for the components showing now (without the end line). */
+    static juce::StringArray describeShowingControls();
+
+private:
+    void timerCallback() override;
+};

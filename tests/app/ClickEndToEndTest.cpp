@@ -1,0 +1,203 @@
+// The started workstation under a private X server, pressed with a real pointer (tests/app/RealPointer.h): the
+// brand opens and closes the About panel at every form of the main window, an empty scene is saved by the first
+// press, the Stage page's "▶ Ouvir" says why it cannot play, and a second start brings the running window to the
+// front of another window and ends with its own line.
+
+#include "app/MainLayout.h"
+#include "app/MainWindow.h"
+#include "tests/app/EndToEndSupport.h"
+#include "tests/app/RealPointer.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/support/ChildRunner.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace belvarion::test;
+
+namespace
+{
+    constexpr int clickStartTimeoutMs = 30000;
+
+    class ClickEndToEnd : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (turn.take());
+            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+            BELVARION_SKIP_WITHOUT_REAL_POINTER();
+            setEnv ("BELVARION_SELFTEST", "1");
+            keepWorkstationOffTheInternet();
+        }
+
+        void TearDown() override { setEnv ("BELVARION_QA_WINDOW", {}); }
+
+        /** Starts the workstation at a QA size and waits until its window's controls show; false on time-out. */
+        bool start (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
+        {
+            setEnv ("BELVARION_QA_WINDOW", size);
+
+            if (! app.start ({ BELVARION_EXECUTABLE })
+                || ! app.waitForLineContaining ("WINDOW: outer=", clickStartTimeoutMs, &lines))
+                return false;
+
+            // The title bar's own buttons show once the window is on screen.
+            ControlsOnScreen controls (app, &lines);
+            return controls.waitFor ("close", {}, clickStartTimeoutMs).has_value();
+        }
+
+        static void quit (ChildRunner& app)
+        {
+            app.sendSignal (SIGTERM);
+            EXPECT_TRUE (app.waitForExit (8000));
+            EXPECT_EQ (app.exitCode(), 0);
+        }
+
+        static void keepScreen (const juce::String& name)
+        {
+            const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+            if (! folder.isDirectory())
+                return;
+
+            const auto screen = grabScreen();
+            auto file = folder.getChildFile (name + ".png");
+            file.deleteFile();
+            juce::PNGImageFormat png;
+
+            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
+                png.writeImageToStream (screen, *out);
+        }
+
+        EndToEndTurn turn;
+    };
+
+    /** The brand's centre on the screen, from the window's line and the layout the main component computes. */
+    juce::Point<int> brandOnScreen (const juce::String& windowLine, const juce::String& size)
+    {
+        const auto content = mainContentOnScreen (windowLine, size);
+        const auto scaled = computeScaledLayout (content.getWidth(), content.getHeight());
+
+        belvarion::mainlayout::LayoutInput in;
+        in.width = scaled.logicalWidth;
+        in.height = scaled.logicalHeight;
+        in.onlyInstrument = true;
+        in.editorDocked = true;
+        in.dockedEditorIsLayerEngine = true;
+        const auto brand = belvarion::mainlayout::computeMainLayout (in).brandArea.getCentre().toDouble() * scaled.scale;
+        return content.getPosition() + brand.roundToInt();
+    }
+
+    juce::String windowLineOf (const juce::StringArray& lines)
+    {
+        for (const auto& l : lines)
+            if (l.startsWith ("WINDOW: outer="))
+                return l;
+
+        return {};
+    }
+
+    const char* const aboutSignature = "Enviar log de diagn\xc3\xb3stico";
+}
+
+TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
+{
+    // The rail, the desktop shell without it, and the classic form each place the brand in their own way.
+    for (const char* size : { "1280x720", "950x700", "800x700" })
+    {
+        SCOPED_TRACE (size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        const auto windowLine = windowLineOf (lines);
+        ASSERT_TRUE (windowLine.isNotEmpty()) << lines.joinIntoString ("\n");
+
+        ControlsOnScreen controls (app, &lines);
+        const auto about = juce::String::fromUTF8 (aboutSignature);
+        const auto brand = brandOnScreen (windowLine, size);
+        ASSERT_TRUE (RealPointer::click (brand));
+
+        EXPECT_TRUE (controls.waitFor (about, {}, 3000).has_value()) << "the About panel did not open at " << brand.toString();
+
+        // Still open a moment later: the press is taken once, not opened and closed again.
+        juce::Thread::sleep (500);
+        EXPECT_TRUE (controls.waitFor (about, {}, 1000).has_value());
+        keepScreen (juce::String ("click-about-") + size);
+
+        ASSERT_TRUE (RealPointer::click (brand));
+        EXPECT_TRUE (controls.waitUntilGone (about)) << "the second press closes it";
+
+        quit (app);
+    }
+}
+
+TEST_F (ClickEndToEnd, AnEmptySceneIsSavedByTheFirstPress)
+{
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+
+    ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
+    ASSERT_TRUE (controls.click ("Salvar som atual nesta cena"));
+    EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 gravada", 3000)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitFor ("Salvar som atual aqui", {}, 3000).has_value());
+
+    quit (app);
+}
+
+TEST_F (ClickEndToEnd, TheStagePagesListenButtonSaysWhyNothingCanPlay)
+{
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+
+    // A first start has no Nord sound on any layer.
+    ASSERT_TRUE (controls.click ("Stage", "navStage"));
+    ASSERT_TRUE (controls.click (juce::String::fromUTF8 ("\xe2\x96\xb6 Ouvir")));
+    EXPECT_TRUE (controls.waitForLine (juce::String::fromUTF8 ("NORD_OUVIR: Nenhum som Nord carregado nesta camada. Escolha um no "
+                                                               "Catálogo Nord ou em Importar… para ouvir a prévia."), 3000))
+        << lines.joinIntoString ("\n");
+    keepScreen ("click-stage-ouvir");
+
+    quit (app);
+}
+
+TEST_F (ClickEndToEnd, ASecondStartBringsTheRunningWindowToTheFrontAndSaysSo)
+{
+    ChildRunner first;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (first, "1280x720", lines)) << lines.joinIntoString ("\n");
+    const auto content = mainContentOnScreen (windowLineOf (lines), "1280x720");
+    ASSERT_FALSE (content.isEmpty());
+    const auto middle = juce::Rectangle<int> (40, 40).withCentre (content.getCentre());
+    const juce::Colour cover (0xffff00ffu);
+
+    // Another program's window covers the workstation.
+    CoveringWindow other (cover);
+    ASSERT_TRUE (other.isShown());
+    ASSERT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), middle, cover) > 0.99f; }, 5000));
+
+    ChildRunner second;
+    ASSERT_TRUE (second.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (second.waitForExit (10000));
+    const auto secondLines = second.readRemainingLines (1000);
+    EXPECT_TRUE (second.exitedNormally());
+    EXPECT_EQ (second.exitCode(), 0);
+    EXPECT_EQ (secondLines.joinIntoString ("\n"), juce::String::fromUTF8 ("Belvarion já está aberto: a janela aberta foi chamada para a frente."));
+
+    ControlsOnScreen controls (first, &lines);
+    EXPECT_TRUE (controls.waitForLine ("INSTANCIA: nova abertura recusada; janela principal trazida para a frente", 5000))
+        << lines.joinIntoString ("\n");
+
+    // The workstation is drawn over the other window again.
+    EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), middle, cover) < 0.01f; }, 5000));
+    keepScreen ("click-second-start");
+
+    quit (first);
+}

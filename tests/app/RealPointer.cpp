@@ -1,0 +1,187 @@
+#include "tests/app/RealPointer.h"
+
+#include <csignal>
+
+namespace belvarion::test
+{
+
+namespace
+{
+    juce::File xdotoolProgram()
+    {
+        for (auto folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin"), ":", {}))
+            if (auto candidate = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile ("xdotool") : juce::File();
+                candidate.existsAsFile())
+                return candidate;
+
+        return {};
+    }
+
+    /** Reads one "QA_CONTROL: text="…" id="…" x=… y=… w=… h=…" line. */
+    std::optional<ScreenControl> parseControl (const juce::String& line)
+    {
+        if (! line.startsWith ("QA_CONTROL: text=\""))
+            return std::nullopt;
+
+        const auto rest = line.fromFirstOccurrenceOf ("text=\"", false, false);
+        const auto idAt = rest.lastIndexOf ("\" id=\"");
+
+        if (idAt < 0)
+            return std::nullopt;
+
+        ScreenControl c;
+        c.text = rest.substring (0, idAt);
+        const auto afterId = rest.substring (idAt + 6);
+        c.id = afterId.upToFirstOccurrenceOf ("\"", false, false);
+
+        auto number = [&afterId] (const char* key)
+        { return afterId.fromFirstOccurrenceOf (juce::String (" ") + key + "=", false, false).getIntValue(); };
+
+        c.bounds = { number ("x"), number ("y"), number ("w"), number ("h") };
+        return c;
+    }
+}
+
+//==============================================================================
+bool RealPointer::available()
+{
+    return xdotoolProgram().existsAsFile() && run ({ "getmouselocation" });
+}
+
+juce::String RealPointer::unavailableReason()
+{
+    if (! xdotoolProgram().existsAsFile())
+        return "xdotool not found on PATH: the real-pointer click checks need the Debian package xdotool "
+               "(tools/setup.sh installs it)";
+
+    return "xdotool cannot reach the display \"" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "\"";
+}
+
+bool RealPointer::run (const juce::StringArray& arguments, juce::String* output, int timeoutMs)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { xdotoolProgram().getFullPathName() };
+    command.addArray (arguments);
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return false;
+
+    const auto text = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        return false;
+    }
+
+    if (output != nullptr)
+        *output = text;
+
+    return process.getExitCode() == 0;
+}
+
+bool RealPointer::moveTo (juce::Point<int> screen)
+{
+    return run ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+}
+
+bool RealPointer::click (juce::Point<int> screen, int restMs)
+{
+    if (! moveTo (screen))
+        return false;
+
+    juce::Thread::sleep (restMs);
+    return run ({ "click", "1" });
+}
+
+//==============================================================================
+void ControlsOnScreen::keep (const juce::String& line)
+{
+    if (other != nullptr)
+        other->add (line);
+}
+
+std::vector<ScreenControl> ControlsOnScreen::now (int timeoutMs)
+{
+    std::vector<ScreenControl> controls;
+    app.sendSignal (SIGUSR1);
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    juce::String line;
+
+    while (juce::Time::getMillisecondCounter() < end
+           && app.readLine (line, (int) (end - juce::Time::getMillisecondCounter())))
+    {
+        if (line == "QA_CONTROL_END")
+            return controls;
+
+        if (auto c = parseControl (line))
+            controls.push_back (*c);
+        else
+            keep (line);
+    }
+
+    return {};
+}
+
+std::optional<ScreenControl> ControlsOnScreen::waitFor (const juce::String& text, const juce::String& id, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    do
+    {
+        for (const auto& c : now())
+            if (text.isNotEmpty() ? c.text == text && (id.isEmpty() || c.id == id) : c.id == id)
+                return c;
+
+        juce::Thread::sleep (200);
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+
+    return std::nullopt;
+}
+
+bool ControlsOnScreen::waitUntilGone (const juce::String& text, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    do
+    {
+        bool shown = false;
+
+        for (const auto& c : now())
+            shown = shown || c.text == text;
+
+        if (! shown)
+            return true;
+
+        juce::Thread::sleep (200);
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+
+    return false;
+}
+
+bool ControlsOnScreen::click (const juce::String& text, const juce::String& id, int timeoutMs)
+{
+    const auto control = waitFor (text, id, timeoutMs);
+    return control.has_value() && RealPointer::click (control->bounds.getCentre());
+}
+
+bool ControlsOnScreen::waitForLine (const juce::String& text, int timeoutMs)
+{
+    if (other != nullptr)
+        for (const auto& seen : *other)
+            if (seen.contains (text))
+                return true;
+
+    juce::StringArray lines;
+    const bool found = app.waitForLineContaining (text, timeoutMs, &lines);
+
+    for (const auto& l : lines)
+        keep (l);
+
+    return found;
+}
+
+} // namespace belvarion::test

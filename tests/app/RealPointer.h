@@ -1,0 +1,84 @@
+#pragma once
+
+// Presses with a real pointer for end-to-end tests: xdotool moves the X server's pointer and presses its button
+// through the XTEST extension, so the started program gets the same motion, press and release events a player's
+// mouse makes, routed by the server to whatever window and child are really under the pointer. Calling a
+// component's mouseDown directly skips all of that and cannot see a press that something else takes.
+//
+// Where to press comes from the program itself: in self-test mode SIGUSR1 makes it log the screen rectangle of
+// every control that shows (app/QaControlMap.h); `ControlsOnScreen` asks and reads the answer.
+
+#include "tests/support/ChildRunner.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <vector>
+
+namespace belvarion::test
+{
+
+class RealPointer
+{
+public:
+    /** True when xdotool runs against the display named by DISPLAY. */
+    static bool available();
+    /** Why a test that needs it is skipped. */
+    static juce::String unavailableReason();
+
+    /** Moves the pointer to a screen point. */
+    static bool moveTo (juce::Point<int> screen);
+
+    /** Moves to a screen point, rests there `restMs` (the way a hand stops before it presses, and long enough for
+        the program to see the pointer arrive), then presses and releases the left button. */
+    static bool click (juce::Point<int> screen, int restMs = 150);
+
+    /** Runs xdotool with the arguments; its standard output goes to `output` when given. False when it could not
+        be run or did not end with 0 within `timeoutMs`. */
+    static bool run (const juce::StringArray& arguments, juce::String* output = nullptr, int timeoutMs = 10000);
+};
+
+/** One control of the started workstation as it reported it. */
+struct ScreenControl
+{
+    juce::String text, id;
+    juce::Rectangle<int> bounds;   // its visible part, in screen pixels
+};
+
+/** The controls the started workstation shows, asked for with SIGUSR1. Every other line it logs meanwhile is added
+    to `otherLines` (when given), so a test loses none of them. */
+class ControlsOnScreen
+{
+public:
+    explicit ControlsOnScreen (ChildRunner& workstation, juce::StringArray* otherLines = nullptr)
+        : app (workstation), other (otherLines) {}
+
+    /** The controls showing now; empty when no answer came within `timeoutMs`. */
+    std::vector<ScreenControl> now (int timeoutMs = 5000);
+
+    /** Waits until a control with this text (or, when `text` is empty, this component ID) shows; asks again every
+        200 ms. */
+    std::optional<ScreenControl> waitFor (const juce::String& text, const juce::String& id = {}, int timeoutMs = 10000);
+
+    /** Waits until no control with this text shows any more; false when one still does after `timeoutMs`. */
+    bool waitUntilGone (const juce::String& text, int timeoutMs = 5000);
+
+    /** Waits for the control and presses its centre with the real pointer. */
+    bool click (const juce::String& text, const juce::String& id = {}, int timeoutMs = 10000);
+
+    /** Reads the workstation's lines until one contains `text` (kept with the other lines); false on time-out. */
+    bool waitForLine (const juce::String& text, int timeoutMs = 5000);
+
+private:
+    void keep (const juce::String& line);
+
+    ChildRunner& app;
+    juce::StringArray* other;
+};
+
+} // namespace belvarion::test
+
+/** Skips an end-to-end click check with a clear message when xdotool is missing. */
+#define BELVARION_SKIP_WITHOUT_REAL_POINTER()                                                                          \
+    if (! belvarion::test::RealPointer::available())                                                                   \
+        GTEST_SKIP() << belvarion::test::RealPointer::unavailableReason()
