@@ -12,7 +12,8 @@ set(BELVARION_DEBUG_INFO -g1)
 #   the optimiser spends most of the compile time on; the code they test is in the libraries, fully optimised.
 #   The exceptions are test sources that compute heavily themselves (a reference model of an engine): such a
 #   source sets its own optimisation level in its COMPILE_OPTIONS, and then leaves the precompiled header out;
-# - the tests' support libraries (the real-time trap sits on every allocation): lightly optimised;
+# - the tests' support libraries (the real-time trap sits on every allocation) and helper programs (started once
+#   for every step of the crash tests): lightly optimised;
 # - the benchmarks: optimised like the code they measure, without debug information (they never crash on stage).
 set(BELVARION_TEST_OPTIONS -O0 -g0)
 set(BELVARION_TEST_SUPPORT_OPTIONS -O1 -g0)
@@ -170,7 +171,7 @@ function(belvarion_use_pch target)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/bench/" _belvarion_in_bench)
   get_target_property(type ${target} TYPE)
   set(pch_kind lib)
-  if(_belvarion_in_tests EQUAL 0 AND type STREQUAL "EXECUTABLE")
+  if(_belvarion_in_tests EQUAL 0 AND type STREQUAL "EXECUTABLE" AND target MATCHES "_tests$")
     set(pch_kind test)
     target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_TEST_OPTIONS})
     # The tests' precompiled header carries the test framework, whose configuration macros must match.
@@ -179,6 +180,9 @@ function(belvarion_use_pch target)
     target_link_options(${target} PRIVATE ${BELVARION_FAST_LINKER})
   elseif(_belvarion_in_tests EQUAL 0)
     target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_TEST_SUPPORT_OPTIONS})
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE ${BELVARION_FAST_LINKER})
+    endif()
   elseif(_belvarion_in_bench EQUAL 0)
     target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_BENCH_OPTIONS})
     target_link_options(${target} PRIVATE ${BELVARION_FAST_LINKER})
