@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -12,6 +13,9 @@ namespace
 {
     // What may wait in memory before libcurl is asked to pause the transfer.
     constexpr size_t bufferHighWater = 1024 * 1024;
+
+    // Tests only: the longest stall timeout a stream takes (0: no limit).
+    std::atomic<int> stallTimeoutLimitSeconds { 0 };
 
     void initialiseCurlOnce()
     {
@@ -136,6 +140,17 @@ DistributionStream& DistributionStream::withStallTimeout (int seconds)
     return *this;
 }
 
+int DistributionStream::effectiveStallTimeoutSeconds() const
+{
+    const int limit = stallTimeoutLimitSeconds.load();
+    return limit > 0 ? juce::jmin (stallTimeoutSeconds, limit) : stallTimeoutSeconds;
+}
+
+void DistributionStream::limitStallTimeoutForTesting (int seconds)
+{
+    stallTimeoutLimitSeconds = juce::jmax (0, seconds);
+}
+
 DistributionStream& DistributionStream::withNumRedirectsToFollow (int redirects)
 {
     jassert (redirects == 0);
@@ -179,7 +194,7 @@ bool DistributionStream::connect (void*)
               && curl_easy_setopt (t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK
               // A transfer that stalls (half a minute unless set) is over; cancellation ends it sooner.
               && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, (long) stallTimeoutSeconds) == CURLE_OK;
+              && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, (long) effectiveStallTimeoutSeconds()) == CURLE_OK;
 
     if (ok && connectTimeoutMs > 0)
         ok = curl_easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs) == CURLE_OK;

@@ -28,6 +28,9 @@ public:
     /** How long a transfer may go without receiving a byte, the wait for the response included, before it fails;
         30 seconds unless set. */
     DistributionStream& withStallTimeout (int seconds);
+    /** Tests only: from now on no stream waits longer than `seconds` for a stalled transfer (0 lifts the limit),
+        for tests about giving up rather than about how long giving up takes. Any thread. */
+    static void limitStallTimeoutForTesting (int seconds);
     /** Only 0 is supported: the distribution service never redirects. */
     DistributionStream& withNumRedirectsToFollow (int redirects);
 
@@ -70,6 +73,7 @@ private:
     std::atomic<bool> cancelled { false };
 
     bool pump (bool untilHeaders);
+    int effectiveStallTimeoutSeconds() const;
 
     JUCE_DECLARE_NON_COPYABLE (DistributionStream)
 };

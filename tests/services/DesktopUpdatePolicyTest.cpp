@@ -597,15 +597,18 @@ TEST (DesktopFetchOffline, AClosedPortIsNoResponseAfterThreeAttempts)
 }
 
 // A server that takes the connection and never answers must not hold the start-up: each attempt gives up once
-// nothing has arrived for as long as the connection time-out.
+// nothing has arrived for as long as the connection time-out (cut to a second here: the case is about giving up,
+// three times, not about how long each wait lasts).
 TEST_F (DesktopFetch, AServerThatNeverAnswersIsGivenUpAfterThreeAttempts)
 {
     LocalHttpServer::Response silent;
     silent.delayBeforeHeadersMs = 120000;
     server.setRoute (desktopPolicyPath, silent);
 
+    BelvarionServices::DistributionStream::limitStallTimeoutForTesting (1);
     juce::String error;
     EXPECT_EQ (fetch (error), Decision::undecided);
+    BelvarionServices::DistributionStream::limitStallTimeoutForTesting (0);
     EXPECT_EQ (error, "Sem resposta do servidor de atualizacao");
     EXPECT_EQ (server.requestCount (desktopPolicyPath), 3);
 }
