@@ -5,6 +5,8 @@
 #
 #   tools/measure_build.sh [build folder]      default: build-measure
 #
+# The logs and the report go to "<build folder>.logs".
+#
 # Environment: BELVARION_MEASURE_CPUS (cores to pin to, default 0,1), BELVARION_MEASURE_JOBS (parallel build and
 # test jobs, default the number of those cores).
 set -euo pipefail
@@ -13,18 +15,20 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-measure}"
 cpus="${BELVARION_MEASURE_CPUS:-0,1}"
 jobs="${BELVARION_MEASURE_JOBS:-$(taskset -c "$cpus" nproc)}"
-report="$build.report.txt"
+logs="$build.logs"
+report="$logs/report.txt"
 
-rm -rf "$build"
+rm -rf "$build" "$logs"
+mkdir -p "$logs"
 export CCACHE_DISABLE=1
 
 # step <name> <command...>: runs one step pinned to the cores, appends its times to the report.
 step() {
   local name="$1"
   shift
-  local times="$build.$name.time"
+  local times="$logs/$name.time"
   local status=0
-  /usr/bin/time -f "%U %S %e" -o "$times" taskset -c "$cpus" "$@" > "$build.$name.log" 2>&1 || status=$?
+  /usr/bin/time -f "%U %S %e" -o "$times" taskset -c "$cpus" "$@" > "$logs/$name.log" 2>&1 || status=$?
   read -r user sys wall < <(tail -n 1 "$times")
   printf '%-10s user %8.1f s  system %7.1f s  cpu %8.1f s  wall %8.1f s  (exit %d)\n' \
     "$name" "$user" "$sys" "$(awk "BEGIN { print $user + $sys }")" "$wall" "$status" | tee -a "$report"
@@ -82,7 +86,7 @@ PY
 
 # The slowest tests, from ctest's own log.
 echo "slowest tests (s):" | tee -a "$report"
-grep -P "Test +#\d+:" "$build.test.log" \
+grep -P "Test +#\d+:" "$logs/test.log" \
   | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec/\2 \1/' | sort -rn | head -n 25 | sed 's/^/  /' \
   | tee -a "$report"
 echo "report: $report"
