@@ -1,30 +1,165 @@
 include(GoogleTest)
+include(CheckLinkerFlag)
 
 set(BELVARION_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 # Line tables and function names are what a crash backtrace needs; full debug information makes every object and
 # the shared precompiled header much larger and slower to write and load. The header and its users must agree.
 set(BELVARION_DEBUG_INFO -g1)
 
-# One precompiled header of the framework and the standard library, shared by every target of ours.
-add_library(belvarion_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp")
-target_link_libraries(belvarion_pch PUBLIC belvarion_juce)
-target_compile_options(belvarion_pch PRIVATE ${BELVARION_WARNINGS} ${BELVARION_DEBUG_INFO})
-target_precompile_headers(belvarion_pch PRIVATE
+# What each kind of target is built with, after the build type's flags:
+# - the libraries and the programs of the source tree: optimised, with line tables;
+# - the test programs: unoptimised and without debug information. Their own code is assertions and set-up, which
+#   the optimiser spends most of the compile time on; the code they test is in the libraries, fully optimised.
+#   The exceptions are test sources that compute heavily themselves (a reference model of an engine): such a
+#   source sets its own optimisation level in its COMPILE_OPTIONS, and then leaves the precompiled header out;
+# - the tests' support libraries (the real-time trap sits on every allocation) and helper programs (started once
+#   for every step of the crash tests): lightly optimised;
+# - the benchmarks: optimised like the code they measure, without debug information (they never crash on stage).
+set(BELVARION_TEST_OPTIONS -O0 -g0)
+set(BELVARION_TEST_SUPPORT_OPTIONS -O1 -g0)
+set(BELVARION_BENCH_OPTIONS -g0)
+
+# The test and benchmark programs link with lld when the toolchain has it: it links the large static programs in
+# a fraction of the default linker's time. The release program keeps the default linker.
+check_linker_flag(CXX "-fuse-ld=lld" BELVARION_HAVE_LLD)
+if(BELVARION_HAVE_LLD)
+  set(BELVARION_FAST_LINKER -fuse-ld=lld)
+else()
+  set(BELVARION_FAST_LINKER "")
+endif()
+
+# The precompiled headers: the standard library and the framework, in two sizes. Loading one costs every batch of
+# sources (hundreds of megabytes for the whole framework), so a target whose sources never reach the GUI modules
+# takes the small one. Each size is built once for the libraries and once with the test framework for the tests,
+# whose optimisation level differs (a header built at one level is refused at another).
+set(BELVARION_PCH_STANDARD
   <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <memory> <mutex> <optional>
-  <string> <thread> <utility> <vector>
+  <string> <thread> <utility> <vector>)
+set(BELVARION_PCH_CORE
   <juce_core/juce_core.h>
   <juce_events/juce_events.h>
   <juce_data_structures/juce_data_structures.h>
   <juce_audio_basics/juce_audio_basics.h>
   <juce_audio_formats/juce_audio_formats.h>
   <juce_dsp/juce_dsp.h>
+  <juce_cryptography/juce_cryptography.h>)
+set(BELVARION_PCH_GUI
   <juce_graphics/juce_graphics.h>
   <juce_gui_basics/juce_gui_basics.h>
   <juce_gui_extra/juce_gui_extra.h>
   <juce_audio_devices/juce_audio_devices.h>
   <juce_audio_processors/juce_audio_processors.h>
-  <juce_audio_utils/juce_audio_utils.h>
-  <juce_cryptography/juce_cryptography.h>)
+  <juce_audio_utils/juce_audio_utils.h>)
+set(BELVARION_PCH_TESTING <gtest/gtest.h> <gmock/gmock.h>)
+# The framework modules whose headers bring in the GUI modules (the audio processors bring the editors).
+set(BELVARION_GUI_MODULES
+  juce_graphics juce_gui_basics juce_gui_extra juce_audio_devices juce_audio_processors juce_audio_utils juce_opengl)
+
+# _belvarion_pch_target(<variable> <kind> <gui>): the target that builds the precompiled header for targets of
+# this kind (lib or test) that reach the GUI modules or not; made on first use.
+function(_belvarion_pch_target variable kind gui)
+  set(name belvarion_pch)
+  if(kind STREQUAL "test")
+    string(APPEND name "_tests")
+  endif()
+  if(NOT gui)
+    string(APPEND name "_core")
+  endif()
+  set(${variable} ${name} PARENT_SCOPE)
+  if(TARGET ${name})
+    return()
+  endif()
+
+  add_library(${name} STATIC "${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp")
+  set_target_properties(${name} PROPERTIES ARCHIVE_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/pch")
+  target_link_libraries(${name} PUBLIC belvarion_juce)
+  set(headers ${BELVARION_PCH_STANDARD} ${BELVARION_PCH_CORE})
+  if(gui)
+    list(APPEND headers ${BELVARION_PCH_GUI})
+  endif()
+  if(kind STREQUAL "test")
+    target_link_libraries(${name} PUBLIC GTest::gtest GTest::gmock)
+    list(APPEND headers ${BELVARION_PCH_TESTING})
+    target_compile_options(${name} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_TEST_OPTIONS})
+  else()
+    target_compile_options(${name} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_DEBUG_INFO})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# _belvarion_reaches_gui(<variable> <file>): whether the file, through the project's own headers, includes a
+# framework module of the GUI. Answers are kept for the whole configure run.
+function(_belvarion_reaches_gui variable file)
+  get_property(known GLOBAL PROPERTY "BELVARION_REACHES_GUI:${file}" SET)
+  if(known)
+    get_property(answer GLOBAL PROPERTY "BELVARION_REACHES_GUI:${file}")
+    set(${variable} ${answer} PARENT_SCOPE)
+    return()
+  endif()
+  # Provisional answer, so that headers including each other end.
+  set_property(GLOBAL PROPERTY "BELVARION_REACHES_GUI:${file}" FALSE)
+  set(answer FALSE)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  get_filename_component(dir "${file}" DIRECTORY)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "<(juce_[a-z_]+)/")
+      if(CMAKE_MATCH_1 IN_LIST BELVARION_GUI_MODULES)
+        set(answer TRUE)
+        break()
+      endif()
+    elseif(line MATCHES "\"([^\"]+)\"")
+      set(name "${CMAKE_MATCH_1}")
+      foreach(base IN ITEMS "${dir}" "${PROJECT_SOURCE_DIR}")
+        if(EXISTS "${base}/${name}" AND NOT IS_DIRECTORY "${base}/${name}")
+          get_filename_component(included "${base}/${name}" ABSOLUTE)
+          _belvarion_reaches_gui(child "${included}")
+          if(child)
+            set(answer TRUE)
+          endif()
+          break()
+        endif()
+      endforeach()
+      if(answer)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY "BELVARION_REACHES_GUI:${file}" ${answer})
+  set(${variable} ${answer} PARENT_SCOPE)
+endfunction()
+
+# Called once a directory's CMakeLists.txt is done, when the target has all its sources: gives it the precompiled
+# header its sources need.
+function(_belvarion_attach_pch target kind)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(gui FALSE)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+    if(NOT EXISTS "${path}" OR NOT path MATCHES "\\.(c|cc|cpp|cxx|h|hpp)$")
+      continue()
+    endif()
+    _belvarion_reaches_gui(reaches "${path}")
+    if(reaches)
+      set(gui TRUE)
+      break()
+    endif()
+  endforeach()
+  _belvarion_pch_target(pch ${kind} ${gui})
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  # A test source with its own optimisation level cannot use the unoptimised tests' header.
+  if(kind STREQUAL "test")
+    foreach(source IN LISTS sources)
+      get_source_file_property(options "${source}" COMPILE_OPTIONS)
+      if(options MATCHES "(^|;)-O[^0]")
+        set_source_files_properties("${source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()
 
 # Every translation unit pays for loading the precompiled header (hundreds of megabytes), which costs more than
 # compiling most of our files. Compiling each target's sources in batches pays it once per batch.
@@ -32,14 +167,29 @@ option(BELVARION_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(BELVARION_UNITY_BATCH 12 CACHE STRING "Sources per batch when compiling in batches")
 
 function(belvarion_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM belvarion_pch)
-  target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_DEBUG_INFO})
-  # Test programs spend most of their compile time optimising assertion macros, not the code they test (which
-  # the libraries carry at full optimisation): a lighter level halves their cost.
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" _belvarion_in_tests)
-  if(_belvarion_in_tests EQUAL 0)
-    target_compile_options(${target} PRIVATE -O1)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/bench/" _belvarion_in_bench)
+  get_target_property(type ${target} TYPE)
+  set(pch_kind lib)
+  if(_belvarion_in_tests EQUAL 0 AND type STREQUAL "EXECUTABLE" AND target MATCHES "_tests$")
+    set(pch_kind test)
+    target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_TEST_OPTIONS})
+    # The tests' precompiled header carries the test framework, whose configuration macros must match.
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
+    target_link_options(${target} PRIVATE ${BELVARION_FAST_LINKER})
+  elseif(_belvarion_in_tests EQUAL 0)
+    target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_TEST_SUPPORT_OPTIONS})
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE ${BELVARION_FAST_LINKER})
+    endif()
+  elseif(_belvarion_in_bench EQUAL 0)
+    target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_BENCH_OPTIONS})
+    target_link_options(${target} PRIVATE ${BELVARION_FAST_LINKER})
+  else()
+    target_compile_options(${target} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_DEBUG_INFO})
   endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _belvarion_attach_pch [[${target}]] [[${pch_kind}]])")
   if(BELVARION_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BELVARION_UNITY_BATCH})
   endif()
@@ -92,6 +242,29 @@ function(belvarion_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# belvarion_discover_workstation_tests(<target> TIMEOUT <seconds>)
+# The test cases of a program that starts the real workstation: labelled app and e2e, never side by side (the
+# framework allows one workstation per machine; the tests also take turns through a file lock, but a test waiting
+# for its turn would hold one of ctest's slots). A list such as the two labels does not survive the discovery's
+# PROPERTIES, which would garble every property after it: the labels are set once the cases are known.
+# The time limit is the test's own plus a wait for its turn: the turn is machine-wide, and another build's tests
+# may hold it.
+set(BELVARION_WORKSTATION_TURN_SECONDS 600)
+function(belvarion_discover_workstation_tests target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  belvarion_test_timeout(timeout ${ARG_TIMEOUT})
+  math(EXPR timeout "${timeout} + ${BELVARION_WORKSTATION_TURN_SECONDS}")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_LIST ${target}_CASES
+    PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK belvarion_workstation)
+  set(labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+  file(WRITE "${labels}"
+    "if(${target}_CASES)\n  set_tests_properties(\${${target}_CASES} PROPERTIES LABELS \"app;e2e\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels}")
 endfunction()
 
 # belvarion_add_benchmark(<name> SOURCES ... [DEPENDS ...])

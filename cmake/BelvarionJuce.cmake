@@ -55,3 +55,9 @@ target_link_libraries(belvarion_juce PUBLIC
 # The framework's own sources trip many warnings that are not ours to fix. Its debug information is left out:
 # it doubles the framework's compile and link time, and a backtrace still names the framework's functions.
 target_compile_options(belvarion_juce PRIVATE -w -g0)
+
+# The tests' fixture plug-ins are shared objects built on this same library, so it is compiled position
+# independent. Without semantic interposition the code is the same as for a program: calls inside the framework are
+# still inlined and bound directly.
+set_target_properties(belvarion_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options(belvarion_juce PRIVATE -fno-semantic-interposition)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -48,11 +49,23 @@ public:
             ::close (fd);
     }
 
-    /** Waits for the turn; false when the lock file cannot be opened or locked. */
+    /** Waits for the turn; false when the lock file cannot be opened or locked. A wait of more than a moment is
+        written to the test's output, so that a slow test on a shared machine shows how much was waiting. */
     bool take()
     {
         fd = ::open ("/tmp/belvarion-e2e.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-        return fd >= 0 && ::flock (fd, LOCK_EX) == 0;
+
+        if (fd < 0)
+            return false;
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const bool taken = ::flock (fd, LOCK_EX) == 0;
+        const auto waitedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+        if (waitedMs >= 100.0)
+            std::fprintf (stderr, "[e2e] waited %.1f s for the turn\n", waitedMs / 1000.0);
+
+        return taken;
     }
 
 private:

@@ -306,7 +306,7 @@ TEST (CatalogueScan, DestroyingTheEngineDuringAScanPublishesNothing)
 TEST (CatalogueScan, LibraryPoolRunsJobsOnItsOwnThreadsAndDropsQueuedOnesAtShutdown)
 {
     VedizurLibraryPool pool (2);
-    juce::WaitableEvent release;
+    juce::WaitableEvent release { true }; // stays signalled: it releases both running jobs
     std::atomic<int> started { 0 }, ran { 0 };
     juce::String threadName;
     std::mutex nameLock;

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Measures what test.sh costs from a cold start: configure, build and test in a new build folder with the compiler
+# cache off, pinned to chosen cores, each step timed with its processor time (user + system) and wall time. Then
+# splits the build's time by kind of step (from ninja's log) and names the slowest tests.
+#
+#   tools/measure_build.sh [build folder]      default: build-measure
+#
+# The logs and the report go to "<build folder>.logs".
+#
+# Environment: BELVARION_MEASURE_CPUS (cores to pin to, default 0,1), BELVARION_MEASURE_JOBS (parallel build and
+# test jobs, default the number of those cores).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-measure}"
+cpus="${BELVARION_MEASURE_CPUS:-0,1}"
+jobs="${BELVARION_MEASURE_JOBS:-$(taskset -c "$cpus" nproc)}"
+logs="$build.logs"
+report="$logs/report.txt"
+
+rm -rf "$build" "$logs"
+mkdir -p "$logs"
+export CCACHE_DISABLE=1
+
+# step <name> <command...>: runs one step pinned to the cores, appends its times to the report.
+step() {
+  local name="$1"
+  shift
+  local times="$logs/$name.time"
+  local status=0
+  /usr/bin/time -f "%U %S %e" -o "$times" taskset -c "$cpus" "$@" > "$logs/$name.log" 2>&1 || status=$?
+  read -r user sys wall < <(tail -n 1 "$times")
+  printf '%-10s user %8.1f s  system %7.1f s  cpu %8.1f s  wall %8.1f s  (exit %d)\n' \
+    "$name" "$user" "$sys" "$(awk "BEGIN { print $user + $sys }")" "$wall" "$status" | tee -a "$report"
+}
+
+: > "$report"
+echo "cores $cpus, $jobs jobs, $(git -C "$root" rev-parse --short HEAD)" | tee -a "$report"
+step configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step build cmake --build "$build" -j "$jobs"
+step test ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+# The build's steps by kind: ninja's log has each step's start and end; with as many jobs as cores, a step's wall
+# time is close to its processor time.
+python3 - "$build" <<'PY' | tee -a "$report"
+import collections, re, sys
+build = sys.argv[1]
+groups = collections.Counter()
+counts = collections.Counter()
+for line in open(build + "/.ninja_log"):
+    if line.startswith("#"):
+        continue
+    start, end, _, out, _ = line.rstrip("\n").split("\t")
+    seconds = (int(end) - int(start)) / 1000
+    if out.endswith(".gch"):
+        kind = "precompiled headers"
+    elif out.endswith(".o"):
+        if "/belvarion_juce.dir/" in out:
+            kind = "compile framework"
+        elif "Fixture" in out or "fixture" in out:
+            kind = "compile fixture plug-ins"
+        elif out.startswith("tests/"):
+            kind = "compile tests"
+        elif out.startswith("bench/"):
+            kind = "compile benchmarks"
+        else:
+            kind = "compile libraries"
+    elif out.endswith(".a"):
+        kind = "archive"
+    elif out.startswith("tests/") and ("Fixture" in out or ".so" in out):
+        kind = "link fixture plug-ins"
+    elif out.startswith("tests/"):
+        kind = "link tests"
+    elif out.startswith("bench/"):
+        kind = "link benchmarks"
+    elif re.search(r"(^|/)Belvarion$", out):
+        kind = "link Belvarion"
+    else:
+        kind = "other"
+    groups[kind] += seconds
+    counts[kind] += 1
+print("build steps by kind (sum of step times, s):")
+for kind, seconds in groups.most_common():
+    print(f"  {kind:26s} {seconds:8.1f}  ({counts[kind]} steps)")
+PY
+
+# The slowest tests, from ctest's own log.
+echo "slowest tests (s):" | tee -a "$report"
+grep -P "Test +#\d+:" "$logs/test.log" \
+  | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec/\2 \1/' | sort -rn | head -n 25 | sed 's/^/  /' \
+  | tee -a "$report"
+echo "report: $report"
