@@ -183,6 +183,13 @@ void MainComponent::applyLayout (const MainLayout& l)
         }
     }
 
+    // The note monitor draws its "NORD STAGE 4" chip outside the rail only; a change shows at once.
+    if (performanceDock != nullptr && performanceDock->mostrarBotaoNord != l.noteMonitorChips)
+    {
+        performanceDock->mostrarBotaoNord = l.noteMonitorChips;
+        performanceDock->repaint();
+    }
+
     // The audio button draws its own label, which follows the text this layout gave it.
     if (audioMidiButton.label != audioMidiButton.getButtonText())
     {

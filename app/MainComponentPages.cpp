@@ -257,7 +257,14 @@ void MainComponent::openInstrumentWorkspace()
     if (padEditorOpen)
         closePadEditor();
 
+    // The Nord panel opens over the console: the scenes page and the live scene panel step aside.
     scenesPageOpen = false;
+
+    if (scenesPage != nullptr)
+        scenesPage->setVisible (false);
+
+    if (liveScenePanel != nullptr)
+        liveScenePanel->setVisible (false);
 
     if (! (dockedEditorIsLayerEngine && dockedEditor != nullptr))
         chain.openEditorForSlot (0);

@@ -137,12 +137,9 @@ void VedizurSolmeaOrganUiSink::selectPresentationForFamily (int family)
 SolmeaOrganUiSnapshot VedizurSolmeaOrganUiSink::getUiSnapshot() const
 {
     auto s = model;
-    s.presetId = currentPresetId;
-    s.presetName = currentPresetName;
-    s.presetCategory = currentPresetCategory;
-
     auto* o = organ();
 
+    // A layer without a playing organ has no preset of its own to show: the model's defaults stand.
     if (o == nullptr)
     {
         s.engineEnabled = false;
@@ -181,6 +178,9 @@ SolmeaOrganUiSnapshot VedizurSolmeaOrganUiSink::getUiSnapshot() const
     if (refusedQualityReason.isNotEmpty())
         s.statusText = refusedQualityReason;
 
+    s.presetId = currentPresetId;
+    s.presetName = currentPresetName;
+    s.presetCategory = currentPresetCategory;
     return s;
 }
 

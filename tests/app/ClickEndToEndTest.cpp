@@ -1,10 +1,12 @@
 // The started workstation under a private X server, pressed with a real pointer (tests/app/RealPointer.h): the
 // brand opens and closes the About panel at every form of the main window, an empty scene is saved by the first
-// press, the Stage page's "▶ Ouvir" says why it cannot play, and a second start brings the running window to the
-// front of another window and ends with its own line.
+// press, the Stage page's "▶ Ouvir" says why it cannot play, the note monitor's "NORD STAGE 4" chip shows outside
+// the rail and its press opens the Nord panel, and a second start brings the running window to the front of another
+// window and ends with its own line.
 
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
+#include "scenes/PerformanceDock.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
@@ -102,6 +104,35 @@ namespace
     }
 
     const char* const aboutSignature = "Enviar log de diagn\xc3\xb3stico";
+
+    /** Where the note monitor draws its "NORD STAGE 4" chip when it draws it: the dock's own areas for its size,
+        taken to the screen at the window's scale. */
+    juce::Rectangle<int> nordChipOnScreen (juce::Rectangle<int> dockOnScreen, double scale)
+    {
+        PerformanceDock dock (std::make_shared<PianoVisualState>());
+        dock.onShowStagePanel = [] {};
+        dock.onShowEffects = [] {};
+        dock.mostrarBotaoNord = true;
+        dock.setBounds (0, 0, juce::roundToInt (dockOnScreen.getWidth() / scale), juce::roundToInt (dockOnScreen.getHeight() / scale));
+        const auto chip = dock.calcularAreas().nord.toDouble() * scale;
+        return chip.toNearestInt() + dockOnScreen.getPosition();
+    }
+
+    /** The share of a region's pixels in the chip's reds (its outline and text), which nothing else near it uses. */
+    float chipRedShare (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (image.getBounds());
+        int red = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                red += c.getRed() > 120 && c.getRed() > c.getGreen() + 70 && c.getRed() > c.getBlue() + 50 ? 1 : 0;
+            }
+
+        return area.isEmpty() ? 0.0f : (float) red / (float) (area.getWidth() * area.getHeight());
+    }
 }
 
 TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
@@ -166,6 +197,68 @@ TEST_F (ClickEndToEnd, TheStagePagesListenButtonSaysWhyNothingCanPlay)
     keepScreen ("click-stage-ouvir");
 
     quit (app);
+}
+
+TEST_F (ClickEndToEnd, TheNoteMonitorsNordChipShowsOutsideTheRailAndItsPressOpensTheNordPanel)
+{
+    struct Case { const char* size; bool rail; };
+
+    for (const auto& c : { Case { "950x700", false }, Case { "1280x720", true } })
+    {
+        SCOPED_TRACE (c.size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, c.size, lines)) << lines.joinIntoString ("\n");
+        const auto content = mainContentOnScreen (windowLineOf (lines), c.size);
+        ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
+        const auto scale = computeScaledLayout (content.getWidth(), content.getHeight()).scale;
+        ControlsOnScreen controls (app, &lines);
+
+        // "Notas" puts the note monitor in the bottom band (a first start shows the channel effects there); the
+        // choice is kept for the next start.
+        auto dock = controls.waitFor ({}, "performanceDock", 1000);
+
+        if (! dock.has_value())
+        {
+            ASSERT_TRUE (controls.click ("Notas"));
+            dock = controls.waitFor ({}, "performanceDock", 5000);
+        }
+
+        ASSERT_TRUE (dock.has_value()) << lines.joinIntoString ("\n");
+        const auto chip = nordChipOnScreen (dock->bounds, scale);
+        ASSERT_FALSE (chip.isEmpty()) << "the band is wide enough for the chip";
+        ASSERT_TRUE (dock->bounds.contains (chip));
+
+        // The dock is drawn (its resting keyboard is light), and the chip's reds show only outside the rail.
+        ASSERT_TRUE (pumpUntil ([&] { return meanBrightness (grabScreen(), dock->bounds) > 40.0f; }, 5000));
+        juce::Thread::sleep (300);
+
+        if (c.rail)
+            EXPECT_LT (chipRedShare (grabScreen(), chip), 0.005f) << "the rail has no chip";
+        else
+            EXPECT_TRUE (pumpUntil ([&] { return chipRedShare (grabScreen(), chip) > 0.05f; }, 3000))
+                << "the chip is drawn at " << chip.toString() << ": " << chipRedShare (grabScreen(), chip);
+
+        keepScreen (juce::String ("click-nord-chip-") + c.size);
+
+        if (! c.rail)
+        {
+            // Pressed over the scenes page, it puts the page away and opens the Nord panel over the console.
+            ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
+            const auto sceneSlot = controls.waitFor ("Salvar som atual nesta cena", {}, 5000);
+            ASSERT_TRUE (sceneSlot.has_value()) << "the scenes page opened";
+            // The Nord panel's "▶ Ouvir" tells it apart.
+            const auto listen = juce::String::fromUTF8 ("\xe2\x96\xb6 Ouvir");
+            ASSERT_FALSE (controls.waitFor (listen, {}, 500).has_value()) << "the Nord panel is not open yet";
+
+            ASSERT_TRUE (RealPointer::click (chip.getCentre()));
+            EXPECT_TRUE (controls.waitFor (listen, {}, 5000).has_value()) << lines.joinIntoString ("\n");
+            EXPECT_TRUE (controls.waitUntilGone ("Salvar som atual nesta cena")) << "the scenes page went away";
+            keepScreen ("click-nord-chip-pressed");
+        }
+
+        quit (app);
+    }
 }
 
 TEST_F (ClickEndToEnd, ASecondStartBringsTheRunningWindowToTheFrontAndSaysSo)

@@ -260,6 +260,9 @@ TEST (MainComponentLayout, ThePassIsAppliedToTheChildrenInEveryForm)
                    c.rail ? "navSpeaker" : "") << what;
         EXPECT_EQ (dynamic_cast<juce::Button*> (mc.componentFor (Control::liveCamButton))->getButtonText(), "SolmeaCam") << what;
 
+        // The note monitor's "NORD STAGE 4" chip follows the form both ways.
+        EXPECT_EQ (mc.getPerformanceDock().mostrarBotaoNord, ! c.rail) << what;
+
         // A second pass changes nothing.
         std::vector<juce::Rectangle<int>> before;
 

@@ -2,7 +2,7 @@
 // buttons' hooks and the number keys, the saved active scene re-applied after a restart, the save control's texts
 // and log line, the stage-safety dock's release, and, on a private X server, the scene buttons and the dock shown
 // as their buttons show them; the scenes page opened by its button and by the strip, editing a scene and running
-// the reset of all timbres from its header.
+// the reset of all timbres from its header; the note monitor's stage hook putting the scene views away.
 
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
@@ -10,6 +10,7 @@
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
+#include "ui/console/VedizurEditor.h"
 #include "ui/look/RoroVazuRozUder.h"
 
 using namespace belvarion::test;
@@ -261,6 +262,48 @@ TEST (MainComponentScenes, OnScreenTheScenesPageOpensOverTheWindowEditsAndResets
         pumpMessages (100);
         EXPECT_TRUE (page->isVisible());
         EXPECT_TRUE (mc.isScenesPageOpen());
+
+        mc.setVisible (false);
+        mc.removeFromDesktop();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (MainComponentScenes, OnScreenTheNoteMonitorsStageHookPutsTheScenesAwayAndOpensTheNordPanel)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    {
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        mc.setSize (950, 700);
+        mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mc.setVisible (true);
+        pumpMessages (200);
+        ASSERT_TRUE (sceneEngineReady (rig));
+
+        auto* console = mc.getConsole();
+        ASSERT_NE (console, nullptr);
+        ASSERT_EQ (console->nordStageEditor, nullptr);
+        auto& dock = mc.getPerformanceDock();
+        ASSERT_TRUE (static_cast<bool> (dock.onShowStagePanel));
+
+        // Both scene views up at once: the page, and the scene buttons in the display row.
+        mc.showScenesPage();
+        mc.getLiveScenePanel().setVisible (true);
+        pumpMessages (50);
+        ASSERT_TRUE (mc.getScenesPage()->isVisible());
+
+        dock.onShowStagePanel();
+        pumpMessages (100);
+        EXPECT_FALSE (mc.isScenesPageOpen());
+        EXPECT_FALSE (mc.getScenesPage()->isVisible());
+        EXPECT_FALSE (mc.getLiveScenePanel().isVisible());
+        EXPECT_EQ (mc.getConsole(), console) << "the docked console stays";
+        ASSERT_NE (console->nordStageEditor, nullptr);
+        EXPECT_TRUE (console->nordStageEditor->isShowing());
 
         mc.setVisible (false);
         mc.removeFromDesktop();

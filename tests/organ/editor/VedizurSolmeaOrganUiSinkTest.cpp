@@ -308,8 +308,45 @@ TEST (VedizurSolmeaOrganUiSink, WithoutAnOrganNothingIsWrittenAndTheSnapshotRead
     const auto s = sink.getUiSnapshot();
     EXPECT_FALSE (s.engineEnabled);
     EXPECT_EQ (s.drawbars, (std::array<int, 9> { 7, 3, 8, 6, 2, 3, 1, 0, 1 }));
-    EXPECT_EQ (s.presetId, "velvet-chapel");
+    EXPECT_EQ (s.presetId, "soft-worship");
     EXPECT_EQ (s.parameter (SolmeaOrganParameter::texture), 0.9f);
+}
+
+TEST (VedizurSolmeaOrganUiSink, OnlyALayerWithAPlayingOrganReportsItsFamilysPreset)
+{
+    // A layer that never held an organ, one whose organ was cleared away (the family stays remembered), and layers
+    // whose organ plays.
+    enum class Layer { neverOrgan, organCleared, organPlays };
+    struct Case { Layer layer; SolmeaOrganFamily family; const char* id; const char* name; const char* category; bool enabled; };
+    const Case cases[] = {
+        { Layer::neverOrgan, SolmeaOrganFamily::tonewheel, "soft-worship", "Soft Vavazoz", "Vavazoz", false },
+        { Layer::organCleared, SolmeaOrganFamily::transistor, "soft-worship", "Soft Vavazoz", "Vavazoz", false },
+        { Layer::organCleared, SolmeaOrganFamily::pipe, "soft-worship", "Soft Vavazoz", "Vavazoz", false },
+        { Layer::organPlays, SolmeaOrganFamily::tonewheel, "velvet-chapel", "Velvet Chapel", "Classic", true },
+        { Layer::organPlays, SolmeaOrganFamily::pipe, "cathedral-principal", "Cathedral Principal", "Pipe", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.layer) + " " + c.id + " family " + juce::String ((int) c.family));
+        EngineRig rig;
+        auto& e = *rig.engine;
+
+        if (c.layer != Layer::neverOrgan)
+            ASSERT_NE (loadOrgan (e, 4, c.family), nullptr);
+
+        if (c.layer == Layer::organCleared)
+        {
+            e.clearLayer (4);
+            ASSERT_FALSE (e.solmeaOrgan[4].load());
+        }
+
+        const auto s = VedizurSolmeaOrganUiSink (e, 4).getUiSnapshot();
+        EXPECT_EQ (s.presetId, c.id);
+        EXPECT_EQ (s.presetName, c.name);
+        EXPECT_EQ (s.presetCategory, c.category);
+        EXPECT_EQ (s.engineEnabled, c.enabled);
+    }
 }
 
 TEST (VedizurSolmeaOrganUiSink, ClosingTheEditorLeavesTheOrganSounding)
