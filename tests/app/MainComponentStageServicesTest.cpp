@@ -7,10 +7,14 @@
 #include "audio/fx/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "nord/library/NordPaths.h"
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/RealPointer.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/NordFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
 
 #include <cmath>
 
@@ -51,7 +55,7 @@ namespace
     }
 
     /** A catalogue entry made of two generated samples. */
-    VedizurProcessor::TimbreEntry generatedTimbre (const juce::String& name, const juce::String& category, bool broken = false)
+    VedizurProcessor::TimbreEntry stageTimbre (const juce::String& name, const juce::String& category, bool broken = false)
     {
         const auto folder = freshFolder ("stage-library").getChildFile (name);
         VedizurProcessor::TimbreEntry e;
@@ -235,10 +239,10 @@ TEST (MainComponentStageServices, EmergencyPianoFallsBackFromPianoTimbreToOrganA
         auto& mc = rig.start();
         ASSERT_TRUE (stageEngineReady (rig)) << c.label;
         auto* engine = rig.engine();
-        engine->entries = { generatedTimbre ("Pad Quente", "PADS") };
+        engine->entries = { stageTimbre ("Pad Quente", "PADS") };
 
         if (c.pianoTimbre)
-            engine->entries.add (generatedTimbre ("Piano de Cauda", "PIANOS", c.brokenPiano));
+            engine->entries.add (stageTimbre ("Piano de Cauda", "PIANOS", c.brokenPiano));
 
         mc.activateEmergencyPiano();
         ASSERT_TRUE (pumpUntil ([&] { return linesContaining (rig.log, c.expectedLog) == 1; }, 15000)) << c.label << "\n"
@@ -341,7 +345,7 @@ TEST (MainComponentStageServices, AutoPatchBuildsWhatIsInstalledAndShowsWhatIsNo
     auto& mc = rig.start();
     ASSERT_TRUE (stageEngineReady (rig));
     auto* engine = rig.engine();
-    engine->entries = { generatedTimbre ("Piano Ensaio", "PIANOS"), generatedTimbre ("Pad Ceu", "PADS") };
+    engine->entries = { stageTimbre ("Piano Ensaio", "PIANOS"), stageTimbre ("Pad Ceu", "PADS") };
     ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (6, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true));
     *engine->layers[6].on = true;
 
@@ -403,7 +407,7 @@ TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoe
     mc.setSize (1100, 700);
     ASSERT_TRUE (stageEngineReady (rig));
     auto* engine = rig.engine();
-    engine->entries = { generatedTimbre ("Cordas Suaves", "STRINGS") };
+    engine->entries = { stageTimbre ("Cordas Suaves", "STRINGS") };
 
     mc.showAutoPatchBuilder();
     auto* dialog = mc.getStageServices().autoPatchDialog.get();
@@ -417,9 +421,60 @@ TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoe
     ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog == nullptr; }, 2000));
     ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
 
+    {
+        const juce::ScopedLock names (engine->namesLock);
+        EXPECT_EQ (engine->layers[0].timbre, "Cordas Suaves");
+        EXPECT_FALSE (*engine->layers[1].on);
+    }
+
+    // The window closes with the dialog open.
+    mc.showAutoPatchBuilder();
+    ASSERT_NE (mc.getStageServices().autoPatchDialog, nullptr);
+    rig.stop();
+    pumpMessages (100);
+}
+
+TEST (MainComponentStageServices, OnScreenTheAutoPatchDialogAnswersARealPointer)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    BELVARION_SKIP_WITHOUT_REAL_POINTER();
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    removeNordFolder();
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (stageEngineReady (rig));
+    auto* engine = rig.engine();
+    engine->entries = { stageTimbre ("Piano Ensaio", "PIANOS") };
+
+    {
+        MainComponentOnScreen screen (mc, 1100, 700);
+        mc.showAutoPatchBuilder();
+        pumpMessages (200);
+        auto* dialog = mc.getStageServices().autoPatchDialog.get();
+        ASSERT_NE (dialog, nullptr);
+        const auto picture = keepWindowSnapshot (mc, "auto-patch-dialog");
+
+        // The card stands out from the dimmed window around it, and the missing pad is drawn greyed.
+        const auto card = dialog->getCardBounds();
+        EXPECT_NE (picture.getPixelAt (card.getX() + 6, card.getCentreY()), picture.getPixelAt (card.getX() - 6, card.getCentreY()));
+        EXPECT_FALSE (dialog->tickBox (PatchInstrument::pad).isEnabled());
+
+        // The window grows: the dialog still covers it.
+        mc.setSize (1200, 760);
+        EXPECT_EQ (dialog->getBounds(), mc.getLocalBounds());
+
+        // A real pointer unticks the organ and presses "MONTAR".
+        ASSERT_TRUE (RealPointer::click (dialog->tickBox (PatchInstrument::organ).getScreenBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([&] { return ! dialog->tickBox (PatchInstrument::organ).getToggleState(); }, 3000));
+        ASSERT_TRUE (RealPointer::click (dialog->getBuildButton().getScreenBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog == nullptr; }, 3000));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
+    EXPECT_FALSE (*engine->layers[1].on) << "the organ was left out";
     const juce::ScopedLock names (engine->namesLock);
-    EXPECT_EQ (engine->layers[0].timbre, "Cordas Suaves");
-    EXPECT_FALSE (*engine->layers[1].on);
+    EXPECT_EQ (engine->layers[0].timbre, "Piano Ensaio");
 }
 
 //==============================================================================
@@ -560,5 +615,13 @@ TEST (MainComponentStageServices, ASecondChoiceReplacesTheStemsAndStopAndCancelW
     s.choose ({ solo });
     EXPECT_EQ (s.actionsAsked, asked);
     EXPECT_TRUE (engine.isRunning());
+
+    // The window closes while a choice is still being read: its result is dropped.
+    s.mc.getStageServices().stems.replaceStems ({ solo, five[0] }, [] (const belvarion::stage::StemPlayer::Outcome&)
+    {
+        ADD_FAILURE() << "a choice outlived the window";
+    });
+    s.rig.stop();
+    pumpMessages (300);
 }
 

@@ -109,6 +109,12 @@ void AutoPatchDialog::resized()
     buildButton.setBounds (buttons.removeFromRight (140));
 }
 
+void AutoPatchDialog::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+}
+
 void AutoPatchDialog::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.55f));

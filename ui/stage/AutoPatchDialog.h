@@ -58,6 +58,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** It covers its parent whole, also after the window changed size. */
+    void parentSizeChanged() override;
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
