@@ -5,6 +5,7 @@
 #include "app/MainLayout.h"
 #include "app/MainPaintPlan.h"
 #include "app/SafetyDockPlacement.h"
+#include "app/StageServices.h"
 #include "audio/host/AudioDeviceHost.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/ChainHost.h"
@@ -570,6 +571,14 @@ public:
     /** The master output meter; null once the teardown has deleted it. */
     LevelMeter* getMasterMeter() const noexcept { return masterMeter.get(); }
 
+    /** The stage actions' questions (replaceable hooks), their stem player and their open dialogs
+        (MainComponentStageServices.cpp). */
+    belvarion::stage::StageServices& getStageServices() noexcept { return stageServices; }
+    /** Message thread. Starts every loaded stem together ("PLAYBACK: iniciado"); nothing runs without one. */
+    void startPlayback();
+    /** Message thread. Stops the stems ("PLAYBACK: parado"); a choice still being read is dropped. */
+    void stopPlayback();
+
 private:
     void timerCallback() override;
     /** What the load gate reads from the layer engines of the four slots. */
@@ -767,8 +776,15 @@ private:
     void avisarCenaVazia (int scene) override;
     bool performancePanelTapFields (BelvarionMidiMapping::TapTempoFields& fields) override;
     void performancePanelTapped (uint32_t tapMs, int scene, double bpm) override;
+public:
     void refreshPerformanceSessionPanel() override;
+    // Stage services of the performance panel.
+    void activateEmergencyPiano();
+    void runStageDiagnostic();
+    void showAutoPatchBuilder();
+    void showPlaybackFileChooser();
 
+private:
     // SceneHost (MainComponentScenes.cpp)
     belvarion::scenes::SceneEngine* sceneEngine() override;
     belvarion::scenes::ScenePad* scenePad() override;
@@ -818,6 +834,8 @@ private:
     juce::AudioProcessorGraph graph;
     belvarion::audiohost::GraphPlayer player;
     belvarion::audiohost::DeviceOutputPath outputPath { player };
+    /** Goes before the output path it feeds: its reader thread ends first. */
+    belvarion::stage::StageServices stageServices { outputPath.playbackEngine };
 
     MasterProcessor* master = nullptr;
     PadProcessor* pad = nullptr;

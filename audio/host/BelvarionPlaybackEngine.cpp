@@ -63,8 +63,13 @@ bool BelvarionPlaybackEngine::loadStem (int index, const juce::File& file)
         return false;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    return installStem (index, std::move (reader), file);
+}
 
-    if (reader == nullptr)
+bool BelvarionPlaybackEngine::installStem (int index, std::unique_ptr<juce::AudioFormatReader> reader,
+                                           const juce::File& file)
+{
+    if (index < 0 || index >= numStems || reader == nullptr)
         return false;
 
     const double readerRate = reader->sampleRate;
@@ -79,6 +84,21 @@ bool BelvarionPlaybackEngine::loadStem (int index, const juce::File& file)
     stem.file = file;
     loaded[(size_t) index].store (true);
     return true;
+}
+
+void BelvarionPlaybackEngine::clearStem (int index)
+{
+    if (index < 0 || index >= numStems)
+        return;
+
+    auto& stem = stems[(size_t) index];
+
+    // The flag goes first so the audio thread stops asking; the transport's own lock covers a block in progress.
+    loaded[(size_t) index].store (false);
+    stem.transport.stop();
+    stem.transport.setSource (nullptr);
+    stem.readerSource.reset();
+    stem.file = juce::File();
 }
 
 void BelvarionPlaybackEngine::startPlayback()

@@ -28,7 +28,16 @@ public:
     /** Message thread. False for an index outside 0..3, a missing file or one no basic format can read. */
     bool loadStem (int index, const juce::File& file);
 
-    /** Message thread. Starts every stem that has a file when at least one stem was ever loaded. */
+    /** Message thread. Puts a reader made elsewhere (a big file's header is read off the message thread) into a
+        stem, as `loadStem` does with the reader it makes; the stem takes ownership. False, with the stem as it was
+        and the reader deleted, for an index outside 0..3 or a null reader. */
+    bool installStem (int index, std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file);
+
+    /** Message thread. Empties a stem: it stops, lets go of its file and counts as never loaded, so a later start
+        leaves it silent. Nothing for an index outside 0..3. */
+    void clearStem (int index);
+
+    /** Message thread. Starts every stem that has a file when at least one stem is loaded. */
     void startPlayback();
     void stopPlayback();
 

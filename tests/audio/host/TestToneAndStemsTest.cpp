@@ -252,3 +252,40 @@ TEST (StemPlayback, TheReadAheadThreadFeedsTheStems)
 
     EXPECT_TRUE (heard);
 }
+
+TEST (StemPlayback, AnEmptiedStemStaysSilentAndAReaderMadeElsewhereCanBeInstalled)
+{
+    BelvarionPlaybackEngine engine (false);
+    const auto first = writeWav ("primeiro.wav", std::vector<float> (4096, 0.125f), {});
+    const auto second = writeWav ("segundo.wav", std::vector<float> (4096, 0.25f), {});
+    ASSERT_TRUE (engine.loadStem (0, first));
+
+    // A reader made off the message thread goes into stem 1; a null one changes nothing.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    EXPECT_FALSE (engine.installStem (1, nullptr, second));
+    EXPECT_FALSE (engine.isLoaded (1));
+    EXPECT_FALSE (engine.installStem (4, std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (second)), second));
+    ASSERT_TRUE (engine.installStem (1, std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (second)), second));
+    EXPECT_EQ (engine.stemFile (1), second);
+
+    engine.prepareToPlay (256, 48000.0);
+    engine.startPlayback();
+    juce::AudioBuffer<float> out (2, 256);
+    out.clear();
+    engine.getNextAudioBlock (out.getArrayOfWritePointers(), 2, 256);
+    EXPECT_FLOAT_EQ (out.getSample (0, 100), 0.375f);
+
+    // Stem 0 emptied while playing: only stem 1 is heard, and a new start leaves stem 0 out.
+    engine.clearStem (0);
+    engine.clearStem (7);
+    EXPECT_FALSE (engine.isLoaded (0));
+    EXPECT_EQ (engine.stemFile (0), juce::File());
+    out.clear();
+    engine.getNextAudioBlock (out.getArrayOfWritePointers(), 2, 256);
+    EXPECT_FLOAT_EQ (out.getSample (0, 100), 0.25f);
+
+    engine.clearStem (1);
+    engine.startPlayback();
+    EXPECT_FALSE (engine.isRunning()) << "no stem left to play";
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/StemPlayer.h"
+#include "ui/stage/AutoPatchDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace belvarion::stage
+{
+
+/** What the player answers when stems are already playing and "PLAYBACK" is pressed. */
+enum class PlaybackAction { cancel, replace, stop };
+
+/** The state of the main window's stage actions ("PIANO SEGURO", "TESTE DE PALCO", "AUTO PATCH WORSHIP" and stem
+    playback): the questions they ask the player, the stem player, and the window's own dialogs while they are
+    open. Each question is a replaceable hook that gets a callback for the answer; an empty hook asks with the
+    window's own dialog. Not calling the callback is the same as cancelling. Message thread. */
+struct StageServices
+{
+    explicit StageServices (BelvarionPlaybackEngine& playback) : stems (playback) {}
+
+    /** The auto patch's choice of instruments; an answer with nothing chosen is a cancel. */
+    std::function<void (const PatchOffer& offer, std::function<void (PatchChoice)> answer)> askAutoPatch;
+    /** The stem files, at most `maximum` of them are used; an empty answer is a cancel. */
+    std::function<void (int maximum, std::function<void (juce::Array<juce::File>)> answer)> chooseStemFiles;
+    /** Stems are playing: replace them, stop them, or leave them. */
+    std::function<void (std::function<void (PlaybackAction)> answer)> askPlaybackAction;
+    /** Shows the stage test's report (title, text). */
+    std::function<void (const juce::String& title, const juce::String& text)> showReport;
+
+    StemPlayer stems;
+
+    /** The window's auto patch dialog while it is open. */
+    std::unique_ptr<AutoPatchDialog> autoPatchDialog;
+    /** The window's stem file chooser while it is open. */
+    std::unique_ptr<juce::FileChooser> stemChooser;
+    /** Raised by every stage test; a report is shown only for the newest. */
+    int diagnosticGeneration = 0;
+    /** The last stage test's report text. */
+    juce::String lastReport;
+};
+
+} // namespace belvarion::stage

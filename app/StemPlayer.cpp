@@ -1,0 +1,149 @@
+#include "app/StemPlayer.h"
+
+namespace belvarion::stage
+{
+
+struct StemPlayer::Batch
+{
+    int generation = 0;
+    juce::Array<juce::File> files;
+    juce::Array<juce::File> leftOut;
+    /** One reader per file, null for a file that could not be read; filled by the reader thread. */
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    std::function<void (const Outcome&)> done;
+};
+
+StemPlayer::StemPlayer (BelvarionPlaybackEngine& e) : juce::Thread ("Belvarion Stem Reader"), engine (e)
+{
+    readerFormats.registerBasicFormats();
+}
+
+StemPlayer::~StemPlayer()
+{
+    alive.reset();
+    signalThreadShouldExit();
+    wake.signal();
+    stopThread (4000);
+}
+
+void StemPlayer::replaceStems (const juce::Array<juce::File>& files, std::function<void (const Outcome&)> done)
+{
+    auto batch = std::make_shared<Batch>();
+    batch->generation = ++requested;
+    batch->done = std::move (done);
+
+    for (int i = 0; i < files.size(); ++i)
+        (i < BelvarionPlaybackEngine::numStems ? batch->files : batch->leftOut).add (files.getReference (i));
+
+    newest.store (batch->generation);
+
+    {
+        const juce::ScopedLock sl (requestLock);
+        pending = std::move (batch);
+    }
+
+    if (! isThreadRunning())
+        startThread();
+
+    wake.signal();
+}
+
+void StemPlayer::stop()
+{
+    settled = requested = requested + 1;
+    newest.store (requested);
+    engine.stopPlayback();
+}
+
+void StemPlayer::run()
+{
+    while (! threadShouldExit())
+    {
+        std::shared_ptr<Batch> batch;
+
+        {
+            const juce::ScopedLock sl (requestLock);
+            batch = std::move (pending);
+        }
+
+        if (batch == nullptr)
+        {
+            wake.wait (500);
+            continue;
+        }
+
+        for (const auto& file : batch->files)
+        {
+            if (threadShouldExit() || newest.load() != batch->generation)
+                break;
+
+            std::unique_ptr<juce::AudioFormatReader> reader;
+
+            if (file.existsAsFile())
+                reader.reset (readerFormats.createReaderFor (file));
+
+            // A reader that promises no audio is no stem either.
+            if (reader != nullptr && (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels == 0))
+                reader.reset();
+
+            batch->readers.push_back (std::move (reader));
+        }
+
+        if (threadShouldExit() || newest.load() != batch->generation)
+            continue;
+
+        juce::MessageManager::callAsync ([weak = std::weak_ptr<bool> (alive), self = this, batch]
+        {
+            if (weak.lock() != nullptr)
+                self->apply (*batch);
+        });
+    }
+}
+
+void StemPlayer::apply (Batch& batch)
+{
+    if (batch.generation != requested)
+        return;
+
+    settled = batch.generation;
+    Outcome outcome;
+    outcome.leftOut = batch.leftOut;
+    bool anyReadable = false;
+
+    for (auto& reader : batch.readers)
+        anyReadable = anyReadable || reader != nullptr;
+
+    if (anyReadable)
+    {
+        // The old stems stop together and the new ones start together, each from its beginning.
+        engine.stopPlayback();
+        int stem = 0;
+
+        for (size_t i = 0; i < batch.readers.size(); ++i)
+        {
+            const auto& file = batch.files.getReference ((int) i);
+
+            if (batch.readers[i] != nullptr && engine.installStem (stem, std::move (batch.readers[i]), file))
+            {
+                outcome.playing.add (file);
+                ++stem;
+            }
+            else
+            {
+                outcome.unreadable.add (file);
+            }
+        }
+
+        for (; stem < BelvarionPlaybackEngine::numStems; ++stem)
+            engine.clearStem (stem);
+    }
+    else
+    {
+        outcome.unreadable = batch.files;
+    }
+
+    if (batch.done)
+        batch.done (outcome);
+}
+
+} // namespace belvarion::stage

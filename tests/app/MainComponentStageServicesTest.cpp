@@ -1,0 +1,627 @@
+// The performance panel's stage actions in the main component on the fake device: the emergency piano (Nord
+// piano, piano timbre, organ, a piano that fails, no engine) heard at the output and undone by a scene recall; the
+// stage test's tone at the output and its report with and without a device; the auto patch from what is
+// installed, cancelled and through its own dialog; and the stems chosen, heard, partly unreadable, replaced,
+// stopped and cancelled, with no allocation in the device callback while they play.
+
+#include "audio/fx/MasterProcessor.h"
+#include "engine/state/VedizurProcessor.h"
+#include "nord/library/NordPaths.h"
+#include "tests/app/MainComponentOnScreen.h"
+#include "tests/app/MainComponentRig.h"
+#include "tests/app/RealPointer.h"
+#include "tests/app/WindowSnapshot.h"
+#include "tests/support/AllocationTrap.h"
+#include "tests/support/NordFiles.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+
+#include <cmath>
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+using belvarion::stage::PatchChoice;
+using belvarion::stage::PatchInstrument;
+using belvarion::stage::PatchOffer;
+using belvarion::stage::PlaybackAction;
+
+namespace
+{
+    bool stageEngineReady (MainComponentRig& rig)
+    {
+        return pumpUntil ([&] { return rig.engine() != nullptr && rig.engine()->entriesReady && ! rig.engine()->isBusyLoading(); },
+                          20000);
+    }
+
+    /** A sine WAV of `seconds` at `hz` and `amplitude`, mono or stereo. */
+    juce::File writeSineWav (const juce::File& file, double rate, double hz, float amplitude, double seconds, int channels = 2)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        const int frames = (int) (rate * seconds);
+        juce::AudioBuffer<float> data (channels, frames);
+
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                data.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, frames);
+        return file;
+    }
+
+    /** A catalogue entry made of two generated samples. */
+    VedizurProcessor::TimbreEntry stageTimbre (const juce::String& name, const juce::String& category, bool broken = false)
+    {
+        const auto folder = freshFolder ("stage-library").getChildFile (name);
+        VedizurProcessor::TimbreEntry e;
+        e.name = name;
+        e.category = category;
+        e.library = "Gerada";
+
+        for (const auto* note : { "C3", "C5" })
+        {
+            const auto file = folder.getChildFile (name + " " + note + ".wav");
+
+            if (broken)
+            {
+                folder.createDirectory();
+                file.replaceWithText ("isto nao e audio");
+            }
+            else
+            {
+                writeSineWav (file, 44100.0, juce::String (note) == "C3" ? 130.81 : 523.25, 0.5f, 0.5, 1);
+            }
+
+            e.files.add (file);
+        }
+
+        return e;
+    }
+
+    /** A Nord piano file with one stroke on every key. */
+    juce::File installNordPiano (const char* fileName, const char* nameField)
+    {
+        namespace nf = belvarion::test::nordfiles;
+        nf::PianoSpec spec;
+        spec.nameField = nameField;
+        spec.typeCode = 5;
+        nf::PianoStroke stroke;
+        stroke.frames[0] = nf::testSignal (4000, 0.01, 6000.0);
+        spec.strokes = { stroke };
+        spec.strokesPerKey[60] = 1;
+
+        for (int n = 0; n < 128; ++n)
+            spec.keyMap[n] = 60;
+
+        const auto file = belvarion::nord::NordPaths::nordFolder().getChildFile ("Piano").getChildFile (fileName);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (nf::writeBytes (file, nf::pianoFile (spec)));
+        return file;
+    }
+
+    float parameterValue (juce::RangedAudioParameter* p) { return p != nullptr ? p->convertFrom0to1 (p->getValue()) : -1.0f; }
+
+    /** A moment later, plays a chord and returns the loudest output sample of the next blocks. (A note in the very
+        block of a panic is silenced with everything else.) */
+    float levelOfAChord (MainComponentRig& rig, int channel = 1)
+    {
+        auto* device = rig.world.openDevice();
+        rig.world.runBlocks (8);
+        device->resetPeak();
+
+        for (int note : { 60, 64, 67 })
+            rig.inject (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 110));
+
+        for (int i = 0; i < 60; ++i)
+        {
+            rig.world.runBlocks (4);
+            pumpMessages (2);
+        }
+
+        const float peak = device->peakSinceReset();
+
+        for (int note : { 60, 64, 67 })
+            rig.inject (juce::MidiMessage::noteOff (channel, note));
+
+        rig.world.runBlocks (200);
+        return peak;
+    }
+
+    /** The loudest output sample over `blocks` blocks, run a few at a time with the message loop in between. */
+    float outputLevel (MainComponentRig& rig, int blocks)
+    {
+        auto* device = rig.world.openDevice();
+        device->resetPeak();
+
+        for (int i = 0; i < blocks; i += 4)
+        {
+            rig.world.runBlocks (4);
+            pumpMessages (1);
+        }
+
+        return device->peakSinceReset();
+    }
+
+    void removeNordFolder() { belvarion::nord::NordPaths::nordFolder().deleteRecursively(); }
+
+    int linesContaining (const LogCapture& log, const juce::String& text)
+    {
+        int n = 0;
+
+        for (const auto& line : log.all())
+            n += line.contains (text) ? 1 : 0;
+
+        return n;
+    }
+}
+
+//==============================================================================
+TEST (MainComponentStageServices, EmergencyPianoTakesTheNordPianoSilencesTheRestAndASceneRecallUndoesIt)
+{
+    removeNordFolder();
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (stageEngineReady (rig));
+    auto* engine = rig.engine();
+
+    // A setup worth keeping: an organ on channel 2, channel 1 empty and off, the master low; recorded as scene 1.
+    ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (1, solmeaorgan::SolmeaOrganFamily::transistor, nullptr, true));
+    *engine->layers[0].on = false;
+    *engine->layers[1].on = true;
+    mc.getMasterProcessor()->setMasterDb (-30.0f);
+    mc.getLiveScenes().cenas[0].transition = 0.0;
+    ASSERT_EQ (mc.capturarCena (0), BelvarionLive::Resultado::Ok);
+
+    // Trouble on stage: channel 1 transposed and muted, channel 2 soloed, sustain latched.
+    *engine->layers[0].transp = 7;
+    *engine->layers[0].mute = true;
+    *engine->layers[1].solo = true;
+    *engine->gsus = true;
+    engine->setLayerMidiListenChannel (0, 9);
+    installNordPiano ("Palco XL.npno", "Palco Grand#Palco Grand XL");
+
+    mc.activateEmergencyPiano();
+
+    EXPECT_TRUE (engine->nordActive[0].load());
+    EXPECT_TRUE (*engine->layers[0].on);
+    EXPECT_FALSE (*engine->layers[0].mute);
+    EXPECT_EQ (parameterValue (engine->layers[0].transp), 0.0f);
+    EXPECT_EQ (engine->midiCh[0].load(), 0) << "every channel reaches the piano";
+
+    for (int l = 1; l < VedizurProcessor::numLayers; ++l)
+    {
+        EXPECT_FALSE (*engine->layers[(size_t) l].on) << l;
+        EXPECT_FALSE (*engine->layers[(size_t) l].solo) << l;
+    }
+
+    EXPECT_FALSE (*engine->gsus);
+    EXPECT_FLOAT_EQ (parameterValue (engine->gain), 1.0f);
+    EXPECT_FLOAT_EQ (mc.getMasterProcessor()->getMasterDbParameter().get(), -12.0f) << "the master is brought up to be heard";
+    EXPECT_TRUE (mc.getStageToast().getText().startsWith ("PIANO SEGURO: ")) << mc.getStageToast().getText();
+    EXPECT_TRUE (mc.getStageToast().getText().endsWith (" no canal 1"));
+    EXPECT_EQ (rig.log.count ("PIANO SEGURO: acionado"), 1);
+    EXPECT_EQ (linesContaining (rig.log, "(nord)"), 1) << rig.log.all().joinIntoString ("\n");
+    EXPECT_GT (levelOfAChord (rig, 5), 0.001f) << "the piano sounds from a keyboard on channel 5";
+
+    // Recalling the scene brings the setup back.
+    mc.aplicarCena (0, 0, false);
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine->nordActive[0].load() && *engine->layers[1].on && ! engine->isBusyLoading(); }, 10000));
+    EXPECT_TRUE (engine->solmeaOrgan[1].load());
+    EXPECT_FALSE (*engine->layers[0].on);
+    EXPECT_NEAR (mc.getMasterProcessor()->getMasterDbParameter().get(), -30.0f, 0.01f);
+    removeNordFolder();
+}
+
+TEST (MainComponentStageServices, EmergencyPianoFallsBackFromPianoTimbreToOrganAndSaysWhenNothingCanPlay)
+{
+    removeNordFolder();
+
+    struct Case
+    {
+        const char* label;
+        bool pianoTimbre, brokenPiano;
+        const char* expectedLog;
+    };
+    const Case cases[] = {
+        { "a piano timbre", true, false, "(timbre)" },
+        { "no piano at all", false, false, "(orgao)" },
+        { "a piano timbre that cannot be read", true, true, "PIANO SEGURO: timbre de piano nao carregou; usando " },
+    };
+
+    for (const auto& c : cases)
+    {
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        ASSERT_TRUE (stageEngineReady (rig)) << c.label;
+        auto* engine = rig.engine();
+        engine->entries = { stageTimbre ("Pad Quente", "PADS") };
+
+        if (c.pianoTimbre)
+            engine->entries.add (stageTimbre ("Piano de Cauda", "PIANOS", c.brokenPiano));
+
+        mc.activateEmergencyPiano();
+        ASSERT_TRUE (pumpUntil ([&] { return linesContaining (rig.log, c.expectedLog) == 1; }, 15000)) << c.label << "\n"
+                                                                                          << rig.log.all().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000)) << c.label;
+
+        const bool organExpected = ! c.pianoTimbre || c.brokenPiano;
+        EXPECT_EQ (engine->solmeaOrgan[0].load(), organExpected) << c.label;
+
+        if (! organExpected)
+        {
+            const juce::ScopedLock names (engine->namesLock);
+            EXPECT_EQ (engine->layers[0].timbre, "Piano de Cauda") << c.label;
+        }
+
+        EXPECT_GT (levelOfAChord (rig), 0.001f) << c.label;
+    }
+
+    // No layer engine in the chain: nothing can play, and the player is told.
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (stageEngineReady (rig));
+    ASSERT_TRUE (mc.getChain().unloadSlot (0));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() == nullptr; }, 5000));
+    mc.activateEmergencyPiano();
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("PIANO SEGURO: nada pode tocar — nenhum motor de timbres"));
+    EXPECT_EQ (rig.log.count ("PIANO SEGURO: nada pode tocar"), 1);
+}
+
+//==============================================================================
+TEST (MainComponentStageServices, StageTestPlaysTheToneAndReportsDeviceAndMidi)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    mc.setMidiInputSeam ([]
+                         {
+                             juce::Array<juce::MidiDeviceInfo> inputs;
+                             inputs.add ({ "Teclado Palco", "midi-1" });
+                             inputs.add ({ "Controlador", "midi-2" });
+                             return inputs;
+                         },
+                         [] (const juce::String& id) { return id == "midi-1"; });
+
+    juce::StringArray reports;
+    mc.getStageServices().showReport = [&] (const juce::String& title, const juce::String& text)
+    {
+        EXPECT_EQ (title, "TESTE DE PALCO");
+        reports.add (text);
+    };
+
+    // The device runs: the tone reaches the output and the report names what it found.
+    rig.world.runBlocks (4);
+    mc.runStageDiagnostic();
+    EXPECT_TRUE (reports.isEmpty()) << "the report waits for the device's blocks";
+    const float toneLevel = outputLevel (rig, 80);
+    ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 1; }, 3000));
+    EXPECT_NEAR (toneLevel, 0.5f, 0.05f) << "the audio page's 440 Hz tone at half scale";
+
+    auto* device = rig.world.openDevice();
+    const auto report = reports[0];
+    EXPECT_TRUE (report.startsWith ("TUDO PRONTO PARA TOCAR")) << report;
+    EXPECT_TRUE (report.contains (juce::String::fromUTF8 ("Áudio: Placa Teste"))) << report;
+    EXPECT_TRUE (report.contains (juce::String ((int) device->getCurrentSampleRate()) + juce::String::fromUTF8 (" Hz · bloco ")
+                                  + juce::String (device->getCurrentBufferSizeSamples()))) << report;
+    EXPECT_TRUE (report.contains ("carga ")) << report;
+    EXPECT_TRUE (report.contains (juce::String::fromUTF8 ("Tom de teste: 440 Hz por 1 s nas 2 saídas"))) << report;
+    EXPECT_TRUE (report.contains ("MIDI: Teclado Palco, Controlador (fechada)")) << report;
+    EXPECT_EQ (rig.log.count ("TESTE DE PALCO: TUDO PRONTO PARA TOCAR | "), 1);
+
+    // A device that stopped asking for blocks: the report says the tone did not go out.
+    mc.runStageDiagnostic();
+    ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 2; }, 3000));
+    EXPECT_TRUE (reports[1].startsWith (juce::String::fromUTF8 ("ATENÇÃO"))) << reports[1];
+    EXPECT_TRUE (reports[1].contains (juce::String::fromUTF8 ("Tom de teste: o aparelho não está processando áudio"))) << reports[1];
+}
+
+TEST (MainComponentStageServices, StageTestWithoutADeviceSaysSo)
+{
+    FakeDeviceSpec broken;
+    broken.failToOpen = true;
+    MainComponentRig rig ({ broken });
+    auto& mc = rig.start();
+    mc.setMidiInputSeam ([] { return juce::Array<juce::MidiDeviceInfo>(); }, [] (const juce::String&) { return false; });
+    juce::StringArray reports;
+    mc.getStageServices().showReport = [&] (const juce::String&, const juce::String& text) { reports.add (text); };
+
+    mc.runStageDiagnostic();
+    ASSERT_EQ (reports.size(), 1) << "nothing to wait for";
+    EXPECT_TRUE (reports[0].contains (juce::String::fromUTF8 ("Áudio: nenhum aparelho aberto"))) << reports[0];
+    EXPECT_TRUE (reports[0].contains (juce::String::fromUTF8 ("Tom de teste: não tocado (sem aparelho de áudio)"))) << reports[0];
+    EXPECT_TRUE (reports[0].contains ("MIDI: nenhuma entrada vista")) << reports[0];
+    EXPECT_EQ (mc.getOutputPath().testTone.request.load(), 0) << "no tone is left waiting for a device";
+}
+
+//==============================================================================
+TEST (MainComponentStageServices, AutoPatchBuildsWhatIsInstalledAndShowsWhatIsNot)
+{
+    removeNordFolder();
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (stageEngineReady (rig));
+    auto* engine = rig.engine();
+    engine->entries = { stageTimbre ("Piano Ensaio", "PIANOS"), stageTimbre ("Pad Ceu", "PADS") };
+    ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (6, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true));
+    *engine->layers[6].on = true;
+
+    std::vector<PatchOffer> offers;
+    std::function<void (PatchChoice)> pending;
+    mc.getStageServices().askAutoPatch = [&] (const PatchOffer& offer, std::function<void (PatchChoice)> answer)
+    {
+        offers.push_back (offer);
+        pending = std::move (answer);
+    };
+
+    mc.showAutoPatchBuilder();
+    ASSERT_EQ (offers.size(), 1u);
+    EXPECT_EQ (offers[0].available, (std::array<bool, 4> { true, true, false, true }));
+    EXPECT_EQ (offers[0].soundName[0], VedizurProcessor::prettyLabel ("Piano Ensaio"));
+    EXPECT_EQ (offers[0].soundName[3], VedizurProcessor::solmeaOrganName (3));
+
+    // A cancelled dialog changes nothing.
+    pending ({});
+    EXPECT_EQ (rig.log.count ("AUTO PATCH: cancelado"), 1);
+    EXPECT_TRUE (*engine->layers[6].on);
+
+    // Piano, pad and organ; strings asked for though missing.
+    mc.showAutoPatchBuilder();
+    PatchChoice choice;
+    choice.chosen = { true, true, true, true };
+    pending (choice);
+    ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 0x7u) == 0x7u && ! engine->isBusyLoading(); }, 15000));
+
+    {
+        const juce::ScopedLock names (engine->namesLock);
+        EXPECT_EQ (engine->layers[0].timbre, "Piano Ensaio");
+        EXPECT_EQ (engine->layers[1].timbre, "Pad Ceu");
+    }
+
+    EXPECT_TRUE (engine->solmeaOrgan[2].load());
+    EXPECT_EQ (engine->organFamily[2], (int) solmeaorgan::SolmeaOrganFamily::worshipHybrid);
+
+    for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+        EXPECT_EQ ((bool) *engine->layers[(size_t) l].on, l < 3) << l;
+
+    EXPECT_GT (parameterValue (engine->layers[0].vol), parameterValue (engine->layers[1].vol)) << "the piano leads";
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("AUTO PATCH: Piano + Pad + Órgão · faltou: Strings"));
+    EXPECT_GT (levelOfAChord (rig), 0.001f);
+
+    // Without a layer engine there is nothing to build with.
+    ASSERT_TRUE (mc.getChain().unloadSlot (0));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() == nullptr; }, 5000));
+    mc.showAutoPatchBuilder();
+    EXPECT_EQ (offers.size(), 2u) << "no dialog";
+    EXPECT_EQ (mc.getStageToast().getText(), "AUTO PATCH: nenhum motor de timbres carregado");
+}
+
+TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoesAway)
+{
+    removeNordFolder();
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    mc.setSize (1100, 700);
+    ASSERT_TRUE (stageEngineReady (rig));
+    auto* engine = rig.engine();
+    engine->entries = { stageTimbre ("Cordas Suaves", "STRINGS") };
+
+    mc.showAutoPatchBuilder();
+    auto* dialog = mc.getStageServices().autoPatchDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getParentComponent(), &mc);
+    EXPECT_EQ (dialog->getBounds(), mc.getLocalBounds());
+    EXPECT_FALSE (dialog->tickBox (PatchInstrument::piano).isEnabled());
+
+    dialog->tickBox (PatchInstrument::organ).triggerClick();   // strings only
+    dialog->getBuildButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
+
+    {
+        const juce::ScopedLock names (engine->namesLock);
+        EXPECT_EQ (engine->layers[0].timbre, "Cordas Suaves");
+        EXPECT_FALSE (*engine->layers[1].on);
+    }
+
+    // The window closes with the dialog open.
+    mc.showAutoPatchBuilder();
+    ASSERT_NE (mc.getStageServices().autoPatchDialog, nullptr);
+    rig.stop();
+    pumpMessages (100);
+}
+
+TEST (MainComponentStageServices, OnScreenTheAutoPatchDialogAnswersARealPointer)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    BELVARION_SKIP_WITHOUT_REAL_POINTER();
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    removeNordFolder();
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (stageEngineReady (rig));
+    auto* engine = rig.engine();
+    engine->entries = { stageTimbre ("Piano Ensaio", "PIANOS") };
+
+    {
+        MainComponentOnScreen screen (mc, 1100, 700);
+        mc.showAutoPatchBuilder();
+        pumpMessages (200);
+        auto* dialog = mc.getStageServices().autoPatchDialog.get();
+        ASSERT_NE (dialog, nullptr);
+        const auto picture = keepWindowSnapshot (mc, "auto-patch-dialog");
+
+        // The card stands out from the dimmed window around it, and the missing pad is drawn greyed.
+        const auto card = dialog->getCardBounds();
+        EXPECT_NE (picture.getPixelAt (card.getX() + 6, card.getCentreY()), picture.getPixelAt (card.getX() - 6, card.getCentreY()));
+        EXPECT_FALSE (dialog->tickBox (PatchInstrument::pad).isEnabled());
+
+        // The window grows: the dialog still covers it.
+        mc.setSize (1200, 760);
+        EXPECT_EQ (dialog->getBounds(), mc.getLocalBounds());
+
+        // A real pointer unticks the organ and presses "MONTAR".
+        ASSERT_TRUE (RealPointer::click (dialog->tickBox (PatchInstrument::organ).getScreenBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([&] { return ! dialog->tickBox (PatchInstrument::organ).getToggleState(); }, 3000));
+        ASSERT_TRUE (RealPointer::click (dialog->getBuildButton().getScreenBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog == nullptr; }, 3000));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
+    EXPECT_FALSE (*engine->layers[1].on) << "the organ was left out";
+    const juce::ScopedLock names (engine->namesLock);
+    EXPECT_EQ (engine->layers[0].timbre, "Piano Ensaio");
+}
+
+//==============================================================================
+namespace
+{
+    struct StemRig
+    {
+        StemRig()
+        {
+            mc.getStageServices().chooseStemFiles = [this] (int maximum, std::function<void (juce::Array<juce::File>)> answer)
+            {
+                maximumAsked = maximum;
+                answer (nextChoice);
+            };
+            mc.getStageServices().askPlaybackAction = [this] (std::function<void (PlaybackAction)> answer)
+            {
+                ++actionsAsked;
+                answer (nextAction);
+            };
+            rig.world.runBlocks (4);
+        }
+
+        /** Chooses the files and waits until they were read and put in place. */
+        void choose (juce::Array<juce::File> files)
+        {
+            nextChoice = std::move (files);
+            const auto before = rig.log.count ("PLAYBACK: ");
+            mc.showPlaybackFileChooser();
+            ASSERT_TRUE (pumpUntil ([&] { return ! mc.getStageServices().stems.isReading(); }, 5000));
+            ASSERT_GT (rig.log.count ("PLAYBACK: "), before);
+        }
+
+        MainComponentRig rig;
+        MainComponent& mc = rig.start();
+        juce::Array<juce::File> nextChoice;
+        PlaybackAction nextAction = PlaybackAction::cancel;
+        int maximumAsked = 0, actionsAsked = 0;
+        const juce::File folder = freshFolder ("stage-stems");
+    };
+}
+
+TEST (MainComponentStageServices, ChosenStemsPlayAtTheOutputAndAnUnreadableOneIsReported)
+{
+    StemRig s;
+    const double rate = s.rig.world.openDevice()->getCurrentSampleRate();
+    const auto a = writeSineWav (s.folder.getChildFile ("baixo.wav"), rate, 220.0, 0.1f, 4.0);
+    const auto broken = s.folder.getChildFile ("quebrado.wav");
+    broken.replaceWithText ("isto nao e audio");
+    const auto b = writeSineWav (s.folder.getChildFile ("teclas.wav"), 48000.0 == rate ? 44100.0 : 48000.0, 220.0, 0.2f, 4.0, 1);
+
+    s.choose ({ a, broken, b });
+    EXPECT_EQ (s.maximumAsked, BelvarionPlaybackEngine::numStems);
+    EXPECT_EQ (s.actionsAsked, 0) << "nothing was playing";
+
+    auto& engine = s.mc.getOutputPath().playbackEngine;
+    EXPECT_TRUE (engine.isRunning());
+    EXPECT_EQ (engine.stemFile (0), a);
+    EXPECT_EQ (engine.stemFile (1), b) << "the readable files take the stems in the order chosen";
+    EXPECT_FALSE (engine.isLoaded (2));
+    EXPECT_EQ (s.mc.getStageToast().getText(), juce::String::fromUTF8 ("PLAYBACK: 2 stems tocando · não li: quebrado.wav"));
+    EXPECT_EQ (s.rig.log.count ("PLAYBACK: nao foi possivel ler "), 1);
+    EXPECT_EQ (s.rig.log.count ("PLAYBACK: iniciado"), 1);
+
+    // Both stems in phase: 0.1 + 0.2 at the output (the second one resampled to the device rate).
+    outputLevel (s.rig, 40);
+    EXPECT_NEAR (outputLevel (s.rig, 80), 0.3f, 0.03f);
+
+    {
+        AllocationTrap trap;
+        s.rig.world.runBlocks (100);
+        EXPECT_EQ (trap.count(), 0) << "the device callback allocates nothing while stems play";
+    }
+}
+
+TEST (MainComponentStageServices, ASecondChoiceReplacesTheStemsAndStopAndCancelWork)
+{
+    StemRig s;
+    const double rate = s.rig.world.openDevice()->getCurrentSampleRate();
+    juce::Array<juce::File> five;
+
+    for (int i = 0; i < 5; ++i)
+        five.add (writeSineWav (s.folder.getChildFile ("parte" + juce::String (i + 1) + ".wav"), rate, 220.0, 0.05f, 4.0));
+
+    s.choose (five);
+    auto& engine = s.mc.getOutputPath().playbackEngine;
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (engine.stemFile (i), five[i]);
+
+    EXPECT_TRUE (s.mc.getStageToast().getText().endsWith (juce::String::fromUTF8 ("· só 4 cabem"))) << s.mc.getStageToast().getText();
+    EXPECT_EQ (s.rig.log.count ("PLAYBACK: alem de 4 stems, ficou de fora "), 1);
+    outputLevel (s.rig, 40);
+    EXPECT_NEAR (outputLevel (s.rig, 80), 0.2f, 0.03f);
+
+    // While they play, "PLAYBACK" asks first; cancelling leaves them.
+    s.nextAction = PlaybackAction::cancel;
+    s.mc.showPlaybackFileChooser();
+    EXPECT_EQ (s.actionsAsked, 1);
+    EXPECT_TRUE (engine.isRunning());
+
+    // A new choice takes their place: one stem, the other three emptied.
+    const auto solo = writeSineWav (s.folder.getChildFile ("voz.wav"), rate, 220.0, 0.25f, 4.0);
+    s.nextAction = PlaybackAction::replace;
+    s.choose ({ solo });
+    EXPECT_EQ (engine.stemFile (0), solo);
+
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE (engine.isLoaded (i)) << i;
+
+    outputLevel (s.rig, 40);
+    EXPECT_NEAR (outputLevel (s.rig, 80), 0.25f, 0.03f);
+
+    // Nothing readable in a new choice: the running stem goes on.
+    const auto text = s.folder.getChildFile ("nota.wav");
+    text.replaceWithText ("texto");
+    s.choose ({ text });
+    EXPECT_EQ (engine.stemFile (0), solo);
+    EXPECT_TRUE (engine.isRunning());
+    EXPECT_EQ (s.mc.getStageToast().getText(), juce::String::fromUTF8 ("PLAYBACK: não consegui ler nota.wav — nada mudou"));
+
+    // A cancelled file choice: nothing changes.
+    s.nextChoice = {};
+    s.mc.showPlaybackFileChooser();
+    EXPECT_EQ (s.rig.log.count ("PLAYBACK: escolha cancelada"), 1);
+    EXPECT_TRUE (engine.isRunning());
+
+    // Stop.
+    s.nextAction = PlaybackAction::stop;
+    s.mc.showPlaybackFileChooser();
+    EXPECT_FALSE (engine.isRunning());
+    EXPECT_EQ (s.mc.getStageToast().getText(), "PLAYBACK PARADO");
+    EXPECT_EQ (s.rig.log.count ("PLAYBACK: parado"), 1);
+    outputLevel (s.rig, 8);   // what the output guard still holds back
+    EXPECT_LT (outputLevel (s.rig, 40), 0.001f);
+
+    // Stopped: "PLAYBACK" goes straight to the file choice.
+    const int asked = s.actionsAsked;
+    s.choose ({ solo });
+    EXPECT_EQ (s.actionsAsked, asked);
+    EXPECT_TRUE (engine.isRunning());
+
+    // The window closes while a choice is still being read: its result is dropped.
+    s.mc.getStageServices().stems.replaceStems ({ solo, five[0] }, [] (const belvarion::stage::StemPlayer::Outcome&)
+    {
+        ADD_FAILURE() << "a choice outlived the window";
+    });
+    s.rig.stop();
+    pumpMessages (300);
+}
+
