@@ -18,6 +18,7 @@
 #include "ui/audio/AudioSettingsHolder.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/DrawnValues.h"
+#include "ui/look/RoroVazuRozUder.h"
 #include "ui/more/MoreSheet.h"
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadPanel.h"
@@ -49,6 +50,10 @@ namespace
             juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
             // A bare server without a window manager lacks some atoms the framework's windows ask for.
             ignorePluginWindowXErrors();
+            // As in the program, the product's look is the default before the first text is measured: faces an
+            // earlier test resolved without it must not be measured here.
+            juce::LookAndFeel::setDefaultLookAndFeel (&look);
+            juce::Typeface::clearTypefaceCache();
             rig.start();
             screen = std::make_unique<ScaledMainOnScreen> (rig.mc(), contentSizes[0].width, contentSizes[0].height);
         }
@@ -56,7 +61,9 @@ namespace
         ~PagesWindow()
         {
             screen.reset();
+            juce::LookAndFeel::setDefaultLookAndFeel (&look);
             rig.stop();
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         }
 
         MainComponent& mc() { return rig.mc(); }
@@ -78,6 +85,7 @@ namespace
             EXPECT_TRUE (misfits.empty()) << describeMisfits (misfits);
         }
 
+        RoroVazuRozUder look;
         MainComponentRig rig;
         std::unique_ptr<ScaledMainOnScreen> screen;
     };
