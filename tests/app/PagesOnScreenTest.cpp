@@ -3,10 +3,14 @@
 // longest value whole in the font that draws it, never as a raw number.
 
 #include "engine/state/VedizurProcessor.h"
+#include "nord/editor/NordStageEditorOverlay.h"
 #include "organ/editor/SolmeaOrganEditor.h"
 #include "organ/editor/VedizurSolmeaOrganOverlay.h"
 #include "pads/PadProcessor.h"
 #include "scenes/ScenesPage.h"
+#include "services/ui/LibraryCatalogPanel.h"
+#include "studio/CameraSource.h"
+#include "studio/StudioWindow.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/PadFolderFixture.h"
@@ -22,6 +26,7 @@
 #include "ui/more/MoreSheet.h"
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadPanel.h"
+#include "ui/plugins/PluginListHolder.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -74,13 +79,14 @@ namespace
             pumpMessages (150);
         }
 
-        /** Keeps the window's picture and checks every value box of `page`. */
-        void check (juce::Component& page, const juce::String& name, const ContentSize& size)
+        /** Keeps the picture of the window (or of the page's own window) and checks every value box of `page`. */
+        void check (juce::Component& page, const juce::String& name, const ContentSize& size,
+                    juce::Component* ownWindow = nullptr)
         {
             pumpMessages (120);
             SCOPED_TRACE (name + " " + size.name);
             ASSERT_TRUE (page.isShowing());
-            keepWindowSnapshot (screen->content, "page-" + name + "-" + size.name);
+            keepWindowSnapshot (ownWindow != nullptr ? *ownWindow : screen->content, "page-" + name + "-" + size.name);
             const auto misfits = findValueBoxMisfits (page);
             EXPECT_TRUE (misfits.empty()) << describeMisfits (misfits);
         }
@@ -172,11 +178,44 @@ TEST (PagesOnScreen, TheDeskAndTheSheetsOverIt)
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     PagesWindow window;
     auto& mc = window.mc();
+    auto* engine = window.rig.engine();
+    ASSERT_NE (engine, nullptr);
+
+    // Strips with content show their knobs and readouts: an organ, and two timbres as a finished load leaves them.
+    ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
+    {
+        const juce::ScopedLock names (engine->namesLock);
+        engine->layers[1].timbre = "Warm Pad";
+        engine->layers[1].lib = "Gerada";
+        engine->layers[2].timbre = "Grand Piano";
+        engine->layers[2].lib = "Gerada";
+    }
+    engine->layersWithContent.fetch_or (6u);
+    *engine->layers[1].vol = 1.5f;
+    *engine->layers[2].vol = 0.0f;
+    engine->sendChangeMessage();
+    ASSERT_NE (mc.getConsole(), nullptr);
+    mc.getConsole()->refreshFromProcessor();
+    pumpMessages (100);
 
     for (const auto& size : contentSizes)
     {
         window.resize (size);
         window.check (mc, "desk", size);
+
+        // The console's own pages over the desk: a layer's key zone and the timbre picker.
+        auto* console = mc.getConsole();
+        console->openZoneEditor (1);
+        pumpMessages (100);
+        ASSERT_NE (console->zoneEditor, nullptr);
+        window.check (*console->zoneEditor, "zone", size);
+        console->closeZoneEditor();
+        console->openPickerFor (1);
+        pumpMessages (150);
+        ASSERT_NE (console->picker, nullptr);
+        window.check (*console->picker, "picker", size);
+        console->closePicker();
+        pumpMessages (80);
 
         mc.showChannelEffectsSheet (2);
         pumpMessages (100);
@@ -186,7 +225,10 @@ TEST (PagesOnScreen, TheDeskAndTheSheetsOverIt)
         else
             ADD_FAILURE() << "no channel effects sheet";
 
-        mc.showChannelEffectsSheet (2);
+        if (auto* sheet = mc.getChannelFxSheet())
+            sheet->onClose();
+
+        ASSERT_TRUE (pumpUntil ([&mc] { return mc.getChannelFxSheet() == nullptr; }, 2000));
         mc.showMoreSheet();
         pumpMessages (100);
         ASSERT_NE (mc.getMoreSheet(), nullptr);
@@ -291,4 +333,102 @@ TEST (PagesOnScreen, ThePadPanelAndThePadEditorsTabs)
         page->closeButton.triggerClick();
         ASSERT_TRUE (pumpUntil ([&mc] { return ! mc.isPadEditorOpen(); }, 2000));
     }
+}
+
+TEST (PagesOnScreen, TheStageEditor)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    PagesWindow window;
+    auto& mc = window.mc();
+    auto* console = mc.getConsole();
+    ASSERT_NE (console, nullptr);
+
+    for (const auto& size : contentSizes)
+    {
+        window.resize (size);
+        console->openNordStageEditor (0, true);
+        pumpMessages (150);
+        auto* overlay = console->getNordStageEditorOverlay();
+        ASSERT_NE (overlay, nullptr);
+        const char* const sections[] = { "organ", "piano", "synth", "fx" };
+
+        for (int section = 0; section < 4; ++section)
+        {
+            overlay->sectionButtons[(size_t) section].triggerClick();
+            pumpMessages (100);
+            window.check (*overlay, juce::String ("stage-") + sections[section], size);
+        }
+
+        console->closeNordStageEditor();
+        pumpMessages (100);
+    }
+}
+
+TEST (PagesOnScreen, ScenesMappingAndLibraryPages)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    PagesWindow window;
+    auto& mc = window.mc();
+    auto& learnButton = dynamic_cast<juce::Button&> (*mc.componentFor (belvarion::mainlayout::Control::midiMapButton));
+
+    for (const auto& size : contentSizes)
+    {
+        window.resize (size);
+
+        mc.showScenesPage();
+        ASSERT_TRUE (mc.isScenesPageOpen());
+        ASSERT_NE (mc.getScenesPage(), nullptr);
+        window.check (*mc.getScenesPage(), "scenes", size);
+        mc.closeScenesPage();
+        pumpMessages (80);
+
+        learnButton.triggerClick();
+        pumpMessages (100);
+        ASSERT_TRUE (mc.getMappingPageButton().isShowing());
+        mc.getMappingPageButton().triggerClick();
+        pumpMessages (100);
+        ASSERT_TRUE (mc.isMidiMappingPageOpen());
+        window.check (*mc.getMidiMappingPage(), "midi-mapping", size);
+        mc.closeMidiMappingPage();
+        learnButton.triggerClick();
+        pumpMessages (100);
+
+        mc.showLibraries();
+        ASSERT_NE (mc.getLibrariesPage(), nullptr);
+        pumpMessages (300);
+        window.check (*mc.getLibrariesPage(), "libraries", size);
+        mc.getLibrariesPage()->onClose();
+        ASSERT_TRUE (pumpUntil ([&mc] { return mc.getLibrariesPage() == nullptr; }, 2000));
+    }
+}
+
+TEST (PagesOnScreen, ThePluginPageAndTheStudioInTheirOwnWindows)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    solmeastudio::CameraSource::setTestPatternListed (true);
+    {
+        PagesWindow window;
+        auto& mc = window.mc();
+        mc.showPluginScanner();
+        auto* plugins = mc.getPluginScannerPage();
+        ASSERT_NE (plugins, nullptr);
+        mc.getLiveCamButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getStudioWindow() != nullptr; }, 2000));
+        auto* studio = mc.getStudioWindow();
+        ASSERT_NE (studio->getPanel(), nullptr);
+
+        // Each window at the sizes its limits allow, as a player would drag it.
+        for (const auto& size : contentSizes)
+        {
+            auto* pluginWindow = plugins->getTopLevelComponent();
+            pluginWindow->setSize (size.width, size.height);
+            pluginWindow->toFront (false);
+            window.check (*plugins, "plugins", size, pluginWindow);
+
+            studio->setSize (size.width, size.height);
+            studio->toFront (false);
+            window.check (*studio->getPanel(), "studio", size, studio->getPanel());
+        }
+    }
+    solmeastudio::CameraSource::setTestPatternListed (false);
 }

@@ -131,6 +131,34 @@ namespace
         checkText (out, pathOf (slider, root), widest, font, room, reportedWidth, reportedRaw);
     }
 
+    /** A label that shows a value: a number on one line, in a label of its own (not a slider's or a combo
+        box's, which are judged with their owners). */
+    bool isValueLabel (juce::Label& label)
+    {
+        auto* parent = label.getParentComponent();
+
+        if (dynamic_cast<juce::Slider*> (parent) != nullptr || dynamic_cast<juce::ComboBox*> (parent) != nullptr
+            || label.isBeingEdited())
+            return false;
+
+        const auto text = label.getText();
+        const auto font = label.getLookAndFeel().getLabelFont (label);
+        return text.containsAnyOf ("0123456789") && ! text.containsAnyOf ("\r\n")
+               && (float) label.getHeight() < 2.0f * font.getHeight();
+    }
+
+    void checkLabel (std::vector<ValueBoxMisfit>& out, juce::Label& label, juce::Component& root)
+    {
+        if (! isValueLabel (label))
+            return;
+
+        auto& look = label.getLookAndFeel();
+        const auto area = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        bool reportedFit = false, reportedRaw = false;
+        checkText (out, pathOf (label, root), label.getText(), look.getLabelFont (label),
+                   { (float) area.getWidth(), (float) label.getHeight() }, reportedFit, reportedRaw);
+    }
+
     void walk (std::vector<ValueBoxMisfit>& out, juce::Component& c, juce::Component& root)
     {
         if (! c.isVisible() || c.getWidth() <= 0 || c.getHeight() <= 0)
@@ -138,6 +166,9 @@ namespace
 
         if (auto* slider = dynamic_cast<juce::Slider*> (&c))
             checkSlider (out, *slider, root);
+
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            checkLabel (out, *label, root);
 
         if (auto* drawer = dynamic_cast<belvarion::DrawsValues*> (&c))
         {
