@@ -342,11 +342,12 @@ TEST (SamplePadEditor, KnobsReadTheLayersValuesInTheirUnitsAndTakeTypedValuesBac
         { &e.volumeKnob, layer.vol, "-6 dB", 0.501f, 0.001f },       { &e.reverbKnob, layer.rvb, "40%", 0.4f, 0.0001f },
         { &e.cutoffKnob, layer.nFilterCut, "2.5 kHz", 2500.0f, 0.01f }, { &e.bassKnob, layer.nAmpBass, "+3,5 dB", 3.5f, 0.0001f },
         { &e.envAmountKnob, layer.nFilterEnvAmt, "-20", -0.2f, 0.0001f },
+        { &e.volumeKnob, layer.vol, "\xe2\x88\x92\xe2\x88\x9e dB", 0.0f, 0.0f },
     };
 
     for (const auto& c : typed)
     {
-        c.knob->setValue (c.knob->getValueFromText (c.typed), juce::sendNotificationSync);
+        c.knob->setValue (c.knob->getValueFromText (utf8 (c.typed)), juce::sendNotificationSync);
         EXPECT_NEAR (c.parameter->convertFrom0to1 (c.parameter->getValue()), c.value, c.tolerance) << c.typed;
     }
 
