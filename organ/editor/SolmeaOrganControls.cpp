@@ -198,33 +198,59 @@ juce::Rectangle<int> SolmeaOrganPanel::getContentBounds() const
     return { padding, padding + band, juce::jmax (w - 2 * padding, 0), juce::jmax (juce::jmax (h - 2 * padding, 0) - band, 0) };
 }
 
-void SolmeaOrganPanel::paint (juce::Graphics& g)
+juce::Rectangle<int> SolmeaOrganPanel::textBand() const
 {
     const int w = getWidth(), h = getHeight();
+    return isCompactPanel() ? juce::Rectangle<int> (6, 3, w - 12, juce::jmin (18, h - 6))
+                            : juce::Rectangle<int> (10, 6, w - 20, juce::jmin (18, h - 12));
+}
+
+juce::Rectangle<float> SolmeaOrganPanel::statusDot() const
+{
+    return { (float) getWidth() - 15.0f, 10.0f, 4.0f, 4.0f };
+}
+
+belvarion::DrawnValue SolmeaOrganPanel::getDetailLayout() const
+{
+    const auto band = textBand().toFloat();
+    const auto titleWidth = juce::jmin (band.getWidth(), Tokens::stageLabelFont (titleFontHeight()).getStringWidthFloat (title));
+    // Right-aligned up to 4 pixels before the status dot, and at least 8 pixels right of the title's text.
+    const auto left = band.getX() + titleWidth + 8.0f;
+    const auto right = juce::jmin (band.getRight(), statusDot().getX() - 4.0f);
+    return { detail, Tokens::bodyFont (juce::jmax (titleFontHeight() - 1.5f, 9.0f)),
+             { left, band.getY(), juce::jmax (0.0f, right - left), band.getHeight() } };
+}
+
+std::vector<belvarion::DrawnValue> SolmeaOrganPanel::getDrawnValues() const
+{
+    if (! drawsDetail())
+        return {};
+
+    return { getDetailLayout() };
+}
+
+void SolmeaOrganPanel::paint (juce::Graphics& g)
+{
     const auto body = getLocalBounds().toFloat().reduced (0.5f);
     g.setColour (emphasised ? Tokens::raised : Tokens::panel);
     g.fillRoundedRectangle (body, 10.0f);
     g.setColour (Tokens::outline.withAlpha (0.86f));
     g.drawRoundedRectangle (body.reduced (0.5f), 10.0f, 1.0f);
 
-    const bool compact = h < 80;
-    const float titleHeight = compact ? 8.5f : (h < 90 ? 10.0f : 11.5f);
-    const juce::Rectangle<int> text = compact ? juce::Rectangle<int> (6, 3, w - 12, juce::jmin (18, h - 6))
-                                              : juce::Rectangle<int> (10, 6, w - 20, juce::jmin (18, h - 12));
-
     g.setColour (Tokens::textPrimary);
-    g.setFont (Tokens::stageLabelFont (titleHeight));
-    g.drawFittedText (title, text, juce::Justification::centredLeft, 1);
+    g.setFont (Tokens::stageLabelFont (titleFontHeight()));
+    g.drawFittedText (title, textBand(), juce::Justification::centredLeft, 1);
 
     if (drawsDetail())
     {
+        const auto d = getDetailLayout();
         g.setColour (Tokens::textMuted);
-        g.setFont (Tokens::bodyFont (juce::jmax (titleHeight - 1.5f, 9.0f)));
-        g.drawFittedText (detail, text, juce::Justification::centredRight, 1);
+        g.setFont (d.font);
+        g.drawFittedText (detail, d.box.toNearestInt(), juce::Justification::centredRight, 1);
     }
 
     g.setColour (emphasised ? Tokens::amber : Tokens::rim);
-    g.fillEllipse ((float) w - 15.0f, 10.0f, 4.0f, 4.0f);
+    g.fillEllipse (statusDot());
 }
 
 //==============================================================================================================
@@ -260,6 +286,17 @@ void SolmeaOrganDrawbar::mouseDoubleClick (const juce::MouseEvent& e)
     setValue (0.0, juce::sendNotificationSync);
 }
 
+std::vector<belvarion::DrawnValue> SolmeaOrganDrawbar::getDrawnValues() const
+{
+    if (isCompact())
+        return {};
+
+    auto area = getLocalBounds().reduced (3);
+    area.removeFromTop (juce::jmin (area.getHeight(), 22));
+    const auto valueBand = area.removeFromTop (juce::jmin (area.getHeight(), 15));
+    return { { juce::String (juce::roundToInt (getValue())), Tokens::valueFont (10.0f), valueBand.toFloat() } };
+}
+
 juce::String SolmeaOrganDrawbar::getTextFromValue (double v)
 {
     return juce::String (juce::roundToInt (v)) + " of 8";
@@ -275,14 +312,16 @@ void SolmeaOrganDrawbar::paint (juce::Graphics& g)
     g.setFont (Tokens::valueFont (compact ? 9.0f : 11.5f));
     g.drawFittedText (footage, footageBand, juce::Justification::centred, 1);
 
-    const int value = juce::roundToInt (getValue());
-
     if (! compact)
     {
-        const auto valueBand = area.removeFromTop (juce::jmin (area.getHeight(), 15));
-        g.setColour (Tokens::gold);
-        g.setFont (Tokens::valueFont (10.0f));
-        g.drawText (juce::String (value), valueBand, juce::Justification::centred, false);
+        area.removeFromTop (juce::jmin (area.getHeight(), 15));
+
+        for (const auto& v : getDrawnValues())
+        {
+            g.setColour (Tokens::gold);
+            g.setFont (v.font);
+            g.drawText (v.text, v.box, juce::Justification::centred, false);
+        }
     }
 
     if (midiPickup)
@@ -541,12 +580,26 @@ void SolmeaOrganSegmentedControl::setSelectedIndex (int index, juce::Notificatio
 
     const int previous = selectedIndex;
     selectedIndex = juce::jlimit (0, (int) buttons.size() - 1, index);
-
-    for (size_t i = 0; i < buttons.size(); ++i)
-        buttons[i]->setToggleState ((int) i == selectedIndex, juce::dontSendNotification);
+    showSelection();
 
     if (notification != juce::dontSendNotification && selectedIndex != previous && onSelectionChanged)
         onSelectionChanged (selectedIndex);
+}
+
+void SolmeaOrganSegmentedControl::setSelectionLit (bool lit)
+{
+    if (lit == selectionLit)
+        return;
+
+    selectionLit = lit;
+    setAlpha (lit ? 1.0f : 0.55f);
+    showSelection();
+}
+
+void SolmeaOrganSegmentedControl::showSelection()
+{
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setToggleState (selectionLit && (int) i == selectedIndex, juce::dontSendNotification);
 }
 
 juce::Rectangle<int> SolmeaOrganSegmentedControl::getOptionBounds (int index) const

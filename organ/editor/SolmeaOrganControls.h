@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/look/DrawnValues.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -57,8 +59,10 @@ public:
 };
 
 /** A titled card behind a page's controls; it takes no clicks and is hidden from accessibility clients, so pages
-    place the content beside it, inside `getContentBounds`. */
-class SolmeaOrganPanel : public juce::Component
+    place the content beside it, inside `getContentBounds`. Its detail is drawn right of the title and left of the
+    status dot, never over either. */
+class SolmeaOrganPanel : public juce::Component,
+                         public belvarion::DrawsValues
 {
 public:
     SolmeaOrganPanel (juce::String title, juce::String detail, bool emphasised);
@@ -69,15 +73,24 @@ public:
     juce::Rectangle<int> getContentBounds() const;
     /** Whether `paint` draws the detail at the current size. */
     bool drawsDetail() const noexcept { return detail.isNotEmpty() && getWidth() >= 119; }
+    /** The detail as `paint` draws it: its font and its box, between the title's text and the status dot. */
+    belvarion::DrawnValue getDetailLayout() const;
 
+    std::vector<belvarion::DrawnValue> getDrawnValues() const override;
     void paint (juce::Graphics&) override;
 
 private:
+    bool isCompactPanel() const noexcept { return getHeight() < 80; }
+    float titleFontHeight() const noexcept { return isCompactPanel() ? 8.5f : (getHeight() < 90 ? 10.0f : 11.5f); }
+    juce::Rectangle<int> textBand() const;
+    juce::Rectangle<float> statusDot() const;
+
     juce::String title, detail;
     bool emphasised = false;
 };
 
-class SolmeaOrganDrawbar : public juce::Slider
+class SolmeaOrganDrawbar : public juce::Slider,
+                           public belvarion::DrawsValues
 {
 public:
     SolmeaOrganDrawbar (int index, juce::String footage);
@@ -92,6 +105,8 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     juce::String getTextFromValue (double value) override;
+    /** The value line under the footage (none when compact). */
+    std::vector<belvarion::DrawnValue> getDrawnValues() const override;
 
 private:
     int index = 0;
@@ -150,6 +165,10 @@ public:
 
     void setSelectedIndex (int index, juce::NotificationType notification);
     int getSelectedIndex() const noexcept { return selectedIndex; }
+    /** Whether the selected option is lit. A choice that does not sound now (the harmonic of a percussion that is
+        off) keeps its selection unlit and the control dimmed; its options still take clicks. */
+    void setSelectionLit (bool lit);
+    bool isSelectionLit() const noexcept { return selectionLit; }
     int getNumOptions() const noexcept { return (int) buttons.size(); }
     juce::Rectangle<int> getOptionBounds (int index) const;
     juce::TextButton* getOptionButton (int index) const;
@@ -158,8 +177,11 @@ public:
 
 private:
     juce::String title;
+    void showSelection();
+
     std::vector<std::unique_ptr<juce::TextButton>> buttons;
     int selectedIndex = 0;
+    bool selectionLit = true;
 };
 
 } // namespace belvarion::organ

@@ -45,6 +45,7 @@ void DrawbarsEditingPage::showSnapshot (const SolmeaOrganUiSnapshot& s)
         percussionButton.setButtonText (text);
 
     harmonicControl.setSelectedIndex (s.percussionHarmonic == 2 ? 0 : 1, juce::dontSendNotification);
+    harmonicControl.setSelectionLit (s.percussionEnabled);
     scannerControl.setSelectedIndex (s.chorusMode, juce::dontSendNotification);
 }
 

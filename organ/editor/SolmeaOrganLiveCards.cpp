@@ -129,6 +129,7 @@ void LivePerformanceCard::showSnapshot (const SolmeaOrganUiSnapshot& s)
                 percussionButton->setButtonText (text);
 
             segmentedControl->setSelectedIndex (s.percussionHarmonic == 2 ? 0 : 1, juce::dontSendNotification);
+            segmentedControl->setSelectionLit (s.percussionEnabled);
             panel.setDetail (s.percussionEnabled ? juce::String (s.percussionHarmonic) + "nd/rd" : juce::String ("Off"));
             break;
         }
@@ -209,10 +210,24 @@ void LivePerformanceCard::resized()
 
     if (kind == worshipBlend)
     {
-        // The worship-layer picture takes the bottom third (at most 30 pixels); the slider the rest.
-        const int p = juce::jmin (h / 3, 30, h);
-        const int g = juce::jmin (h - p, 4);
+        // The worship-layer picture takes the bottom third (at most 30 pixels); the slider the rest. On a low card
+        // the picture gives way first, so the slider keeps the height of its value box; a picture lower than
+        // 8 pixels would show nothing and is left out.
+        int p = juce::jmin (h / 3, 30, h);
+        int g = juce::jmin (h - p, 4);
+
+        if (h - p - g < sliderValueBoxHeight)
+        {
+            const int sliderHeight = juce::jmin (h, sliderValueBoxHeight);
+            g = juce::jmin (h - sliderHeight, 4);
+            p = h - sliderHeight - g;
+
+            if (p < 8)
+                p = g = 0;
+        }
+
         worshipLayers->setBounds (x, y + h - p, w, p);
+        worshipLayers->setVisible (p > 0);
         parameterSlider->setBounds (x, y, w, h - p - g);
         return;
     }

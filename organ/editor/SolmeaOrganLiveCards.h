@@ -31,6 +31,8 @@ public:
     /** The chorus mode each LIVE option stands for: OFF, V1, C2, C3. */
     static int chorusModeForOption (int option) noexcept;
     static int chorusOptionForMode (int mode) noexcept;
+    /** The height a linear slider's value box needs (its text box is 22 high). */
+    static constexpr int sliderValueBoxHeight = 22;
 
 private:
     void createControls();

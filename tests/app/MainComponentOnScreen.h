@@ -4,7 +4,9 @@
 // synthetic mouse events the on-screen tests hand to its children.
 
 #include "app/MainComponent.h"
+#include "app/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/look/LayoutScale.h"
 #include "ui/look/RoroVazuRozUder.h"
 
 namespace belvarion::test::app
@@ -31,6 +33,45 @@ struct MainComponentOnScreen
 
     MainComponent& mc;
     RoroVazuRozUder look;
+};
+
+/** The main component in a window's content of the given size, laid out in logical pixels and enlarged by the same
+    uniform scale as in the main window, with the product's look, for the life of the object. */
+struct ScaledMainOnScreen
+{
+    ScaledMainOnScreen (MainComponent& c, int w, int h) : mc (c)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        content.addAndMakeVisible (mc);
+        setContentSize (w, h);
+        content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        content.setVisible (true);
+        pumpMessages (200);
+    }
+
+    ~ScaledMainOnScreen()
+    {
+        content.setVisible (false);
+        content.removeFromDesktop();
+        content.removeChildComponent (&mc);
+        mc.setTransform ({});
+        belvarion::setLayoutScale (1.0f);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** Resizes the content as the window's holder does: the scale first, then the logical size. */
+    void setContentSize (int w, int h)
+    {
+        const auto l = computeScaledLayout (w, h);
+        belvarion::setLayoutScale ((float) l.scale);
+        content.setSize (w, h);
+        mc.setTransform (juce::AffineTransform::scale ((float) l.scale));
+        mc.setBounds (0, 0, l.logicalWidth, l.logicalHeight);
+    }
+
+    MainComponent& mc;
+    RoroVazuRozUder look;
+    juce::Component content;
 };
 
 /** A main-mouse event at a point of `c`, as the framework hands it to a handler; `clicks` 0 for wheel events. */

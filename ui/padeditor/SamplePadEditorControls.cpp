@@ -4,6 +4,7 @@
 #include "ui/padeditor/SamplePadEditorPanel.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
+#include "ui/padeditor/SamplePadValueText.h"
 
 namespace
 {
@@ -140,14 +141,9 @@ SamplePadEditorPanel::SamplePadEditorPanel()
     configureSlider (trebleKnob, "TREBLE", false);
     configureSlider (compressorKnob, "COMPRESSOR", false);
 
-    cutoffKnob.setTextValueSuffix (" Hz");
-    filterAttackKnob.setTextValueSuffix (" s");
-    filterDecayKnob.setTextValueSuffix (" s");
-    filterReleaseKnob.setTextValueSuffix (" s");
-    bassKnob.setTextValueSuffix (" dB");
-    midKnob.setTextValueSuffix (" dB");
-    midFreqKnob.setTextValueSuffix (" Hz");
-    trebleKnob.setTextValueSuffix (" dB");
+    // Every knob reads its value in its unit ("18000 Hz", "0.55 s", "+3.0 dB", "25%"), with or without a layer bound.
+    for (auto* knob : boundKnobs())
+        applyKnobReading (*knob);
 
     addAndMakeVisible (waveform);
 
@@ -171,6 +167,34 @@ void SamplePadEditorPanel::configureSlider (juce::Slider& slider, const juce::St
     slider.setPopupDisplayEnabled (true, false, this);
     slider.onDragEnd = [this] { if (onLayerChanged) onLayerChanged(); };
     addAndMakeVisible (slider);
+}
+
+belvarion::padeditor::KnobReading SamplePadEditorPanel::readingOf (const juce::Slider& knob) const
+{
+    using R = belvarion::padeditor::KnobReading;
+    const std::pair<const juce::Slider*, R> readings[] = {
+        { &volumeKnob, R::level }, { &attackKnob, R::seconds }, { &releaseKnob, R::seconds }, { &lowCutKnob, R::percent },
+        { &highCutKnob, R::percent }, { &reverbKnob, R::percent }, { &delayKnob, R::percent }, { &transposeKnob, R::semitones },
+        { &cutoffKnob, R::hertz }, { &resonanceKnob, R::percent }, { &envAmountKnob, R::signedPercent },
+        { &filterAttackKnob, R::seconds }, { &filterDecayKnob, R::seconds }, { &filterReleaseKnob, R::seconds },
+        { &bassKnob, R::decibels }, { &midKnob, R::decibels }, { &midFreqKnob, R::hertz }, { &trebleKnob, R::decibels },
+        { &compressorKnob, R::percent },
+    };
+
+    for (const auto& [k, reading] : readings)
+        if (k == &knob)
+            return reading;
+
+    return R::percent;
+}
+
+void SamplePadEditorPanel::applyKnobReading (juce::Slider& knob)
+{
+    const auto reading = readingOf (knob);
+    knob.setTextValueSuffix (belvarion::padeditor::knobSuffix (reading));
+    knob.textFromValueFunction = [reading] (double v) { return belvarion::padeditor::knobValueText (reading, v); };
+    knob.valueFromTextFunction = [reading] (const juce::String& t) { return belvarion::padeditor::knobValueFromText (reading, t); };
+    knob.updateText();
 }
 
 std::array<juce::Slider*, 19> SamplePadEditorPanel::boundKnobs()
@@ -230,6 +254,8 @@ void SamplePadEditorPanel::rebuildAttachments()
         {
             sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*p, *knobs[i], nullptr));
             BelvarionMidiLearnTarget::tag (*knobs[i], *engine, *p, {}, -1, 0);
+            // The attachment installs the parameter's own texts (seven decimals for a continuous range).
+            applyKnobReading (*knobs[i]);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/state/VedizurProcessor.h"
+#include "ui/padeditor/SamplePadValueText.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -209,6 +210,9 @@ public:
 private:
     /** The 19 knobs, in the order of the binding table. */
     std::array<juce::Slider*, 19> boundKnobs();
+    /** How a knob reads its value, and the texts that follow from it (installed again after every binding). */
+    belvarion::padeditor::KnobReading readingOf (const juce::Slider& knob) const;
+    void applyKnobReading (juce::Slider& knob);
     juce::AudioProcessorParameter* layerParameter (const char* stem) const;
     juce::String layerTimbreName (int layer) const;
     void onChannelBoxChanged();

@@ -150,6 +150,32 @@ TEST (SolmeaOrganSegmentedControl, NotifiesOnlyRealChanges)
     EXPECT_EQ (empty.getSelectedIndex(), 0);
 }
 
+TEST (SolmeaOrganSegmentedControl, AnUnlitSelectionIsKeptAndStillTakesClicks)
+{
+    SolmeaOrganSegmentedControl control ("Percussion harmonic", { "2ND", "3RD" });
+    std::vector<int> calls;
+    control.onSelectionChanged = [&] (int i) { calls.push_back (i); };
+    control.setSelectedIndex (1, juce::dontSendNotification);
+
+    control.setSelectionLit (false);
+    EXPECT_EQ (control.getSelectedIndex(), 1);
+    EXPECT_FALSE (control.getOptionButton (0)->getToggleState());
+    EXPECT_FALSE (control.getOptionButton (1)->getToggleState());
+    EXPECT_LT (control.getAlpha(), 1.0f);
+
+    control.setSelectedIndex (1, juce::dontSendNotification);
+    EXPECT_FALSE (control.getOptionButton (1)->getToggleState()) << "a refresh keeps it unlit";
+    control.getOptionButton (0)->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (calls, (std::vector<int> { 0 }));
+    EXPECT_FALSE (control.getOptionButton (0)->getToggleState());
+
+    control.setSelectionLit (true);
+    EXPECT_TRUE (control.getOptionButton (0)->getToggleState());
+    EXPECT_FALSE (control.getOptionButton (1)->getToggleState());
+    EXPECT_EQ (control.getAlpha(), 1.0f);
+}
+
 TEST (SolmeaOrganParameterSlider, MapsPercentToNormalised)
 {
     SolmeaOrganParameterSlider slider ("DRIVE", SolmeaOrganParameterSlider::Presentation::rotary);
@@ -171,6 +197,39 @@ TEST (SolmeaOrganPanel, DetailNeedsRoomAndContentSitsUnderTheTitle)
     panel.setSize (119, 79);
     EXPECT_EQ (panel.getContentBounds(), ControlsRect (4, 22, 111, 53));
     EXPECT_FALSE (panel.isAccessible());
+}
+
+TEST (SolmeaOrganPanel, TheDetailStaysClearOfTheStatusDotAndTheTitle)
+{
+    // A long detail, drawn: no text in the columns beside the dot (it once ran under it, "Slow" read "Slov").
+    for (const int height : { 60, 100 })
+    {
+        SolmeaOrganPanel panel ("ROTARY", "WWWWWWWWWW", false);
+        panel.setSize (200, height);
+        juce::Image image (juce::Image::RGB, 200, height, true);
+        {
+            juce::Graphics g (image);
+            panel.paint (g);
+        }
+
+        const auto detail = panel.getDetailLayout();
+        EXPECT_LE (detail.box.getRight(), 200.0f - 19.0f) << height;
+        const auto title = SolmeaOrganDesignTokens::stageLabelFont (height < 80 ? 8.5f : 11.5f).getStringWidthFloat ("ROTARY");
+        EXPECT_GE (detail.box.getX(), title + 6.0f) << height;
+        EXPECT_EQ (panel.getDrawnValues().size(), 1u);
+
+        float brightest = 0.0f;
+
+        for (int x : { 200 - 19, 200 - 18, 200 - 17, 200 - 10, 200 - 9, 200 - 8, 200 - 7 })
+            for (int y = 4; y < 20; ++y)
+                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+
+        EXPECT_LT (brightest, SolmeaOrganDesignTokens::panel.getBrightness() + 0.08f) << height;
+    }
+
+    SolmeaOrganPanel narrow ("ROTARY", "Slow", false);
+    narrow.setSize (118, 60);
+    EXPECT_TRUE (narrow.getDrawnValues().empty()) << "no detail below 119 pixels";
 }
 
 TEST (SolmeaOrganLookAndFeel, CompactButtonsBelow72By40)

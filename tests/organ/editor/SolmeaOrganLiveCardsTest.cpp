@@ -50,10 +50,16 @@ TEST (LivePerformanceCard, PercussionButtonAsksAndWaitsForTheRefresh)
     EXPECT_EQ (sink.calls, (Calls { "setPercussionEnabled 0" }));
     EXPECT_EQ (button.getButtonText(), "ON");
 
+    EXPECT_TRUE (card.getSegmentedControl()->getOptionButton (1)->getToggleState()) << "3RD lit while percussion sounds";
+
     sink.snapshot.percussionEnabled = false;
     card.showSnapshot (sink.snapshot);
     EXPECT_EQ (button.getButtonText(), "OFF");
     EXPECT_EQ (card.getPanel().getDetail(), "Off");
+    // "Off" beside a lit "3RD" read as a contradiction: the kept harmonic stays selected but unlit.
+    EXPECT_EQ (card.getSegmentedControl()->getSelectedIndex(), 1);
+    EXPECT_FALSE (card.getSegmentedControl()->getOptionButton (0)->getToggleState());
+    EXPECT_FALSE (card.getSegmentedControl()->getOptionButton (1)->getToggleState());
 
     sink.snapshot.percussionEnabled = true;
     sink.snapshot.percussionHarmonic = 2;
@@ -143,4 +149,17 @@ TEST (LivePerformanceCard, DriveBecomesAHorizontalSliderBelow90Pixels)
     worship.setSize (200, 60 + 16 + 36);
     ASSERT_EQ (worship.getPanel().getContentBounds().getHeight(), 60);
     EXPECT_EQ (worship.getParameterSlider()->getHeight(), 36);
+    EXPECT_TRUE (worship.getWorshipLayers()->isVisible());
+
+    // Low cards: the picture gives way so that the slider keeps the height of its value box (it once got 6 pixels
+    // and cut its percentage in half); a picture of less than 8 pixels is left out.
+    struct Low { int content, slider, picture; };
+    for (const auto& c : { Low { 40, 23, 13 }, Low { 36, 22, 10 }, Low { 32, 32, 0 }, Low { 20, 20, 0 } })
+    {
+        worship.setSize (200, c.content + 26);
+        ASSERT_EQ (worship.getPanel().getContentBounds().getHeight(), c.content);
+        EXPECT_EQ (worship.getParameterSlider()->getHeight(), c.slider) << c.content;
+        EXPECT_EQ (worship.getWorshipLayers()->getHeight(), c.picture) << c.content;
+        EXPECT_EQ (worship.getWorshipLayers()->isVisible(), c.picture > 0) << c.content;
+    }
 }

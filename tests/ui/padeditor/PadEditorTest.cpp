@@ -305,6 +305,58 @@ TEST (SamplePadEditor, KnobsBindToTheTargetLayerAndTheOnSwitchSaysWhatItIs)
     EXPECT_EQ (r.editor.onSwitch.getButtonText(), "Canal desligado");
 }
 
+TEST (SamplePadEditor, KnobsReadTheLayersValuesInTheirUnitsAndTakeTypedValuesBack)
+{
+    EditorRig r;
+    r.editor.setTargetLayer (2);
+    auto& layer = r.engine.layers[2];
+    auto& e = r.editor;
+
+    // Shown: the parameter's value as a player reads it (the framework's own text had seven decimals).
+    struct Shown { juce::Slider* knob; juce::RangedAudioParameter* parameter; float value; const char* text; };
+    const Shown shown[] = {
+        { &e.volumeKnob, layer.vol, 1.0f, "+0.0 dB" },         { &e.volumeKnob, layer.vol, 0.5f, "-6.0 dB" },
+        { &e.volumeKnob, layer.vol, 0.0f, "\xe2\x88\x92\xe2\x88\x9e dB" },
+        { &e.attackKnob, layer.attack, 0.003f, "0.003 s" },     { &e.releaseKnob, layer.release, 12.0f, "12 s" },
+        { &e.lowCutKnob, layer.lcut, 0.25f, "25%" },            { &e.reverbKnob, layer.rvb, 0.7837749f, "78%" },
+        { &e.transposeKnob, layer.transp, -24.0f, "-24 st" },   { &e.cutoffKnob, layer.nFilterCut, 18000.0f, "18000 Hz" },
+        { &e.cutoffKnob, layer.nFilterCut, 13.97f, "14.0 Hz" }, { &e.envAmountKnob, layer.nFilterEnvAmt, -1.0f, "-100%" },
+        { &e.envAmountKnob, layer.nFilterEnvAmt, 0.5f, "+50%" }, { &e.filterAttackKnob, layer.nFilterEnvA, 0.0005f, "0.0005 s" },
+        { &e.filterDecayKnob, layer.nFilterEnvD, 10.0f, "10 s" }, { &e.bassKnob, layer.nAmpBass, 15.0f, "+15.0 dB" },
+        { &e.trebleKnob, layer.nAmpTreble, -15.0f, "-15.0 dB" }, { &e.midFreqKnob, layer.nAmpMidHz, 850.0f, "850 Hz" },
+        { &e.compressorKnob, layer.comp, 0.0f, "0%" },
+    };
+
+    for (const auto& c : shown)
+    {
+        ASSERT_NE (c.parameter, nullptr) << c.text;
+        c.parameter->setValueNotifyingHost (c.parameter->convertTo0to1 (c.value));
+        pumpMessages (10);
+        EXPECT_EQ (c.knob->getTextFromValue (c.knob->getValue()), utf8 (c.text)) << c.knob->getName();
+    }
+
+    // Typed: with or without the unit, in the unit the player knows.
+    struct Typed { juce::Slider* knob; juce::RangedAudioParameter* parameter; const char* typed; float value; float tolerance; };
+    const Typed typed[] = {
+        { &e.attackKnob, layer.attack, "250 ms", 0.25f, 0.001f },   { &e.attackKnob, layer.attack, "1.5 s", 1.5f, 0.001f },
+        { &e.volumeKnob, layer.vol, "-6 dB", 0.501f, 0.001f },       { &e.reverbKnob, layer.rvb, "40%", 0.4f, 0.0001f },
+        { &e.cutoffKnob, layer.nFilterCut, "2.5 kHz", 2500.0f, 0.01f }, { &e.bassKnob, layer.nAmpBass, "+3,5 dB", 3.5f, 0.0001f },
+        { &e.envAmountKnob, layer.nFilterEnvAmt, "-20", -0.2f, 0.0001f },
+        { &e.volumeKnob, layer.vol, "\xe2\x88\x92\xe2\x88\x9e dB", 0.0f, 0.0f },
+    };
+
+    for (const auto& c : typed)
+    {
+        c.knob->setValue (c.knob->getValueFromText (utf8 (c.typed)), juce::sendNotificationSync);
+        EXPECT_NEAR (c.parameter->convertFrom0to1 (c.parameter->getValue()), c.value, c.tolerance) << c.typed;
+    }
+
+    // Unbound, the knobs still read in their units.
+    r.editor.setProcessor (nullptr);
+    EXPECT_EQ (e.cutoffKnob.getTextFromValue (e.cutoffKnob.getValue()).fromLastOccurrenceOf (" ", true, false), " Hz");
+    EXPECT_FALSE (e.reverbKnob.getTextFromValue (0.5).containsChar ('.'));
+}
+
 TEST (SamplePadEditor, PagesAndColumns)
 {
     EditorRig r;
