@@ -172,6 +172,55 @@ public:
     PerformanceSessionPanel* getPerformanceSessionPanel() noexcept { return performanceSessionPanel.get(); }
     juce::TextButton& getSaveButton() noexcept { return saveButton; }
 
+    //==============================================================================
+    // The performance and session panel (message thread; MainComponentPerformance.cpp, MainComponentSession.cpp).
+    // The layout keeps the panel hidden; its nineteen hooks act through the members below.
+
+    /** Stores a setlist (made safe first) and saves the scenes file; on a failed save the old one stays and the
+        scene panel says "NÃO GRAVOU NO DISCO". */
+    bool atualizarSetlist (const BelvarionLive::Setlist& setlist);
+
+    /** One point of the scene history: what undo and redo of scene changes put back. The bank (with each scene's
+        page id, so a point names the sound it recorded), the setlist and the scene on air. Pad, sustain, transpose
+        and the chain are not scene changes and stay out. */
+    struct SceneHistoryEntry
+    {
+        BelvarionLive::Banco cenas {};
+        BelvarionLive::Setlist setlist;
+        int cenaAtiva = -1;
+    };
+    /** The points kept; the oldest goes first. */
+    static constexpr size_t maxSceneHistory = 40;
+    const std::vector<SceneHistoryEntry>& getSceneHistory() const noexcept { return sceneHistory; }
+    /** The point the bank stands at (-1 while the history is empty). */
+    int getSceneHistoryCursor() const noexcept { return sceneHistoryCursor; }
+    /** Records the bank, setlist and scene on air as a new point, unless they equal the point the history stands
+        at; a new point drops the points undone before it. */
+    void recordSceneHistoryPoint();
+    /** "DESFAZER" and "REFAZER": the bank and setlist of the previous or next point are put back and saved, and the
+        point's scene goes on air again when another one is on air now (recalled as a load would). False when there
+        is no such point or the save failed (then nothing changes). */
+    bool undoSceneChange() { return stepSceneHistory (-1); }
+    bool redoSceneChange() { return stepSceneHistory (1); }
+
+    /** "EXPORTAR DEZAV" and "IMPORTAR DEZAV": each asks for a file through the session file chooser, then runs the
+        finishing step below with it (an empty file is a cancelled choice). */
+    void exportCultSession();
+    void importCultSession();
+    /** Writes the service session (the scenes, the setlist, the chain and the scenes' engine pages) to the file
+        (its name completed to end in ".solmeaset.xml"); true when written. Failures are said in Portuguese. */
+    bool finishCultSessionExport (const juce::File& chosen);
+    /** Reads and checks the session completely, keeps a copy of the scenes file, the pages it names and the chain
+        that it replaces, then replaces them and puts the imported chain in the slots; true when imported. Nothing
+        is replaced when any check or the copy fails; failures are said in Portuguese. */
+    bool finishCultSessionImport (const juce::File& chosen);
+    /** How the session file is chosen: for saving or opening, a suggested file, and what to do with the choice
+        (called at most once, maybe later). The system's file chooser unless a test replaces it. */
+    using SessionFileChooser = std::function<void (bool forSave, const juce::File& suggested, std::function<void (juce::File)> done)>;
+    void setSessionFileChooser (SessionFileChooser chooser) { sessionFileChooser = std::move (chooser); }
+    /** Where the last import kept what it replaced (a folder), or none. */
+    const juce::File& getLastSessionBackup() const noexcept { return lastSessionBackup; }
+
     /** Message thread. Frees what can be rebuilt when memory runs short. */
     void handleMemoryWarning();
 
@@ -777,6 +826,10 @@ private:
     bool performancePanelTapFields (BelvarionMidiMapping::TapTempoFields& fields) override;
     void performancePanelTapped (uint32_t tapMs, int scene, double bpm) override;
 public:
+    /** While the performance panel is visible: hands it the scenes, the setlist, the scene on air, the pad and
+        sustain state, the global transpose, the pad volume and whether undo and redo have a step, and records a
+        scene-history point. Also the MIDI side's after a scene action; the one-second tick calls it while the panel
+        shows. Message thread. */
     void refreshPerformanceSessionPanel() override;
     // Stage services of the performance panel.
     void activateEmergencyPiano();
@@ -1019,6 +1072,9 @@ private:
     uint64_t reportedDroppedMidi = 0;
     juce::uint64 saveRequestGeneration = 0;
 
+    /** Earlier states of the scene bank for undo and redo (see SceneHistoryEntry); before the bank, which asks it
+        which pages it still names. */
+    std::vector<SceneHistoryEntry> sceneHistory;
     // Live scenes: the bank with its recall machinery, the seams it acts through, the panels and the docks.
     std::unique_ptr<belvarion::scenes::LiveScenes> liveScenes;
     std::unique_ptr<belvarion::scenes::VedizurSceneEngine> liveEngineSeam;
@@ -1030,6 +1086,24 @@ private:
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;
     std::unique_ptr<PerformanceSessionPanel> performanceSessionPanel;
+    /** The performance panel's nineteen hooks (construction). */
+    void setUpPerformanceSessionPanel();
+    bool stepSceneHistory (int step);
+    /** Drops points from the history and lets the pages only they named go. */
+    void dropSceneHistory (std::vector<SceneHistoryEntry>::iterator first, std::vector<SceneHistoryEntry>::iterator last);
+    bool sceneHistoryHoldsPage (const juce::String& id) const;
+    int sceneHistoryCursor = -1;
+    SessionFileChooser sessionFileChooser;
+    std::unique_ptr<juce::FileChooser> sessionChooser;
+    juce::File lastSessionBackup;
+    void chooseSessionFile (bool forSave, const juce::File& suggested, std::function<void (juce::File)> done);
+    /** A failure of the session export or import: logged, and said in a warning box. */
+    void sessionFailure (const juce::String& title, const juce::String& reason);
+    /** Copies the scenes file, the pages its scenes name and the chain into a new folder beside the settings;
+        the folder, or none when a copy failed. */
+    juce::File keepCopyBeforeSessionImport();
+    /** Empties the four slots and fills them again from the stored chain, as a start does. */
+    void reloadChainFromSettings();
     /** The save control shows failure until a later save-all succeeds. */
     bool falhaNaGravacao = false;
     int geracaoDoSalvar = 0;

@@ -94,6 +94,10 @@ void MainComponent::runHousekeepingTick()
     if (mappingPageVisible())
         refreshMidiMappingPanel();
 
+    // The performance panel follows what happened elsewhere (a scene deleted after its confirmation, a MIDI action).
+    if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
+        refreshPerformanceSessionPanel();
+
     // MIDI the graph player's queue had no room for: every lost message is reported, note-offs included.
     if (const auto dropped = player.droppedMidiMessages(); dropped != reportedDroppedMidi)
     {

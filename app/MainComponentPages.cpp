@@ -216,6 +216,9 @@ belvarion::mainnav::PadKeyLabels MainComponent::currentPadKeyLabels()
 //==============================================================================
 void MainComponent::showDesktopWorkspace()
 {
+    if (performanceSessionPanel != nullptr)
+        performanceSessionPanel->setVisible (false);
+
     if (dockedEditor == nullptr)
         chain.openEditorForSlot (0);
 

@@ -104,20 +104,7 @@ void MainComponent::restaurarCenas()
     };
     addChildComponent (dock);
 
-    if (auto* session = performanceSessionPanel.get())
-    {
-        juce::AudioProcessorParameter* padVolume = nullptr;
-
-        if (pad != nullptr)
-            for (auto* p : pad->getParameters())
-                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == "padVolume")
-                    padVolume = p;
-
-        session->setPadVolumeMidiLearnTarget (pad, padVolume);
-        session->aoSalvarDetalhes = [this] (int index, const BelvarionLive::Cena& scene) { atualizarMetadadosDaCena (index, scene); };
-        addChildComponent (*session);
-        refreshPerformanceSessionPanel();
-    }
+    setUpPerformanceSessionPanel();
 
     performanceDock->onShowEffects = [this] { showChannelEffectsInDock(); };
     performanceDock->onShowStagePanel = [this] { openInstrumentWorkspace(); };
@@ -222,24 +209,6 @@ void MainComponent::performancePanelTapped (uint32_t tapMs, int, double)
         session->tocar (tapMs);
     else
         liveScenes->tocarTempo (tapMs);
-}
-
-void MainComponent::refreshPerformanceSessionPanel()
-{
-    if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
-        pushPerformanceSessionState (*performanceSessionPanel);
-}
-
-void MainComponent::pushPerformanceSessionState (PerformanceSessionPanel& session)
-{
-    if (liveScenes == nullptr)
-        return;
-
-    auto* engine = getSolmeaLive();
-    const bool sustainOn = engine != nullptr && engine->gsus != nullptr && engine->gsus->get();
-    const int transpose = engine != nullptr && engine->gtransp != nullptr ? engine->gtransp->get() : 0;
-    const bool padOn = pad != nullptr && pad->selectedKey.load() >= 0;
-    session.atualizar (liveScenes->cenas.data(), liveScenes->setlist, liveScenes->cenaAtiva, padOn, sustainOn, transpose);
 }
 
 //==============================================================================

@@ -335,6 +335,65 @@ void aplicarDetalhes (Cena& c, const Cena& d)
         c.section = "Cena";
 }
 
+bool mesmaCena (const Cena& a, const Cena& b)
+{
+    const auto sameRow = [] (const Camada& x, const Camada& y)
+    {
+        return x.on == y.on && x.mute == y.mute && x.solo == y.solo && x.vol == y.vol && x.transp == y.transp
+               && x.oct == y.oct && x.send == y.send && x.timbre == y.timbre;
+    };
+
+    for (int l = 0; l < numCamadas; ++l)
+        if (! sameRow (a.camadas[(size_t) l], b.camadas[(size_t) l]))
+            return false;
+
+    return a.filled == b.filled && a.name == b.name && a.savedAt == b.savedAt && a.song == b.song && a.key == b.key
+           && a.meter == b.meter && a.section == b.section && a.bpm == b.bpm && a.duration == b.duration
+           && a.transition == b.transition && a.idDeEstadoDoMotor == b.idDeEstadoDoMotor && a.temLive == b.temLive
+           && a.liveGain == b.liveGain && a.liveGtransp == b.liveGtransp && a.liveRvbReturn == b.liveRvbReturn
+           && a.temMaster == b.temMaster && a.masterDb == b.masterDb && a.temAutoEq == b.temAutoEq
+           && a.masterAutoEq == b.masterAutoEq && a.temPunch == b.temPunch && a.masterPunch == b.masterPunch
+           && a.padKey == b.padKey && a.padGain == b.padGain && a.padCutoff == b.padCutoff;
+}
+
+bool mesmoBanco (const Banco& a, const Banco& b)
+{
+    for (int i = 0; i < numCenas; ++i)
+        if (! mesmaCena (a[(size_t) i], b[(size_t) i]))
+            return false;
+
+    return true;
+}
+
+bool mesmaSetlist (const Setlist& a, const Setlist& b)
+{
+    if (a.name != b.name || a.size != b.size || a.pos != b.pos)
+        return false;
+
+    for (int i = 0; i < juce::jlimit (0, maxSetlist, a.size); ++i)
+        if (a.entradas[(size_t) i] != b.entradas[(size_t) i])
+            return false;
+
+    return true;
+}
+
+Setlist setlistValida (const Setlist& in)
+{
+    Setlist s;
+    s.name = trimmedCut (in.name, 64);
+
+    if (s.name.isEmpty())
+        s.name = "Dezav atual";
+
+    s.size = juce::jlimit (0, maxSetlist, in.size);
+
+    for (int i = 0; i < s.size; ++i)
+        s.entradas[(size_t) i] = juce::isPositiveAndBelow (in.entradas[(size_t) i], numCenas) ? in.entradas[(size_t) i] : 0;
+
+    s.pos = juce::isPositiveAndBelow (in.pos, s.size) ? in.pos : -1;
+    return s;
+}
+
 int primeiraPosicaoNoSetlist (const Setlist& s, int scene)
 {
     for (int i = 0; i < juce::jmin (s.size, maxSetlist); ++i)

@@ -100,6 +100,17 @@ void lerSetlist (const juce::XmlElement& root, Setlist& setlist);
 /** The details a panel may edit, taken within their limits (empty key, meter and section get their defaults). */
 void aplicarDetalhes (Cena& target, const Cena& details);
 
+/** Field-by-field equality of scenes (every detail, page id, layer row and block) and of setlists (name, size,
+    position and the used entries; entries past the size do not count). */
+bool mesmaCena (const Cena& a, const Cena& b);
+bool mesmoBanco (const Banco& a, const Banco& b);
+bool mesmaSetlist (const Setlist& a, const Setlist& b);
+
+/** A setlist as a panel may hand it in, made safe to store: the name trimmed and cut to 64 characters ("Dezav
+    atual" when empty), the size within 0..64, every used entry within 0..9 (others become 0), unused entries 0,
+    and the position kept only when it is -1 or a used position. */
+Setlist setlistValida (const Setlist& setlist);
+
 /** First setlist position holding the scene, or -1. */
 int primeiraPosicaoNoSetlist (const Setlist& setlist, int scene);
 

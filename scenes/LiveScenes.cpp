@@ -851,11 +851,7 @@ void LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)
 bool LiveScenes::atualizarSetlist (const BelvarionLive::Setlist& s)
 {
     const auto old = setlist;
-    setlist = s;
-    setlist.size = juce::jlimit (0, BelvarionLive::maxSetlist, setlist.size);
-
-    if (setlist.pos >= setlist.size || setlist.pos < -1)
-        setlist.pos = -1;
+    setlist = BelvarionLive::setlistValida (s);
 
     if (salvarCenas())
         return true;

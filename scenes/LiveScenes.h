@@ -108,8 +108,26 @@ public:
     void apagarCenaConfirmada (int index);
     void renomearCena (int index, const juce::String& name);
     void atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
-    /** Stores a setlist and saves (restoring the old one on failure). */
+    /** Stores a setlist, made safe first (`BelvarionLive::setlistValida`), and saves (restoring the old one on
+        failure). */
     bool atualizarSetlist (const BelvarionLive::Setlist& s);
+
+    /** Puts an earlier bank and setlist back (the scene history's undo and redo) and saves; false, with nothing
+        changed, when the save fails. The scene on air stays on air while its slot is still filled, else no scene
+        is on air; an empty slot prepared for recording stops waiting once it is filled again. Pages that only the
+        replaced bank named go, unless the retention test keeps them. */
+    bool substituirBanco (const BelvarionLive::Banco& novas, const BelvarionLive::Setlist& novaSetlist);
+
+    /** Replaces the bank, the setlist and the scene on air with an imported session's, the way a start finds them
+        in the file: pending recalls and glides are cancelled, the file's active scene (when filled) waits as the
+        start-up scene with the application on air the session names, for the start-up reconcile to apply once the
+        engine holds the imported setup. Saves; false with nothing changed when writes are blocked or the save
+        fails. */
+    bool importarSessao (const BelvarionLive::Banco& novas, const BelvarionLive::Setlist& novaSetlist, int ativa,
+                         const CenaNoAr& noArDaSessao);
+
+    /** Pages the retention test answers true for are never deleted as orphans (see PaginasDeCena::setRetencao). */
+    void reterPaginas (std::function<bool (const juce::String& id)> retida) { paginasDeCena.setRetencao (std::move (retida)); }
 
     //==============================================================================
     // Transitions.

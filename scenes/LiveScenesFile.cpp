@@ -212,6 +212,9 @@ void PaginasDeCena::removerSeOrfa (const juce::String& id, const BelvarionLive::
         if (c.idDeEstadoDoMotor.equalsIgnoreCase (id))
             return;
 
+    if (retencao != nullptr && retencao (id.toLowerCase()))
+        return;
+
     const auto file = arquivo (id);
 
     if (file.exists() && ! BelvarionMidiMapping::removeMidiMapFileDurably (file))

@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace belvarion::scenes
@@ -80,13 +81,18 @@ public:
     /** Loads a page and checks its digest; `outBlock` is empty when false is returned. */
     bool carregar (const juce::String& id, juce::MemoryBlock& outBlock) const;
 
-    /** Deletes the page unless one of the scenes names it. */
+    /** Deletes the page unless one of the scenes names it or the retention test keeps it. */
     void removerSeOrfa (const juce::String& id, const BelvarionLive::Banco& cenas) const;
+
+    /** Pages that something besides the bank still names (the scene history's earlier banks) are kept too: the
+        test answers true for an id (lower case) that must stay. Empty: only the bank counts. */
+    void setRetencao (std::function<bool (const juce::String& id)> retida) { retencao = std::move (retida); }
 
     static juce::String digest (const juce::MemoryBlock& block);
 
 private:
     juce::File pasta;
+    std::function<bool (const juce::String&)> retencao;
 };
 
 } // namespace belvarion::scenes

@@ -1,31 +1,69 @@
 #pragma once
 
-// The performance and session panel that lives on the pad synthesizer. The main window keeps it hidden with empty
-// bounds on every layout pass; what it still does is carry the tap tempo of the MIDI tap action and offer its
-// pad-volume slider as a MIDI-learn target. Its tap writes the tempo of the scene on air through the details hook,
-// the same way the scenes page stores edited details. Message thread only.
+// The performance and session panel that lives on the pad synthesizer: the ten scenes with load, previous, next,
+// record, delete and the details of the scene picked, the service setlist (name, add, remove, reorder), the stage
+// actions (panic, safe piano, stage test, auto patch, playback, continuous pad), global sustain and transpose, the
+// pad volume knob, the fourteen channel areas, the service-session export and import, and undo and redo of scene
+// changes.
+//
+// The panel never acts itself: every control calls one of its nineteen hooks, which the main window fills, and the
+// main window hands the new state back through `atualizar` (and the two small setters below). The main window's
+// layout keeps it hidden with empty bounds; it still carries the tap tempo of the MIDI tap action and offers its
+// pad-volume knob as a MIDI-learn target. Message thread only.
 
 #include "scenes/LiveSceneModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 class PadSynthProcessor;
 
-class PerformanceSessionPanel : public juce::Component
+class PerformanceSessionPanel : public juce::Component,
+                                private juce::ListBoxModel,
+                                private juce::TextEditor::Listener
 {
 public:
     explicit PerformanceSessionPanel (PadSynthProcessor& padSynth);
+    ~PerformanceSessionPanel() override;
 
-    /** The tapped tempo of a scene (index, the scene with its new tempo); the main window stores and saves it. */
+    //==============================================================================
+    // The nineteen hooks. An empty hook leaves its control without effect.
+
+    /** "CARREGAR CENA" (the scene picked), "ANTERIOR" and "PRÓXIMA" (the neighbour the panel works out; an index
+        outside 0..9 when there is none, which the main window only answers with a refresh). */
+    std::function<void (int)> aoCarregar;
+    /** "GRAVAR SOM ATUAL": records the sound on the desk into the scene picked. */
+    std::function<void (int)> aoGravar;
+    /** "APAGAR": the scene picked (the main window asks for confirmation). */
+    std::function<void (int)> aoApagar;
+    /** "SALVAR DETALHES" with the scene picked and its edited details, and the tap tempo with the scene on air and its
+        new tempo; the main window stores and saves them. */
     std::function<void (int, const BelvarionLive::Cena&)> aoSalvarDetalhes;
+    /** The setlist after a change of its name, "+ SETLIST", "REMOVER", "SUBIR" or "DESCER". */
+    std::function<void (const BelvarionLive::Setlist&)> aoAtualizarSetlist;
+    std::function<void()> aoPanico, aoPianoSeguro, aoTestarPalco, aoAutoPatch, aoPlayback, aoPadContinuo;
+    /** "SUSTAIN": the state wanted (the opposite of the one shown). */
+    std::function<void (bool)> aoSustain;
+    /** "-" and "+": the transposition wanted, one semitone from the one shown (the engine keeps its own range). */
+    std::function<void (int)> aoTransposicao;
+    /** The "PAD VOLUME" knob moved by the player: its level, 0..1.5. */
+    std::function<void (float)> aoVolumeDoPad;
+    /** A channel area: its channel, 0..13. */
+    std::function<void (int)> aoCanal;
+    std::function<void()> aoExportar, aoImportar, aoDesfazer, aoRefazer;
 
+    //==============================================================================
     /** What the window shows of the session: the scenes, the setlist, the scene on air, the pad and sustain state and
         the global transpose. */
     void atualizar (const BelvarionLive::Cena* cenas, const BelvarionLive::Setlist& setlist, int ativa, bool padLigado,
                     bool sustain, int transposicao);
+    /** The knob follows the pad's volume without calling its hook. */
+    void mostrarVolumeDoPad (float level);
+    /** Whether "DESFAZER" and "REFAZER" have a step to take. */
+    void mostrarHistorico (bool podeDesfazer, bool podeRefazer);
 
     /** Tags the pad-volume slider as the MIDI-learn target of the parameter; nothing when either is null. */
     void setPadVolumeMidiLearnTarget (juce::AudioProcessor* processor, juce::AudioProcessorParameter* parameter);
@@ -37,25 +75,84 @@ public:
         stored. */
     bool tocar (juce::uint32 nowMs);
 
+    //==============================================================================
+    // The actions, as the controls run them.
+    void selecionar (int index);
+    /** The neighbour "ANTERIOR" (-1) or "PRÓXIMA" (+1) loads: the setlist's previous or next entry when the setlist has
+        entries, else the scene before or after the one on air (or the one picked); may lie outside 0..9. */
+    int vizinha (int step) const;
+    /** The scene picked with the details as the editors hold them. */
+    BelvarionLive::Cena detalhesEditados() const;
+    void adicionarNaSetlist();
+    void removerDaSetlist (int position);
+    void moverNaSetlist (int position, int step);
+    void renomearSetlist (const juce::String& name);
+
+    //==============================================================================
+    // State, read by the main window and the tests.
     bool temToqueAnterior() const noexcept { return temUltimoToque; }
     juce::uint32 ultimoToque() const noexcept { return ultimoToqueMs; }
     int getAtiva() const noexcept { return ativa; }
+    int getSelecionada() const noexcept { return selecionada; }
+    bool getSustain() const noexcept { return sustain; }
+    int getTransposicao() const noexcept { return transposicao; }
+    const BelvarionLive::Setlist& getSetlist() const noexcept { return setlist; }
     const BelvarionLive::Cena& cena (int index) const { return cenas[(size_t) juce::jlimit (0, BelvarionLive::numCenas - 1, index)]; }
     juce::Slider& padVolumeSlider() noexcept { return padVolume; }
+    juce::ListBox& listaDaSetlist() noexcept { return setlistBox; }
+    /** The panel's text button with this text (the scene chips read "1" … "10", the channel areas "C1" … "C14"), or
+        null. */
+    juce::TextButton* botao (const juce::String& text);
+    /** The detail editors: 0 name, 1 song, 2 section, 3 key, 4 meter, 5 tempo, 6 transition; then 7 the setlist's
+        name. */
+    juce::TextEditor& editor (int index) { return *editores[(size_t) juce::jlimit (0, numEditores - 1, index)]; }
 
+    void paint (juce::Graphics&) override;
     void resized() override;
 
+    static constexpr int numEditores = 8;
+
 private:
+    // ListBoxModel: the setlist's rows.
+    int getNumRows() override { return setlist.size; }
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+
+    void construirBotoes();
+    void preencherEditores();
+    void atualizarBotoes();
+    void enviarSetlist (const BelvarionLive::Setlist& s);
+    juce::TextButton& novoBotao (const juce::String& text, const juce::String& id, std::function<void()> action);
+
     PadSynthProcessor& synth;
     BelvarionLive::Banco cenas {};
     BelvarionLive::Setlist setlist;
     int ativa = -1;
+    int selecionada = 0;
+    bool escolhidaPeloJogador = false;
     bool padLigado = false;
     bool sustain = false;
     int transposicao = 0;
     juce::uint32 ultimoToqueMs = 0;
     bool temUltimoToque = false;
+
+    juce::OwnedArray<juce::TextButton> botoes;
+    std::array<juce::TextButton*, BelvarionLive::numCenas> chipsDeCena {};
+    std::array<juce::TextButton*, BelvarionLive::numCamadas> areasDeCanal {};
+    juce::TextButton* botaoSustain = nullptr;
+    juce::TextButton* botaoDesfazer = nullptr;
+    juce::TextButton* botaoRefazer = nullptr;
+    juce::TextButton* botaoPad = nullptr;
+    juce::OwnedArray<juce::TextEditor> editoresDonos;
+    std::array<juce::TextEditor*, numEditores> editores {};
+    juce::OwnedArray<juce::Label> rotulos;
+    juce::Label transposicaoTexto, rotuloVolume;
+    juce::ListBox setlistBox { "setlist", this };
     juce::Slider padVolume;
+    /** The details the editors were last filled with, so that a refresh overwrites them only when the scene changed. */
+    BelvarionLive::Cena detalhesMostrados;
+    int selecaoMostrada = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceSessionPanel)
 };

@@ -82,6 +82,13 @@ bool RealPointer::run (const juce::StringArray& arguments, juce::String* output,
 
 bool RealPointer::moveTo (juce::Point<int> screen)
 {
+    // "--sync" waits for the pointer to move; asked for the point it already rests on, it waits for motion that
+    // never comes (seconds per press when a control is pressed twice in a row).
+    if (juce::String where; run ({ "getmouselocation" }, &where)
+                            && where.fromFirstOccurrenceOf ("x:", false, false).getIntValue() == screen.x
+                            && where.fromFirstOccurrenceOf ("y:", false, false).getIntValue() == screen.y)
+        return true;
+
     return run ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
 }
 

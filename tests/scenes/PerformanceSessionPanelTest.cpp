@@ -4,6 +4,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "scenes/PerformanceSessionPanel.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,278 @@ TEST (PerformanceSessionPanel, PadVolumeIsTaggedAsLearnTargetOnlyWithAProcessorA
     rig.panel.setPadVolumeMidiLearnTarget (&pad, volume);
     EXPECT_EQ ((int) props[BelvarionMidiLearnTarget::parameterIndexProperty], volume->getParameterIndex());
     EXPECT_EQ (props[BelvarionMidiLearnTarget::displayNameProperty].toString(), "Pad Volume");
+}
+
+//==============================================================================
+// The controls and their hooks.
+
+namespace
+{
+    /** Every hook of the panel, recording what it was called with as "<hook>:<argument>". */
+    struct HookRecorder
+    {
+        explicit HookRecorder (PerformanceSessionPanel& p)
+        {
+            auto note = [this] (const juce::String& what) { calls.add (what); };
+            p.aoCarregar = [note] (int n) { note ("load:" + juce::String (n)); };
+            p.aoGravar = [note] (int n) { note ("record:" + juce::String (n)); };
+            p.aoApagar = [note] (int n) { note ("delete:" + juce::String (n)); };
+            p.aoSalvarDetalhes = [this, note] (int n, const BelvarionLive::Cena& c) { details = c; note ("details:" + juce::String (n)); };
+            p.aoAtualizarSetlist = [this, note] (const BelvarionLive::Setlist& s) { setlist = s; note ("setlist"); };
+            p.aoPanico = [note] { note ("panic"); };
+            p.aoPianoSeguro = [note] { note ("safePiano"); };
+            p.aoTestarPalco = [note] { note ("stageTest"); };
+            p.aoAutoPatch = [note] { note ("autoPatch"); };
+            p.aoPlayback = [note] { note ("playback"); };
+            p.aoPadContinuo = [note] { note ("pad"); };
+            p.aoSustain = [note] (bool on) { note ("sustain:" + juce::String (on ? 1 : 0)); };
+            p.aoTransposicao = [note] (int t) { note ("transpose:" + juce::String (t)); };
+            p.aoVolumeDoPad = [note] (float v) { note ("padVolume:" + juce::String (v, 2)); };
+            p.aoCanal = [note] (int c) { note ("channel:" + juce::String (c)); };
+            p.aoExportar = [note] { note ("export"); };
+            p.aoImportar = [note] { note ("import"); };
+            p.aoDesfazer = [note] { note ("undo"); };
+            p.aoRefazer = [note] { note ("redo"); };
+        }
+
+        juce::StringArray calls;
+        BelvarionLive::Cena details;
+        BelvarionLive::Setlist setlist;
+    };
+
+    /** A press through the button's own click path (delivered on the message loop). */
+    void press (juce::Button* button)
+    {
+        ASSERT_NE (button, nullptr);
+        button->triggerClick();
+        belvarion::test::pumpMessages (5);
+    }
+
+    BelvarionLive::Setlist setlistOf (std::initializer_list<int> scenes, int pos)
+    {
+        BelvarionLive::Setlist s;
+        s.name = "Culto";
+
+        for (int scene : scenes)
+            s.entradas[(size_t) s.size++] = scene;
+
+        s.pos = pos;
+        return s;
+    }
+}
+
+TEST (PerformanceSessionPanel, EveryControlCallsItsOwnHookThroughItsClick)
+{
+    PadSynthProcessor synth;
+    PerformanceSessionPanel panel { synth };
+    panel.setSize (1000, 640);
+    HookRecorder hooks (panel);
+
+    BelvarionLive::Banco bank {};
+    bank[3].filled = true;
+    panel.atualizar (bank.data(), BelvarionLive::Setlist(), 3, false, false, 2);
+
+    struct Case { const char* text; const char* call; };
+    const Case cases[] = {
+        { "CARREGAR CENA", "load:6" },      // the scene picked below, not the one on air
+        { "GRAVAR SOM ATUAL", "record:6" },
+        { "APAGAR", "delete:6" },
+        { "SALVAR DETALHES", "details:6" },
+        { "PANIC", "panic" },
+        { "PIANO SEGURO", "safePiano" },
+        { "TESTAR PALCO", "stageTest" },
+        { "AUTO PATCH", "autoPatch" },
+        { "PLAYBACK", "playback" },
+        { "PAD CONTÍNUO", "pad" },
+        { "SUSTAIN", "sustain:1" },         // the opposite of what shows
+        { "-", "transpose:1" },             // one below the 2 shown
+        { "+", "transpose:3" },
+        { "C1", "channel:0" },
+        { "C14", "channel:13" },
+        { "EXPORTAR DEZAV", "export" },
+        { "IMPORTAR DEZAV", "import" },
+        { "DESFAZER", "undo" },
+        { "REFAZER", "redo" },
+        { "+ SETLIST", "setlist" },
+    };
+
+    press (panel.botao ("7"));
+    ASSERT_EQ (panel.getSelecionada(), 6);
+
+    for (const auto& c : cases)
+    {
+        hooks.calls.clear();
+        auto* button = panel.botao (juce::String::fromUTF8 (c.text));
+        ASSERT_NE (button, nullptr) << c.text;
+        EXPECT_TRUE (button->isVisible()) << c.text;
+        EXPECT_FALSE (button->getBounds().isEmpty()) << c.text << ": laid out";
+        press (button);
+        EXPECT_EQ (hooks.calls.joinIntoString (","), c.call) << c.text;
+    }
+
+    // The knob moved by the player reports its level; set by the window it stays quiet.
+    hooks.calls.clear();
+    panel.mostrarVolumeDoPad (0.4f);
+    EXPECT_TRUE (hooks.calls.isEmpty());
+    EXPECT_DOUBLE_EQ (panel.padVolumeSlider().getValue(), 0.4);
+    panel.padVolumeSlider().setValue (1.2, juce::sendNotificationSync);
+    EXPECT_EQ (hooks.calls.joinIntoString (","), "padVolume:1.20");
+    EXPECT_EQ (panel.padVolumeSlider().getMaximum(), 1.5) << "the knob reaches the pad's whole range";
+
+    // Undo and redo are only pressable with a step to take.
+    panel.mostrarHistorico (false, true);
+    EXPECT_FALSE (panel.botao ("DESFAZER")->isEnabled());
+    EXPECT_TRUE (panel.botao ("REFAZER")->isEnabled());
+}
+
+TEST (PerformanceSessionPanel, PreviousAndNextFollowTheSetlistOrTheSceneOnAir)
+{
+    PadSynthProcessor synth;
+    PerformanceSessionPanel panel { synth };
+    BelvarionLive::Banco bank {};
+
+    struct Case { BelvarionLive::Setlist setlist; int active, picked, previous, next; };
+    const Case cases[] = {
+        { {}, 4, 0, 3, 5 },
+        { {}, 9, 0, 8, 10 },                          // past the last scene: an index the window ignores
+        { {}, 0, 0, -1, 1 },
+        { {}, -1, 6, 5, 7 },                          // nothing on air: the scene picked
+        { setlistOf ({ 4, 7, 2 }, 1), 7, 0, 4, 2 },
+        { setlistOf ({ 4, 7, 2 }, 2), 2, 0, 7, -1 },  // the setlist's end
+        { setlistOf ({ 4, 7, 2 }, -1), 2, 0, 7, -1 }, // no position: where the scene on air stands
+        { setlistOf ({ 4, 7, 2 }, -1), -1, 0, -1, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        panel.atualizar (bank.data(), c.setlist, c.active, false, false, 0);
+        panel.selecionar (c.picked);
+        EXPECT_EQ (panel.vizinha (-1), c.previous) << "active " << c.active << ", size " << c.setlist.size;
+        EXPECT_EQ (panel.vizinha (1), c.next) << "active " << c.active << ", size " << c.setlist.size;
+    }
+
+    HookRecorder hooks (panel);
+    panel.atualizar (bank.data(), setlistOf ({ 4, 7, 2 }, 0), 4, false, false, 0);
+    press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
+    press (panel.botao ("ANTERIOR"));
+    EXPECT_EQ (hooks.calls.joinIntoString (","), "load:7,load:-1");
+}
+
+TEST (PerformanceSessionPanel, SetlistEditsKeepThePositionOnItsEntry)
+{
+    PadSynthProcessor synth;
+    PerformanceSessionPanel panel { synth };
+    panel.setSize (1000, 640);
+    HookRecorder hooks (panel);
+    BelvarionLive::Banco bank {};
+
+    const auto show = [&] (const BelvarionLive::Setlist& s) { panel.atualizar (bank.data(), s, -1, false, false, 0); };
+    const auto entries = [] (const BelvarionLive::Setlist& s)
+    {
+        juce::StringArray out;
+
+        for (int i = 0; i < s.size; ++i)
+            out.add (juce::String (s.entradas[(size_t) i]));
+
+        return out.joinIntoString (" ") + " @" + juce::String (s.pos);
+    };
+
+    // "+ SETLIST" appends the scene picked; a full setlist takes no more.
+    show (setlistOf ({ 1, 2 }, 1));
+    panel.selecionar (5);
+    press (panel.botao ("+ SETLIST"));
+    EXPECT_EQ (entries (hooks.setlist), "1 2 5 @1");
+
+    BelvarionLive::Setlist full;
+    full.size = BelvarionLive::maxSetlist;
+    show (full);
+    hooks.calls.clear();
+    panel.adicionarNaSetlist();
+    EXPECT_TRUE (hooks.calls.isEmpty());
+
+    struct Case { std::initializer_list<int> scenes; int pos; const char* button; int row; const char* after; };
+    const Case cases[] = {
+        { { 3, 4, 5, 6 }, 2, "REMOVER", 0, "4 5 6 @1" },   // before the position: it moves down with its entry
+        { { 3, 4, 5, 6 }, 2, "REMOVER", 3, "3 4 5 @2" },   // after it: unchanged
+        { { 3, 4, 5, 6 }, 2, "REMOVER", 2, "3 4 6 @2" },   // its own entry: the next one takes the place
+        { { 3, 4, 5, 6 }, 3, "REMOVER", 3, "3 4 5 @2" },   // the last entry: the new last one
+        { { 3 }, 0, "REMOVER", 0, " @-1" },
+        { { 3, 4, 5, 6 }, 2, "SUBIR", 2, "3 5 4 6 @1" },   // the entry at the position moves, the position follows
+        { { 3, 4, 5, 6 }, 1, "SUBIR", 2, "3 5 4 6 @2" },   // swapped with the entry at the position
+        { { 3, 4, 5, 6 }, 2, "DESCER", 0, "4 3 5 6 @2" },
+        { { 3, 4, 5, 6 }, 2, "SUBIR", 0, "" },             // nowhere to go: no change is sent
+        { { 3, 4, 5, 6 }, 2, "DESCER", 3, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        show (setlistOf (c.scenes, c.pos));
+        panel.listaDaSetlist().selectRow (c.row);
+        hooks.calls.clear();
+        hooks.setlist = {};
+        press (panel.botao (c.button));
+
+        if (juce::String (c.after).isEmpty())
+            EXPECT_TRUE (hooks.calls.isEmpty()) << c.button << " " << c.row;
+        else
+            EXPECT_EQ (entries (hooks.setlist), c.after) << c.button << " " << c.row;
+    }
+
+    // The name is sent when typed and confirmed, not when it stays the same.
+    show (setlistOf ({ 1 }, 0));
+    auto& name = panel.editor (PerformanceSessionPanel::numEditores - 1);
+    EXPECT_EQ (name.getText(), "Culto");
+    hooks.calls.clear();
+    name.setText ("Culto da noite", juce::dontSendNotification);
+    name.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    belvarion::test::pumpMessages (5);
+    EXPECT_EQ (hooks.setlist.name, "Culto da noite");
+    hooks.calls.clear();
+    name.setText ("Culto", juce::dontSendNotification);
+    name.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    belvarion::test::pumpMessages (5);
+    EXPECT_TRUE (hooks.calls.isEmpty());
+}
+
+TEST (PerformanceSessionPanel, TypedDetailsGoOutWithTheSceneAndSurviveARefresh)
+{
+    PadSynthProcessor synth;
+    PerformanceSessionPanel panel { synth };
+    HookRecorder hooks (panel);
+    BelvarionLive::Banco bank {};
+    bank[2].filled = true;
+    bank[2].name = "Abertura";
+    bank[2].song = "Hino 1";
+    bank[2].bpm = 90.0;
+    bank[2].transition = 0.5;
+    panel.atualizar (bank.data(), {}, 2, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 2) << "the scene on air is picked first";
+    EXPECT_EQ (panel.editor (0).getText(), "Abertura");
+    EXPECT_EQ (panel.editor (5).getText(), "90");
+    EXPECT_EQ (panel.editor (6).getText(), "0.5");
+
+    panel.editor (1).setText ("Hino 2", juce::dontSendNotification);
+    panel.editor (5).setText ("96,5", juce::dontSendNotification);
+    panel.editor (6).setText ("rapido", juce::dontSendNotification);
+
+    // A refresh of an unchanged bank keeps what is being typed.
+    panel.atualizar (bank.data(), {}, 2, false, false, 0);
+    EXPECT_EQ (panel.editor (1).getText(), "Hino 2");
+
+    press (panel.botao ("SALVAR DETALHES"));
+    ASSERT_EQ (hooks.calls.joinIntoString (","), "details:2");
+    EXPECT_EQ (hooks.details.name, "Abertura");
+    EXPECT_EQ (hooks.details.song, "Hino 2");
+    EXPECT_DOUBLE_EQ (hooks.details.bpm, 96.5) << "a decimal comma reads as a point";
+    EXPECT_DOUBLE_EQ (hooks.details.transition, 0.5) << "a glide that is not a number keeps the stored one";
+
+    // The stored scene changed (saved, or recorded again): the editors show it.
+    bank[2].song = "Hino 3";
+    panel.atualizar (bank.data(), {}, 2, false, false, 0);
+    EXPECT_EQ (panel.editor (1).getText(), "Hino 3");
+
+    // Another scene picked shows its own details.
+    press (panel.botao ("1"));
+    EXPECT_EQ (panel.editor (1).getText(), "");
+    EXPECT_EQ (panel.editor (2).getText(), "Cena");
 }

@@ -1,0 +1,212 @@
+// The performance and session panel's side of the main window: its nineteen hooks, what it is shown, the setlist
+// it edits and the scene history its undo and redo walk.
+
+#include "app/MainComponent.h"
+#include "engine/state/VedizurProcessor.h"
+#include "pads/PadProcessor.h"
+
+namespace
+{
+    bool sameSceneHistoryPoint (const MainComponent::SceneHistoryEntry& a, const MainComponent::SceneHistoryEntry& b)
+    {
+        return a.cenaAtiva == b.cenaAtiva && BelvarionLive::mesmaSetlist (a.setlist, b.setlist)
+               && BelvarionLive::mesmoBanco (a.cenas, b.cenas);
+    }
+}
+
+//==============================================================================
+void MainComponent::setUpPerformanceSessionPanel()
+{
+    // Pages an earlier point of the scene history names stay on disk while the history holds the point.
+    liveScenes->reterPaginas ([this] (const juce::String& id) { return sceneHistoryHoldsPage (id); });
+
+    auto* session = performanceSessionPanel.get();
+
+    if (session == nullptr)
+        return;
+
+    juce::AudioProcessorParameter* padVolume = nullptr;
+
+    if (pad != nullptr)
+        for (auto* p : pad->getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == "padVolume")
+                padVolume = p;
+
+    session->setPadVolumeMidiLearnTarget (pad, padVolume);
+
+    session->aoCarregar = [this] (int index)
+    {
+        if (juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+        {
+            if (sceneIsFilled (index))
+                aplicarCena (index, 0, false);
+            else
+                avisarCenaVazia (index);
+        }
+
+        refreshPerformanceSessionPanel();
+    };
+    session->aoGravar = [this] (int index)
+    {
+        capturarCena (index);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        refreshPerformanceSessionPanel();
+    };
+    session->aoApagar = [this] (int index) { apagarCena (index); };
+    session->aoSalvarDetalhes = [this] (int index, const BelvarionLive::Cena& scene)
+    {
+        atualizarMetadadosDaCena (index, scene);
+        refreshPerformanceSessionPanel();
+    };
+    session->aoAtualizarSetlist = [this] (const BelvarionLive::Setlist& setlist)
+    {
+        atualizarSetlist (setlist);
+        refreshPerformanceSessionPanel();
+    };
+    session->aoPanico = [this] { performancePanic(); };
+    session->aoPianoSeguro = [this] { activateEmergencyPiano(); };
+    session->aoTestarPalco = [this] { runStageDiagnostic(); };
+    session->aoAutoPatch = [this] { showAutoPatchBuilder(); };
+    session->aoPlayback = [this] { showPlaybackFileChooser(); };
+    session->aoPadContinuo = [this] { showPadWindow(); };
+    session->aoSustain = [this] (bool on)
+    {
+        performanceSetSustain (on);
+        refreshPerformanceSessionPanel();
+    };
+    session->aoTransposicao = [this] (int semitones)
+    {
+        performanceSetTranspose (semitones);
+        refreshPerformanceSessionPanel();
+    };
+    session->aoVolumeDoPad = [this] (float level) { performanceSetPadVolume (level); };
+    session->aoCanal = [this] (int channel) { performanceSelectChannel (channel); };
+    session->aoExportar = [this] { exportCultSession(); };
+    session->aoImportar = [this] { importCultSession(); };
+    session->aoDesfazer = [this] { undoSceneChange(); };
+    session->aoRefazer = [this] { redoSceneChange(); };
+
+    addChildComponent (*session);
+    refreshPerformanceSessionPanel();
+}
+
+void MainComponent::refreshPerformanceSessionPanel()
+{
+    if (performanceSessionPanel == nullptr || ! performanceSessionPanel->isVisible() || liveScenes == nullptr)
+        return;
+
+    recordSceneHistoryPoint();
+    pushPerformanceSessionState (*performanceSessionPanel);
+}
+
+void MainComponent::pushPerformanceSessionState (PerformanceSessionPanel& session)
+{
+    if (liveScenes == nullptr)
+        return;
+
+    auto* engine = getSolmeaLive();
+    const bool sustainOn = engine != nullptr && engine->gsus != nullptr && engine->gsus->get();
+    const int transpose = engine != nullptr && engine->gtransp != nullptr ? engine->gtransp->get() : 0;
+    const bool padOn = pad != nullptr && pad->selectedKey.load() >= 0;
+    session.atualizar (liveScenes->cenas.data(), liveScenes->setlist, liveScenes->cenaAtiva, padOn, sustainOn, transpose);
+
+    if (pad != nullptr)
+        session.mostrarVolumeDoPad (pad->volumeParam != nullptr ? pad->volumeParam->get() : pad->gain.load());
+
+    session.mostrarHistorico (sceneHistoryCursor > 0, sceneHistoryCursor + 1 < (int) sceneHistory.size());
+}
+
+bool MainComponent::atualizarSetlist (const BelvarionLive::Setlist& setlist)
+{
+    if (liveScenes == nullptr)
+        return false;
+
+    if (liveScenes->atualizarSetlist (setlist))
+        return true;
+
+    liveScenePanel->avisar (juce::String::fromUTF8 ("NÃO GRAVOU NO DISCO"));
+    return false;
+}
+
+//==============================================================================
+bool MainComponent::sceneHistoryHoldsPage (const juce::String& id) const
+{
+    for (const auto& point : sceneHistory)
+        for (const auto& scene : point.cenas)
+            if (scene.idDeEstadoDoMotor.equalsIgnoreCase (id))
+                return true;
+
+    return false;
+}
+
+void MainComponent::dropSceneHistory (std::vector<SceneHistoryEntry>::iterator first, std::vector<SceneHistoryEntry>::iterator last)
+{
+    juce::StringArray released;
+
+    for (auto it = first; it != last; ++it)
+        for (const auto& scene : it->cenas)
+            released.addIfNotAlreadyThere (scene.idDeEstadoDoMotor);
+
+    sceneHistory.erase (first, last);
+
+    // A page that neither the bank nor a point still kept names was only held for undo; it goes now.
+    if (liveScenes != nullptr)
+        for (const auto& id : released)
+            liveScenes->paginas().removerSeOrfa (id, liveScenes->cenas);
+}
+
+void MainComponent::recordSceneHistoryPoint()
+{
+    if (liveScenes == nullptr)
+        return;
+
+    SceneHistoryEntry point { liveScenes->cenas, liveScenes->setlist, liveScenes->cenaAtiva };
+
+    if (juce::isPositiveAndBelow (sceneHistoryCursor, (int) sceneHistory.size())
+        && sameSceneHistoryPoint (sceneHistory[(size_t) sceneHistoryCursor], point))
+        return;
+
+    // A new change after undo: the points undone before it cannot be redone any more.
+    if (sceneHistoryCursor + 1 < (int) sceneHistory.size())
+        dropSceneHistory (sceneHistory.begin() + (sceneHistoryCursor + 1), sceneHistory.end());
+
+    sceneHistory.push_back (std::move (point));
+
+    if (sceneHistory.size() > maxSceneHistory)
+        dropSceneHistory (sceneHistory.begin(), sceneHistory.begin() + (std::ptrdiff_t) (sceneHistory.size() - maxSceneHistory));
+
+    sceneHistoryCursor = (int) sceneHistory.size() - 1;
+}
+
+bool MainComponent::stepSceneHistory (int step)
+{
+    const int target = sceneHistoryCursor + step;
+
+    if (liveScenes == nullptr || ! juce::isPositiveAndBelow (target, (int) sceneHistory.size()))
+        return false;
+
+    auto& s = *liveScenes;
+    const auto point = sceneHistory[(size_t) target];
+
+    if (! s.substituirBanco (point.cenas, point.setlist))
+    {
+        liveScenePanel->avisar (juce::String::fromUTF8 ("NÃO GRAVOU NO DISCO"));
+        juce::Logger::writeToLog ("LIVE: historico de cenas NAO aplicado; o arquivo de cenas nao foi gravado");
+        return false;
+    }
+
+    sceneHistoryCursor = target;
+
+    if (point.cenaAtiva != s.cenaAtiva && sceneIsFilled (point.cenaAtiva))
+        aplicarCena (point.cenaAtiva, 0, false);
+
+    painelAtualizar (s.cenas, s.cenaAtiva);
+
+    // The point now stands for what the bank really holds (a recall may still be on its way), so the next refresh
+    // does not take it for a new change and drop the points ahead.
+    sceneHistory[(size_t) target] = { s.cenas, s.setlist, s.cenaAtiva };
+    juce::Logger::writeToLog (juce::String ("LIVE: historico de cenas ") + (step < 0 ? "desfeito" : "refeito") + " ("
+                              + juce::String (target + 1) + "/" + juce::String ((int) sceneHistory.size()) + ")");
+    refreshPerformanceSessionPanel();
+    return true;
+}

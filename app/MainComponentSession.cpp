@@ -1,0 +1,380 @@
+// The service session of the performance panel ("EXPORTAR DEZAV", "IMPORTAR DEZAV"): the scenes, the setlist, the
+// chain and the scenes' engine pages in one "*.solmeaset.xml" file. An import replaces the scenes file, adds the
+// pages and replaces the stored chain only after the whole file was checked and a copy of what it replaces was
+// kept; then the slots are filled from the imported chain and the imported scene on air comes back as at a start.
+
+#include "app/MainComponent.h"
+#include "app/BootRecovery.h"
+#include "app/ServiceSessionFile.h"
+#include "audio/host/ChainStateXml.h"
+#include "midi/MidiMapDurableFiles.h"
+#include "midi/MidiMapFiles.h"
+
+using namespace belvarion::servicesession;
+
+namespace
+{
+    juce::String sessionText (const char* text) { return juce::String::fromUTF8 (text); }
+}
+
+//==============================================================================
+void MainComponent::chooseSessionFile (bool forSave, const juce::File& suggested, std::function<void (juce::File)> done)
+{
+    if (sessionFileChooser != nullptr)
+    {
+        sessionFileChooser (forSave, suggested, std::move (done));
+        return;
+    }
+
+    sessionChooser = std::make_unique<juce::FileChooser> (sessionText (forSave ? "Exportar sessão (Dezav)" : "Importar sessão (Dezav)"),
+                                                          suggested, juce::String ("*") + extensaoDaSessao);
+    auto* chooser = sessionChooser.get();
+    const int flags = forSave ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting
+                              : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    chooser->launchAsync (flags, [safe = juce::Component::SafePointer<MainComponent> (this), chooser,
+                                  done = std::move (done)] (const juce::FileChooser& fc)
+    {
+        if (safe.getComponent() == nullptr)
+            return;
+
+        done (fc.getResult());
+
+        // The chooser goes after its own callback has returned.
+        juce::MessageManager::callAsync ([safe, chooser]
+        {
+            if (auto* self = safe.getComponent(); self != nullptr && self->sessionChooser.get() == chooser)
+                self->sessionChooser.reset();
+        });
+    });
+}
+
+void MainComponent::sessionFailure (const juce::String& title, const juce::String& reason)
+{
+    juce::Logger::writeToLog ("SESSAO: " + title + " - " + reason);
+    showNotice ({ title, reason });
+}
+
+void MainComponent::exportCultSession()
+{
+    const auto name = liveScenes != nullptr ? liveScenes->setlist.name : juce::String ("Dezav atual");
+    const auto suggested = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                               .getChildFile (juce::File::createLegalFileName (name) + extensaoDaSessao);
+
+    chooseSessionFile (true, suggested, [safe = juce::Component::SafePointer<MainComponent> (this)] (juce::File chosen)
+    {
+        if (auto* self = safe.getComponent())
+            self->finishCultSessionExport (chosen);
+    });
+}
+
+void MainComponent::importCultSession()
+{
+    chooseSessionFile (false, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                       [safe = juce::Component::SafePointer<MainComponent> (this)] (juce::File chosen)
+    {
+        if (auto* self = safe.getComponent())
+            self->finishCultSessionImport (chosen);
+    });
+}
+
+//==============================================================================
+bool MainComponent::finishCultSessionExport (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+    {
+        juce::Logger::writeToLog ("SESSAO: exportacao cancelada");
+        return false;
+    }
+
+    const auto title = sessionText ("Sessão não exportada");
+    auto* settings = appProperties.getUserSettings();
+
+    if (liveScenes == nullptr || settings == nullptr)
+    {
+        sessionFailure (title, sessionText ("As cenas ainda não estão prontas."));
+        return false;
+    }
+
+    auto& s = *liveScenes;
+
+    if (s.gravacaoDeCenasBloqueada)
+    {
+        sessionFailure (title, sessionText ("O arquivo de cenas deste computador é de uma versão mais nova ou está "
+                                            "danificado, e as cenas não foram lidas. Nada foi exportado."));
+        return false;
+    }
+
+    // The chain as it plays now (in safe mode the stored one, which safe mode leaves untouched).
+    if (! safeMode)
+        chain.saveChainState();
+
+    const auto chainXml = settings->getXmlValue ("chain");
+
+    if (! belvarion::audiohost::ChainStateXml::fromXml (chainXml.get()).has_value())
+    {
+        sessionFailure (title, sessionText ("O setup (cadeia de instrumentos) salvo não pôde ser lido. Nada foi exportado."));
+        return false;
+    }
+
+    std::vector<Pagina> pages;
+
+    for (int i = 0; i < BelvarionLive::numCenas; ++i)
+    {
+        const auto& c = s.cenas[(size_t) i];
+
+        if (! c.filled || ! BelvarionLive::idDeEstadoDoMotorValido (c.idDeEstadoDoMotor))
+            continue;
+
+        const auto id = c.idDeEstadoDoMotor.toLowerCase();
+
+        if (std::any_of (pages.begin(), pages.end(), [&id] (const Pagina& p) { return p.id == id; }))
+            continue;
+
+        Pagina page;
+        page.id = id;
+
+        if (! s.paginas().carregar (id, page.bytes))
+        {
+            sessionFailure (title, sessionText ("A página de som da cena ") + juce::String (i + 1)
+                                       + sessionText (" está ausente ou danificada. Grave a cena de novo antes de exportar."));
+            return false;
+        }
+
+        pages.push_back (std::move (page));
+    }
+
+    // A scene still waiting to come back after a start is the one on air.
+    const int onAir = s.cenaAtiva >= 0 ? s.cenaAtiva : s.cenaPendenteDoStartup;
+    const auto document = documentoDaSessao (s.cenas, s.setlist, onAir, s.noAr, *chainXml, pages);
+    const auto file = arquivoDeSessao (chosen);
+
+    if (! gravarSessao (file, *document))
+    {
+        sessionFailure (title, sessionText ("Não foi possível gravar \"") + file.getFullPathName()
+                                   + sessionText ("\". Verifique se a pasta existe e se há espaço livre."));
+        return false;
+    }
+
+    juce::Logger::writeToLog ("SESSAO: exportada em " + file.getFullPathName());
+    showStageNotice (sessionText ("Sessão exportada: ") + file.getFileName());
+    return true;
+}
+
+//==============================================================================
+juce::File MainComponent::keepCopyBeforeSessionImport()
+{
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto base = belvarionSettingsFile().getSiblingFile ("session-backups");
+    auto folder = base.getChildFile ("antes-da-importacao-" + stamp);
+
+    for (int n = 2; folder.exists() && n < 1000; ++n)
+        folder = base.getChildFile ("antes-da-importacao-" + stamp + "-" + juce::String (n));
+
+    if (folder.exists() || ! folder.createDirectory())
+        return {};
+
+    bool kept = true;
+    auto& s = *liveScenes;
+
+    if (const auto& scenes = s.arquivoDeCenas(); scenes.existsAsFile())
+        kept = BelvarionMidiMapping::atomicCopyFile (scenes, folder.getChildFile (scenes.getFileName()));
+
+    juce::StringArray ids;
+
+    for (const auto& c : s.cenas)
+        if (BelvarionLive::idDeEstadoDoMotorValido (c.idDeEstadoDoMotor))
+            ids.addIfNotAlreadyThere (c.idDeEstadoDoMotor.toLowerCase());
+
+    const auto pagesFolder = folder.getChildFile (s.paginas().folder().getFileName());
+
+    for (const auto& id : ids)
+    {
+        const auto page = s.paginas().arquivo (id);
+
+        if (kept && page.existsAsFile())
+            kept = pagesFolder.createDirectory() && BelvarionMidiMapping::atomicCopyFile (page, pagesFolder.getChildFile (page.getFileName()));
+    }
+
+    if (auto* settings = appProperties.getUserSettings(); kept && settings != nullptr)
+        if (const auto chainText = settings->getValue ("chain"); chainText.isNotEmpty())
+            kept = BelvarionMidiMapping::replaceFileWithTextAtomically (folder.getChildFile ("chain.xml"), chainText);
+
+    if (! kept)
+    {
+        folder.deleteRecursively();
+        return {};
+    }
+
+    return folder;
+}
+
+void MainComponent::reloadChainFromSettings()
+{
+    // Emptied first, so that nothing of the old chain (a plug-in kept only by name, a load still on its way) is
+    // written back with the new one.
+    for (int s = belvarion::audiohost::ChainHost::numSlots - 1; s >= 0; --s)
+    {
+        chain.unloadSlot (s);
+        auto& slot = chain.slot (s);
+        slot.slotId.clear();
+        slot.preservedPluginId.clear();
+        slot.preservedPluginState.clear();
+    }
+
+    chain.restoreChainState();
+
+    if (chain.slot (0).nodeId == juce::AudioProcessorGraph::NodeID())
+    {
+        chain.placeStandInEngine (0);
+        chain.slot (0).chooser.setSelectedId (belvarion::audiohost::ChainHost::builtInEngineItemId, juce::dontSendNotification);
+    }
+
+    chain.refreshSlotChoices();
+    chain.rebuildGraphConnections();
+    reconcileAudioInputPolicy();
+
+    if (chain.slot (0).nodeId != juce::AudioProcessorGraph::NodeID())
+        chain.openEditorForSlot (0);
+}
+
+bool MainComponent::finishCultSessionImport (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+    {
+        juce::Logger::writeToLog ("SESSAO: importacao cancelada");
+        return false;
+    }
+
+    const auto title = sessionText ("Sessão não importada");
+    auto* settings = appProperties.getUserSettings();
+
+    if (liveScenes == nullptr || settings == nullptr)
+    {
+        sessionFailure (title, sessionText ("As cenas ainda não estão prontas. Nada foi substituído."));
+        return false;
+    }
+
+    auto& s = *liveScenes;
+
+    if (safeMode)
+    {
+        sessionFailure (title, sessionText ("No modo de segurança o Belvarion não troca o setup nem as cenas. Abra o "
+                                            "Belvarion normalmente para importar a sessão."));
+        return false;
+    }
+
+    if (s.gravacaoDeCenasBloqueada)
+    {
+        sessionFailure (title, sessionText ("O arquivo de cenas deste computador é de uma versão mais nova ou está "
+                                            "danificado e está protegido. Nada foi substituído."));
+        return false;
+    }
+
+    for (int slot = 0; slot < belvarion::audiohost::ChainHost::numSlots; ++slot)
+    {
+        if (chain.slot (slot).retiringNodeId != juce::AudioProcessorGraph::NodeID())
+        {
+            sessionFailure (title, sessionText ("Um instrumento ainda está sendo descarregado. Tente de novo em alguns "
+                                                "segundos; nada foi substituído."));
+            return false;
+        }
+    }
+
+    auto reading = lerSessao (chosen, [&s] (const juce::String& id)
+    {
+        juce::MemoryBlock probe;
+        return s.paginas().carregar (id, probe);
+    });
+
+    if (! reading.ok())
+    {
+        sessionFailure (title, reading.erro + sessionText (" Nada foi substituído."));
+        return false;
+    }
+
+    auto& session = reading.sessao;
+    const auto backup = keepCopyBeforeSessionImport();
+
+    if (backup == juce::File())
+    {
+        sessionFailure (title, sessionText ("Não foi possível guardar uma cópia das cenas e do setup atuais, então nada "
+                                            "foi substituído. Verifique o espaço livre no disco."));
+        return false;
+    }
+
+    // The pages first: they only add files, and those that no scene names yet go again on any failure below.
+    juce::StringArray added;
+    const auto dropAddedPages = [&s, &added]
+    {
+        for (const auto& id : added)
+            s.paginas().removerSeOrfa (id, s.cenas);
+    };
+
+    for (const auto& page : session.paginas)
+    {
+        const bool existed = s.paginas().arquivo (page.id).existsAsFile();
+        juce::String id;
+
+        if (! s.paginas().gravar (page.bytes, id) || id != page.id)
+        {
+            dropAddedPages();
+            sessionFailure (title, sessionText ("As páginas de som da sessão não puderam ser gravadas. Nada foi substituído."));
+            return false;
+        }
+
+        if (! existed)
+            added.add (id);
+    }
+
+    const auto oldChain = settings->getValue ("chain");
+    const auto restoreOldChain = [settings, &oldChain]
+    {
+        if (oldChain.isEmpty())
+            settings->removeValue ("chain");
+        else
+            settings->setValue ("chain", oldChain);
+
+        settings->saveIfNeeded();
+    };
+
+    settings->setValue ("chain", session.cadeia.get());
+
+    if (! settings->saveIfNeeded())
+    {
+        restoreOldChain();
+        dropAddedPages();
+        sessionFailure (title, sessionText ("O setup da sessão não pôde ser gravado. Nada foi substituído."));
+        return false;
+    }
+
+    const auto oldBank = s.cenas;
+
+    if (! s.importarSessao (session.cenas, session.setlist, session.ativa, session.noAr))
+    {
+        restoreOldChain();
+        dropAddedPages();
+        sessionFailure (title, sessionText ("As cenas da sessão não puderam ser gravadas. Nada foi substituído."));
+        return false;
+    }
+
+    // Undo does not reach back across an import; the old pages stay in the copy.
+    dropSceneHistory (sceneHistory.begin(), sceneHistory.end());
+    sceneHistoryCursor = -1;
+
+    for (const auto& c : oldBank)
+        s.paginas().removerSeOrfa (c.idDeEstadoDoMotor, s.cenas);
+
+    reloadChainFromSettings();
+    s.setupRestauradoComMarca (chain.restoredLiveSceneMark);
+    s.agendarReconciliacaoDoStartup();
+    painelAtualizar (s.cenas, s.cenaAtiva);
+
+    lastSessionBackup = backup;
+    juce::Logger::writeToLog ("SESSAO: importada de " + chosen.getFullPathName() + "; copia do que foi substituido em "
+                              + backup.getFullPathName());
+    showStageNotice (sessionText ("Sessão importada; a anterior ficou guardada em ") + backup.getFileName());
+    refreshPerformanceSessionPanel();
+    return true;
+}

@@ -1,0 +1,240 @@
+#include "app/ServiceSessionFile.h"
+
+#include "audio/host/ChainStateXml.h"
+#include "midi/MidiMapDurableFiles.h"
+
+#include <set>
+
+namespace belvarion::servicesession
+{
+
+namespace
+{
+    juce::String sessaoUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    /** Every state text of a chain decodes (a chain whose slot states cannot be read would start its instruments
+        empty). The first failure as a sentence, or empty. */
+    juce::String checarCadeia (const juce::XmlElement& element)
+    {
+        const auto chain = belvarion::audiohost::ChainStateXml::fromXml (&element);
+
+        if (! chain.has_value())
+            return sessaoUtf8 ("O setup (cadeia de instrumentos) da sessão não pôde ser lido.");
+
+        juce::MemoryBlock probe;
+
+        for (const auto& slot : chain->slots)
+            if (slot.state.has_value() && ! belvarion::audiohost::decodeStateText (*slot.state, probe))
+                return sessaoUtf8 ("O estado do slot ") + juce::String (slot.index + 1)
+                       + sessaoUtf8 (" no setup da sessão está danificado.");
+
+        for (const auto* pad : { &chain->padState, &chain->padSynthState })
+            if (pad->has_value() && ! belvarion::audiohost::decodeStateText (**pad, probe))
+                return sessaoUtf8 ("O estado do pad no setup da sessão está danificado.");
+
+        return {};
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> documentoDaSessao (const BelvarionLive::Banco& cenas, const BelvarionLive::Setlist& setlist,
+                                                     int ativa, const belvarion::scenes::CenaNoAr& noAr,
+                                                     const juce::XmlElement& cadeia, const std::vector<Pagina>& paginas)
+{
+    auto root = std::make_unique<juce::XmlElement> ("SOLMEASET");
+    root->setAttribute ("version", versaoDaSessao);
+    root->setAttribute ("created", BelvarionLive::carimboDeHora (juce::Time::getCurrentTime()));
+    root->addChildElement (belvarion::scenes::documentoDeCenas (cenas, setlist, ativa, noAr).release());
+    root->addChildElement (new juce::XmlElement (cadeia));
+
+    auto* pages = root->createNewChildElement ("PAGES");
+
+    for (const auto& p : paginas)
+    {
+        auto* page = pages->createNewChildElement ("PAGE");
+        page->setAttribute ("sha256", p.id.toLowerCase());
+        page->setAttribute ("bytes", juce::String ((juce::int64) p.bytes.getSize()));
+        page->addTextElement (belvarion::audiohost::encodeStateText (p.bytes));
+    }
+
+    return root;
+}
+
+bool gravarSessao (const juce::File& file, const juce::XmlElement& documento)
+{
+    if (! file.getParentDirectory().isDirectory())
+        return false;
+
+    return BelvarionMidiMapping::replaceFileWithTextAtomically (file, documento.toString());
+}
+
+juce::File arquivoDeSessao (const juce::File& chosen)
+{
+    const auto name = chosen.getFileName();
+
+    if (name.endsWithIgnoreCase (extensaoDaSessao))
+        return chosen;
+
+    if (name.endsWithIgnoreCase (".solmeaset"))
+        return chosen.getSiblingFile (name + ".xml");
+
+    return chosen.getSiblingFile (name + extensaoDaSessao);
+}
+
+//==============================================================================
+Leitura lerSessao (const juce::File& file, const std::function<bool (const juce::String&)>& paginaIntactaAqui)
+{
+    Leitura r;
+    auto& s = r.sessao;
+
+    if (! file.existsAsFile())
+    {
+        r.erro = sessaoUtf8 ("O arquivo da sessão não foi encontrado.");
+        return r;
+    }
+
+    const auto size = file.getSize();
+
+    if (size <= 0)
+    {
+        r.erro = sessaoUtf8 ("O arquivo da sessão está vazio.");
+        return r;
+    }
+
+    if (size > maxBytesDaSessao)
+    {
+        r.erro = sessaoUtf8 ("O arquivo é grande demais para uma sessão (limite de 128 MB).");
+        return r;
+    }
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != size)
+    {
+        r.erro = sessaoUtf8 ("O arquivo da sessão não pôde ser lido.");
+        return r;
+    }
+
+    const auto root = juce::parseXML (bytes.toString());
+    bytes.reset();
+
+    if (root == nullptr || ! root->hasTagName ("SOLMEASET"))
+    {
+        r.erro = sessaoUtf8 ("O arquivo não é uma sessão do Belvarion, ou está danificado.");
+        return r;
+    }
+
+    const auto versionText = root->getStringAttribute ("version").trim();
+
+    if (versionText.isEmpty() || ! versionText.containsOnly ("0123456789") || versionText.length() > 6
+        || versionText.getIntValue() < 1)
+    {
+        r.erro = sessaoUtf8 ("A versão da sessão não pôde ser lida; o arquivo está danificado.");
+        return r;
+    }
+
+    if (versionText.getIntValue() > versaoDaSessao)
+    {
+        r.erro = sessaoUtf8 ("Esta sessão foi gravada por uma versão mais nova do Belvarion (versão ") + versionText
+                 + sessaoUtf8 ("). Atualize o Belvarion para importá-la.");
+        return r;
+    }
+
+    // The scenes, read by the rules of the scenes file.
+    auto* scenes = root->getChildByName ("LIVESCENES");
+
+    if (scenes == nullptr)
+    {
+        r.erro = sessaoUtf8 ("A sessão não traz as cenas; o arquivo está incompleto.");
+        return r;
+    }
+
+    const int schema = scenes->getIntAttribute ("schema", 1);
+
+    if (schema >= 4)
+    {
+        r.erro = sessaoUtf8 ("As cenas desta sessão são de uma versão mais nova do Belvarion. Atualize o Belvarion "
+                             "para importá-la.");
+        return r;
+    }
+
+    for (auto* e : scenes->getChildWithTagNameIterator ("SCENE"))
+        if (const int index = e->getIntAttribute ("index", -1); juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+            BelvarionLive::lerCena (*e, s.cenas[(size_t) index], schema != 3);
+
+    BelvarionLive::lerSetlist (*scenes, s.setlist);
+    const int active = scenes->getIntAttribute ("active", -1);
+    s.ativa = juce::isPositiveAndBelow (active, BelvarionLive::numCenas) && s.cenas[(size_t) active].filled ? active : -1;
+    s.noAr = s.ativa >= 0 ? belvarion::scenes::lerCenaNoAr (*scenes) : belvarion::scenes::CenaNoAr();
+
+    // The chain.
+    auto* chain = root->getChildByName ("CHAIN");
+
+    if (chain == nullptr)
+    {
+        r.erro = sessaoUtf8 ("A sessão não traz o setup (cadeia de instrumentos); o arquivo está incompleto.");
+        return r;
+    }
+
+    if (const auto problem = checarCadeia (*chain); problem.isNotEmpty())
+    {
+        r.erro = problem;
+        return r;
+    }
+
+    s.cadeia = std::make_unique<juce::XmlElement> (*chain);
+
+    // The pages the recorded scenes name: each carried page must match its name, each named page must be somewhere.
+    std::set<juce::String> needed;
+
+    for (const auto& c : s.cenas)
+        if (c.filled && BelvarionLive::idDeEstadoDoMotorValido (c.idDeEstadoDoMotor))
+            needed.insert (c.idDeEstadoDoMotor.toLowerCase());
+
+    std::set<juce::String> carried;
+
+    if (auto* pages = root->getChildByName ("PAGES"))
+    {
+        for (auto* page : pages->getChildWithTagNameIterator ("PAGE"))
+        {
+            const auto id = page->getStringAttribute ("sha256").trim().toLowerCase();
+            Pagina p;
+
+            if (! BelvarionLive::idDeEstadoDoMotorValido (id)
+                || ! belvarion::audiohost::decodeStateText (page->getAllSubText().trim(), p.bytes, belvarion::scenes::PaginasDeCena::maxBytes)
+                || p.bytes.getSize() == 0 || belvarion::scenes::PaginasDeCena::digest (p.bytes) != id)
+            {
+                r.erro = sessaoUtf8 ("Uma página de som da sessão está danificada (") + id.substring (0, 12)
+                         + sessaoUtf8 ("…); o arquivo não foi importado.");
+                return r;
+            }
+
+            if (needed.count (id) > 0 && carried.insert (id).second)
+            {
+                p.id = id;
+                s.paginas.push_back (std::move (p));
+            }
+        }
+    }
+
+    for (int i = 0; i < BelvarionLive::numCenas; ++i)
+    {
+        const auto& c = s.cenas[(size_t) i];
+
+        if (! c.filled || ! BelvarionLive::idDeEstadoDoMotorValido (c.idDeEstadoDoMotor))
+            continue;
+
+        const auto id = c.idDeEstadoDoMotor.toLowerCase();
+
+        if (carried.count (id) == 0 && ! (paginaIntactaAqui != nullptr && paginaIntactaAqui (id)))
+        {
+            r.erro = sessaoUtf8 ("Falta na sessão a página de som da cena ") + juce::String (i + 1)
+                     + sessaoUtf8 ("; o arquivo está incompleto.");
+            return r;
+        }
+    }
+
+    return r;
+}
+
+} // namespace belvarion::servicesession

@@ -1,0 +1,84 @@
+#pragma once
+
+// The service-session file ("<name>.solmeaset.xml"): everything a service needs to be played on another machine
+// or on another day, in one XML document.
+//
+//   <SOLMEASET version="1" created="<local time, ISO 8601>">
+//     <LIVESCENES …>   the ten scenes, the setlist and the scene on air, exactly as "live-scenes.xml" holds them
+//     <CHAIN …>        the chain of the four slots with their states, the master section and both pads, exactly as
+//                      the settings key "chain" holds it
+//     <PAGES>
+//       <PAGE sha256="<64 hex digits>" bytes="<size>">the page's bytes as memory-block text</PAGE> …
+//     </PAGES>
+//   </SOLMEASET>
+//
+// PAGES carries the engine page of every recorded scene that names one (each distinct page once). The reader
+// checks the whole document before anything is used: bounded size, its version (a newer one is refused), the
+// scenes (a newer scenes schema is refused), the chain (every state text must decode), every page (its bytes must
+// match its name) and that every recorded scene's page is there (in the file or already intact on this machine).
+// Failures are returned as Portuguese sentences for the player. Message thread (plain data otherwise).
+
+#include "scenes/LiveScenesFile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace belvarion::servicesession
+{
+
+/** The version this program writes and the newest it reads. */
+constexpr int versaoDaSessao = 1;
+/** The largest session file read. */
+constexpr juce::int64 maxBytesDaSessao = 128 * 1024 * 1024;
+/** The file name ending of a session. */
+inline const char* const extensaoDaSessao = ".solmeaset.xml";
+
+/** One engine page: its id (lower case) and its bytes. */
+struct Pagina
+{
+    juce::String id;
+    juce::MemoryBlock bytes;
+};
+
+/** A session as read and checked. */
+struct Sessao
+{
+    BelvarionLive::Banco cenas {};
+    BelvarionLive::Setlist setlist;
+    int ativa = -1;
+    belvarion::scenes::CenaNoAr noAr;
+    std::unique_ptr<juce::XmlElement> cadeia;
+    /** The pages the file carries for its recorded scenes (only those). */
+    std::vector<Pagina> paginas;
+};
+
+/** The document of a session. `cadeia` is copied in. */
+std::unique_ptr<juce::XmlElement> documentoDaSessao (const BelvarionLive::Banco& cenas, const BelvarionLive::Setlist& setlist,
+                                                     int ativa, const belvarion::scenes::CenaNoAr& noAr,
+                                                     const juce::XmlElement& cadeia, const std::vector<Pagina>& paginas);
+
+/** Writes the document durably (temporary file flushed, then moved over the target); false with nothing replaced. */
+bool gravarSessao (const juce::File& file, const juce::XmlElement& documento);
+
+/** The file a chosen file stands for: it keeps its name when that ends with ".solmeaset.xml", else the ending is
+    completed (".solmeaset" gets ".xml", anything else the whole ending). */
+juce::File arquivoDeSessao (const juce::File& chosen);
+
+/** What reading a session found: `erro` is empty when it can be used. */
+struct Leitura
+{
+    juce::String erro;
+    Sessao sessao;
+
+    bool ok() const noexcept { return erro.isEmpty(); }
+};
+
+/** Reads and checks a session file completely. `paginaIntactaAqui` says whether a page with this id is already
+    stored intact on this machine (a recorded scene whose page the file does not carry may rely on it); null means
+    none is. */
+Leitura lerSessao (const juce::File& file, const std::function<bool (const juce::String& id)>& paginaIntactaAqui);
+
+} // namespace belvarion::servicesession

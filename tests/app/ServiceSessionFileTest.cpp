@@ -1,0 +1,216 @@
+// The service-session file on its own: what is written reads back whole, and every kind of file that must not be
+// imported (too big, not a session, a newer version, missing or damaged scenes, chain or pages) is refused with a
+// Portuguese reason before anything of it is used.
+
+#include "app/ServiceSessionFile.h"
+#include "audio/host/ChainStateXml.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace belvarion::test;
+using namespace belvarion::servicesession;
+
+namespace
+{
+    juce::MemoryBlock pageBytes (int seed, size_t size = 3000)
+    {
+        juce::MemoryBlock b (size);
+        juce::Random r (seed);
+
+        for (size_t i = 0; i < size; ++i)
+            static_cast<juce::uint8*> (b.getData())[i] = (juce::uint8) r.nextInt (256);
+
+        return b;
+    }
+
+    std::unique_ptr<juce::XmlElement> chainElement()
+    {
+        belvarion::audiohost::ChainStateXml chain;
+        chain.masterDb = -3.0;
+        chain.padState = belvarion::audiohost::encodeStateText (pageBytes (7, 40));
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (pageBytes (8, 100)) });
+        chain.slots.push_back ({ 1, "", std::nullopt });
+        return chain.toXml();
+    }
+
+    struct SampleSession
+    {
+        BelvarionLive::Banco bank {};
+        BelvarionLive::Setlist setlist;
+        std::vector<Pagina> pages;
+
+        SampleSession()
+        {
+            for (int i : { 1, 4 })
+            {
+                auto& c = bank[(size_t) i];
+                c.filled = true;
+                c.name = juce::String::fromUTF8 ("Louvor ") + juce::String (i);
+                c.song = juce::String::fromUTF8 ("Canção ") + juce::String (i);
+                c.bpm = 70.0 + i;
+                c.camadas[3].vol = 0.25f;
+                c.camadas[3].timbre = "Grand Piano";
+                Pagina p { {}, pageBytes (i) };
+                p.id = belvarion::scenes::PaginasDeCena::digest (p.bytes);
+                c.idDeEstadoDoMotor = p.id;
+                pages.push_back (std::move (p));
+            }
+
+            // Two scenes on one page: the page is carried once.
+            bank[6] = bank[4];
+            bank[6].name = "Final";
+            setlist.name = "Culto de domingo";
+            setlist.entradas[0] = 4;
+            setlist.entradas[1] = 1;
+            setlist.size = 2;
+            setlist.pos = 1;
+        }
+
+        std::unique_ptr<juce::XmlElement> document() const
+        {
+            return documentoDaSessao (bank, setlist, 4, { "abc123", juce::String::repeatedString ("e", 64) }, *chainElement(), pages);
+        }
+    };
+
+    juce::File write (const juce::String& name, const juce::String& text)
+    {
+        auto f = freshFolder ("sessions").getChildFile (name);
+        EXPECT_TRUE (f.replaceWithText (text));
+        return f;
+    }
+}
+
+TEST (ServiceSessionFile, WhatIsWrittenReadsBackWhole)
+{
+    SampleSession sample;
+    const auto file = arquivoDeSessao (freshFolder ("export").getChildFile ("Culto"));
+    EXPECT_EQ (file.getFileName(), "Culto.solmeaset.xml");
+    ASSERT_TRUE (gravarSessao (file, *sample.document()));
+
+    auto read = lerSessao (file, nullptr);
+    ASSERT_TRUE (read.ok()) << read.erro;
+    const auto& s = read.sessao;
+
+    EXPECT_TRUE (BelvarionLive::mesmoBanco (s.cenas, sample.bank));
+    EXPECT_TRUE (BelvarionLive::mesmaSetlist (s.setlist, sample.setlist));
+    EXPECT_EQ (s.ativa, 4);
+    EXPECT_EQ (s.noAr.aplicacao, "abc123");
+    ASSERT_NE (s.cadeia, nullptr);
+    EXPECT_EQ (s.cadeia->toString(), chainElement()->toString()) << "the chain element travels unchanged";
+
+    ASSERT_EQ (s.paginas.size(), 2u);
+
+    for (const auto& p : s.paginas)
+    {
+        const auto original = std::find_if (sample.pages.begin(), sample.pages.end(), [&p] (const Pagina& o) { return o.id == p.id; });
+        ASSERT_NE (original, sample.pages.end());
+        EXPECT_EQ (p.bytes, original->bytes);
+    }
+
+    // A session written over an existing one replaces it whole and leaves no temporary file beside it.
+    sample.bank[1].name = "Outra";
+    ASSERT_TRUE (gravarSessao (file, *sample.document()));
+    EXPECT_EQ (lerSessao (file, nullptr).sessao.cenas[1].name, "Outra");
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // The name's ending is completed, never doubled.
+    const auto folder = file.getParentDirectory();
+    EXPECT_EQ (arquivoDeSessao (folder.getChildFile ("a.solmeaset")).getFileName(), "a.solmeaset.xml");
+    EXPECT_EQ (arquivoDeSessao (folder.getChildFile ("a.SOLMEASET.XML")).getFileName(), "a.SOLMEASET.XML");
+    EXPECT_EQ (arquivoDeSessao (folder.getChildFile ("a.xml")).getFileName(), "a.xml.solmeaset.xml");
+}
+
+TEST (ServiceSessionFile, FilesThatMustNotBeImportedAreRefusedWithTheirReason)
+{
+    SampleSession sample;
+    const auto good = sample.document()->toString();
+    const auto firstPage = sample.pages[0].id;
+
+    // A page altered on the way: its bytes no longer match its name.
+    auto tampered = sample.document();
+    auto* page = tampered->getChildByName ("PAGES")->getChildElement (0);
+    auto text = page->getAllSubText();
+    page->deleteAllTextElements();
+    page->addTextElement (text.substring (0, 20) + (text[20] == 'A' ? "B" : "A") + text.substring (21));
+
+    auto shortPage = sample.document();
+    shortPage->getChildByName ("PAGES")->getChildElement (0)->deleteAllTextElements();
+    shortPage->getChildByName ("PAGES")->getChildElement (0)->addTextElement ("12.abc");
+
+    auto withoutPage = sample.document();
+    withoutPage->getChildByName ("PAGES")->removeChildElement (withoutPage->getChildByName ("PAGES")->getChildElement (0), true);
+
+    auto damagedChain = sample.document();
+    damagedChain->getChildByName ("CHAIN")->getChildElement (0)->setAttribute ("state", "999.xyz");
+
+    auto damagedPad = sample.document();
+    damagedPad->getChildByName ("CHAIN")->setAttribute ("padState", "5.");
+
+    auto newerScenes = sample.document();
+    newerScenes->getChildByName ("LIVESCENES")->setAttribute ("schema", 4);
+
+    auto noScenes = sample.document();
+    noScenes->removeChildElement (noScenes->getChildByName ("LIVESCENES"), true);
+
+    auto noChain = sample.document();
+    noChain->removeChildElement (noChain->getChildByName ("CHAIN"), true);
+
+    auto withVersion = [&sample] (const juce::String& v)
+    {
+        auto d = sample.document();
+        d->setAttribute ("version", v);
+        return d->toString();
+    };
+
+    struct Case { const char* name; juce::String text; const char* reason; };
+    const Case cases[] = {
+        { "empty", "", "está vazio" },
+        { "not xml", "isto não é xml <<", "não é uma sessão" },
+        { "another root", "<LIVESCENES schema=\"3\"/>", "não é uma sessão" },
+        { "newer version", withVersion ("2"), "versão mais nova do Belvarion (versão 2)" },
+        { "version missing", withVersion (""), "versão da sessão não pôde ser lida" },
+        { "version not a number", withVersion ("1x"), "versão da sessão não pôde ser lida" },
+        { "newer scenes", newerScenes->toString(), "cenas desta sessão são de uma versão mais nova" },
+        { "no scenes", noScenes->toString(), "não traz as cenas" },
+        { "no chain", noChain->toString(), "não traz o setup" },
+        { "damaged slot state", damagedChain->toString(), "estado do slot 1" },
+        { "damaged pad state", damagedPad->toString(), "estado do pad" },
+        { "altered page", tampered->toString(), "página de som da sessão está danificada" },
+        { "page text cut short", shortPage->toString(), "página de som da sessão está danificada" },
+        { "page missing", withoutPage->toString(), "Falta na sessão a página de som da cena 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto read = lerSessao (write ("case.solmeaset.xml", c.text), nullptr);
+        EXPECT_FALSE (read.ok()) << c.name;
+        EXPECT_TRUE (read.erro.contains (juce::String::fromUTF8 (c.reason))) << c.name << ": " << read.erro;
+    }
+
+    // A page the file leaves out but this machine already holds intact is enough.
+    const auto relying = lerSessao (write ("relying.solmeaset.xml", withoutPage->toString()),
+                                    [&firstPage] (const juce::String& id) { return id == firstPage; });
+    EXPECT_TRUE (relying.ok()) << relying.erro;
+    EXPECT_EQ (relying.sessao.paginas.size(), 1u);
+
+    EXPECT_FALSE (lerSessao (freshFolder ("none").getChildFile ("nada.solmeaset.xml"), nullptr).ok());
+    EXPECT_TRUE (lerSessao (write ("good.solmeaset.xml", good), nullptr).ok());
+}
+
+TEST (ServiceSessionFile, AFileAboveTheLimitIsNotRead)
+{
+    // A sparse file just past the limit: refused by its size, before a byte of it is loaded.
+    const auto file = freshFolder ("big").getChildFile ("big.solmeaset.xml");
+    {
+        std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary);
+        out.seekp (maxBytesDaSessao);
+        out.put ('x');
+    }
+
+    ASSERT_EQ (file.getSize(), maxBytesDaSessao + 1);
+    const auto read = lerSessao (file, nullptr);
+    EXPECT_TRUE (read.erro.contains ("grande demais")) << read.erro;
+}
