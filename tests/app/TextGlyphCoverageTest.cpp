@@ -78,6 +78,8 @@ struct LookFaces
 
 juce::File sourceRoot() { return juce::File (BELVARION_SOURCE_ROOT); }
 
+} // namespace
+
 TEST (InterfaceTexts, SourceLiteralsAreReadAsTheCompilerBuildsThem)
 {
     // The reader the coverage check stands on: it must see the text the program draws, not the text as typed.
@@ -191,5 +193,4 @@ TEST (InterfaceTexts, NameTablesBuiltAtRunTimeHaveTheirGlyphs)
         const auto problems = faces.problems (text);
         EXPECT_TRUE (problems.isEmpty()) << "\"" << text << "\": " << problems.joinIntoString ("; ");
     }
-}
 }
