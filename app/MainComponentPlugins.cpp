@@ -41,7 +41,7 @@ void MainComponent::showPluginScanner()
     };
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = juce::String::fromUTF8 ("Plugins — ") + "VST3 e Audio Unit";
+    options.dialogTitle = juce::String::fromUTF8 ("Plugins — ") + "VST3";
     options.content.setOwned (page.release());
     options.componentToCentreAround = getTopLevelComponent();
     options.dialogBackgroundColour = juce::Colour (0xff0a0a0du);

@@ -275,3 +275,40 @@ function(belvarion_add_benchmark name)
   target_link_libraries(${target} PRIVATE benchmark::benchmark ${ARG_DEPENDS})
   belvarion_use_pch(${target})
 endfunction()
+
+# belvarion_check_hex_escapes_first(): the sources' hex escapes are checked before any target of the tree compiles
+# (cmake/CheckHexEscapes.cmake). The compiler reads "H\xc3\xadbrido" as the escape "\xadb", cuts it to a byte and
+# only warns; the check turns that into a failed build naming the line. It runs again whenever a source changes.
+function(belvarion_check_hex_escapes_first)
+  set(roots app audio bench cmake engine midi nord organ pads plugins resources scenes services soundfont studio tests
+            tools ui)
+  set(patterns "")
+  foreach(root IN LISTS roots)
+    list(APPEND patterns "${PROJECT_SOURCE_DIR}/${root}/*.cpp" "${PROJECT_SOURCE_DIR}/${root}/*.h"
+                         "${PROJECT_SOURCE_DIR}/${root}/*.c" "${PROJECT_SOURCE_DIR}/${root}/*.mm")
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS LIST_DIRECTORIES false ${patterns})
+  string(REPLACE ";" "," roots "${roots}")
+  set(stamp "${PROJECT_BINARY_DIR}/hex_escapes_checked.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DROOTS=${roots}" "-DSTAMP=${stamp}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckHexEscapes.cmake"
+    DEPENDS ${sources} "${PROJECT_SOURCE_DIR}/cmake/CheckHexEscapes.cmake"
+    COMMENT "Checking that every hex escape of the sources ends after two digits"
+    VERBATIM)
+  add_custom_target(belvarion_hex_escape_check DEPENDS "${stamp}")
+
+  set(pending "${PROJECT_SOURCE_DIR}")
+  while(pending)
+    list(POP_FRONT pending directory)
+    get_property(children DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${children})
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "UTILITY" AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        add_dependencies(${target} belvarion_hex_escape_check)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

@@ -108,7 +108,7 @@ TEST (MainComponentPlugins, ThePluginsButtonOpensTheManagerOnceAndEscapeClosesIt
     ASSERT_NE (page, nullptr);
     pumpMessages (100);
 
-    EXPECT_EQ (window->getName(), juce::String::fromUTF8 ("Plugins — VST3 e Audio Unit"));
+    EXPECT_EQ (window->getName(), juce::String::fromUTF8 ("Plugins — VST3"));
     EXPECT_TRUE (window->isShowing());
     EXPECT_TRUE (window->isCurrentlyModal (false));
     EXPECT_EQ (window->getTitleBarHeight(), 0);

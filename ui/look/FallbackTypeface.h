@@ -8,10 +8,12 @@
 /** A typeface that draws with its primary face and takes the characters that face lacks (arrows, check marks and
     other symbols of the interface texts) from a second face. Text made only of the primary's characters is laid
     out by the primary exactly as before, kerning included; a text with missing characters is laid out in runs, each
-    by the face that has its glyphs.
+    by the face that has its glyphs. A character neither face has is composed where ComposedGlyphs can (the drawbar
+    footages' fractions from the primary's digits, a few symbols as shapes); only what is left is the primary's box.
+    The second face may be absent: then the typeface only adds the composed characters to its primary.
 
     The framework's own fallback never reaches such characters here: the embedded faces answer every character with
-    their box glyph. A character counts as missing when the primary's outline for it is that box.
+    their box glyph. A character counts as missing when its outline is that box.
 
     Any thread (text is drawn on the message thread and on the 3-D view's render thread); the per-character answers
     are cached in atomics. */
@@ -20,8 +22,12 @@ class FallbackTypeface final : public juce::Typeface
 public:
     FallbackTypeface (juce::Typeface::Ptr primary, juce::Typeface::Ptr fallback);
 
-    /** Whether the primary face lacks the character (so the fallback draws it). */
+    /** Whether the primary face lacks the character and the fallback draws it. */
     bool takesFromFallback (juce::juce_wchar c);
+
+    /** Whether the character is drawn with a real glyph: the primary's, the fallback's or a composed one, not the
+        box. White space and control characters count as drawn (they have no ink). */
+    bool draws (juce::juce_wchar c);
 
     float getAscent() const override;
     float getDescent() const override;
@@ -38,10 +44,22 @@ private:
     static constexpr juce::juce_wchar firstChecked = 0x2000;
     static constexpr juce::juce_wchar lastChecked = 0x2bff;
 
-    bool anyFromFallback (const juce::String& text);
+    /** Who draws a checked character. */
+    enum Source : uint8_t
+    {
+        notAsked = 0,
+        own = 1,
+        fromFallback = 2,
+        composed = 3,
+        box = 4
+    };
+
+    Source sourceOf (juce::juce_wchar c);
+    bool isBox (const juce::Path& outline, bool ofFallback = false) const;
+    bool anyNotOwn (const juce::String& text);
 
     juce::Typeface::Ptr primary, fallback;
-    juce::Path missingGlyph;
-    /** Per checked character: 0 not asked yet, 1 the primary has it, 2 the fallback draws it. */
+    juce::Path missingGlyph, fallbackMissingGlyph;
+    /** Per checked character, a Source. */
     std::array<std::atomic<uint8_t>, (size_t) (lastChecked - firstChecked + 1)> answers {};
 };

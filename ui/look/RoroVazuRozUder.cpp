@@ -75,6 +75,31 @@ juce::Typeface::Ptr RoroVazuRozUder::getTypefaceForFont (const juce::Font& font)
     return face != nullptr ? face : juce::LookAndFeel_V4::getTypefaceForFont (font);
 }
 
+void RoroVazuRozUder::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                  juce::DirectoryContentsDisplayComponent* list,
+                                                  juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+                                                  juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    juce::LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+
+    if (filenameBox == nullptr)
+        return;
+
+    // The label sits left of the box it is attached to, as wide as its text but no wider than the room there.
+    for (auto* child : browser.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getAttachedComponent() == filenameBox)
+        {
+            const auto font = getLabelFont (*label);
+            const int needed = juce::roundToInt (font.getStringWidthFloat (label->getText()) + 0.5f)
+                               + label->getBorderSize().getLeftAndRight();
+            const int margin = 20;
+            const auto box = filenameBox->getBounds();
+
+            if (box.getX() < margin + needed)
+                filenameBox->setBounds (box.withLeft (juce::jmin (box.getRight() - 40, margin + needed)));
+        }
+}
+
 namespace
 {
     /** The value of the nearest "solmeaDesktopShell" on the component or its parents, if any has it. */
@@ -140,8 +165,9 @@ juce::LookAndFeel_V4::ColourScheme RoroVazuRozUder::belvarionColourScheme()
 
 juce::String RoroVazuRozUder::portugueseTranslationText()
 {
-    // Framework texts of the device selector, the plug-in list and the scanner. The last three translations point
-    // the user at the scanner's report folder.
+    // Framework texts the player can meet: the device selector, the plug-in list and the scanner, the file chooser,
+    // the alert buttons, the text editor's menu and the other small menus and placeholders of the framework's
+    // widgets. The scanner's failure texts point the user at its report folder.
     static const char* const pairs[][2] = {
         { "Audio device type:", "Tipo de driver:" },
         { "Device:", "Dispositivo:" },
@@ -194,15 +220,81 @@ juce::String RoroVazuRozUder::portugueseTranslationText()
         { "Deactivated after failing to initialise correctly",
           "Desativado: consulte etapa, chamada e código no relatório de scan" },
         { "The following files encountered fatal errors during validation",
-          "Falhas isoladas (crash, timeout ou incompatibilidade). O motivo exato foi salvo em Library/Logs/Belvarion/PluginScan" },
+          "Falhas isoladas (crash, timeout ou incompatibilidade). O motivo exato foi salvo em ~/.config/Belvarion/PluginScan" },
         { "The following files appeared to be plugin files, but failed to load correctly",
           "Plugins recusados na validação. Consulte etapa, chamada, código e stack no relatório de scan" },
+        { "If you choose to scan folders that contain non-plugin files, then scanning may take a long time, and can "
+          "cause crashes when attempting to load unsuitable files.",
+          "Escanear pastas com arquivos que não são plugins pode demorar muito e causar falhas ao tentar carregar "
+          "arquivos inadequados." },
+        { "Are you sure you want to scan the folder \"XYZ\"?", "Deseja mesmo escanear a pasta \"XYZ\"?" },
+        { "Couldn't find format for the provided description", "Nenhum formato encontrado para a descrição do plugin" },
+        { "No compatible plug-in format exists for this plug-in", "Não há formato compatível para este plugin" },
+        { "This plug-in cannot be instantiated synchronously", "Este plugin não pode ser aberto de forma síncrona" },
+
+        // The file chooser and its folder dialogs.
+        { "file:", "arquivo:" },
+        { "Open", "Abrir" },
+        { "Save", "Salvar" },
+        { "Choose", "Escolher" },
+        { "New Folder", "Nova pasta" },
+        { "Go up to parent directory", "Subir para a pasta acima" },
+        { "Hard Drive", "Disco" },
+        { "CD/DVD drive", "Unidade de CD/DVD" },
+        { "Documents", "Documentos" },
+        { "Music", "Músicas" },
+        { "Pictures", "Imagens" },
+        { "Desktop", "Área de trabalho" },
+        { "Home folder", "Pasta pessoal" },
+        { "File already exists", "O arquivo já existe" },
+        { "There's already a file called: FLNM", "Já existe um arquivo chamado: FLNM" },
+        { "Are you sure you want to overwrite it?", "Deseja substituí-lo?" },
+        { "Overwrite", "Substituir" },
+        { "Please enter the name for the folder", "Digite o nome da pasta" },
+        { "Create Folder", "Criar pasta" },
+        { "Couldn't create the folder!", "Não foi possível criar a pasta!" },
+        { "change...", "alterar..." },
+        { "Change folder...", "Alterar pasta..." },
+        { "Add a folder...", "Adicionar pasta..." },
+        { "(no recently selected files)", "(nenhum arquivo recente)" },
+        { "Choose a new directory", "Escolha outra pasta" },
+        { "Choose a new file", "Escolha outro arquivo" },
+        { "click to browse for a different file", "clique para escolher outro arquivo" },
+
+        // Alert buttons.
+        { "Yes", "Sim" },
+        { "No", "Não" },
+
+        // The text editor's menu.
+        { "Cut", "Recortar" },
+        { "Copy", "Copiar" },
+        { "Paste", "Colar" },
+        { "Delete", "Excluir" },
+        { "Select All", "Selecionar tudo" },
+        { "Undo", "Desfazer" },
+        { "Redo", "Refazer" },
+
+        // Placeholders, table and slider menus, button tooltips.
+        { "(no choices)", "(nenhuma opção)" },
+        { "(nothing selected)", "(nada selecionado)" },
+        { "Auto-size this column", "Ajustar esta coluna" },
+        { "Auto-size all columns", "Ajustar todas as colunas" },
+        { "Velocity-sensitive mode", "Modo sensível à velocidade" },
+        { "Rotary mode", "Modo giratório" },
+        { "Use circular dragging", "Arrastar em círculo" },
+        { "Use left-right dragging", "Arrastar para os lados" },
+        { "Use up-down dragging", "Arrastar para cima e para baixo" },
+        { "Use left-right/up-down dragging", "Arrastar em qualquer direção" },
+        { "shortcut", "atalho" },
     };
 
     juce::String text ("language: pt-BR\ncountries: br\n");
 
+    // A quote inside a text is escaped, as the table's format reads it.
+    const auto quoted = [] (const char* utf8) { return "\"" + juce::String::fromUTF8 (utf8).replace ("\"", "\\\"") + "\""; };
+
     for (auto& p : pairs)
-        text << "\"" << juce::String::fromUTF8 (p[0]) << "\" = \"" << juce::String::fromUTF8 (p[1]) << "\"\n";
+        text << quoted (p[0]) << " = " << quoted (p[1]) << "\n";
 
     return text;
 }

@@ -89,6 +89,12 @@ public:
         (or a face that could not be made) is the framework's choice. Any thread. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
+    /** The framework's layout, with room left of the file name box for its whole label ("arquivo:" is wider than
+        the "file:" the framework's layout leaves room for). */
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
+                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

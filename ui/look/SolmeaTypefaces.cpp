@@ -59,11 +59,13 @@ public:
                 faces[(size_t) i] = juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size);
         }
 
-        // The Barlow faces lack the arrows and check marks some texts carry: the mono face draws those.
+        // The Barlow faces lack the arrows and check marks some texts carry: the mono face draws those. What no face
+        // has (the footages' thirds and fifths, a few symbols) every face composes, the mono face included.
         const auto symbols = faces[(size_t) Face::jetBrainsMonoSemiBold];
         for (int i = 0; i < numFaces; ++i)
-            if (i != (int) Face::jetBrainsMonoSemiBold && faces[(size_t) i] != nullptr && symbols != nullptr)
-                faces[(size_t) i] = new FallbackTypeface (faces[(size_t) i], symbols);
+            if (faces[(size_t) i] != nullptr)
+                faces[(size_t) i] = new FallbackTypeface (faces[(size_t) i],
+                                                          i != (int) Face::jetBrainsMonoSemiBold ? symbols : nullptr);
     }
 
     ~TypefaceCache() override

@@ -151,7 +151,7 @@ public:
     juce::TextEditor searchEditor;
     juce::TextButton clearSearchButton { "X" };
     juce::ComboBox sortChooser;
-    juce::TextButton openButton { "Abrir plugin" }, revealButton { "Mostrar no Finder" }, favouriteButton;
+    juce::TextButton openButton { "Abrir plugin" }, revealButton { "Mostrar na pasta" }, favouriteButton;
     juce::ComboBox formatChooser;
 
     //==============================================================================

@@ -176,7 +176,7 @@ void PluginListHolder::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
     g.setColour (muted);
     g.setFont (juce::Font (compact ? 11.0f : 12.0f));
-    g.drawText (juce::String ((int) visibleItems.size()) + viewText (" plugins · ") + "VST3 e Audio Unit",
+    g.drawText (juce::String ((int) visibleItems.size()) + viewText (" plugins · ") + "VST3",
                 titleArea.withY (titleArea.getY() + (compact ? 23 : 30)).withHeight (20), juce::Justification::centredLeft, true);
 
     if (visibleItems.empty())
@@ -457,5 +457,5 @@ void PluginListHolder::revealSelectedPlugin()
     if (showAlert)
         showAlert (juce::MessageBoxIconType::InfoIcon, "Local do plugin",
                    viewText ("Este formato usa um identificador do sistema e não possui um arquivo que possa ser "
-                             "mostrado no Explorer ou Finder."));
+                             "mostrado em uma pasta."));
 }

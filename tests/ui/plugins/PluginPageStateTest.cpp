@@ -236,6 +236,7 @@ TEST (PluginPageCollection, SelectionFollowsTheEntryAndTheDetailsFollowTheSelect
     page.rebuildPluginRows();
     EXPECT_EQ (page.getVisibleItems()[1].description.pluginFormatName, "AudioUnit");
     EXPECT_FALSE (page.revealButton.isEnabled()) << "an Audio Unit identifier is no file";
+    EXPECT_EQ (page.revealButton.getButtonText(), "Mostrar na pasta") << "the file manager's name here, not the Finder";
 
     // The search keeps the selected card when it stays visible, and falls back to the first card when not.
     page.searchEditor.setText ("beta", true);
@@ -353,7 +354,7 @@ TEST (PluginPageMenus, RevealingAFileOrExplainingAnIdentifier)
     page.revealSelectedPlugin();
     ASSERT_EQ (rig.alerts.size(), 1u);
     EXPECT_EQ (rig.alerts[0].title, "Local do plugin");
-    EXPECT_EQ (rig.alerts[0].text, juce::String::fromUTF8 ("Este formato usa um identificador do sistema e não possui um arquivo que possa ser mostrado no Explorer ou Finder."));
+    EXPECT_EQ (rig.alerts[0].text, juce::String::fromUTF8 ("Este formato usa um identificador do sistema e não possui um arquivo que possa ser mostrado em uma pasta."));
 }
 
 TEST (PluginPageCollection, TheSearchFieldsReturnOpensAndEscapeClearsThenCloses)
