@@ -12,6 +12,7 @@
 #include "studio/CameraSource.h"
 #include "studio/StudioWindow.h"
 #include "tests/app/MainComponentOnScreen.h"
+#include "ui/look/RoroVazuRozUder.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/app/ValueBoxFit.h"
@@ -59,6 +60,8 @@ namespace
             // earlier test resolved without it must not be measured here.
             juce::LookAndFeel::setDefaultLookAndFeel (&look);
             juce::Typeface::clearTypefaceCache();
+            // The framework's own widgets speak Portuguese in the program: the pictures show what the player reads.
+            RoroVazuRozUder::installPortugueseStrings();
             rig.start();
             screen = std::make_unique<ScaledMainOnScreen> (rig.mc(), contentSizes[0].width, contentSizes[0].height);
         }
@@ -69,6 +72,7 @@ namespace
             juce::LookAndFeel::setDefaultLookAndFeel (&look);
             rig.stop();
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            juce::LocalisedStrings::setCurrentMappings (nullptr);
         }
 
         MainComponent& mc() { return rig.mc(); }
