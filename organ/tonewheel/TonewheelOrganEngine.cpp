@@ -151,6 +151,7 @@ bool TonewheelOrganEngine::prepare (const TonewheelOrganPrepareSpec& newSpec) no
 void TonewheelOrganEngine::clearManual (ManualState& m) noexcept
 {
     m.keying.reset();
+    m.busbar.invalidate();
     m.click.reset();
     std::fill (std::begin (m.activeSlot), std::end (m.activeSlot), static_cast<std::int16_t> (-1));
     std::fill (std::begin (m.velocity), std::end (m.velocity), static_cast<std::uint8_t> (0));
@@ -554,40 +555,76 @@ void TonewheelOrganEngine::updatePedalMode (bool polyphonic) noexcept
 }
 
 //==============================================================================
+float TonewheelOrganEngine::directNoteSample (const ManualState& m, int n, const float* drawbars) const noexcept
+{
+    float w = 0.0f, v = 0.0f;
+    const auto* wheels = foldbackMap[n];
+
+    for (int d = 0; d < 9; ++d)
+    {
+        const auto D = drawbars[d];
+
+        if (D > 1.0e-6f)
+        {
+            const auto dc = D * m.keying.contactGain (n, d);
+            w += dc;
+            v += dc * bank.sample (wheels[d]);
+        }
+    }
+
+    const auto x = character.crosstalkSample (bank, wheels[2], static_cast<float> (n) / 127.0f);
+    return v + std::min (0.22f * w, 2.0f) * x;
+}
+
 float TonewheelOrganEngine::renderManualSample (int mi, float level) noexcept
 {
     auto& m = manuals[mi];
     const float* drawbars = drawbarCurrent + mi * 9;
     float sum = 0.0f;
 
-    for (int i = 0; i < static_cast<int> (m.activeCount);)
+    // A note leaves once its contacts are all open and nothing holds it; a resting note never does.
+    const auto finished = [&m] (int n) { return ! m.keying.isAudible (n) && m.held[n] == 0 && m.sustained[n] == 0; };
+
+    if (directKeyMixing)
     {
-        const int n = m.activeNotes[i];
-
-        if (! m.keying.isAudible (n) && m.held[n] == 0 && m.sustained[n] == 0)
+        for (int i = 0; i < static_cast<int> (m.activeCount);)
         {
-            removeManualActiveAt (m, i);
-            continue;
-        }
+            const int n = m.activeNotes[i];
 
-        float w = 0.0f, v = 0.0f;
-        const auto* wheels = foldbackMap[n];
-
-        for (int d = 0; d < 9; ++d)
-        {
-            const auto D = drawbars[d];
-
-            if (D > 1.0e-6f)
+            if (finished (n))
             {
-                const auto dc = D * m.keying.contactGain (n, d);
-                w += dc;
-                v += dc * bank.sample (wheels[d]);
+                removeManualActiveAt (m, i);
+                continue;
             }
-        }
 
-        const auto x = character.crosstalkSample (bank, wheels[2], static_cast<float> (n) / 127.0f);
-        sum += v + std::min (0.22f * w, 2.0f) * x;
-        ++i;
+            sum += directNoteSample (m, n, drawbars);
+            ++i;
+        }
+    }
+    else if (m.activeCount > 0)
+    {
+        auto& bus = m.busbar;
+        const auto crosstalk = character.crosstalkLevel();
+
+        if (! bus.matches (m.keying.settledRevision(), m.activeCount, drawbars, crosstalk))
+            bus.rebuild (m.keying, m.activeNotes, m.activeCount, drawbars, foldbackMap, crosstalk);
+
+        sum = bus.settledSample (bank);
+
+        for (int i = 0; i < bus.movingCount();)
+        {
+            const int n = bus.movingNote (i);
+
+            if (finished (n))
+            {
+                removeManualActiveAt (m, m.activeSlot[n]);
+                bus.removeMovingAt (i);
+                continue;
+            }
+
+            sum += directNoteSample (m, n, drawbars);
+            ++i;
+        }
     }
 
     return sum + m.click.renderSample() * std::clamp (level, 0.0f, 1.0f);
