@@ -49,6 +49,9 @@ public:
         return y0 + t * (c1 + t * (c2 + t * c3));
     }
 
+    /** Writes `count` zeros into a ring that holds only zeros: the contents stay, the write position moves on. */
+    void skipSilence (std::uint64_t count) noexcept { writeIndex = (writeIndex + count) & mask; }
+
     std::uint64_t index() const noexcept { return writeIndex; }
 
 private:

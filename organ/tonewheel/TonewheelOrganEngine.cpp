@@ -669,18 +669,35 @@ bool TonewheelOrganEngine::render (const AudioBlockView& view) noexcept
 
     std::uint64_t next = 0;
 
+    // Drawbar targets move only between blocks: once every drawbar has glided to where one more step leaves it,
+    // the block needs no steps at all.
+    bool drawbarsSettled = true;
+    for (int d = 0; d < 27; ++d)
+        drawbarsSettled = drawbarsSettled && drawbarCurrent[d] + (drawbarTarget[d] - drawbarCurrent[d]) * drawbarSmoothing == drawbarCurrent[d];
+
+    std::uint64_t normalisedCount = 0;
+    float normTarget = 1.0f;
+
     for (std::size_t j = 0; j < count; ++j)
     {
         while (next < queueLength && queue[next].sampleOffset <= j)
             applyEvent (queue[next++]);
 
-        for (int d = 0; d < 27; ++d)
-            drawbarCurrent[d] += (drawbarTarget[d] - drawbarCurrent[d]) * drawbarSmoothing;
+        if (! drawbarsSettled)
+            for (int d = 0; d < 27; ++d)
+                drawbarCurrent[d] += (drawbarTarget[d] - drawbarCurrent[d]) * drawbarSmoothing;
 
         expressionCurrent += (expressionTarget - expressionCurrent) * levelSmoothing;
         volumeCurrent += (volumeTarget - volumeCurrent) * levelSmoothing;
         const auto active = manuals[0].activeCount + manuals[1].activeCount + manuals[2].activeCount;
-        const auto normTarget = 1.0f / std::sqrt (static_cast<float> (std::max<std::uint64_t> (1, active)));
+        const auto normalised = std::max<std::uint64_t> (1, active);
+
+        if (normalised != normalisedCount)
+        {
+            normalisedCount = normalised;
+            normTarget = 1.0f / std::sqrt (static_cast<float> (normalised));
+        }
+
         voiceNormalisation += (normTarget - voiceNormalisation) * levelSmoothing;
 
         character.beginSample (bank);

@@ -98,6 +98,8 @@ public:
     void setDirectKeyMixing (bool direct) noexcept { directKeyMixing = direct; }
     /** Tests only: the rotary cabinet's shortcut for rotors at rest (see RotaryCabinet::setRestShortcut). */
     void setRotaryRestShortcut (bool enabled) noexcept { rotary.setRestShortcut (enabled); }
+    /** Tests only: the amplifier's valve curve through std::tanh (see OrganAmpCab::setPlainCurve). */
+    void setPlainAmpCurve (bool plain) noexcept { amp.setPlainCurve (plain); }
     /** Tests only: whether the rotary cabinet's last block ran its shortcut for rotors at rest. */
     bool rotaryRanAtRest() const noexcept { return rotary.lastBlockAtRest(); }
 

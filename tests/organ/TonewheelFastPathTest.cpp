@@ -13,12 +13,14 @@
 // works its fixed values out once per block. It does the same arithmetic, so its output must be bit for bit the
 // full path's.
 
+#include "organ/tonewheel/OrganTanh.h"
 #include "organ/tonewheel/RotaryCabinet.h"
 #include "organ/tonewheel/TonewheelOrganEngine.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -198,6 +200,61 @@ TEST (TonewheelBusbars, SixtyOneRestingKeysRenderWithoutAllocating)
         t.fast->render ({ l.data(), r.data(), 1024 });
     }
     EXPECT_EQ (trap.count(), 0);
+}
+
+//==============================================================================
+TEST (OrganTanh, FourLanesStayWithinAFewUnitsInTheLastPlaceOfTheTangent)
+{
+    // Every float step near the two branches' seam and a dense sweep of the rest, both signs, far beyond the
+    // range where the curve is 1.
+    std::vector<float> in;
+    for (float x = 0.6f; x < 0.65f; x = std::nextafter (x, 1.0f))
+        in.push_back (x);
+    for (double x = 0.0; x < 30.0; x += 1.0e-4)
+        in.push_back ((float) x);
+    const auto n = in.size();
+    for (std::size_t i = 0; i < n; ++i)
+        in.push_back (-in[i]);
+    in.push_back (1.0e-30f);
+
+    std::vector<float> out (in.size());
+    dsp::tanhLanes (in.data(), out.data(), (int) in.size());
+
+    double worst = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        worst = std::max (worst, std::abs ((double) out[i] - std::tanh ((double) in[i])));
+        ASSERT_EQ (std::signbit (out[i]), std::signbit (in[i])) << in[i];
+    }
+    EXPECT_LE (worst, 3.0e-7);
+    EXPECT_EQ (out.back(), 1.0e-30f);
+
+    // Counts that are not a multiple of four, written in place.
+    float few[3] = { 0.25f, -2.0f, 40.0f };
+    dsp::tanhLanes (few, few, 3);
+    EXPECT_NEAR (few[0], std::tanh (0.25f), 1.0e-7f);
+    EXPECT_NEAR (few[1], std::tanh (-2.0f), 1.0e-7f);
+    EXPECT_EQ (few[2], 1.0f);
+}
+
+TEST (TonewheelOrganEngine, AmplifierCurveInLanesSoundsAsTheTangentItself)
+{
+    // The amplifier's curve feeds only filters (nothing loops back into it), so each curve value's few 1e-8 stay
+    // a few 1e-8 at the output; 1e-6 allows for that, a wrong branch or coefficient shows 1e-3 and more.
+    for (const int quality : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (quality);
+        TwinOrgans t ((std::uint8_t) quality);
+        t.plain->setPlainAmpCurve (true);
+        fullDrawbars (t, OrganParam::upper16);
+        t.set (OrganParam::driveAmount, 1.0f);
+        t.set (OrganParam::ampProfile, (float) quality + 1.0f);
+        t.set (OrganParam::scannerMode, 3.0f);
+        t.both ([] (TonewheelOrganEngine& e) { for (int n = 36; n < 96; n += 3) e.queueNoteOn (Manual::upper, n, 127, 0); });
+        t.render (0.5);
+        EXPECT_GT (t.plainRms(), 0.05);
+        EXPECT_LE (t.worstDifference, 1.0e-6f);
+    }
 }
 
 //==============================================================================
