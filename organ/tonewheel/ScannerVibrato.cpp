@@ -196,7 +196,7 @@ void ScannerVibrato::process (float* left, float* right, std::uint64_t count) no
     const bool bypass = params.mode == 0 && std::abs (mix.current) < 1.0e-6f && std::abs (mix.target) < 1.0e-6f;
     const auto invRate = static_cast<float> (1.0 / fs);
 
-    if (silentBlock (left, stereo ? right : nullptr, count))
+    if (silenceShortcut && silentBlock (left, stereo ? right : nullptr, count))
     {
         // Zeros through zero filters and zero delay lines give zeros: every tap reads 0, every product is 0.
         for (std::uint64_t i = 0; i < count; ++i)

@@ -58,6 +58,10 @@ public:
         path would, while only the sweep and the controls move on. */
     void process (float* left, float* right, std::uint64_t count) noexcept;
 
+    /** Tests only (the owner's thread, between blocks): false runs silence through the full path, the reference
+        the shortcut for silence is checked against. On by default. */
+    void setSilenceShortcut (bool enabled) noexcept { silenceShortcut = enabled; }
+
     static ScannerCalibration calibration (ScannerMode mode, ScannerCharacter character) noexcept;
     float currentPhase() const noexcept { return phase; }
     static float nominalWetLatencyMilliseconds() noexcept { return 4.15f; }
@@ -82,6 +86,7 @@ private:
     std::uint32_t noiseState = 0x5343414E;
     double fs = 48000.0;
     bool prepared = false;
+    bool silenceShortcut = true;
 };
 
 } // namespace solmeaorgan

@@ -15,6 +15,7 @@
 
 #include "organ/tonewheel/OrganTanh.h"
 #include "organ/tonewheel/RotaryCabinet.h"
+#include "organ/tonewheel/ScannerVibrato.h"
 #include "organ/tonewheel/TonewheelOrganEngine.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -254,6 +255,49 @@ TEST (TonewheelOrganEngine, AmplifierCurveInLanesSoundsAsTheTangentItself)
         t.render (0.5);
         EXPECT_GT (t.plainRms(), 0.05);
         EXPECT_LE (t.worstDifference, 1.0e-6f);
+    }
+}
+
+TEST (ScannerVibrato, SilenceThroughTheShortcutIsWhatTheFullPathWrites)
+{
+    // Sound, then silence long enough for the delay lines to empty, then sound again: in every mode, stereo and
+    // mono, both scanners write the same samples bit for bit and sweep to the same phase.
+    for (const ScannerMode mode : { (ScannerMode) 0, (ScannerMode) 3, (ScannerMode) 6 })
+    {
+        for (const bool stereo : { true, false })
+        {
+            SCOPED_TRACE (std::to_string (mode) + (stereo ? " stereo" : " mono"));
+            ScannerVibrato shortcut, full;
+            ScannerParameters p;
+            p.mode = mode;
+            for (auto* s : { &shortcut, &full })
+            {
+                s->setParameters (p);
+                ASSERT_TRUE (s->prepare ({ 48000.0, 512, 0x5343414E, 0.137f }));
+            }
+            full.setSilenceShortcut (false);
+
+            std::uint64_t differing = 0;
+            double t = 0.0;
+            for (int block = 0; block < 300; ++block)
+            {
+                const bool sounding = block < 30 || (block >= 150 && block < 170);
+                std::vector<float> l (480), r (480);
+                for (int i = 0; i < 480; ++i, t += 1.0 / 48000.0)
+                {
+                    l[(std::size_t) i] = sounding ? (float) (0.4 * std::sin (2.0 * 3.14159265358979 * 330.0 * t)) : 0.0f;
+                    r[(std::size_t) i] = sounding ? (float) (0.3 * std::sin (2.0 * 3.14159265358979 * 550.0 * t)) : 0.0f;
+                }
+                auto l2 = l, r2 = r;
+                shortcut.process (l.data(), stereo ? r.data() : nullptr, 480);
+                full.process (l2.data(), stereo ? r2.data() : nullptr, 480);
+                for (int i = 0; i < 480; ++i)
+                    differing += (sameBits (l[(std::size_t) i], l2[(std::size_t) i]) && sameBits (r[(std::size_t) i], r2[(std::size_t) i])) ? 0 : 1;
+            }
+
+            EXPECT_EQ (differing, 0u);
+            EXPECT_TRUE (sameBits (shortcut.currentPhase(), full.currentPhase()));
+        }
     }
 }
 
