@@ -150,10 +150,13 @@ private:
         int32_t wave = 0;
     };
     std::array<WheelShape, kWheelCount> wheelShapes {};
+    /** The wheels' phase offsets side by side (0 for the masters), for four-wheel loads. */
+    std::array<uint32_t, kWheelCount> wheelOffsets {};
 
     /** A slot whose contact pattern reads 0 in both frames at this address, mask and shift adds nothing: it is
         passed over until one of them changes. Pinned: it has also reached the end of its pattern, where it stays
-        until the slot is written again (which forgets all of this). */
+        until the slot is written again (which sets its level and counter afresh and forgets all of this), so its
+        words are left as they are until then. */
     struct QuietSlot
     {
         int32_t address = -1;
@@ -185,8 +188,14 @@ private:
     void processSlots();
     void prepareWheelShapes();
 #if BELVARION_B3_SSE2
-    /** Four wheels of one group, both frames: written to the outputs and returned as the two stored vectors. */
-    std::array<__m128, 2> toneFourWheels (int firstWheel, const uint32_t (&phases)[2][12], b3tables::Word* outputs);
+    /** The outputs of four wheels, frames interleaved: wheels 0 and 1, then wheels 2 and 3. */
+    struct FourWheels
+    {
+        __m128 first, second;
+    };
+    /** Four wheels of one group, both frames: written to the outputs and returned as stored. */
+    [[gnu::always_inline]] inline FourWheels toneFourWheels (int firstWheel, const uint32_t (&phases)[2][12],
+                                                             b3tables::Word* outputs);
 #endif
     void advanceScanner();
     float runScanner (float d);

@@ -142,15 +142,17 @@ void NordOrganB3::processSlots()
 {
     for (int k = 0; k < kSlotCount; ++k)
     {
+        // A pinned slot adds nothing until it is written again, and writing it sets its level and counter afresh:
+        // neither needs to move meanwhile.
+        auto& quiet = quietSlots[(size_t) k];
+        if (quiet.pinned)
+            continue;
         auto& levelWord = slotParameter (k, slotLevel);
         levelWord.f = std::abs (slotParameter (k, slotGain).f) * levelWord.f;
         auto& counterWord = slotParameter (k, slotCounter);
         int64_t counter = (int64_t) counterWord.i + 1;
         counter = std::min<int64_t> (counter, std::numeric_limits<int32_t>::max());
         counterWord.i = (int32_t) std::clamp<int64_t> (counter, -contactCounterBound, contactCounterBound);
-        auto& quiet = quietSlots[(size_t) k];
-        if (quiet.pinned)
-            continue;
         const int32_t limit = slotParameter (k, slotLimit).i;
         const int32_t position = std::clamp<int32_t> (counterWord.i, -limit, std::max (limit, -limit));
         const int32_t address = slotParameter (k, slotCentre).i + 2 * position;

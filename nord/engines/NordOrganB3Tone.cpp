@@ -88,10 +88,23 @@ void toneHeadAndTailTwoFrames (Word* head, Word* history, Word& indexWord, Word*
     // The history newest first (the second frame's input, then the first's, then older), so that tap k of the
     // second frame reads recent[k] and of the first frame recent[k + 1]; four partial sums per frame.
     float recent[64];
-    for (int j = 0, at = second; j <= taps; ++j, at = at == 0 ? length - 1 : at - 1)
-        recent[j] = history[at].f;
+    for (int j = 0; j <= second; ++j)
+        recent[j] = history[second - j].f;
+    for (int j = second + 1; j <= taps; ++j)
+        recent[j] = history[second - j + length].f;
     float acc0[4] {}, acc1[4] {};
     int k = 0;
+#if BELVARION_B3_SSE2
+    __m128 sum0 = _mm_setzero_ps(), sum1 = _mm_setzero_ps();
+    for (; k + 4 <= taps; k += 4)
+    {
+        const __m128 h = _mm_loadu_ps (&head[k].f);
+        sum0 = _mm_add_ps (sum0, _mm_mul_ps (h, _mm_loadu_ps (recent + k + 1)));
+        sum1 = _mm_add_ps (sum1, _mm_mul_ps (h, _mm_loadu_ps (recent + k)));
+    }
+    _mm_storeu_ps (acc0, sum0);
+    _mm_storeu_ps (acc1, sum1);
+#endif
     for (; k + 4 <= taps; k += 4)
     {
         for (int j = 0; j < 4; ++j)
@@ -124,6 +137,52 @@ constexpr ToneLinePosition toneLine[38] = {
     { 6, 1 }, { 6, 0 }, { -1, 0 }, { -1, 0 }, { 7, 1 }, { 7, 0 }, { 8, 1 }, { 8, 0 }
 };
 } // namespace
+
+#if BELVARION_B3_SSE2
+inline NordOrganB3::FourWheels NordOrganB3::toneFourWheels (int w, const uint32_t (&phases)[2][12], Word* outputs)
+{
+    // The scalar wheel read of four lanes: the same integer steps and the same float operations in the same order,
+    // so every lane gives exactly what toneWaveRead gives.
+    using namespace b3tables::layout;
+    const bool masters = w < 12;
+    const auto& shape = wheelShapes[(size_t) w];
+    const int master = masters ? w : shape.master;
+    const Word* table = &b (masters ? waveRich : shape.wave);
+    const __m128i offsets = masters ? _mm_setzero_si128() : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&wheelOffsets[(size_t) w]));
+    const __m128i shift = _mm_cvtsi32_si128 (masters ? 0 : shape.shift);
+    const __m128 gains = _mm_loadu_ps (&a (layout::wheelGain + w).f);
+    const __m128 silent = _mm_cmpeq_ps (gains, _mm_setzero_ps());
+    const __m128 scale = _mm_set1_ps (toneFractionScale);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128i fractionMask = _mm_set1_epi32 (0x1FFFFFF);
+
+    __m128 frame[2];
+    for (int f = 0; f < 2; ++f)
+    {
+        const __m128i base = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&phases[f][master]));
+        const __m128i p = _mm_sll_epi32 (_mm_add_epi32 (base, offsets), shift);
+        const __m128i indices = _mm_srli_epi32 (p, 25);
+        const int i0 = _mm_cvtsi128_si32 (indices);
+        const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0x55));
+        const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0xAA));
+        const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0xFF));
+        const __m128 fraction = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (p, fractionMask)), scale);
+        // Each lane's two neighbouring table words in one load, then split into the lower and upper words.
+        const auto pair = [table] (int i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&table[i].f))); };
+        const __m128 first = _mm_movelh_ps (pair (i0), pair (i1));
+        const __m128 second = _mm_movelh_ps (pair (i2), pair (i3));
+        const __m128 lower = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 upper = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), lower), _mm_mul_ps (fraction, upper));
+        frame[f] = _mm_andnot_ps (silent, _mm_mul_ps (value, gains));
+    }
+
+    const FourWheels interleaved { _mm_unpacklo_ps (frame[0], frame[1]), _mm_unpackhi_ps (frame[0], frame[1]) };
+    _mm_storeu_ps (&outputs[2 * w].f, interleaved.first);
+    _mm_storeu_ps (&outputs[2 * w + 4].f, interleaved.second);
+    return interleaved;
+}
+#endif
 
 void NordOrganB3::generator()
 {
@@ -192,10 +251,10 @@ void NordOrganB3::generator()
             continue;
         const __m128 u = _mm_loadu_ps (&upperLevels[w].f);
         const __m128 p = _mm_loadu_ps (&percussionLevels[w].f);
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames[0], frames[0]), _mm_shuffle_ps (u, p, _MM_SHUFFLE (0, 0, 0, 0))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames[0], frames[0]), _mm_shuffle_ps (u, p, _MM_SHUFFLE (1, 1, 1, 1))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames[1], frames[1]), _mm_shuffle_ps (u, p, _MM_SHUFFLE (2, 2, 2, 2))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames[1], frames[1]), _mm_shuffle_ps (u, p, _MM_SHUFFLE (3, 3, 3, 3))));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (0, 0, 0, 0))));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (1, 1, 1, 1))));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (2, 2, 2, 2))));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (3, 3, 3, 3))));
     }
     _mm_storeu_ps (busSums.data(), sums);
 #endif
@@ -214,53 +273,6 @@ void NordOrganB3::generator()
     advanceScanner();
 }
 
-#if BELVARION_B3_SSE2
-std::array<__m128, 2> NordOrganB3::toneFourWheels (int w, const uint32_t (&phases)[2][12], Word* outputs)
-{
-    // The scalar wheel read of four lanes: the same integer steps and the same float operations in the same order,
-    // so every lane gives exactly what toneWaveRead gives.
-    using namespace b3tables::layout;
-    const bool masters = w < 12;
-    const auto& shape = wheelShapes[(size_t) w];
-    const int master = masters ? w : shape.master;
-    const Word* table = &b (masters ? waveRich : shape.wave);
-    const __m128i offsets = masters ? _mm_setzero_si128()
-                                    : _mm_set_epi32 ((int) wheelShapes[(size_t) w + 3].offset, (int) wheelShapes[(size_t) w + 2].offset,
-                                                     (int) wheelShapes[(size_t) w + 1].offset, (int) shape.offset);
-    const __m128i shift = _mm_cvtsi32_si128 (masters ? 0 : shape.shift);
-    const __m128 gains = _mm_loadu_ps (&a (layout::wheelGain + w).f);
-    const __m128 silent = _mm_cmpeq_ps (gains, _mm_setzero_ps());
-    const __m128 scale = _mm_set1_ps (toneFractionScale);
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128i fractionMask = _mm_set1_epi32 (0x1FFFFFF);
-
-    __m128 frame[2];
-    for (int f = 0; f < 2; ++f)
-    {
-        const __m128i base = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&phases[f][master]));
-        const __m128i p = _mm_sll_epi32 (_mm_add_epi32 (base, offsets), shift);
-        const __m128i indices = _mm_srli_epi32 (p, 25);
-        const int i0 = _mm_cvtsi128_si32 (indices);
-        const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0x55));
-        const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0xAA));
-        const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0xFF));
-        const __m128 fraction = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (p, fractionMask)), scale);
-        // Each lane's two neighbouring table words in one load, then split into the lower and upper words.
-        const auto pair = [table] (int i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&table[i].f))); };
-        const __m128 first = _mm_movelh_ps (pair (i0), pair (i1));
-        const __m128 second = _mm_movelh_ps (pair (i2), pair (i3));
-        const __m128 lower = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 upper = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), lower), _mm_mul_ps (fraction, upper));
-        frame[f] = _mm_andnot_ps (silent, _mm_mul_ps (value, gains));
-    }
-
-    const std::array<__m128, 2> interleaved { _mm_unpacklo_ps (frame[0], frame[1]), _mm_unpackhi_ps (frame[0], frame[1]) };
-    _mm_storeu_ps (&outputs[2 * w].f, interleaved[0]);
-    _mm_storeu_ps (&outputs[2 * w + 4].f, interleaved[1]);
-    return interleaved;
-}
-#endif
 
 void NordOrganB3::prepareWheelShapes()
 {
@@ -271,6 +283,7 @@ void NordOrganB3::prepareWheelShapes()
         auto& shape = wheelShapes[(size_t) w];
         shape.master = (w - 12) % 12;
         shape.offset = b (phaseOffsets + w).u;
+        wheelOffsets[(size_t) w] = shape.offset;
         shape.shift = b (groupShift + g).i;
         shape.wave = b (groupWave + g).i;
     }
@@ -326,12 +339,15 @@ float NordOrganB3::runScanner (float d)
         s2.f = c1 * x + c0 * y;
         ring (n, index).f = y;
     }
-    for (int p = 0; p < 38; ++p)
-        if (toneLine[p].sections >= 0)
-            a (scannerLine + p).f = ring (toneLine[p].sections, index - toneLine[p].delay).f;
-
+    // The nine taps read their line positions straight from the section rings (positions no section feeds keep
+    // their word in the line), rather than copying the whole line first.
     const float* w = &b (scannerWeights).f;
-    auto tap = [this] (int k) { return a (scannerLine + a (scannerTaps + k).i).f; };
+    auto tap = [&] (int k) {
+        const int p = a (scannerTaps + k).i;
+        if (p >= 0 && p < 38 && toneLine[p].sections >= 0)
+            return ring (toneLine[p].sections, index - toneLine[p].delay).f;
+        return a (scannerLine + p).f;
+    };
     float s = tap (0) * w[0] + tap (8) * w[16];
     for (int k = 1; k <= 7; ++k)
         s += tap (k) * (w[2 * k] + w[32 - 2 * k]);
