@@ -35,7 +35,7 @@ namespace
 {
     constexpr float busbarTolerance = 4.0e-6f;
 
-    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+    bool fastPathSameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
     /** Two engines prepared alike, driven through the same calls, rendered block by block and compared. */
     struct TwinOrgans
@@ -82,7 +82,7 @@ namespace
                 {
                     worstDifference = std::max ({ worstDifference, std::abs (fl[(std::size_t) i] - pl[(std::size_t) i]),
                                                   std::abs (fr[(std::size_t) i] - pr[(std::size_t) i]) });
-                    differingBits += (sameBits (fl[(std::size_t) i], pl[(std::size_t) i]) && sameBits (fr[(std::size_t) i], pr[(std::size_t) i])) ? 0 : 1;
+                    differingBits += (fastPathSameBits (fl[(std::size_t) i], pl[(std::size_t) i]) && fastPathSameBits (fr[(std::size_t) i], pr[(std::size_t) i])) ? 0 : 1;
                     energy += (double) pl[(std::size_t) i] * pl[(std::size_t) i];
                 }
 
@@ -292,11 +292,11 @@ TEST (ScannerVibrato, SilenceThroughTheShortcutIsWhatTheFullPathWrites)
                 shortcut.process (l.data(), stereo ? r.data() : nullptr, 480);
                 full.process (l2.data(), stereo ? r2.data() : nullptr, 480);
                 for (int i = 0; i < 480; ++i)
-                    differing += (sameBits (l[(std::size_t) i], l2[(std::size_t) i]) && sameBits (r[(std::size_t) i], r2[(std::size_t) i])) ? 0 : 1;
+                    differing += (fastPathSameBits (l[(std::size_t) i], l2[(std::size_t) i]) && fastPathSameBits (r[(std::size_t) i], r2[(std::size_t) i])) ? 0 : 1;
             }
 
             EXPECT_EQ (differing, 0u);
-            EXPECT_TRUE (sameBits (shortcut.currentPhase(), full.currentPhase()));
+            EXPECT_TRUE (fastPathSameBits (shortcut.currentPhase(), full.currentPhase()));
         }
     }
 }
@@ -355,7 +355,7 @@ namespace
                 ++blocks;
 
                 for (int i = 0; i < block; ++i)
-                    differing += (sameBits (l[(std::size_t) i], l2[(std::size_t) i]) && sameBits (r[(std::size_t) i], r2[(std::size_t) i])) ? 0 : 1;
+                    differing += (fastPathSameBits (l[(std::size_t) i], l2[(std::size_t) i]) && fastPathSameBits (r[(std::size_t) i], r2[(std::size_t) i])) ? 0 : 1;
             }
         }
     };
