@@ -29,10 +29,13 @@ inline void organTapWeights (const float* kernel, float frac, float* weights)
         const __m128i whole = _mm_cvttps_epi32 (x);
         const __m128i inside = _mm_cmplt_epi32 (whole, _mm_set1_epi32 (2048));
         const __m128i index = _mm_and_si128 (whole, inside);
-        alignas (16) int32_t at[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
-        const __m128 lower = _mm_set_ps (kernel[at[3]], kernel[at[2]], kernel[at[1]], kernel[at[0]]);
-        const __m128 upper = _mm_set_ps (kernel[at[3] + 1], kernel[at[2] + 1], kernel[at[1] + 1], kernel[at[0] + 1]);
+        // Each tap's two neighbouring table entries in one load, then split into the lower and upper entries.
+        const auto pair = [kernel] (int i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (kernel + i))); };
+        const __m128 pairs01 = _mm_movelh_ps (pair (_mm_cvtsi128_si32 (index)), pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0x55))));
+        const __m128 pairs23 = _mm_movelh_ps (pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xAA))),
+                                              pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xFF))));
+        const __m128 lower = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 upper = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
         const __m128 w = _mm_add_ps (lower, _mm_mul_ps (_mm_sub_ps (x, _mm_cvtepi32_ps (whole)), _mm_sub_ps (upper, lower)));
         _mm_storeu_ps (weights + 4 * q, _mm_and_ps (w, _mm_castsi128_ps (inside)));
     }
