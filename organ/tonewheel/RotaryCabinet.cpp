@@ -531,7 +531,8 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
     const auto hornSwing = dop * hornRadiusSeconds * rate;
     const auto drumSwing = dop * drumRadiusSeconds * rate;
 
-    float hornDelayL = 0.0f, hornDelayR = 0.0f, drumDelayL = 0.0f, drumDelayR = 0.0f;
+    using Tap = dsp::FixedFractionalDelay::Tap;
+    Tap hornDelayL, hornDelayR, drumDelayL, drumDelayR;
     float hornGainL = 0.0f, hornGainR = 0.0f, drumGainL = 0.0f, drumGainR = 0.0f;
 
     const auto placeRotors = [&]
@@ -540,10 +541,10 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
         const auto hornSinR = hornSin * ca - hornCos * sa, hornCosR = hornCos * ca + hornSin * sa;
         const auto drumSinL = drumSin * cb + drumCos * sb, drumCosL = drumCos * cb - drumSin * sb;
         const auto drumSinR = drumSin * cb - drumCos * sb, drumCosR = drumCos * cb + drumSin * sb;
-        hornDelayL = base + hornSwing * hornSinL;
-        hornDelayR = base + hornSwing * hornSinR;
-        drumDelayL = base + drumSwing * drumSinL;
-        drumDelayR = base + drumSwing * drumSinR;
+        hornDelayL = dsp::FixedFractionalDelay::tap (base + hornSwing * hornSinL);
+        hornDelayR = dsp::FixedFractionalDelay::tap (base + hornSwing * hornSinR);
+        drumDelayL = dsp::FixedFractionalDelay::tap (base + drumSwing * drumSinL);
+        drumDelayR = dsp::FixedFractionalDelay::tap (base + drumSwing * drumSinR);
         hornGainL = 0.78f + amp * (0.18f * hornCosL + 0.04f * (2.0f * hornCosL * hornCosL - 1.0f));
         hornGainR = 0.78f + amp * (0.18f * hornCosR + 0.04f * (2.0f * hornCosR * hornCosR - 1.0f));
         drumGainL = 0.86f + amp * (0.115f * drumCosL + 0.025f * (2.0f * drumCosL * drumCosL - 1.0f));
@@ -553,8 +554,11 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
     placeRotors();
 
     const auto reflectionGain = 0.28f * roomV;
-    const auto reflectionHornL = base + 0.0041f * rate, reflectionDrumL = base + 0.0067f * rate;
-    const auto reflectionHornR = base + 0.006f * rate, reflectionDrumR = base + 0.0048f * rate;
+    const auto reflectionHornL = dsp::FixedFractionalDelay::tap (base + 0.0041f * rate);
+    const auto reflectionDrumL = dsp::FixedFractionalDelay::tap (base + 0.0067f * rate);
+    const auto reflectionHornR = dsp::FixedFractionalDelay::tap (base + 0.006f * rate);
+    const auto reflectionDrumR = dsp::FixedFractionalDelay::tap (base + 0.0048f * rate);
+    const auto baseTap = dsp::FixedFractionalDelay::tap (base);
     const auto leakGain = 0.14f + 0.045f * (1.0f - dist) + 0.035f * bod;
     const auto widthGain = (0.08f + 0.1f * (1.0f - dist)) * wid;
     const auto bodyGain = 0.12f * bod;
@@ -580,8 +584,8 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
         drumRing.push (std::isfinite (crossoverLow) ? crossoverLow : 0.0f);
         sideRing.push (std::isfinite (side) ? side : 0.0f);
 
-        const auto midB = hornRing.read (base) + drumRing.read (base);
-        const auto sideB = sideRing.read (base);
+        const auto midB = hornRing.read (baseTap) + drumRing.read (baseTap);
+        const auto sideB = sideRing.read (baseTap);
         const auto dryL = midB + sideB;
         const auto dryR = midB - sideB;
 
