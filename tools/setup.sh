@@ -7,7 +7,7 @@ BELVARION_PACKAGES=(
   libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libgl-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-  libfluidsynth-dev libssl-dev liblzo2-dev
+  libfluidsynth-dev libssl-dev liblzo2-dev setbfree lv2-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth jackd2 xdotool

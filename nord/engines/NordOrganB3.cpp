@@ -45,6 +45,9 @@ void NordOrganB3::reset()
     }
     for (auto& s : slots)
         s = ContactSlot {};
+    for (auto& q : quietSlots)
+        q = QuietSlot {};
+    prepareWheelShapes();
     wheelLoad.fill (0);
     upperDrawbars.fill (0);
     bassDrawbars.fill (0);

@@ -6,6 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #define BELVARION_B3_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define BELVARION_B3_SSE2 0
+#endif
+
 namespace belvarion::nord
 {
 
@@ -133,6 +140,35 @@ private:
     int32_t leakageMode = 2;
     std::array<ContactSlot, kSlotCount> slots {};
 
+    /** Where each wheel above the twelve masters reads: its master, phase offset, octave shift and wave (image B
+        index), taken from the constant image at reset. */
+    struct WheelShape
+    {
+        int32_t master = 0;
+        uint32_t offset = 0;
+        int32_t shift = 0;
+        int32_t wave = 0;
+    };
+    std::array<WheelShape, kWheelCount> wheelShapes {};
+    /** The wheels' phase offsets side by side (0 for the masters), for four-wheel loads. */
+    std::array<uint32_t, kWheelCount> wheelOffsets {};
+
+    /** A slot whose contact pattern reads 0 in both frames at this address, mask and shift adds nothing: it is
+        passed over until one of them changes. Pinned: it has also reached the end of its pattern, where it stays
+        until the slot is written again (which sets its level and counter afresh and forgets all of this), so its
+        words are left as they are until then. */
+    struct QuietSlot
+    {
+        int32_t address = -1;
+        int32_t mask = 0;
+        int32_t shift = 0;
+        bool pinned = false;
+    };
+    std::array<QuietSlot, kSlotCount> quietSlots {};
+
+    /** The normal mode's bus sums of the last generator() (upper frames 0 and 1, percussion frames 0 and 1). */
+    std::array<float, 4> busSums {};
+
     int resolve (int32_t address) const;
     b3tables::Word& a (int index) { return memory[(size_t) index]; }
     b3tables::Word& b (int index) { return memory[(size_t) (kBOffset + index)]; }
@@ -150,6 +186,17 @@ private:
     int keyWheel (const Manual& manual, int key, int footage) const;
     int keyLevel (const Manual& manual, int key, int footage) const;
     void processSlots();
+    void prepareWheelShapes();
+#if BELVARION_B3_SSE2
+    /** The outputs of four wheels, frames interleaved: wheels 0 and 1, then wheels 2 and 3. */
+    struct FourWheels
+    {
+        __m128 first, second;
+    };
+    /** Four wheels of one group, both frames: written to the outputs and returned as stored. */
+    [[gnu::always_inline]] inline FourWheels toneFourWheels (int firstWheel, const uint32_t (&phases)[2][12],
+                                                             b3tables::Word* outputs);
+#endif
     void advanceScanner();
     float runScanner (float d);
 };

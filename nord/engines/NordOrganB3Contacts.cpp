@@ -91,6 +91,7 @@ void NordOrganB3::writeContact (Manual& manual, int key, int footage, int wheel,
             patternBase = layout::openingPatterns;
             s.releasing = 1;
         }
+        quietSlots[(size_t) u] = QuietSlot {};
         s.startTick = clock;
         s.switchTick = clock + half;
         s.endTick = clock + half + r->length;
@@ -118,6 +119,7 @@ void NordOrganB3::startPercussionTrigger (int velocity)
     downPatternIndex = (downPatternIndex + 1) % (int) kDownPatterns.size();
     const auto& r = kDownPatterns[(size_t) downPatternIndex];
     auto& s = slots[(size_t) u];
+    quietSlots[(size_t) u] = QuietSlot {};
     s.startTick = s.switchTick = clock;
     s.endTick = clock + r.length;
     s.manualKind = 1;
@@ -140,6 +142,11 @@ void NordOrganB3::processSlots()
 {
     for (int k = 0; k < kSlotCount; ++k)
     {
+        // A pinned slot adds nothing until it is written again, and writing it sets its level and counter afresh:
+        // neither needs to move meanwhile.
+        auto& quiet = quietSlots[(size_t) k];
+        if (quiet.pinned)
+            continue;
         auto& levelWord = slotParameter (k, slotLevel);
         levelWord.f = std::abs (slotParameter (k, slotGain).f) * levelWord.f;
         auto& counterWord = slotParameter (k, slotCounter);
@@ -151,6 +158,24 @@ void NordOrganB3::processSlots()
         const int32_t address = slotParameter (k, slotCentre).i + 2 * position;
         const auto mask = (uint32_t) slotParameter (k, slotMask).i;
         const int shift = slotParameter (k, slotShift).i & 31;
+
+        // A pattern at 0 adds a signed zero to an accumulator that never holds -0: nothing changes. Only the
+        // constant contact patterns are remembered that way.
+        // A slot past the end of its pattern stays there (its counter only grows) until it is written again.
+        const bool atEnd = counterWord.i >= std::max (limit, -limit);
+        if (quiet.address == address && quiet.mask == (int32_t) mask && quiet.shift == shift)
+        {
+            quiet.pinned = atEnd;
+            continue;
+        }
+        const int32_t patternIndex = address - imageBAddress (0);
+        if (patternIndex >= layout::closingPatterns && patternIndex + 1 < layout::masterPhases
+            && ((readWord (address).u & mask) << shift) == 0 && ((readWord (address + 1).u & mask) << shift) == 0)
+        {
+            quiet = QuietSlot { address, (int32_t) mask, shift, atEnd };
+            continue;
+        }
+
         const int32_t source = slotParameter (k, slotSource).i;
         const int destination = resolve (slotParameter (k, slotDestination).i);
         const int destinationNext = resolve (slotParameter (k, slotDestination).i + 1);

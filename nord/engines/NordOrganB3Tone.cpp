@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if BELVARION_B3_SSE2
+ #include <emmintrin.h>
+#endif
+
 namespace belvarion::nord
 {
 namespace
@@ -67,6 +71,58 @@ float toneHeadAndTail (Word* head, Word* history, Word& indexWord, Word* tail, i
     return acc + toneTailSection (tail + 7, toneTailSection (tail, leaving));
 }
 
+// toneHeadAndTail for two consecutive frames, the FIR sums of both running side by side in partial sums: the
+// results differ from two calls in a row only by the rounding of the reordered additions.
+void toneHeadAndTailTwoFrames (Word* head, Word* history, Word& indexWord, Word* tail, int taps, const float (&x)[2],
+                               float (&y)[2])
+{
+    const int length = taps + 1;
+    const int first = indexWord.i + 1 >= length ? 0 : indexWord.i + 1;
+    const int second = first + 1 >= length ? 0 : first + 1;
+    history[first].f = x[0];
+    // The first frame's leaving sample sits where the second frame's input goes.
+    const float leavingFirst = history[second].f;
+    history[second].f = x[1];
+    indexWord.i = second;
+
+    // The history newest first (the second frame's input, then the first's, then older), so that tap k of the
+    // second frame reads recent[k] and of the first frame recent[k + 1]; four partial sums per frame.
+    float recent[64];
+    for (int j = 0; j <= second; ++j)
+        recent[j] = history[second - j].f;
+    for (int j = second + 1; j <= taps; ++j)
+        recent[j] = history[second - j + length].f;
+    float acc0[4] {}, acc1[4] {};
+    int k = 0;
+#if BELVARION_B3_SSE2
+    __m128 sum0 = _mm_setzero_ps(), sum1 = _mm_setzero_ps();
+    for (; k + 4 <= taps; k += 4)
+    {
+        const __m128 h = _mm_loadu_ps (&head[k].f);
+        sum0 = _mm_add_ps (sum0, _mm_mul_ps (h, _mm_loadu_ps (recent + k + 1)));
+        sum1 = _mm_add_ps (sum1, _mm_mul_ps (h, _mm_loadu_ps (recent + k)));
+    }
+    _mm_storeu_ps (acc0, sum0);
+    _mm_storeu_ps (acc1, sum1);
+#endif
+    for (; k + 4 <= taps; k += 4)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            acc0[j] += head[k + j].f * recent[k + j + 1];
+            acc1[j] += head[k + j].f * recent[k + j];
+        }
+    }
+    for (; k < taps; ++k)
+    {
+        acc0[0] += head[k].f * recent[k + 1];
+        acc1[0] += head[k].f * recent[k];
+    }
+    const float leavingSecond = recent[taps];
+    y[0] = ((acc0[0] + acc0[1]) + (acc0[2] + acc0[3])) + toneTailSection (tail + 7, toneTailSection (tail, leavingFirst));
+    y[1] = ((acc1[0] + acc1[1]) + (acc1[2] + acc1[3])) + toneTailSection (tail + 7, toneTailSection (tail, leavingSecond));
+}
+
 // Scanner line: sections after which each section count is read, the delay between sections, and the delays of
 // the line's positions relative to the section outputs.
 constexpr int toneSectionGap[9] = { 0, 1, 2, 8, 6, 6, 4, 4, 2 };
@@ -82,6 +138,52 @@ constexpr ToneLinePosition toneLine[38] = {
 };
 } // namespace
 
+#if BELVARION_B3_SSE2
+inline NordOrganB3::FourWheels NordOrganB3::toneFourWheels (int w, const uint32_t (&phases)[2][12], Word* outputs)
+{
+    // The scalar wheel read of four lanes: the same integer steps and the same float operations in the same order,
+    // so every lane gives exactly what toneWaveRead gives.
+    using namespace b3tables::layout;
+    const bool masters = w < 12;
+    const auto& shape = wheelShapes[(size_t) w];
+    const int master = masters ? w : shape.master;
+    const Word* table = &b (masters ? waveRich : shape.wave);
+    const __m128i offsets = masters ? _mm_setzero_si128() : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&wheelOffsets[(size_t) w]));
+    const __m128i shift = _mm_cvtsi32_si128 (masters ? 0 : shape.shift);
+    const __m128 gains = _mm_loadu_ps (&a (layout::wheelGain + w).f);
+    const __m128 silent = _mm_cmpeq_ps (gains, _mm_setzero_ps());
+    const __m128 scale = _mm_set1_ps (toneFractionScale);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128i fractionMask = _mm_set1_epi32 (0x1FFFFFF);
+
+    __m128 frame[2];
+    for (int f = 0; f < 2; ++f)
+    {
+        const __m128i base = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&phases[f][master]));
+        const __m128i p = _mm_sll_epi32 (_mm_add_epi32 (base, offsets), shift);
+        const __m128i indices = _mm_srli_epi32 (p, 25);
+        const int i0 = _mm_cvtsi128_si32 (indices);
+        const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0x55));
+        const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0xAA));
+        const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0xFF));
+        const __m128 fraction = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (p, fractionMask)), scale);
+        // Each lane's two neighbouring table words in one load, then split into the lower and upper words.
+        const auto pair = [table] (int i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&table[i].f))); };
+        const __m128 first = _mm_movelh_ps (pair (i0), pair (i1));
+        const __m128 second = _mm_movelh_ps (pair (i2), pair (i3));
+        const __m128 lower = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 upper = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), lower), _mm_mul_ps (fraction, upper));
+        frame[f] = _mm_andnot_ps (silent, _mm_mul_ps (value, gains));
+    }
+
+    const FourWheels interleaved { _mm_unpacklo_ps (frame[0], frame[1]), _mm_unpackhi_ps (frame[0], frame[1]) };
+    _mm_storeu_ps (&outputs[2 * w].f, interleaved.first);
+    _mm_storeu_ps (&outputs[2 * w + 4].f, interleaved.second);
+    return interleaved;
+}
+#endif
+
 void NordOrganB3::generator()
 {
     using namespace b3tables::layout;
@@ -90,35 +192,101 @@ void NordOrganB3::generator()
     for (int i = 0; i < 12; ++i)
         increments[i] = toneQ31Multiply (b (masterIncrements + i).u, pitch);
 
+    // The twelve master phases of both frames first: every other wheel is one of them shifted by octaves.
+    uint32_t phases[2][12];
     for (int f = 0; f < 2; ++f)
     {
         for (int i = 0; i < 12; ++i)
         {
             auto& phase = b (masterPhases + i).u;
             phase += increments[i];
-            const float gain = a (layout::wheelGain + i).f;
-            b (wheelOutputs + 2 * i + f).f = gain == 0.0f ? 0.0f : toneWaveRead (&b (waveRich), phase) * gain;
-        }
-        for (int g = 0; g < 23; ++g)
-        {
-            const int shift = b (groupShift + g).i;
-            const Word* table = &b (b (groupWave + g).i);
-            for (int m = 0; m < 4; ++m)
-            {
-                const int w = 12 + 4 * g + m;
-                const uint32_t p = (b (masterPhases + (w - 12) % 12).u + b (phaseOffsets + w).u) << shift;
-                const float gain = a (layout::wheelGain + w).f;
-                b (wheelOutputs + 2 * w + f).f = gain == 0.0f ? 0.0f : toneWaveRead (table, p) * gain;
-            }
+            phases[f][i] = phase;
         }
     }
+
+    // A wheel's output depends on its phase and gain alone, so only the wheels something reads this pass are worked
+    // out: the ones the contact slots read, then the output's bus range.
+    auto* outputs = &b (wheelOutputs);
+    const auto wheelOutput = [&] (int w, int f) {
+        const float gain = a (layout::wheelGain + w).f;
+        if (gain == 0.0f)
+            return 0.0f;
+        if (w < 12)
+            return toneWaveRead (&b (waveRich), phases[f][w]) * gain;
+        const auto& shape = wheelShapes[(size_t) w];
+        return toneWaveRead (&b (shape.wave), (phases[f][shape.master] + shape.offset) << shape.shift) * gain;
+    };
 
     for (int k = 0; k < 6; ++k)
         b (accumulatorA + k).f = 0.0f;
     b (idle).f = 0.0f;
     b (idle + 1).f = 0.0f;
+
+    for (int k = 0; k < kSlotCount; ++k)
+    {
+        const int32_t w = (slotParameter (k, slotSource).i - imageBAddress (wheelOutputs)) >> 1;
+        if (! quietSlots[(size_t) k].pinned && w >= 0 && w < kWheelCount)
+        {
+            outputs[2 * w].f = wheelOutput (w, 0);
+            outputs[2 * w + 1].f = wheelOutput (w, 1);
+        }
+    }
     processSlots();
+
+    // With the slots' transients in the accumulators, the bus range: in the normal mode output()'s four bus sums
+    // (upper and percussion bus, both frames) are taken along, each added in wheel order from its accumulator.
+    busSums = { b (accumulatorA).f, b (accumulatorA + 1).f, b (accumulatorB).f, b (accumulatorB + 1).f };
+    const int first = bassMode ? 0 : 24;
+    const int last = bassMode ? 80 : kWheelCount;
+    const Word* upperLevels = &a (upperBus) - 24;
+    const Word* percussionLevels = &a (percussionBus) - 24;
+    int w = first;
+#if BELVARION_B3_SSE2
+    __m128 sums = _mm_loadu_ps (busSums.data());
+    for (; w + 4 <= last; w += 4)
+    {
+        // Four wheels of one group at a time: they share a wave and an octave shift and follow adjacent masters.
+        const auto frames = toneFourWheels (w, phases, outputs);
+        if (bassMode)
+            continue;
+        const __m128 u = _mm_loadu_ps (&upperLevels[w].f);
+        const __m128 p = _mm_loadu_ps (&percussionLevels[w].f);
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (0, 0, 0, 0))));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (1, 1, 1, 1))));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (2, 2, 2, 2))));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (3, 3, 3, 3))));
+    }
+    _mm_storeu_ps (busSums.data(), sums);
+#endif
+    for (; w < last; ++w)
+    {
+        const float w0 = outputs[2 * w].f = wheelOutput (w, 0);
+        const float w1 = outputs[2 * w + 1].f = wheelOutput (w, 1);
+        if (bassMode)
+            continue;
+        busSums[0] += w0 * upperLevels[w].f;
+        busSums[1] += w1 * upperLevels[w].f;
+        busSums[2] += w0 * percussionLevels[w].f;
+        busSums[3] += w1 * percussionLevels[w].f;
+    }
+
     advanceScanner();
+}
+
+
+void NordOrganB3::prepareWheelShapes()
+{
+    using namespace b3tables::layout;
+    for (int w = 12; w < kWheelCount; ++w)
+    {
+        const int g = (w - 12) / 4;
+        auto& shape = wheelShapes[(size_t) w];
+        shape.master = (w - 12) % 12;
+        shape.offset = b (phaseOffsets + w).u;
+        wheelOffsets[(size_t) w] = shape.offset;
+        shape.shift = b (groupShift + g).i;
+        shape.wave = b (groupWave + g).i;
+    }
 }
 
 void NordOrganB3::advanceScanner()
@@ -171,12 +339,15 @@ float NordOrganB3::runScanner (float d)
         s2.f = c1 * x + c0 * y;
         ring (n, index).f = y;
     }
-    for (int p = 0; p < 38; ++p)
-        if (toneLine[p].sections >= 0)
-            a (scannerLine + p).f = ring (toneLine[p].sections, index - toneLine[p].delay).f;
-
+    // The nine taps read their line positions straight from the section rings (positions no section feeds keep
+    // their word in the line), rather than copying the whole line first.
     const float* w = &b (scannerWeights).f;
-    auto tap = [this] (int k) { return a (scannerLine + a (scannerTaps + k).i).f; };
+    auto tap = [&] (int k) {
+        const int p = a (scannerTaps + k).i;
+        if (p >= 0 && p < 38 && toneLine[p].sections >= 0)
+            return ring (toneLine[p].sections, index - toneLine[p].delay).f;
+        return a (scannerLine + p).f;
+    };
     float s = tap (0) * w[0] + tap (8) * w[16];
     for (int k = 1; k <= 7; ++k)
         s += tap (k) * (w[2 * k] + w[32 - 2 * k]);
@@ -186,6 +357,12 @@ float NordOrganB3::runScanner (float d)
 void NordOrganB3::output (float* out)
 {
     using namespace b3tables::layout;
+
+    // The normal mode's bus sums were taken along with the wheels (see generator()).
+    const float upperSum[2] = { busSums[0], busSums[1] };
+    const float percussionSum[2] = { busSums[2], busSums[3] };
+
+    float upperInput[2] {}, percussionInput[2] {};
     for (int f = 0; f < 2; ++f)
     {
         float d;
@@ -204,9 +381,7 @@ void NordOrganB3::output (float* out)
         }
         else
         {
-            d = b (accumulatorA + f).f;
-            for (int t = 0; t < 80; ++t)
-                d += b (wheelOutputs + 2 * (24 + t) + f).f * a (upperBus + t).f;
+            d = upperSum[f];
         }
 
         // Scanner vibrato and chorus.
@@ -225,13 +400,10 @@ void NordOrganB3::output (float* out)
             continue;
         }
 
-        const float upperOut = 0.7f * toneHeadAndTail (&a (upperHead), &a (upperHistory), a (upperHistoryIndex),
-                                                       &a (upperTail), 32, v);
+        upperInput[f] = v;
 
         // Percussion.
-        float bp = b (accumulatorB + f).f;
-        for (int t = 0; t < 80; ++t)
-            bp += b (wheelOutputs + 2 * (24 + t) + f).f * a (percussionBus + t).f;
+        float bp = percussionSum[f];
         const float trigger = b (accumulatorTrigger + f).f;
         bp += trigger - a (triggerPrevious).f;
         a (triggerPrevious).f = trigger;
@@ -251,11 +423,21 @@ void NordOrganB3::output (float* out)
         const float softFlag = a (layout::percussionSoft).f;
         float perc = toneRunBiquad (&a (softBiquad), q) * softFlag + q * (1.0f - softFlag);
         perc -= a (layout::percussionCompensation).f * a (percussionCompensationFactor).f * perc;
-        const float percOut = toneHeadAndTail (&a (percussionHead), &a (percussionHistory), a (percussionHistoryIndex),
-                                               &a (percussionTail), 60, perc);
-
-        out[f] = 8.0f * (upperOut * a (mainUnderPercussion).f + 16.0f * percOut);
+        percussionInput[f] = perc;
     }
+
+    if (bassMode)
+        return;
+
+    // The two output filters see both frames at once (see toneHeadAndTailTwoFrames).
+    float upperOut[2], percOut[2];
+    toneHeadAndTailTwoFrames (&a (upperHead), &a (upperHistory), a (upperHistoryIndex), &a (upperTail), 32, upperInput,
+                              upperOut);
+    toneHeadAndTailTwoFrames (&a (percussionHead), &a (percussionHistory), a (percussionHistoryIndex),
+                              &a (percussionTail), 60, percussionInput, percOut);
+
+    for (int f = 0; f < 2; ++f)
+        out[f] = 8.0f * (0.7f * upperOut[f] * a (mainUnderPercussion).f + 16.0f * percOut[f]);
 }
 
 void NordOrganB3::renderPass (float* out)

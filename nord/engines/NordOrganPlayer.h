@@ -6,8 +6,48 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace belvarion::nord
 {
+
+/** The player's sixteen tap weights for a read position `frac` (0..1) past an engine frame: tap j (-7..8, at
+    weights[j + 7]) weighs the table linearly interpolated at |frac - j| * 256, or 0 beyond the table's end.
+    Four taps at a time where the processor has SSE2, with the same operations per tap. */
+inline void organTapWeights (const float* kernel, float frac, float* weights)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 f = _mm_set1_ps (frac);
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    for (int q = 0; q < 4; ++q)
+    {
+        const float first = (float) (4 * q - 7);
+        const __m128 j = _mm_set_ps (first + 3.0f, first + 2.0f, first + 1.0f, first);
+        const __m128 x = _mm_mul_ps (_mm_andnot_ps (signBit, _mm_sub_ps (f, j)), _mm_set1_ps (256.0f));
+        const __m128i whole = _mm_cvttps_epi32 (x);
+        const __m128i inside = _mm_cmplt_epi32 (whole, _mm_set1_epi32 (2048));
+        const __m128i index = _mm_and_si128 (whole, inside);
+        // Each tap's two neighbouring table entries in one load, then split into the lower and upper entries.
+        const auto pair = [kernel] (int i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (kernel + i))); };
+        const __m128 pairs01 = _mm_movelh_ps (pair (_mm_cvtsi128_si32 (index)), pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0x55))));
+        const __m128 pairs23 = _mm_movelh_ps (pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xAA))),
+                                              pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xFF))));
+        const __m128 lower = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 upper = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 w = _mm_add_ps (lower, _mm_mul_ps (_mm_sub_ps (x, _mm_cvtepi32_ps (whole)), _mm_sub_ps (upper, lower)));
+        _mm_storeu_ps (weights + 4 * q, _mm_and_ps (w, _mm_castsi128_ps (inside)));
+    }
+#else
+    for (int j = -7; j <= 8; ++j)
+    {
+        const float x = std::abs (frac - (float) j) * 256.0f;
+        const int i = (int) x;
+        weights[j + 7] = i > 2047 ? 0.0f : kernel[(size_t) i] + (x - (float) i) * (kernel[(size_t) i + 1] - kernel[(size_t) i]);
+    }
+#endif
+}
 
 /** Fills the player's interpolation table: a Kaiser-windowed sinc (beta 8, half-width 8 engine frames) at
     distances n / 256 engine frames, n = 0..2048, scaled by the cut-off. */
@@ -72,20 +112,19 @@ public:
         const double whole = std::floor (readPosition);
         const auto base = (int64_t) whole;
         const auto frac = (float) (readPosition - whole);
-        float acc[Channels] {};
+        // The sixteen tap weights (tap j = -7..8 at weights[j + 7]; a tap beyond the kernel weighs 0), then four
+        // partial sums per channel (tap j goes to sum j mod 4), added pairwise at the end.
+        float weights[16];
+        organTapWeights (kernel.data(), frac, weights);
+        float acc[Channels][4] {};
         for (int j = -7; j <= 8; ++j)
         {
-            const float x = std::abs (frac - (float) j) * 256.0f;
-            const int i = (int) x;
-            if (i > 2047)
-                continue;
-            const float weight = kernel[(size_t) i] + (x - (float) i) * (kernel[(size_t) i + 1] - kernel[(size_t) i]);
             const auto slot = (size_t) ((base + j) & (kRingSize - 1));
             for (int ch = 0; ch < Channels; ++ch)
-                acc[ch] += weight * ring[(size_t) ch][slot];
+                acc[ch][j & 3] += weights[j + 7] * ring[(size_t) ch][slot];
         }
         for (int ch = 0; ch < Channels; ++ch)
-            out[ch] = acc[ch];
+            out[ch] = (acc[ch][0] + acc[ch][1]) + (acc[ch][2] + acc[ch][3]);
 
         if (readPosition > 1.0e9)
         {

@@ -93,6 +93,7 @@ void MultiContactKeying::reset() noexcept
 
     std::fill (std::begin (position), std::end (position), static_cast<std::int16_t> (-1));
     activeCount = 0;
+    ++revision;
 }
 
 void MultiContactKeying::setPerformanceEnvelopeMilliseconds (float attackMs, float releaseMs) noexcept
@@ -125,17 +126,20 @@ std::uint32_t MultiContactKeying::contactDelay (int note, int contact, std::uint
 void MultiContactKeying::ensureActive (int note) noexcept
 {
     addActiveNote (activeNotes, position, activeCount, note);
+    ++revision;
 }
 
 void MultiContactKeying::removeActiveAt (int index) noexcept
 {
     removeActiveNoteAt (activeNotes, position, activeCount, index);
+    ++revision;
 }
 
 void MultiContactKeying::startMovement (int note, bool closing) noexcept
 {
     auto& key = keys[note];
     key.settled = false;
+    ++revision;
     const auto g = ++key.pressCounter;
     const auto n = static_cast<std::uint64_t> (note + 1);
 
@@ -254,6 +258,9 @@ void MultiContactKeying::advance() noexcept
 
         if (alive)
         {
+            if (allRestingClosed)
+                ++revision;
+
             key.settled = allRestingClosed;
             ++index;
             continue;

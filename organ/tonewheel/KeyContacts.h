@@ -49,6 +49,12 @@ public:
 
     bool isAudible (int note) const noexcept { return static_cast<unsigned> (note) < 128u && position[note] >= 0; }
     bool isHeld (int note) const noexcept { return static_cast<unsigned> (note) < 128u && keys[note].keyDown; }
+    /** Sounding with every contact resting closed and no bounce left: its gains are all exactly 1 until the next
+        press or release. */
+    bool isSettled (int note) const noexcept { return isAudible (note) && keys[note].settled; }
+    /** Moves on whenever a note joins or leaves, settles or starts moving again: while it stays, the set of settled
+        notes is the same. */
+    std::uint32_t settledRevision() const noexcept { return revision; }
     int activeNoteCount() const noexcept { return static_cast<int> (activeCount); }
     const MultiContactParameters& parameters() const noexcept { return params; }
 
@@ -95,6 +101,7 @@ private:
     std::uint8_t activeNotes[128] {};
     std::int16_t position[128];
     std::uint64_t activeCount = 0;
+    std::uint32_t revision = 0;
     MultiContactParameters params;
     double rate = 48000.0;
     std::uint64_t seed = 0;

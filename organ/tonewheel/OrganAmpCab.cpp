@@ -1,8 +1,10 @@
 #include "organ/tonewheel/OrganAmpCab.h"
 #include "organ/OrganMath.h"
+#include "organ/tonewheel/OrganTanh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace solmeaorgan
 {
@@ -136,69 +138,117 @@ void OrganAmpCab::updateTargets() noexcept
     curveGain.setTarget (cal.curveGain + 0.08f * I);
 }
 
-float OrganAmpCab::processSample (ChannelState& s, float x, float b, float tb, float tnb, float k) noexcept
+void OrganAmpCab::curve (const float* in, float* out, int count) const noexcept
 {
-    if (! std::isfinite (x))
-        x = 0.0f;
+    if (plainCurve)
+        for (int j = 0; j < count; ++j)
+            out[j] = std::tanh (in[j]);
+    else
+        dsp::tanhLanes (in, out, count);
+}
 
-    const auto lc = lowCut.current;
-    s.lowShelf += (x - s.lowShelf) * c72;
-    const auto y = x - 0.42f * lc * s.lowShelf;
-
-    s.tilt += (y - s.tilt) * c920;
-    const auto z = (1.0f - 0.13f * lc) * s.tilt + (0.82f + 0.34f * tone.current) * (y - s.tilt);
-
-    const auto gain = inputGain.current;
-    const auto e = std::abs (z) * gain;
-    s.envelope += (e - s.envelope) * (e > s.envelope ? envelopeAttack : envelopeRelease);
-
-    const auto d = z * gain / (1.0f + 0.52f * sag.current * s.envelope);
+void OrganAmpCab::processFrame (float* const* samples, int channelCount, float b, float tb, float tnb, float k) noexcept
+{
+    // Every channel up to its drive, then the valve curve of all channels and oversampled points at once (the two
+    // inner curves of every point, then the outer ones), then every channel's decimation, cabinet and limit.
+    constexpr int maxPoints = 2 * 8;
+    float inner[2 * maxPoints], outer[maxPoints];
+    float drives[2] {};
     const auto invN = 1.0f / static_cast<float> (factor);
 
-    for (int i = 1; i <= factor; ++i)
+    for (int c = 0; c < channelCount; ++c)
     {
-        auto xi = s.previousDrive + (d - s.previousDrive) * static_cast<float> (i) * invN;
-        const auto v = nonlinearStage (xi, b, tb, tnb, k);
-        s.oversampled1 += (v - s.oversampled1) * decimation;
-        s.oversampled2 += (s.oversampled1 - s.oversampled2) * decimation;
-    }
+        auto& s = channels[c];
+        auto x = *samples[c];
 
-    s.previousDrive = std::isfinite (d) ? d : 0.0f;
+        if (! std::isfinite (x))
+            x = 0.0f;
 
-    const auto a2 = s.oversampled2;
-    const auto h = dcPole * s.dcOutput + (a2 - s.dcInput);
-    s.dcInput = a2;
-    s.dcOutput = h;
+        const auto lc = lowCut.current;
+        s.lowShelf += (x - s.lowShelf) * c72;
+        const auto y = x - 0.42f * lc * s.lowShelf;
 
-    const auto cc = cabinetCoefficient.current;
-    s.cabinet1 += (h - s.cabinet1) * cc;
-    s.cabinet2 += (s.cabinet1 - s.cabinet2) * cc;
-    const auto cab = cabinet.current;
-    const auto q = h + (s.cabinet2 - h) * cab;
-    s.bodyState += (q - s.bodyState) * c145;
+        s.tilt += (y - s.tilt) * c920;
+        const auto z = (1.0f - 0.13f * lc) * s.tilt + (0.82f + 0.34f * tone.current) * (y - s.tilt);
 
-    auto out = output.current * (q + 0.11f * cab * s.bodyState + 0.18f * (presence.current - 0.5f) * (h - s.cabinet1));
+        const auto gain = inputGain.current;
+        const auto e = std::abs (z) * gain;
+        s.envelope += (e - s.envelope) * (e > s.envelope ? envelopeAttack : envelopeRelease);
 
-    if (params.softClip)
-    {
-        if (! std::isfinite (out))
-            out = 0.0f;
+        const auto d = z * gain / (1.0f + 0.52f * sag.current * s.envelope);
+        drives[c] = d;
 
-        const auto a = std::abs (out);
-
-        if (a > 0.78f)
+        for (int i = 1; i <= factor; ++i)
         {
-            const auto t = (a - 0.78f) / 0.205f;
-            const auto lim = 0.78f + 0.205f * t / (1.0f + t);
-            out = out < 0.0f ? -lim : lim;
+            auto xi = s.previousDrive + (d - s.previousDrive) * static_cast<float> (i) * invN;
+
+            if (! std::isfinite (xi))
+                xi = 0.0f;
+
+            xi = std::clamp (xi, -18.0f, 18.0f);
+            const int point = c * factor + i - 1;
+            inner[2 * point] = xi + b;
+            inner[2 * point + 1] = 0.58f * xi - 0.38f * b;
         }
     }
-    else
-    {
-        out = std::clamp (out, -1.5f, 1.5f);
-    }
 
-    return std::isfinite (out) ? out : 0.0f;
+    const int points = channelCount * factor;
+
+    curve (inner, inner, 2 * points);
+
+    for (int point = 0; point < points; ++point)
+        outer[point] = k * (0.84f * (inner[2 * point] - tb) + 0.16f * (inner[2 * point + 1] - tnb));
+
+    curve (outer, outer, points);
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto& s = channels[c];
+
+        for (int i = 1; i <= factor; ++i)
+        {
+            const auto v = outer[c * factor + i - 1];
+            s.oversampled1 += (v - s.oversampled1) * decimation;
+            s.oversampled2 += (s.oversampled1 - s.oversampled2) * decimation;
+        }
+
+        s.previousDrive = std::isfinite (drives[c]) ? drives[c] : 0.0f;
+
+        const auto a2 = s.oversampled2;
+        const auto h = dcPole * s.dcOutput + (a2 - s.dcInput);
+        s.dcInput = a2;
+        s.dcOutput = h;
+
+        const auto cc = cabinetCoefficient.current;
+        s.cabinet1 += (h - s.cabinet1) * cc;
+        s.cabinet2 += (s.cabinet1 - s.cabinet2) * cc;
+        const auto cab = cabinet.current;
+        const auto q = h + (s.cabinet2 - h) * cab;
+        s.bodyState += (q - s.bodyState) * c145;
+
+        auto out = output.current * (q + 0.11f * cab * s.bodyState + 0.18f * (presence.current - 0.5f) * (h - s.cabinet1));
+
+        if (params.softClip)
+        {
+            if (! std::isfinite (out))
+                out = 0.0f;
+
+            const auto a = std::abs (out);
+
+            if (a > 0.78f)
+            {
+                const auto t = (a - 0.78f) / 0.205f;
+                const auto lim = 0.78f + 0.205f * t / (1.0f + t);
+                out = out < 0.0f ? -lim : lim;
+            }
+        }
+        else
+        {
+            out = std::clamp (out, -1.5f, 1.5f);
+        }
+
+        *samples[c] = std::isfinite (out) ? out : 0.0f;
+    }
 }
 
 void OrganAmpCab::process (float* left, float* right, std::uint64_t count) noexcept
@@ -209,26 +259,43 @@ void OrganAmpCab::process (float* left, float* right, std::uint64_t count) noexc
     const bool stereo = right != nullptr && right != left;
     float blockPeak = 0.0f;
 
+    // Controls that have settled stay where they are for the whole block (their targets move only between blocks),
+    // and the bias curve's two fixed points are worked out again only when the bias moves.
+    bool settled = true;
+    for (const auto* v : { &inputGain, &bias, &sag, &lowCut, &tone, &presence, &cabinet, &cabinetCoefficient, &output, &curveGain })
+        settled = settled && v->current + (v->target - v->current) * v->coefficient == v->current;
+
     for (std::uint64_t i = 0; i < count; ++i)
     {
-        for (auto* v : { &inputGain, &bias, &sag, &lowCut, &tone, &presence, &cabinet, &cabinetCoefficient, &output, &curveGain })
-            v->step();
+        if (! settled)
+            for (auto* v : { &inputGain, &bias, &sag, &lowCut, &tone, &presence, &cabinet, &cabinetCoefficient, &output, &curveGain })
+                v->step();
 
         auto b = bias.current;
         b = std::isfinite (b) ? std::clamp (b, -0.24f, 0.24f) : 0.0f;
         auto k = curveGain.current;
         k = std::isfinite (k) ? std::clamp (k, 0.8f, 1.8f) : 1.0f;
-        const auto tb = std::tanh (b);
-        const auto tnb = std::tanh (-0.38f * b);
 
-        left[i] = processSample (channels[0], left[i], b, tb, tnb, k);
+        if (! tanhCacheValid || std::memcmp (&b, &cachedBias, sizeof b) != 0)
+        {
+            // Through the same curve as the signal, so that silence (x = 0) cancels exactly.
+            cachedBias = b;
+            float at[2] = { b, -0.38f * b };
+            curve (at, at, 2);
+            cachedTanhBias = at[0];
+            cachedTanhNegativeBias = at[1];
+            tanhCacheValid = true;
+        }
+
+        const auto tb = cachedTanhBias;
+        const auto tnb = cachedTanhNegativeBias;
+
+        float* const frame[2] = { left + i, stereo ? right + i : nullptr };
+        processFrame (frame, stereo ? 2 : 1, b, tb, tnb, k);
         blockPeak = std::max (blockPeak, std::abs (left[i]));
 
         if (stereo)
-        {
-            right[i] = processSample (channels[1], right[i], b, tb, tnb, k);
             blockPeak = std::max (blockPeak, std::abs (right[i]));
-        }
     }
 
     peak = std::isfinite (blockPeak) ? blockPeak : 0.0f;

@@ -69,9 +69,20 @@ public:
     static float nonlinearStage (float x, float bias, float tanhBias, float tanhNegativeBias, float curveGain) noexcept;
     bool isPrepared() const noexcept { return prepared; }
 
+    /** Tests only (the owner's thread, between blocks): true evaluates the valve curve with std::tanh, the plain
+        reference for the curve's four-lane evaluation (OrganTanh.h). */
+    void setPlainCurve (bool plain) noexcept
+    {
+        plainCurve = plain;
+        tanhCacheValid = false;
+    }
+
 private:
     void updateTargets() noexcept;
-    float processSample (ChannelState& state, float x, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
+    /** tanh of `count` values: in lanes, or through std::tanh when the plain curve is asked for. */
+    void curve (const float* in, float* out, int count) const noexcept;
+    /** One sample of one or two channels (their sample pointers), written in place. */
+    void processFrame (float* const* samples, int channelCount, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
 
     OrganAmpPrepareSpec spec;
     OrganAmpParameters params;
@@ -80,6 +91,9 @@ private:
     float c72 = 0.0f, c920 = 0.0f, c145 = 0.0f, envelopeAttack = 0.0f, envelopeRelease = 0.0f, dcPole = 0.0f,
           decimation = 1.0f;
     float peak = 0.0f;
+    float cachedBias = 0.0f, cachedTanhBias = 0.0f, cachedTanhNegativeBias = 0.0f;
+    bool tanhCacheValid = false;
+    bool plainCurve = false;
     int factor = 1;
     double fs = 48000.0;
     bool prepared = false;

@@ -29,15 +29,31 @@ public:
         writeIndex = (writeIndex + 1) & mask;
     }
 
-    /** Delay 0 is the sample just written. The delay is clamped to 1..8188 samples; a non-finite one reads 1. */
-    float read (float delay) const noexcept
+    /** A delay split into its whole samples and fraction once, for reading the same delay again and again. */
+    struct Tap
+    {
+        std::uint64_t whole = 1;
+        float fraction = 0.0f;
+    };
+
+    /** The tap `read (delay)` reads. */
+    static Tap tap (float delay) noexcept
     {
         if (! std::isfinite (delay))
             delay = 1.0f;
 
         delay = std::clamp (delay, 1.0f, 8188.0f);
         const auto whole = static_cast<std::uint64_t> (delay);
-        const auto t = delay - static_cast<float> (whole);
+        return { whole, delay - static_cast<float> (whole) };
+    }
+
+    /** Delay 0 is the sample just written. The delay is clamped to 1..8188 samples; a non-finite one reads 1. */
+    float read (float delay) const noexcept { return read (tap (delay)); }
+
+    float read (const Tap& at) const noexcept
+    {
+        const auto whole = at.whole;
+        const auto t = at.fraction;
         const auto w = writeIndex + size;
         const auto ym1 = ring[(w - whole) & mask];
         const auto y0 = ring[(w - whole - 1) & mask];
@@ -48,6 +64,9 @@ public:
         const auto c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
         return y0 + t * (c1 + t * (c2 + t * c3));
     }
+
+    /** Writes `count` zeros into a ring that holds only zeros: the contents stay, the write position moves on. */
+    void skipSilence (std::uint64_t count) noexcept { writeIndex = (writeIndex + count) & mask; }
 
     std::uint64_t index() const noexcept { return writeIndex; }
 

@@ -284,6 +284,30 @@ void RotaryCabinet::process (float* left, float* right, std::uint64_t count) noe
     if (count == 0 || left == nullptr || ! prepared)
         return;
 
+    lastAtRest = restShortcut && atRest();
+
+    if (lastAtRest)
+        processAtRest (left, right, count);
+    else
+        processMoving (left, right, count);
+}
+
+bool RotaryCabinet::atRest() const noexcept
+{
+    if (hornSpeed != 0.0f || drumSpeed != 0.0f || hornTarget != 0.0f || drumTarget != 0.0f)
+        return false;
+
+    // A control has settled when one more glide step leaves it exactly where it is.
+    for (const auto* v : { &crossover, &mix, &hornLevel, &drumLevel, &doppler, &amplitude, &distance, &width, &body,
+                           &tone, &room, &mono, &outputGain })
+        if (v->current + (v->target - v->current) * v->coefficient != v->current)
+            return false;
+
+    return true;
+}
+
+void RotaryCabinet::processMoving (float* left, float* right, std::uint64_t count) noexcept
+{
     const bool stereo = right != nullptr && right != left;
     const auto rate = static_cast<float> (fs);
     const auto invRate = static_cast<float> (1.0 / fs);
@@ -470,6 +494,193 @@ void RotaryCabinet::process (float* left, float* right, std::uint64_t count) noe
                     c /= len;
                 }
             }
+        }
+    }
+
+    lastPeak = std::isfinite (peak) ? peak : 0.0f;
+}
+
+void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t count) noexcept
+{
+    // Every expression below is the full path's, in its order, with the values that cannot move while the rotors
+    // stand still and the controls have settled worked out once. Only a renormalisation of the rotor positions
+    // (every 2048 samples, as in the full path) changes them, and then they are worked out again.
+    const bool stereo = right != nullptr && right != left;
+    const auto rate = static_cast<float> (fs);
+    const auto k = crossover.current;
+    const auto mixV = mix.current;
+    const auto hornL = hornLevel.current;
+    const auto drumL = drumLevel.current;
+    const auto dop = doppler.current;
+    const auto amp = amplitude.current;
+    const auto dist = distance.current;
+    const auto wid = width.current;
+    const auto bod = body.current;
+    const auto toneC = tone.current;
+    const auto roomV = room.current;
+    const auto monoV = mono.current;
+    const auto outG = outputGain.current;
+
+    auto base = (2.35f + 1.35f * dist) * 0.001f * rate;
+    base = std::isfinite (base) ? std::clamp (base, 1.0f, 8188.0f) : 1.0f;
+
+    const auto a = 1.12f * wid;
+    const auto b = 0.8064f * wid;
+    const auto sa = rotorSin (a), ca = cosPoly (a);
+    const auto sb = rotorSin (b), cb = cosPoly (b);
+    const auto hornSwing = dop * hornRadiusSeconds * rate;
+    const auto drumSwing = dop * drumRadiusSeconds * rate;
+
+    using Tap = dsp::FixedFractionalDelay::Tap;
+    Tap hornDelayL, hornDelayR, drumDelayL, drumDelayR;
+    float hornGainL = 0.0f, hornGainR = 0.0f, drumGainL = 0.0f, drumGainR = 0.0f;
+
+    const auto placeRotors = [&]
+    {
+        const auto hornSinL = hornSin * ca + hornCos * sa, hornCosL = hornCos * ca - hornSin * sa;
+        const auto hornSinR = hornSin * ca - hornCos * sa, hornCosR = hornCos * ca + hornSin * sa;
+        const auto drumSinL = drumSin * cb + drumCos * sb, drumCosL = drumCos * cb - drumSin * sb;
+        const auto drumSinR = drumSin * cb - drumCos * sb, drumCosR = drumCos * cb + drumSin * sb;
+        hornDelayL = dsp::FixedFractionalDelay::tap (base + hornSwing * hornSinL);
+        hornDelayR = dsp::FixedFractionalDelay::tap (base + hornSwing * hornSinR);
+        drumDelayL = dsp::FixedFractionalDelay::tap (base + drumSwing * drumSinL);
+        drumDelayR = dsp::FixedFractionalDelay::tap (base + drumSwing * drumSinR);
+        hornGainL = 0.78f + amp * (0.18f * hornCosL + 0.04f * (2.0f * hornCosL * hornCosL - 1.0f));
+        hornGainR = 0.78f + amp * (0.18f * hornCosR + 0.04f * (2.0f * hornCosR * hornCosR - 1.0f));
+        drumGainL = 0.86f + amp * (0.115f * drumCosL + 0.025f * (2.0f * drumCosL * drumCosL - 1.0f));
+        drumGainR = 0.86f + amp * (0.115f * drumCosR + 0.025f * (2.0f * drumCosR * drumCosR - 1.0f));
+    };
+
+    placeRotors();
+
+    const auto reflectionGain = 0.28f * roomV;
+    const auto reflectionHornL = dsp::FixedFractionalDelay::tap (base + 0.0041f * rate);
+    const auto reflectionDrumL = dsp::FixedFractionalDelay::tap (base + 0.0067f * rate);
+    const auto reflectionHornR = dsp::FixedFractionalDelay::tap (base + 0.006f * rate);
+    const auto reflectionDrumR = dsp::FixedFractionalDelay::tap (base + 0.0048f * rate);
+    const auto baseTap = dsp::FixedFractionalDelay::tap (base);
+    const auto leakGain = 0.14f + 0.045f * (1.0f - dist) + 0.035f * bod;
+    const auto widthGain = (0.08f + 0.1f * (1.0f - dist)) * wid;
+    const auto bodyGain = 0.12f * bod;
+    const auto dryShare = std::sqrt (std::max (1.0f - mixV, 0.0f));
+    const auto wetShare = std::sqrt (std::max (mixV, 0.0f));
+
+    float peak = 0.0f;
+    auto normalisedCorrelation = correlation;
+    auto n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * correlation * dryShare * wetShare, 0.42f)), 0.78f, 1.32f);
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        auto xL = left[i];
+        auto xR = stereo ? right[i] : xL;
+        if (! std::isfinite (xL)) xL = 0.0f;
+        if (! std::isfinite (xR)) xR = 0.0f;
+
+        const auto mid = 0.5f * (xL + xR);
+        crossoverLow += (mid - crossoverLow) * k;
+        const auto treble = mid - crossoverLow;
+        const auto side = 0.5f * (xL - xR);
+        hornRing.push (std::isfinite (treble) ? treble : 0.0f);
+        drumRing.push (std::isfinite (crossoverLow) ? crossoverLow : 0.0f);
+        sideRing.push (std::isfinite (side) ? side : 0.0f);
+
+        const auto midB = hornRing.read (baseTap) + drumRing.read (baseTap);
+        const auto sideB = sideRing.read (baseTap);
+        const auto dryL = midB + sideB;
+        const auto dryR = midB - sideB;
+
+        const auto hornOutL = hornL * hornRing.read (hornDelayL) * hornGainL;
+        const auto hornOutR = hornL * hornRing.read (hornDelayR) * hornGainR;
+        const auto drumOutL = drumL * drumRing.read (drumDelayL) * drumGainL;
+        const auto drumOutR = drumL * drumRing.read (drumDelayR) * drumGainR;
+        const auto reflL = reflectionGain * (0.58f * hornRing.read (reflectionHornL) + 0.42f * drumRing.read (reflectionDrumL));
+        const auto reflR = reflectionGain * (0.54f * hornRing.read (reflectionHornR) + 0.46f * drumRing.read (reflectionDrumR));
+
+        const auto leak = leakGain * midB;
+        const auto widthTerm = widthGain * sideB;
+        auto wetL = leak + widthTerm + reflL + drumOutL + hornOutL;
+        auto wetR = leak - widthTerm + reflR + drumOutR + hornOutR;
+
+        low118Left += coefficient118 * (wetL - low118Left);
+        low118Right += coefficient118 * (wetR - low118Right);
+        toneLeft += toneC * (wetL + bodyGain * low118Left - toneLeft);
+        toneRight += toneC * (wetR + bodyGain * low118Right - toneRight);
+        wetL = toneLeft;
+        wetR = toneRight;
+
+        const auto m = 0.5f * (wetL + wetR);
+        wetL = wetL * (1.0f - monoV) + m * monoV;
+        wetR = wetR * (1.0f - monoV) + m * monoV;
+
+        const auto pc = powerCoefficient;
+        if (stereo)
+        {
+            dryPower += pc * (0.5f * (dryL * dryL + dryR * dryR) - dryPower);
+            wetPower += pc * (0.5f * (wetL * wetL + wetR * wetR) - wetPower);
+            crossPower += pc * (0.5f * (dryL * wetL + dryR * wetR) - crossPower);
+        }
+        else
+        {
+            dryPower += pc * (dryL * dryL - dryPower);
+            wetPower += pc * (wetL * wetL - wetPower);
+            crossPower += pc * (dryL * wetL - crossPower);
+        }
+
+        if (++trackingCounter >= 64)
+        {
+            trackingCounter = 0;
+
+            if (dryPower > 1.0e-9f && wetPower > 1.0e-10f)
+            {
+                const auto g = std::sqrt (dryPower / wetPower);
+                if (std::isfinite (g))
+                    wetGain.target = std::clamp (g, 0.68f, 2.25f);
+
+                const auto c = crossPower / std::sqrt (dryPower * wetPower);
+                if (std::isfinite (c))
+                    correlation = std::clamp (c, -0.55f, 0.92f);
+            }
+
+            if (correlation != normalisedCorrelation)
+            {
+                normalisedCorrelation = correlation;
+                n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * correlation * dryShare * wetShare, 0.42f)), 0.78f, 1.32f);
+            }
+        }
+
+        const auto wg = wetGain.step();
+
+        auto outL = outG * n * (dryShare * dryL + wetShare * wg * wetL);
+        auto outR = outG * n * (dryShare * dryR + wetShare * wg * wetR);
+        outL = std::isfinite (outL) ? softKnee (outL) : 0.0f;
+        outR = std::isfinite (outR) ? softKnee (outR) : 0.0f;
+        left[i] = outL;
+        peak = std::max (peak, std::abs (outL));
+
+        if (stereo)
+        {
+            right[i] = outR;
+            peak = std::max (peak, std::abs (outR));
+        }
+
+        // The rotors stand still: their positions move only by the renormalisation.
+        if (++renormCounter >= 2048)
+        {
+            renormCounter = 0;
+
+            for (auto* pair : { &hornSin, &drumSin })
+            {
+                auto& s = *pair;
+                auto& c = pair == &hornSin ? hornCos : drumCos;
+                const auto len = std::sqrt (s * s + c * c);
+                if (len > 0.0f && std::isfinite (len))
+                {
+                    s /= len;
+                    c /= len;
+                }
+            }
+
+            placeRotors();
         }
     }
 

@@ -81,8 +81,16 @@ public:
     const RotaryParameters& parameters() const noexcept { return params; }
     void setSpeedMode (RotarySpeedMode mode) noexcept;
 
-    /** In place; only the left samples are written when `right` is null or equal to `left`. */
+    /** In place; only the left samples are written when `right` is null or equal to `left`. A block that starts
+        with both rotors standing still, their targets at 0 and every smoothed control settled runs a shortcut that
+        leaves out the rotor and control updates: what it writes is exactly what the full path writes. */
     void process (float* left, float* right, std::uint64_t count) noexcept;
+
+    /** Tests only (the owner's thread, between blocks): false makes every block take the full path, the reference
+        the shortcut is checked against. On by default. */
+    void setRestShortcut (bool enabled) noexcept { restShortcut = enabled; }
+    /** Whether the last block ran the shortcut for rotors at rest. */
+    bool lastBlockAtRest() const noexcept { return lastAtRest; }
 
     RotaryDiagnostics diagnostics() const noexcept;
     static float nominalWetLatencyMilliseconds() noexcept { return 2.35f; }
@@ -95,6 +103,11 @@ public:
     bool isPrepared() const noexcept { return prepared; }
 
 private:
+    /** The full path: rotors turn, controls glide. */
+    void processMoving (float* left, float* right, std::uint64_t count) noexcept;
+    /** The same arithmetic with the rotors and controls held where they are. */
+    void processAtRest (float* left, float* right, std::uint64_t count) noexcept;
+    bool atRest() const noexcept;
     void updateTargets() noexcept;
     void resetRotors() noexcept;
 
@@ -118,6 +131,8 @@ private:
     float lastPeak = 0.0f;
     double fs = 48000.0;
     bool prepared = false;
+    bool restShortcut = true;
+    bool lastAtRest = false;
 };
 
 } // namespace solmeaorgan

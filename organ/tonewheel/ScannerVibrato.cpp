@@ -99,6 +99,7 @@ void ScannerVibrato::reset() noexcept
     ringRight.clear();
     lowLeft1 = lowLeft2 = lowRight1 = lowRight2 = 0.0f;
     phase = spec.initialPhase;
+    silentPushes = dsp::FixedFractionalDelay::size;
 }
 
 void ScannerVibrato::setParameters (const ScannerParameters& p) noexcept
@@ -160,6 +161,32 @@ float ScannerVibrato::scannerSample (const dsp::FixedFractionalDelay& ring, floa
     return (a * following + b * current) / (a + b + 1.0e-12f);
 }
 
+bool ScannerVibrato::silentBlock (const float* left, const float* right, std::uint64_t count) const noexcept
+{
+    if (silentPushes < static_cast<std::uint64_t> (dsp::FixedFractionalDelay::size)
+        || lowLeft1 != 0.0f || lowLeft2 != 0.0f || lowRight1 != 0.0f || lowRight2 != 0.0f
+        || noiseAmount.current != 0.0f || noiseAmount.target != 0.0f)
+        return false;
+
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (left[i] != 0.0f || (right != nullptr && right[i] != 0.0f))
+            return false;
+
+    return true;
+}
+
+void ScannerVibrato::advanceSweep (float invRate) noexcept
+{
+    const auto r = rate.step();
+    phase += r * invRate;
+
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+
+    if (! (phase >= 0.0f && phase < 1.0f))
+        phase = 0.0f;
+}
+
 void ScannerVibrato::process (float* left, float* right, std::uint64_t count) noexcept
 {
     if (count == 0 || left == nullptr || ! prepared)
@@ -168,6 +195,29 @@ void ScannerVibrato::process (float* left, float* right, std::uint64_t count) no
     const bool stereo = right != nullptr && right != left;
     const bool bypass = params.mode == 0 && std::abs (mix.current) < 1.0e-6f && std::abs (mix.target) < 1.0e-6f;
     const auto invRate = static_cast<float> (1.0 / fs);
+
+    if (silenceShortcut && silentBlock (left, stereo ? right : nullptr, count))
+    {
+        // Zeros through zero filters and zero delay lines give zeros: every tap reads 0, every product is 0.
+        for (std::uint64_t i = 0; i < count; ++i)
+        {
+            for (auto* v : { &depth, &spread, &mix, &age, &output, &lowpass, &noiseAmount })
+                v->step();
+
+            advanceSweep (invRate);
+
+            if (! bypass)
+            {
+                left[i] = 0.0f;
+                if (stereo)
+                    right[i] = 0.0f;
+            }
+        }
+
+        ringLeft.skipSilence (count);
+        ringRight.skipSilence (count);
+        return;
+    }
 
     for (std::uint64_t i = 0; i < count; ++i)
     {
@@ -194,8 +244,11 @@ void ScannerVibrato::process (float* left, float* right, std::uint64_t count) no
 
         auto inL = lowLeft2 + noiseL * n;
         auto inR = lowRight2 + noiseR * n;
-        ringLeft.push (std::isfinite (inL) ? inL : 0.0f);
-        ringRight.push (std::isfinite (inR) ? inR : 0.0f);
+        inL = std::isfinite (inL) ? inL : 0.0f;
+        inR = std::isfinite (inR) ? inR : 0.0f;
+        ringLeft.push (inL);
+        ringRight.push (inR);
+        silentPushes = (inL == 0.0f && inR == 0.0f) ? std::min (silentPushes + 1, static_cast<std::uint64_t> (dsp::FixedFractionalDelay::size)) : 0;
 
         const auto r = rate.step();
         const auto d = depth.step();

@@ -53,8 +53,14 @@ public:
     void setParameters (const ScannerParameters& parameters) noexcept;
     const ScannerParameters& parameters() const noexcept { return params; }
 
-    /** In place. Only the left samples are written when `right` is null or equal to `left`. */
+    /** In place. Only the left samples are written when `right` is null or equal to `left`. A block of silence
+        into a scanner whose filters and delay lines hold only zeros (and without noise) writes zeros, as the full
+        path would, while only the sweep and the controls move on. */
     void process (float* left, float* right, std::uint64_t count) noexcept;
+
+    /** Tests only (the owner's thread, between blocks): false runs silence through the full path, the reference
+        the shortcut for silence is checked against. On by default. */
+    void setSilenceShortcut (bool enabled) noexcept { silenceShortcut = enabled; }
 
     static ScannerCalibration calibration (ScannerMode mode, ScannerCharacter character) noexcept;
     float currentPhase() const noexcept { return phase; }
@@ -64,6 +70,8 @@ public:
     bool isPrepared() const noexcept { return prepared; }
 
 private:
+    bool silentBlock (const float* left, const float* right, std::uint64_t count) const noexcept;
+    void advanceSweep (float invRate) noexcept;
     void updateTargets() noexcept;
     void computeCoefficients() noexcept;
 
@@ -73,9 +81,12 @@ private:
     dsp::SmoothedValue rate, depth, mix, spread, age, noiseAmount, output, lowpass;
     float lowLeft1 = 0.0f, lowLeft2 = 0.0f, lowRight1 = 0.0f, lowRight2 = 0.0f;
     float phase = 0.137f;
+    /** Zeros pushed in a row into both rings (stops counting at the ring size: then both hold only zeros). */
+    std::uint64_t silentPushes = 0;
     std::uint32_t noiseState = 0x5343414E;
     double fs = 48000.0;
     bool prepared = false;
+    bool silenceShortcut = true;
 };
 
 } // namespace solmeaorgan

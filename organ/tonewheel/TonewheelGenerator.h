@@ -38,6 +38,18 @@ public:
     }
 
     float sample (int wheel) const noexcept { return static_cast<unsigned> (wheel) < numWheels ? sinState[wheel] : 0.0f; }
+    /** Every wheel's sample times its weight, summed: what a busbar carrying those wheel levels sounds. */
+    float weightedSum (const float* weights) const noexcept
+    {
+        // Eight partial sums the compiler can keep in vector registers.
+        float partial[8] {};
+
+        for (int k = 0; k < numWheels; k += 8)
+            for (int j = 0; j < 8; ++j)
+                partial[j] += weights[k + j] * sinState[k + j];
+
+        return ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+    }
     double frequency (int wheel) const noexcept;
     double frequencyForMidi (int note) const noexcept;
     bool isPrepared() const noexcept { return prepared; }
@@ -107,6 +119,9 @@ public:
     /** Advances smoothing, hum and noise and computes this sample's leakage value. */
     void beginSample (const TonewheelBank& bank) noexcept;
     float leakageSample() const noexcept { return leakage; }
+    /** The crosstalk level before the per-key amount: crosstalkSample is this times the neighbours' mix times
+        (0.44 amount + 0.78). */
+    float crosstalkLevel() const noexcept { return prepared ? (0.0095f * current.age + 0.0035f) * current.crosstalk : 0.0f; }
     /** Neighbouring wheels bleeding into wheel `wheel`, growing with `amount` (0..1). */
     float crosstalkSample (const TonewheelBank& bank, int wheel, float amount) const noexcept
     {

@@ -151,6 +151,7 @@ bool TonewheelOrganEngine::prepare (const TonewheelOrganPrepareSpec& newSpec) no
 void TonewheelOrganEngine::clearManual (ManualState& m) noexcept
 {
     m.keying.reset();
+    m.busbar.invalidate();
     m.click.reset();
     std::fill (std::begin (m.activeSlot), std::end (m.activeSlot), static_cast<std::int16_t> (-1));
     std::fill (std::begin (m.velocity), std::end (m.velocity), static_cast<std::uint8_t> (0));
@@ -554,40 +555,76 @@ void TonewheelOrganEngine::updatePedalMode (bool polyphonic) noexcept
 }
 
 //==============================================================================
+float TonewheelOrganEngine::directNoteSample (const ManualState& m, int n, const float* drawbars) const noexcept
+{
+    float w = 0.0f, v = 0.0f;
+    const auto* wheels = foldbackMap[n];
+
+    for (int d = 0; d < 9; ++d)
+    {
+        const auto D = drawbars[d];
+
+        if (D > 1.0e-6f)
+        {
+            const auto dc = D * m.keying.contactGain (n, d);
+            w += dc;
+            v += dc * bank.sample (wheels[d]);
+        }
+    }
+
+    const auto x = character.crosstalkSample (bank, wheels[2], static_cast<float> (n) / 127.0f);
+    return v + std::min (0.22f * w, 2.0f) * x;
+}
+
 float TonewheelOrganEngine::renderManualSample (int mi, float level) noexcept
 {
     auto& m = manuals[mi];
     const float* drawbars = drawbarCurrent + mi * 9;
     float sum = 0.0f;
 
-    for (int i = 0; i < static_cast<int> (m.activeCount);)
+    // A note leaves once its contacts are all open and nothing holds it; a resting note never does.
+    const auto finished = [&m] (int n) { return ! m.keying.isAudible (n) && m.held[n] == 0 && m.sustained[n] == 0; };
+
+    if (directKeyMixing)
     {
-        const int n = m.activeNotes[i];
-
-        if (! m.keying.isAudible (n) && m.held[n] == 0 && m.sustained[n] == 0)
+        for (int i = 0; i < static_cast<int> (m.activeCount);)
         {
-            removeManualActiveAt (m, i);
-            continue;
-        }
+            const int n = m.activeNotes[i];
 
-        float w = 0.0f, v = 0.0f;
-        const auto* wheels = foldbackMap[n];
-
-        for (int d = 0; d < 9; ++d)
-        {
-            const auto D = drawbars[d];
-
-            if (D > 1.0e-6f)
+            if (finished (n))
             {
-                const auto dc = D * m.keying.contactGain (n, d);
-                w += dc;
-                v += dc * bank.sample (wheels[d]);
+                removeManualActiveAt (m, i);
+                continue;
             }
-        }
 
-        const auto x = character.crosstalkSample (bank, wheels[2], static_cast<float> (n) / 127.0f);
-        sum += v + std::min (0.22f * w, 2.0f) * x;
-        ++i;
+            sum += directNoteSample (m, n, drawbars);
+            ++i;
+        }
+    }
+    else if (m.activeCount > 0)
+    {
+        auto& bus = m.busbar;
+        const auto crosstalk = character.crosstalkLevel();
+
+        if (! bus.matches (m.keying.settledRevision(), m.activeCount, drawbars, crosstalk))
+            bus.rebuild (m.keying, m.activeNotes, m.activeCount, drawbars, foldbackMap, crosstalk);
+
+        sum = bus.settledSample (bank);
+
+        for (int i = 0; i < bus.movingCount();)
+        {
+            const int n = bus.movingNote (i);
+
+            if (finished (n))
+            {
+                removeManualActiveAt (m, m.activeSlot[n]);
+                bus.removeMovingAt (i);
+                continue;
+            }
+
+            sum += directNoteSample (m, n, drawbars);
+            ++i;
+        }
     }
 
     return sum + m.click.renderSample() * std::clamp (level, 0.0f, 1.0f);
@@ -632,18 +669,35 @@ bool TonewheelOrganEngine::render (const AudioBlockView& view) noexcept
 
     std::uint64_t next = 0;
 
+    // Drawbar targets move only between blocks: once every drawbar has glided to where one more step leaves it,
+    // the block needs no steps at all.
+    bool drawbarsSettled = true;
+    for (int d = 0; d < 27; ++d)
+        drawbarsSettled = drawbarsSettled && drawbarCurrent[d] + (drawbarTarget[d] - drawbarCurrent[d]) * drawbarSmoothing == drawbarCurrent[d];
+
+    std::uint64_t normalisedCount = 0;
+    float normTarget = 1.0f;
+
     for (std::size_t j = 0; j < count; ++j)
     {
         while (next < queueLength && queue[next].sampleOffset <= j)
             applyEvent (queue[next++]);
 
-        for (int d = 0; d < 27; ++d)
-            drawbarCurrent[d] += (drawbarTarget[d] - drawbarCurrent[d]) * drawbarSmoothing;
+        if (! drawbarsSettled)
+            for (int d = 0; d < 27; ++d)
+                drawbarCurrent[d] += (drawbarTarget[d] - drawbarCurrent[d]) * drawbarSmoothing;
 
         expressionCurrent += (expressionTarget - expressionCurrent) * levelSmoothing;
         volumeCurrent += (volumeTarget - volumeCurrent) * levelSmoothing;
         const auto active = manuals[0].activeCount + manuals[1].activeCount + manuals[2].activeCount;
-        const auto normTarget = 1.0f / std::sqrt (static_cast<float> (std::max<std::uint64_t> (1, active)));
+        const auto normalised = std::max<std::uint64_t> (1, active);
+
+        if (normalised != normalisedCount)
+        {
+            normalisedCount = normalised;
+            normTarget = 1.0f / std::sqrt (static_cast<float> (normalised));
+        }
+
         voiceNormalisation += (normTarget - voiceNormalisation) * levelSmoothing;
 
         character.beginSample (bank);

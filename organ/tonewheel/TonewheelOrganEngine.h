@@ -16,6 +16,7 @@
 #include "organ/tonewheel/OrganAmpCab.h"
 #include "organ/tonewheel/RotaryCabinet.h"
 #include "organ/tonewheel/ScannerVibrato.h"
+#include "organ/tonewheel/TonewheelBusbar.h"
 #include "organ/tonewheel/TonewheelGenerator.h"
 
 #include <atomic>
@@ -92,10 +93,21 @@ public:
     static float drawbarGain (float position) noexcept;
     static int eventPriority (EventType type) noexcept { return type == EventType::allNotesOff ? 1 : 0; }
 
+    /** Tests only (message thread, no render running): true mixes every key on its own, the plain way the
+        busbars must match; false (the default) sums resting keys through the busbars. */
+    void setDirectKeyMixing (bool direct) noexcept { directKeyMixing = direct; }
+    /** Tests only: the rotary cabinet's shortcut for rotors at rest (see RotaryCabinet::setRestShortcut). */
+    void setRotaryRestShortcut (bool enabled) noexcept { rotary.setRestShortcut (enabled); }
+    /** Tests only: the amplifier's valve curve through std::tanh (see OrganAmpCab::setPlainCurve). */
+    void setPlainAmpCurve (bool plain) noexcept { amp.setPlainCurve (plain); }
+    /** Tests only: whether the rotary cabinet's last block ran its shortcut for rotors at rest. */
+    bool rotaryRanAtRest() const noexcept { return rotary.lastBlockAtRest(); }
+
 private:
     struct ManualState
     {
         MultiContactKeying keying;
+        TonewheelBusbar busbar;
         KeyClickGenerator click;
         std::uint8_t activeNotes[128] {};
         std::int16_t activeSlot[128];
@@ -128,6 +140,8 @@ private:
     bool ensureManualActive (ManualState& m, int note) noexcept;
     void removeManualActiveAt (ManualState& m, int index) noexcept;
     float renderManualSample (int manual, float clickLevel) noexcept;
+    /** One note mixed on its own: its contacts' drawbar levels on its wheels plus its crosstalk. */
+    float directNoteSample (const ManualState& m, int note, const float* drawbars) const noexcept;
     float renderPercussionSample() noexcept;
     void publishDiagnostics (float peak, std::uint64_t nonFinite) noexcept;
     void clearManual (ManualState& m) noexcept;
@@ -163,6 +177,7 @@ private:
     static constexpr float outputScale = 0.13f;
     std::uint32_t appliedRevision = 0;
     bool prepared = false;
+    bool directKeyMixing = false;
 
     TonewheelOrganDiagnostics published;
     std::atomic<std::uint64_t> renderedCounter { 0 };
