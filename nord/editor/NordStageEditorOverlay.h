@@ -335,6 +335,9 @@ public:
 
     /** The buttons of the header, in the order they are added. */
     std::vector<juce::TextButton*> headerButtons();
+    /** Where the header paints its "NORD" badge in the header as last laid out; the studio header keeps its
+        controls off it. */
+    juce::Rectangle<int> nordBadgeArea() const;
 
 private:
     /** The place the running program stores for itself (its container header's bank and slot, clamped as the

@@ -173,15 +173,21 @@ void NordStageEditorOverlay<E>::layoutStudio (juce::Rectangle<int> B)
             take (sceneButton, juce::jmin (narrow ? 68 : 82, remaining)); skip (hGap);
             take (nextButton, juce::jmin (28, remaining)); skip (4);
 
+            // The badge stands at the header's left edge: what is left of the row after "◀" and its gap stays
+            // clear of it, so the catalogue and the chip give way before the arrow would cover it.
+            const int badgeRoom = juce::jmax (0, B.getX() + (narrow ? 8 + 46 : 14 + 60) + hGap - left);
+            const int beforeArrow = juce::jmax (remaining - 34 - badgeRoom, 0);
+
             if ((! stage4Programs.empty() || programMemoryHasList) && remaining >= 250)
             {
                 take (catalogButton, narrow ? 104 : 132); skip (4);
-                take (programsButton, juce::jmin (narrow ? 112 : 144, remaining));
+                take (programsButton, juce::jmin (juce::jmin (narrow ? 112 : 144, juce::jmax (remaining - 34 - badgeRoom, 72)),
+                                                  remaining));
                 programsButton.setButtonText (juce::String::fromUTF8 ("Programas A\xe2\x80\x93H \xe2\x96\xbe"));
                 programsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a1420));
             }
             else
-                take (catalogButton, juce::jmin (juce::jmin (remaining >= 107 ? remaining - 34 : 72, 144), remaining));
+                take (catalogButton, juce::jmin (juce::jmin (beforeArrow >= 73 ? beforeArrow : 72, 144), remaining));
 
             skip (4);
             take (prevButton, juce::jmin (28, remaining));
@@ -312,7 +318,8 @@ void NordStageEditorOverlay<E>::layoutStageHeaderOverflow (bool shortHeight, boo
     const bool programsShown = ! stage4Programs.empty() || programMemoryHasList;
     const bool fits = fullNordButton.isVisible() && releaseNotesButton.isVisible() && consoleButton.isVisible()
                    && sceneButton.isVisible() && catalogButton.isVisible() && (! programsShown || programsButton.isVisible())
-                   && ! stripHidden && prevButton.getWidth() >= 20 && nextButton.getWidth() >= 20;
+                   && ! stripHidden && prevButton.getWidth() >= 20 && nextButton.getWidth() >= 20
+                   && ! prevButton.getBounds().intersects (nordBadgeArea());
     if (fits)
         return;
 

@@ -119,11 +119,7 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
         return;
     }
 
-    // The "NORD" badge, beside "← Mesa" when that button stands on the left.
-    const int badgeW = narrow ? 46 : 60, badgeH = shortH ? 20 : 24;
-    const int badgeX = backButton.isVisible() && backButton.getX() < header.getCentreX() ? backButton.getRight() + 10
-                                                                                          : header.getX() + (narrow ? 8 : 14);
-    const juce::Rectangle<int> badge (badgeX, header.getCentreY() - badgeH / 2, badgeW, badgeH);
+    const auto badge = nordBadgeArea();
     g.setColour (paintRed);
     g.fillRoundedRectangle (badge.toFloat(), 4.5f);
     g.setColour (juce::Colours::white);
@@ -168,6 +164,18 @@ void NordStageEditorOverlay<E>::paintHeader (juce::Graphics& g, bool narrow, boo
 }
 
 //==============================================================================
+template <typename E>
+juce::Rectangle<int> NordStageEditorOverlay<E>::nordBadgeArea() const
+{
+    // Beside "← Mesa" when that button stands on the left, else at the header's left edge.
+    const auto header = headerArea;
+    const bool narrow = getWidth() < 800, shortH = getHeight() < 420;
+    const int badgeW = narrow ? 46 : 60, badgeH = shortH ? 20 : 24;
+    const int badgeX = backButton.isVisible() && backButton.getX() < header.getCentreX() ? backButton.getRight() + 10
+                                                                                          : header.getX() + (narrow ? 8 : 14);
+    return { badgeX, header.getCentreY() - badgeH / 2, badgeW, badgeH };
+}
+
 template <typename E>
 void NordStageEditorOverlay<E>::paint (juce::Graphics& g)
 {
@@ -316,5 +324,6 @@ template void NordStageEditorOverlay<VedizurProcessor>::PedalBar::setFromPointer
 template void NordStageEditorOverlay<VedizurProcessor>::PedalBar::paint (juce::Graphics& g);
 template void NordStageEditorOverlay<VedizurProcessor>::paint (juce::Graphics& g);
 template void NordStageEditorOverlay<VedizurProcessor>::paintHeader (juce::Graphics&, bool, bool);
+template juce::Rectangle<int> NordStageEditorOverlay<VedizurProcessor>::nordBadgeArea() const;
 
 } // namespace belvarion::nord

@@ -7,7 +7,9 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -62,6 +64,16 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 
 int main (int argc, char** argv)
 {
+    // A scan started from a test with this program as its worker (the program's own executable is the default
+    // worker) must not run the whole suite again in the child, which would scan and spawn in its turn: a test
+    // program is never a scanner worker, so the child ends at once and the scan counts it as failed.
+    for (int i = 1; i < argc; ++i)
+        if (std::strstr (argv[i], "belvarion-plugin-scan") != nullptr)
+        {
+            std::fprintf (stderr, "test program started as a plug-in scanner worker: nothing to run\n");
+            return 3;
+        }
+
     belvarion::test::installRealtimeTrap();
     ::testing::InitGoogleTest (&argc, argv);
 

@@ -145,6 +145,35 @@ TEST (NordOverlayHeader, TheStudioPlanStandsOnlyWhileEveryFunctionFitsWithBothAr
     overlay.detachFromProcessor();
 }
 
+// The studio header paints its "NORD" badge at the left edge: at no width, tall or short, with or without a program
+// list, does a control of the header stand over it (at 960 the "◀" used to cover the badge's last letter).
+TEST (NordOverlayHeader, NoControlCoversTheBadgeAtAnyWidth)
+{
+    EmptyEngine f;
+    Overlay overlay (f.engine, 0);
+    overlay.sectionChosenByUser = true;
+
+    for (const bool programs : { false, true })
+    {
+        overlay.programMemoryHasList = programs;
+
+        for (const int height : { 900, 400 })
+            for (int width = 640; width <= 1600; width += 8)
+            {
+                overlay.setSize (width, height);
+                const auto badge = overlay.nordBadgeArea();
+                ASSERT_FALSE (badge.isEmpty());
+
+                for (auto* b : overlay.headerButtons())
+                    if (b->isVisible() && ! b->getBounds().isEmpty())
+                        EXPECT_FALSE (b->getBounds().intersects (badge))
+                            << width << "x" << height << (programs ? " with programs: " : ": ") << b->getButtonText()
+                            << " at " << b->getBounds().toString() << " covers the badge at " << badge.toString();
+            }
+    }
+    overlay.detachFromProcessor();
+}
+
 TEST (NordOverlayFullNord, PedalColumnAndViewButtonFollowTheCanvas)
 {
     EngineWithPad f;
