@@ -1,0 +1,238 @@
+// The body of the FM lane renderer for one vector width. NordFmLanes.cpp includes it once per instruction set it
+// is built for, each time inside its own namespace with `lanes` (voices per group) and `hasAvx` defined, after
+// NordFmOperators.h and <immintrin.h>.
+//
+// A group is up to `lanes` voices, one voice a lane. Per output sample each lane computes its voice's phase
+// increment and operator settings (when they move), then the operators twice at half the increment and the
+// half-band decimator, exactly as the one-voice renderer does: the phases and the decimator's states are the only
+// recurrences, and lanes never mix.
+
+using FmDoubles = double __attribute__ ((vector_size (lanes * sizeof (double))));
+using FmInts = std::int32_t __attribute__ ((vector_size (lanes * sizeof (std::int32_t))));
+using FmFloats = float __attribute__ ((vector_size (lanes * sizeof (float))));
+
+/** std::floor in every lane. */
+[[gnu::always_inline]] inline FmDoubles floorLanes (FmDoubles t) noexcept
+{
+    if constexpr (hasAvx)
+    {
+        FmDoubles out;
+        for (int h = 0; h < lanes / 4; ++h)
+        {
+            __m256d part;
+            std::memcpy (&part, reinterpret_cast<const double*> (&t) + 4 * h, sizeof part);
+            part = _mm256_floor_pd (part);
+            std::memcpy (reinterpret_cast<double*> (&out) + 4 * h, &part, sizeof part);
+        }
+        return out;
+    }
+    else
+    {
+        // One truncating conversion and a correction; a lane outside the int range takes the library's floor.
+        const FmDoubles truncated = __builtin_convertvector (__builtin_convertvector (t, FmInts), FmDoubles);
+        FmDoubles out = pick (truncated > t, truncated - 1.0, truncated);
+        bool inRange = true;
+        for (int l = 0; l < lanes; ++l)
+            inRange = inRange && std::abs (t[l]) < 2147483647.0;
+        if (! inRange)
+            for (int l = 0; l < lanes; ++l)
+                out[l] = std::floor (t[l]);
+        return out;
+    }
+}
+
+/** The cosine table read with linear interpolation, as the one-voice renderer reads it. */
+[[gnu::always_inline]] inline FmDoubles cosLanes (const double* table, FmDoubles phase) noexcept
+{
+    const FmDoubles x = (phase - floorLanes (phase)) * 4096.0;
+    const FmInts whole = __builtin_convertvector (x, FmInts);
+    const FmDoubles f = x - __builtin_convertvector (whole, FmDoubles);
+    const FmInts i = whole & 4095; // the same entry for every finite phase (entry 4096 equals entry 0 where f is 0)
+    FmDoubles lo, hi;
+
+    if constexpr (hasAvx)
+    {
+        for (int h = 0; h < lanes / 4; ++h)
+        {
+            __m128i part;
+            std::memcpy (&part, reinterpret_cast<const std::int32_t*> (&i) + 4 * h, sizeof part);
+            const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+            const __m256d a = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table, part, all, 8);
+            const __m256d b = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table + 1, part, all, 8);
+            std::memcpy (reinterpret_cast<double*> (&lo) + 4 * h, &a, sizeof a);
+            std::memcpy (reinterpret_cast<double*> (&hi) + 4 * h, &b, sizeof b);
+        }
+    }
+    else
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            lo[l] = table[i[l]];
+            hi[l] = table[i[l] + 1];
+        }
+    }
+
+    return lo + (hi - lo) * f;
+}
+
+[[gnu::always_inline]] inline FmDoubles advanceLanes (FmDoubles phase, FmDoubles increment) noexcept
+{
+    const FmDoubles t = phase + increment;
+    return pick (t >= 1.0, t - 1.0, t);
+}
+
+/** A stored float state of the decimator, held in a double lane. */
+[[gnu::always_inline]] inline FmDoubles asFloat (FmDoubles x) noexcept
+{
+    return __builtin_convertvector (__builtin_convertvector (x, FmFloats), FmDoubles);
+}
+
+[[gnu::always_inline]] inline FmDoubles allpassLanes (FmDoubles x, FmDoubles& xPrev, FmDoubles& yPrev, double a) noexcept
+{
+    const FmDoubles y = a * (x - yPrev) + xPrev;
+    xPrev = asFloat (x);
+    yPrev = asFloat (y);
+    return y;
+}
+
+template <bool Chained>
+struct FmGroup
+{
+    const double* table;
+    double t5, t6;
+    FmDoubles p0, p1, p2, p3;
+    FmDoubles s[8];
+
+    [[gnu::always_inline]] inline FmDoubles evaluate (FmDoubles d, FmDoubles stepR, FmDoubles stepM, FmDoubles i1,
+                                                      FmDoubles i2, FmDoubles g) noexcept
+    {
+        const FmDoubles a = cosLanes (table, p0);
+        const FmDoubles bOp = cosLanes (table, a * i1 * 0.5 + p2);
+        FmDoubles out;
+        if constexpr (Chained)
+            out = g * t6 * cosLanes (table, bOp * i2 * 0.5 + p3);
+        else
+            out = g * (t6 * cosLanes (table, cosLanes (table, p1) * i2 * 0.5 + p3) + t5 * bOp);
+        p0 = advanceLanes (p0, stepR);
+        p1 = advanceLanes (p1, d);
+        p2 = advanceLanes (p2, Chained ? stepM : d);
+        p3 = advanceLanes (p3, d);
+        return out;
+    }
+};
+
+template <bool Modulated, bool Chained>
+void runGroup (const LaneSetup& setup, LaneVoice* voices, int count, int numSamples) noexcept
+{
+    const NordFmRow& row = *setup.settings.row;
+    FmGroup<Chained> k { setup.cosTable, row.t5, row.t6, {}, {}, {}, {}, {} };
+
+    // The inputs turned into lane order (unused lanes play a quiet middle C), the outputs back at the end.
+    alignas (64) double pitchIn[maxChunkSamples * lanes];
+    alignas (64) double controlIn[maxChunkSamples * lanes];
+    alignas (64) float outLanes[maxChunkSamples * lanes];
+    const int inputs = Modulated ? numSamples : 1;
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        const bool used = l < count;
+        for (int n = 0; n < inputs; ++n)
+        {
+            pitchIn[n * lanes + l] = used ? (double) voices[l].pitch[n] : 60.0;
+            controlIn[n * lanes + l] = used ? (double) voices[l].control[n] : 0.0;
+        }
+
+        if (used)
+        {
+            k.p0[l] = voices[l].phases[0];
+            k.p1[l] = voices[l].phases[1];
+            k.p2[l] = voices[l].phases[2];
+            k.p3[l] = voices[l].phases[3];
+            for (int j = 0; j < 8; ++j)
+                k.s[j][l] = voices[l].decimator[j];
+        }
+    }
+
+    const double ratio = setup.settings.ratio, m = row.m, rate = setup.settings.rate, invRate = setup.invRate;
+    const float level = setup.level;
+    FmDoubles pitch, control, delta, i1, i2, g;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        if (Modulated || n == 0)
+        {
+            std::memcpy (&pitch, pitchIn + n * lanes, sizeof pitch);
+            std::memcpy (&control, controlIn + n * lanes, sizeof control);
+            delta = incrementOf (pitch, rate, invRate);
+            settingsOf (setup.settings, delta, control, pitch, i1, i2, g);
+        }
+
+        const FmDoubles d = delta * 0.5;
+        const FmDoubles stepR = minOf (ratio * d, splat<FmDoubles> (0.4995));
+        const FmDoubles stepM = minOf (m * d, splat<FmDoubles> (0.4995));
+        const FmDoubles x0 = k.evaluate (d, stepR, stepM, i1, i2, g);
+        const FmDoubles x1 = k.evaluate (d, stepR, stepM, i1, i2, g);
+        const FmDoubles q0 = allpassLanes (allpassLanes (x0, k.s[0], k.s[1], 0.2670918), k.s[2], k.s[3], 0.8290905);
+        const FmDoubles q1 = allpassLanes (allpassLanes (x1, k.s[4], k.s[5], 0.0790129), k.s[6], k.s[7], 0.5259163);
+        const FmFloats out = __builtin_convertvector ((q0 + q1) * 0.5, FmFloats) * level;
+        std::memcpy (outLanes + n * lanes, &out, sizeof out);
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        auto& v = voices[l];
+        for (int n = 0; n < numSamples; ++n)
+            v.out[n] = outLanes[n * lanes + l];
+        v.phases[0] = k.p0[l];
+        v.phases[1] = k.p1[l];
+        v.phases[2] = k.p2[l];
+        v.phases[3] = k.p3[l];
+        for (int j = 0; j < 8; ++j)
+            v.decimator[j] = (float) k.s[j][l];
+        v.index1 = i1[l];
+        v.index2 = i2[l];
+        v.carrierFade = g[l];
+        v.increment = delta[l];
+    }
+}
+
+void runAll (const LaneSetup& setup, LaneVoice* voices, int count, int numSamples, int width) noexcept
+{
+    const int w = width <= 0 || width > lanes ? lanes : width;
+    const bool chained = setup.settings.row->chain != 0;
+    const auto run = setup.modulated ? (chained ? runGroup<true, true> : runGroup<true, false>)
+                                     : (chained ? runGroup<false, true> : runGroup<false, false>);
+
+    for (int first = 0; first < count; first += w)
+    {
+        const int size = std::min (w, count - first);
+        LaneVoice* group = voices + first;
+
+        if (numSamples <= maxChunkSamples)
+        {
+            run (setup, group, size, numSamples);
+            continue;
+        }
+
+        // Longer runs go in pieces; the operator states carry over.
+        for (int done = 0; done < numSamples; done += maxChunkSamples)
+        {
+            LaneVoice piece[lanes];
+            for (int l = 0; l < size; ++l)
+            {
+                piece[l] = group[l];
+                piece[l].pitch += done;
+                piece[l].control += done;
+                piece[l].out += done;
+            }
+            run (setup, piece, size, std::min (maxChunkSamples, numSamples - done));
+            for (int l = 0; l < size; ++l)
+            {
+                group[l].index1 = piece[l].index1;
+                group[l].index2 = piece[l].index2;
+                group[l].carrierFade = piece[l].carrierFade;
+                group[l].increment = piece[l].increment;
+            }
+        }
+    }
+}
