@@ -79,4 +79,16 @@ void runLanes (const LaneSetup& setup, LaneVoice* voices, int count, int numSamp
     fmBaseline::runAll (setup, voices, count, numSamples, width < 0 ? 0 : width);
 }
 
+void sinesOf (const double* x, float* out, int count) noexcept
+{
+#if NORD_FM_WIDE_LANES
+    if (fmWidth == fmWide::lanes)
+    {
+        fmWide::sinesOf (x, out, count);
+        return;
+    }
+#endif
+    fmBaseline::sinesOf (x, out, count);
+}
+
 } // namespace belvarion::nord::fmops

@@ -52,15 +52,17 @@ using FmFloats = float __attribute__ ((vector_size (lanes * sizeof (float))));
 
     if constexpr (hasAvx)
     {
+        // Each lane's two neighbouring entries in one load, then the four pairs turned into lanes.
         for (int h = 0; h < lanes / 4; ++h)
         {
-            __m128i part;
-            std::memcpy (&part, reinterpret_cast<const std::int32_t*> (&i) + 4 * h, sizeof part);
-            const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
-            const __m256d a = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table, part, all, 8);
-            const __m256d b = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table + 1, part, all, 8);
-            std::memcpy (reinterpret_cast<double*> (&lo) + 4 * h, &a, sizeof a);
-            std::memcpy (reinterpret_cast<double*> (&hi) + 4 * h, &b, sizeof b);
+            const int* at = reinterpret_cast<const int*> (&i) + 4 * h;
+            const __m256d a = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + at[0])),
+                                                    _mm_loadu_pd (table + at[2]), 1);
+            const __m256d b = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + at[1])),
+                                                    _mm_loadu_pd (table + at[3]), 1);
+            const __m256d low = _mm256_unpacklo_pd (a, b), high = _mm256_unpackhi_pd (a, b);
+            std::memcpy (reinterpret_cast<double*> (&lo) + 4 * h, &low, sizeof low);
+            std::memcpy (reinterpret_cast<double*> (&hi) + 4 * h, &high, sizeof high);
         }
     }
     else
@@ -235,4 +237,19 @@ void runAll (const LaneSetup& setup, LaneVoice* voices, int count, int numSample
             }
         }
     }
+}
+
+/** `sineOf` of each x, rounded to float. */
+void sinesOf (const double* x, float* out, int count) noexcept
+{
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+    {
+        FmDoubles v;
+        std::memcpy (&v, x + i, sizeof v);
+        const FmFloats f = __builtin_convertvector (sineOf (v), FmFloats);
+        std::memcpy (out + i, &f, sizeof f);
+    }
+    for (; i < count; ++i)
+        out[i] = (float) sineOf (x[i]);
 }

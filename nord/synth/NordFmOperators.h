@@ -8,14 +8,22 @@
 // several voices in lanes. Every lane does exactly the scalar arithmetic, in the same order (the files that run
 // them are built without contracted multiply-adds), so a voice gets the same bits alone or in a group.
 
-#include "nord/synth/NordSynthPrepared.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-namespace belvarion::nord::fmops
+namespace belvarion::nord
+{
+
+/** One FM algorithm row ("A" to "E"): whether the operators chain, the modulator ratio and the index terms. */
+struct NordFmRow
+{
+    uint8_t chain;
+    double m, i0, t0, t1, t2, t3, t4, t5, t6;
+};
+
+namespace fmops
 {
 
 //==============================================================================
@@ -92,6 +100,61 @@ template <typename D>
         const L shifterBits = (L) (D {} + shifter);
         const L scaleBits = ((L) shifted - shifterBits + 1023) << 52;
         return p * (D) scaleBits;
+    }
+}
+
+/** sin (x) for x within a few turns (the voice vibrato's 2π × phase), within about one unit in the last place. x
+    less the nearest multiple k of π/2 in two steps (k × π/2's leading 33 bits is exact), then the Taylor series of
+    the sine or the cosine of the rest (|r| ≤ π/4, truncation below 1e-21) by k's quadrant. The same bits in every
+    lane and alone. */
+template <typename D>
+[[gnu::always_inline]] inline D sineOf (D x) noexcept
+{
+    constexpr double shifter = 6755399441055744.0;
+    const D shifted = x * 0.63661977236758138 + shifter;
+    const D k = shifted - shifter;
+    const D r = (x - k * 1.5707963267341256) - k * 6.077100506506192e-11;
+    const D z = r * r;
+
+    D s = splat<D> (-8.2206352466243295e-18);
+    s = s * z + 2.8114572543455206e-15;
+    s = s * z - 7.6471637318198164e-13;
+    s = s * z + 1.6059043836821613e-10;
+    s = s * z - 2.505210838544172e-08;
+    s = s * z + 2.7557319223985893e-06;
+    s = s * z - 0.00019841269841269841;
+    s = s * z + 0.0083333333333333332;
+    s = s * z - 0.16666666666666666;
+    const D sine = r + r * (z * s);
+
+    D c = splat<D> (4.1103176233121648e-19);
+    c = c * z - 1.5619206968586225e-16;
+    c = c * z + 4.7794773323873853e-14;
+    c = c * z - 1.1470745597729725e-11;
+    c = c * z + 2.08767569878681e-09;
+    c = c * z - 2.7557319223985888e-07;
+    c = c * z + 2.4801587301587302e-05;
+    c = c * z - 0.0013888888888888889;
+    c = c * z + 0.041666666666666664;
+    c = c * z - 0.5;
+    const D cosine = 1.0 + z * c;
+
+    if constexpr (std::is_same_v<D, double>)
+    {
+        int64_t shiftedBits, shifterBits;
+        std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
+        const double b = shifter;
+        std::memcpy (&shifterBits, &b, sizeof shifterBits);
+        const int64_t quadrant = shiftedBits - shifterBits;
+        const double v = (quadrant & 1) != 0 ? cosine : sine;
+        return (quadrant & 2) != 0 ? -v : v;
+    }
+    else
+    {
+        using L = decltype (shifted < shifted);
+        const L quadrant = (L) shifted - (L) (D {} + shifter);
+        const D v = pick ((quadrant & 1) != 0, cosine, sine);
+        return pick ((quadrant & 2) != 0, -v, v);
     }
 }
 
@@ -195,6 +258,9 @@ int laneWidth() noexcept;
     the processor's vectors hold, 1 … 3 ask for smaller groups, −1 the baseline instruction set's groups (tests). */
 void runLanes (const LaneSetup& setup, LaneVoice* voices, int count, int numSamples, int width = 0) noexcept;
 
+/** (float) `sineOf` (x[i]) for `count` values, several at a time. */
+void sinesOf (const double* x, float* out, int count) noexcept;
+
 /** Whether every sample of a voice takes the decimated path (rate below 70 kHz and indices of a finite size); the
     lanes run only such voices. */
 inline bool decimates (double delta, double index1, double index2) noexcept
@@ -202,4 +268,5 @@ inline bool decimates (double delta, double index1, double index2) noexcept
     return delta * 0.5 < 0.5 && std::abs (index1) < 262144.0 && std::abs (index2) < 262144.0;
 }
 
-} // namespace belvarion::nord::fmops
+} // namespace fmops
+} // namespace belvarion::nord

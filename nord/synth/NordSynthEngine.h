@@ -319,6 +319,9 @@ private:
                         const Prepared& pre) noexcept;
     bool controlStep (VoiceRun& run, int s, VoiceFrame& f) noexcept;
     void outputStep (VoiceRun& run, int s, const VoiceFrame& f, float pairL, float pairR) noexcept;
+    /** The control steps of an oscillator voice over a chunk, as `controlStep` takes them one by one: the frames, and
+        the pitch and control apart. Returns how many samples sound (fewer when the amplifier ends). */
+    int fmControlSteps (VoiceRun& run, int count, VoiceFrame* frames, float* pitch, float* control) noexcept;
     /** The chunk of an FM engine: its voices in the two passes' order, in groups whose operators run in lanes. */
     void renderFmChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     /** The FM operators over `count` samples, each times `level`; the operator settings are refreshed only when their

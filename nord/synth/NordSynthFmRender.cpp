@@ -17,6 +17,171 @@
 namespace belvarion::nord
 {
 
+int NordSynthEngine::fmControlSteps (VoiceRun& run, int count, VoiceFrame* frames, float* pitchOut,
+                                     float* controlOut) noexcept
+{
+    using namespace synthrender;
+    auto& v = *run.voice;
+    const auto& pre = *run.pre;
+    const double invRate = run.invRate;
+    const float* lfoAmountRow = run.rows + rowLfoAmount * maxChunk;
+    const float* lfoRow = run.rows + rowLfo * maxChunk;
+    const float* vibratoRow = run.rows + rowVibrato * maxChunk;
+    const float* modEnvRow = run.rows + rowModEnv * maxChunk;
+    const float* controlRow = run.rows + rowOscControl * maxChunk;
+
+    // What holds for the whole chunk.
+    const bool velocityScaled = params.modEnvVelocity && v.velocity < 127;
+    const float velocityScale = (float) v.velocity / 128.0f;
+    const bool ownLfo = ! pre.sharedLfo;
+    const int lfoWave = params.lfoWave, destination = params.lfoDestination;
+    const double lfoStep = pre.lfoRate * invRate;
+    const float lfoPitchScale = ownLfo ? 0.5f : pre.lfoPitchScale;
+    const bool sharedVibrato = pre.sharedVibrato;
+    const bool ownVibrato = ! sharedVibrato && params.vibratoMode > 0;
+    const int rampIndex = pre.vibratoDelayIndex;
+    const float sharedDepth = (float) pre.vibratoDepth;
+    const double vibratoStep = v.randomFactor * 1.0f * pre.vibratoRate * invRate;
+    const bool delayed = params.vibratoMode <= 3;
+    const double delay = params.vibratoMode * params.vibratoDelay * 1.0f;
+    const float heldWeight = params.vibratoMode == 4 ? modWheel : aftertouch;
+    const float ownDepth = params.vibratoDepth / 100.0f * 1.0f;
+    const bool toPitch = params.modEnvToPitch;
+    const float pitchOffset = v.pitchOffset, bend = pre.bend, target = v.targetPitch, glideStep = v.glideStep;
+
+    Envelope amp = v.ampEnv, mod = v.modEnv;
+    float pitch = v.pitch, lfoHeld = v.lfoHeld;
+    double lfoPhase = v.lfoPhase, timeSinceOn = v.timeSinceOn, vibratoPhase = v.vibratoPhase;
+    uint32_t seed = v.seed;
+
+    // The own vibrato's sines are taken after the loop, several at a time: the loop keeps their arguments and the
+    // parts of the pitch around them.
+    double sineArgument[maxChunk];
+    float weight[maxChunk], pitchBefore[maxChunk], pitchAfter[maxChunk], envelopePitch[maxChunk];
+
+    int n = 0;
+    for (; n < count; ++n)
+    {
+        const float a = amp.step();
+        if (amp.stage == 0)
+            break;
+
+        float modEnv = mod.step();
+        if (velocityScaled)
+            modEnv *= velocityScale;
+
+        if (pitch != target)
+        {
+            const float diff = target - pitch;
+            pitch = std::abs (diff) <= glideStep ? target : pitch + (diff > 0.0f ? glideStep : -glideStep);
+        }
+
+        const float lfoAmount = lfoAmountRow[n];
+        float lfoValue;
+        if (! ownLfo)
+        {
+            lfoValue = lfoRow[n] - pre.lfoOffset;
+        }
+        else
+        {
+            lfoPhase += lfoStep;
+            if (lfoPhase >= 1.0)
+            {
+                lfoPhase -= std::floor (lfoPhase);
+                seed = seed * 1664525u + 1013904223u;
+                lfoHeld = (float) ((seed >> 8) * (1.0 / 8388608.0) - 1.0);
+            }
+            const double p = lfoPhase;
+            lfoValue = lfoWave == 0 ? (float) (p < 0.5 ? 1.0 - 4.0 * p : 4.0 * p - 3.0) : lfoShape (lfoWave, p, lfoHeld);
+        }
+
+        float controlMod = 0.0f, lfoOctaves = 0.0f, lfoPitch = 0.0f, lfoAmpFactor = 1.0f;
+        switch (destination)
+        {
+            case 0: controlMod = lfoValue * 0.5f * lfoAmount; break;
+            case 1: lfoOctaves = ownLfo ? lfoValue * lfoAmount * 3.5f : lfoValue * 0.5f * lfoAmount * 10.666667f; break;
+            case 2:
+            {
+                const float depth = lookupInterpolated (fw::kLfoPitchSemitones, 128, lfoAmount * 127.0f);
+                lfoPitch = lfoValue * lfoPitchScale * depth;
+                break;
+            }
+            case 3: lfoAmpFactor = std::clamp (lfoValue * lfoAmount * 0.5f + 1.0f - lfoAmount * 0.5f, 0.0f, 1.5f); break;
+            default: break;
+        }
+
+        float vibratoPitch = 0.0f;
+        if (sharedVibrato)
+        {
+            timeSinceOn += invRate;
+            float ramp = 1.0f;
+            if (rampIndex > 0)
+            {
+                const auto d = (size_t) rampIndex;
+                ramp = (float) std::clamp ((nordvib::kRampInc[d] * renderQuarterRate * timeSinceOn + nordvib::kRampStart[d]
+                                            + 33554432.0) * (1.0 / 67108864.0), 0.0, 1.0);
+            }
+            vibratoPitch = vibratoRow[n] * sharedDepth / 128.0f * ramp;
+        }
+        else if (ownVibrato)
+        {
+            timeSinceOn += invRate;
+            vibratoPhase += vibratoStep;
+            vibratoPhase -= std::floor (vibratoPhase);
+            weight[n] = delayed ? (float) std::clamp ((timeSinceOn - delay * 0.5) / std::max (delay, 0.05), 0.0, 1.0)
+                                : heldWeight;
+            sineArgument[n] = renderTwoPi * vibratoPhase;
+        }
+
+        float envPitch = 0.0f, envControl = 0.0f;
+        const float modAmount = modEnvRow[n];
+        if (toPitch)
+            envPitch = (modAmount < 0.0f ? -1.0f : 1.0f) * oscEnvPitchWord (std::abs (modAmount) * 60.0f) * 48.0f * modEnv;
+        else
+            envControl = modEnv * modAmount * 60.0f / 127.0f;
+
+        auto& f = frames[n];
+        f.amp = a;
+        f.control = controlOut[n] = std::clamp (controlRow[n] + controlMod + envControl, 0.0f, 1.0f);
+        f.lfoOctaves = lfoOctaves;
+        f.lfoAmpFactor = lfoAmpFactor;
+        f.ampFactor = 1.0f;
+        f.glidePitch = pitch;
+
+        if (ownVibrato)
+        {
+            pitchBefore[n] = pitch + pitchOffset + bend;
+            pitchAfter[n] = lfoPitch;
+            envelopePitch[n] = envPitch;
+        }
+        else
+        {
+            f.pitch = pitchOut[n] = pitch + pitchOffset + bend + vibratoPitch + lfoPitch + envPitch;
+        }
+    }
+
+    if (ownVibrato && n > 0)
+    {
+        float sines[maxChunk];
+        fmops::sinesOf (sineArgument, sines, n);
+        for (int s = 0; s < n; ++s)
+        {
+            const float vibratoPitch = ownDepth * sines[s] * weight[s];
+            frames[s].pitch = pitchOut[s] = pitchBefore[s] + vibratoPitch + pitchAfter[s] + envelopePitch[s];
+        }
+    }
+
+    v.ampEnv = amp;
+    v.modEnv = mod;
+    v.pitch = pitch;
+    v.lfoHeld = lfoHeld;
+    v.lfoPhase = lfoPhase;
+    v.timeSinceOn = timeSinceOn;
+    v.vibratoPhase = vibratoPhase;
+    v.seed = seed;
+    return n;
+}
+
 void NordSynthEngine::renderFmChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept
 {
     auto& g = *fmGroup;
@@ -76,18 +241,14 @@ void NordSynthEngine::renderFmChunk (float* left, float* right, int offset, int 
             beginVoiceRun (run, v, slot, left, right, offset, pre);
 
             auto* frames = g.frames[j];
-            int n = 0;
-            while (n < count && controlStep (run, n, frames[n]))
-                ++n;
+            const int n = fmControlSteps (run, count, frames, g.pitch[j], g.control[j]);
             sounding[j] = n;
 
             bool finite = true;
             for (int s = 0; s < n; ++s)
             {
-                g.pitch[j][s] = frames[s].pitch;
-                g.control[j][s] = frames[s].control;
-                finite = finite && std::isfinite (frames[s].pitch) && std::isfinite (frames[s].control);
-                modulated = modulated || frames[s].pitch != frames[0].pitch || frames[s].control != frames[0].control;
+                finite = finite && std::isfinite (g.pitch[j][s]) && std::isfinite (g.control[j][s]);
+                modulated = modulated || g.pitch[j][s] != g.pitch[j][0] || g.control[j][s] != g.control[j][0];
             }
 
             if (n == count && finite)

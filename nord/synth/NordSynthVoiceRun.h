@@ -228,7 +228,7 @@ inline bool NordSynthEngine::controlStep (VoiceRun& run, int s, VoiceFrame& f) n
         {
             w = params.vibratoMode == 4 ? modWheel : aftertouch;
         }
-        const float sv = (float) std::sin (renderTwoPi * v.vibratoPhase);
+        const float sv = (float) fmops::sineOf (renderTwoPi * v.vibratoPhase);
         vibratoPitch = params.vibratoDepth / 100.0f * kDepth * sv * w;
         if (isSample)
             ampFactor = 1.0f + sv * v.tone.level * w;

@@ -11,7 +11,7 @@
 
 #include "tests/nord/synth/SynthTestSupport.h"
 
-#include "nord/synth/NordFmOperators.h"
+#include "nord/synth/NordSynthPrepared.h"
 #include "nord/synth/NordWavetableBank.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +96,31 @@ std::vector<Sound> soundTable()
             s.params.unison = 1;
             list.push_back (s);
         }
+
+    Sound layered { "own vibrato, LFO and envelope all on the pitch", fm (fmInharmonicBank, 1, 17) };
+    layered.params.vibratoMode = 1;
+    layered.params.vibratoDepth = 40.0f;
+    layered.params.lfoDestination = 2;
+    layered.params.lfoWave = 4;
+    layered.params.lfoAmount = 0.4f;
+    layered.params.lfoRateHz = 11.0f;
+    layered.params.modEnvToPitch = true;
+    layered.params.modEnvAmount = 0.3f;
+    layered.params.modEnvVelocity = true;
+    list.push_back (layered);
+
+    Sound wheelVibrato { "own vibrato weighted by the mod wheel", fm (fmHarmonicBank, 3, 20) };
+    wheelVibrato.params.vibratoMode = 4;
+    wheelVibrato.params.unison = 3;
+    list.push_back (wheelVibrato);
+
+    Sound delayed { "shared vibrato ramping in, shared LFO on the pitch", fm (fmHarmonicBank, 0, 6) };
+    delayed.params.vibratoMode = 2;
+    delayed.params.vibratoDelay = 0.1f;
+    delayed.params.sharedModulation = true;
+    delayed.params.lfoDestination = 2;
+    delayed.params.lfoAmount = 0.5f;
+    list.push_back (delayed);
 
     Sound env { "modulation envelope to control, filter, wheel", fm (fmHarmonicBank, 2, 9) };
     env.params.modEnvAmount = 0.8f;
