@@ -322,6 +322,9 @@ private:
     /** The control steps of an oscillator voice over a chunk, as `controlStep` takes them one by one: the frames, and
         the pitch and control apart. Returns how many samples sound (fewer when the amplifier ends). */
     int fmControlSteps (VoiceRun& run, int count, VoiceFrame* frames, float* pitch, float* control) noexcept;
+    /** The output steps of a group of FM voices, `outputStep`'s arithmetic a stage at a time: members' mixes, the
+        others' filters (side by side where they can), amplifier and pan. */
+    void fmOutputSteps (VoiceRun* runs, const int* sounding, int size, int count, int width) noexcept;
     /** The chunk of an FM engine: its voices in the two passes' order, in groups whose operators run in lanes. */
     void renderFmChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     /** The FM operators over `count` samples, each times `level`; the operator settings are refreshed only when their

@@ -9,6 +9,7 @@
 #include "nord/synth/NordSynthVoiceRun.h"
 
 #include "nord/synth/NordFmOperators.h"
+#include "nord/synth/NordSynthFilterLanes.h"
 #include "nord/synth/NordWavetableBank.h"
 
 #include <algorithm>
@@ -302,19 +303,167 @@ void NordSynthEngine::renderFmChunk (float* left, float* right, int offset, int 
             v.fmCarrierFade = lane.carrierFade;
         }
 
-        for (int j = 0; j < size; ++j)
-        {
-            auto& run = runs[j];
-            const float* out = g.out[j];
-            const auto* frames = g.frames[j];
-            for (int s = 0; s < sounding[j]; ++s)
-                outputStep (run, s, frames[s], out[s], out[s]);
+        fmOutputSteps (runs, sounding, size, count, width);
+    }
+}
 
-            if (sounding[j] < count)
+void NordSynthEngine::fmOutputSteps (VoiceRun* runs, const int* sounding, int size, int count, int width) noexcept
+{
+    using namespace synthrender;
+    auto& g = *fmGroup;
+    const float* row = rows.data();
+    const float* cutoffRow = row + rowCutoff * maxChunk;
+    const float* levelRow = row + rowLevel * maxChunk;
+    const float* gateLeftRow = row + rowGateLeft * maxChunk;
+    const float* gateRightRow = row + rowGateRight * maxChunk;
+
+    filterlanes::Voice laneFilters[FmGroupBuffers::maxLanes];
+    int laneCount = 0;
+
+    // Members add into their leaders' mixes; the others take their mix and their filter's inputs.
+    for (int j = 0; j < size; ++j)
+    {
+        auto& run = runs[j];
+        auto& v = *run.voice;
+        const int n = sounding[j];
+        const float* out = g.out[j];
+
+        if (run.member)
+        {
+            for (int s = 0; s < n; ++s)
             {
-                run.voice->active = false;
-                run.voice->lastOutLeft = run.voice->lastOutRight = 0.0f;
+                run.mixLeft[s] += out[s] * v.mixGainLeft;
+                run.mixRight[s] += out[s] * v.mixGainRight;
             }
+            continue;
+        }
+
+        float* pairLeft = g.left[j];
+        float* pairRight = g.right[j];
+        if (v.memberCount > 0 && run.mixLeft != nullptr)
+        {
+            for (int s = 0; s < n; ++s)
+            {
+                pairLeft[s] = run.mixLeft[s] + out[s] * v.mixGainLeft;
+                pairRight[s] = run.mixRight[s] + out[s] * v.mixGainRight;
+            }
+        }
+        else
+        {
+            std::copy (out, out + n, pairLeft);
+            std::copy (out, out + n, pairRight);
+        }
+
+        // The filter's settings of each frame, as the output step sets them.
+        const auto* frames = g.frames[j];
+        float* cutoff = g.cutoff[j];
+        int* note = g.note[j];
+        bool anyEnabled = false, allEnabled = true;
+        for (int s = 0; s < n; ++s)
+        {
+            const auto& f = frames[s];
+            const bool lfo = std::abs (f.lfoOctaves) > 1.0e-4f;
+            cutoff[s] = lfo ? std::clamp (cutoffRow[s] * std::exp2 (f.lfoOctaves), 13.97f, 32000.0f) : cutoffRow[s];
+            note[s] = std::clamp ((int) std::lround (f.glidePitch), 0, 127);
+            const bool enabled = filterSettings.enabled != 0 || lfo;
+            anyEnabled = anyEnabled || enabled;
+            allEnabled = allEnabled && enabled;
+        }
+
+        auto enabledSettings = filterSettings;
+        enabledSettings.enabled = 1;
+
+        if (! anyEnabled && ! filterSettings.bright)
+        {
+            v.filter.advanceEnvelope (n);
+        }
+        else if (allEnabled && n == count && filterlanes::canRun (v.filter, enabledSettings))
+        {
+            auto& lane = laneFilters[laneCount++];
+            lane.filter = &v.filter;
+            lane.cutoff = cutoff;
+            lane.note = note;
+            lane.left = pairLeft;
+            lane.right = pairRight;
+            lane.velocity = v.velocity;
+        }
+        else
+        {
+            auto& now = run.filterSettingsNow;
+            for (int s = 0; s < n; ++s)
+            {
+                now.cutoffHz = cutoff[s];
+                now.resonance = row[rowResonance * maxChunk + s];
+                now.envAmount = row[rowFilterEnv * maxChunk + s];
+                now.enabled = filterSettings.enabled != 0 || std::abs (frames[s].lfoOctaves) > 1.0e-4f ? 1 : 0;
+                v.filter.processFrame (now, note[s], v.velocity, pairLeft[s], pairRight[s]);
+            }
+        }
+    }
+
+    if (laneCount > 0)
+    {
+        filterlanes::Shared shared;
+        shared.settings = filterSettings;
+        shared.settings.enabled = 1;
+        shared.resonance = row + rowResonance * maxChunk;
+        shared.envAmount = row + rowFilterEnv * maxChunk;
+        filterlanes::run (shared, laneFilters, laneCount, count, width);
+    }
+
+    // Amplifier and pan into the buffers, voice after voice in the visiting order.
+    for (int j = 0; j < size; ++j)
+    {
+        auto& run = runs[j];
+        auto& v = *run.voice;
+        const int n = sounding[j];
+
+        if (! run.member)
+        {
+            const auto* frames = g.frames[j];
+            const float* pairLeft = g.left[j];
+            const float* pairRight = g.right[j];
+            float* left = run.left + run.offset;
+            float* right = run.right + run.offset;
+            const float target = v.levelTarget, gain = v.gain;
+            float level = v.level, panLeft = v.panGainLeft, panRight = v.panGainRight;
+            float lastLeft = v.lastOutLeft, lastRight = v.lastOutRight;
+
+            for (int s = 0; s < n; ++s)
+            {
+                smoothToward (level, target, smoothing);
+                if (run.panMoving)
+                {
+                    const float total = std::clamp (run.panRow[s] + v.panOffset, -1.0f, 1.0f);
+                    const float theta = (total + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
+                    panLeft = std::sqrt (2.0f) * std::cos (theta);
+                    panRight = std::sqrt (2.0f) * std::sin (theta);
+                }
+                const auto& f = frames[s];
+                const float gainNow = f.amp * level * gain * levelRow[s] * f.lfoAmpFactor;
+                const float outL = gateLeftRow[s] * gainNow * pairLeft[s] * panLeft;
+                const float outR = gateRightRow[s] * gainNow * pairRight[s] * panRight;
+
+                if (std::isfinite (outL) && std::isfinite (outR))
+                {
+                    lastLeft = outL;
+                    lastRight = outR;
+                    left[s] += outL;
+                    right[s] += outR;
+                }
+            }
+
+            v.level = level;
+            v.panGainLeft = panLeft;
+            v.panGainRight = panRight;
+            v.lastOutLeft = lastLeft;
+            v.lastOutRight = lastRight;
+        }
+
+        if (n < count)
+        {
+            v.active = false;
+            v.lastOutLeft = v.lastOutRight = 0.0f;
         }
     }
 }

@@ -114,6 +114,8 @@ struct NordSynthEngine::FmGroupBuffers
     static constexpr int maxLanes = 8;
     VoiceFrame frames[maxLanes][maxChunk];
     float pitch[maxLanes][maxChunk], control[maxLanes][maxChunk], out[maxLanes][maxChunk];
+    float left[maxLanes][maxChunk], right[maxLanes][maxChunk], cutoff[maxLanes][maxChunk];
+    int note[maxLanes][maxChunk];
     int order[maxVoices];
 };
 

@@ -132,6 +132,36 @@ std::vector<Sound> soundTable()
     env.wheel = true;
     list.push_back (env);
 
+    for (int type = 0; type < 6; ++type)
+    {
+        Sound filtered { "filter type, unison, drive, envelope", fm (fmHarmonicBank, type % 5, 4 + type) };
+        filtered.params.filterOn = true;
+        filtered.params.filterType = type;
+        filtered.params.filterCutoffHz = 300.0f + 700.0f * (float) type;
+        filtered.params.filterResonance = 0.85f;
+        filtered.params.filterDrive = type % 4;
+        filtered.params.filterKeyTrack = type % 4;
+        filtered.params.filterEnvAmount = 0.6f;
+        filtered.params.filterEnvDecay = 0.08f;
+        filtered.params.unison = type % 2 == 0 ? 3 : 0;
+        filtered.params.vibratoMode = 1;
+        list.push_back (filtered);
+    }
+
+    for (const bool filterOn : { false, true })
+    {
+        Sound swept { "LFO on the filter", fm (fmInharmonicBank, 2, 40) };
+        swept.params.filterOn = filterOn;
+        swept.params.filterType = 2;
+        swept.params.filterResonance = 0.3f;
+        swept.params.lfoDestination = 1;
+        swept.params.lfoWave = 0;   // a triangle slow enough to stay near zero for a few samples, where the
+        swept.params.lfoAmount = 0.5f;   // filter switches off when it is not on by itself
+        swept.params.lfoRateHz = 0.8f;
+        swept.params.unison = 1;
+        list.push_back (swept);
+    }
+
     Sound pitchEnv { "modulation envelope to pitch, short release", fm (fmInharmonicBank, 3, 30) };
     pitchEnv.params.modEnvAmount = -0.6f;
     pitchEnv.params.modEnvToPitch = true;
