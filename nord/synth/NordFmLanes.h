@@ -46,20 +46,24 @@ using FmFloats = float __attribute__ ((vector_size (lanes * sizeof (float))));
 {
     const FmDoubles x = (phase - floorLanes (phase)) * 4096.0;
     const FmInts whole = __builtin_convertvector (x, FmInts);
-    const FmDoubles f = x - __builtin_convertvector (whole, FmDoubles);
     const FmInts i = whole & 4095; // the same entry for every finite phase (entry 4096 equals entry 0 where f is 0)
-    FmDoubles lo, hi;
+    FmDoubles lo, hi, f;
 
     if constexpr (hasAvx)
     {
+        // x is never negative: its floor is its truncation, so the fraction needs no conversion back.
+        f = x - floorLanes (x);
+
         // Each lane's two neighbouring entries in one load, then the four pairs turned into lanes.
+        alignas (16) std::int32_t at[lanes];
+        std::memcpy (at, &i, sizeof at);
         for (int h = 0; h < lanes / 4; ++h)
         {
-            const int* at = reinterpret_cast<const int*> (&i) + 4 * h;
-            const __m256d a = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + at[0])),
-                                                    _mm_loadu_pd (table + at[2]), 1);
-            const __m256d b = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + at[1])),
-                                                    _mm_loadu_pd (table + at[3]), 1);
+            const std::int32_t* q = at + 4 * h;
+            const __m256d a = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + q[0])),
+                                                    _mm_loadu_pd (table + q[2]), 1);
+            const __m256d b = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + q[1])),
+                                                    _mm_loadu_pd (table + q[3]), 1);
             const __m256d low = _mm256_unpacklo_pd (a, b), high = _mm256_unpackhi_pd (a, b);
             std::memcpy (reinterpret_cast<double*> (&lo) + 4 * h, &low, sizeof low);
             std::memcpy (reinterpret_cast<double*> (&hi) + 4 * h, &high, sizeof high);
@@ -67,6 +71,7 @@ using FmFloats = float __attribute__ ((vector_size (lanes * sizeof (float))));
     }
     else
     {
+        f = x - __builtin_convertvector (whole, FmDoubles);
         for (int l = 0; l < lanes; ++l)
         {
             lo[l] = table[i[l]];
@@ -97,37 +102,53 @@ using FmFloats = float __attribute__ ((vector_size (lanes * sizeof (float))));
     return y;
 }
 
-template <bool Chained>
-struct FmGroup
+/** Whether every lane of a comparison's mask is set. */
+struct AllLanes
 {
-    const double* table;
-    double t5, t6;
-    FmDoubles p0, p1, p2, p3;
-    FmDoubles s[8];
-
-    [[gnu::always_inline]] inline FmDoubles evaluate (FmDoubles d, FmDoubles stepR, FmDoubles stepM, FmDoubles i1,
-                                                      FmDoubles i2, FmDoubles g) noexcept
+    template <typename Mask>
+    [[gnu::always_inline]] inline bool operator() (Mask mask) const noexcept
     {
-        const FmDoubles a = cosLanes (table, p0);
-        const FmDoubles bOp = cosLanes (table, a * i1 * 0.5 + p2);
-        FmDoubles out;
-        if constexpr (Chained)
-            out = g * t6 * cosLanes (table, bOp * i2 * 0.5 + p3);
+        if constexpr (hasAvx && sizeof (Mask) == 32)
+        {
+            return _mm256_movemask_pd ((__m256d) mask) == 15;
+        }
         else
-            out = g * (t6 * cosLanes (table, cosLanes (table, p1) * i2 * 0.5 + p3) + t5 * bOp);
-        p0 = advanceLanes (p0, stepR);
-        p1 = advanceLanes (p1, d);
-        p2 = advanceLanes (p2, Chained ? stepM : d);
-        p3 = advanceLanes (p3, d);
-        return out;
+        {
+            bool all = true;
+            for (int l = 0; l < lanes; ++l)
+                all = all && mask[l] != 0;
+            return all;
+        }
     }
 };
 
+/** The operators of one evaluation, from the phases it reads. */
+template <bool Chained>
+[[gnu::always_inline]] inline FmDoubles evaluateLanes (const double* table, double t5, double t6, const FmDoubles* p,
+                                                       FmDoubles i1, FmDoubles i2, FmDoubles g) noexcept
+{
+    const FmDoubles a = cosLanes (table, p[0]);
+    const FmDoubles bOp = cosLanes (table, a * i1 * 0.5 + p[2]);
+    if constexpr (Chained)
+        return g * t6 * cosLanes (table, bOp * i2 * 0.5 + p[3]);
+    else
+        return g * (t6 * cosLanes (table, cosLanes (table, p[1]) * i2 * 0.5 + p[3]) + t5 * bOp);
+}
+
+/** Samples per pass: a pass's phases, settings and operator outputs stay in the first-level cache. */
+constexpr int passSamples = 64;
+
+/** A group's run in passes over `passSamples` samples: first the recurrences of the phases (and the settings,
+    which need no state), then the operators of every sample, which depend on nothing but their own phases and
+    settings and so overlap freely in the processor, then the decimator's recurrence. */
 template <bool Modulated, bool Chained>
 void runGroup (const LaneSetup& setup, LaneVoice* voices, int count, int numSamples) noexcept
 {
     const NordFmRow& row = *setup.settings.row;
-    FmGroup<Chained> k { setup.cosTable, row.t5, row.t6, {}, {}, {}, {}, {} };
+    const double* table = setup.cosTable;
+    const double t5 = row.t5, t6 = row.t6;
+    FmDoubles phase[4] {};
+    FmDoubles s[8] {};
 
     // The inputs turned into lane order (unused lanes play a quiet middle C), the outputs back at the end.
     alignas (64) double pitchIn[maxChunkSamples * lanes];
@@ -146,38 +167,98 @@ void runGroup (const LaneSetup& setup, LaneVoice* voices, int count, int numSamp
 
         if (used)
         {
-            k.p0[l] = voices[l].phases[0];
-            k.p1[l] = voices[l].phases[1];
-            k.p2[l] = voices[l].phases[2];
-            k.p3[l] = voices[l].phases[3];
+            for (int j = 0; j < 4; ++j)
+                phase[j][l] = voices[l].phases[j];
             for (int j = 0; j < 8; ++j)
-                k.s[j][l] = voices[l].decimator[j];
+                s[j][l] = voices[l].decimator[j];
         }
     }
 
     const double ratio = setup.settings.ratio, m = row.m, rate = setup.settings.rate, invRate = setup.invRate;
     const float level = setup.level;
-    FmDoubles pitch, control, delta, i1, i2, g;
+    FmDoubles delta {}, i1 {}, i2 {}, g {};
 
-    for (int n = 0; n < numSamples; ++n)
+    if (! Modulated)
     {
-        if (Modulated || n == 0)
+        FmDoubles pitch, control;
+        std::memcpy (&pitch, pitchIn, sizeof pitch);
+        std::memcpy (&control, controlIn, sizeof control);
+        delta = incrementOf (pitch, rate, invRate);
+        settingsOf (setup.settings, delta, control, pitch, i1, i2, g);
+    }
+
+    struct Settings
+    {
+        FmDoubles i1, i2, g;
+    };
+
+    FmDoubles phases[passSamples][2][4];
+    Settings settings[Modulated ? passSamples : 1];
+    FmDoubles increments[Modulated ? passSamples : 1];
+    FmDoubles evaluated[passSamples][2];
+    settings[0] = { i1, i2, g };
+
+    for (int first = 0; first < numSamples; first += passSamples)
+    {
+        const int length = std::min (passSamples, numSamples - first);
+
+        if (Modulated)
         {
-            std::memcpy (&pitch, pitchIn + n * lanes, sizeof pitch);
-            std::memcpy (&control, controlIn + n * lanes, sizeof control);
-            delta = incrementOf (pitch, rate, invRate);
-            settingsOf (setup.settings, delta, control, pitch, i1, i2, g);
+            for (int n = 0; n < length; ++n)
+            {
+                FmDoubles pitch, control;
+                std::memcpy (&pitch, pitchIn + (first + n) * lanes, sizeof pitch);
+                std::memcpy (&control, controlIn + (first + n) * lanes, sizeof control);
+                const FmDoubles increment = incrementOf (pitch, rate, invRate);
+                FmDoubles a, b, fade = splat<FmDoubles> (1.0);
+                if (! AllLanes {} (quickSettingsOf (setup.settings, increment, control, pitch, a, b)))
+                    settingsOf (setup.settings, increment, control, pitch, a, b, fade);
+                settings[n] = { a, b, fade };
+                increments[n] = increment;
+            }
         }
 
-        const FmDoubles d = delta * 0.5;
-        const FmDoubles stepR = minOf (ratio * d, splat<FmDoubles> (0.4995));
-        const FmDoubles stepM = minOf (m * d, splat<FmDoubles> (0.4995));
-        const FmDoubles x0 = k.evaluate (d, stepR, stepM, i1, i2, g);
-        const FmDoubles x1 = k.evaluate (d, stepR, stepM, i1, i2, g);
-        const FmDoubles q0 = allpassLanes (allpassLanes (x0, k.s[0], k.s[1], 0.2670918), k.s[2], k.s[3], 0.8290905);
-        const FmDoubles q1 = allpassLanes (allpassLanes (x1, k.s[4], k.s[5], 0.0790129), k.s[6], k.s[7], 0.5259163);
-        const FmFloats out = __builtin_convertvector ((q0 + q1) * 0.5, FmFloats) * level;
-        std::memcpy (outLanes + n * lanes, &out, sizeof out);
+        for (int n = 0; n < length; ++n)
+        {
+            if (Modulated)
+                delta = increments[n];
+
+            const FmDoubles d = delta * 0.5;
+            const FmDoubles stepR = minOf (ratio * d, splat<FmDoubles> (0.4995));
+            const FmDoubles stepM = Chained ? minOf (m * d, splat<FmDoubles> (0.4995)) : d;
+            for (int e = 0; e < 2; ++e)
+            {
+                for (int j = 0; j < 4; ++j)
+                    phases[n][e][j] = phase[j];
+                phase[0] = advanceLanes (phase[0], stepR);
+                phase[1] = advanceLanes (phase[1], d);
+                phase[2] = advanceLanes (phase[2], stepM);
+                phase[3] = advanceLanes (phase[3], d);
+            }
+        }
+
+        for (int n = 0; n < length; ++n)
+        {
+            const Settings& at = settings[Modulated ? n : 0];
+            evaluated[n][0] = evaluateLanes<Chained> (table, t5, t6, phases[n][0], at.i1, at.i2, at.g);
+            evaluated[n][1] = evaluateLanes<Chained> (table, t5, t6, phases[n][1], at.i1, at.i2, at.g);
+        }
+
+        for (int n = 0; n < length; ++n)
+        {
+            const FmDoubles q0 = allpassLanes (allpassLanes (evaluated[n][0], s[0], s[1], 0.2670918), s[2], s[3], 0.8290905);
+            const FmDoubles q1 = allpassLanes (allpassLanes (evaluated[n][1], s[4], s[5], 0.0790129), s[6], s[7], 0.5259163);
+            const FmFloats out = __builtin_convertvector ((q0 + q1) * 0.5, FmFloats) * level;
+            std::memcpy (outLanes + (first + n) * lanes, &out, sizeof out);
+        }
+    }
+
+    if (Modulated)
+    {
+        const int last = (numSamples - 1) % passSamples;
+        i1 = settings[last].i1;
+        i2 = settings[last].i2;
+        g = settings[last].g;
     }
 
     for (int l = 0; l < count; ++l)
@@ -185,12 +266,10 @@ void runGroup (const LaneSetup& setup, LaneVoice* voices, int count, int numSamp
         auto& v = voices[l];
         for (int n = 0; n < numSamples; ++n)
             v.out[n] = outLanes[n * lanes + l];
-        v.phases[0] = k.p0[l];
-        v.phases[1] = k.p1[l];
-        v.phases[2] = k.p2[l];
-        v.phases[3] = k.p3[l];
+        for (int j = 0; j < 4; ++j)
+            v.phases[j] = phase[j][l];
         for (int j = 0; j < 8; ++j)
-            v.decimator[j] = (float) k.s[j][l];
+            v.decimator[j] = (float) s[j][l];
         v.index1 = i1[l];
         v.index2 = i2[l];
         v.carrierFade = g[l];

@@ -224,6 +224,63 @@ template <typename D>
     carrierFade = g;
 }
 
+/** `settingsOf` where the clamps and caps decide themselves: the index caps and the fades come from quotients
+    that, for most pitches, lie beyond the values they are compared with, and then the comparison picks the other
+    side whatever the quotient is. Where a bound (with a margin of 1e-12, far above the rounding of the products
+    it is checked with) shows that for every lane, the quotients are not taken; otherwise `settingsOf` runs. The
+    same bits as `settingsOf` in every case. Returns the lanes where the bounds hold (the caller runs `settingsOf`
+    unless they all do); the quick results go to `index1` and `index2` (the carrier fade is then 1). */
+template <typename D>
+[[gnu::always_inline]] inline auto quickSettingsOf (const SettingsBase& s, D delta, D c, D pitch, D& index1,
+                                                    D& index2) noexcept
+{
+    constexpr double pi2 = 2.0 * 3.141592653589793238462643383279502884;
+    constexpr double chipRate = 86804.6875;
+    constexpr double offset = 0.4138028520389279;
+    constexpr double margin = 1.0 + 1.0e-12;
+    constexpr double fadeDivisor = 0.4608082;
+    constexpr double fadeMost = 2.0000003;   // above every fade quotient (0.9216165 / 0.4608082) for f ≥ 0
+    const NordFmRow& row = *s.row;
+    const double r = s.ratio;
+    const D zero = splat<D> (0.0);
+
+    const D f = 2.0 * delta * s.rate / chipRate;
+    D k = clampOf ((pitch - 64.0) / -60.0 + 1.0, zero, splat<D> (3.2));
+    if (s.category == 0)
+        k /= r;
+    else if (s.category == 3)
+        k /= 0.1 * r + 0.9;
+
+    // With every fade at 1 the index terms are the products with 1.
+    const D b = maxOf (1.0286166 * f, splat<D> (1.0e-12));
+    const D term1 = (row.t2 * c * c + row.i0) * k * 1.0;
+    auto fine = (0.9216165 - r * f >= fadeDivisor) & (0.9216165 - f >= fadeDivisor) & (term1 >= 0.0);
+    D term2;
+
+    if (row.chain != 0)
+    {
+        // cap1 = y when y lies above the fade quotient e, and then min (cap1, k i0) = k i0 when y lies above it too.
+        term2 = (row.t4 * c * c + row.t1) * k * 1.0;
+        const D kI0 = k * row.i0;
+        const D above = maxOf (maxOf (term1, kI0), splat<D> (fadeMost)) + offset;
+        const D denominator = (kI0 + offset) * pi2 * r * b + b * row.m;
+        fine = fine & (0.9216165 - row.m * f >= fadeDivisor) & (term2 >= 0.0)
+             & (0.75 - b * row.m >= above * (pi2 * r * b) * margin)
+             & (1.5 - b >= (term2 + offset) * denominator * margin);
+    }
+    else
+    {
+        term2 = (row.t3 * c * c + row.t0) * k * 1.0;
+        const D above = maxOf (term1, splat<D> (fadeMost)) + offset;
+        fine = fine & (term2 >= 0.0) & (1.5 - b >= above * (pi2 * r * b) * margin)
+             & (1.5 - b >= (term2 + offset) * (pi2 * b) * margin);
+    }
+
+    index1 = term1;
+    index2 = term2;
+    return fine;
+}
+
 //==============================================================================
 /** One voice of a lane group: its operator state (read and written back) and its inputs and output for the run. */
 struct LaneVoice

@@ -45,6 +45,7 @@ int NordSynthEngine::fmControlSteps (VoiceRun& run, int count, VoiceFrame* frame
     const double vibratoStep = v.randomFactor * 1.0f * pre.vibratoRate * invRate;
     const bool delayed = params.vibratoMode <= 3;
     const double delay = params.vibratoMode * params.vibratoDelay * 1.0f;
+    const double delayDivisor = std::max (delay, 0.05);
     const float heldWeight = params.vibratoMode == 4 ? modWheel : aftertouch;
     const float ownDepth = params.vibratoDepth / 100.0f * 1.0f;
     const bool toPitch = params.modEnvToPitch;
@@ -128,9 +129,19 @@ int NordSynthEngine::fmControlSteps (VoiceRun& run, int count, VoiceFrame* frame
         {
             timeSinceOn += invRate;
             vibratoPhase += vibratoStep;
-            vibratoPhase -= std::floor (vibratoPhase);
-            weight[n] = delayed ? (float) std::clamp ((timeSinceOn - delay * 0.5) / std::max (delay, 0.05), 0.0, 1.0)
-                                : heldWeight;
+            // The phase's floor: 0 or 1 for a phase that stays in [0, 1) and moves by less than a cycle.
+            vibratoPhase -= vibratoPhase > 0.0 && vibratoPhase < 1.0 ? 0.0
+                          : (vibratoPhase >= 1.0 && vibratoPhase < 2.0 ? 1.0 : std::floor (vibratoPhase));
+            if (! delayed)
+            {
+                weight[n] = heldWeight;
+            }
+            else
+            {
+                // Once the delay has passed, the quotient is at least 1 and the weight is 1.
+                const double passed = timeSinceOn - delay * 0.5;
+                weight[n] = passed >= delayDivisor ? 1.0f : (float) std::clamp (passed / delayDivisor, 0.0, 1.0);
+            }
             sineArgument[n] = renderTwoPi * vibratoPhase;
         }
 
