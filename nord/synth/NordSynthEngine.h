@@ -319,12 +319,24 @@ private:
                         const Prepared& pre) noexcept;
     bool controlStep (VoiceRun& run, int s, VoiceFrame& f) noexcept;
     void outputStep (VoiceRun& run, int s, const VoiceFrame& f, float pairL, float pairR) noexcept;
-    /** The control steps of an oscillator voice over a chunk, as `controlStep` takes them one by one: the frames, and
-        the pitch and control apart. Returns how many samples sound (fewer when the amplifier ends). */
-    int fmControlSteps (VoiceRun& run, int count, VoiceFrame* frames, float* pitch, float* control) noexcept;
-    /** The output steps of a group of FM voices, `outputStep`'s arithmetic a stage at a time: members' mixes, the
-        others' filters (side by side where they can), amplifier and pan. */
+    struct FmNoteParts;
+    /** The note part of an FM voice's control steps over a chunk (`controlStep`'s arithmetic but the own vibrato's
+        phase and the pitch's sum): the frames but their pitch, the control and the parts the pitch takes. Returns how
+        many samples sound (fewer when the amplifier ends). */
+    int fmNoteControls (VoiceRun& run, int count, VoiceFrame* frames, float* control, FmNoteParts& parts) noexcept;
+    /** The voice part: the own vibrato and the pitch of each of `n` samples, into `pitch` and, when given, the
+        frames' pitch. */
+    void fmVoicePitches (Voice& voice, const Prepared& pre, int n, const VoiceFrame* frames, const FmNoteParts& parts,
+                         float* pitch, VoiceFrame* framesOut) noexcept;
+    /** Whether two voices of a note are in the same state for the note part. */
+    bool sharesNoteControls (const Voice& a, const Voice& b, const Prepared& pre) const noexcept;
+    /** A voice that took a note part from another: the state that part leaves, its own random draws replayed. */
+    static void adoptNoteState (Voice& voice, const Voice& from, int lfoWraps) noexcept;
+    /** The output steps of a group of FM voices, `outputStep`'s arithmetic a stage at a time: members' mixes, then
+        the others queue their filters' inputs (`fmFlushQueue` runs the queue when it is full). */
     void fmOutputSteps (VoiceRun* runs, const int* sounding, int size, int count, int width) noexcept;
+    /** The queued voices' filters (side by side where they can), then their amplifier and pan into the buffers. */
+    void fmFlushQueue (int count, int width) noexcept;
     /** The chunk of an FM engine: its voices in the two passes' order, in groups whose operators run in lanes. */
     void renderFmChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     /** The FM operators over `count` samples, each times `level`; the operator settings are refreshed only when their

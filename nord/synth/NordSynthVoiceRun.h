@@ -107,16 +107,33 @@ struct NordSynthEngine::VoiceRun
     int offset = 0;
 };
 
-/** The FM group renderer's buffers: a group's frames, operator inputs and outputs, and the chunk's voice order.
-    Built by `prepare`. */
+/** The parts of a note's control steps that a voice's pitch takes: the shared vibrato's pitch or the own vibrato's
+    weight, the LFO's and the modulation envelope's pitch; and how often the own LFO wrapped. */
+struct NordSynthEngine::FmNoteParts
+{
+    float vibrato[maxChunk], lfoPitch[maxChunk], envPitch[maxChunk];
+    int lfoWraps = 0;
+};
+
+/** The FM group renderer's buffers: a group's frames, operator inputs and outputs, the chunk's voice order, and
+    the voices waiting for their filters. Built with the engine. */
 struct NordSynthEngine::FmGroupBuffers
 {
     static constexpr int maxLanes = 8;
     VoiceFrame frames[maxLanes][maxChunk];
     float pitch[maxLanes][maxChunk], control[maxLanes][maxChunk], out[maxLanes][maxChunk];
+    FmNoteParts parts[maxLanes];
+    int order[maxVoices];
+
+    // The voices waiting for their filters: their runs, frames, mixed pairs and the filter's inputs.
+    enum FilterPath { envelopeOnly, inLanes, frameByFrame };
+    int queued = 0;
+    VoiceRun queuedRuns[maxLanes];
+    int queuedSounding[maxLanes];
+    FilterPath queuedFilter[maxLanes];
+    VoiceFrame queuedFrames[maxLanes][maxChunk];
     float left[maxLanes][maxChunk], right[maxLanes][maxChunk], cutoff[maxLanes][maxChunk];
     int note[maxLanes][maxChunk];
-    int order[maxVoices];
 };
 
 // Envelopes, glide, LFO, vibrato and the oscillator's inputs of sample s; false when the amplifier has ended.

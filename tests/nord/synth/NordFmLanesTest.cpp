@@ -50,6 +50,7 @@ struct Sound
     bool wheel = false;          // the pitch wheel moves while the notes sound
     bool releaseEarly = false;   // some notes are released with a short release: voices end inside a chunk
     double rate = 48000.0;
+    int laterLfoWave = -1;       // the LFO's wave changes to this while the notes sound
 };
 
 std::vector<Sound> soundTable()
@@ -108,6 +109,24 @@ std::vector<Sound> soundTable()
     layered.params.modEnvAmount = 0.3f;
     layered.params.modEnvVelocity = true;
     list.push_back (layered);
+
+    Sound randomLfo { "own random LFO on the pitch, unison", fm (fmHarmonicBank, 4, 11) };
+    randomLfo.params.lfoDestination = 2;
+    randomLfo.params.lfoWave = 4;
+    randomLfo.params.lfoAmount = 0.6f;
+    randomLfo.params.lfoRateHz = 30.0f;
+    randomLfo.params.unison = 3;
+    randomLfo.params.vibratoMode = 1;
+    list.push_back (randomLfo);
+
+    Sound ownSquare { "own square LFO on the control, then its random wave, unison", fm (fmInharmonicBank, 0, 2) };
+    ownSquare.params.lfoDestination = 0;
+    ownSquare.params.lfoWave = 3;
+    ownSquare.params.lfoAmount = 0.8f;
+    ownSquare.params.lfoRateHz = 30.0f;
+    ownSquare.params.unison = 2;
+    ownSquare.laterLfoWave = 4;
+    list.push_back (ownSquare);
 
     Sound wheelVibrato { "own vibrato weighted by the mod wheel", fm (fmHarmonicBank, 3, 20) };
     wheelVibrato.params.vibratoMode = 4;
@@ -217,6 +236,12 @@ Rendered play (const Sound& sound, int width)
                 engine->noteOff (notes[i]);
         if (block == 45)
             engine->noteOn (66, 0.9f, 1.0f);
+        if (block == 60 && sound.laterLfoWave >= 0)
+        {
+            auto changed = sound.params;
+            changed.lfoWave = sound.laterLfoWave;
+            engine->setParams (changed);
+        }
         engine->renderBlock (r.left.data() + at, r.right.data() + at, std::min (sound.block, total - at));
     }
     return r;
