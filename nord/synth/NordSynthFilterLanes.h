@@ -1,8 +1,9 @@
 #pragma once
 
 // The synth filter kernel of several voices side by side in vector lanes (private to the synth engine's sources):
-// each voice's two sides in a pair of lanes, each voice's envelope, refresh checks and coefficients its own. A
-// voice gets exactly what its voice filter's `processFrame` gives frame by frame.
+// each voice's two sides in a pair of lanes (one lane where its filter stays mono over the run), each voice's
+// envelope, refresh checks and coefficients its own. A voice gets exactly what its voice filter's `processFrame`
+// gives frame by frame.
 
 #include "nord/synth/VoiceFilter.h"
 

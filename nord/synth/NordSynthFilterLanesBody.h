@@ -1,15 +1,16 @@
 // The body of the synth filter lanes for one vector width. NordSynthFilterLanes.cpp includes it once per
-// instruction set it is built for, each time inside its own namespace with `lanes` (float lanes: two per voice)
-// and `hasAvx` defined, after NordSynthFilterLanes.h, NordFilterTables.h and <immintrin.h>.
+// instruction set it is built for, each time inside its own namespace with `lanes` (float lanes: two per voice, or
+// one per voice that stays mono) and `hasAvx` defined, after NordSynthFilterLanes.h, NordFilterTables.h and
+// <immintrin.h>.
 //
 // Per frame: each voice's controls (its envelope step and refresh check, exactly its own), its coefficients taken
 // into its lanes when they were recomputed, then the route's arithmetic on every lane at once, as the kernel does
 // it on one side. A voice in the mono state runs both lanes on the same input and state, which is the mono
-// arithmetic twice; its first frame with two different sides parts it, as the kernel does.
+// arithmetic twice; its first frame with two different sides parts it, as the kernel does. A voice that stays in
+// the mono state for the whole run takes one lane instead of two.
 
 using FlFloats = float __attribute__ ((vector_size (lanes * sizeof (float))));
 using FlInts = std::int32_t __attribute__ ((vector_size (lanes * sizeof (std::int32_t))));
-constexpr int groupVoices = lanes / 2;
 
 [[gnu::always_inline]] inline FlFloats flSplat (float x) noexcept { return FlFloats {} + x; }
 
@@ -58,9 +59,10 @@ void forEachPairField (NordSynthFilter::State<NordSynthFilter::Lanes>& pairs, Fl
     }
 }
 
-void loadCoefficients (const NordSynthFilter& k, FlCoefficients& c, int voice) noexcept
+/** A kernel's coefficients into `sides` lanes from `first` on. */
+void loadCoefficients (const NordSynthFilter& k, FlCoefficients& c, int first, int sides) noexcept
 {
-    for (int lane = 2 * voice; lane < 2 * voice + 2; ++lane)
+    for (int lane = first; lane < first + sides; ++lane)
     {
         c.svfG[lane] = k.svfG;
         c.svfK[lane] = k.svfK;
@@ -225,14 +227,19 @@ template <int Core, bool Oversampled>
     }
 }
 
-template <int Core, bool Oversampled>
+/** A group's run. Stereo: each voice's two sides in a pair of lanes. Mono: a voice whose kernel is in the mono
+    state and whose two sides agree in every bit over the whole run (a voice without unison feeds its filter the
+    same signal on both sides) in one lane, as the kernel runs it; twice the voices to a group. */
+template <int Core, bool Oversampled, bool Mono>
 void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFrames) noexcept
 {
+    constexpr int sides = Mono ? 1 : 2;   // lanes per voice
+    constexpr int capacity = lanes / sides;
     const auto& tables = filterfw::tables();
     FlState state {};
     FlCoefficients coefficients {};
-    bool mono[groupVoices] {};
-    BelvarionNordSample::FilterSettings settings[groupVoices];
+    bool mono[capacity] {};
+    BelvarionNordSample::FilterSettings settings[capacity];
 
     for (int v = 0; v < count; ++v)
     {
@@ -240,8 +247,8 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
         mono[v] = k.isMonoState();
         if (mono[v])
         {
-            forEachStateField (k.left, state, 2 * v, [] (float& side, float& lane) { lane = side; });
-            forEachStateField (k.left, state, 2 * v + 1, [] (float& side, float& lane) { lane = side; });
+            for (int side = 0; side < sides; ++side)
+                forEachStateField (k.left, state, sides * v + side, [] (float& from, float& lane) { lane = from; });
         }
         else
         {
@@ -251,7 +258,7 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
                 lane[at + 1] = pair.r;
             });
         }
-        loadCoefficients (k, coefficients, v);
+        loadCoefficients (k, coefficients, sides * v, sides);
         settings[v] = shared.settings;
     }
 
@@ -265,42 +272,51 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
             settings[v].resonance = shared.resonance[n];
             settings[v].envAmount = shared.envAmount[n];
             if (voice.filter->nordFrameControls (settings[v], voice.note[n], voice.velocity))
-                loadCoefficients (voice.filter->kernel, coefficients, v);
+                loadCoefficients (voice.filter->kernel, coefficients, sides * v, sides);
 
-            const float l = voice.left[n], r = voice.right[n];
-            x[2 * v] = l;
-            x[2 * v + 1] = r;
-            if (mono[v] && std::memcmp (&l, &r, sizeof l) != 0)
-                mono[v] = false;
+            if constexpr (Mono)
+            {
+                x[v] = voice.left[n];
+            }
+            else
+            {
+                const float l = voice.left[n], r = voice.right[n];
+                x[2 * v] = l;
+                x[2 * v + 1] = r;
+                if (mono[v] && std::memcmp (&l, &r, sizeof l) != 0)
+                    mono[v] = false;
+            }
         }
 
         FlFloats y = routeLanes<Core, Oversampled> (x, state, coefficients, tables);
 
         // A side that is not finite resets its voice's filter, which gives silence for the frame.
         bool allFinite = true;
-        for (int l = 0; l < 2 * count; ++l)
+        for (int l = 0; l < sides * count; ++l)
             allFinite = allFinite && std::isfinite (y[l]);
 
         if (! allFinite)
         {
             for (int v = 0; v < count; ++v)
             {
-                if (std::isfinite (y[2 * v]) && std::isfinite (y[2 * v + 1]))
+                if (std::isfinite (y[sides * v]) && std::isfinite (y[sides * v + sides - 1]))
                     continue;
                 voices[v].filter->resetAfterFailure();
                 mono[v] = true;
                 NordSynthFilter::SideState zero {};
-                forEachStateField (zero, state, 2 * v, [] (float& side, float& lane) { lane = side; });
-                forEachStateField (zero, state, 2 * v + 1, [] (float& side, float& lane) { lane = side; });
-                y[2 * v] = y[2 * v + 1] = 0.0f;
+                for (int side = 0; side < sides; ++side)
+                {
+                    forEachStateField (zero, state, sides * v + side, [] (float& from, float& lane) { lane = from; });
+                    y[sides * v + side] = 0.0f;
+                }
             }
         }
 
         y = y < -8.0f ? flSplat (-8.0f) : (y > 8.0f ? flSplat (8.0f) : y);
         for (int v = 0; v < count; ++v)
         {
-            voices[v].left[n] = y[2 * v];
-            voices[v].right[n] = y[2 * v + 1];
+            voices[v].left[n] = y[sides * v];
+            voices[v].right[n] = y[sides * v + sides - 1];
         }
     }
 
@@ -310,7 +326,7 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
         k.monoState = mono[v];
         if (mono[v])
         {
-            forEachStateField (k.left, state, 2 * v, [] (float& side, float& lane) { side = lane; });
+            forEachStateField (k.left, state, sides * v, [] (float& to, float& lane) { to = lane; });
         }
         else
         {
@@ -323,33 +339,73 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
     }
 }
 
+/** Whether a voice's filter stays in the mono state over the run: it is in it, and every frame's sides agree in
+    every bit. */
+bool staysMono (const Voice& voice, int numFrames) noexcept
+{
+    if (! voice.filter->kernel.isMonoState())
+        return false;
+    if (voice.left == voice.right)
+        return true;
+    return std::memcmp (voice.left, voice.right, (std::size_t) numFrames * sizeof (float)) == 0;
+}
+
+template <int Core, bool Oversampled>
+void runRoute (const Shared& shared, Voice* voices, int count, int numFrames, int width) noexcept
+{
+    const int stereoWidth = width <= 0 || width > lanes / 2 ? lanes / 2 : width;
+    const int monoWidth = width <= 0 || width > lanes ? lanes : width;
+    Voice stereo[lanes / 2], mono[lanes];
+    int stereoCount = 0, monoCount = 0;
+
+    // Each voice's filter is its own: the groups may take the voices in any order.
+    for (int v = 0; v < count; ++v)
+    {
+        if (staysMono (voices[v], numFrames))
+        {
+            mono[monoCount++] = voices[v];
+            if (monoCount == monoWidth)
+            {
+                runFilterGroup<Core, Oversampled, true> (shared, mono, monoCount, numFrames);
+                monoCount = 0;
+            }
+        }
+        else
+        {
+            stereo[stereoCount++] = voices[v];
+            if (stereoCount == stereoWidth)
+            {
+                runFilterGroup<Core, Oversampled, false> (shared, stereo, stereoCount, numFrames);
+                stereoCount = 0;
+            }
+        }
+    }
+
+    if (monoCount > 0)
+        runFilterGroup<Core, Oversampled, true> (shared, mono, monoCount, numFrames);
+    if (stereoCount > 0)
+        runFilterGroup<Core, Oversampled, false> (shared, stereo, stereoCount, numFrames);
+}
+
 void runFilters (const Shared& shared, Voice* voices, int count, int numFrames, int width) noexcept
 {
     if (count <= 0)
         return;
 
-    const int w = width <= 0 || width > groupVoices ? groupVoices : width;
-    const int route = voices[0].filter->kernel.getRoute();
-    using Run = void (*) (const Shared&, Voice*, int, int) noexcept;
-    Run runGroup = nullptr;
-
-    switch (route)
+    switch (voices[0].filter->kernel.getRoute())
     {
-        case 0:  runGroup = runFilterGroup<0, false>; break;
-        case 1:  runGroup = runFilterGroup<1, false>; break;
-        case 2:  runGroup = runFilterGroup<2, false>; break;
-        case 3:  runGroup = runFilterGroup<3, false>; break;
-        case 4:  runGroup = runFilterGroup<4, false>; break;
-        case 5:  runGroup = runFilterGroup<5, false>; break;
-        case 7:  runGroup = runFilterGroup<0, true>; break;
-        case 8:  runGroup = runFilterGroup<1, true>; break;
-        case 9:  runGroup = runFilterGroup<2, true>; break;
-        case 10: runGroup = runFilterGroup<3, true>; break;
-        case 11: runGroup = runFilterGroup<4, true>; break;
-        case 12: runGroup = runFilterGroup<5, true>; break;
-        default: return;
+        case 0:  runRoute<0, false> (shared, voices, count, numFrames, width); break;
+        case 1:  runRoute<1, false> (shared, voices, count, numFrames, width); break;
+        case 2:  runRoute<2, false> (shared, voices, count, numFrames, width); break;
+        case 3:  runRoute<3, false> (shared, voices, count, numFrames, width); break;
+        case 4:  runRoute<4, false> (shared, voices, count, numFrames, width); break;
+        case 5:  runRoute<5, false> (shared, voices, count, numFrames, width); break;
+        case 7:  runRoute<0, true> (shared, voices, count, numFrames, width); break;
+        case 8:  runRoute<1, true> (shared, voices, count, numFrames, width); break;
+        case 9:  runRoute<2, true> (shared, voices, count, numFrames, width); break;
+        case 10: runRoute<3, true> (shared, voices, count, numFrames, width); break;
+        case 11: runRoute<4, true> (shared, voices, count, numFrames, width); break;
+        case 12: runRoute<5, true> (shared, voices, count, numFrames, width); break;
+        default: break;
     }
-
-    for (int first = 0; first < count; first += w)
-        runGroup (shared, voices + first, std::min (w, count - first), numFrames);
 }

@@ -69,6 +69,10 @@ void NordSynthEngine::renderFmChunk (float* left, float* right, int offset, int 
                                       : std::min (fmops::laneWidth(), (int) FmGroupBuffers::maxLanes);
     const double invRate = 1.0 / rate;
 
+    // The filters queue up to a full queue whatever the operators' groups are (a filter group holds twice the
+    // voices that stay mono), unless a narrower grouping was asked for.
+    const int filterWidth = fmLaneWidth > 0 ? width : 0;
+
     fmops::LaneSetup setup;
     setup.settings = { rate, pre.fmRatio, pre.fmCategory, pre.fmRow };
     setup.cosTable = nordFmCosTable().data();
@@ -185,10 +189,10 @@ void NordSynthEngine::renderFmChunk (float* left, float* right, int offset, int 
             v.fmCarrierFade = lane.carrierFade;
         }
 
-        fmOutputSteps (runs, sounding, size, count, width);
+        fmOutputSteps (runs, sounding, size, count, filterWidth);
     }
 
-    fmFlushQueue (count, width);
+    fmFlushQueue (count, filterWidth);
 }
 
 void NordSynthEngine::fmOutputSteps (VoiceRun* runs, const int* sounding, int size, int count, int width) noexcept
