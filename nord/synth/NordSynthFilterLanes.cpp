@@ -1,7 +1,8 @@
 // The synth filter lanes: the body is in NordSynthFilterLanesBody.h, built here for groups of two voices (four
 // float lanes; four voices that stay mono) with the baseline instruction set and, on x86, for groups of four voices
-// (eight lanes; eight that stay mono) with AVX2 (its table gathers), which runs where the processor has it. Every width gives the same bits: each lane does the
-// kernel's arithmetic on one side (this file is built without contracted multiply-adds).
+// (eight lanes; eight that stay mono) with AVX2 and its 256-bit vectors, which runs where the processor has it.
+// Every width gives the same bits: each lane does the kernel's arithmetic on one side (this file is built without
+// contracted multiply-adds).
 
 // The wide variant hands its vectors to helpers that are always inlined into it: no call crosses an ABI.
 #pragma GCC diagnostic ignored "-Wpsabi"

@@ -92,13 +92,22 @@ void loadCoefficients (const NordSynthFilter& k, FlCoefficients& c, int first, i
 
     if constexpr (hasAvx)
     {
+        // Each lane's two neighbouring entries in one load (cheaper than two gathers), then the pairs turned
+        // into lanes.
+        alignas (32) std::int32_t at[lanes];
+        std::memcpy (at, &i, sizeof at);
+        const auto pairs = [&table] (const std::int32_t* q) noexcept
+        {
+            const __m128 first = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (table.data() + q[0])));
+            return _mm_loadh_pi (first, reinterpret_cast<const __m64*> (table.data() + q[1]));
+        };
         for (int h = 0; h < lanes / 8; ++h)
         {
-            __m256i part;
-            std::memcpy (&part, reinterpret_cast<const std::int32_t*> (&i) + 8 * h, sizeof part);
-            const __m256 all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
-            const __m256 a = _mm256_mask_i32gather_ps (_mm256_setzero_ps(), table.data(), part, all, 4);
-            const __m256 b = _mm256_mask_i32gather_ps (_mm256_setzero_ps(), table.data() + 1, part, all, 4);
+            const std::int32_t* q = at + 8 * h;
+            const __m256 low = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairs (q)), pairs (q + 4), 1);
+            const __m256 high = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairs (q + 2)), pairs (q + 6), 1);
+            const __m256 a = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m256 b = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
             std::memcpy (reinterpret_cast<float*> (&lo) + 8 * h, &a, sizeof a);
             std::memcpy (reinterpret_cast<float*> (&hi) + 8 * h, &b, sizeof b);
         }
