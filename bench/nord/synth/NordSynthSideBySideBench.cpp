@@ -2,12 +2,13 @@
 // thread, at 48 kHz in blocks of 128 samples.
 //
 // Ours: one engine on the FM harmonic bank ("E", wave 3, oscillator control at 0.6), amplifier holding, vibrato
-// on (mode 1, amount 25), every note held for the whole run. Cases, by their arguments:
+// on (mode 1, amount 25) unless a case turns it off, every note held for the whole run. Cases, by their arguments:
 //   notes     how many keys are held (the same keys, 40 upwards, go to the peer)
 //   unison    the engine's unison setting: 0 one voice a note, 3 four voices a note
 //   filter    0 off, 1 the "LP M" ladder at 2500 Hz, resonance 0.4 (the oversampled filter route)
 //   shared    1: the engine's shared vibrato and LFO (what a program loads with); 0: each voice's own vibrato and
 //             LFO (what a sound preset's vibrato switches on)
+//   vibrato   1 on, 0 off (the full pool without it, for comparison)
 // The full pool is 46 notes of four unison voices (184 voices): its "engine_rtf" is the engine's worst case.
 //
 // The peer: hexter loaded with dlopen from /usr/lib/dssi/hexter.so and driven through its DSSI descriptor: its
@@ -254,7 +255,7 @@ namespace
     };
 #endif
 
-    belvarion::nord::NordSynthParams fmParams (int unison, bool filter, bool shared)
+    belvarion::nord::NordSynthParams fmParams (int unison, bool filter, bool shared, bool vibrato)
     {
         belvarion::nord::NordSynthParams p;
         p.oscBank = belvarion::nord::fmHarmonicBank;
@@ -264,7 +265,7 @@ namespace
         p.ampDecayHold = true;
         p.ampSustain = 1.0f;
         p.unison = unison;
-        p.vibratoMode = 1;
+        p.vibratoMode = vibrato ? 1 : 0;
         p.vibratoAmount = 25;
         p.vibratoDepth = 25.0f;
         p.sharedModulation = shared;
@@ -281,7 +282,8 @@ namespace
 
         auto engine = std::make_unique<belvarion::nord::NordSynthEngine>();
         engine->prepare (sampleRate, blockSize);
-        engine->setParams (fmParams ((int) state.range (1), state.range (2) != 0, state.range (3) != 0));
+        engine->setParams (fmParams ((int) state.range (1), state.range (2) != 0, state.range (3) != 0,
+                                     state.range (4) != 0));
         for (int n = 0; n < notes; ++n)
             engine->noteOn (firstKey + n, 100.0f / 127.0f, 1.0f);
 
@@ -327,14 +329,15 @@ namespace
         }
     }
 
-    // notes, unison, filter, shared vibrato.
+    // notes, unison, filter, shared vibrato, vibrato.
     BENCHMARK (fmSideBySide)
-        ->ArgNames ({ "notes", "unison", "filter", "shared" })
-        ->Args ({ 16, 0, 0, 1 })
-        ->Args ({ 16, 0, 0, 0 })
-        ->Args ({ 16, 0, 1, 0 })
-        ->Args ({ 46, 3, 1, 1 })
-        ->Args ({ 46, 3, 1, 0 })
+        ->ArgNames ({ "notes", "unison", "filter", "shared", "vibrato" })
+        ->Args ({ 16, 0, 0, 1, 1 })
+        ->Args ({ 16, 0, 0, 0, 1 })
+        ->Args ({ 16, 0, 1, 0, 1 })
+        ->Args ({ 46, 3, 1, 1, 1 })
+        ->Args ({ 46, 3, 1, 0, 1 })
+        ->Args ({ 46, 3, 1, 1, 0 })
         ->UseManualTime()
         ->Iterations (3000);
 }
