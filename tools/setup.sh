@@ -11,6 +11,7 @@ BELVARION_PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth jackd2 xdotool
+  hexter dssi-dev
 )
 
 belvarion_install_packages() {

@@ -5,6 +5,7 @@
 #include "nord/synth/NordFilterTables.h"
 #include "nord/synth/NordFirmwareWaves.h"
 #include "nord/synth/NordSynthPrepared.h"
+#include "nord/synth/NordSynthVoiceRun.h"
 #include "nord/synth/NordWavetableBank.h"
 #include "nord/synth/maps/NordSynthMaps.h"
 
@@ -140,7 +141,7 @@ namespace
 //==============================================================================
 //==============================================================================
 NordSynthEngine::NordSynthEngine()
-    : voices ((size_t) maxVoices), rows ((size_t) 12 * maxChunk, 0.0f)
+    : voices ((size_t) maxVoices), rows ((size_t) 12 * maxChunk, 0.0f), fmGroup (std::make_unique<FmGroupBuffers>())
 {
     refreshFilterSettings();
     designAntiAlias();

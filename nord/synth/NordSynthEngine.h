@@ -281,8 +281,18 @@ public:
     /** The note list of the current held keys: notes into `out` (at most 80); returns the count. */
     int buildArpNoteList (int* notes, int* keyOfEntry, int& keyCount) const noexcept;
 
+    //==============================================================================
+    // FM voices in vector lanes (render thread).
+
+    /** How many FM voices render side by side: 0 (the default) as many as the processor's vectors hold, 1 each
+        voice on its own through the one-voice renderer, 2..8 groups of at most that many. Every setting gives the
+        same bits; tests compare them. Render thread. */
+    void setFmLaneWidth (int width) noexcept { fmLaneWidth = width; }
+
 private:
     struct Prepared;
+    struct VoiceFrame;
+    struct VoiceRun;
     void releaseVoice (Voice& voice) noexcept;
     void resetVoiceToIdle (Voice& voice) noexcept;
     void silenceVoice (Voice& voice) noexcept;
@@ -304,7 +314,31 @@ private:
     void brightnessLowpass (Voice& voice, float& left, float& right) const noexcept;
     void renderChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     void renderVoice (Voice& voice, int slot, float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
-    float fmSample (Voice& voice, double delta, float control, float pitch, const Prepared& pre) const noexcept;
+    /** Sets up a voice's chunk context; false (the voice switched off) when a sample voice has no sample. */
+    bool beginVoiceRun (VoiceRun& run, Voice& voice, int slot, float* left, float* right, int offset,
+                        const Prepared& pre) noexcept;
+    bool controlStep (VoiceRun& run, int s, VoiceFrame& f) noexcept;
+    void outputStep (VoiceRun& run, int s, const VoiceFrame& f, float pairL, float pairR) noexcept;
+    struct FmNoteParts;
+    /** The note part of an FM voice's control steps over a chunk (`controlStep`'s arithmetic but the own vibrato's
+        phase and the pitch's sum): the frames but their pitch, the control and the parts the pitch takes. Returns how
+        many samples sound (fewer when the amplifier ends). */
+    int fmNoteControls (VoiceRun& run, int count, VoiceFrame* frames, float* control, FmNoteParts& parts) noexcept;
+    /** The voice part: the own vibrato and the pitch of each of `n` samples, into `pitch` and, when given, the
+        frames' pitch. */
+    void fmVoicePitches (Voice& voice, const Prepared& pre, int n, const VoiceFrame* frames, const FmNoteParts& parts,
+                         float* pitch, VoiceFrame* framesOut) noexcept;
+    /** Whether two voices of a note are in the same state for the note part. */
+    bool sharesNoteControls (const Voice& a, const Voice& b, const Prepared& pre) const noexcept;
+    /** A voice that took a note part from another: the state that part leaves, its own random draws replayed. */
+    static void adoptNoteState (Voice& voice, const Voice& from, int lfoWraps) noexcept;
+    /** The output steps of a group of FM voices, `outputStep`'s arithmetic a stage at a time: members' mixes, then
+        the others queue their filters' inputs (`fmFlushQueue` runs the queue when it is full). */
+    void fmOutputSteps (VoiceRun* runs, const int* sounding, int size, int count, int width) noexcept;
+    /** The queued voices' filters (side by side where they can), then their amplifier and pan into the buffers. */
+    void fmFlushQueue (int count, int width) noexcept;
+    /** The chunk of an FM engine: its voices in the two passes' order, in groups whose operators run in lanes. */
+    void renderFmChunk (float* left, float* right, int offset, int count, const Prepared& pre) noexcept;
     /** The FM operators over `count` samples, each times `level`; the operator settings are refreshed only when their
         inputs change. */
     void fmBlock (Voice& voice, const double* deltas, const float* controls, const float* pitches, int count, float level,
@@ -362,6 +396,10 @@ private:
     std::array<DeclickTail, maxTails> tails {};
     std::vector<float> scratch;
     std::vector<float> rows;   // 12 control rows of 512 samples
+
+    int fmLaneWidth = 0;
+    struct FmGroupBuffers;
+    std::unique_ptr<FmGroupBuffers> fmGroup;   // built by prepare
 
     static std::atomic<uint64_t> noteStampCounter;
 };

@@ -2,6 +2,8 @@
 
 #include "nord/synth/NordSynthPrepared.h"
 
+#include "nord/synth/NordFmOperators.h"
+
 #include "nord/synth/NordFirmwareWaves.h"
 #include "nord/synth/NordWavetableBank.h"
 
@@ -765,8 +767,11 @@ namespace
         [[gnu::always_inline]] inline double cosAt (double phase) const noexcept
         {
             const double x = (phase - floorOf (phase)) * 4096.0;
-            const int i = (int) x;
-            const double f = x - i;
+            const int whole = (int) x;
+            const double f = x - whole;
+            // Every finite phase reads entries 0..4096 (4096 equals entry 0, read where f is 0); a phase that is
+            // not finite must still read inside the table.
+            const int i = whole & 4095;
             return cosTable[i] + (cosTable[i + 1] - cosTable[i]) * f;
         }
 
@@ -811,63 +816,20 @@ namespace
 
 void NordSynthEngine::refreshFmSettings (Voice& v, double delta, float control, float pitch, const Prepared& pre) const noexcept
 {
-    const NordFmRow& row = *pre.fmRow;
-    const double r = pre.fmRatio;
     const double c = control;
-    const bool chained = row.chain != 0;
 
     if (delta != v.fmKeyDelta || c != v.fmKeyControl || pitch != v.fmKeyPitch || pre.fmCategory != v.fmKeyCategory
-        || r != v.fmKeyRatio)
+        || pre.fmRatio != v.fmKeyRatio)
     {
         v.fmKeyDelta = delta;
         v.fmKeyControl = c;
         v.fmKeyPitch = pitch;
         v.fmKeyCategory = pre.fmCategory;
-        v.fmKeyRatio = r;
+        v.fmKeyRatio = pre.fmRatio;
 
-        constexpr double offset = 0.4138028520389279;
-        const auto shifted = [] (double q) noexcept { return q - offset; };
-        const double f = 2.0 * delta * rate / oscChipRate;
-        double k = std::clamp ((pitch - 64.0) / -60.0 + 1.0, 0.0, 3.2);
-        if (pre.fmCategory == 0)
-            k /= r;
-        else if (pre.fmCategory == 3)
-            k /= 0.1 * r + 0.9;
-
-        const double a1 = std::clamp ((0.9216165 - r * f) / 0.4608082, 0.0, 1.0);
-        const double gRaw = (0.9216165 - f) / 0.4608082;
-        const double g = std::clamp (gRaw, 0.0, 1.0);
-        const double b = std::max (1.0286166 * f, 1.0e-12);
-        double a2, cap1, cap2;
-
-        if (chained)
-        {
-            const double e = (0.9216165 - row.m * f) / 0.4608082;
-            a2 = std::clamp (e, 0.0, 1.0);
-            const double y = shifted ((0.75 - b * row.m) / (oscTwoPi * r * b));
-            cap1 = e < y ? y : std::min (e, 1.0);
-            cap2 = std::max (shifted ((1.5 - b) / ((std::min (cap1, k * row.i0) + offset) * oscTwoPi * r * b + b * row.m)), 0.0);
-        }
-        else
-        {
-            a2 = g;
-            const double y = shifted ((1.5 - b) / (oscTwoPi * r * b));
-            cap1 = gRaw < y ? y : std::min (gRaw, 1.0);
-            cap2 = std::max (shifted ((1.5 - b) / (oscTwoPi * b)), 0.0);
-        }
-
-        v.fmIndex1 = std::min (cap1, (row.t2 * c * c + row.i0) * k * a1);
-        v.fmIndex2 = chained ? std::min (cap2, (row.t4 * c * c + row.t1) * k * a2)
-                             : std::min (cap2, (row.t3 * c * c + row.t0) * k * a2);
-        v.fmCarrierFade = g;
+        const fmops::SettingsBase base { rate, pre.fmRatio, pre.fmCategory, pre.fmRow };
+        fmops::settingsOf (base, delta, c, (double) pitch, v.fmIndex1, v.fmIndex2, v.fmCarrierFade);
     }
-}
-
-float NordSynthEngine::fmSample (Voice& v, double delta, float control, float pitch, const Prepared& pre) const noexcept
-{
-    float out = 0.0f;
-    fmBlock (v, &delta, &control, &pitch, 1, 1.0f, &out, pre);
-    return out;
 }
 
 void NordSynthEngine::fmBlock (Voice& v, const double* deltas, const float* controls, const float* pitches, int count,

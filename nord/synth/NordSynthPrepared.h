@@ -3,16 +3,11 @@
 // The values the synth renderer computes once per block and its oscillators read (private to the engine's
 // sources).
 
+#include "nord/synth/NordFmOperators.h"
 #include "nord/synth/NordSynthEngine.h"
 
 namespace belvarion::nord
 {
-
-struct NordFmRow
-{
-    uint8_t chain;
-    double m, i0, t0, t1, t2, t3, t4, t5, t6;
-};
 
 class NordWavetableBank;
 

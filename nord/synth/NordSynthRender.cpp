@@ -1,7 +1,9 @@
 // The synth engine's block renderer: shared controls, declick tails, the per-voice pipeline and the arpeggiator's
 // timing.
 
-#include "nord/synth/NordSynthPrepared.h"
+#include "nord/synth/NordSynthVoiceRun.h"
+
+#include "nord/synth/NordFmOperators.h"
 
 #include "nord/synth/NordFirmwareWaves.h"
 #include "nord/synth/NordWavetableBank.h"
@@ -14,77 +16,7 @@
 namespace belvarion::nord
 {
 
-namespace fw
-{
-    /** The LFO's pitch depth in semitones by LFO amount x 127. */
-    const float kLfoPitchSemitones[128] = {
-        0.0f, 0.00026f, 0.00149f, 0.00412f, 0.00845f, 0.01476f, 0.02329f, 0.03424f, 0.0478f, 0.06417f, 0.08351f,
-        0.10598f, 0.13173f, 0.16091f, 0.19367f, 0.23012f, 0.27042f, 0.31467f, 0.36301f, 0.41554f, 0.5f, 0.53368f,
-        0.5995f, 0.66996f, 0.74518f, 0.82524f, 0.91026f, 1.0f, 1.09554f, 1.19599f, 1.30177f, 1.41298f, 1.5297f,
-        1.65203f, 1.78004f, 1.91382f, 2.0f, 2.19906f, 2.35067f, 2.50838f, 2.67228f, 2.84244f, 3.0f, 3.20187f,
-        3.39128f, 3.58726f, 3.78989f, 4.0f, 4.25f, 4.5f, 4.75f, 5.0f, 5.25f, 5.5f, 5.75f, 6.0f, 6.25f, 6.5f, 6.75f,
-        7.0f, 7.33333f, 7.66666f, 8.0f, 8.33333f, 8.66666f, 9.0f, 9.33333f, 9.66666f, 10.0f, 10.5555f, 11.0f,
-        11.3333f, 11.6667f, 12.0f, 12.5f, 13.0f, 13.3333f, 13.6667f, 14.0f, 14.5f, 15.0f, 15.5f, 16.0f, 16.5f, 17.0f,
-        17.5f, 18.0f, 18.5f, 19.0f, 20.0f, 20.5f, 21.0f, 21.5f, 22.0f, 22.5f, 23.0f, 24.0f, 24.5f, 25.0f, 26.0f,
-        26.5f, 27.0f, 28.0f, 28.5f, 29.0f, 30.0f, 30.5f, 31.0f, 32.0f, 33.0f, 33.5f, 34.0f, 35.0f, 36.0f, 37.0f,
-        37.5f, 38.0f, 39.0f, 40.0f, 41.0f, 42.0f, 42.5f, 43.0f, 44.0f, 45.0f, 46.0f, 47.0f, 48.0f };
-}
-
-namespace nordvib
-{
-    const int32_t kRampStart[31] = { 33554432, -72058474, -100663296, -122256454, -138806725, -151682124, -161850423,
-                                     -170007888, -176663465, -182194840, -186886408, -190955441, -194570387,
-                                     -197863882, -200942127, -203891765, -206784994, -209683443, -212641174,
-                                     -215707063, -218926751, -222344309, -226003719, -229950279, -234231995,
-                                     -238901057, -244015477, -249640987, -255853326, -262741073, -270409246 };
-    const int32_t kRampInc[31] = { 0, 17743, 15462, 13625, 12125, 10887, 9853, 8983, 8243, 7610, 7066, 6594, 6183,
-                                   5824, 5510, 5233, 4989, 4774, 4585, 4418, 4271, 4143, 4031, 3935, 3853, 3785,
-                                   3730, 3688, 3658, 3642, 3638 };
-}
-
-namespace
-{
-    constexpr double renderQuarterRate = 21701.171875;
-    constexpr double renderTwoPi = 2.0 * juce::MathConstants<double>::pi;
-
-    enum ControlRow { rowLevel, rowOscControl, rowCutoff, rowResonance, rowFilterEnv, rowModEnv, rowLfoAmount,
-                      rowGateLeft, rowGateRight, rowVibrato, rowLfo, rowPan };
-
-    inline float lookupInterpolated (const float* table, int size, float x) noexcept
-    {
-        x = std::clamp (x, 0.0f, (float) (size - 1));
-        const int i = (int) x;
-        const int j = std::min (i, size - 2) + 1;
-        return table[i] + (table[j] - table[i]) * (x - (float) i);
-    }
-
-    inline float oscEnvPitchWord (float x) noexcept
-    {
-        // Entry i is the LFO pitch table's entry i / 48, i = 0..60.
-        return lookupInterpolated (fw::kLfoPitchSemitones, 61, x) / 48.0f;
-    }
-
-    inline float sineOfTriangle (double phase) noexcept
-    {
-        const double x = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-        const double x2 = x * x;
-        return (float) (x * (1.57079077 + x2 * (-0.64589107 + x2 * (0.0794308931 - 0.0043310998 * x2))));
-    }
-
-    inline float lfoShape (int wave, double p, float held) noexcept
-    {
-        switch (wave)
-        {
-            case 0: return (float) (p < 0.25 ? 4.0 * p : (p < 0.75 ? 2.0 - 4.0 * p : 4.0 * p - 4.0));
-            case 1: return (float) (1.0 - 2.0 * p);
-            case 2: return (float) (2.0 * p - 1.0);
-            case 3: return p < 0.5 ? 1.0f : -1.0f;
-            default: return held;
-        }
-    }
-
-    inline void smoothToward (float& value, float target, float k) noexcept { value += (target - value) * k; }
-}
+using namespace synthrender;
 
 unsigned NordSynthEngine::getActiveVoiceCount() const noexcept
 {
@@ -324,6 +256,14 @@ void NordSynthEngine::renderChunk (float* left, float* right, int offset, int co
         }
     }
 
+    // FM voices render in groups whose operators run in vector lanes; at rates where the operators are not
+    // decimated, and when asked to (tests), each voice renders on its own.
+    if ((params.oscBank == fmHarmonicBank || params.oscBank == fmInharmonicBank) && fmLaneWidth != 1 && rate < 70000.0)
+    {
+        renderFmChunk (left, right, offset, count, pre);
+        return;
+    }
+
     for (int pass = 0; pass < 2; ++pass)
     {
         for (int i = 0; i < maxVoices; ++i)
@@ -443,179 +383,59 @@ void NordSynthEngine::brightnessLowpass (Voice& v, float& left, float& right) co
     right = v.brightRight;
 }
 
-namespace
+bool NordSynthEngine::beginVoiceRun (VoiceRun& run, Voice& v, int slot, float* left, float* right, int offset,
+                                     const Prepared& pre) noexcept
 {
-    /** What the control steps of one voice sample hand to its oscillator and output steps. */
-    struct VoiceFrame
-    {
-        float amp, pitch, control, lfoOctaves, lfoAmpFactor, ampFactor;
-        float glidePitch;   // the voice's pitch after glide, which the filter's key tracking follows
-    };
-}
+    run.voice = &v;
+    run.pre = &pre;
+    run.rows = rows.data();
+    run.member = v.leaderSlot >= 0;
+    run.isSample = params.oscBank == sampleBank;
+    run.sampleVoice = run.isSample && v.sample != nullptr;
+    run.invRate = 1.0 / rate;
+    run.panRow = run.rows + rowPan * maxChunk;
+    run.panMoving = std::abs (smPan - params.pan) > 1.0e-4f;
+    run.left = left;
+    run.right = right;
+    run.offset = offset;
 
-void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right, int offset, int count,
-                                   const Prepared& pre) noexcept
-{
-    const float* row = rows.data();
-    const auto rowOf = [row] (int r) noexcept { return row + r * maxChunk; };
-    const bool member = v.leaderSlot >= 0;
-    const bool isSample = params.oscBank == sampleBank;
-    const bool sampleVoice = isSample && v.sample != nullptr;
-    const double invRate = 1.0 / rate;
-    const float* panRow = rowOf (rowPan);
-    const bool panMoving = std::abs (smPan - params.pan) > 1.0e-4f;
-
-    if (! panMoving)
+    if (! run.panMoving)
     {
-        const float total = std::clamp (panRow[0] + v.panOffset, -1.0f, 1.0f);
+        const float total = std::clamp (run.panRow[0] + v.panOffset, -1.0f, 1.0f);
         const float theta = (total + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
         v.panGainLeft = std::sqrt (2.0f) * std::cos (theta);
         v.panGainRight = std::sqrt (2.0f) * std::sin (theta);
     }
 
-    if (isSample && v.sample == nullptr)
+    if (run.isSample && v.sample == nullptr)
     {
         v.active = false;
-        return;
+        return false;
     }
 
-    const bool looping = sampleVoice && NordSamplePlayer::isLooping (v.zone, *v.sample);
-    float* mixLeft = nullptr;
-    float* mixRight = nullptr;
+    run.looping = run.sampleVoice && NordSamplePlayer::isLooping (v.zone, *v.sample);
+    run.mixLeft = run.mixRight = nullptr;
     if (! scratch.empty())
     {
-        const int mixSlot = member ? v.leaderSlot : slot;
-        mixLeft = scratch.data() + (size_t) mixSlot * 1024;
-        mixRight = mixLeft + 512;
+        const int mixSlot = run.member ? v.leaderSlot : slot;
+        run.mixLeft = scratch.data() + (size_t) mixSlot * 1024;
+        run.mixRight = run.mixLeft + 512;
     }
 
-    auto filterSettingsNow = filterSettings;
+    run.filterSettingsNow = filterSettings;
+    return true;
+}
 
-    // Envelopes, glide, LFO, vibrato and the oscillator's inputs of sample s; false when the amplifier has ended.
-    const auto controlStep = [&] (int s, VoiceFrame& f) noexcept
-    {
-        const float amp = v.ampEnv.step();
-        if (v.ampEnv.stage == 0)
-            return false;
+void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right, int offset, int count,
+                                   const Prepared& pre) noexcept
+{
+    VoiceRun run;
+    if (! beginVoiceRun (run, v, slot, left, right, offset, pre))
+        return;
 
-        float modEnv = v.modEnv.step();
-        if (params.modEnvVelocity && v.velocity < 127)
-            modEnv *= (float) v.velocity / 128.0f;
-
-        if (v.pitch != v.targetPitch)
-        {
-            const float diff = v.targetPitch - v.pitch;
-            v.pitch = std::abs (diff) <= v.glideStep ? v.targetPitch : v.pitch + (diff > 0.0f ? v.glideStep : -v.glideStep);
-        }
-
-        // LFO.
-        const float lfoAmount = rowOf (rowLfoAmount)[s];
-        float lfoValue;
-        bool ownLfo = ! pre.sharedLfo;
-        if (! ownLfo)
-        {
-            lfoValue = rowOf (rowLfo)[s] - pre.lfoOffset;
-        }
-        else
-        {
-            v.lfoPhase += pre.lfoRate * invRate;
-            if (v.lfoPhase >= 1.0)
-            {
-                v.lfoPhase -= std::floor (v.lfoPhase);
-                v.seed = v.seed * 1664525u + 1013904223u;
-                v.lfoHeld = (float) ((v.seed >> 8) * (1.0 / 8388608.0) - 1.0);
-            }
-            const double p = v.lfoPhase;
-            lfoValue = params.lfoWave == 0 ? (float) (p < 0.5 ? 1.0 - 4.0 * p : 4.0 * p - 3.0)
-                                           : lfoShape (params.lfoWave, p, v.lfoHeld);
-        }
-
-        float controlMod = 0.0f, lfoOctaves = 0.0f, lfoPitch = 0.0f, lfoAmpFactor = 1.0f;
-        switch (params.lfoDestination)
-        {
-            case 0: controlMod = lfoValue * 0.5f * lfoAmount; break;
-            case 1: lfoOctaves = ownLfo ? lfoValue * lfoAmount * 3.5f : lfoValue * 0.5f * lfoAmount * 10.666667f; break;
-            case 2:
-            {
-                const float depth = lookupInterpolated (fw::kLfoPitchSemitones, 128, lfoAmount * 127.0f);
-                lfoPitch = lfoValue * (ownLfo ? 0.5f : pre.lfoPitchScale) * depth;
-                break;
-            }
-            case 3: lfoAmpFactor = std::clamp (lfoValue * lfoAmount * 0.5f + 1.0f - lfoAmount * 0.5f, 0.0f, 1.5f); break;
-            default: break;
-        }
-
-        // Vibrato.
-        float vibratoPitch = 0.0f, ampFactor = 1.0f;
-        if (! isSample && pre.sharedVibrato)
-        {
-            v.timeSinceOn += invRate;
-            float ramp = 1.0f;
-            if (pre.vibratoDelayIndex > 0)
-            {
-                const auto d = (size_t) pre.vibratoDelayIndex;
-                ramp = (float) std::clamp ((nordvib::kRampInc[d] * renderQuarterRate * v.timeSinceOn + nordvib::kRampStart[d]
-                                            + 33554432.0) * (1.0 / 67108864.0), 0.0, 1.0);
-            }
-            vibratoPitch = rowOf (rowVibrato)[s] * (float) pre.vibratoDepth / 128.0f * ramp;
-        }
-        else if (isSample && params.sharedModulation)
-        {
-            sampleModulation (v, (float) pre.vibratoDepth, pre.vibratoRate, pre.sampleRampSpeed,
-                              (float) pre.sampleDepthSmoothing, vibratoPitch, ampFactor);
-        }
-        else if (params.vibratoMode > 0)
-        {
-            v.timeSinceOn += invRate;
-            float kRate = 1.0f, kDepth = 1.0f, kDelay = 1.0f;
-            if (isSample)
-            {
-                const float nn = (float) std::clamp (v.note, 36, 96);
-                if (nn <= 60.0f)
-                {
-                    const float t = (nn - 36.0f) / 24.0f;
-                    kRate = 0.84f + 0.16f * t; kDepth = 1.12f - 0.12f * t; kDelay = 1.2f - 0.2f * t;
-                }
-                else
-                {
-                    const float t = (nn - 60.0f) / 36.0f;
-                    kRate = 1.0f + 0.22f * t; kDepth = 1.0f - 0.22f * t; kDelay = 1.0f - 0.18f * t;
-                }
-            }
-            v.vibratoPhase += v.randomFactor * kRate * pre.vibratoRate * invRate;
-            v.vibratoPhase -= std::floor (v.vibratoPhase);
-            float w;
-            if (params.vibratoMode <= 3)
-            {
-                const double b = params.vibratoMode * params.vibratoDelay * kDelay;
-                w = (float) std::clamp ((v.timeSinceOn - b * 0.5) / std::max (b, 0.05), 0.0, 1.0);
-            }
-            else
-            {
-                w = params.vibratoMode == 4 ? modWheel : aftertouch;
-            }
-            const float sv = (float) std::sin (renderTwoPi * v.vibratoPhase);
-            vibratoPitch = params.vibratoDepth / 100.0f * kDepth * sv * w;
-            if (isSample)
-                ampFactor = 1.0f + sv * v.tone.level * w;
-        }
-
-        float envPitch = 0.0f, envControl = 0.0f;
-        const float modAmount = rowOf (rowModEnv)[s];
-        if (params.modEnvToPitch)
-            envPitch = (modAmount < 0.0f ? -1.0f : 1.0f) * oscEnvPitchWord (std::abs (modAmount) * 60.0f) * 48.0f * modEnv;
-        else
-            envControl = modEnv * modAmount * 60.0f / 127.0f;
-
-        f.amp = amp;
-        f.pitch = v.pitch + v.pitchOffset + pre.bend + vibratoPitch + lfoPitch + envPitch;
-        f.control = isSample ? 0.0f : std::clamp (rowOf (rowOscControl)[s] + controlMod + envControl, 0.0f, 1.0f);
-        f.lfoOctaves = lfoOctaves;
-        f.lfoAmpFactor = lfoAmpFactor;
-        f.ampFactor = ampFactor;
-        f.glidePitch = v.pitch;
-        return true;
-    };
+    const bool isSample = run.isSample;
+    const bool looping = run.looping;
+    const double invRate = run.invRate;
 
     // The bank's oscillator for one sample of an oscillator voice, times the oscillator level.
     const auto oscillatorStep = [&] (const VoiceFrame& f, float& pairL, float& pairR) noexcept
@@ -649,8 +469,7 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             }
             case fmHarmonicBank:
             case fmInharmonicBank:
-                pairL = pairR = fmSample (v, delta, f.control, f.pitch, pre);
-                break;
+                break;   // rendered a chunk at a time below
             default:
                 if (pre.firmwareWave != nullptr)
                 {
@@ -716,69 +535,6 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         return true;
     };
 
-    // Unison mixing, sample conditioning, filter, amplifier and pan of one sample, added into the caller's buffers.
-    const auto outputStep = [&] (int s, const VoiceFrame& f, float pairL, float pairR) noexcept
-    {
-        if (member)
-        {
-            mixLeft[s] += pairL * v.mixGainLeft;
-            mixRight[s] += pairR * v.mixGainRight;
-            return;
-        }
-
-        if (v.memberCount > 0 && mixLeft != nullptr)
-        {
-            pairL = mixLeft[s] + pairL * v.mixGainLeft;
-            pairR = mixRight[s] + pairR * v.mixGainRight;
-        }
-
-        if (isSample)
-        {
-            pairL = std::clamp (pairL, -1.6215f, 1.6215f);
-            pairR = std::clamp (pairR, -1.6215f, 1.6215f);
-            if (v.tone.brightness)
-                brightnessLowpass (v, pairL, pairR);
-            if (v.sampleTone.anyFiltering)
-                v.sampleTone.process (pairL, pairR);
-            pairL *= f.ampFactor;
-            pairR *= f.ampFactor;
-        }
-
-        // Filter.
-        filterSettingsNow.cutoffHz = rowOf (rowCutoff)[s];
-        filterSettingsNow.resonance = rowOf (rowResonance)[s];
-        filterSettingsNow.envAmount = rowOf (rowFilterEnv)[s];
-        filterSettingsNow.enabled = filterSettings.enabled;
-        if (std::abs (f.lfoOctaves) > 1.0e-4f)
-        {
-            filterSettingsNow.cutoffHz = std::clamp (filterSettingsNow.cutoffHz * std::exp2 (f.lfoOctaves), 13.97f, 32000.0f);
-            filterSettingsNow.enabled = 1;
-        }
-        const int filterNote = std::clamp ((int) std::lround (f.glidePitch), 0, 127);
-        v.filter.processFrame (filterSettingsNow, filterNote, v.velocity, pairL, pairR);
-
-        // Amplifier and pan.
-        smoothToward (v.level, v.levelTarget, smoothing);
-        if (panMoving)
-        {
-            const float total = std::clamp (panRow[s] + v.panOffset, -1.0f, 1.0f);
-            const float theta = (total + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
-            v.panGainLeft = std::sqrt (2.0f) * std::cos (theta);
-            v.panGainRight = std::sqrt (2.0f) * std::sin (theta);
-        }
-        const float gainNow = f.amp * v.level * v.gain * rowOf (rowLevel)[s] * f.lfoAmpFactor;
-        const float outL = rowOf (rowGateLeft)[s] * gainNow * pairL * v.panGainLeft;
-        const float outR = rowOf (rowGateRight)[s] * gainNow * pairR * v.panGainRight;
-
-        if (std::isfinite (outL) && std::isfinite (outR))
-        {
-            v.lastOutLeft = outL;
-            v.lastOutRight = outR;
-            left[offset + s] += outL;
-            right[offset + s] += outR;
-        }
-    };
-
     const auto endVoice = [&v] () noexcept
     {
         v.active = false;
@@ -791,12 +547,12 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         for (int s = 0; s < count; ++s)
         {
             float pairL = 0.0f, pairR = 0.0f;
-            if (! controlStep (s, f) || ! sampleStep (f, pairL, pairR))
+            if (! controlStep (run, s, f) || ! sampleStep (f, pairL, pairR))
             {
                 endVoice();
                 return;
             }
-            outputStep (s, f, pairL, pairR);
+            outputStep (run, s, f, pairL, pairR);
         }
         return;
     }
@@ -807,7 +563,7 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
     VoiceFrame frames[maxChunk];
     float oscLeft[maxChunk], oscRight[maxChunk];
     int sounding = 0;
-    while (sounding < count && controlStep (sounding, frames[sounding]))
+    while (sounding < count && controlStep (run, sounding, frames[sounding]))
         ++sounding;
 
     if (params.oscBank == fmHarmonicBank || params.oscBank == fmInharmonicBank)
@@ -821,8 +577,7 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
             {
                 v.lastPitch = f.pitch;
                 v.pitchChanged = false;
-                const double freq = std::clamp (440.0 * std::exp2 ((f.pitch - 69.0) / 12.0), 8.0, 0.46 * rate);
-                v.phaseIncrement = freq * invRate;
+                v.phaseIncrement = fmops::incrementOf ((double) f.pitch, rate, invRate);
             }
             deltas[s] = v.phaseIncrement;
             controls[s] = f.control;
@@ -830,14 +585,14 @@ void NordSynthEngine::renderVoice (Voice& v, int slot, float* left, float* right
         }
         fmBlock (v, deltas, controls, pitches, sounding, pre.oscLevel, oscLeft, pre);
         for (int s = 0; s < sounding; ++s)
-            outputStep (s, frames[s], oscLeft[s], oscLeft[s]);
+            outputStep (run, s, frames[s], oscLeft[s], oscLeft[s]);
     }
     else
     {
         for (int s = 0; s < sounding; ++s)
             oscillatorStep (frames[s], oscLeft[s], oscRight[s]);
         for (int s = 0; s < sounding; ++s)
-            outputStep (s, frames[s], oscLeft[s], oscRight[s]);
+            outputStep (run, s, frames[s], oscLeft[s], oscRight[s]);
     }
 
     if (sounding < count)

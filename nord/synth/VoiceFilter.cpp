@@ -240,6 +240,17 @@ void VoiceFilter::nordFrame (const FilterSettings& s, float& left, float& right)
     right = clamp8 (right);
 }
 
+bool VoiceFilter::nordFrameControls (const FilterSettings& s, int note, int velocity) noexcept
+{
+    const float e = nextEnvelopeLevel();
+    const bool refreshed = refreshIfNeeded (s, note, velocity, e);
+
+    if (s.bright)
+        updateBrightAmount (velocity);
+
+    return refreshed;
+}
+
 void VoiceFilter::processFrame (const FilterSettings& s, int note, int velocity, float& left, float& right) noexcept
 {
     processBlock (s, note, velocity, &left, &right, 1);

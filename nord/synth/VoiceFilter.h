@@ -102,6 +102,15 @@ public:
         getting exactly what its own `processBlock` gives, whatever the width. */
     static void processBlockGroup (const GroupVoice* voices, int count, int numFrames, int width = 0) noexcept;
 
+    /** The kernel path's controls of one frame, as `processBlock` takes them before it filters the frame: the
+        envelope step, the refresh check and the bright amount. True when the coefficients were recomputed. For
+        renderers that run several voices' kernels side by side; the voice's render thread. */
+    bool nordFrameControls (const FilterSettings& settings, int note, int velocity) noexcept;
+
+    /** What `processBlock` does after a frame whose result is not finite: the signal state and caches to their
+        reset values (the envelope runs on). The voice's render thread. */
+    void resetAfterFailure() noexcept { failureReset(); }
+
     /** Steps the envelope alone over `numFrames` frames (a voice that renders nothing keeps its time). */
     void advanceEnvelope (int numFrames) noexcept;
 
