@@ -999,6 +999,8 @@ private:
     belvarion::audiohost::DeviceStatusTexts lastDeviceStatus;
     /** MIDI messages the graph player dropped that the log already reported (message thread). */
     uint64_t reportedDroppedMidi = 0;
+    /** The device thread's scheduling last logged. */
+    belvarion::audiohost::AudioThreadScheduling reportedScheduling = belvarion::audiohost::AudioThreadScheduling::unknown;
     juce::uint64 saveRequestGeneration = 0;
 
     // Live scenes: the bank with its recall machinery, the seams it acts through, the panels and the docks.
