@@ -10,7 +10,7 @@
 # server's core, default 4), BELVARION_MEASURE_JACK_FIFO (a real-time priority for the server, which "-r" leaves at
 # the ordinary policy; on a busy machine its own late cycles are xruns that have nothing to do with the program),
 # BELVARION_MEASURE_SECONDS (self-test run time, default 6), BELVARION_MEASURE_LOGS (a
-# folder that keeps each run's whole log as run<N>.log). The run takes the
+# folder that keeps each run's whole log as run<N>.log and the server's as jackd.log). The run takes the
 # end-to-end lock (/tmp/belvarion-e2e.lock), so it never meets a test's program.
 set -euo pipefail
 
@@ -41,7 +41,7 @@ pids+=($!)
 export JACK_DEFAULT_SERVER="$server" DISPLAY="$display"
 jack_prefix=()
 [ -n "${BELVARION_MEASURE_JACK_FIFO:-}" ] && jack_prefix=(chrt -f "$BELVARION_MEASURE_JACK_FIFO")
-"${jack_prefix[@]}" taskset -c "$jack_cpus" jackd -r -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+"${jack_prefix[@]}" taskset -c "$jack_cpus" jackd -r -d dummy -r 48000 -p 256 >>"$work/jackd.log" 2>&1 &
 pids+=($!)
 sleep 2
 
@@ -71,6 +71,7 @@ for run in $(seq 1 "$runs"); do
   <VALUE name="distributionBaseUrl" val="https://127.0.0.1:9"/>
 </PROPERTIES>
 XML
+  echo "--- run $run" >> "$work/jackd.log"
   (
     flock 9
     env BELVARION_QA_SETTINGS_DIR="$dir/settings" BELVARION_QA_DATA_DIR="$dir/data" HOME="$dir/home" \
@@ -84,3 +85,7 @@ XML
   echo "run $run: $summary"
   echo "       ${diag:-no DIAG line}"
 done
+
+# The server's own account (a client that did not finish its cycle in time, its own late cycles).
+[ -n "${BELVARION_MEASURE_LOGS:-}" ] && cp "$work/jackd.log" "$BELVARION_MEASURE_LOGS/jackd.log"
+exit 0

@@ -78,6 +78,7 @@ BlockTimeRecorder::ThreadUsage BlockTimeRecorder::readThreadUsage() noexcept
 void BlockTimeRecorder::beginBlock() noexcept
 {
     blockStartUsage = readThreadUsage();
+    previousStartTicks = blockStartTicks;
     blockStartTicks = juce::Time::getHighResolutionTicks();
 }
 
@@ -111,6 +112,13 @@ void BlockTimeRecorder::endBlock (int numSamples, double sampleRate) noexcept
 
     const double blockSeconds = sampleRate > 0.0 && numSamples > 0 ? numSamples / sampleRate : 0.0;
     const double load = blockSeconds > 0.0 ? wallSeconds / blockSeconds : 0.0;
+
+    // The gap to the previous block's start says whether the device called on time; across a device start it
+    // says nothing.
+    if (previousStartTicks != 0 && blockSeconds > 0.0
+        && (pendingCauses.load (std::memory_order_relaxed) & deviceStart) == 0)
+        recordStartGap (juce::Time::highResolutionTicksToSeconds (blockStartTicks - previousStartTicks) / blockSeconds);
+
     record (load, causes);
 }
 
@@ -138,6 +146,15 @@ void BlockTimeRecorder::record (double load, uint32_t causes) noexcept
     }
 
     blockCount.store (index, std::memory_order_release);
+}
+
+void BlockTimeRecorder::recordStartGap (double blocks) noexcept
+{
+    if (blocks > maxStartGap.load (std::memory_order_relaxed))
+        maxStartGap.store (blocks, std::memory_order_relaxed);
+
+    if (blocks > 1.5)
+        lateStartCount.store (lateStartCount.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 BlockTimeRecorder::Figures BlockTimeRecorder::figures() const noexcept
@@ -172,6 +189,8 @@ BlockTimeRecorder::Figures BlockTimeRecorder::figures() const noexcept
 
     f.blocks = total;
     f.overruns = overrunCount.load (std::memory_order_relaxed);
+    f.maxStartGap = maxStartGap.load (std::memory_order_relaxed);
+    f.lateStarts = lateStartCount.load (std::memory_order_relaxed);
 
     if (total == 0)
         return {};

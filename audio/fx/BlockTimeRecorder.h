@@ -56,6 +56,13 @@ public:
         uint32_t worstCauses = 0;
         /** Blocks that took longer than they last. */
         uint64_t overruns = 0;
+        /** The longest time from one block's start to the next one's, in block lengths (1 = on time), and the
+            blocks that started more than half a block late. A device that calls late (its own thread put aside,
+            a lock before the program's part of the block, a server that fell behind) shows here, not in the block
+            times, which begin where the program's part does. The first block after a device start is not
+            counted. */
+        double maxStartGap = 0.0;
+        uint64_t lateStarts = 0;
     };
 
     BlockTimeRecorder();
@@ -70,6 +77,9 @@ public:
     /** The histogram's seam: one finished block of `load` carrying `causes`. Audio thread (the thread that ends the
         blocks), or a test. */
     void record (double load, uint32_t causes) noexcept;
+
+    /** The start-gap seam: the time since the previous block's start, in block lengths. Audio thread, or a test. */
+    void recordStartGap (double blocks) noexcept;
 
     /** Any thread. Tags the block that runs now; called between blocks, the next one. */
     void mark (uint32_t causes) noexcept { pendingCauses.fetch_or (causes, std::memory_order_relaxed); }
@@ -110,7 +120,8 @@ private:
     static ThreadUsage readThreadUsage() noexcept;
 
     std::array<std::atomic<uint32_t>, numBins> bins {};
-    std::atomic<uint64_t> blockCount { 0 }, overrunCount { 0 };
+    std::atomic<uint64_t> blockCount { 0 }, overrunCount { 0 }, lateStartCount { 0 };
+    std::atomic<double> maxStartGap { 0.0 };
     std::atomic<uint32_t> pendingCauses { 0 }, lastCauses { 0 };
 
     // The slowest block, written by the audio thread between two steps of `worstSequence` (odd while writing).
@@ -120,7 +131,7 @@ private:
     std::atomic<uint32_t> worstCauses { 0 };
 
     // Audio thread only: the open block.
-    int64_t blockStartTicks = 0;
+    int64_t blockStartTicks = 0, previousStartTicks = 0;
     ThreadUsage blockStartUsage;
 };
 

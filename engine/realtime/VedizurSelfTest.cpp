@@ -46,7 +46,9 @@ juce::String VedizurSelfTest::summaryLine (const Summary& s)
            + " block_p50=" + summaryPercent (s.deviceBlocks.p50) + " block_p99=" + summaryPercent (s.deviceBlocks.p99)
            + " block_max=" + summaryPercent (s.deviceBlocks.max) + " worst_block=" + juce::String ((juce::int64) s.deviceBlocks.worstBlock)
            + " worst_cause=" + belvarion::realtime::BlockTimeRecorder::causeNames (s.deviceBlocks.worstCauses)
-           + " overruns=" + juce::String ((juce::int64) s.deviceBlocks.overruns) + " xruns=" + juce::String (s.xruns);
+           + " overruns=" + juce::String ((juce::int64) s.deviceBlocks.overruns) + " xruns=" + juce::String (s.xruns)
+           + " start_gap_max=" + summaryPercent (s.deviceBlocks.maxStartGap)
+           + " late_starts=" + juce::String ((juce::int64) s.deviceBlocks.lateStarts);
 }
 
 void VedizurSelfTest::readConfiguration()

@@ -48,8 +48,9 @@ public:
     ~VedizurSelfTest() override;
 
     /** "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=… block_p50=…% block_p99=…%
-        block_max=…% worst_block=… worst_cause=… overruns=… xruns=…": `max_load` is this engine's slowest block, the
-        `block_` figures and the worst block are the device's (see `Summary::deviceBlocks`). */
+        block_max=…% worst_block=… worst_cause=… overruns=… xruns=… start_gap_max=…% late_starts=…": `max_load` is
+        this engine's slowest block, the `block_` figures, the worst block and the gaps between block starts are the
+        device's (see `Summary::deviceBlocks`). */
     static juce::String summaryLine (const Summary& summary);
 
     // SelfTestStage

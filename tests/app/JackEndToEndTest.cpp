@@ -70,8 +70,8 @@ namespace
     }
 
     /** The numbers of "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=… block_p50=…%
-        block_p99=…% block_max=…% worst_block=… worst_cause=… overruns=… xruns=…", and the device block fields the
-        line lacks. */
+        block_p99=…% block_max=…% worst_block=… worst_cause=… overruns=… xruns=… start_gap_max=…% late_starts=…", and
+        the device block fields the line lacks. */
     struct SelfTestSummary
     {
         bool found = false;
@@ -95,7 +95,7 @@ namespace
             s.found = true;
             s.missingBlockFields.clear();
 
-            for (auto* name : { "block_p50", "block_p99", "block_max", "worst_block", "worst_cause", "overruns", "xruns" })
+            for (auto* name : { "block_p50", "block_p99", "block_max", "worst_block", "worst_cause", "overruns", "xruns", "start_gap_max", "late_starts" })
                 if (field (name).isEmpty())
                     s.missingBlockFields.add (name);
 

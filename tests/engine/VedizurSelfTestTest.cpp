@@ -220,10 +220,13 @@ TEST (EngineSelfTest, BlocksAreMeasuredForPeakAudibilityAndNonFiniteOutput)
     s.deviceBlocks.worstBlock = 12;
     s.deviceBlocks.worstCauses = belvarion::realtime::BlockTimeRecorder::graphChange | belvarion::realtime::BlockTimeRecorder::pageFault;
     s.deviceBlocks.overruns = 1;
+    s.deviceBlocks.maxStartGap = 2.504;
+    s.deviceBlocks.lateStarts = 3;
     s.xruns = 2;
     EXPECT_EQ (VedizurSelfTest::summaryLine (s), "SELFTEST_AUDIO_SUMMARY blocks=3 audible=1 peak=0.50000 max_load=12.3% invalid=0 "
                                                  "block_p50=2.1% block_p99=6.0% block_max=28.7% worst_block=12 "
-                                                 "worst_cause=graph_change+page_fault overruns=1 xruns=2");
+                                                 "worst_cause=graph_change+page_fault overruns=1 xruns=2 "
+                                                 "start_gap_max=250.4% late_starts=3");
 }
 
 TEST (EngineSelfTest, ThePreparedEnginePlaysTheGeneratedNotesThroughItsOwnBlock)

@@ -1,5 +1,6 @@
 // The device blocks' time record: percentiles and the slowest block from known block times fed through its seam,
-// the causes each block carries, what the system reports of a block, and an audio side without heap calls or locks.
+// the causes each block carries, what the system reports of a block, the gaps between block starts, and an audio
+// side without heap calls or locks.
 
 #include "audio/fx/BlockTimeRecorder.h"
 #include "tests/support/AllocationTrap.h"
@@ -162,6 +163,42 @@ TEST (BlockTimeRecorder, ABlockThatTouchesNewMemoryOrSleepsSaysSo)
         << BlockTimeRecorder::causeNames (recorder.causesOfLastBlock());
     EXPECT_EQ (recorder.figures().blocks, 2u);
     EXPECT_GT (recorder.figures().max, 0.0);
+}
+
+TEST (BlockTimeRecorder, ADeviceThatCallsLateShowsInTheGapsBetweenBlockStarts)
+{
+    // Through the seam: the longest gap, and the gaps of more than half a block late.
+    BlockTimeRecorder seam;
+
+    for (double gap : { 1.0, 0.4, 1.6, 1.5, 2.75, 1.0 })
+    {
+        seam.recordStartGap (gap);
+        seam.record (0.01, 0);
+    }
+
+    EXPECT_DOUBLE_EQ (seam.figures().maxStartGap, 2.75);
+    EXPECT_EQ (seam.figures().lateStarts, 2u);
+
+    // Real blocks of 256 samples at 48 kHz (5.3 ms) whose next start comes 20 ms later: a late start, while the
+    // block itself stays short. The first block after a device start is measured from nothing.
+    BlockTimeRecorder recorder;
+    auto block = [&recorder] { recorder.beginBlock(); recorder.endBlock (256, 48000.0); };
+
+    block();
+    EXPECT_EQ (recorder.figures().maxStartGap, 0.0) << "no gap before the first block";
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    block();
+    const auto late = recorder.figures();
+    EXPECT_GT (late.maxStartGap, 3.5);
+    EXPECT_EQ (late.lateStarts, 1u);
+    EXPECT_LT (late.max, 1.0);
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    recorder.mark (BlockTimeRecorder::deviceStart);
+    block();
+    EXPECT_DOUBLE_EQ (recorder.figures().maxStartGap, late.maxStartGap) << "a device start's gap is not the device's lateness";
+    EXPECT_EQ (recorder.figures().lateStarts, 1u);
 }
 
 TEST (BlockTimeRecorder, TheAudioSideNeitherAllocatesNorLocks)
