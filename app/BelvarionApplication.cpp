@@ -10,6 +10,7 @@
 #include "app/NativeWindowRaise.h"
 #include "app/SplashWindow.h"
 #include "app/StaleTemporaryFiles.h"
+#include "audio/host/AudioThreadPriority.h"
 #include "app/startup/StartupCheckThread.h"
 #include "app/startup/StartupWindow.h"
 #include "BelvarionBinaryData.h"
@@ -160,6 +161,9 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
 
     isWorkstation = true;
     installLogging();
+
+    // The workstation's device blocks run in real time where the system allows it.
+    belvarion::audiohost::setLiftDeviceThreads (true);
 
     // A later start is refused by the framework; it rings here instead, and this window comes to the front.
     instanceDoorbell = std::make_unique<InstanceDoorbell> ([this] (const juce::String& line) { anotherInstanceStarted (line); });

@@ -10,6 +10,7 @@
 #include "app/PluginListStartup.h"
 #include "app/SettingsFileGuard.h"
 #include "midi/NordPanelModelMap.h"
+#include "audio/fx/BlockTimeRecorder.h"
 #include "audio/fx/MasterProcessor.h"
 #include "audio/fx/OmbrastProcessor.h"
 #include "engine/state/VedizurProcessor.h"
@@ -180,6 +181,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     // 9. The audio device.
     audioDeviceHost.openAtStartup (safeMode);
     deviceManager.addAudioCallback (this);
+    belvarion::realtime::BlockTimeRecorder::program().xrunCount = [this] { return deviceManager.getXRunCount(); };
     deviceManager.addChangeListener (this);
 
     if (master != nullptr)
@@ -392,6 +394,7 @@ void MainComponent::detachAudioSide()
 
     deviceManager.removeAudioCallback (this);
     deviceManager.removeChangeListener (this);
+    belvarion::realtime::BlockTimeRecorder::program().xrunCount = nullptr;
     knownPluginList.removeChangeListener (this);
     player.setProcessor (nullptr);
 }

@@ -1070,6 +1070,8 @@ private:
     belvarion::audiohost::DeviceStatusTexts lastDeviceStatus;
     /** MIDI messages the graph player dropped that the log already reported (message thread). */
     uint64_t reportedDroppedMidi = 0;
+    /** The device thread's scheduling last logged. */
+    belvarion::audiohost::AudioThreadScheduling reportedScheduling = belvarion::audiohost::AudioThreadScheduling::unknown;
     juce::uint64 saveRequestGeneration = 0;
 
     /** Earlier states of the scene bank for undo and redo (see SceneHistoryEntry); before the bank, which asks it

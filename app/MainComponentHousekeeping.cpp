@@ -98,6 +98,16 @@ void MainComponent::runHousekeepingTick()
     if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
         refreshPerformanceSessionPanel();
 
+    // How the device thread runs, once per change (a device start that lands where the last one did says nothing).
+    if (const auto scheduling = outputPath.scheduling.load();
+        scheduling != belvarion::audiohost::AudioThreadScheduling::unknown && scheduling != reportedScheduling)
+    {
+        if (const auto line = belvarion::audiohost::audioThreadSchedulingLine (scheduling); line.isNotEmpty())
+            juce::Logger::writeToLog (line);
+
+        reportedScheduling = scheduling;
+    }
+
     // MIDI the graph player's queue had no room for: every lost message is reported, note-offs included.
     if (const auto dropped = player.droppedMidiMessages(); dropped != reportedDroppedMidi)
     {

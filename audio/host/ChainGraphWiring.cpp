@@ -1,5 +1,7 @@
 #include "audio/host/ChainGraphWiring.h"
 
+#include <algorithm>
+
 namespace belvarion::audiohost
 {
 
@@ -9,10 +11,16 @@ namespace
     using Connection = Graph::Connection;
     constexpr auto none = Graph::UpdateKind::async;
 
+    /** Makes the chain's edges in the graph or, when only planning, works out which connections that would give
+        (an edge the graph already has counts as made) and keeps the log lines for later. */
     class Wiring
     {
     public:
-        explicit Wiring (Graph& g) : graph (g) {}
+        Wiring (Graph& g, bool planOnly) : graph (g), planning (planOnly) {}
+
+        /** While planning: the connections the wiring would make, and the lines it would log. */
+        std::vector<Connection> planned;
+        juce::StringArray plannedLog;
 
         // Returns false only for a failed required edge.
         bool audioEdge (const char* name, NodeID source, NodeID destination, bool required, ChainWiringResult& result)
@@ -23,7 +31,7 @@ namespace
 
             if (from == nullptr || to == nullptr)
             {
-                juce::Logger::writeToLog ("AUDIO_GRAPH node_missing edge=" + juce::String (name) + " required=" + requiredText);
+                log ("AUDIO_GRAPH node_missing edge=" + juce::String (name) + " required=" + requiredText);
                 return ! required;
             }
 
@@ -32,7 +40,7 @@ namespace
 
             if (outs <= 0 || ins <= 0)
             {
-                juce::Logger::writeToLog ("AUDIO_GRAPH incompatible_io edge=" + juce::String (name) + " outputs="
+                log ("AUDIO_GRAPH incompatible_io edge=" + juce::String (name) + " outputs="
                                           + juce::String (outs) + " inputs=" + juce::String (ins) + " required=" + requiredText);
                 return ! required;
             }
@@ -50,13 +58,13 @@ namespace
 
             for (auto [s, d] : pairs)
             {
-                if (graph.addConnection ({ { source, s }, { destination, d } }, none))
+                if (connect ({ { source, s }, { destination, d } }))
                 {
                     any = true;
                     continue;
                 }
 
-                juce::Logger::writeToLog ("AUDIO_GRAPH connection_failed edge=" + juce::String (name) + " source_channel="
+                log ("AUDIO_GRAPH connection_failed edge=" + juce::String (name) + " source_channel="
                                           + juce::String (s) + " destination_channel=" + juce::String (d)
                                           + " required=" + requiredText);
                 ok = false;
@@ -72,19 +80,41 @@ namespace
         {
             const Connection c { { source, Graph::midiChannelIndex }, { destination, Graph::midiChannelIndex } };
 
-            if (graph.addConnection (c, none))
+            if (connect (c))
             {
                 result.edges.add (name);
                 return true;
             }
 
-            juce::Logger::writeToLog ("AUDIO_GRAPH connection_failed edge=" + juce::String (name)
+            log ("AUDIO_GRAPH connection_failed edge=" + juce::String (name)
                                       + " required=" + juce::String (required ? 1 : 0));
             return ! required;
         }
 
     private:
+        bool connect (const Connection& c)
+        {
+            if (! planning)
+                return graph.addConnection (c, none);
+
+            // With every connection removed first, exactly the legal ones can be made.
+            if (! graph.isConnected (c) && ! graph.canConnect (c))
+                return false;
+
+            planned.push_back (c);
+            return true;
+        }
+
+        void log (const juce::String& line)
+        {
+            if (planning)
+                plannedLog.add (line);
+            else
+                juce::Logger::writeToLog (line);
+        }
+
         Graph& graph;
+        const bool planning;
     };
 
     void removeAll (Graph& graph)
@@ -92,79 +122,115 @@ namespace
         for (auto& c : graph.getConnections())
             graph.removeConnection (c, none);
     }
+
+    /** The chain's edges, in order, through `wire`. */
+    ChainWiringResult makeEdges (Graph& graph, Wiring& wire, const FixedGraphNodes& fixed,
+                                 const std::array<NodeID, 4>& slotNodes, bool audioInputAuthorised)
+    {
+        ChainWiringResult result;
+        const NodeID zero;
+        const NodeID instrument = slotNodes[0];
+
+        std::vector<NodeID> effects;
+        std::vector<NodeID> effectMidiSources;
+
+        for (size_t s = 1; s < 4; ++s)
+        {
+            if (slotNodes[s] != zero)
+            {
+                effects.push_back (slotNodes[s]);
+                effectMidiSources.push_back (fixed.effectMidiInputs[s - 1] != zero ? fixed.effectMidiInputs[s - 1]
+                                                                                     : fixed.midiInput);
+            }
+        }
+
+        const NodeID head = effects.empty() ? fixed.master : effects.front();
+        auto require = [&result] (bool ok) { result.ok = result.ok && ok; };
+
+        // Audio edges, in order.
+        if (instrument != zero)
+            require (wire.audioEdge ("vedizur_to_chain", instrument, head, true, result));
+
+        if (audioInputAuthorised)
+        {
+            auto* inputNode = graph.getNodeForId (fixed.audioInput);
+            const bool required = inputNode != nullptr && inputNode->getProcessor()->getTotalNumOutputChannels() > 0;
+            require (wire.audioEdge ("device_input_to_chain", fixed.audioInput, head, required, result));
+        }
+
+        for (size_t i = 0; i + 1 < effects.size(); ++i)
+            require (wire.audioEdge ("effect_to_effect", effects[i], effects[i + 1], true, result));
+
+        if (! effects.empty())
+            require (wire.audioEdge ("effect_to_master", effects.back(), fixed.master, true, result));
+
+        if (fixed.pad != zero)
+            require (wire.audioEdge ("pad_to_master", fixed.pad, fixed.master, true, result));
+
+        if (fixed.padSynth != zero)
+            require (wire.audioEdge ("pad_synth_to_master", fixed.padSynth, fixed.master, true, result));
+
+        require (wire.audioEdge ("master_to_ombrast", fixed.master, fixed.ombrast, true, result));
+
+        {
+            auto* outputNode = graph.getNodeForId (fixed.audioOutput);
+            const bool required = outputNode != nullptr && outputNode->getProcessor()->getTotalNumInputChannels() > 0;
+            require (wire.audioEdge ("ombrast_to_device_output", fixed.ombrast, fixed.audioOutput, required, result));
+        }
+
+        // MIDI edges.
+        if (instrument != zero)
+            require (wire.midiEdge ("midi_to_instrument", fixed.midiInput, instrument, true, result));
+
+        if (fixed.padSynth != zero)
+            require (wire.midiEdge ("midi_to_pad_synth", fixed.padSynthMidiInput != zero ? fixed.padSynthMidiInput
+                                                                                         : fixed.midiInput,
+                                    fixed.padSynth, true, result));
+
+        for (size_t e = 0; e < effects.size(); ++e)
+            if (auto* node = graph.getNodeForId (effects[e]))
+                if (node->getProcessor()->acceptsMidi())
+                    wire.midiEdge ("midi_to_effect", effectMidiSources[e], effects[e], false, result);
+
+        return result;
+    }
+
+    bool sameConnections (std::vector<Connection> a, std::vector<Connection> b)
+    {
+        for (auto* list : { &a, &b })
+        {
+            std::sort (list->begin(), list->end());
+            list->erase (std::unique (list->begin(), list->end()), list->end());
+        }
+
+        return a == b;
+    }
 }
 
 ChainWiringResult rebuildChainConnections (Graph& graph, const FixedGraphNodes& fixed,
                                            const std::array<NodeID, 4>& slotNodes, bool audioInputAuthorised)
 {
-    const auto rollbackBackup = graph.getConnections();
-    removeAll (graph);
-
-    ChainWiringResult result;
-    Wiring wire (graph);
-    const NodeID zero;
-    const NodeID instrument = slotNodes[0];
-
-    std::vector<NodeID> effects;
-    std::vector<NodeID> effectMidiSources;
-
-    for (size_t s = 1; s < 4; ++s)
+    // A wiring that comes out as the graph stands (a device change, a repeated request) leaves the graph alone:
+    // every rebuild hands the audio thread a new render sequence, whose first block reallocates the framework's
+    // output buffer there.
     {
-        if (slotNodes[s] != zero)
+        Wiring plan (graph, true);
+        auto planned = makeEdges (graph, plan, fixed, slotNodes, audioInputAuthorised);
+
+        if (planned.ok && sameConnections (plan.planned, graph.getConnections()))
         {
-            effects.push_back (slotNodes[s]);
-            effectMidiSources.push_back (fixed.effectMidiInputs[s - 1] != zero ? fixed.effectMidiInputs[s - 1]
-                                                                                 : fixed.midiInput);
+            for (auto& line : plan.plannedLog)
+                juce::Logger::writeToLog (line);
+
+            return planned;
         }
     }
 
-    const NodeID head = effects.empty() ? fixed.master : effects.front();
-    auto require = [&result] (bool ok) { result.ok = result.ok && ok; };
+    const auto rollbackBackup = graph.getConnections();
+    removeAll (graph);
 
-    // Audio edges, in order.
-    if (instrument != zero)
-        require (wire.audioEdge ("vedizur_to_chain", instrument, head, true, result));
-
-    if (audioInputAuthorised)
-    {
-        auto* inputNode = graph.getNodeForId (fixed.audioInput);
-        const bool required = inputNode != nullptr && inputNode->getProcessor()->getTotalNumOutputChannels() > 0;
-        require (wire.audioEdge ("device_input_to_chain", fixed.audioInput, head, required, result));
-    }
-
-    for (size_t i = 0; i + 1 < effects.size(); ++i)
-        require (wire.audioEdge ("effect_to_effect", effects[i], effects[i + 1], true, result));
-
-    if (! effects.empty())
-        require (wire.audioEdge ("effect_to_master", effects.back(), fixed.master, true, result));
-
-    if (fixed.pad != zero)
-        require (wire.audioEdge ("pad_to_master", fixed.pad, fixed.master, true, result));
-
-    if (fixed.padSynth != zero)
-        require (wire.audioEdge ("pad_synth_to_master", fixed.padSynth, fixed.master, true, result));
-
-    require (wire.audioEdge ("master_to_ombrast", fixed.master, fixed.ombrast, true, result));
-
-    {
-        auto* outputNode = graph.getNodeForId (fixed.audioOutput);
-        const bool required = outputNode != nullptr && outputNode->getProcessor()->getTotalNumInputChannels() > 0;
-        require (wire.audioEdge ("ombrast_to_device_output", fixed.ombrast, fixed.audioOutput, required, result));
-    }
-
-    // MIDI edges.
-    if (instrument != zero)
-        require (wire.midiEdge ("midi_to_instrument", fixed.midiInput, instrument, true, result));
-
-    if (fixed.padSynth != zero)
-        require (wire.midiEdge ("midi_to_pad_synth", fixed.padSynthMidiInput != zero ? fixed.padSynthMidiInput
-                                                                                     : fixed.midiInput,
-                                fixed.padSynth, true, result));
-
-    for (size_t e = 0; e < effects.size(); ++e)
-        if (auto* node = graph.getNodeForId (effects[e]))
-            if (node->getProcessor()->acceptsMidi())
-                wire.midiEdge ("midi_to_effect", effectMidiSources[e], effects[e], false, result);
+    Wiring wire (graph, false);
+    auto result = makeEdges (graph, wire, fixed, slotNodes, audioInputAuthorised);
 
     if (! result.ok)
     {
@@ -180,6 +246,7 @@ ChainWiringResult rebuildChainConnections (Graph& graph, const FixedGraphNodes& 
 
     // One rebuild, at once, on the message thread.
     graph.removeIllegalConnections (Graph::UpdateKind::sync);
+    markGraphChange();
     return result;
 }
 

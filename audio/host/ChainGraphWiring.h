@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/fx/BlockTimeRecorder.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -30,13 +32,22 @@ struct ChainWiringResult
     juce::StringArray edges;
 };
 
+/** Tags the next device block as the first after a change of the graph's nodes or wiring. Message thread, right
+    after the change. */
+inline void markGraphChange() noexcept
+{
+    belvarion::realtime::BlockTimeRecorder::program().mark (belvarion::realtime::BlockTimeRecorder::graphChange);
+}
+
 /** Wires the whole graph anew as one transaction: removes every connection, makes the chain's edges from slot 0
     (the instrument) through the non-empty effect slots 1..3 to the master, both pads to the master, the master
     through the saturation stage to the device output, the device input to the head of the chain while input is
     authorised, and MIDI to the instrument, the pad synthesizer and every effect that accepts MIDI (each from its own
     MIDI input node when the graph has one for it). A failed
     required edge restores the connections in force before the call. All edits are made without updating the
-    graph, which is rebuilt once at the end, so the audio thread never plays a half-wired graph.
+    graph, which is rebuilt once at the end, so the audio thread never plays a half-wired graph. When the wiring
+    would come out exactly as the graph already stands, the graph is not touched at all (no rebuild, so the audio
+    thread keeps its render sequence); the log lines the wiring writes are written all the same.
 
     Every failure is logged with the edge's name and whether it was required. Message thread. */
 ChainWiringResult rebuildChainConnections (juce::AudioProcessorGraph& graph, const FixedGraphNodes& fixed,

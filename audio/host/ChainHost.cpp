@@ -299,6 +299,7 @@ void ChainHost::loadInternalVedizur (int s, const juce::MemoryBlock* state, int 
 
     auto* enginePointer = engine.get();
     auto node = graph.addNode (std::move (engine), {}, juce::AudioProcessorGraph::UpdateKind::sync);
+    markGraphChange();
 
     if (node == nullptr)
         return;
@@ -306,6 +307,7 @@ void ChainHost::loadInternalVedizur (int s, const juce::MemoryBlock* state, int 
     if (slot.loadGeneration != generation)
     {
         graph.removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::sync);
+        markGraphChange();
         rebuildGraphConnections();
         return;
     }
@@ -485,6 +487,7 @@ void ChainHost::removeNodeForSlot (int s, NodeID node)
     // Its editor, docked or floating, goes before the processor does.
     owner.nodeLeaving (node);
     graph.removeNode (node, juce::AudioProcessorGraph::UpdateKind::sync);
+    markGraphChange();
 
     if (slot.retiringNodeId == node)
         slot.retiringNodeId = {};

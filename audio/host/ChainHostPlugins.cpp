@@ -155,7 +155,10 @@ void ChainHost::dropQuarantinedCandidate (const PluginLoadRequest& request)
 void ChainHost::removeCandidateNode (NodeID node)
 {
     if (node != NodeID())
+    {
         graph.removeNode (node, juce::AudioProcessorGraph::UpdateKind::sync);
+        markGraphChange();
+    }
 }
 
 //==============================================================================
@@ -253,6 +256,7 @@ void ChainHost::completePluginLoad (const PluginLoadRequest& request, std::uniqu
 
     auto* node = addPluginNode != nullptr ? addPluginNode (std::move (instance))
                                           : graph.addNode (std::move (instance), {}, juce::AudioProcessorGraph::UpdateKind::sync).get();
+    markGraphChange();
 
     if (! request.alive->load())
         return;

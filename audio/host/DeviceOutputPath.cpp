@@ -1,6 +1,7 @@
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/AudioActivity.h"
 #include "audio/fx/AudioSideThread.h"
+#include "audio/fx/BlockTimeRecorder.h"
 
 #include <cmath>
 
@@ -44,6 +45,18 @@ void DeviceOutputPath::process (const float* const* inputs, int numInputs, float
                                 int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept
 {
     const belvarion::realtime::AudioSideScope audioSide;
+    auto& blockTimes = belvarion::realtime::BlockTimeRecorder::program();
+
+    // The first block of each device start runs the thread in real time from then on (when the program asks for
+    // it), with its stack mapped.
+    if (scheduling.load (std::memory_order_relaxed) == AudioThreadScheduling::unknown)
+    {
+        scheduling.store (liftsDeviceThreads() ? raiseCallingThreadToRealtime() : AudioThreadScheduling::leftAsItIs,
+                          std::memory_order_relaxed);
+        touchCallingThreadStack();
+    }
+
+    blockTimes.beginBlock();
     processedBlocks.fetch_add (1, std::memory_order_relaxed);
 
     // 1. Input withheld unless authorised; count what was withheld.
@@ -77,12 +90,16 @@ void DeviceOutputPath::process (const float* const* inputs, int numInputs, float
     // 7. Last audible time.
     if (outputs != nullptr && numOutputs > 0 && numSamples > 0 && peakOf (outputs, numOutputs, numSamples) > 0.00001f)
         BelvarionAudioActivity::lastAudibleMs.store (juce::Time::currentTimeMillis(), std::memory_order_relaxed);
+
+    blockTimes.endBlock (numSamples, sampleRate);
 }
 
 void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
 {
     blockedInputCallbacks.store (0);
     maxBlockedInputChannels.store (0);
+    scheduling.store (AudioThreadScheduling::unknown);
+    belvarion::realtime::BlockTimeRecorder::program().mark (belvarion::realtime::BlockTimeRecorder::deviceStart);
 
     // The tap's timeline restarts with the device, so the recorder sees a new generation.
     sessionAudioTap->resetForDeviceStart (device != nullptr ? device->getCurrentSampleRate() : 0.0);
@@ -91,6 +108,7 @@ void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
         player.audioDeviceAboutToStart (device);
 
     const double rate = device != nullptr ? device->getCurrentSampleRate() : 44100.0;
+    sampleRate = rate;
     const int blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
     const int channels = device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 2;
 

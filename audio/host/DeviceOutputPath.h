@@ -3,6 +3,7 @@
 #include "audio/fx/FinalStereoOutputGuard.h"
 #include "audio/fx/StereoLookaheadLimiter.h"
 #include "audio/host/AudioTap.h"
+#include "audio/host/AudioThreadPriority.h"
 #include "audio/host/BelvarionPlaybackEngine.h"
 #include "audio/host/DiagnosticTestTone.h"
 
@@ -17,7 +18,9 @@ namespace belvarion::audiohost
 /** The last stage of the road from a key to the loudspeaker, run for every block the device asks for: the graph
     player (with the interface's input only while it is authorised), the backing stems, the output test tone, the
     final output guard, and the time of the last audible block. The main component is the device callback and
-    hands each call on to this object.
+    hands each call on to this object. Each block is timed in the program's block times
+    (`BlockTimeRecorder::program()`); the first block after each device start lifts its thread to real time when the
+    program asks for it (`setLiftDeviceThreads`) and maps the stack the blocks use.
 
     Thread contract: `process`, `aboutToStart` and `stopped` run on the device's audio thread (start and stop never
     overlap a block); they take no lock of ours and allocate nothing in the block path. `audioInputAuthorised` is
@@ -61,8 +64,14 @@ public:
     /** Every block the device asked for, ever: the message thread watches it advance to know the device runs. */
     std::atomic<uint64_t> processedBlocks { 0 };
 
+    /** How the device's thread is scheduled: `unknown` from each device start until its first block lifts it to
+        real time (or learns that it cannot). The audio thread writes it; any thread reads. */
+    std::atomic<AudioThreadScheduling> scheduling { AudioThreadScheduling::unknown };
+
 private:
     juce::AudioIODeviceCallback& player;
+    /** The running device's rate, set at its start (the block times are measured against it). */
+    double sampleRate = 44100.0;
 };
 
 } // namespace belvarion::audiohost

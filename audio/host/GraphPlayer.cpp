@@ -1,5 +1,7 @@
 #include "audio/host/GraphPlayer.h"
 
+#include "audio/fx/BlockTimeRecorder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -69,6 +71,24 @@ void GraphPlayer::prepareProcessor (juce::AudioProcessor& p)
 
     p.setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     p.prepareToPlay (sampleRate, blockSize);
+    playSilentBlock (p);
+}
+
+void GraphPlayer::playSilentBlock (juce::AudioProcessor& p)
+{
+    // The framework's graph prepares its render buffers for the block size but sizes its output buffer to the
+    // channels of the first block it plays, freeing and allocating on that block (memory the message thread
+    // allocated, so the free may wait for the message thread's allocator lock). One block of silence here, with
+    // the player's channel count, does that on this thread; nothing plays yet, so nothing is heard missing.
+    const auto totalChannels = std::max (actualProcessorChannels.ins, actualProcessorChannels.outs);
+
+    if (totalChannels <= 0 || blockSize <= 0)
+        return;
+
+    juce::AudioBuffer<float> silence (totalChannels, blockSize);
+    silence.clear();
+    juce::MidiBuffer noMidi;
+    p.processBlock (silence, noMidi);
 }
 
 void GraphPlayer::resizeChannels()
@@ -100,6 +120,8 @@ void GraphPlayer::setProcessor (juce::AudioProcessor* toPlay)
         isPrepared = true;
         resizeChannels();
     }
+
+    belvarion::realtime::BlockTimeRecorder::program().mark (belvarion::realtime::BlockTimeRecorder::processorChange);
 
     if (released != nullptr)
         released->releaseResources();

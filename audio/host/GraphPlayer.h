@@ -18,7 +18,9 @@ namespace belvarion::audiohost
     a processor that has none of its own.
 
     Nothing in the block allocates or locks a mutex: the channel table, the spare input channels and the block's
-    MIDI buffer are sized when the device starts or the processor changes. The block hands the graph at most
+    MIDI buffer are sized when the device starts or the processor changes, and the processor plays one block of
+    silence there, off the audio thread, so that what it sizes on its first block (the framework's graph resizes
+    its output buffer) is sized before the device's first block. The block hands the graph at most
     `graphMidiRoomBytes` of MIDI, the room the framework's graph gives each of its nodes' MIDI buffers (past it
     those grow on the audio thread); more waits, in order, for the next block.
 
@@ -76,7 +78,9 @@ private:
     };
 
     NumChannels findMostSuitableLayout (const juce::AudioProcessor& processor) const;
+    /** Prepares the processor for the device and plays it one block of silence (see `playSilentBlock`). */
     void prepareProcessor (juce::AudioProcessor& processor);
+    void playSilentBlock (juce::AudioProcessor& processor);
     void resizeChannels();
     void layOutChannels (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                          int numSamples) noexcept;

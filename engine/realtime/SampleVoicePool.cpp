@@ -1,4 +1,5 @@
 #include "engine/realtime/SampleVoicePool.h"
+#include "audio/fx/BlockTimeRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,6 +364,13 @@ void SampleVoicePool::startVoice (int layer, int note, int velocity, int channel
 
     if (zone == nullptr)
         return;
+
+    // The first note on new content reads samples no earlier note brought into the caches.
+    if (playedContentSerial[(size_t) layer] != settings.zones->contentSerial)
+    {
+        playedContentSerial[(size_t) layer] = settings.zones->contentSerial;
+        belvarion::realtime::BlockTimeRecorder::program().mark (belvarion::realtime::BlockTimeRecorder::coldNote);
+    }
 
     // Striking a key again releases its earlier voice on this layer when only the pedal still held it.
     for (auto& v : voices)

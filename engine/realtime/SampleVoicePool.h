@@ -157,6 +157,8 @@ private:
     bool recordWithSerialInUse (const SampleVoice& voice) const noexcept;
 
     SampleStreamer& streamer;
+    /** Per layer, the content serial of the zones its last voice start played (see SampleZoneIndex). */
+    std::array<uint32_t, numLayers> playedContentSerial {};
     /** Held-key records in use per note and channel, and per note. */
     uint16_t recordsByNoteChannel[128][16] {};
     uint16_t recordsByNote[128] {};

@@ -1,4 +1,5 @@
 #include "engine/realtime/SampleVoiceKernel.h"
+#include "audio/fx/BlockTimeRecorder.h"
 
 #include "engine/realtime/SampleVoiceReaders.h"
 
@@ -138,6 +139,7 @@ void SampleVoiceRenderer::handleMiss (SampleVoice& v, SampleStreamer::VoiceStrea
                                       float* outLeft, float* outRight, bool& streamRequest, bool& ended) noexcept
 {
     pool.streamMisses.fetch_add (1, std::memory_order_relaxed);
+    belvarion::realtime::BlockTimeRecorder::program().mark (belvarion::realtime::BlockTimeRecorder::streamMiss);
 
     if (stream != nullptr && stream->post ((int64_t) std::floor (v.position)))
         streamRequest = true;

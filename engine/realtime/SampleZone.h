@@ -101,6 +101,9 @@ struct SampleZoneIndex
 {
     std::array<std::vector<const SampleZone*>, 128> byNote;
     int zoneCount = 0;
+    /** Counts the changes of this index's content (never swapped): a voice start that finds a new count is the
+        first note on the new content. */
+    uint32_t contentSerial = 0;
 
     void clear() noexcept
     {
@@ -108,11 +111,14 @@ struct SampleZoneIndex
             list.clear();
 
         zoneCount = 0;
+        ++contentSerial;
     }
 
     void swap (SampleZoneIndex& other) noexcept
     {
         byNote.swap (other.byNote);
         std::swap (zoneCount, other.zoneCount);
+        ++contentSerial;
+        ++other.contentSerial;
     }
 };

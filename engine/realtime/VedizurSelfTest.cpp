@@ -16,6 +16,11 @@ namespace
         return (bits & 0x7f800000u) == 0x7f800000u;
     }
 
+    juce::String summaryPercent (double load)
+    {
+        return juce::String (load * 100.0, 1) + "%";
+    }
+
     void logAndQuit (const VedizurSelfTest::Summary& summary)
     {
         juce::Logger::writeToLog (VedizurSelfTest::summaryLine (summary));
@@ -37,7 +42,13 @@ juce::String VedizurSelfTest::summaryLine (const Summary& s)
 {
     return "SELFTEST_AUDIO_SUMMARY blocks=" + juce::String (s.blocks) + " audible=" + juce::String (s.audible)
            + " peak=" + juce::String (s.peak, 5) + " max_load=" + juce::String (s.maxLoad * 100.0, 1) + "%"
-           + " invalid=" + juce::String (s.invalid);
+           + " invalid=" + juce::String (s.invalid)
+           + " block_p50=" + summaryPercent (s.deviceBlocks.p50) + " block_p99=" + summaryPercent (s.deviceBlocks.p99)
+           + " block_max=" + summaryPercent (s.deviceBlocks.max) + " worst_block=" + juce::String ((juce::int64) s.deviceBlocks.worstBlock)
+           + " worst_cause=" + belvarion::realtime::BlockTimeRecorder::causeNames (s.deviceBlocks.worstCauses)
+           + " overruns=" + juce::String ((juce::int64) s.deviceBlocks.overruns) + " xruns=" + juce::String (s.xruns)
+           + " start_gap_max=" + summaryPercent (s.deviceBlocks.maxStartGap)
+           + " late_starts=" + juce::String ((juce::int64) s.deviceBlocks.lateStarts);
 }
 
 void VedizurSelfTest::readConfiguration()
@@ -112,6 +123,10 @@ bool VedizurSelfTest::deliverSummaryIfReady()
 
     summaryDelivered = true;
     stopTimer();
+
+    auto& deviceBlocks = belvarion::realtime::BlockTimeRecorder::program();
+    raisedSummary.deviceBlocks = deviceBlocks.figures();
+    raisedSummary.xruns = deviceBlocks.xrunCount ? deviceBlocks.xrunCount() : -1;
     sink (raisedSummary);
     return true;
 }

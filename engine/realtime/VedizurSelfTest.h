@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/fx/BlockTimeRecorder.h"
 #include "engine/realtime/LayerSources.h"
 
 #include <array>
@@ -32,6 +33,11 @@ public:
         int invalid = 0;
         float peak = 0.0f;
         double maxLoad = 0.0;
+
+        /** The device blocks of the whole run so far (every block the device asked for, the program's whole work in
+            it, not only this engine's), and the device's xruns (-1 when unknown). */
+        belvarion::realtime::BlockTimeRecorder::Figures deviceBlocks;
+        int xruns = -1;
     };
 
     /** Where the summary goes, on the message thread. The default writes the summary line to the log and asks the
@@ -41,7 +47,10 @@ public:
     explicit VedizurSelfTest (const VedizurProcessor& engine, SummarySink sink = {});
     ~VedizurSelfTest() override;
 
-    /** "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=…". */
+    /** "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=… block_p50=…% block_p99=…%
+        block_max=…% worst_block=… worst_cause=… overruns=… xruns=… start_gap_max=…% late_starts=…": `max_load` is
+        this engine's slowest block, the `block_` figures, the worst block and the gaps between block starts are the
+        device's (see `Summary::deviceBlocks`). */
     static juce::String summaryLine (const Summary& summary);
 
     // SelfTestStage

@@ -69,12 +69,15 @@ namespace
         return false;
     }
 
-    /** The numbers of "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=…". */
+    /** The numbers of "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=… block_p50=…%
+        block_p99=…% block_max=…% worst_block=… worst_cause=… overruns=… xruns=… start_gap_max=…% late_starts=…", and
+        the device block fields the line lacks. */
     struct SelfTestSummary
     {
         bool found = false;
         int blocks = -1, audible = -1, invalid = -1;
         double peak = -1.0;
+        juce::StringArray missingBlockFields;
     };
 
     SelfTestSummary parseSummary (const juce::StringArray& lines)
@@ -90,6 +93,12 @@ namespace
             { return line.fromFirstOccurrenceOf (juce::String (" ") + name + "=", false, false).upToFirstOccurrenceOf (" ", false, false); };
 
             s.found = true;
+            s.missingBlockFields.clear();
+
+            for (auto* name : { "block_p50", "block_p99", "block_max", "worst_block", "worst_cause", "overruns", "xruns", "start_gap_max", "late_starts" })
+                if (field (name).isEmpty())
+                    s.missingBlockFields.add (name);
+
             s.blocks = field ("blocks").getIntValue();
             s.audible = field ("audible").getIntValue();
             s.peak = field ("peak").getDoubleValue();
@@ -229,6 +238,9 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
     EXPECT_GE (summary.blocks, 500);
     EXPECT_LE (summary.blocks, 600);
     EXPECT_EQ (summary.invalid, 0);
+    // The device blocks' times and their slowest block's cause go with it; the device thread said how it runs.
+    EXPECT_TRUE (summary.missingBlockFields.isEmpty()) << summary.missingBlockFields.joinIntoString (" ");
+    EXPECT_TRUE (contains (lines, "AUDIO: thread do dispositivo")) << lines.joinIntoString ("\n");
     // The timbre loaded into layer 0 and the generated chords sounded.
     EXPECT_TRUE (lines.contains ("AUDIO: teste carregando canal 1 = __NORD_FACTORY_PIANO__ Teste")) << lines.joinIntoString ("\n");
     EXPECT_TRUE (contains (lines, "BIBLIOTECA: timbre __NORD_FACTORY_PIANO__ Teste pronto em")) << lines.joinIntoString ("\n");

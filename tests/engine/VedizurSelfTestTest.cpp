@@ -213,7 +213,20 @@ TEST (EngineSelfTest, BlocksAreMeasuredForPeakAudibilityAndNonFiniteOutput)
     s.audible = 1;
     s.peak = 0.5f;
     s.maxLoad = 0.1234;
-    EXPECT_EQ (VedizurSelfTest::summaryLine (s), "SELFTEST_AUDIO_SUMMARY blocks=3 audible=1 peak=0.50000 max_load=12.3% invalid=0");
+    s.deviceBlocks.blocks = 700;
+    s.deviceBlocks.p50 = 0.021;
+    s.deviceBlocks.p99 = 0.06;
+    s.deviceBlocks.max = 0.2874;
+    s.deviceBlocks.worstBlock = 12;
+    s.deviceBlocks.worstCauses = belvarion::realtime::BlockTimeRecorder::graphChange | belvarion::realtime::BlockTimeRecorder::pageFault;
+    s.deviceBlocks.overruns = 1;
+    s.deviceBlocks.maxStartGap = 2.504;
+    s.deviceBlocks.lateStarts = 3;
+    s.xruns = 2;
+    EXPECT_EQ (VedizurSelfTest::summaryLine (s), "SELFTEST_AUDIO_SUMMARY blocks=3 audible=1 peak=0.50000 max_load=12.3% invalid=0 "
+                                                 "block_p50=2.1% block_p99=6.0% block_max=28.7% worst_block=12 "
+                                                 "worst_cause=graph_change+page_fault overruns=1 xruns=2 "
+                                                 "start_gap_max=250.4% late_starts=3");
 }
 
 TEST (EngineSelfTest, ThePreparedEnginePlaysTheGeneratedNotesThroughItsOwnBlock)
@@ -268,9 +281,20 @@ TEST (EngineSelfTest, TheBlockThatReachesTheRunTimeNeitherAllocatesNorLocksTheSu
     EXPECT_TRUE (g.stage->quitPosted);
     EXPECT_TRUE (g.summaries.empty()) << "nothing leaves the audio thread by itself";
 
+    // The program's device blocks and xruns go with the summary, read when it leaves.
+    auto& deviceBlocks = belvarion::realtime::BlockTimeRecorder::program();
+    deviceBlocks.mark (belvarion::realtime::BlockTimeRecorder::coldNote);
+    deviceBlocks.record (50.0, 0);
+    deviceBlocks.xrunCount = [] { return 7; };
+
     ASSERT_TRUE (pumpUntil ([&] { return ! g.summaries.empty(); }, 5000));
+    deviceBlocks.xrunCount = nullptr;
     pumpMessages (100);
     ASSERT_EQ (g.summaries.size(), 1u);
     EXPECT_EQ (g.summaries[0].blocks, 1) << "the totals as they stood before the block that reached 480 samples";
+    EXPECT_EQ (g.summaries[0].deviceBlocks.blocks, deviceBlocks.figures().blocks);
+    EXPECT_DOUBLE_EQ (g.summaries[0].deviceBlocks.max, 50.0);
+    EXPECT_EQ (g.summaries[0].deviceBlocks.worstCauses, (uint32_t) belvarion::realtime::BlockTimeRecorder::coldNote);
+    EXPECT_EQ (g.summaries[0].xruns, 7);
     EXPECT_FALSE (g.stage->deliverSummaryIfReady()) << "delivered once";
 }

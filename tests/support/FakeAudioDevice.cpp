@@ -94,6 +94,10 @@ juce::String FakeAudioDevice::open (const juce::BigInteger& inputs, const juce::
     activeOutputs.setRange (spec.outputChannels, juce::jmax (0, activeOutputs.getHighestBit() + 1 - spec.outputChannels), false);
     currentRate = spec.forcedRate > 0.0 ? spec.forcedRate : (rate > 0.0 ? rate : spec.sampleRates[0]);
     currentBuffer = bufferSize > 0 ? bufferSize : spec.defaultBufferSize;
+
+    // The device's own buffers are sized when it opens, as a real driver's are: its blocks touch no heap.
+    input.setSize (juce::jmax (1, activeInputs.countNumberOfSetBits()), currentBuffer);
+    output.setSize (juce::jmax (1, activeOutputs.countNumberOfSetBits()), currentBuffer);
     opened = true;
     world.current = this;
     return {};
@@ -127,8 +131,6 @@ bool FakeAudioDevice::runBlocks (int count, float inputValue)
 
     const int ins = activeInputs.countNumberOfSetBits();
     const int outs = activeOutputs.countNumberOfSetBits();
-    input.setSize (juce::jmax (1, ins), currentBuffer);
-    output.setSize (juce::jmax (1, outs), currentBuffer);
 
     for (int b = 0; b < count; ++b)
     {

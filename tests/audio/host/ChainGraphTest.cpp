@@ -1,8 +1,9 @@
-// The graph's wiring transaction: the named edge sets for the chain's shapes, mono devices, optional edges, and the
-// rollback of a failed required edge.
+// The graph's wiring transaction: the named edge sets for the chain's shapes, mono devices, optional edges, the
+// rollback of a failed required edge, and a wiring that changes nothing leaving the graph alone.
 
 #include "audio/host/ChainGraphWiring.h"
 #include "tests/audio/host/HostTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::host;
@@ -167,4 +168,40 @@ TEST (ChainGraph, AFailedRequiredEdgeRollsBackToThePreviousWiring)
     EXPECT_FALSE (rig.wire ({ instrument, missing, NodeID(), NodeID() }).ok);
     EXPECT_TRUE (rig.log.has ("AUDIO_GRAPH node_missing edge=vedizur_to_chain required=1"));
     EXPECT_EQ (rig.graph.getConnections(), before);
+}
+
+TEST (ChainGraph, AWiringThatChangesNothingLeavesTheGraphTheAudioThreadPlays)
+{
+    GraphRig rig (2, 0);
+    rig.graph.prepareToPlay (48000.0, 256);
+    const auto instrument = rig.add (std::make_unique<ProbeProcessor> (0, 2, true));
+    const std::array<NodeID, 4> slots { instrument, NodeID(), NodeID(), NodeID() };
+    const auto first = rig.wire (slots);
+    ASSERT_TRUE (first.ok);
+    const auto wired = rig.graph.getConnections();
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    rig.graph.processBlock (buffer, midi);   // the audio side takes the wiring and settles its buffers
+
+    // The same wiring again, as a device change asks for it: the graph is not rebuilt, so the next block plays on
+    // without a heap call (a rebuilt graph reallocates its output buffer on its first block). The optional edge the
+    // device cannot take is logged again.
+    const auto again = rig.wire (slots);
+    EXPECT_TRUE (again.ok);
+    EXPECT_EQ (again.edges, first.edges);
+    EXPECT_EQ (rig.graph.getConnections(), wired);
+    EXPECT_EQ (rig.log.count ("AUDIO_GRAPH incompatible_io edge=ombrast_to_device_output"), 2);
+
+    {
+        AllocationTrap trap;
+        rig.graph.processBlock (buffer, midi);
+        EXPECT_EQ (trap.count(), 0);
+    }
+
+    // A wiring that does change reaches the graph.
+    const auto effect = rig.add (std::make_unique<ProbeProcessor> (2, 2, false, "Efeito"));
+    ASSERT_TRUE (rig.wire ({ instrument, effect, NodeID(), NodeID() }).ok);
+    EXPECT_TRUE (rig.audioConnected (instrument, 0, effect, 0));
+    EXPECT_FALSE (rig.audioConnected (instrument, 0, rig.fixed.master, 0));
 }

@@ -377,3 +377,27 @@ TEST (GraphPlayer, AnEmergencyReleaseReachesTheGraphInTwoBlocksWithoutAHeapCall)
 
     EXPECT_EQ (rig.player.droppedMidiMessages(), 0u);
 }
+
+TEST (GraphPlayer, TheFirstBlockAfterADeviceStartPlaysTheGraphWithoutAHeapCall)
+{
+    // The framework's graph sizes its output buffer on the first block it plays after being prepared; the player
+    // has it play that block of silence when it prepares it, so the device's own first block is clean.
+    PlayerRig rig (true);
+    ASSERT_NE (rig.world.openDevice(), nullptr);
+    rig.world.runBlocks (2);   // the wiring, made while the device ran, settles
+
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        SCOPED_TRACE (restart);
+        rig.manager->closeAudioDevice();
+        rig.manager->restartLastAudioDevice();
+        ASSERT_NE (rig.world.openDevice(), nullptr);
+
+        rig.queue (juce::MidiMessage::noteOn (1, 60 + restart, (juce::uint8) 100));
+        AllocationTrap trap;
+        rig.world.runBlocks (1);
+        EXPECT_EQ (trap.count(), 0);
+    }
+
+    EXPECT_EQ (rig.consumers[0]->events().size(), 2u) << "both notes reach the instrument";
+}

@@ -1,7 +1,9 @@
-// The device callback's output path driven by the fake device: input gating, the output guard, the test tone and
-// the last-audible time.
+// The device callback's output path driven by the fake device: input gating, the output guard, the test tone,
+// the last-audible time, the block times and the device thread's scheduling.
 
+#include "audio/fx/BlockTimeRecorder.h"
 #include "audio/host/AudioActivity.h"
+#include "audio/host/AudioThreadPriority.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/GraphPlayer.h"
@@ -10,6 +12,8 @@
 #include "tests/support/FakeAudioDevice.h"
 
 #include <cmath>
+#include <sched.h>
+#include <thread>
 
 using namespace belvarion::test;
 using belvarion::audiohost::DeviceOutputPath;
@@ -246,4 +250,62 @@ TEST (DeviceOutputPath, TheBlockPathWithTheStudioTapArmedAllocatesNothing)
     EXPECT_EQ (trap.count(), 0);
     EXPECT_EQ (trap.locks(), 0);
     EXPECT_GT (tap.droppedBlocks.load(), 0u);
+}
+
+TEST (DeviceOutputPath, EveryDeviceBlockIsTimedAndTheFirstAfterAStartSaysSo)
+{
+    using belvarion::realtime::BlockTimeRecorder;
+    auto& blockTimes = BlockTimeRecorder::program();
+
+    OutputRig rig (FakeDeviceSpec {});
+    const auto before = blockTimes.figures().blocks;
+
+    ASSERT_TRUE (rig.device().runBlocks (1));
+    EXPECT_NE (blockTimes.causesOfLastBlock() & BlockTimeRecorder::deviceStart, 0u);
+    ASSERT_TRUE (rig.device().runBlocks (9));
+    EXPECT_EQ (blockTimes.causesOfLastBlock() & BlockTimeRecorder::deviceStart, 0u);
+    EXPECT_EQ (blockTimes.figures().blocks, before + 10);
+
+    // A restart of the device marks its first block again.
+    rig.manager->closeAudioDevice();
+    rig.manager->restartLastAudioDevice();
+    ASSERT_TRUE (rig.device().runBlocks (1));
+    EXPECT_NE (blockTimes.causesOfLastBlock() & BlockTimeRecorder::deviceStart, 0u);
+}
+
+TEST (DeviceOutputPath, TheDeviceThreadRunsInRealTimeOnlyWhenTheProgramAsks)
+{
+    using belvarion::audiohost::AudioThreadScheduling;
+    OutputRig rig (FakeDeviceSpec {});
+
+    // Blocks on a thread of their own, as a device plays them; the thread's policy after them.
+    auto playOnDeviceThread = [&rig]
+    {
+        int policy = -1;
+        std::thread device ([&] { rig.device().runBlocks (2); policy = sched_getscheduler (0); });
+        device.join();
+        return policy;
+    };
+
+    EXPECT_EQ (rig.path.scheduling.load(), AudioThreadScheduling::unknown);
+    EXPECT_EQ (playOnDeviceThread(), SCHED_OTHER);
+    EXPECT_EQ (rig.path.scheduling.load(), AudioThreadScheduling::leftAsItIs) << "a test's thread stays as it is";
+
+    // The program asks; the next device start lifts the thread, where the system allows it.
+    belvarion::audiohost::setLiftDeviceThreads (true);
+    rig.manager->closeAudioDevice();
+    rig.manager->restartLastAudioDevice();
+    EXPECT_EQ (rig.path.scheduling.load(), AudioThreadScheduling::unknown);
+
+    const auto policy = playOnDeviceThread();
+    const auto scheduling = rig.path.scheduling.load();
+    belvarion::audiohost::setLiftDeviceThreads (false);
+
+    if (scheduling == AudioThreadScheduling::raised)
+        EXPECT_EQ (policy, SCHED_RR);
+    else
+        EXPECT_EQ (scheduling, AudioThreadScheduling::refused) << "without real-time rights the system refuses";
+
+    EXPECT_TRUE (belvarion::audiohost::audioThreadSchedulingLine (scheduling).startsWith ("AUDIO: thread do dispositivo"));
+    EXPECT_TRUE (belvarion::audiohost::audioThreadSchedulingLine (AudioThreadScheduling::leftAsItIs).isEmpty());
 }
