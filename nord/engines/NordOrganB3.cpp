@@ -48,6 +48,9 @@ void NordOrganB3::reset()
     for (auto& q : quietSlots)
         q = QuietSlot {};
     prepareWheelShapes();
+    prepareOutputLine (upperLine, upperHead, upperHistory, 32);
+    prepareOutputLine (percussionLine, percussionHead, percussionHistory, 60);
+    incrementsValid = false;
     wheelLoad.fill (0);
     upperDrawbars.fill (0);
     bassDrawbars.fill (0);

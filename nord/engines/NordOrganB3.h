@@ -169,6 +169,27 @@ private:
     /** The normal mode's bus sums of the last generator() (upper frames 0 and 1, percussion frames 0 and 1). */
     std::array<float, 4> busSums {};
 
+    /** The twelve oscillator increments for the pitch factor they were worked out for (valid once set). */
+    std::array<uint32_t, 12> increments {};
+    int32_t incrementsPitch = 0;
+    bool incrementsValid = false;
+
+public:
+    /** One output filter's FIR history held twice over (sample i at i and at i + length, length = taps + 1), so that
+        every window of it lies in one piece; its taps in the order the lanes take them (each block of four
+        reversed); and how many of its newest inputs in a row were zero (a window of zeros sums to +0 exactly, so it
+        is not summed). The history words in the engine memory are written as well. Taps: a multiple of 4, at most 60. */
+    struct OutputLine
+    {
+        std::array<float, 128> samples {};
+        std::array<float, 60> taps {};
+        int32_t zeroRun = 0;
+    };
+
+private:
+    OutputLine upperLine, percussionLine;
+    void prepareOutputLine (OutputLine& line, int head, int history, int taps);
+
     int resolve (int32_t address) const;
     b3tables::Word& a (int index) { return memory[(size_t) index]; }
     b3tables::Word& b (int index) { return memory[(size_t) (kBOffset + index)]; }
