@@ -13,6 +13,13 @@
  #define BELVARION_B3_SSE2 0
 #endif
 
+// Wider lanes for the wheels, built for AVX2 beside the baseline and used where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && BELVARION_B3_SSE2
+ #define BELVARION_B3_WIDE 1
+#else
+ #define BELVARION_B3_WIDE 0
+#endif
+
 namespace belvarion::nord
 {
 
@@ -114,6 +121,12 @@ public:
     static float mainCompensationFor (uint32_t total);
     static float percussionCompensationFor (uint32_t total);
 
+    /** Chooses the lanes the wheels are worked out in: the wide ones where the processor has them (the default)
+        or the baseline ones. Both give the same bits; tests run both. Same thread as renderPass. */
+    void useWideLanes (bool wide);
+    bool usesWideLanes() const { return wideLanes; }
+    static bool wideLanesAvailable();
+
     /** Advances the control clock by one tick (the player does it after every fifth pass). */
     void tickControlClock() { ++clock; }
 
@@ -165,6 +178,14 @@ private:
         bool pinned = false;
     };
     std::array<QuietSlot, kSlotCount> quietSlots {};
+    /** Every slot is pinned (processSlots found them so): the slots are passed over altogether until one is
+        written again. */
+    bool allSlotsPinned = false;
+
+    /** Each bus wheel's levels as generator() multiplies a wheel's two frames with them: upper, upper, percussion,
+        percussion (wheel 24 + i at 4 * i), taken from the bus level words whenever one of them was written. */
+    alignas (16) std::array<float, 4 * 80> busQuads {};
+    bool busQuadsStale = true;
 
     /** The normal mode's bus sums of the last generator() (upper frames 0 and 1, percussion frames 0 and 1). */
     std::array<float, 4> busSums {};
@@ -218,6 +239,12 @@ private:
     [[gnu::always_inline]] inline FourWheels toneFourWheels (int firstWheel, const uint32_t (&phases)[2][12],
                                                              b3tables::Word* outputs);
 #endif
+#if BELVARION_B3_WIDE
+    /** The bus range of generator() (wheels first .. last, a multiple of four apart) in AVX2 lanes, four wheels of
+        a group in both frames at once; fills the outputs and, in the normal mode, the bus sums. */
+    void wideWheels (const uint32_t (&phases)[2][12], b3tables::Word* outputs, int first, int last);
+#endif
+    bool wideLanes = false;
     void advanceScanner();
     float runScanner (float d);
 };

@@ -242,16 +242,30 @@ void NordOrganB3::generator()
     b (idle).f = 0.0f;
     b (idle + 1).f = 0.0f;
 
-    for (int k = 0; k < kSlotCount; ++k)
+    if (! allSlotsPinned)
     {
-        const int32_t w = (slotParameter (k, slotSource).i - imageBAddress (wheelOutputs)) >> 1;
-        if (! quietSlots[(size_t) k].pinned && w >= 0 && w < kWheelCount)
+        for (int k = 0; k < kSlotCount; ++k)
         {
-            outputs[2 * w].f = wheelOutput (w, 0);
-            outputs[2 * w + 1].f = wheelOutput (w, 1);
+            const int32_t w = (slotParameter (k, slotSource).i - imageBAddress (wheelOutputs)) >> 1;
+            if (! quietSlots[(size_t) k].pinned && w >= 0 && w < kWheelCount)
+            {
+                outputs[2 * w].f = wheelOutput (w, 0);
+                outputs[2 * w + 1].f = wheelOutput (w, 1);
+            }
         }
+        processSlots();
     }
-    processSlots();
+
+    if (busQuadsStale && ! bassMode)
+    {
+        for (int i = 0; i < 80; ++i)
+        {
+            const float u = a (upperBus + i).f, p = a (percussionBus + i).f;
+            busQuads[(size_t) (4 * i)] = busQuads[(size_t) (4 * i + 1)] = u;
+            busQuads[(size_t) (4 * i + 2)] = busQuads[(size_t) (4 * i + 3)] = p;
+        }
+        busQuadsStale = false;
+    }
 
     // With the slots' transients in the accumulators, the bus range: in the normal mode output()'s four bus sums
     // (upper and percussion bus, both frames) are taken along, each added in wheel order from its accumulator.
@@ -261,6 +275,13 @@ void NordOrganB3::generator()
     const Word* upperLevels = &a (upperBus) - 24;
     const Word* percussionLevels = &a (percussionBus) - 24;
     int w = first;
+#if BELVARION_B3_WIDE
+    if (wideLanes)
+    {
+        wideWheels (phases, outputs, first, last);
+        w = last;
+    }
+#endif
 #if BELVARION_B3_SSE2
     __m128 sums = _mm_loadu_ps (busSums.data());
     for (; w + 4 <= last; w += 4)
@@ -269,12 +290,11 @@ void NordOrganB3::generator()
         const auto frames = toneFourWheels (w, phases, outputs);
         if (bassMode)
             continue;
-        const __m128 u = _mm_loadu_ps (&upperLevels[w].f);
-        const __m128 p = _mm_loadu_ps (&percussionLevels[w].f);
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (0, 0, 0, 0))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (1, 1, 1, 1))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (2, 2, 2, 2))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (3, 3, 3, 3))));
+        const float* quads = busQuads.data() + 4 * (w - 24);
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.first, frames.first), _mm_load_ps (quads)));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.first, frames.first), _mm_load_ps (quads + 4)));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.second, frames.second), _mm_load_ps (quads + 8)));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.second, frames.second), _mm_load_ps (quads + 12)));
     }
     _mm_storeu_ps (busSums.data(), sums);
 #endif

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace belvarion::nord
 {
@@ -178,13 +179,21 @@ TEST (NordOrganB3Reference, EveryPassMatchesThePlainModel)
           } },
     };
 
-    for (const auto& c : cases)
+    // The wheels in the baseline lanes and, where the processor has them, in the wide ones.
+    for (const bool wide : { false, true })
     {
-        SCOPED_TRACE (c.name);
-        B3Twin t;
-        c.play (t);
-        EXPECT_GT (t.rms(), 1.0e-3);
-        EXPECT_LE (t.worstDifference, b3Tolerance);
+        if (wide && ! NordOrganB3::wideLanesAvailable())
+            continue;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (wide ? ", wide lanes" : ", baseline lanes"));
+            B3Twin t;
+            t.fast->useWideLanes (wide);
+            ASSERT_EQ (t.fast->usesWideLanes(), wide);
+            c.play (t);
+            EXPECT_GT (t.rms(), 1.0e-3);
+            EXPECT_LE (t.worstDifference, b3Tolerance);
+        }
     }
 }
 
