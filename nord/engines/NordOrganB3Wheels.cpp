@@ -48,14 +48,17 @@ void NordOrganB3::wideWheels (const uint32_t (&phases)[2][12], b3tables::Word* o
         const __m256i p = _mm256_sll_epi32 (_mm256_add_epi32 (base, offsets), shift);
         const __m256i indices = _mm256_srli_epi32 (p, 25);
         const __m256 fraction = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, fractionMask)), scale);
-        // Each lane's two neighbouring table words in one 64-bit load: frame 0's four pairs, then frame 1's. Split
-        // into lower and upper words ([f0 w0 w1, f1 w0 w1 | f0 w2 w3, f1 w2 w3]) and put back in lane order.
-        const auto* pairs = reinterpret_cast<const double*> (table);
-        const __m256 pairs0 = _mm256_castpd_ps (_mm256_i32gather_pd (pairs, _mm256_castsi256_si128 (indices), 4));
-        const __m256 pairs1 = _mm256_castpd_ps (_mm256_i32gather_pd (pairs, _mm256_extracti128_si256 (indices, 1), 4));
-        const auto inOrder = [] (__m256 v) { return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (v), 0xD8)); };
-        const __m256 lower = inOrder (_mm256_shuffle_ps (pairs0, pairs1, _MM_SHUFFLE (2, 0, 2, 0)));
-        const __m256 upper = inOrder (_mm256_shuffle_ps (pairs0, pairs1, _MM_SHUFFLE (3, 1, 3, 1)));
+        // Each lane's two neighbouring table words in one 64-bit load (the indices through a store: the processor
+        // forwards it to the eight loads), then split into the lower and upper words.
+        alignas (32) int32_t at[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), indices);
+        const auto pair = [table] (int32_t i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (table + i))); };
+        const __m256 pairs01 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_movelh_ps (pair (at[0]), pair (at[1]))),
+                                                     _mm_movelh_ps (pair (at[4]), pair (at[5])), 1);
+        const __m256 pairs23 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_movelh_ps (pair (at[2]), pair (at[3]))),
+                                                     _mm_movelh_ps (pair (at[6]), pair (at[7])), 1);
+        const __m256 lower = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 upper = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
         const __m256 value = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fraction), lower), _mm256_mul_ps (fraction, upper));
         const __m256 frames = _mm256_andnot_ps (silent, _mm256_mul_ps (value, gains));
 
