@@ -380,6 +380,30 @@ float NordOrganB3::runScanner (float d)
     const float c3 = a (allpassCoefficients + 3).f; // b1
     const float c4 = a (allpassCoefficients + 4).f; // b0
     ring (0, index).f = d;
+    // Every section reads its input at least one frame back, so the eight sections of a frame are independent of
+    // each other: four at a time in lanes where the processor has SSE2, with the same operations per section.
+#if BELVARION_B3_SSE2
+    float* states = &a (allpassStates).f;
+    for (int n = 1; n <= 8; n += 4)
+    {
+        const __m128 x = _mm_setr_ps (ring (n - 1, index - toneSectionGap[n]).f, ring (n, index - toneSectionGap[n + 1]).f,
+                                      ring (n + 1, index - toneSectionGap[n + 2]).f,
+                                      ring (n + 2, index - toneSectionGap[n + 3]).f);
+        float* pairStates = states + 2 * (n - 1);
+        const __m128 lowPairs = _mm_loadu_ps (pairStates), highPairs = _mm_loadu_ps (pairStates + 4);
+        const __m128 s1 = _mm_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 s2 = _mm_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (c4), x), s1);
+        const __m128 s1New = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (c3), x), _mm_mul_ps (_mm_set1_ps (c2), y)), s2);
+        const __m128 s2New = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (c1), x), _mm_mul_ps (_mm_set1_ps (c0), y));
+        _mm_storeu_ps (pairStates, _mm_unpacklo_ps (s1New, s2New));
+        _mm_storeu_ps (pairStates + 4, _mm_unpackhi_ps (s1New, s2New));
+        alignas (16) float outputs[4];
+        _mm_store_ps (outputs, y);
+        for (int j = 0; j < 4; ++j)
+            ring (n + j, index).f = outputs[j];
+    }
+#else
     for (int n = 1; n <= 8; ++n)
     {
         const float x = ring (n - 1, index - toneSectionGap[n]).f;
@@ -390,6 +414,7 @@ float NordOrganB3::runScanner (float d)
         s2.f = c1 * x + c0 * y;
         ring (n, index).f = y;
     }
+#endif
     // The nine taps read their line positions straight from the section rings (positions no section feeds keep
     // their word in the line), rather than copying the whole line first.
     const float* w = &b (scannerWeights).f;
