@@ -354,11 +354,15 @@ void NordOrganB3::advanceScanner()
     }
     // All four phases share the fraction of phase 1 (they stay whole quarter turns apart).
     const float shared = (float) (b (scannerPhases + 1).u & 0x1FFFFFFu) * toneFractionScale;
+    // Offsets run from -64 to 64 (the second word): where all of that lies in one image, its words are read in
+    // place rather than each address looked up.
+    const int inPlace = resolve (centre);
+    const bool wholeWindow = inPlace != kScratch && resolve (centre - 64) == inPlace - 64 && resolve (centre + 64) == inPlace + 64;
     for (int p = 0; p < 4; ++p)
     {
         const int32_t offset = b (scannerPhases + p).i >> 25;
-        const float v0 = readWord (centre + offset).f;
-        const float v1 = readWord (centre + offset + 1).f;
+        const float v0 = wholeWindow ? memory[(size_t) (inPlace + offset)].f : readWord (centre + offset).f;
+        const float v1 = wholeWindow ? memory[(size_t) (inPlace + offset + 1)].f : readWord (centre + offset + 1).f;
         b (scannerWeights + b (scannerPositions + p).i).f = v0 + shared * (v1 - v0);
     }
 }
