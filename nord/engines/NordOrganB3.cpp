@@ -24,7 +24,26 @@ constexpr int b3VibratoTaps[3][9] = { { 0, 2, 4, 6, 8, 10, 12, 14, 16 },
 
 NordOrganB3::NordOrganB3()
 {
+    wideLanes = wideLanesAvailable();
     reset();
+}
+
+bool NordOrganB3::wideLanesAvailable()
+{
+#if BELVARION_B3_WIDE
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+void NordOrganB3::useWideLanes (bool wide)
+{
+    wideLanes = wide && wideLanesAvailable();
 }
 
 void NordOrganB3::reset()
@@ -47,7 +66,12 @@ void NordOrganB3::reset()
         s = ContactSlot {};
     for (auto& q : quietSlots)
         q = QuietSlot {};
+    allSlotsPinned = false;
+    busQuadsStale = true;
     prepareWheelShapes();
+    prepareOutputLine (upperLine, upperHead, upperHistory, 32);
+    prepareOutputLine (percussionLine, percussionHead, percussionHistory, 60);
+    incrementsValid = false;
     wheelLoad.fill (0);
     upperDrawbars.fill (0);
     bassDrawbars.fill (0);
@@ -150,6 +174,7 @@ void NordOrganB3::writeBusLevel (const Manual& manual, int slotIndex)
     const int bus = (manual.kind == 0 || manual.kind == 2) ? layout::upperBus : layout::percussionBus;
     a (bus + slotIndex).f = (float) (manual.wheelLeakage[(size_t) slotIndex] + manual.wheelSums[(size_t) slotIndex])
                             * b3LevelScale;
+    busQuadsStale = true;
 }
 
 float NordOrganB3::mainCompensationFor (uint32_t total)

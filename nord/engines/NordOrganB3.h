@@ -13,6 +13,13 @@
  #define BELVARION_B3_SSE2 0
 #endif
 
+// Wider lanes for the wheels, built for AVX2 beside the baseline and used where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && BELVARION_B3_SSE2
+ #define BELVARION_B3_WIDE 1
+#else
+ #define BELVARION_B3_WIDE 0
+#endif
+
 namespace belvarion::nord
 {
 
@@ -114,6 +121,12 @@ public:
     static float mainCompensationFor (uint32_t total);
     static float percussionCompensationFor (uint32_t total);
 
+    /** Chooses the lanes the wheels are worked out in: the wide ones where the processor has them (the default)
+        or the baseline ones. Both give the same bits; tests run both. Same thread as renderPass. */
+    void useWideLanes (bool wide);
+    bool usesWideLanes() const { return wideLanes; }
+    static bool wideLanesAvailable();
+
     /** Advances the control clock by one tick (the player does it after every fifth pass). */
     void tickControlClock() { ++clock; }
 
@@ -165,9 +178,38 @@ private:
         bool pinned = false;
     };
     std::array<QuietSlot, kSlotCount> quietSlots {};
+    /** Every slot is pinned (processSlots found them so): the slots are passed over altogether until one is
+        written again. */
+    bool allSlotsPinned = false;
+
+    /** Each bus wheel's levels as generator() multiplies a wheel's two frames with them: upper, upper, percussion,
+        percussion (wheel 24 + i at 4 * i), taken from the bus level words whenever one of them was written. */
+    alignas (16) std::array<float, 4 * 80> busQuads {};
+    bool busQuadsStale = true;
 
     /** The normal mode's bus sums of the last generator() (upper frames 0 and 1, percussion frames 0 and 1). */
     std::array<float, 4> busSums {};
+
+    /** The twelve oscillator increments for the pitch factor they were worked out for (valid once set). */
+    std::array<uint32_t, 12> increments {};
+    int32_t incrementsPitch = 0;
+    bool incrementsValid = false;
+
+public:
+    /** One output filter's FIR history held twice over (sample i at i and at i + length, length = taps + 1), so that
+        every window of it lies in one piece; its taps in the order the lanes take them (each block of four
+        reversed); and how many of its newest inputs in a row were zero (a window of zeros sums to +0 exactly, so it
+        is not summed). The history words in the engine memory are written as well. Taps: a multiple of 4, at most 60. */
+    struct OutputLine
+    {
+        std::array<float, 128> samples {};
+        std::array<float, 60> taps {};
+        int32_t zeroRun = 0;
+    };
+
+private:
+    OutputLine upperLine, percussionLine;
+    void prepareOutputLine (OutputLine& line, int head, int history, int taps);
 
     int resolve (int32_t address) const;
     b3tables::Word& a (int index) { return memory[(size_t) index]; }
@@ -197,6 +239,12 @@ private:
     [[gnu::always_inline]] inline FourWheels toneFourWheels (int firstWheel, const uint32_t (&phases)[2][12],
                                                              b3tables::Word* outputs);
 #endif
+#if BELVARION_B3_WIDE
+    /** The bus range of generator() (wheels first .. last, a multiple of four apart) in AVX2 lanes, four wheels of
+        a group in both frames at once; fills the outputs and, in the normal mode, the bus sums. */
+    void wideWheels (const uint32_t (&phases)[2][12], b3tables::Word* outputs, int first, int last);
+#endif
+    bool wideLanes = false;
     void advanceScanner();
     float runScanner (float d);
 };

@@ -92,6 +92,7 @@ void NordOrganB3::writeContact (Manual& manual, int key, int footage, int wheel,
             s.releasing = 1;
         }
         quietSlots[(size_t) u] = QuietSlot {};
+        allSlotsPinned = false;
         s.startTick = clock;
         s.switchTick = clock + half;
         s.endTick = clock + half + r->length;
@@ -120,6 +121,7 @@ void NordOrganB3::startPercussionTrigger (int velocity)
     const auto& r = kDownPatterns[(size_t) downPatternIndex];
     auto& s = slots[(size_t) u];
     quietSlots[(size_t) u] = QuietSlot {};
+    allSlotsPinned = false;
     s.startTick = s.switchTick = clock;
     s.endTick = clock + r.length;
     s.manualKind = 1;
@@ -140,13 +142,17 @@ void NordOrganB3::startPercussionTrigger (int velocity)
 
 void NordOrganB3::processSlots()
 {
+    int pinned = 0;
     for (int k = 0; k < kSlotCount; ++k)
     {
         // A pinned slot adds nothing until it is written again, and writing it sets its level and counter afresh:
         // neither needs to move meanwhile.
         auto& quiet = quietSlots[(size_t) k];
         if (quiet.pinned)
+        {
+            ++pinned;
             continue;
+        }
         auto& levelWord = slotParameter (k, slotLevel);
         levelWord.f = std::abs (slotParameter (k, slotGain).f) * levelWord.f;
         auto& counterWord = slotParameter (k, slotCounter);
@@ -187,6 +193,8 @@ void NordOrganB3::processSlots()
         }
     }
     memory[(size_t) kScratch].u = 0;
+    // Slots pinned in this pass are counted from the next one on.
+    allSlotsPinned = pinned == kSlotCount;
 }
 
 } // namespace belvarion::nord

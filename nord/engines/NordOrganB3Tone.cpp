@@ -51,8 +51,18 @@ float toneTailSection (Word* s, float x)
     return y;
 }
 
+// Notes an input of an output filter in its doubled history (see NordOrganB3::OutputLine) and counts it in the
+// run of zeros.
+void toneLineWrite (NordOrganB3::OutputLine& line, int length, int index, float x)
+{
+    line.samples[(size_t) index] = x;
+    line.samples[(size_t) (index + length)] = x;
+    line.zeroRun = x == 0.0f ? std::min (line.zeroRun + 1, length) : 0;
+}
+
 // FIR head on a ring history plus two tail sections fed with the sample that leaves the head.
-float toneHeadAndTail (Word* head, Word* history, Word& indexWord, Word* tail, int taps, float x)
+float toneHeadAndTail (NordOrganB3::OutputLine& line, Word* head, Word* history, Word& indexWord, Word* tail, int taps,
+                       float x)
 {
     const int length = taps + 1;
     int index = indexWord.i + 1;
@@ -60,6 +70,7 @@ float toneHeadAndTail (Word* head, Word* history, Word& indexWord, Word* tail, i
         index = 0;
     indexWord.i = index;
     history[index].f = x;
+    toneLineWrite (line, length, index, x);
     float acc = 0.0f;
     int read = index;
     for (int k = 0; k < taps; ++k)
@@ -71,56 +82,60 @@ float toneHeadAndTail (Word* head, Word* history, Word& indexWord, Word* tail, i
     return acc + toneTailSection (tail + 7, toneTailSection (tail, leaving));
 }
 
-// toneHeadAndTail for two consecutive frames, the FIR sums of both running side by side in partial sums: the
-// results differ from two calls in a row only by the rounding of the reordered additions.
-void toneHeadAndTailTwoFrames (Word* head, Word* history, Word& indexWord, Word* tail, int taps, const float (&x)[2],
-                               float (&y)[2])
+// toneHeadAndTail for two consecutive frames, the FIR sums of both running side by side in four partial sums each
+// (tap k in sum k mod 4, taps in rising order): the results differ from two calls in a row only by the rounding of
+// the reordered additions. The windows are read from the doubled history: tap k of the second frame reads the
+// sample k frames before its input, of the first frame one frame earlier. Each block of four taps is held reversed,
+// so that one load of four consecutive samples meets its taps: lane j of a block carries tap 4q + 3 - j, and the
+// sum of lane j is partial sum 3 - j.
+void toneHeadAndTailTwoFrames (NordOrganB3::OutputLine& line, Word* history, Word& indexWord, Word* tail, int taps,
+                               const float (&x)[2], float (&y)[2])
 {
     const int length = taps + 1;
     const int first = indexWord.i + 1 >= length ? 0 : indexWord.i + 1;
     const int second = first + 1 >= length ? 0 : first + 1;
-    history[first].f = x[0];
     // The first frame's leaving sample sits where the second frame's input goes.
-    const float leavingFirst = history[second].f;
+    const float leavingFirst = line.samples[(size_t) second];
+    history[first].f = x[0];
     history[second].f = x[1];
     indexWord.i = second;
+    toneLineWrite (line, length, first, x[0]);
+    toneLineWrite (line, length, second, x[1]);
+    const float leavingSecond = line.samples[(size_t) second + 1];
 
-    // The history newest first (the second frame's input, then the first's, then older), so that tap k of the
-    // second frame reads recent[k] and of the first frame recent[k + 1]; four partial sums per frame.
-    float recent[64];
-    for (int j = 0; j <= second; ++j)
-        recent[j] = history[second - j].f;
-    for (int j = second + 1; j <= taps; ++j)
-        recent[j] = history[second - j + length].f;
-    float acc0[4] {}, acc1[4] {};
-    int k = 0;
+    float sum0 = 0.0f, sum1 = 0.0f;
+    if (line.zeroRun < length)
+    {
+        const float* newest = line.samples.data() + second + length;
+        const float* h = line.taps.data();
+        float acc0[4], acc1[4];
 #if BELVARION_B3_SSE2
-    __m128 sum0 = _mm_setzero_ps(), sum1 = _mm_setzero_ps();
-    for (; k + 4 <= taps; k += 4)
-    {
-        const __m128 h = _mm_loadu_ps (&head[k].f);
-        sum0 = _mm_add_ps (sum0, _mm_mul_ps (h, _mm_loadu_ps (recent + k + 1)));
-        sum1 = _mm_add_ps (sum1, _mm_mul_ps (h, _mm_loadu_ps (recent + k)));
-    }
-    _mm_storeu_ps (acc0, sum0);
-    _mm_storeu_ps (acc1, sum1);
-#endif
-    for (; k + 4 <= taps; k += 4)
-    {
-        for (int j = 0; j < 4; ++j)
+        __m128 lanes0 = _mm_setzero_ps(), lanes1 = _mm_setzero_ps();
+        for (int q = 0; q < taps; q += 4)
         {
-            acc0[j] += head[k + j].f * recent[k + j + 1];
-            acc1[j] += head[k + j].f * recent[k + j];
+            const __m128 t = _mm_loadu_ps (h + q);
+            lanes0 = _mm_add_ps (lanes0, _mm_mul_ps (t, _mm_loadu_ps (newest - q - 4)));
+            lanes1 = _mm_add_ps (lanes1, _mm_mul_ps (t, _mm_loadu_ps (newest - q - 3)));
         }
+        _mm_storeu_ps (acc0, lanes0);
+        _mm_storeu_ps (acc1, lanes1);
+#else
+        for (int j = 0; j < 4; ++j)
+            acc0[j] = acc1[j] = 0.0f;
+        for (int q = 0; q < taps; q += 4)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                acc0[j] += h[q + j] * newest[j - q - 4];
+                acc1[j] += h[q + j] * newest[j - q - 3];
+            }
+        }
+#endif
+        sum0 = (acc0[3] + acc0[2]) + (acc0[1] + acc0[0]);
+        sum1 = (acc1[3] + acc1[2]) + (acc1[1] + acc1[0]);
     }
-    for (; k < taps; ++k)
-    {
-        acc0[0] += head[k].f * recent[k + 1];
-        acc1[0] += head[k].f * recent[k];
-    }
-    const float leavingSecond = recent[taps];
-    y[0] = ((acc0[0] + acc0[1]) + (acc0[2] + acc0[3])) + toneTailSection (tail + 7, toneTailSection (tail, leavingFirst));
-    y[1] = ((acc1[0] + acc1[1]) + (acc1[2] + acc1[3])) + toneTailSection (tail + 7, toneTailSection (tail, leavingSecond));
+    y[0] = sum0 + toneTailSection (tail + 7, toneTailSection (tail, leavingFirst));
+    y[1] = sum1 + toneTailSection (tail + 7, toneTailSection (tail, leavingSecond));
 }
 
 // Scanner line: sections after which each section count is read, the delay between sections, and the delays of
@@ -188,9 +203,14 @@ void NordOrganB3::generator()
 {
     using namespace b3tables::layout;
     const int32_t pitch = a (pitchFactor).i;
-    uint32_t increments[12];
-    for (int i = 0; i < 12; ++i)
-        increments[i] = toneQ31Multiply (b (masterIncrements + i).u, pitch);
+    if (! incrementsValid || pitch != incrementsPitch)
+    {
+        // The increments change with the pitch factor alone (the base increments are constant).
+        for (int i = 0; i < 12; ++i)
+            increments[(size_t) i] = toneQ31Multiply (b (masterIncrements + i).u, pitch);
+        incrementsPitch = pitch;
+        incrementsValid = true;
+    }
 
     // The twelve master phases of both frames first: every other wheel is one of them shifted by octaves.
     uint32_t phases[2][12];
@@ -199,7 +219,7 @@ void NordOrganB3::generator()
         for (int i = 0; i < 12; ++i)
         {
             auto& phase = b (masterPhases + i).u;
-            phase += increments[i];
+            phase += increments[(size_t) i];
             phases[f][i] = phase;
         }
     }
@@ -222,16 +242,30 @@ void NordOrganB3::generator()
     b (idle).f = 0.0f;
     b (idle + 1).f = 0.0f;
 
-    for (int k = 0; k < kSlotCount; ++k)
+    if (! allSlotsPinned)
     {
-        const int32_t w = (slotParameter (k, slotSource).i - imageBAddress (wheelOutputs)) >> 1;
-        if (! quietSlots[(size_t) k].pinned && w >= 0 && w < kWheelCount)
+        for (int k = 0; k < kSlotCount; ++k)
         {
-            outputs[2 * w].f = wheelOutput (w, 0);
-            outputs[2 * w + 1].f = wheelOutput (w, 1);
+            const int32_t w = (slotParameter (k, slotSource).i - imageBAddress (wheelOutputs)) >> 1;
+            if (! quietSlots[(size_t) k].pinned && w >= 0 && w < kWheelCount)
+            {
+                outputs[2 * w].f = wheelOutput (w, 0);
+                outputs[2 * w + 1].f = wheelOutput (w, 1);
+            }
         }
+        processSlots();
     }
-    processSlots();
+
+    if (busQuadsStale && ! bassMode)
+    {
+        for (int i = 0; i < 80; ++i)
+        {
+            const float u = a (upperBus + i).f, p = a (percussionBus + i).f;
+            busQuads[(size_t) (4 * i)] = busQuads[(size_t) (4 * i + 1)] = u;
+            busQuads[(size_t) (4 * i + 2)] = busQuads[(size_t) (4 * i + 3)] = p;
+        }
+        busQuadsStale = false;
+    }
 
     // With the slots' transients in the accumulators, the bus range: in the normal mode output()'s four bus sums
     // (upper and percussion bus, both frames) are taken along, each added in wheel order from its accumulator.
@@ -241,6 +275,13 @@ void NordOrganB3::generator()
     const Word* upperLevels = &a (upperBus) - 24;
     const Word* percussionLevels = &a (percussionBus) - 24;
     int w = first;
+#if BELVARION_B3_WIDE
+    if (wideLanes)
+    {
+        wideWheels (phases, outputs, first, last);
+        w = last;
+    }
+#endif
 #if BELVARION_B3_SSE2
     __m128 sums = _mm_loadu_ps (busSums.data());
     for (; w + 4 <= last; w += 4)
@@ -249,12 +290,11 @@ void NordOrganB3::generator()
         const auto frames = toneFourWheels (w, phases, outputs);
         if (bassMode)
             continue;
-        const __m128 u = _mm_loadu_ps (&upperLevels[w].f);
-        const __m128 p = _mm_loadu_ps (&percussionLevels[w].f);
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (0, 0, 0, 0))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.first, frames.first), _mm_shuffle_ps (u, p, _MM_SHUFFLE (1, 1, 1, 1))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (2, 2, 2, 2))));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.second, frames.second), _mm_shuffle_ps (u, p, _MM_SHUFFLE (3, 3, 3, 3))));
+        const float* quads = busQuads.data() + 4 * (w - 24);
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.first, frames.first), _mm_load_ps (quads)));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.first, frames.first), _mm_load_ps (quads + 4)));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (frames.second, frames.second), _mm_load_ps (quads + 8)));
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (frames.second, frames.second), _mm_load_ps (quads + 12)));
     }
     _mm_storeu_ps (busSums.data(), sums);
 #endif
@@ -289,6 +329,17 @@ void NordOrganB3::prepareWheelShapes()
     }
 }
 
+void NordOrganB3::prepareOutputLine (OutputLine& line, int head, int history, int taps)
+{
+    const int length = taps + 1;
+    for (int i = 0; i < length; ++i)
+        line.samples[(size_t) i] = line.samples[(size_t) (i + length)] = a (history + i).f;
+    for (int q = 0; q < taps; q += 4)
+        for (int j = 0; j < 4; ++j)
+            line.taps[(size_t) (q + j)] = a (head + q + 3 - j).f;
+    line.zeroRun = 0;
+}
+
 void NordOrganB3::advanceScanner()
 {
     using namespace b3tables::layout;
@@ -303,11 +354,15 @@ void NordOrganB3::advanceScanner()
     }
     // All four phases share the fraction of phase 1 (they stay whole quarter turns apart).
     const float shared = (float) (b (scannerPhases + 1).u & 0x1FFFFFFu) * toneFractionScale;
+    // Offsets run from -64 to 64 (the second word): where all of that lies in one image, its words are read in
+    // place rather than each address looked up.
+    const int inPlace = resolve (centre);
+    const bool wholeWindow = inPlace != kScratch && resolve (centre - 64) == inPlace - 64 && resolve (centre + 64) == inPlace + 64;
     for (int p = 0; p < 4; ++p)
     {
         const int32_t offset = b (scannerPhases + p).i >> 25;
-        const float v0 = readWord (centre + offset).f;
-        const float v1 = readWord (centre + offset + 1).f;
+        const float v0 = wholeWindow ? memory[(size_t) (inPlace + offset)].f : readWord (centre + offset).f;
+        const float v1 = wholeWindow ? memory[(size_t) (inPlace + offset + 1)].f : readWord (centre + offset + 1).f;
         b (scannerWeights + b (scannerPositions + p).i).f = v0 + shared * (v1 - v0);
     }
 }
@@ -329,6 +384,30 @@ float NordOrganB3::runScanner (float d)
     const float c3 = a (allpassCoefficients + 3).f; // b1
     const float c4 = a (allpassCoefficients + 4).f; // b0
     ring (0, index).f = d;
+    // Every section reads its input at least one frame back, so the eight sections of a frame are independent of
+    // each other: four at a time in lanes where the processor has SSE2, with the same operations per section.
+#if BELVARION_B3_SSE2
+    float* states = &a (allpassStates).f;
+    for (int n = 1; n <= 8; n += 4)
+    {
+        const __m128 x = _mm_setr_ps (ring (n - 1, index - toneSectionGap[n]).f, ring (n, index - toneSectionGap[n + 1]).f,
+                                      ring (n + 1, index - toneSectionGap[n + 2]).f,
+                                      ring (n + 2, index - toneSectionGap[n + 3]).f);
+        float* pairStates = states + 2 * (n - 1);
+        const __m128 lowPairs = _mm_loadu_ps (pairStates), highPairs = _mm_loadu_ps (pairStates + 4);
+        const __m128 s1 = _mm_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 s2 = _mm_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (c4), x), s1);
+        const __m128 s1New = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (c3), x), _mm_mul_ps (_mm_set1_ps (c2), y)), s2);
+        const __m128 s2New = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (c1), x), _mm_mul_ps (_mm_set1_ps (c0), y));
+        _mm_storeu_ps (pairStates, _mm_unpacklo_ps (s1New, s2New));
+        _mm_storeu_ps (pairStates + 4, _mm_unpackhi_ps (s1New, s2New));
+        alignas (16) float outputs[4];
+        _mm_store_ps (outputs, y);
+        for (int j = 0; j < 4; ++j)
+            ring (n + j, index).f = outputs[j];
+    }
+#else
     for (int n = 1; n <= 8; ++n)
     {
         const float x = ring (n - 1, index - toneSectionGap[n]).f;
@@ -339,6 +418,7 @@ float NordOrganB3::runScanner (float d)
         s2.f = c1 * x + c0 * y;
         ring (n, index).f = y;
     }
+#endif
     // The nine taps read their line positions straight from the section rings (positions no section feeds keep
     // their word in the line), rather than copying the whole line first.
     const float* w = &b (scannerWeights).f;
@@ -376,8 +456,8 @@ void NordOrganB3::output (float* out)
                 busB += b (wheelOutputs + 2 * w + f).f * a (percussionBus + w - 12).f;
             const float low = toneRunBiquad (&a (bassBiquad), busA);
             // The bass path takes the upper output filter with the factor 2 in place of 0.7.
-            d = 2.0f * toneHeadAndTail (&a (upperHead), &a (upperHistory), a (upperHistoryIndex), &a (upperTail), 32,
-                                        low + busB);
+            d = 2.0f * toneHeadAndTail (upperLine, &a (upperHead), &a (upperHistory), a (upperHistoryIndex),
+                                        &a (upperTail), 32, low + busB);
         }
         else
         {
@@ -431,10 +511,10 @@ void NordOrganB3::output (float* out)
 
     // The two output filters see both frames at once (see toneHeadAndTailTwoFrames).
     float upperOut[2], percOut[2];
-    toneHeadAndTailTwoFrames (&a (upperHead), &a (upperHistory), a (upperHistoryIndex), &a (upperTail), 32, upperInput,
+    toneHeadAndTailTwoFrames (upperLine, &a (upperHistory), a (upperHistoryIndex), &a (upperTail), 32, upperInput,
                               upperOut);
-    toneHeadAndTailTwoFrames (&a (percussionHead), &a (percussionHistory), a (percussionHistoryIndex),
-                              &a (percussionTail), 60, percussionInput, percOut);
+    toneHeadAndTailTwoFrames (percussionLine, &a (percussionHistory), a (percussionHistoryIndex), &a (percussionTail),
+                              60, percussionInput, percOut);
 
     for (int f = 0; f < 2; ++f)
         out[f] = 8.0f * (0.7f * upperOut[f] * a (mainUnderPercussion).f + 16.0f * percOut[f]);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace belvarion::nord
 {
@@ -105,6 +106,26 @@ TEST (NordOrganB3Reference, EveryPassMatchesThePlainModel)
                   t.up (key);
               t.run (6000);
           } },
+        { "percussion decayed to silence under held keys, struck again after a release, then silence", [] (B3Twin& t) {
+              // The percussion filter's input stays at zero once the envelope has run out, and everything does
+              // long after the last key: the filters skip summing windows of zeros.
+              auto word = organtest::organFullRegistration();
+              word.percussionOn = word.vibratoOn = true;
+              word.vibrato = 3;
+              t.settings (word);
+              for (int key : { 48, 55, 64, 72 })
+                  t.down (key);
+              t.run (40000);
+              for (int key : { 48, 55, 64, 72 })
+                  t.up (key);
+              t.run (3000);
+              t.down (60);
+              t.down (67);
+              t.run (8000);
+              t.up (60);
+              t.up (67);
+              t.run (30000);
+          } },
         { "fast playing: keys up before their contacts close, slots reused, soft fast third percussion", [] (B3Twin& t) {
               auto word = organtest::organFullRegistration();
               word.percussionOn = word.third = word.fast = word.soft = true;
@@ -158,13 +179,21 @@ TEST (NordOrganB3Reference, EveryPassMatchesThePlainModel)
           } },
     };
 
-    for (const auto& c : cases)
+    // The wheels in the baseline lanes and, where the processor has them, in the wide ones.
+    for (const bool wide : { false, true })
     {
-        SCOPED_TRACE (c.name);
-        B3Twin t;
-        c.play (t);
-        EXPECT_GT (t.rms(), 1.0e-3);
-        EXPECT_LE (t.worstDifference, b3Tolerance);
+        if (wide && ! NordOrganB3::wideLanesAvailable())
+            continue;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (wide ? ", wide lanes" : ", baseline lanes"));
+            B3Twin t;
+            t.fast->useWideLanes (wide);
+            ASSERT_EQ (t.fast->usesWideLanes(), wide);
+            c.play (t);
+            EXPECT_GT (t.rms(), 1.0e-3);
+            EXPECT_LE (t.worstDifference, b3Tolerance);
+        }
     }
 }
 
