@@ -5,7 +5,9 @@ cd "$(dirname "$0")"
 source tools/setup.sh
 
 belvarion_install_packages
-belvarion_configure build
+# No test runs the benchmarks: a new build folder builds them only when asked
+# (cmake --build build --target belvarion_benchmarks).
+belvarion_configure build -DBELVARION_BENCHMARKS_IN_ALL=OFF
 cmake --build build -j "$(belvarion_jobs)"
 cd build
 ctest --output-on-failure -j "$(belvarion_jobs)" "$@"

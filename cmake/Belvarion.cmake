@@ -252,6 +252,9 @@ endfunction()
 # The time limit is the test's own plus a wait for its turn: the turn is machine-wide, and another build's tests
 # may hold it.
 set(BELVARION_WORKSTATION_TURN_SECONDS 600)
+# They take their turns one after another and run for seconds each: ctest starts them first (the highest cost
+# first), so that the short tests run beside them instead of the last of them running alone at the end.
+set(BELVARION_WORKSTATION_COST 1000)
 function(belvarion_discover_workstation_tests target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
   belvarion_test_timeout(timeout ${ARG_TIMEOUT})
@@ -263,7 +266,7 @@ function(belvarion_discover_workstation_tests target)
     PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK belvarion_workstation)
   set(labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
   file(WRITE "${labels}"
-    "if(${target}_CASES)\n  set_tests_properties(\${${target}_CASES} PROPERTIES LABELS \"app;e2e\")\nendif()\n")
+    "if(${target}_CASES)\n  set_tests_properties(\${${target}_CASES} PROPERTIES LABELS \"app;e2e\" COST ${BELVARION_WORKSTATION_COST})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels}")
 endfunction()
 
@@ -311,4 +314,24 @@ function(belvarion_check_hex_escapes_first)
       endif()
     endforeach()
   endwhile()
+endfunction()
+
+# belvarion_collect_targets(<variable> <directory> <type>): the targets of one type (EXECUTABLE, STATIC_LIBRARY...)
+# defined in a directory of the build and the directories under it.
+function(belvarion_collect_targets variable directory type)
+  set(found "")
+  set(pending "${directory}")
+  while(pending)
+    list(POP_FRONT pending current)
+    get_property(children DIRECTORY "${current}" PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${children})
+    get_property(targets DIRECTORY "${current}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(target_type ${target} TYPE)
+      if(target_type STREQUAL type)
+        list(APPEND found ${target})
+      endif()
+    endforeach()
+  endwhile()
+  set(${variable} ${found} PARENT_SCOPE)
 endfunction()

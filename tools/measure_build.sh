@@ -36,7 +36,8 @@ step() {
 
 : > "$report"
 echo "cores $cpus, $jobs jobs, $(git -C "$root" rev-parse --short HEAD)" | tee -a "$report"
-step configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured as test.sh configures a new build folder.
+step configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBELVARION_BENCHMARKS_IN_ALL=OFF
 step build cmake --build "$build" -j "$jobs"
 step test ctest --test-dir "$build" -j "$jobs" --output-on-failure
 

@@ -39,10 +39,12 @@ belvarion_install_packages() {
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# belvarion_configure <build folder> [cmake options...]: configures a new build folder; the options apply only then.
 belvarion_configure() {
   local build_dir="$1"
+  shift
   if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
 }
 
