@@ -1,6 +1,6 @@
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/AudioActivity.h"
-#include "audio/fx/AudioSideThread.h"
+#include "dsp/AudioSideThread.h"
 
 #include <cmath>
 

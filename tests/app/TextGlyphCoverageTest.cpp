@@ -4,7 +4,7 @@
 
 #include "tests/app/SourceTextLiterals.h"
 
-#include "nord/panel/PanelArtwork.h"
+#include "ui/nordpanel/PanelArtwork.h"
 #include "ui/look/FallbackTypeface.h"
 #include "ui/look/SolmeaLiveSkin.h"
 #include "ui/picker/PickerCatalogue.h"
