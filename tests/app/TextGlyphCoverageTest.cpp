@@ -18,8 +18,7 @@ using belvarion::test::readStringLiterals;
 using Face = SolmeaLiveSkin::Face;
 
 // The folders whose code draws text: the look, the pages and docks, the editors and panels, the main window.
-const char* const drawingFolders[] = { "ui", "nord/editor", "nord/panel", "organ/editor", "scenes", "app", "studio",
-                                       "services/ui" };
+const char* const drawingFolders[] = { "ui", "scenes", "app", "studio", "services/ui" };
 
 const char* faceName (int index)
 {

@@ -9,7 +9,7 @@
 
 /** The vector artwork of the drawn Stage 4: the records of the legend and LED tables, the drawing primitives of one
     control, LED or legend, the static instrument (everything that never changes) and the keyboard. Everything draws in
-    photo space (nord/panel/model/PanelModel.h) onto a Graphics whose transform already maps photo space to pixels.
+    photo space (model/PanelModel.h) onto a Graphics whose transform already maps photo space to pixels.
     Message thread (it paints); the tables are built once under thread-safe static initialisation. */
 namespace belvarion::nord::faithful
 {
