@@ -32,7 +32,7 @@
 #include "ui/look/DeviceInfoBar.h"
 #include "ui/look/LevelMeter.h"
 #include "ui/look/OledDisplay.h"
-#include "ui/look/PianoVisualState.h"
+#include "model/PianoVisualState.h"
 #include "ui/mapping/MidiMappingPanel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -1,8 +1,8 @@
 // The main component's audio side: the device callbacks, device changes and the debounced chain save.
 
 #include "app/MainComponent.h"
-#include "audio/fx/MasterProcessor.h"
-#include "audio/fx/OmbrastProcessor.h"
+#include "dsp/MasterProcessor.h"
+#include "dsp/OmbrastProcessor.h"
 #include "audio/host/AudioActivity.h"
 #include "audio/host/StatusLogLines.h"
 #include "engine/state/VedizurProcessor.h"

@@ -3,7 +3,7 @@
 
 #include "app/MainComponent.h"
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "midi/LaunchkeyControl.h"
 #include "midi/MidiDeviceRefresh.h"

@@ -12,7 +12,7 @@
 #include "midi/MappingCommands.h"
 #include "midi/MidiLearnSession.h"
 #include "midi/TargetIdentity.h"
-#include "nord/panel/model/PanelMap.h"
+#include "model/PanelMap.h"
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
 

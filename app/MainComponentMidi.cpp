@@ -2,7 +2,7 @@
 // pad hooks reach, and parameter changes of the graph's processors.
 
 #include "app/MainComponent.h"
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/realtime/HostKeyLedger.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"

@@ -5,7 +5,7 @@
 #include "app/MainComponent.h"
 #include "app/BelvarionApplication.h"
 #include "app/AppPaths.h"
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"

@@ -1,6 +1,6 @@
 #include "midi/NordPanelModelMap.h"
 
-#include "nord/panel/model/PanelMap.h"
+#include "model/PanelMap.h"
 
 namespace BelvarionMidiMapping
 {

@@ -1,6 +1,6 @@
 #include "organ/SolmeaOrganLayerProcessor.h"
 #include "organ/OrganMath.h"
-#include "audio/fx/AudioSideThread.h"
+#include "dsp/AudioSideThread.h"
 
 #include <algorithm>
 #include <cmath>

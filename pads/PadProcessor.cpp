@@ -2,7 +2,7 @@
 // transposition, the volume ramp and the output low-pass.
 
 #include "pads/PadProcessor.h"
-#include "audio/fx/AudioSideThread.h"
+#include "dsp/AudioSideThread.h"
 #include "pads/PadVoicePick.h"
 
 #include <cfloat>

@@ -1,5 +1,5 @@
 #include "pads/PadSynthProcessor.h"
-#include "audio/fx/AudioSideThread.h"
+#include "dsp/AudioSideThread.h"
 
 PadSynthProcessor::PadSynthProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Pad Engine", juce::AudioChannelSet::stereo(), true))

@@ -7,7 +7,7 @@
 // Message thread only.
 
 #include "ui/look/ChordDetect.h"
-#include "ui/look/PianoVisualState.h"
+#include "model/PianoVisualState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "scenes/SceneTargetAdapters.h"
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "pads/PadProcessor.h"
 
 namespace belvarion::scenes

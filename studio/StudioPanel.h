@@ -6,7 +6,7 @@
 #include "studio/LiveCamLookAndFeel.h"
 #include "studio/Recorder.h"
 #include "ui/look/Piano3DView.h"
-#include "ui/look/PianoVisualState.h"
+#include "model/PianoVisualState.h"
 #include "ui/look/StudioVisualState.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

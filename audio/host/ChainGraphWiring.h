@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/fx/BlockTimeRecorder.h"
+#include "dsp/BlockTimeRecorder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

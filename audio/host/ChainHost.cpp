@@ -3,7 +3,7 @@
 #include "audio/host/ChainHost.h"
 #include "audio/host/ChainStateXml.h"
 #include "audio/host/PianoKeyDisplay.h"
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "midi/MidiSide.h"
 #include "midi/TargetIdentity.h"

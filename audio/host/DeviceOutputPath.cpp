@@ -1,7 +1,7 @@
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/AudioActivity.h"
-#include "audio/fx/AudioSideThread.h"
-#include "audio/fx/BlockTimeRecorder.h"
+#include "dsp/AudioSideThread.h"
+#include "dsp/BlockTimeRecorder.h"
 
 #include <cmath>
 

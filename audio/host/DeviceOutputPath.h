@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/fx/FinalStereoOutputGuard.h"
-#include "audio/fx/StereoLookaheadLimiter.h"
+#include "dsp/FinalStereoOutputGuard.h"
+#include "dsp/StereoLookaheadLimiter.h"
 #include "audio/host/AudioTap.h"
 #include "audio/host/AudioThreadPriority.h"
 #include "audio/host/BelvarionPlaybackEngine.h"

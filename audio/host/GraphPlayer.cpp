@@ -1,6 +1,6 @@
 #include "audio/host/GraphPlayer.h"
 
-#include "audio/fx/BlockTimeRecorder.h"
+#include "dsp/BlockTimeRecorder.h"
 
 #include <algorithm>
 #include <cstring>

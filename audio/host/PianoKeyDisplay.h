@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/realtime/LayerSources.h"
-#include "ui/look/PianoVisualState.h"
+#include "model/PianoVisualState.h"
 
 #include <memory>
 

@@ -55,9 +55,9 @@ namespace
     }
 }
 
-OledDisplay::Icon iconForTimbreKind (int kind) noexcept
+ProgramDisplayIcon iconForTimbreKind (int kind) noexcept
 {
-    using Icon = OledDisplay::Icon;
+    using Icon = ProgramDisplayIcon;
 
     switch (kind)
     {
@@ -208,7 +208,7 @@ ProgramDisplayContent computeProgramDisplayContent (const ProgramDisplayInput& i
     for (int layer : chosen)
     {
         const auto& l = in.layers[(size_t) layer];
-        OledDisplay::Row row;
+        ProgramDisplayRow row;
         row.number = plan.channelNumber (layer);
         const auto label = layerDisplayLabel (in, layer);
 
@@ -244,9 +244,9 @@ ProgramDisplayContent computeProgramDisplayContent (const ProgramDisplayInput& i
         row.levelChannel = layer;
 
         if (anchorOwnsProgram (in, layer))
-            row.icon = OledDisplay::Icon::Keys;
+            row.icon = ProgramDisplayIcon::Keys;
         else if (l.hostedInstrument)
-            row.icon = OledDisplay::Icon::Module;
+            row.icon = ProgramDisplayIcon::Module;
         else
             row.icon = iconForTimbreKind (in.kindForName != nullptr ? in.kindForName (l.timbreName) : 0);
 

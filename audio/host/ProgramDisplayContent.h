@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ui/look/OledDisplay.h"
+#include "model/ProgramDisplayRow.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class VedizurProcessor;
 
@@ -71,7 +72,7 @@ struct ProgramDisplayContent
 {
     juce::String title;
     juce::String subtitle;
-    std::vector<OledDisplay::Row> rows;
+    std::vector<ProgramDisplayRow> rows;
 };
 
 /** The display's content for a snapshot. */
@@ -82,7 +83,7 @@ ProgramDisplayContent computeProgramDisplayContent (const ProgramDisplayInput& i
 juce::String layerDisplayLabel (const ProgramDisplayInput& in, int layer);
 
 /** The icon number of a timbre kind. */
-OledDisplay::Icon iconForTimbreKind (int kind) noexcept;
+ProgramDisplayIcon iconForTimbreKind (int kind) noexcept;
 
 /** Fills the engine part of a snapshot: names (under the engine's names lock), "vol" and "on", hosted
     instruments, the selected layer and the session words. Message thread. */

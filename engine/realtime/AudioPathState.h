@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/fx/RotarySpeaker.h"
-#include "audio/fx/WorshipReverb.h"
+#include "dsp/RotarySpeaker.h"
+#include "dsp/WorshipReverb.h"
 #include "engine/realtime/ChannelThreeBandEq.h"
 #include "engine/realtime/HostKeyLedger.h"
 #include "engine/realtime/LayerEq.h"

@@ -1,5 +1,5 @@
 #include "engine/realtime/BelvarionVoiceRenderWorker.h"
-#include "audio/fx/AudioSideThread.h"
+#include "dsp/AudioSideThread.h"
 
 #include <algorithm>
 #include <cctype>

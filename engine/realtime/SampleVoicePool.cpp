@@ -1,5 +1,5 @@
 #include "engine/realtime/SampleVoicePool.h"
-#include "audio/fx/BlockTimeRecorder.h"
+#include "dsp/BlockTimeRecorder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "engine/realtime/SampleVoiceKernel.h"
-#include "audio/fx/BlockTimeRecorder.h"
+#include "dsp/BlockTimeRecorder.h"
 
 #include "engine/realtime/SampleVoiceReaders.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/fx/BlockTimeRecorder.h"
+#include "dsp/BlockTimeRecorder.h"
 #include "engine/realtime/LayerSources.h"
 
 #include <array>

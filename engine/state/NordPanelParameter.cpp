@@ -1,6 +1,6 @@
 #include "engine/state/NordPanelParameter.h"
 
-#include "nord/panel/model/PanelMap.h"
+#include "model/PanelMap.h"
 
 #include <cmath>
 

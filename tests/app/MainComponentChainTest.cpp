@@ -1,7 +1,7 @@
 // The chain through the main component: save and restore round trips, plug-ins kept byte for byte, captures that
 // fail, state texts that cannot be read, and slots whose engine is still retiring.
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "audio/host/ChainStateXml.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"

@@ -2,7 +2,7 @@
 // and the transport reset; each placed engine feeding its own picture; the master meter's hooks over the master
 // processor; the program display's hooks over the live engine.
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "tests/app/MainComponentRig.h"
 
 using namespace belvarion::test;

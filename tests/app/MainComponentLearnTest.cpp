@@ -3,7 +3,7 @@
 // (checked in the component tree and in the window's picture), and "Concluir" saves the pair. Also the master's
 // fixed identity, the host interface's accepted action arguments, and clicks on nothing or on the learn button.
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "midi/MidiLearnSession.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"

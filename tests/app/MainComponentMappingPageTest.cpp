@@ -4,11 +4,11 @@
 // every map cleared after the confirmation, and a bundle exported and imported back through the choosers'
 // answers. Also the command list without a page, the stored-target texts, and the notes dock given back after learn.
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "midi/MappingCommands.h"
 #include "midi/MidiLearnSession.h"
 #include "midi/TargetIdentity.h"
-#include "nord/panel/model/PanelMap.h"
+#include "model/PanelMap.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"

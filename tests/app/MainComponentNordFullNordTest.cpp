@@ -2,9 +2,9 @@
 // the desktop shell (the main component) with its header bar laid out for the width, and put back when Full Nord
 // ends; the bar is checked in the component tree and in a picture.
 
-#include "nord/editor/NordHeaderLayout.h"
-#include "nord/editor/NordOverlayControls.h"
-#include "nord/editor/NordStageEditorOverlay.h"
+#include "ui/nordeditor/NordHeaderLayout.h"
+#include "ui/nordeditor/NordOverlayControls.h"
+#include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"

@@ -2,8 +2,8 @@
 // strip's open action; keys 1 to 6 switch its pages, each page is checked in the component tree and in a picture;
 // Escape closes it and the organ goes on sounding.
 
-#include "organ/editor/SolmeaOrganEditingPage.h"
-#include "organ/editor/VedizurSolmeaOrganOverlay.h"
+#include "ui/organeditor/SolmeaOrganEditingPage.h"
+#include "ui/organeditor/VedizurSolmeaOrganOverlay.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"

@@ -4,7 +4,7 @@
 // installed, cancelled and through its own dialog; and the stems chosen, heard, partly unreadable, replaced,
 // stopped and cancelled, with no allocation in the device callback while they play.
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "nord/library/NordPaths.h"
 #include "tests/app/MainComponentOnScreen.h"

@@ -1,7 +1,7 @@
 // The main component on the fake device: what it builds, how MIDI reaches the engine in slot 0, the maps restored
 // at start-up and flushed at shutdown, device errors, and the engine's host hooks.
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/realtime/HostKeyLedger.h"
 #include "midi/MidiInputRoad.h"
 #include "pads/PadProcessor.h"

@@ -3,9 +3,9 @@
 // longest value whole in the font that draws it, never as a raw number.
 
 #include "engine/state/VedizurProcessor.h"
-#include "nord/editor/NordStageEditorOverlay.h"
-#include "organ/editor/SolmeaOrganEditor.h"
-#include "organ/editor/VedizurSolmeaOrganOverlay.h"
+#include "ui/nordeditor/NordStageEditorOverlay.h"
+#include "ui/organeditor/SolmeaOrganEditor.h"
+#include "ui/organeditor/VedizurSolmeaOrganOverlay.h"
 #include "pads/PadProcessor.h"
 #include "scenes/ScenesPage.h"
 #include "services/ui/LibraryCatalogPanel.h"

@@ -4,7 +4,7 @@
 
 #include "tests/app/SourceTextLiterals.h"
 
-#include "nord/panel/PanelArtwork.h"
+#include "ui/nordpanel/PanelArtwork.h"
 #include "ui/look/FallbackTypeface.h"
 #include "ui/look/SolmeaLiveSkin.h"
 #include "ui/picker/PickerCatalogue.h"
@@ -18,8 +18,7 @@ using belvarion::test::readStringLiterals;
 using Face = SolmeaLiveSkin::Face;
 
 // The folders whose code draws text: the look, the pages and docks, the editors and panels, the main window.
-const char* const drawingFolders[] = { "ui", "nord/editor", "nord/panel", "organ/editor", "scenes", "app", "studio",
-                                       "services/ui" };
+const char* const drawingFolders[] = { "ui", "scenes", "app", "studio", "services/ui" };
 
 const char* faceName (int index)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/fx/AudioSideThread.h"
+#include "dsp/AudioSideThread.h"
 
 namespace belvarion::test
 {

@@ -3,8 +3,8 @@
 
 #include "ui/console/VedizurEditor.h"
 
-#include "audio/fx/LimiterReductionMeter.h"
-#include "audio/fx/MasterProcessor.h"
+#include "ui/look/LimiterReductionMeter.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "plugins/PluginDisplayNames.h"

@@ -3,7 +3,7 @@
 
 #include "ui/console/VedizurEditor.h"
 
-#include "audio/fx/LimiterReductionMeter.h"
+#include "ui/look/LimiterReductionMeter.h"
 #include "engine/state/VedizurProcessor.h"
 #include "ui/console/ConsoleLayoutMath.h"
 #include "ui/look/LevelMeter.h"

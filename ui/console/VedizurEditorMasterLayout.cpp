@@ -2,7 +2,7 @@
 
 #include "ui/console/VedizurEditor.h"
 
-#include "audio/fx/LimiterReductionMeter.h"
+#include "ui/look/LimiterReductionMeter.h"
 #include "ui/console/ConsoleLayoutMath.h"
 #include "ui/look/LevelMeter.h"
 #include "ui/look/RoroVazuRozUder.h"

@@ -3,9 +3,9 @@
 
 #include "ui/console/VedizurEditor.h"
 
-#include "nord/editor/NordStageEditorOverlay.h"
+#include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "nord/library/NordPaths.h"
-#include "nord/panel/model/PanelMap.h"
+#include "model/PanelMap.h"
 
 using NordOverlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
 

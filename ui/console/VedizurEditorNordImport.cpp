@@ -5,7 +5,7 @@
 #include "ui/console/VedizurEditor.h"
 
 #include "engine/state/VedizurProcessor.h"
-#include "nord/editor/NordProgramList.h"
+#include "ui/nordeditor/NordProgramList.h"
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordLibraryResolver.h"
 #include "nord/library/NordPaths.h"

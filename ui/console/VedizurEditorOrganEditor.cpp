@@ -5,7 +5,7 @@
 #include "ui/console/VedizurEditor.h"
 
 #include "engine/state/VedizurProcessor.h"
-#include "organ/editor/VedizurSolmeaOrganOverlay.h"
+#include "ui/organeditor/VedizurSolmeaOrganOverlay.h"
 
 VedizurSolmeaOrganOverlay* VedizurEditor::getSolmeaOrganOverlay() const
 {

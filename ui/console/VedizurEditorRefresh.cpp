@@ -2,7 +2,7 @@
 
 #include "ui/console/VedizurEditor.h"
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "ui/look/BelvarionArtwork.h"
 #include "ui/look/LevelMeter.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ProgramDisplayRow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -19,32 +21,8 @@ class OledDisplay : public juce::Component,
 public:
     static constexpr int numChannels = 14;
 
-    enum class Icon
-    {
-        None = 0,
-        Keys = 1,
-        Drawbars = 2,
-        Zigzag = 3,
-        Wave = 4,
-        Bell = 5,
-        Module = 6
-    };
-
-    struct Row
-    {
-        int number = 0;
-        Icon icon = Icon::None;
-        juce::String label;
-        /** The channel volume as shown ("−∞", "—" or a signed dB figure). */
-        juce::String value;
-        /** The number behind `value`, which colours it. */
-        float valueDb = 0.0f;
-        bool empty = false;
-        bool on = true;
-        bool highlighted = false;
-        /** The channel whose level the bar shows; negative means `number` - 1. */
-        int levelChannel = -1;
-    };
+    using Icon = ProgramDisplayIcon;
+    using Row = ProgramDisplayRow;
 
     enum class Layout
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/look/ChordDetect.h"
-#include "ui/look/PianoVisualState.h"
+#include "model/PianoVisualState.h"
 #include "ui/look/StudioVisualState.h"
 
 #include <juce_opengl/juce_opengl.h>

@@ -1,6 +1,6 @@
 #include "ui/picker/PickerNordCatalogue.h"
 
-#include "nord/editor/NordQuickPresets.h"
+#include "ui/nordeditor/NordQuickPresets.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/formats/NpnoBank.h"
 #include "nord/library/NordBundleArchive.h"

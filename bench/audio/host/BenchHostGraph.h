@@ -3,8 +3,8 @@
 // The audio host as the device benchmarks run it: the graph with its fixed nodes and the layer engine in slot 0,
 // wired as the main component wires it, played through the output path by a device of our own at 48 kHz.
 
-#include "audio/fx/MasterProcessor.h"
-#include "audio/fx/OmbrastProcessor.h"
+#include "dsp/MasterProcessor.h"
+#include "dsp/OmbrastProcessor.h"
 #include "audio/host/ChainGraphWiring.h"
 #include "audio/host/DeviceOutputPath.h"
 #include "audio/host/GraphPlayer.h"

@@ -2,7 +2,7 @@
 // message thread. Neither has an audio block of its own, so the figures are nanoseconds per call.
 
 #include "ui/look/ChordDetect.h"
-#include "ui/look/PianoVisualState.h"
+#include "model/PianoVisualState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The device callback's output path driven by the fake device: input gating, the output guard, the test tone,
 // the last-audible time, the block times and the device thread's scheduling.
 
-#include "audio/fx/BlockTimeRecorder.h"
+#include "dsp/BlockTimeRecorder.h"
 #include "audio/host/AudioActivity.h"
 #include "audio/host/AudioThreadPriority.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"

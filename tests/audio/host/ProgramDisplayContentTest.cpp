@@ -10,7 +10,7 @@
 
 using namespace belvarion::audiohost;
 using belvarion::test::utf8;
-using Icon = OledDisplay::Icon;
+using Icon = ProgramDisplayIcon;
 
 namespace
 {

@@ -2,7 +2,7 @@
 // the test builders: the component tree (header buttons, canvas bounds, section strip) and screenshot regions of
 // the header, the drawn instrument, the lit section button and each section's panels.
 
-#include "nord/editor/NordStageEditorOverlay.h"
+#include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "nord/formats/NordStage4Program.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/library/NordLibraryTestSupport.h"

@@ -4,8 +4,8 @@
 
 #include "audio/host/VedizurMidiAccess.h"
 #include "engine/state/NordPanelParameter.h"
-#include "nord/editor/NordStageEditorOverlay.h"
-#include "nord/panel/model/PanelMap.h"
+#include "ui/nordeditor/NordStageEditorOverlay.h"
+#include "model/PanelMap.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
 #include "engine/realtime/TimbreAudition.h"
 #include "tests/nord/library/NordBundleTestSupport.h"

@@ -1,7 +1,7 @@
 // The console's organ editor: opened over the whole console for an organ layer, one at a time, closed by its own
 // button, by the back request and by a refresh after the layer stopped playing the organ; the organ plays on.
 
-#include "organ/editor/VedizurSolmeaOrganOverlay.h"
+#include "ui/organeditor/VedizurSolmeaOrganOverlay.h"
 #include "tests/ui/console/ConsoleTestRig.h"
 
 using namespace belvarion::test;

@@ -4,7 +4,7 @@
 // the helpers the console tests share: giving a layer content by writing the engine's fields as its loaders do,
 // and finding a strip's controls.
 
-#include "audio/fx/MasterProcessor.h"
+#include "dsp/MasterProcessor.h"
 #include "tests/engine/HostedPluginRig.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/console/VedizurEditor.h"
