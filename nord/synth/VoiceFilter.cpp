@@ -251,6 +251,35 @@ bool VoiceFilter::nordFrameControls (const FilterSettings& s, int note, int velo
     return refreshed;
 }
 
+bool VoiceFilter::nordControlsHold (const FilterSettings& s, const float* cutoff, const float* resonance,
+                                    const float* envAmount, const int* note, int velocity, int numFrames) noexcept
+{
+    // With the envelope holding, each frame's check leaves the caches alone when every input equals what they
+    // hold: the countdown steps down, and where it runs out the full comparison passes and restarts it.
+    if ((envStage != sustain && envStage != idle) || s.type != lastType || s.keyTrack != lastKeyTrack
+        || s.velocity != lastVelocityFlag || velocity != lastVelocity
+        || (s.nordMode && (s.drive != kernelDrive || s.enabled != kernelEnabled)))
+        return false;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const bool same = cutoff[i] == lastCutoff && resonance[i] == lastRes && std::abs (resonance[i] - lastRes) <= 0.001f
+                       && envAmount[i] == lastEnvAmount && note[i] == lastNote
+                       && (envAmount[i] == 0.0f || envLevel == lastEnv);
+        if (! same)
+            return false;
+    }
+
+    if (s.bright && numFrames > 0)
+        updateBrightAmount (velocity);
+
+    int countdown = refreshCountdown;
+    for (int i = 0; i < numFrames; ++i)
+        countdown = countdown > 1 ? countdown - 1 : 8;
+    refreshCountdown = countdown;
+    return true;
+}
+
 void VoiceFilter::processFrame (const FilterSettings& s, int note, int velocity, float& left, float& right) noexcept
 {
     processBlock (s, note, velocity, &left, &right, 1);
