@@ -261,22 +261,25 @@ bool VoiceFilter::nordControlsHold (const FilterSettings& s, const float* cutoff
         || (s.nordMode && (s.drive != kernelDrive || s.enabled != kernelEnabled)))
         return false;
 
+    bool same = true;
     for (int i = 0; i < numFrames; ++i)
-    {
-        const bool same = cutoff[i] == lastCutoff && resonance[i] == lastRes && std::abs (resonance[i] - lastRes) <= 0.001f
-                       && envAmount[i] == lastEnvAmount && note[i] == lastNote
-                       && (envAmount[i] == 0.0f || envLevel == lastEnv);
-        if (! same)
-            return false;
-    }
+        same = same & (cutoff[i] == lastCutoff) & (resonance[i] == lastRes) & (std::abs (resonance[i] - lastRes) <= 0.001f)
+             & (envAmount[i] == lastEnvAmount) & (note[i] == lastNote);
+    if (! same || (lastEnvAmount != 0.0f && envLevel != lastEnv))
+        return false;
 
     if (s.bright && numFrames > 0)
         updateBrightAmount (velocity);
 
-    int countdown = refreshCountdown;
-    for (int i = 0; i < numFrames; ++i)
-        countdown = countdown > 1 ? countdown - 1 : 8;
-    refreshCountdown = countdown;
+    // The countdown steps down to 1 and then restarts at 8: its value after the frames without the steps.
+    const int c = refreshCountdown;
+    if (numFrames > 0)
+    {
+        if (c > 1 && numFrames <= c - 1)
+            refreshCountdown = c - numFrames;
+        else
+            refreshCountdown = 8 - (numFrames - (c > 1 ? c - 1 : 0) - 1) % 8;
+    }
     return true;
 }
 

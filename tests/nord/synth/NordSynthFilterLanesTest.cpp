@@ -148,11 +148,12 @@ TEST (NordSynthFilterLanes, EveryRunGivesEachVoiceItsOwnFiltersFrames)
             for (int run = 0; run < 3; ++run)
             {
                 auto in = inputsOf (c, shared, run);
+                const int length = frames - 29 * run;   // runs of different lengths leave the countdown anywhere
                 auto out = in;
 
                 for (int v = 0; v < voiceCount; ++v)
                 {
-                    for (int n = 0; n < frames; ++n)
+                    for (int n = 0; n < length; ++n)
                     {
                         auto now = shared;
                         now.cutoffHz = in.cutoff[v][(size_t) n];
@@ -178,12 +179,12 @@ TEST (NordSynthFilterLanes, EveryRunGivesEachVoiceItsOwnFiltersFrames)
                 common.settings = shared;
                 common.resonance = out.resonance.data();
                 common.envAmount = out.envAmount.data();
-                filterlanes::run (common, voices, voiceCount, frames, width);
+                filterlanes::run (common, voices, voiceCount, length, width);
 
                 for (int v = 0; v < voiceCount; ++v)
                 {
                     int wrong = 0;
-                    for (int n = 0; n < frames; ++n)
+                    for (int n = 0; n < length; ++n)
                         if (! sameBits (in.left[v][(size_t) n], out.left[v][(size_t) n])
                             || ! sameBits (in.right[v][(size_t) n], out.right[v][(size_t) n]))
                             ++wrong;
