@@ -271,17 +271,27 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
         settings[v] = shared.settings;
     }
 
+    // A voice whose controls provably recompute nothing over the run takes them all at once; the others frame by
+    // frame. A filter reset (a frame that is not finite) clears its caches: its later frames go frame by frame.
+    bool held[capacity] {};
+    for (int v = 0; v < count; ++v)
+        held[v] = voices[v].filter->nordControlsHold (shared.settings, voices[v].cutoff, shared.resonance,
+                                                      shared.envAmount, voices[v].note, voices[v].velocity, numFrames);
+
     for (int n = 0; n < numFrames; ++n)
     {
         FlFloats x {};
         for (int v = 0; v < count; ++v)
         {
             auto& voice = voices[v];
-            settings[v].cutoffHz = voice.cutoff[n];
-            settings[v].resonance = shared.resonance[n];
-            settings[v].envAmount = shared.envAmount[n];
-            if (voice.filter->nordFrameControls (settings[v], voice.note[n], voice.velocity))
-                loadCoefficients (voice.filter->kernel, coefficients, sides * v, sides);
+            if (! held[v])
+            {
+                settings[v].cutoffHz = voice.cutoff[n];
+                settings[v].resonance = shared.resonance[n];
+                settings[v].envAmount = shared.envAmount[n];
+                if (voice.filter->nordFrameControls (settings[v], voice.note[n], voice.velocity))
+                    loadCoefficients (voice.filter->kernel, coefficients, sides * v, sides);
+            }
 
             if constexpr (Mono)
             {
@@ -311,6 +321,7 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
                 if (std::isfinite (y[sides * v]) && std::isfinite (y[sides * v + sides - 1]))
                     continue;
                 voices[v].filter->resetAfterFailure();
+                held[v] = false;
                 mono[v] = true;
                 NordSynthFilter::SideState zero {};
                 for (int side = 0; side < sides; ++side)

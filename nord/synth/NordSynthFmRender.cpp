@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace belvarion::nord
 {
@@ -252,12 +253,19 @@ void NordSynthEngine::fmOutputSteps (VoiceRun* runs, const int* sounding, int si
         float* cutoff = g.cutoff[q];
         int* note = g.note[q];
         bool anyEnabled = false, allEnabled = true;
+        float roundedPitch = std::numeric_limits<float>::quiet_NaN();   // the pitch `rounded` is of (none yet)
+        int rounded = 0;
         for (int s = 0; s < n; ++s)
         {
             const auto& f = frames[s];
             const bool lfo = std::abs (f.lfoOctaves) > 1.0e-4f;
             cutoff[s] = lfo ? std::clamp (cutoffRow[s] * std::exp2 (f.lfoOctaves), 13.97f, 32000.0f) : cutoffRow[s];
-            note[s] = std::clamp ((int) std::lround (f.glidePitch), 0, 127);
+            if (! (f.glidePitch == roundedPitch))   // the pitch only moves while it glides
+            {
+                roundedPitch = f.glidePitch;
+                rounded = std::clamp ((int) std::lround (f.glidePitch), 0, 127);
+            }
+            note[s] = rounded;
             const bool enabled = filterSettings.enabled != 0 || lfo;
             anyEnabled = anyEnabled || enabled;
             allEnabled = allEnabled && enabled;

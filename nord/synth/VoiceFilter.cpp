@@ -251,6 +251,38 @@ bool VoiceFilter::nordFrameControls (const FilterSettings& s, int note, int velo
     return refreshed;
 }
 
+bool VoiceFilter::nordControlsHold (const FilterSettings& s, const float* cutoff, const float* resonance,
+                                    const float* envAmount, const int* note, int velocity, int numFrames) noexcept
+{
+    // With the envelope holding, each frame's check leaves the caches alone when every input equals what they
+    // hold: the countdown steps down, and where it runs out the full comparison passes and restarts it.
+    if ((envStage != sustain && envStage != idle) || s.type != lastType || s.keyTrack != lastKeyTrack
+        || s.velocity != lastVelocityFlag || velocity != lastVelocity
+        || (s.nordMode && (s.drive != kernelDrive || s.enabled != kernelEnabled)))
+        return false;
+
+    bool same = true;
+    for (int i = 0; i < numFrames; ++i)
+        same = same & (cutoff[i] == lastCutoff) & (resonance[i] == lastRes) & (std::abs (resonance[i] - lastRes) <= 0.001f)
+             & (envAmount[i] == lastEnvAmount) & (note[i] == lastNote);
+    if (! same || (lastEnvAmount != 0.0f && envLevel != lastEnv))
+        return false;
+
+    if (s.bright && numFrames > 0)
+        updateBrightAmount (velocity);
+
+    // The countdown steps down to 1 and then restarts at 8: its value after the frames without the steps.
+    const int c = refreshCountdown;
+    if (numFrames > 0)
+    {
+        if (c > 1 && numFrames <= c - 1)
+            refreshCountdown = c - numFrames;
+        else
+            refreshCountdown = 8 - (numFrames - (c > 1 ? c - 1 : 0) - 1) % 8;
+    }
+    return true;
+}
+
 void VoiceFilter::processFrame (const FilterSettings& s, int note, int velocity, float& left, float& right) noexcept
 {
     processBlock (s, note, velocity, &left, &right, 1);

@@ -107,6 +107,14 @@ public:
         renderers that run several voices' kernels side by side; the voice's render thread. */
     bool nordFrameControls (const FilterSettings& settings, int note, int velocity) noexcept;
 
+    /** The kernel path's controls of `numFrames` frames at once where they provably recompute nothing: the
+        envelope holds its level (sustain or idle) and every frame's cutoff, resonance, envelope amount and note
+        (the arrays; the rest from `settings`) equal what the coefficients were last computed from. Then it leaves
+        the filter exactly as `nordFrameControls` frame by frame would (only the refresh countdown moves) and
+        returns true; otherwise it changes nothing and returns false. The voice's render thread. */
+    bool nordControlsHold (const FilterSettings& settings, const float* cutoff, const float* resonance,
+                           const float* envAmount, const int* note, int velocity, int numFrames) noexcept;
+
     /** What `processBlock` does after a frame whose result is not finite: the signal state and caches to their
         reset values (the envelope runs on). The voice's render thread. */
     void resetAfterFailure() noexcept { failureReset(); }
