@@ -253,6 +253,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     knownMidiInputs = midiInputsCached (clockNow());
 
     // 23.
+    promoteAfterTicks = promoteAfterTicksFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", {}));
     startTimer (1000);
 
     // 24–26.

@@ -523,6 +523,12 @@ public:
     void setHousekeepingClock (std::function<juce::uint32()> clock) { housekeepingClock = std::move (clock); }
     /** Ticks counted so far (negative once the audio setup has been promoted). */
     int getTimerTickCount() const noexcept { return timerTickCount; }
+    /** The ticks a running setup lasts before it is promoted, unless "BELVARION_QA_AUDIO_PROMOTE_SECONDS" says
+        otherwise. */
+    static constexpr int defaultPromoteAfterTicks = 25;
+    /** The promotion delay in ticks for a "BELVARION_QA_AUDIO_PROMOTE_SECONDS" value: its whole seconds when at
+        least one, else the default. Pure. */
+    static int promoteAfterTicksFrom (const juce::String& qaSeconds);
     /** Stops the one-second timer (tests drive the tick themselves). */
     void stopHousekeepingTimer() { stopTimer(); }
     /** Any thread: the set of MIDI devices changed. Posts the refresh, which gives the control surface three more
@@ -1036,6 +1042,9 @@ private:
 
     // Housekeeping and the debounced chain save.
     int timerTickCount = 0;
+    /** Ticks a running setup must last before it is promoted: 25, or the whole seconds of
+        "BELVARION_QA_AUDIO_PROMOTE_SECONDS" (end-to-end tests that wait for the promotion). */
+    int promoteAfterTicks = defaultPromoteAfterTicks;
     /** Reconnection tries of the control surface the housekeeping timer may still make. */
     int launchkeyRetriesLeft = 0;
     /** The MIDI inputs the housekeeping timer saw last; a change is a plugged or unplugged device. */

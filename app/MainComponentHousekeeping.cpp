@@ -19,6 +19,17 @@ namespace
     constexpr int housekeepingSlots = ChainHost::numSlots;
 }
 
+int MainComponent::promoteAfterTicksFrom (const juce::String& qaSeconds)
+{
+    const auto text = qaSeconds.trim();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 6)
+        return defaultPromoteAfterTicks;
+
+    const int seconds = text.getIntValue();
+    return seconds >= 1 ? seconds : defaultPromoteAfterTicks;
+}
+
 void MainComponent::timerCallback()
 {
     runHousekeepingTick();
@@ -33,7 +44,7 @@ void MainComponent::runHousekeepingTick()
     audioDeviceHost.watchDevice (outputPath.processedBlocks.load());
 
     // 2. The running setup has proven itself after 25 ticks; a device that is not running is never promoted.
-    if (timerTickCount >= 0 && ++timerTickCount >= 25 && audioDeviceHost.deviceRunning())
+    if (timerTickCount >= 0 && ++timerTickCount >= promoteAfterTicks && audioDeviceHost.deviceRunning())
     {
         timerTickCount = -1;
         audioDeviceHost.promoteGoodAudioNow();

@@ -75,6 +75,30 @@ TEST (MainComponentHousekeeping, TheSetupIsPromotedOnceOnTheTwentyFifthTick)
     EXPECT_EQ (MainComponentRig::settingsOnDisk()->getIntValue ("audioSetupPending", -1), 0);
 }
 
+TEST (MainComponentHousekeeping, TheQaPromotionDelayTakesWholeSecondsAndFallsBackToTwentyFiveTicks)
+{
+    struct Case { const char* value; int ticks; };
+
+    for (auto c : { Case { "3", 3 }, Case { " 8 ", 8 }, Case { "1", 1 }, Case { "", 25 }, Case { "0", 25 },
+                    Case { "-4", 25 }, Case { "2.5", 25 }, Case { "tres", 25 }, Case { "99999999999", 25 } })
+        EXPECT_EQ (MainComponent::promoteAfterTicksFrom (c.value), c.ticks) << "\"" << c.value << "\"";
+}
+
+TEST (MainComponentHousekeeping, AQaPromotionDelayPromotesTheSetupOnItsTickOnly)
+{
+    setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", "3");
+    TickRig t;
+    setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", {});
+    t.rig.log.clear();
+
+    t.tick();
+    t.tick();
+    EXPECT_EQ (t.rig.log.count ("AUDIO_GOOD: setup de audio atual promovido"), 0);
+    t.tick();
+    EXPECT_EQ (t.rig.log.count ("AUDIO_GOOD: setup de audio atual promovido"), 1);
+    EXPECT_EQ (t.mc->getTimerTickCount(), -1);
+}
+
 TEST (MainComponentHousekeeping, TheDiagLineGoesEveryTenSecondsOnlyWhenItChangedOrFiveMinutesPassed)
 {
     TickRig t;
