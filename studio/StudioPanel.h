@@ -71,6 +71,8 @@ public:
     bool recordingRunning() const;
     /** The recording captures: started, not asked to stop, not finished. */
     bool recordingCaptures() const;
+    /** Tells `onRecordingChanged` when capturing started or ended since the last report. Message thread. */
+    void reportRecordingState();
 
     /** The next capture of the main window after a snapshot that took `costMs`, and its scale. */
     static double nextCaptureDelayMs (double costMs);

@@ -84,6 +84,19 @@ void Panel::finishRecording()
     }
 }
 
+void Panel::reportRecordingState()
+{
+    const bool capturing = recordingCaptures();
+
+    if (capturing != reportedRecording)
+    {
+        reportedRecording = capturing;
+
+        if (onRecordingChanged)
+            onRecordingChanged (capturing);
+    }
+}
+
 void Panel::timerCallback()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -147,8 +160,12 @@ void Panel::timerCallback()
             const bool closing = pendingClose != nullptr;
             finishRecording();
 
+            // The window closes now: whoever follows the recording hears it ended before that, not never.
             if (closing && ! failed)
+            {
+                reportRecordingState();
                 return;
+            }
         }
 
         if (micOn)
@@ -158,15 +175,7 @@ void Panel::timerCallback()
         }
     }
 
-    const bool capturing = recordingCaptures();
-
-    if (capturing != reportedRecording)
-    {
-        reportedRecording = capturing;
-
-        if (onRecordingChanged)
-            onRecordingChanged (capturing);
-    }
+    reportRecordingState();
 
     dawMeter.level = juce::jlimit (0.0f, 1.0f, dawPeak * (float) dawGainSlider.getValue() * 0.01f);
     dawMeter.repaint();
