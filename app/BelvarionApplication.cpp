@@ -161,6 +161,9 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     isWorkstation = true;
     installLogging();
 
+    // Before any window shows: a click the X library read during another request reaches its window all the same.
+    windowEventPump.start();
+
     // A later start is refused by the framework; it rings here instead, and this window comes to the front.
     instanceDoorbell = std::make_unique<InstanceDoorbell> ([this] (const juce::String& line) { anotherInstanceStarted (line); });
 
@@ -453,6 +456,7 @@ void BelvarionApplication::shutdown()
 
     instanceDoorbell.reset();
     quitSignalWatcher.stopTimer();
+    windowEventPump.stop();
 
     if (aliveFlag != nullptr)
         aliveFlag->store (false);
