@@ -165,6 +165,9 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     // The workstation's device blocks run in real time where the system allows it.
     belvarion::audiohost::setLiftDeviceThreads (true);
 
+    // Before any window shows: a click the X library read during another request reaches its window all the same.
+    windowEventPump.start();
+
     // A later start is refused by the framework; it rings here instead, and this window comes to the front.
     instanceDoorbell = std::make_unique<InstanceDoorbell> ([this] (const juce::String& line) { anotherInstanceStarted (line); });
 
@@ -457,6 +460,7 @@ void BelvarionApplication::shutdown()
 
     instanceDoorbell.reset();
     quitSignalWatcher.stopTimer();
+    windowEventPump.stop();
 
     if (aliveFlag != nullptr)
         aliveFlag->store (false);

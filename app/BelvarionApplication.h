@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QueuedWindowEvents.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "ui/look/RoroVazuRozUder.h"
 
@@ -137,6 +138,7 @@ private:
     bool initialiseRan = false; // false only in a second start the framework refused
     std::unique_ptr<InstanceDoorbell> instanceDoorbell;
     QuitSignalWatcher quitSignalWatcher { *this };
+    QueuedWindowEventPump windowEventPump;
 };
 
 /** Number of performance (fast) physical cores, used to size the engine's worker threads. Computed once. Any thread. */

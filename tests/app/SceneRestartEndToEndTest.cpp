@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -114,9 +115,12 @@ namespace
             juce::StringArray lines;
             EXPECT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
             const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) startMs;
+            const auto left = [end] { return (int) std::max<juce::int64> (0, (juce::int64) end - juce::Time::getMillisecondCounter()); };
             bool seen = false;
 
-            for (juce::String line; ! seen && juce::Time::getMillisecondCounter() < end && app.readLine (line, 1000);)
+            // A quiet second while a loaded machine builds the organ is no end of the start: only the time or the
+            // end of the output is.
+            for (juce::String line; ! seen && left() > 0 && app.readLine (line, left());)
             {
                 lines.add (line);
 

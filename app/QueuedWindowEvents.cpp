@@ -1,0 +1,53 @@
+// Compiled alone: the framework's X11 declarations come in through its own headers here, and X11's macros clash
+// with names elsewhere.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "app/QueuedWindowEvents.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+QueuedWindowEventPump::~QueuedWindowEventPump()
+{
+    stopTimer();
+}
+
+void QueuedWindowEventPump::start()
+{
+    startTimer (intervalMs);
+}
+
+void QueuedWindowEventPump::stop()
+{
+    stopTimer();
+}
+
+void QueuedWindowEventPump::timerCallback()
+{
+    deliverQueuedEvents();
+}
+
+bool QueuedWindowEventPump::deliverQueuedEvents()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    int waiting = 0;
+
+    {
+        // Only what was read already: this neither flushes nor reads the connection.
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        waiting = x11->xEventsQueued (display, QueuedAlready);
+    }
+
+    if (waiting <= 0)
+        return false;
+
+    // The framework's reader for the connection takes every queued event in turn, as when the connection had bytes.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11->xConnectionNumber (display));
+    return true;
+}
