@@ -82,6 +82,10 @@ void MainComponent::dockNodeNow (NodeID node)
         if (auto* mixer = dynamic_cast<VedizurEditor*> (dockedEditor.get()))
         {
             mixer->onNordEditorChanged = [safe] { if (auto* self = safe.getComponent()) self->refreshRailActive(); };
+            // A finished edit on the console (a mute, a fader, an undo) is saved like any other change of the
+            // setup, so a crash before the next close does not bring the old value back.
+            if (mixer->editHistory != nullptr)
+                mixer->editHistory->onChange = [safe] { if (auto* self = safe.getComponent()) self->agendarGravacaoDoSetup(); };
             // A damaged favourites file the console found while it was built.
             showNotice ({ mixer->pickerPreferencesNoticeTitle, mixer->pickerPreferencesNoticeMessage });
             mixer->pickerPreferencesNoticeTitle = {};

@@ -277,3 +277,34 @@ TEST (MainComponentConsole, TheSheetClosesOnTheNextMessageAndUndoReachesTheConso
     EXPECT_TRUE (mute->get());
     rig.stop();
 }
+
+TEST (MainComponentConsole, AnEditOnTheConsoleIsSavedWithoutWaitingForTheNextClose)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    pumpMessages (100);
+    ASSERT_NE (mc.getConsole(), nullptr);
+    pumpMessages (2600);
+    const auto before = MainComponentRig::chainOnDisk();
+
+    // A mute pressed on a strip: one gesture. A crash after it must not bring the layer back unmuted.
+    juce::AudioProcessorParameter* mute = nullptr;
+
+    for (auto* p : rig.engine()->getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+            withId != nullptr && withId->paramID.startsWith ("mute"))
+        {
+            mute = p;
+            break;
+        }
+
+    ASSERT_NE (mute, nullptr);
+    ASSERT_LT (mute->getValue(), 0.5f);
+    mute->beginChangeGesture();
+    mute->setValueNotifyingHost (1.0f);
+    mute->endChangeGesture();
+
+    EXPECT_TRUE (pumpUntil ([&] { return MainComponentRig::chainOnDisk() != before; }, 8000))
+        << "the edit reaches the saved chain on its own";
+    rig.stop();
+}
