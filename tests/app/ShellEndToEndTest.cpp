@@ -4,6 +4,7 @@
 #include "app/BootRecovery.h"
 #include "app/MainLayout.h"
 #include "plugins/BelvarionPluginScanner.h"
+#include "services/DesktopUpdatePolicy.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/ScreenGrab.h"
@@ -40,6 +41,8 @@ namespace
             setEnv ("BELVARION_SELFTEST", "1");
             keepWorkstationOffTheInternet();
         }
+
+        void TearDown() override { setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", {}); }
 
         EndToEndTurn turn;
 
@@ -133,7 +136,8 @@ TEST_F (ShellEndToEnd, AnUnreachableDistributionServiceStillOpensTheMainWindow)
 
 // The update check never stands before the window, whatever its server does: refusing, taking the connection and
 // saying nothing, or trickling its answer a byte every 0.4 s. The window comes first; the check ends afterwards,
-// by its own deadline for the slow servers. (The time from spawn to window is measured by the start-up bench.)
+// by its own deadline for the slow servers, shortened to 1 s there (the refusing server runs with the product's).
+// (The time from spawn to window is measured by the start-up bench.)
 TEST_F (ShellEndToEnd, TheMainWindowComesBeforeTheUpdateCheckWhateverItsServerDoes)
 {
     enum Kind { refusing, silent, trickling };
@@ -157,13 +161,20 @@ TEST_F (ShellEndToEnd, TheMainWindowComesBeforeTheUpdateCheckWhateverItsServerDo
         }
 
         pointUpdateServerAt (port);
+        setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", c.kind == refusing ? "" : "1");
 
         ChildRunner app;
         auto lines = startWorkstation (app);
         EXPECT_FALSE (contains (lines, "[update]")) << lines.joinIntoString ("\n");
 
+        const auto windowShown = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (app.waitForLineContaining ("[update] ", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
         EXPECT_EQ (lines[lines.size() - 1], c.line);
+
+        // The shortened deadline reached the program: the check gave up well before the product's would have passed.
+        if (c.kind != refusing)
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - windowShown,
+                       (double) BelvarionDesktopUpdate::desktopUpdateCheckBudgetMs);
 
         if (c.kind != refusing)
             EXPECT_GE (server.connectionCount(), 1) << "the check reached the server";
