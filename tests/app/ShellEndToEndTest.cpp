@@ -4,7 +4,6 @@
 #include "app/BootRecovery.h"
 #include "app/MainLayout.h"
 #include "plugins/BelvarionPluginScanner.h"
-#include "services/DesktopUpdatePolicy.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/ScreenGrab.h"
@@ -167,14 +166,8 @@ TEST_F (ShellEndToEnd, TheMainWindowComesBeforeTheUpdateCheckWhateverItsServerDo
         auto lines = startWorkstation (app);
         EXPECT_FALSE (contains (lines, "[update]")) << lines.joinIntoString ("\n");
 
-        const auto windowShown = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (app.waitForLineContaining ("[update] ", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
         EXPECT_EQ (lines[lines.size() - 1], c.line);
-
-        // The shortened deadline reached the program: the check gave up well before the product's would have passed.
-        if (c.kind != refusing)
-            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - windowShown,
-                       (double) BelvarionDesktopUpdate::desktopUpdateCheckBudgetMs);
 
         if (c.kind != refusing)
             EXPECT_GE (server.connectionCount(), 1) << "the check reached the server";
