@@ -371,6 +371,17 @@ Decision decideFor (const Policy& policy, juce::int64 nowSeconds, int buildCode,
     return Decision::updateAvailable;
 }
 
+int updateCheckBudgetMsFrom (const juce::String& qaSeconds)
+{
+    const auto text = qaSeconds.trim();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 3)
+        return desktopUpdateCheckBudgetMs;
+
+    const int seconds = text.getIntValue();
+    return seconds >= 1 && seconds <= 600 ? seconds * 1000 : desktopUpdateCheckBudgetMs;
+}
+
 Decision fetchPolicy (Policy& policy, juce::String& error, BelvarionServices::FetchInterrupt* interrupt,
                       int budgetMs)
 {

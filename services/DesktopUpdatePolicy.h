@@ -110,6 +110,10 @@ bool parseSignedPolicy (const juce::String& text, Policy& policy, juce::String& 
     together. A server that refuses, says nothing or trickles its answer costs no more than this. */
 inline constexpr int desktopUpdateCheckBudgetMs = 5000;
 
+/** The start-up check's deadline in milliseconds for a "BELVARION_QA_UPDATE_CHECK_SECONDS" value (end-to-end tests
+    that only wait for the check to end): its whole seconds from 1 to 600, else `desktopUpdateCheckBudgetMs`. Pure. */
+int updateCheckBudgetMsFrom (const juce::String& qaSeconds);
+
 /** Fetches, reads and judges the policy for this build, within `budgetMs` from the call. Blocks: background threads
     only. `interrupt` (may be null) cancels a fetch in progress from another thread; so does a stop request of the
     calling thread. */

@@ -157,8 +157,8 @@ namespace
     class FetchThread final : public juce::Thread
     {
     public:
-        explicit FetchThread (std::function<void()> done)
-            : juce::Thread ("Belvarion update check"), onDone (std::move (done))
+        FetchThread (int deadlineMs, std::function<void()> done)
+            : juce::Thread ("Belvarion update check"), budgetMs (deadlineMs), onDone (std::move (done))
         {
         }
 
@@ -199,12 +199,13 @@ namespace
     private:
         void run() override
         {
-            decision = fetchPolicy (policy, error, &interrupt);
+            decision = fetchPolicy (policy, error, &interrupt, budgetMs);
 
             if (! threadShouldExit())
                 juce::MessageManager::callAsync (onDone);
         }
 
+        const int budgetMs;
         const std::function<void()> onDone;
         BelvarionServices::FetchInterrupt interrupt;
     };
@@ -305,7 +306,10 @@ namespace
 
     void UpdateGate::start()
     {
-        fetchThread = std::make_unique<FetchThread> ([weak = juce::WeakReference<UpdateGate> (this)]
+        const auto budgetMs = updateCheckBudgetMsFrom (
+            juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_UPDATE_CHECK_SECONDS", {}));
+
+        fetchThread = std::make_unique<FetchThread> (budgetMs, [weak = juce::WeakReference<UpdateGate> (this)]
         {
             if (auto* gate = weak.get())
                 gate->afterFetch();

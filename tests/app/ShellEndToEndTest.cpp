@@ -41,6 +41,8 @@ namespace
             keepWorkstationOffTheInternet();
         }
 
+        void TearDown() override { setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", {}); }
+
         EndToEndTurn turn;
 
         // Starts the workstation and waits for its main window; returns the lines seen so far.
@@ -133,7 +135,8 @@ TEST_F (ShellEndToEnd, AnUnreachableDistributionServiceStillOpensTheMainWindow)
 
 // The update check never stands before the window, whatever its server does: refusing, taking the connection and
 // saying nothing, or trickling its answer a byte every 0.4 s. The window comes first; the check ends afterwards,
-// by its own deadline for the slow servers. (The time from spawn to window is measured by the start-up bench.)
+// by its own deadline for the slow servers, shortened to 1 s there (the refusing server runs with the product's).
+// (The time from spawn to window is measured by the start-up bench.)
 TEST_F (ShellEndToEnd, TheMainWindowComesBeforeTheUpdateCheckWhateverItsServerDoes)
 {
     enum Kind { refusing, silent, trickling };
@@ -157,6 +160,7 @@ TEST_F (ShellEndToEnd, TheMainWindowComesBeforeTheUpdateCheckWhateverItsServerDo
         }
 
         pointUpdateServerAt (port);
+        setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", c.kind == refusing ? "" : "1");
 
         ChildRunner app;
         auto lines = startWorkstation (app);

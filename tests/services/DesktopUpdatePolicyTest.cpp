@@ -339,6 +339,18 @@ TEST_F (DesktopPolicy, TheStateFileReadsDefensivelyAndIsWrittenWhole)
     EXPECT_EQ (loadUpdateState().lastInstalledSha256, desktopDigest);
 }
 
+TEST (DesktopDecision, TheQaCheckDeadlineTakesWholeSecondsAndFallsBackToFiveSeconds)
+{
+    EXPECT_EQ (desktopUpdateCheckBudgetMs, 5000);
+
+    struct Case { const char* value; int ms; };
+
+    for (auto c : { Case { "1", 1000 }, Case { " 2 ", 2000 }, Case { "600", 600000 }, Case { "", 5000 },
+                    Case { "0", 5000 }, Case { "601", 5000 }, Case { "-1", 5000 }, Case { "1.5", 5000 },
+                    Case { "um", 5000 }, Case { "99999999999", 5000 } })
+        EXPECT_EQ (updateCheckBudgetMsFrom (c.value), c.ms) << "\"" << c.value << "\"";
+}
+
 TEST (DesktopDecision, TheBuildIsJudgedAgainstTheLatestAndTheMinimum)
 {
     Policy base;
