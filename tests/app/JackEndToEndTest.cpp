@@ -479,6 +479,9 @@ TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReapplied
         ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
         pumpUntil ([&] { return std::abs (volume->getValue() - 0.2f) < 1e-4f; }, 3000);
         EXPECT_NEAR (volume->getValue(), 0.2f, 1e-4f);
+        // The recall is over only when its glide has landed on the scene's own values: closing a moment earlier
+        // keeps the glided setup (and says so) at the next start, which is another case than this one.
+        EXPECT_TRUE (pumpUntil ([&] { return ! mc.getLiveScenes().gravacaoDoSetupSuprimida(); }, 5000));
         mc.beginOwnerTeardown();
     }
 
