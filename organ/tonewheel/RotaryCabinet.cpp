@@ -306,6 +306,44 @@ bool RotaryCabinet::atRest() const noexcept
     return true;
 }
 
+void RotaryCabinet::foldMonoAndTrackLoudness (float dryL, float dryR, float& wetL, float& wetR, float monoV,
+                                              bool stereo) noexcept
+{
+    const auto m = 0.5f * (wetL + wetR);
+    wetL = wetL * (1.0f - monoV) + m * monoV; // exactly mono at a mono amount of 1
+    wetR = wetR * (1.0f - monoV) + m * monoV;
+
+    const auto pc = powerCoefficient;
+    if (stereo)
+    {
+        dryPower += pc * (0.5f * (dryL * dryL + dryR * dryR) - dryPower);
+        wetPower += pc * (0.5f * (wetL * wetL + wetR * wetR) - wetPower);
+        crossPower += pc * (0.5f * (dryL * wetL + dryR * wetR) - crossPower);
+    }
+    else
+    {
+        dryPower += pc * (dryL * dryL - dryPower);
+        wetPower += pc * (wetL * wetL - wetPower);
+        crossPower += pc * (dryL * wetL - crossPower);
+    }
+
+    if (++trackingCounter >= 64)
+    {
+        trackingCounter = 0;
+
+        if (dryPower > 1.0e-9f && wetPower > 1.0e-10f)
+        {
+            const auto g = std::sqrt (dryPower / wetPower);
+            if (std::isfinite (g))
+                wetGain.target = std::clamp (g, 0.68f, 2.25f);
+
+            const auto c = crossPower / std::sqrt (dryPower * wetPower);
+            if (std::isfinite (c))
+                correlation = std::clamp (c, -0.55f, 0.92f);
+        }
+    }
+}
+
 void RotaryCabinet::processMoving (float* left, float* right, std::uint64_t count) noexcept
 {
     const bool stereo = right != nullptr && right != left;
@@ -394,41 +432,8 @@ void RotaryCabinet::processMoving (float* left, float* right, std::uint64_t coun
         wetL = toneLeft;
         wetR = toneRight;
 
-        // 11. Mono fold.
-        const auto m = 0.5f * (wetL + wetR);
-        wetL = wetL * (1.0f - monoV) + m * monoV; // exactly mono at a mono amount of 1
-        wetR = wetR * (1.0f - monoV) + m * monoV;
-
-        // 12. Loudness tracking.
-        const auto pc = powerCoefficient;
-        if (stereo)
-        {
-            dryPower += pc * (0.5f * (dryL * dryL + dryR * dryR) - dryPower);
-            wetPower += pc * (0.5f * (wetL * wetL + wetR * wetR) - wetPower);
-            crossPower += pc * (0.5f * (dryL * wetL + dryR * wetR) - crossPower);
-        }
-        else
-        {
-            dryPower += pc * (dryL * dryL - dryPower);
-            wetPower += pc * (wetL * wetL - wetPower);
-            crossPower += pc * (dryL * wetL - crossPower);
-        }
-
-        if (++trackingCounter >= 64)
-        {
-            trackingCounter = 0;
-
-            if (dryPower > 1.0e-9f && wetPower > 1.0e-10f)
-            {
-                const auto g = std::sqrt (dryPower / wetPower);
-                if (std::isfinite (g))
-                    wetGain.target = std::clamp (g, 0.68f, 2.25f);
-
-                const auto c = crossPower / std::sqrt (dryPower * wetPower);
-                if (std::isfinite (c))
-                    correlation = std::clamp (c, -0.55f, 0.92f);
-            }
-        }
+        // 11. Mono fold; 12. loudness tracking.
+        foldMonoAndTrackLoudness (dryL, dryR, wetL, wetR, monoV, stereo);
 
         const auto wg = wetGain.step();
 
@@ -608,39 +613,10 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
         wetL = toneLeft;
         wetR = toneRight;
 
-        const auto m = 0.5f * (wetL + wetR);
-        wetL = wetL * (1.0f - monoV) + m * monoV;
-        wetR = wetR * (1.0f - monoV) + m * monoV;
+        foldMonoAndTrackLoudness (dryL, dryR, wetL, wetR, monoV, stereo);
 
-        const auto pc = powerCoefficient;
-        if (stereo)
+        if (trackingCounter == 0)
         {
-            dryPower += pc * (0.5f * (dryL * dryL + dryR * dryR) - dryPower);
-            wetPower += pc * (0.5f * (wetL * wetL + wetR * wetR) - wetPower);
-            crossPower += pc * (0.5f * (dryL * wetL + dryR * wetR) - crossPower);
-        }
-        else
-        {
-            dryPower += pc * (dryL * dryL - dryPower);
-            wetPower += pc * (wetL * wetL - wetPower);
-            crossPower += pc * (dryL * wetL - crossPower);
-        }
-
-        if (++trackingCounter >= 64)
-        {
-            trackingCounter = 0;
-
-            if (dryPower > 1.0e-9f && wetPower > 1.0e-10f)
-            {
-                const auto g = std::sqrt (dryPower / wetPower);
-                if (std::isfinite (g))
-                    wetGain.target = std::clamp (g, 0.68f, 2.25f);
-
-                const auto c = crossPower / std::sqrt (dryPower * wetPower);
-                if (std::isfinite (c))
-                    correlation = std::clamp (c, -0.55f, 0.92f);
-            }
-
             if (correlation != normalisedCorrelation)
             {
                 normalisedCorrelation = correlation;

@@ -105,6 +105,10 @@ public:
 private:
     /** The full path: rotors turn, controls glide. */
     void processMoving (float* left, float* right, std::uint64_t count) noexcept;
+    /** The wet pair folded towards mono, then the dry and wet loudness and their correlation followed (every 64th
+        sample sets the wet gain's target and the correlation, and leaves `trackingCounter` at 0). */
+    inline void foldMonoAndTrackLoudness (float dryL, float dryR, float& wetL, float& wetR, float monoV,
+                                          bool stereo) noexcept;
     /** The same arithmetic with the rotors and controls held where they are. */
     void processAtRest (float* left, float* right, std::uint64_t count) noexcept;
     bool atRest() const noexcept;
