@@ -23,7 +23,9 @@ StemPlayer::~StemPlayer()
     alive.reset();
     signalThreadShouldExit();
     wake.signal();
-    stopThread (4000);
+    // The reader checks the exit flag between files and is woken above: wait for it, never kill it (a thread
+    // killed by force aborts the whole program).
+    stopThread (-1);
 }
 
 void StemPlayer::replaceStems (const juce::Array<juce::File>& files, std::function<void (const Outcome&)> done)

@@ -55,7 +55,9 @@ PadProcessor::~PadProcessor()
 {
     signalThreadShouldExit();
     loaderWakeEvent.signal();
-    stopThread (10000);
+    // The loader checks the exit flag between files and is woken above: wait for it however long the file in
+    // hand takes. A thread killed by force aborts the whole program.
+    stopThread (-1);
 
     for (auto& v : voices)
         releaseVoice (v);

@@ -31,7 +31,9 @@ BelvarionStartupCheckThread::BelvarionStartupCheckThread (Completion c, Catalogu
 BelvarionStartupCheckThread::~BelvarionStartupCheckThread()
 {
     requestStop();
-    stopThread (30000);
+    // The check's stream is cancelled above; wait for it, never kill it (a thread killed by force aborts the
+    // whole program). The message thread never sits here: a running check is retired in the background.
+    stopThread (-1);
 }
 
 void BelvarionStartupCheckThread::requestStop()

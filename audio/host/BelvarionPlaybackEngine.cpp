@@ -40,8 +40,10 @@ BelvarionPlaybackEngine::~BelvarionPlaybackEngine()
     for (auto& stem : stems)
         stem.transport.setSource (nullptr);
 
+    // The read-ahead thread only ever reads a bounded chunk between checks: wait for it, never kill it (a thread
+    // killed by force aborts the whole program).
     if (readAheadRunning)
-        readAheadThread.stopThread (2000);
+        readAheadThread.stopThread (-1);
 
     for (auto& stem : stems)
         stem.readerSource.reset();

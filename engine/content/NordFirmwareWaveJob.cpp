@@ -56,9 +56,9 @@ NordFirmwareWaveJob::~NordFirmwareWaveJob()
 {
     signalThreadShouldExit();
 
-    // The parse polls the stop request between its steps; the wait is generous because a forced kill could leave
-    // the process-wide slot's lock state undefined.
-    stopThread (30000);
+    // The parse polls the stop request between its steps: wait for it however long the step in hand takes. It is
+    // never killed: a forced kill aborts the whole program.
+    stopThread (-1);
 }
 
 bool NordFirmwareWaveJob::waitUntilFinished (int milliseconds)

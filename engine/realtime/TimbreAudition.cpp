@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <utility>
 
 namespace belvarion::engine
 {
@@ -19,15 +20,16 @@ namespace
 }
 
 //==============================================================================
-class TimbreAudition::PrepareJob final : public juce::ThreadPoolJob
+class TimbreAudition::PrepareJob final
 {
 public:
     PrepareJob (std::shared_ptr<State> s, int g, Renderer r)
-        : juce::ThreadPoolJob ("Belvarion audition"), state (std::move (s)), requestGeneration (g), renderer (std::move (r))
+        : state (std::move (s)), requestGeneration (g), renderer (std::move (r))
     {
     }
 
-    JobStatus runJob() override
+    /** The preparation thread. `shouldExit` tells that the thread is being stopped. */
+    void run (const std::function<bool()>& shouldExit)
     {
         juce::AudioBuffer<float> prepared;
         double rate = 0.0;
@@ -37,7 +39,7 @@ public:
         {
             const auto& shared = state;
             const int wanted = requestGeneration;
-            const std::function<bool()> stopTest = [shared, wanted, this]
+            const std::function<bool()> stopTest = [shared, wanted, &shouldExit]
             { return shared->generation.load() != wanted || shouldExit(); };
 
             usable = renderer != nullptr && renderer (prepared, rate, stopTest);
@@ -77,7 +79,6 @@ public:
         }
 
         prepared.setSize (0, 0);
-        return jobHasFinished;
     }
 
 private:
@@ -113,12 +114,79 @@ private:
 };
 
 //==============================================================================
-TimbreAudition::TimbreAudition() : state (std::make_shared<State>()) {}
+/** The thread that prepares previews, one at a time; a newer request replaces one not yet begun. It sleeps on its
+    own event until a request or the stop wakes it, so it ends as soon as it is told to, and its owner waits for
+    that instead of ever killing it. */
+class TimbreAudition::Preparer final : private juce::Thread
+{
+public:
+    Preparer() : juce::Thread ("Belvarion audition") {}
+
+    /** Message thread. Stops the thread (a running preparation is told to give up first) and waits for it. */
+    ~Preparer() override
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread (-1);
+    }
+
+    /** Message thread. Queues `job` in place of any not yet begun (dropped here) and wakes the thread, starting
+        it the first time. False when the thread cannot start. */
+    bool post (std::unique_ptr<PrepareJob> job)
+    {
+        std::unique_ptr<PrepareJob> dropped;
+
+        {
+            const juce::ScopedLock sl (pendingLock);
+            dropped = std::exchange (pending, std::move (job));
+        }
+
+        if (! isThreadRunning() && ! startThread (juce::Thread::Priority::normal))
+        {
+            const juce::ScopedLock sl (pendingLock);
+            pending.reset();
+            return false;
+        }
+
+        notify();
+        return true;
+    }
+
+private:
+    void run() override
+    {
+        const std::function<bool()> shouldExit = [this] { return threadShouldExit(); };
+
+        while (! threadShouldExit())
+        {
+            std::unique_ptr<PrepareJob> job;
+
+            {
+                const juce::ScopedLock sl (pendingLock);
+                job = std::move (pending);
+            }
+
+            if (job == nullptr)
+            {
+                wait (-1);
+                continue;
+            }
+
+            job->run (shouldExit);
+        }
+    }
+
+    juce::CriticalSection pendingLock;           // guards `pending`
+    std::unique_ptr<PrepareJob> pending;
+};
+
+//==============================================================================
+TimbreAudition::TimbreAudition() : state (std::make_shared<State>()), preparer (std::make_unique<Preparer>()) {}
 
 TimbreAudition::~TimbreAudition()
 {
     stop (true);
-    pool.removeAllJobs (true, -1);
+    preparer.reset();
 }
 
 void TimbreAudition::stop (bool immediate) noexcept
@@ -147,8 +215,8 @@ void TimbreAudition::requestCustom (Renderer renderer)
     state->stopNow.store (false);
     state->status.store (preparing);
 
-    pool.removeAllJobs (true, 0);
-    pool.addJob (new PrepareJob (state, wanted, std::move (renderer)), true);
+    if (! preparer->post (std::make_unique<PrepareJob> (state, wanted, std::move (renderer))))
+        state->status.store (failed);
 }
 
 TimbreAudition::Renderer TimbreAudition::fileRenderer (const juce::File& file)

@@ -17,7 +17,9 @@ namespace belvarion::engine
     end, so starting, replacing and stopping never click.
 
     Threads: `request`, `requestCustom`, `stop` and the volume on the message thread; the preparation on the
-    audition's own pool thread; `renderAdd` on the audio thread, where it neither allocates, frees nor waits. */
+    audition's own thread ("Belvarion audition", started at the first request); `renderAdd` on the audio thread,
+    where it neither allocates, frees nor waits. The destructor waits for that thread however long it takes to
+    end: it is never killed, since a forced kill aborts the whole program. */
 class TimbreAudition final : public AuditionStage
 {
 public:
@@ -51,7 +53,8 @@ public:
     };
 
     TimbreAudition();
-    /** Stops at once, waits for a running preparation, then lets go of the shared state. */
+    /** Message thread. Stops at once, tells a running preparation to give up, waits for the preparation thread
+        to end (without a time limit), then lets go of the shared state. */
     ~TimbreAudition() override;
 
     /** Message thread. Previews the first 5 s of an audio file. */
@@ -82,9 +85,10 @@ public:
 
 private:
     class PrepareJob;
+    class Preparer;
 
     std::shared_ptr<State> state;
-    juce::ThreadPool pool { 1 };
+    std::unique_ptr<Preparer> preparer;
 
     JUCE_DECLARE_NON_COPYABLE (TimbreAudition)
 };

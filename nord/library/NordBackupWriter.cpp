@@ -296,7 +296,9 @@ NordBackupSaveJob::~NordBackupSaveJob()
 {
     // A completion already posted finds the flag cleared and calls nobody.
     alive->store (false);
-    stopThread (stopTimeoutMs);
+    // The writer checks the stop request at every progress step; it is waited for, never killed (a thread killed
+    // by force aborts the whole program and could leave a half-written backup behind).
+    stopThread (-1);
 }
 
 void NordBackupSaveJob::run()

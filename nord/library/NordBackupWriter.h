@@ -86,8 +86,6 @@ public:
 
     std::atomic<double> progress { 0.0 };
 
-    static constexpr int stopTimeoutMs = 15000;
-
 private:
     NordBackupWriter writer;
     juce::File target;

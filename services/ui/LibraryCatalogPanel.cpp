@@ -117,8 +117,9 @@ LibraryCatalogPanel::~LibraryCatalogPanel()
             installer.reset();
     }
 
-    // 3.
-    stopThread (16000);
+    // 3. The fetch was cancelled in 1. and its stream has its own time limit: wait for it, never kill it (a
+    // thread killed by force aborts the whole program).
+    stopThread (-1);
 
     // 4.
     restoreScreenSaver();

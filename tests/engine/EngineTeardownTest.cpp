@@ -5,7 +5,11 @@
 #include "tests/engine/HostedPluginRig.h"
 #include "tests/support/SoundFontBuilder.h"
 
+#include <csignal>
+#include <ctime>
 #include <future>
+
+#include <pthread.h>
 
 using namespace belvarion::test;
 using namespace belvarion::test::hosted;
@@ -18,6 +22,20 @@ namespace
     {
         auto done = std::async (std::launch::async, [e = std::move (engine)]() mutable { e.reset(); });
         return done.wait_for (std::chrono::milliseconds (milliseconds)) == std::future_status::ready;
+    }
+
+    std::atomic<bool> threadHeldInSignal { false };
+
+    /** Keeps the thread it lands on off its own code for 1.2 s, as a scheduler under heavy load may: longer than
+        any stop that gives up on a thread and kills it would wait. Only async-signal-safe calls. */
+    void holdThreadInSignal (int)
+    {
+        threadHeldInSignal.store (true);
+        timespec left { 1, 200000000 };
+
+        while (nanosleep (&left, &left) != 0)
+        {
+        }
     }
 }
 
@@ -134,6 +152,40 @@ TEST (EngineTeardown, APreviewBeingPreparedStopsWhenTheEngineGoes)
     ASSERT_TRUE (pumpUntil ([&] { return started.load(); }, 5000));
     EXPECT_TRUE (destroyedWithin (std::move (engine), 5000));
     EXPECT_TRUE (sawStop.load());
+}
+
+TEST (EngineTeardown, AnIdlePreviewThreadSlowToStopIsWaitedForNeverKilled)
+{
+    // A thread killed by force unwinds through code that cannot take it and the whole program aborts ("killing
+    // thread by force" at close or at a layer change). The preview thread has done its job and stands idle, but
+    // it cannot get back to its own code for longer than a short stop timeout: the teardown waits for it.
+    auto engine = std::make_unique<VedizurProcessor>();
+    auto* audition = engine->timbreAudition();
+    ASSERT_NE (audition, nullptr);
+
+    std::atomic<pthread_t> preparer {};
+    auto jobAlive = std::make_shared<int> (0);
+    std::weak_ptr<int> job = jobAlive;
+    audition->requestCustom ([&preparer, alive = std::move (jobAlive)] (juce::AudioBuffer<float>&, double&, const std::function<bool()>&)
+    {
+        preparer = pthread_self();
+        return false;
+    });
+
+    ASSERT_TRUE (pumpUntil ([&] { return job.expired(); }, 5000)) << "the preparation ran and its job is gone";
+
+    struct sigaction hold {}, previous {};
+    hold.sa_handler = holdThreadInSignal;
+    sigemptyset (&hold.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR2, &hold, &previous), 0);
+    threadHeldInSignal = false;
+    ASSERT_EQ (pthread_kill (preparer.load(), SIGUSR2), 0);
+    ASSERT_TRUE (pumpUntil ([] { return threadHeldInSignal.load(); }, 5000));
+
+    LogCapture log;
+    EXPECT_TRUE (destroyedWithin (std::move (engine), 20000));
+    EXPECT_EQ (log.countContaining ("killing thread by force"), 0);
+    sigaction (SIGUSR2, &previous, nullptr);
 }
 
 TEST (EngineTeardown, AnEngineFullOfContentFreesItAll)
