@@ -99,7 +99,9 @@ public:
 
 private:
     juce::KnownPluginList* knownList = nullptr;
-    bool stopWanted() const { return stopRequested.load() || shouldExit(); }
+    /** A stop asked of the coordinator, of the pool job that scans, or of the plain thread that scans (the list's
+        scan runner gives each scan a thread of its own). */
+    bool stopWanted() const { return stopRequested.load() || shouldExit() || juce::Thread::currentThreadShouldExit(); }
     void noteInconclusiveAttempt (const PhaseAttempt& attempt);
     EnvironmentReport getEnvironment (const juce::String& path, const juce::PluginDescription* description);
     bool findVST3PluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,

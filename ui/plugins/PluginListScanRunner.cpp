@@ -26,19 +26,29 @@ namespace
     }
 }
 
-class PluginListScanRunner::ScanJob : public juce::ThreadPoolJob
+/** One scan, on a thread of its own that ends with the scan: no idle thread is left behind for a teardown to stop
+    in a hurry (a thread that is slow to stop gets killed by the framework, and a killed thread aborts the
+    program). */
+class PluginListScanRunner::ScanThread : public juce::Thread
 {
 public:
-    ScanJob (juce::KnownPluginList& l, juce::AudioPluginFormat& f, juce::StringArray fs, juce::File pedal,
-             std::shared_ptr<Shared> s)
-        : juce::ThreadPoolJob ("Belvarion plug-in scan"), list (l), format (f), files (std::move (fs)),
+    ScanThread (juce::KnownPluginList& l, juce::AudioPluginFormat& f, juce::StringArray fs, juce::File pedal,
+                std::shared_ptr<Shared> s)
+        : juce::Thread ("Belvarion plug-in scan"), list (l), format (f), files (std::move (fs)),
           pedalFile (std::move (pedal)), shared (std::move (s))
     {
     }
 
-    JobStatus runJob() override
+    ~ScanThread() override
     {
-        const auto stopNow = [this] { return shouldExit() || shared->cancelRequested.load(); };
+        // The coordinator notices the stop within its poll and ends its child: give it the time that takes. An
+        // in-process scan stuck inside a plug-in is the one case left to the framework's forced stop.
+        stopThread (30000);
+    }
+
+    void run() override
+    {
+        const auto stopNow = [this] { return threadShouldExit() || shared->cancelRequested.load(); };
 
         for (int i = 0; i < files.size(); ++i)
         {
@@ -72,7 +82,6 @@ public:
         // A stop asked for while the last file was examined still counts: that file's scan was cut short.
         shared->stoppedEarly = stopNow();
         shared->jobDone = true;
-        return jobHasFinished;
     }
 
 private:
@@ -111,8 +120,7 @@ PluginListScanRunner::~PluginListScanRunner()
 {
     stopTimer();
     shared->cancelRequested = true;
-    // The coordinator notices the stop within its poll and ends its child: give it the time that takes.
-    pool.removeAllJobs (true, 30000);
+    scanThread.reset();
 
     if (scanning && shared->jobDone)
         list.scanFinished();
@@ -140,7 +148,9 @@ void PluginListScanRunner::scanFor (juce::AudioPluginFormat& format, const juce:
     }
 
     blacklistBefore = list.getBlacklistedFiles();
-    pool.addJob (new ScanJob (list, format, ordered, deadMansPedal, shared), true);
+    // The last scan's thread has set its done flag, so it has ended or is about to.
+    scanThread = std::make_unique<ScanThread> (list, format, ordered, deadMansPedal, shared);
+    scanThread->startThread();
     startTimer (20);
 }
 
@@ -156,7 +166,9 @@ void PluginListScanRunner::cancelScan()
         return;
 
     shared->cancelRequested = true;
-    pool.removeAllJobs (true, 0);
+
+    if (scanThread != nullptr)
+        scanThread->signalThreadShouldExit();
 }
 
 double PluginListScanRunner::getScanProgress() const

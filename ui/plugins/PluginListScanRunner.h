@@ -13,7 +13,7 @@
     is scanned first loses the types it gave before. At the end of a scan that was not cancelled, when files crashed
     or failed, it shows the "Scan complete" box.
 
-    Message thread for everything public; the scan itself runs on the pool's one thread. */
+    Message thread for everything public; the scan itself runs on a thread of its own that ends with it. */
 class PluginListScanRunner : private juce::Timer
 {
 public:
@@ -54,14 +54,13 @@ public:
     static juce::String scanCompleteText (const juce::StringArray& newlyBlacklisted, const juce::StringArray& failed);
 
 private:
-    class ScanJob;
+    class ScanThread;
 
     void timerCallback() override;
     void finishIfDone();
 
     juce::KnownPluginList& list;
     const juce::File deadMansPedal;
-    juce::ThreadPool pool { 1 };
 
     struct Shared
     {
@@ -75,6 +74,7 @@ private:
     };
 
     std::shared_ptr<Shared> shared;
+    std::unique_ptr<ScanThread> scanThread;
     juce::StringArray blacklistBefore;
     bool scanning = false;
     bool lastCancelled = false, lastInconclusive = false;

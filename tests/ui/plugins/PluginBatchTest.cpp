@@ -250,3 +250,47 @@ TEST (PluginBatch, OneFormatScanAndWhatABatchRefuses)
     page.closeOrCancel();
     rig.holdSearches = false;
 }
+
+namespace
+{
+    int threadsOfThisProcess()
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    }
+}
+
+TEST (PluginBatch, AScanRunnerKeepsNoThreadBeyondItsScan)
+{
+    // A thread that stands idle until the runner is destroyed must then be stopped in a hurry, and the framework
+    // kills one that does not stop in time: the program aborts at close. The scan's thread ends with the scan.
+    juce::KnownPluginList known;
+    FakeFormat format ("VST3", ".vst3");
+    const auto good = describe ("Good", "Acme", "VST3", "/srv/on/Good.vst3");
+    format.put (good.fileOrIdentifier, good);
+
+    // The runner polls with a timer: the framework's timer thread starts soon after the first timer and stays.
+    struct NoTimer : juce::Timer { void timerCallback() override {} } warm;
+    const int bare = threadsOfThisProcess();
+    warm.startTimer (1000);
+    pumpUntil ([bare] { return threadsOfThisProcess() > bare; }, 2000);
+    warm.stopTimer();
+    const int before = threadsOfThisProcess();
+
+    {
+        PluginListScanRunner runner (known, {});
+        runner.showScanCompleteBox = nullptr;
+        EXPECT_EQ (threadsOfThisProcess(), before) << "no thread before a scan";
+
+        for (int round = 0; round < 2; ++round)
+        {
+            runner.scanFor (format, { good.fileOrIdentifier, "/srv/on/Empty.vst3" });
+            ASSERT_TRUE (pumpUntil ([&runner] { return ! runner.isScanning(); }, 5000));
+            EXPECT_TRUE (pumpUntil ([&] { return threadsOfThisProcess() == before; }, 5000))
+                << "round " << round << ": the scan's thread ended with its scan";
+        }
+
+        EXPECT_EQ (known.getNumTypes(), 1);
+    }
+
+    EXPECT_EQ (threadsOfThisProcess(), before);
+}
