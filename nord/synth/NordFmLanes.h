@@ -135,6 +135,37 @@ template <bool Chained>
         return g * (t6 * cosLanes (table, cosLanes (table, p[1]) * i2 * 0.5 + p[3]) + t5 * bOp);
 }
 
+/** `evaluateLanes` for `Count` evaluations at once, stage by stage: each evaluation's operators form a chain of
+    table reads, one waiting on the other, and the chains of several evaluations side by side in the instruction
+    stream overlap in the processor. Each evaluation's arithmetic is `evaluateLanes`'s. */
+template <bool Chained, int Count>
+[[gnu::always_inline]] inline void evaluateMany (const double* table, double t5, double t6, const FmDoubles* const* p,
+                                                 const FmDoubles* i1, const FmDoubles* i2, const FmDoubles* g,
+                                                 FmDoubles* out) noexcept
+{
+    FmDoubles a[Count], bOp[Count], c[Count];
+#pragma GCC unroll 8
+    for (int k = 0; k < Count; ++k)
+        a[k] = cosLanes (table, p[k][0]);
+    if constexpr (! Chained)
+    {
+#pragma GCC unroll 8
+        for (int k = 0; k < Count; ++k)
+            c[k] = cosLanes (table, p[k][1]);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < Count; ++k)
+        bOp[k] = cosLanes (table, a[k] * i1[k] * 0.5 + p[k][2]);
+#pragma GCC unroll 8
+    for (int k = 0; k < Count; ++k)
+    {
+        if constexpr (Chained)
+            out[k] = g[k] * t6 * cosLanes (table, bOp[k] * i2[k] * 0.5 + p[k][3]);
+        else
+            out[k] = g[k] * (t6 * cosLanes (table, c[k] * i2[k] * 0.5 + p[k][3]) + t5 * bOp[k]);
+    }
+}
+
 /** Samples per pass: a pass's phases, settings and operator outputs stay in the first-level cache. */
 constexpr int passSamples = 64;
 
@@ -237,7 +268,24 @@ void runGroup (const LaneSetup& setup, LaneVoice* voices, int count, int numSamp
             }
         }
 
-        for (int n = 0; n < length; ++n)
+        // Two samples' evaluations at a time (four chains side by side), then a last sample alone.
+        int n = 0;
+        for (; n + 2 <= length; n += 2)
+        {
+            const Settings& at0 = settings[Modulated ? n : 0];
+            const Settings& at1 = settings[Modulated ? n + 1 : 0];
+            const FmDoubles* p[4] = { phases[n][0], phases[n][1], phases[n + 1][0], phases[n + 1][1] };
+            const FmDoubles i1[4] = { at0.i1, at0.i1, at1.i1, at1.i1 };
+            const FmDoubles i2[4] = { at0.i2, at0.i2, at1.i2, at1.i2 };
+            const FmDoubles gs[4] = { at0.g, at0.g, at1.g, at1.g };
+            FmDoubles out[4];
+            evaluateMany<Chained, 4> (table, t5, t6, p, i1, i2, gs, out);
+            evaluated[n][0] = out[0];
+            evaluated[n][1] = out[1];
+            evaluated[n + 1][0] = out[2];
+            evaluated[n + 1][1] = out[3];
+        }
+        for (; n < length; ++n)
         {
             const Settings& at = settings[Modulated ? n : 0];
             evaluated[n][0] = evaluateLanes<Chained> (table, t5, t6, phases[n][0], at.i1, at.i2, at.g);

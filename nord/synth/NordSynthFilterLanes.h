@@ -37,7 +37,7 @@ bool canRun (const BelvarionNordSample::VoiceFilter& filter, const BelvarionNord
 
 /** Runs `count` voices over `numFrames` frames, in groups of at most `width` voices (0: as many as the processor's
     vectors hold; −1: the baseline instruction set's groups). Every voice must pass `canRun`, and all must share one
-    route (the same type at the same rate). */
+    route (the same type at the same rate). A voice's two sides may be one buffer, but no two voices share one. */
 void run (const Shared& shared, Voice* voices, int count, int numFrames, int width = 0) noexcept;
 
 } // namespace belvarion::nord::filterlanes

@@ -274,71 +274,146 @@ void runFilterGroup (const Shared& shared, Voice* voices, int count, int numFram
     // A voice whose controls provably recompute nothing over the run takes them all at once; the others frame by
     // frame. A filter reset (a frame that is not finite) clears its caches: its later frames go frame by frame.
     bool held[capacity] {};
+    bool anyMoving = false;
     for (int v = 0; v < count; ++v)
+    {
         held[v] = voices[v].filter->nordControlsHold (shared.settings, voices[v].cutoff, shared.resonance,
                                                       shared.envAmount, voices[v].note, voices[v].velocity, numFrames);
+        anyMoving = anyMoving || ! held[v];
+    }
 
-    for (int n = 0; n < numFrames; ++n)
+    // The lanes in use; a voice's mono state as a bit (the stereo group's voices part at their first frame with two
+    // different sides, and a reset joins them again).
+    FlInts used {};
+    for (int l = 0; l < sides * count; ++l)
+        used[l] = -1;
+    std::uint32_t monoBits = 0;
+    for (int v = 0; v < count; ++v)
+        monoBits |= mono[v] ? 1u << v : 0u;
+
+    // The frames in stretches: the inputs turned into lane order first, then the recurrence frame by frame, then the
+    // outputs back to each voice. Every voice's buffers are its own, so reading a stretch's inputs before writing
+    // its outputs changes nothing.
+    constexpr int stretch = 128;
+    FlFloats in[stretch], out[stretch];
+    std::uint32_t parting[stretch];
+
+    for (int start = 0; start < numFrames; start += stretch)
     {
-        FlFloats x {};
+        const int length = std::min (stretch, numFrames - start);
+
+        for (int n = 0; n < length; ++n)
+        {
+            in[n] = FlFloats {};
+            parting[n] = 0;
+        }
         for (int v = 0; v < count; ++v)
         {
-            auto& voice = voices[v];
-            if (! held[v])
-            {
-                settings[v].cutoffHz = voice.cutoff[n];
-                settings[v].resonance = shared.resonance[n];
-                settings[v].envAmount = shared.envAmount[n];
-                if (voice.filter->nordFrameControls (settings[v], voice.note[n], voice.velocity))
-                    loadCoefficients (voice.filter->kernel, coefficients, sides * v, sides);
-            }
-
+            const float* left = voices[v].left + start;
+            const float* right = voices[v].right + start;
             if constexpr (Mono)
             {
-                x[v] = voice.left[n];
+                for (int n = 0; n < length; ++n)
+                    in[n][v] = left[n];
             }
             else
             {
-                const float l = voice.left[n], r = voice.right[n];
-                x[2 * v] = l;
-                x[2 * v + 1] = r;
-                if (mono[v] && std::memcmp (&l, &r, sizeof l) != 0)
-                    mono[v] = false;
-            }
-        }
-
-        FlFloats y = routeLanes<Core, Oversampled> (x, state, coefficients, tables);
-
-        // A side that is not finite resets its voice's filter, which gives silence for the frame.
-        bool allFinite = true;
-        for (int l = 0; l < sides * count; ++l)
-            allFinite = allFinite && std::isfinite (y[l]);
-
-        if (! allFinite)
-        {
-            for (int v = 0; v < count; ++v)
-            {
-                if (std::isfinite (y[sides * v]) && std::isfinite (y[sides * v + sides - 1]))
-                    continue;
-                voices[v].filter->resetAfterFailure();
-                held[v] = false;
-                mono[v] = true;
-                NordSynthFilter::SideState zero {};
-                for (int side = 0; side < sides; ++side)
+                for (int n = 0; n < length; ++n)
                 {
-                    forEachStateField (zero, state, sides * v + side, [] (float& from, float& lane) { lane = from; });
-                    y[sides * v + side] = 0.0f;
+                    const float l = left[n], r = right[n];
+                    in[n][2 * v] = l;
+                    in[n][2 * v + 1] = r;
+                    parting[n] |= std::memcmp (&l, &r, sizeof l) != 0 ? 1u << v : 0u;
                 }
             }
         }
 
-        y = y < -8.0f ? flSplat (-8.0f) : (y > 8.0f ? flSplat (8.0f) : y);
+        for (int i = 0; i < length; ++i)
+        {
+            const int n = start + i;
+            if (anyMoving)
+            {
+                for (int v = 0; v < count; ++v)
+                {
+                    if (held[v])
+                        continue;
+                    auto& voice = voices[v];
+                    settings[v].cutoffHz = voice.cutoff[n];
+                    settings[v].resonance = shared.resonance[n];
+                    settings[v].envAmount = shared.envAmount[n];
+                    if (voice.filter->nordFrameControls (settings[v], voice.note[n], voice.velocity))
+                        loadCoefficients (voice.filter->kernel, coefficients, sides * v, sides);
+                }
+            }
+
+            if constexpr (! Mono)
+                monoBits &= ~parting[i];
+
+            FlFloats y = routeLanes<Core, Oversampled> (in[i], state, coefficients, tables);
+
+            // A side that is not finite (its magnitude not within the largest float, a NaN failing the comparison)
+            // resets its voice's filter, which gives silence for the frame.
+            const FlInts magnitude = (FlInts) y & 0x7fffffff;
+            const FlInts finite = (FlFloats) magnitude <= 3.40282347e+38f;
+            bool allFinite;
+            if constexpr (hasAvx)
+            {
+                std::int32_t bad[lanes];
+                const FlInts failing = ~finite & used;
+                std::memcpy (bad, &failing, sizeof bad);
+                allFinite = true;
+                for (int h = 0; h < lanes / 8; ++h)
+                {
+                    __m256i part;
+                    std::memcpy (&part, bad + 8 * h, sizeof part);
+                    allFinite = allFinite && _mm256_testz_si256 (part, part) != 0;
+                }
+            }
+            else
+            {
+                const FlInts failing = ~finite & used;
+                allFinite = true;
+                for (int l = 0; l < lanes; ++l)
+                    allFinite = allFinite && failing[l] == 0;
+            }
+
+            if (! allFinite)
+            {
+                for (int v = 0; v < count; ++v)
+                {
+                    if (std::isfinite (y[sides * v]) && std::isfinite (y[sides * v + sides - 1]))
+                        continue;
+                    voices[v].filter->resetAfterFailure();
+                    if (held[v])
+                        anyMoving = true;
+                    held[v] = false;
+                    monoBits |= 1u << v;
+                    NordSynthFilter::SideState zero {};
+                    for (int side = 0; side < sides; ++side)
+                    {
+                        forEachStateField (zero, state, sides * v + side, [] (float& from, float& lane) { lane = from; });
+                        y[sides * v + side] = 0.0f;
+                    }
+                }
+            }
+
+            out[i] = y < -8.0f ? flSplat (-8.0f) : (y > 8.0f ? flSplat (8.0f) : y);
+        }
+
         for (int v = 0; v < count; ++v)
         {
-            voices[v].left[n] = y[sides * v];
-            voices[v].right[n] = y[sides * v + sides - 1];
+            float* left = voices[v].left + start;
+            float* right = voices[v].right + start;
+            for (int n = 0; n < length; ++n)
+            {
+                left[n] = out[n][sides * v];
+                right[n] = out[n][sides * v + sides - 1];
+            }
         }
     }
+
+    for (int v = 0; v < count; ++v)
+        mono[v] = (monoBits >> v & 1u) != 0;
 
     for (int v = 0; v < count; ++v)
     {

@@ -70,8 +70,8 @@ void NordSynthEngine::renderFmChunk (float* left, float* right, int offset, int 
                                       : std::min (fmops::laneWidth(), (int) FmGroupBuffers::maxLanes);
     const double invRate = 1.0 / rate;
 
-    // The filters queue up to a full queue whatever the operators' groups are (a filter group holds twice the
-    // voices that stay mono), unless a narrower grouping was asked for.
+    // The filters queue up to a full queue whatever the operators' groups are (two filter groups of voices that
+    // stay mono), unless a narrower grouping was asked for.
     const int filterWidth = fmLaneWidth > 0 ? width : 0;
 
     fmops::LaneSetup setup;
@@ -201,7 +201,7 @@ void NordSynthEngine::fmOutputSteps (VoiceRun* runs, const int* sounding, int si
     using namespace synthrender;
     auto& g = *fmGroup;
     const float* cutoffRow = rows.data() + rowCutoff * maxChunk;
-    const int filterWidth = width > 0 ? width : FmGroupBuffers::maxLanes;
+    const int filterWidth = width > 0 ? width : FmGroupBuffers::maxQueued;
 
     for (int j = 0; j < size; ++j)
     {
@@ -277,7 +277,7 @@ void NordSynthEngine::fmOutputSteps (VoiceRun* runs, const int* sounding, int si
                           : allEnabled && n == count && filterlanes::canRun (v.filter, enabledSettings) ? FmGroupBuffers::inLanes
                           : FmGroupBuffers::frameByFrame;
 
-        if (g.queued == filterWidth || g.queued == FmGroupBuffers::maxLanes)
+        if (g.queued == filterWidth || g.queued == FmGroupBuffers::maxQueued)
             fmFlushQueue (count, width);
     }
 }
@@ -291,7 +291,7 @@ void NordSynthEngine::fmFlushQueue (int count, int width) noexcept
     const float* gateLeftRow = row + rowGateLeft * maxChunk;
     const float* gateRightRow = row + rowGateRight * maxChunk;
 
-    filterlanes::Voice laneFilters[FmGroupBuffers::maxLanes];
+    filterlanes::Voice laneFilters[FmGroupBuffers::maxQueued];
     int laneCount = 0;
 
     for (int q = 0; q < g.queued; ++q)

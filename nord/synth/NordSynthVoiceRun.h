@@ -125,15 +125,17 @@ struct NordSynthEngine::FmGroupBuffers
     FmNoteParts parts[maxLanes];
     int order[maxVoices];
 
-    // The voices waiting for their filters: their runs, frames, mixed pairs and the filter's inputs.
+    // The voices waiting for their filters: their runs, frames, mixed pairs and the filter's inputs. The queue
+    // holds two full filter groups of voices that stay mono.
+    static constexpr int maxQueued = 16;
     enum FilterPath { envelopeOnly, inLanes, frameByFrame };
     int queued = 0;
-    VoiceRun queuedRuns[maxLanes];
-    int queuedSounding[maxLanes];
-    FilterPath queuedFilter[maxLanes];
-    VoiceFrame queuedFrames[maxLanes][maxChunk];
-    float left[maxLanes][maxChunk], right[maxLanes][maxChunk], cutoff[maxLanes][maxChunk];
-    int note[maxLanes][maxChunk];
+    VoiceRun queuedRuns[maxQueued];
+    int queuedSounding[maxQueued];
+    FilterPath queuedFilter[maxQueued];
+    VoiceFrame queuedFrames[maxQueued][maxChunk];
+    float left[maxQueued][maxChunk], right[maxQueued][maxChunk], cutoff[maxQueued][maxChunk];
+    int note[maxQueued][maxChunk];
 };
 
 // Envelopes, glide, LFO, vibrato and the oscillator's inputs of sample s; false when the amplifier has ended.

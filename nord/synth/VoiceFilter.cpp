@@ -251,6 +251,35 @@ bool VoiceFilter::nordFrameControls (const FilterSettings& s, int note, int velo
     return refreshed;
 }
 
+bool VoiceFilter::inputsHold (const float* cutoff, const float* resonance, const float* envAmount, const int* note,
+                              int numFrames) const noexcept
+{
+    // Four frames at a time: every comparison is the scalar one in each lane (|d| <= t is -t <= d <= t, a NaN
+    // failing both).
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = int32_t __attribute__ ((vector_size (16)));
+    Ints same = Ints {} - 1;
+    int i = 0;
+    for (; i + 4 <= numFrames; i += 4)
+    {
+        Floats c, r, e;
+        Ints k;
+        std::memcpy (&c, cutoff + i, sizeof c);
+        std::memcpy (&r, resonance + i, sizeof r);
+        std::memcpy (&e, envAmount + i, sizeof e);
+        std::memcpy (&k, note + i, sizeof k);
+        const Floats d = r - lastRes;
+        same &= (c == lastCutoff) & (r == lastRes) & (d <= 0.001f) & (d >= -0.001f) & (e == lastEnvAmount)
+              & (k == lastNote);
+    }
+
+    bool all = same[0] != 0 && same[1] != 0 && same[2] != 0 && same[3] != 0;
+    for (; i < numFrames; ++i)
+        all = all & (cutoff[i] == lastCutoff) & (resonance[i] == lastRes) & (std::abs (resonance[i] - lastRes) <= 0.001f)
+            & (envAmount[i] == lastEnvAmount) & (note[i] == lastNote);
+    return all;
+}
+
 bool VoiceFilter::nordControlsHold (const FilterSettings& s, const float* cutoff, const float* resonance,
                                     const float* envAmount, const int* note, int velocity, int numFrames) noexcept
 {
@@ -261,11 +290,7 @@ bool VoiceFilter::nordControlsHold (const FilterSettings& s, const float* cutoff
         || (s.nordMode && (s.drive != kernelDrive || s.enabled != kernelEnabled)))
         return false;
 
-    bool same = true;
-    for (int i = 0; i < numFrames; ++i)
-        same = same & (cutoff[i] == lastCutoff) & (resonance[i] == lastRes) & (std::abs (resonance[i] - lastRes) <= 0.001f)
-             & (envAmount[i] == lastEnvAmount) & (note[i] == lastNote);
-    if (! same || (lastEnvAmount != 0.0f && envLevel != lastEnv))
+    if (! inputsHold (cutoff, resonance, envAmount, note, numFrames) || (lastEnvAmount != 0.0f && envLevel != lastEnv))
         return false;
 
     if (s.bright && numFrames > 0)

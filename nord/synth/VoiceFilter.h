@@ -158,6 +158,11 @@ private:
 
     void computeEnvelope (const FilterSettings& settings) noexcept;
     void failureReset() noexcept;
+
+    /** Whether every frame's cutoff, resonance, envelope amount and note equal what the coefficients were last
+        computed from (the resonance also within the refresh tolerance). */
+    bool inputsHold (const float* cutoff, const float* resonance, const float* envAmount, const int* note,
+                     int numFrames) const noexcept;
     void resetCaches() noexcept;
     /** True when it recomputed the coefficients. The frames between two checks cost one test here. */
     bool refreshIfNeeded (const FilterSettings& settings, int note, int velocity, float envelope) noexcept

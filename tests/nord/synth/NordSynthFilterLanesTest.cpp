@@ -2,7 +2,7 @@
 // that takes every way the per-frame controls go: held over a whole run (the envelope in sustain, every input
 // steady), an envelope still moving, a cutoff or note moving inside a run, a resonance that moves by less than the
 // refresh tolerance, and a frame that is not finite in the middle of a held run (the filter resets and its caches
-// are cleared).
+// are cleared); and long runs of full groups.
 
 #include "nord/synth/NordSynthFilterLanes.h"
 
@@ -195,6 +195,94 @@ TEST (NordSynthFilterLanes, EveryRunGivesEachVoiceItsOwnFiltersFrames)
                 }
             }
         }
+    }
+}
+
+// Runs longer than the stretches the lanes turn into lane order at once, with full groups at every width: voices
+// whose sides agree over the run, part in a later stretch, reset in one and then agree or part again, and one whose
+// cutoff steps there. Each voice gets its own filter's frames and ends in its kernel's mono state.
+TEST (NordSynthFilterLanes, LongRunsKeepEachVoicesFramesAcrossStretches)
+{
+    constexpr int count = 18, length = 300;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (const int width : { 0, -1, 3 })
+    {
+        const FilterSettings s = settingsOf (0.4f);
+        std::vector<VoiceFilter> expected ((size_t) count), lanes;
+        for (auto& f : expected)
+        {
+            f.start (48000.0, s);
+            for (int n = 0; n < 4000; ++n)
+            {
+                float l = 0.1f, r = 0.1f;
+                auto now = s;
+                f.processFrame (now, 52, 100, l, r);
+            }
+        }
+        lanes = expected;
+
+        std::vector<std::vector<float>> left ((size_t) count), right ((size_t) count), cutoff ((size_t) count);
+        std::vector<std::vector<int>> note ((size_t) count, std::vector<int> ((size_t) length, 52));
+        for (int v = 0; v < count; ++v)
+        {
+            cutoff[(size_t) v].assign ((size_t) length, s.cutoffHz);
+            for (int n = 0; n < length; ++n)
+            {
+                const float a = 0.4f * std::sin (0.03f * (float) (n + 7 * v)), b = 0.3f * std::cos (0.021f * (float) n);
+                const bool parted = v % 3 == 2 || (v % 3 == 1 && n >= 200 && ! (v == 7 && n > 250));
+                left[(size_t) v].push_back (a);
+                right[(size_t) v].push_back (parted ? b : a);
+            }
+            if (v % 3 == 2)
+                std::fill (cutoff[(size_t) v].begin() + 150, cutoff[(size_t) v].end(), 2600.0f);
+        }
+        left[3][140] = right[3][140] = nan;   // a voice that stays mono resets
+        left[4][260] = inf;                   // a parted voice resets, then parts again
+        left[7][250] = right[7][250] = nan;   // a parted voice resets, then its sides agree again
+        const std::vector<float> resonance ((size_t) length, s.resonance), envAmount ((size_t) length, s.envAmount);
+
+        auto outLeft = left, outRight = right;
+        for (int v = 0; v < count; ++v)
+        {
+            for (int n = 0; n < length; ++n)
+            {
+                auto now = s;
+                now.cutoffHz = cutoff[(size_t) v][(size_t) n];
+                expected[(size_t) v].processFrame (now, 52, 100, left[(size_t) v][(size_t) n], right[(size_t) v][(size_t) n]);
+            }
+        }
+
+        filterlanes::Voice voices[count];
+        for (int v = 0; v < count; ++v)
+        {
+            ASSERT_TRUE (filterlanes::canRun (lanes[(size_t) v], s));
+            voices[v].filter = &lanes[(size_t) v];
+            voices[v].cutoff = cutoff[(size_t) v].data();
+            voices[v].note = note[(size_t) v].data();
+            voices[v].left = outLeft[(size_t) v].data();
+            voices[v].right = outRight[(size_t) v].data();
+        }
+        filterlanes::Shared common;
+        common.settings = s;
+        common.resonance = resonance.data();
+        common.envAmount = envAmount.data();
+        filterlanes::run (common, voices, count, length, width);
+
+        for (int v = 0; v < count; ++v)
+        {
+            int wrong = 0;
+            for (int n = 0; n < length; ++n)
+                if (! sameBits (left[(size_t) v][(size_t) n], outLeft[(size_t) v][(size_t) n])
+                    || ! sameBits (right[(size_t) v][(size_t) n], outRight[(size_t) v][(size_t) n]))
+                    ++wrong;
+            EXPECT_EQ (wrong, 0) << "width " << width << ", voice " << v;
+            EXPECT_EQ (lanes[(size_t) v].kernel.isMonoState(), expected[(size_t) v].kernel.isMonoState())
+                << "width " << width << ", voice " << v;
+            EXPECT_EQ (lanes[(size_t) v].refreshCountdown, expected[(size_t) v].refreshCountdown) << "voice " << v;
+        }
+        EXPECT_TRUE (lanes[7].kernel.isMonoState());
+        EXPECT_FALSE (lanes[4].kernel.isMonoState());
     }
 }
 
