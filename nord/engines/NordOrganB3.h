@@ -165,6 +165,8 @@ private:
     std::array<WheelShape, kWheelCount> wheelShapes {};
     /** The wheels' phase offsets side by side (0 for the masters), for four-wheel loads. */
     std::array<uint32_t, kWheelCount> wheelOffsets {};
+    /** The same with each wheel's offset twice over (one for each frame). */
+    std::array<uint32_t, 2 * kWheelCount> wheelOffsetsTwice {};
 
     /** A slot whose contact pattern reads 0 in both frames at this address, mask and shift adds nothing: it is
         passed over until one of them changes. Pinned: it has also reached the end of its pattern, where it stays
@@ -185,6 +187,9 @@ private:
     /** Each bus wheel's levels as generator() multiplies a wheel's two frames with them: upper, upper, percussion,
         percussion (wheel 24 + i at 4 * i), taken from the bus level words whenever one of them was written. */
     alignas (16) std::array<float, 4 * 80> busQuads {};
+    /** busQuads as the wide lanes take them: for each four wheels w..w + 3, the quads of w and w + 2, then of w + 1
+        and w + 3. */
+    alignas (32) std::array<float, 4 * 80> busLevelPairs {};
     bool busQuadsStale = true;
 
     /** The normal mode's bus sums of the last generator() (upper frames 0 and 1, percussion frames 0 and 1). */

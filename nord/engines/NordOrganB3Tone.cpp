@@ -264,6 +264,13 @@ void NordOrganB3::generator()
             busQuads[(size_t) (4 * i)] = busQuads[(size_t) (4 * i + 1)] = u;
             busQuads[(size_t) (4 * i + 2)] = busQuads[(size_t) (4 * i + 3)] = p;
         }
+        for (int i = 0; i < 80; ++i)
+        {
+            const int within = i & 3;
+            const int at = 16 * (i >> 2) + 8 * (within & 1) + 4 * (within >> 1);
+            for (int k = 0; k < 4; ++k)
+                busLevelPairs[(size_t) (at + k)] = busQuads[(size_t) (4 * i + k)];
+        }
         busQuadsStale = false;
     }
 
@@ -324,6 +331,7 @@ void NordOrganB3::prepareWheelShapes()
         shape.master = (w - 12) % 12;
         shape.offset = b (phaseOffsets + w).u;
         wheelOffsets[(size_t) w] = shape.offset;
+        wheelOffsetsTwice[(size_t) (2 * w)] = wheelOffsetsTwice[(size_t) (2 * w + 1)] = shape.offset;
         shape.shift = b (groupShift + g).i;
         shape.wave = b (groupWave + g).i;
     }
