@@ -250,6 +250,14 @@ private:
     void wideWheels (const uint32_t (&phases)[2][12], b3tables::Word* outputs, int first, int last);
 #endif
     bool wideLanes = false;
+    /** Where each of the nine scanner taps reads in the engine memory: base + ((ring index - delay) & mask), the
+        mask 0 for a line word no section feeds. Worked out whenever the tap positions are written. */
+    struct ScannerTapRead
+    {
+        int32_t base = 0, delay = 0, mask = 0;
+    };
+    std::array<ScannerTapRead, 9> scannerTapReads {};
+    void prepareScannerTaps();
     void advanceScanner();
     float runScanner (float d);
 };

@@ -348,6 +348,20 @@ void NordOrganB3::prepareOutputLine (OutputLine& line, int head, int history, in
     line.zeroRun = 0;
 }
 
+void NordOrganB3::prepareScannerTaps()
+{
+    using namespace b3tables::layout;
+    for (int k = 0; k < 9; ++k)
+    {
+        const int p = a (scannerTaps + k).i;
+        auto& t = scannerTapReads[(size_t) k];
+        if (p >= 0 && p < 38 && toneLine[p].sections >= 0)
+            t = { scannerRings + toneLine[p].sections * scannerRingLength, toneLine[p].delay, scannerRingLength - 1 };
+        else
+            t = { scannerLine + p, 0, 0 };
+    }
+}
+
 void NordOrganB3::advanceScanner()
 {
     using namespace b3tables::layout;
@@ -428,13 +442,13 @@ float NordOrganB3::runScanner (float d)
     }
 #endif
     // The nine taps read their line positions straight from the section rings (positions no section feeds keep
-    // their word in the line), rather than copying the whole line first.
+    // their word in the line), rather than copying the whole line first; where each tap reads is worked out when
+    // the taps are set (see prepareScannerTaps).
     const float* w = &b (scannerWeights).f;
+    const Word* rings = &a (0);
     auto tap = [&] (int k) {
-        const int p = a (scannerTaps + k).i;
-        if (p >= 0 && p < 38 && toneLine[p].sections >= 0)
-            return ring (toneLine[p].sections, index - toneLine[p].delay).f;
-        return a (scannerLine + p).f;
+        const auto& t = scannerTapReads[(size_t) k];
+        return rings[t.base + ((index - t.delay) & t.mask)].f;
     };
     float s = tap (0) * w[0] + tap (8) * w[16];
     for (int k = 1; k <= 7; ++k)
