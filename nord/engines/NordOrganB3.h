@@ -258,6 +258,15 @@ private:
     };
     std::array<ScannerTapRead, 9> scannerTapReads {};
     void prepareScannerTaps();
+    /** The scanner's window of shaping words as last looked up: its centre address, where that lies in the
+        memory, and whether all of the window lies in one image. */
+    struct ScannerWindow
+    {
+        int32_t centre = 0;
+        int inPlace = 0;
+        bool whole = false, known = false;
+    };
+    ScannerWindow scannerWindow;
     void advanceScanner();
     float runScanner (float d);
 };

@@ -378,8 +378,16 @@ void NordOrganB3::advanceScanner()
     const float shared = (float) (b (scannerPhases + 1).u & 0x1FFFFFFu) * toneFractionScale;
     // Offsets run from -64 to 64 (the second word): where all of that lies in one image, its words are read in
     // place rather than each address looked up.
-    const int inPlace = resolve (centre);
-    const bool wholeWindow = inPlace != kScratch && resolve (centre - 64) == inPlace - 64 && resolve (centre + 64) == inPlace + 64;
+    if (centre != scannerWindow.centre || ! scannerWindow.known)
+    {
+        const int at = resolve (centre);
+        scannerWindow.centre = centre;
+        scannerWindow.inPlace = at;
+        scannerWindow.whole = at != kScratch && resolve (centre - 64) == at - 64 && resolve (centre + 64) == at + 64;
+        scannerWindow.known = true;
+    }
+    const int inPlace = scannerWindow.inPlace;
+    const bool wholeWindow = scannerWindow.whole;
     for (int p = 0; p < 4; ++p)
     {
         const int32_t offset = b (scannerPhases + p).i >> 25;
