@@ -213,7 +213,21 @@ void NordOrganB3::generator()
     }
 
     // The twelve master phases of both frames first: every other wheel is one of them shifted by octaves.
-    uint32_t phases[2][12];
+    // Four at a time where the processor has SSE2: the wheel lanes then read them back in the pieces they were
+    // written in, which the processor forwards straight from the stores.
+    alignas (16) uint32_t phases[2][12];
+#if BELVARION_B3_SSE2
+    for (int i = 0; i < 12; i += 4)
+    {
+        auto* phase = reinterpret_cast<__m128i*> (&b (masterPhases + i).u);
+        const __m128i step = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&increments[(size_t) i]));
+        const __m128i frame0 = _mm_add_epi32 (_mm_loadu_si128 (phase), step);
+        const __m128i frame1 = _mm_add_epi32 (frame0, step);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (&phases[0][i]), frame0);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (&phases[1][i]), frame1);
+        _mm_storeu_si128 (phase, frame1);
+    }
+#else
     for (int f = 0; f < 2; ++f)
     {
         for (int i = 0; i < 12; ++i)
@@ -223,6 +237,7 @@ void NordOrganB3::generator()
             phases[f][i] = phase;
         }
     }
+#endif
 
     // A wheel's output depends on its phase and gain alone, so only the wheels something reads this pass are worked
     // out: the ones the contact slots read, then the output's bus range.
