@@ -65,11 +65,11 @@ void organTapWeightsWide (const float* kernel, float frac, float* weights)
     // one 64-bit load, the positions through memory), the linear step between them, and 0 beyond the table.
     const __m256 f = _mm256_set1_ps (frac);
     const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256 taps[2] = { _mm256_setr_ps (-7.0f, -6.0f, -5.0f, -4.0f, -3.0f, -2.0f, -1.0f, 0.0f),
+                             _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f) };
     for (int h = 0; h < 2; ++h)
     {
-        const float first = (float) (8 * h - 7);
-        const __m256 j = _mm256_setr_ps (first, first + 1.0f, first + 2.0f, first + 3.0f, first + 4.0f, first + 5.0f,
-                                         first + 6.0f, first + 7.0f);
+        const __m256 j = taps[h];
         const __m256 x = _mm256_mul_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (f, j)), _mm256_set1_ps (256.0f));
         const __m256i whole = _mm256_cvttps_epi32 (x);
         const __m256i inside = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (2048), whole);
