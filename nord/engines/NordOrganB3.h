@@ -210,6 +210,12 @@ public:
         std::array<float, 128> samples {};
         std::array<float, 60> taps {};
         int32_t zeroRun = 0;
+        /** The two tail sections came back to the very state they started a pass from, fed with these two
+            leaving samples: fed with the same two again, they give these two outputs and stay as they are (with
+            silence coming in they often settle so, on values far below anything audible). Bit patterns. */
+        bool tailsSettled = false;
+        std::array<uint32_t, 2> settledInputs {};
+        std::array<float, 2> settledOutputs {};
     };
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if BELVARION_B3_SSE2
  #include <emmintrin.h>
@@ -49,6 +50,13 @@ float toneTailSection (Word* s, float x)
     s[6].f = s[5].f;
     s[5].f = w;
     return y;
+}
+
+uint32_t toneBits (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
 }
 
 // Notes an input of an output filter in its doubled history (see NordOrganB3::OutputLine) and counts it in the
@@ -134,8 +142,19 @@ void toneHeadAndTailTwoFrames (NordOrganB3::OutputLine& line, Word* history, Wor
         sum0 = (acc0[3] + acc0[2]) + (acc0[1] + acc0[0]);
         sum1 = (acc1[3] + acc1[2]) + (acc1[1] + acc1[0]);
     }
-    y[0] = sum0 + toneTailSection (tail + 7, toneTailSection (tail, leavingFirst));
-    y[1] = sum1 + toneTailSection (tail + 7, toneTailSection (tail, leavingSecond));
+    // The tail sections, unless they have settled for these very inputs (see OutputLine::tailsSettled).
+    const uint32_t inputs[2] = { toneBits (leavingFirst), toneBits (leavingSecond) };
+    if (! line.tailsSettled || inputs[0] != line.settledInputs[0] || inputs[1] != line.settledInputs[1])
+    {
+        const uint32_t before[4] = { tail[5].u, tail[6].u, tail[12].u, tail[13].u };
+        line.settledOutputs[0] = toneTailSection (tail + 7, toneTailSection (tail, leavingFirst));
+        line.settledOutputs[1] = toneTailSection (tail + 7, toneTailSection (tail, leavingSecond));
+        line.settledInputs = { inputs[0], inputs[1] };
+        line.tailsSettled = before[0] == tail[5].u && before[1] == tail[6].u && before[2] == tail[12].u
+                            && before[3] == tail[13].u;
+    }
+    y[0] = sum0 + line.settledOutputs[0];
+    y[1] = sum1 + line.settledOutputs[1];
 }
 
 // Scanner line: sections after which each section count is read, the delay between sections, and the delays of
@@ -361,6 +380,7 @@ void NordOrganB3::prepareOutputLine (OutputLine& line, int head, int history, in
         for (int j = 0; j < 4; ++j)
             line.taps[(size_t) (q + j)] = a (head + q + 3 - j).f;
     line.zeroRun = 0;
+    line.tailsSettled = false;
 }
 
 void NordOrganB3::prepareScannerTaps()
