@@ -86,6 +86,7 @@ void NordOrganB3::reset()
     a (chorusDryMix).f = 0.7f;
     for (int k = 0; k < 9; ++k)
         a (scannerTaps + k).i = b3VibratoTaps[2][k];
+    prepareScannerTaps();
     a (rechargeCoefficients).f = 0.99912f;
     a (rechargeCoefficients + 1).f = 0.000889897f;
     a (decayCoefficients).f = 0.99998999f;
@@ -466,6 +467,7 @@ void NordOrganB3::applySettings (uint64_t settingsWord, const int* drawbars)
     vibratoMode = std::min (5, (int) ((settingsWord >> 41) & 7u));
     for (int k = 0; k < 9; ++k)
         a (scannerTaps + k).i = b3VibratoTaps[vibratoMode / 2][k];
+    prepareScannerTaps();
     a (chorusDryMix).f = (vibratoMode & 1) != 0 ? 0.7f : 0.0f;
     a (vibratoEnable).f = vibratoOn ? 0.99999988f : 0.0f;
 

@@ -165,6 +165,8 @@ private:
     std::array<WheelShape, kWheelCount> wheelShapes {};
     /** The wheels' phase offsets side by side (0 for the masters), for four-wheel loads. */
     std::array<uint32_t, kWheelCount> wheelOffsets {};
+    /** The same with each wheel's offset twice over (one for each frame). */
+    std::array<uint32_t, 2 * kWheelCount> wheelOffsetsTwice {};
 
     /** A slot whose contact pattern reads 0 in both frames at this address, mask and shift adds nothing: it is
         passed over until one of them changes. Pinned: it has also reached the end of its pattern, where it stays
@@ -185,6 +187,9 @@ private:
     /** Each bus wheel's levels as generator() multiplies a wheel's two frames with them: upper, upper, percussion,
         percussion (wheel 24 + i at 4 * i), taken from the bus level words whenever one of them was written. */
     alignas (16) std::array<float, 4 * 80> busQuads {};
+    /** busQuads as the wide lanes take them: for each four wheels w..w + 3, the quads of w and w + 2, then of w + 1
+        and w + 3. */
+    alignas (32) std::array<float, 4 * 80> busLevelPairs {};
     bool busQuadsStale = true;
 
     /** The normal mode's bus sums of the last generator() (upper frames 0 and 1, percussion frames 0 and 1). */
@@ -205,6 +210,12 @@ public:
         std::array<float, 128> samples {};
         std::array<float, 60> taps {};
         int32_t zeroRun = 0;
+        /** The two tail sections came back to the very state they started a pass from, fed with these two
+            leaving samples: fed with the same two again, they give these two outputs and stay as they are (with
+            silence coming in they often settle so, on values far below anything audible). Bit patterns. */
+        bool tailsSettled = false;
+        std::array<uint32_t, 2> settledInputs {};
+        std::array<float, 2> settledOutputs {};
     };
 
 private:
@@ -245,6 +256,23 @@ private:
     void wideWheels (const uint32_t (&phases)[2][12], b3tables::Word* outputs, int first, int last);
 #endif
     bool wideLanes = false;
+    /** Where each of the nine scanner taps reads in the engine memory: base + ((ring index - delay) & mask), the
+        mask 0 for a line word no section feeds. Worked out whenever the tap positions are written. */
+    struct ScannerTapRead
+    {
+        int32_t base = 0, delay = 0, mask = 0;
+    };
+    std::array<ScannerTapRead, 9> scannerTapReads {};
+    void prepareScannerTaps();
+    /** The scanner's window of shaping words as last looked up: its centre address, where that lies in the
+        memory, and whether all of the window lies in one image. */
+    struct ScannerWindow
+    {
+        int32_t centre = 0;
+        int inPlace = 0;
+        bool whole = false, known = false;
+    };
+    ScannerWindow scannerWindow;
     void advanceScanner();
     float runScanner (float d);
 };

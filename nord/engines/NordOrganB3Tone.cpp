@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if BELVARION_B3_SSE2
  #include <emmintrin.h>
@@ -49,6 +50,13 @@ float toneTailSection (Word* s, float x)
     s[6].f = s[5].f;
     s[5].f = w;
     return y;
+}
+
+uint32_t toneBits (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
 }
 
 // Notes an input of an output filter in its doubled history (see NordOrganB3::OutputLine) and counts it in the
@@ -134,8 +142,19 @@ void toneHeadAndTailTwoFrames (NordOrganB3::OutputLine& line, Word* history, Wor
         sum0 = (acc0[3] + acc0[2]) + (acc0[1] + acc0[0]);
         sum1 = (acc1[3] + acc1[2]) + (acc1[1] + acc1[0]);
     }
-    y[0] = sum0 + toneTailSection (tail + 7, toneTailSection (tail, leavingFirst));
-    y[1] = sum1 + toneTailSection (tail + 7, toneTailSection (tail, leavingSecond));
+    // The tail sections, unless they have settled for these very inputs (see OutputLine::tailsSettled).
+    const uint32_t inputs[2] = { toneBits (leavingFirst), toneBits (leavingSecond) };
+    if (! line.tailsSettled || inputs[0] != line.settledInputs[0] || inputs[1] != line.settledInputs[1])
+    {
+        const uint32_t before[4] = { tail[5].u, tail[6].u, tail[12].u, tail[13].u };
+        line.settledOutputs[0] = toneTailSection (tail + 7, toneTailSection (tail, leavingFirst));
+        line.settledOutputs[1] = toneTailSection (tail + 7, toneTailSection (tail, leavingSecond));
+        line.settledInputs = { inputs[0], inputs[1] };
+        line.tailsSettled = before[0] == tail[5].u && before[1] == tail[6].u && before[2] == tail[12].u
+                            && before[3] == tail[13].u;
+    }
+    y[0] = sum0 + line.settledOutputs[0];
+    y[1] = sum1 + line.settledOutputs[1];
 }
 
 // Scanner line: sections after which each section count is read, the delay between sections, and the delays of
@@ -213,7 +232,21 @@ void NordOrganB3::generator()
     }
 
     // The twelve master phases of both frames first: every other wheel is one of them shifted by octaves.
-    uint32_t phases[2][12];
+    // Four at a time where the processor has SSE2: the wheel lanes then read them back in the pieces they were
+    // written in, which the processor forwards straight from the stores.
+    alignas (16) uint32_t phases[2][12];
+#if BELVARION_B3_SSE2
+    for (int i = 0; i < 12; i += 4)
+    {
+        auto* phase = reinterpret_cast<__m128i*> (&b (masterPhases + i).u);
+        const __m128i step = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&increments[(size_t) i]));
+        const __m128i frame0 = _mm_add_epi32 (_mm_loadu_si128 (phase), step);
+        const __m128i frame1 = _mm_add_epi32 (frame0, step);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (&phases[0][i]), frame0);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (&phases[1][i]), frame1);
+        _mm_storeu_si128 (phase, frame1);
+    }
+#else
     for (int f = 0; f < 2; ++f)
     {
         for (int i = 0; i < 12; ++i)
@@ -223,6 +256,7 @@ void NordOrganB3::generator()
             phases[f][i] = phase;
         }
     }
+#endif
 
     // A wheel's output depends on its phase and gain alone, so only the wheels something reads this pass are worked
     // out: the ones the contact slots read, then the output's bus range.
@@ -263,6 +297,13 @@ void NordOrganB3::generator()
             const float u = a (upperBus + i).f, p = a (percussionBus + i).f;
             busQuads[(size_t) (4 * i)] = busQuads[(size_t) (4 * i + 1)] = u;
             busQuads[(size_t) (4 * i + 2)] = busQuads[(size_t) (4 * i + 3)] = p;
+        }
+        for (int i = 0; i < 80; ++i)
+        {
+            const int within = i & 3;
+            const int at = 16 * (i >> 2) + 8 * (within & 1) + 4 * (within >> 1);
+            for (int k = 0; k < 4; ++k)
+                busLevelPairs[(size_t) (at + k)] = busQuads[(size_t) (4 * i + k)];
         }
         busQuadsStale = false;
     }
@@ -324,6 +365,7 @@ void NordOrganB3::prepareWheelShapes()
         shape.master = (w - 12) % 12;
         shape.offset = b (phaseOffsets + w).u;
         wheelOffsets[(size_t) w] = shape.offset;
+        wheelOffsetsTwice[(size_t) (2 * w)] = wheelOffsetsTwice[(size_t) (2 * w + 1)] = shape.offset;
         shape.shift = b (groupShift + g).i;
         shape.wave = b (groupWave + g).i;
     }
@@ -338,6 +380,21 @@ void NordOrganB3::prepareOutputLine (OutputLine& line, int head, int history, in
         for (int j = 0; j < 4; ++j)
             line.taps[(size_t) (q + j)] = a (head + q + 3 - j).f;
     line.zeroRun = 0;
+    line.tailsSettled = false;
+}
+
+void NordOrganB3::prepareScannerTaps()
+{
+    using namespace b3tables::layout;
+    for (int k = 0; k < 9; ++k)
+    {
+        const int p = a (scannerTaps + k).i;
+        auto& t = scannerTapReads[(size_t) k];
+        if (p >= 0 && p < 38 && toneLine[p].sections >= 0)
+            t = { scannerRings + toneLine[p].sections * scannerRingLength, toneLine[p].delay, scannerRingLength - 1 };
+        else
+            t = { scannerLine + p, 0, 0 };
+    }
 }
 
 void NordOrganB3::advanceScanner()
@@ -356,8 +413,16 @@ void NordOrganB3::advanceScanner()
     const float shared = (float) (b (scannerPhases + 1).u & 0x1FFFFFFu) * toneFractionScale;
     // Offsets run from -64 to 64 (the second word): where all of that lies in one image, its words are read in
     // place rather than each address looked up.
-    const int inPlace = resolve (centre);
-    const bool wholeWindow = inPlace != kScratch && resolve (centre - 64) == inPlace - 64 && resolve (centre + 64) == inPlace + 64;
+    if (centre != scannerWindow.centre || ! scannerWindow.known)
+    {
+        const int at = resolve (centre);
+        scannerWindow.centre = centre;
+        scannerWindow.inPlace = at;
+        scannerWindow.whole = at != kScratch && resolve (centre - 64) == at - 64 && resolve (centre + 64) == at + 64;
+        scannerWindow.known = true;
+    }
+    const int inPlace = scannerWindow.inPlace;
+    const bool wholeWindow = scannerWindow.whole;
     for (int p = 0; p < 4; ++p)
     {
         const int32_t offset = b (scannerPhases + p).i >> 25;
@@ -420,13 +485,13 @@ float NordOrganB3::runScanner (float d)
     }
 #endif
     // The nine taps read their line positions straight from the section rings (positions no section feeds keep
-    // their word in the line), rather than copying the whole line first.
+    // their word in the line), rather than copying the whole line first; where each tap reads is worked out when
+    // the taps are set (see prepareScannerTaps).
     const float* w = &b (scannerWeights).f;
+    const Word* rings = &a (0);
     auto tap = [&] (int k) {
-        const int p = a (scannerTaps + k).i;
-        if (p >= 0 && p < 38 && toneLine[p].sections >= 0)
-            return ring (toneLine[p].sections, index - toneLine[p].delay).f;
-        return a (scannerLine + p).f;
+        const auto& t = scannerTapReads[(size_t) k];
+        return rings[t.base + ((index - t.delay) & t.mask)].f;
     };
     float s = tap (0) * w[0] + tap (8) * w[16];
     for (int k = 1; k <= 7; ++k)

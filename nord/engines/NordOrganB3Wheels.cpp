@@ -27,56 +27,65 @@ void NordOrganB3::wideWheels (const uint32_t (&phases)[2][12], b3tables::Word* o
     const __m256i fractionMask = _mm256_set1_epi32 (0x1FFFFFF);
     __m128 sums = _mm_loadu_ps (busSums.data());
 
-    for (int w = first; w + 4 <= last; w += 4)
+    // First every group's table indices, fractions and gains (short steps, independent of each other), then the
+    // table reads. Lanes, both here and below: wheel w frame 0, wheel w frame 1, wheel w + 1 frame 0, ... as the
+    // outputs lie.
+    alignas (32) uint32_t at[26][8];
+    alignas (32) float fractions[26][8];
+    alignas (32) float gainsTwice[26][8];
+    const __m256i twice = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+    for (int w = first, g = 0; w + 4 <= last; w += 4, ++g)
     {
-        // Lanes 0..3: the four wheels in frame 0; lanes 4..7: in frame 1.
         const bool masters = w < 12;
         const auto& shape = wheelShapes[(size_t) w];
         const int master = masters ? w : shape.master;
-        const float* table = &b (masters ? waveRich : shape.wave).f;
-        const __m128i offsets4 = masters ? _mm_setzero_si128()
-                                         : _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&wheelOffsets[(size_t) w]));
-        const __m256i offsets = _mm256_broadcastsi128_si256 (offsets4);
+        const __m256i offsets = masters ? _mm256_setzero_si256()
+                                        : _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (&wheelOffsetsTwice[(size_t) (2 * w)]));
         const __m128i shift = _mm_cvtsi32_si128 (masters ? 0 : shape.shift);
-        const __m128 gains4 = _mm_loadu_ps (&a (b3tables::layout::wheelGain + w).f);
-        const __m256 gains = _mm256_insertf128_ps (_mm256_castps128_ps256 (gains4), gains4, 1);
-        const __m256 silent = _mm256_cmp_ps (gains, _mm256_setzero_ps(), _CMP_EQ_OQ);
-
-        const __m256i base = _mm256_inserti128_si256 (
-            _mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&phases[0][master]))),
-            _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&phases[1][master])), 1);
+        const __m128i phase0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&phases[0][master]));
+        const __m128i phase1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&phases[1][master]));
+        const __m256i base = _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_unpacklo_epi32 (phase0, phase1)),
+                                                      _mm_unpackhi_epi32 (phase0, phase1), 1);
         const __m256i p = _mm256_sll_epi32 (_mm256_add_epi32 (base, offsets), shift);
-        const __m256i indices = _mm256_srli_epi32 (p, 25);
-        const __m256 fraction = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, fractionMask)), scale);
-        // Each lane's two neighbouring table words in one 64-bit load (the indices through a store: the processor
-        // forwards it to the eight loads), then split into the lower and upper words.
-        alignas (32) int32_t at[8];
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), indices);
-        const auto pair = [table] (int32_t i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (table + i))); };
-        const __m256 pairs01 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_movelh_ps (pair (at[0]), pair (at[1]))),
-                                                     _mm_movelh_ps (pair (at[4]), pair (at[5])), 1);
-        const __m256 pairs23 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_movelh_ps (pair (at[2]), pair (at[3]))),
-                                                     _mm_movelh_ps (pair (at[6]), pair (at[7])), 1);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at[g]), _mm256_srli_epi32 (p, 25));
+        _mm256_store_ps (fractions[g], _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_and_si256 (p, fractionMask)), scale));
+        const __m128 gains4 = _mm_loadu_ps (&a (b3tables::layout::wheelGain + w).f);
+        _mm256_store_ps (gainsTwice[g], _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (gains4), twice));
+    }
+
+    for (int w = first, g = 0; w + 4 <= last; w += 4, ++g)
+    {
+        const bool masters = w < 12;
+        const float* table = &b (masters ? waveRich : wheelShapes[(size_t) w].wave).f;
+        const __m256 gains = _mm256_load_ps (gainsTwice[g]);
+        const __m256 silent = _mm256_cmp_ps (gains, _mm256_setzero_ps(), _CMP_EQ_OQ);
+        const __m256 fraction = _mm256_load_ps (fractions[g]);
+        const uint32_t* i = at[g];
+        // Two lanes' neighbouring table words in two 64-bit loads, then split into the lower and upper words.
+        const auto two = [table] (uint32_t k, uint32_t l) {
+            return _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (reinterpret_cast<const double*> (table + k)),
+                                                reinterpret_cast<const double*> (table + l)));
+        };
+        const __m256 pairs01 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (i[0], i[1])), two (i[4], i[5]), 1);
+        const __m256 pairs23 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (i[2], i[3])), two (i[6], i[7]), 1);
         const __m256 lower = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
         const __m256 upper = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
         const __m256 value = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (one, fraction), lower), _mm256_mul_ps (fraction, upper));
         const __m256 frames = _mm256_andnot_ps (silent, _mm256_mul_ps (value, gains));
-
-        const __m128 frame0 = _mm256_castps256_ps128 (frames);
-        const __m128 frame1 = _mm256_extractf128_ps (frames, 1);
-        const __m128 firstPair = _mm_unpacklo_ps (frame0, frame1);
-        const __m128 secondPair = _mm_unpackhi_ps (frame0, frame1);
-        _mm_storeu_ps (&outputs[2 * w].f, firstPair);
-        _mm_storeu_ps (&outputs[2 * w + 4].f, secondPair);
+        _mm256_storeu_ps (&outputs[2 * w].f, frames);
         if (bassMode)
             continue;
 
-        // Lanes of the sums: upper frame 0 and 1, percussion frame 0 and 1; one wheel after the other.
-        const float* quads = busQuads.data() + 4 * (w - 24);
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (firstPair, firstPair), _mm_load_ps (quads)));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (firstPair, firstPair), _mm_load_ps (quads + 4)));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movelh_ps (secondPair, secondPair), _mm_load_ps (quads + 8)));
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_movehl_ps (secondPair, secondPair), _mm_load_ps (quads + 12)));
+        // Lanes of the sums: upper frame 0 and 1, percussion frame 0 and 1, one wheel after the other. The bus
+        // levels of wheels w and w + 2 side by side, and of w + 1 and w + 3: the products of w and w + 2 are
+        // the low and high halves of one vector, those of w + 1 and w + 3 of the other.
+        const float* levels = busLevelPairs.data() + 4 * (w - 24);
+        const __m256 even = _mm256_mul_ps (_mm256_castpd_ps (_mm256_movedup_pd (_mm256_castps_pd (frames))), _mm256_load_ps (levels));
+        const __m256 odd = _mm256_mul_ps (_mm256_shuffle_ps (frames, frames, _MM_SHUFFLE (3, 2, 3, 2)), _mm256_load_ps (levels + 8));
+        sums = _mm_add_ps (sums, _mm256_castps256_ps128 (even));
+        sums = _mm_add_ps (sums, _mm256_castps256_ps128 (odd));
+        sums = _mm_add_ps (sums, _mm256_extractf128_ps (even, 1));
+        sums = _mm_add_ps (sums, _mm256_extractf128_ps (odd, 1));
     }
     _mm_storeu_ps (busSums.data(), sums);
 }

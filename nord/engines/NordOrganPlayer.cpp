@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && defined(__SSE2__)
+ #define BELVARION_ORGAN_WIDE_TAPS 1
+ #include <immintrin.h>
+#else
+ #define BELVARION_ORGAN_WIDE_TAPS 0
+#endif
+
 namespace belvarion::nord
 {
 namespace
@@ -33,5 +40,61 @@ void buildNordOrganKernel (float* kernel, double cutoff)
         kernel[n] = (float) (cutoff * std::sin (arg) / arg * window);
     }
 }
+
+bool organWideTapsAvailable()
+{
+#if BELVARION_ORGAN_WIDE_TAPS
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+#if BELVARION_ORGAN_WIDE_TAPS
+ #pragma GCC push_options
+ #pragma GCC target ("avx2")
+ #pragma GCC optimize ("fp-contract=off")
+
+void organTapWeightsWide (const float* kernel, float frac, float* weights)
+{
+    // Per tap the steps of organTapWeights: distance, table position, the two neighbouring entries (each pair in
+    // one 64-bit load, the positions through memory), the linear step between them, and 0 beyond the table.
+    const __m256 f = _mm256_set1_ps (frac);
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256 taps[2] = { _mm256_setr_ps (-7.0f, -6.0f, -5.0f, -4.0f, -3.0f, -2.0f, -1.0f, 0.0f),
+                             _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f) };
+    for (int h = 0; h < 2; ++h)
+    {
+        const __m256 j = taps[h];
+        const __m256 x = _mm256_mul_ps (_mm256_andnot_ps (signBit, _mm256_sub_ps (f, j)), _mm256_set1_ps (256.0f));
+        const __m256i whole = _mm256_cvttps_epi32 (x);
+        const __m256i inside = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (2048), whole);
+        alignas (32) uint32_t at[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm256_and_si256 (whole, inside));
+        const auto two = [kernel] (uint32_t k, uint32_t l) {
+            return _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (reinterpret_cast<const double*> (kernel + k)),
+                                                reinterpret_cast<const double*> (kernel + l)));
+        };
+        const __m256 pairs01 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (at[0], at[1])), two (at[4], at[5]), 1);
+        const __m256 pairs23 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (at[2], at[3])), two (at[6], at[7]), 1);
+        const __m256 lower = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 upper = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m256 w = _mm256_add_ps (lower, _mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (whole)),
+                                                              _mm256_sub_ps (upper, lower)));
+        _mm256_storeu_ps (weights + 8 * h, _mm256_and_ps (w, _mm256_castsi256_ps (inside)));
+    }
+}
+
+ #pragma GCC pop_options
+#else
+void organTapWeightsWide (const float* kernel, float frac, float* weights)
+{
+    organTapWeights (kernel, frac, weights);
+}
+#endif
 
 } // namespace belvarion::nord

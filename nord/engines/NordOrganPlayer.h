@@ -49,6 +49,13 @@ inline void organTapWeights (const float* kernel, float frac, float* weights)
 #endif
 }
 
+/** organTapWeights in AVX2 lanes, eight taps at a time with the same operations per tap (the same bits); only
+    where organWideTapsAvailable(). */
+void organTapWeightsWide (const float* kernel, float frac, float* weights);
+
+/** Whether the processor runs organTapWeightsWide. */
+bool organWideTapsAvailable();
+
 /** Fills the player's interpolation table: a Kaiser-windowed sinc (beta 8, half-width 8 engine frames) at
     distances n / 256 engine frames, n = 0..2048, scaled by the cut-off. */
 void buildNordOrganKernel (float* kernel, double cutoff);
@@ -104,7 +111,7 @@ public:
             {
                 const auto slot = (size_t) ((framesProduced + 1 + frame) & (kRingSize - 1));
                 for (int ch = 0; ch < Channels; ++ch)
-                    ring[(size_t) ch][slot] = pass[frame * Channels + ch];
+                    ring[(size_t) ch][slot] = ring[(size_t) ch][slot + kRingSize] = pass[frame * Channels + ch];
             }
             framesProduced += 2;
         }
@@ -114,17 +121,31 @@ public:
         const auto frac = (float) (readPosition - whole);
         // The sixteen tap weights (tap j = -7..8 at weights[j + 7]; a tap beyond the kernel weighs 0), then four
         // partial sums per channel (tap j goes to sum j mod 4), added pairwise at the end.
-        float weights[16];
-        organTapWeights (kernel.data(), frac, weights);
-        float acc[Channels][4] {};
-        for (int j = -7; j <= 8; ++j)
-        {
-            const auto slot = (size_t) ((base + j) & (kRingSize - 1));
-            for (int ch = 0; ch < Channels; ++ch)
-                acc[ch][j & 3] += weights[j + 7] * ring[(size_t) ch][slot];
-        }
+        alignas (16) float weights[16];
+        if (wideTaps)
+            organTapWeightsWide (kernel.data(), frac, weights);
+        else
+            organTapWeights (kernel.data(), frac, weights);
+        // The sixteen frames the taps read lie in one piece of the doubled ring.
+        const auto first = (size_t) ((base - 7) & (kRingSize - 1));
         for (int ch = 0; ch < Channels; ++ch)
-            out[ch] = (acc[ch][0] + acc[ch][1]) + (acc[ch][2] + acc[ch][3]);
+        {
+            const float* frames = ring[(size_t) ch].data() + first;
+#if defined(__SSE2__) || defined(_M_X64)
+            // Lane l sums the taps j with j + 7 = l (mod 4), that is partial sum (l + 1) mod 4, in rising order.
+            __m128 lanes = _mm_setzero_ps();
+            for (int q = 0; q < 16; q += 4)
+                lanes = _mm_add_ps (lanes, _mm_mul_ps (_mm_load_ps (weights + q), _mm_loadu_ps (frames + q)));
+            alignas (16) float acc[4];
+            _mm_store_ps (acc, lanes);
+            out[ch] = (acc[3] + acc[0]) + (acc[1] + acc[2]);
+#else
+            float acc[4] {};
+            for (int j = -7; j <= 8; ++j)
+                acc[j & 3] += weights[j + 7] * frames[j + 7];
+            out[ch] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+#endif
+        }
 
         if (readPosition > 1.0e9)
         {
@@ -158,7 +179,10 @@ private:
     double readPosition = 0.0;
     int64_t framesProduced = 0;
     std::array<float, kKernelSize> kernel {};
-    std::array<std::array<float, kRingSize>, Channels> ring {};
+    /** Each channel's ring of engine frames held twice over (slot i at i and at i + kRingSize), so that every
+        window of taps lies in one piece. */
+    std::array<std::array<float, 2 * kRingSize>, Channels> ring {};
+    bool wideTaps = organWideTapsAvailable();
 };
 
 } // namespace belvarion::nord

@@ -197,4 +197,51 @@ TEST (NordOrganB3Reference, EveryPassMatchesThePlainModel)
     }
 }
 
+TEST (NordOrganB3Reference, SettledTailSectionsKeepThePlainModelsStates)
+{
+    // With silence coming in, the output filters' tail sections settle on values far below anything audible and
+    // the engine stops running them until their input changes. Their states must stay those of the plain model
+    // bit for bit all along: while the percussion dies away under held keys, after it is struck again, and once
+    // everything is silent.
+    using namespace b3tables::layout;
+    const auto tailWordsMatch = [] (const B3Twin& t) {
+        for (const int tail : { upperTail, percussionTail })
+            for (const int word : { 5, 6, 12, 13 })
+            {
+                const auto address = b3tables::imageAAddress (tail + word);
+                if (t.fast->readWord (address).u != t.plain->readWord (address).u)
+                    return false;
+            }
+        return true;
+    };
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! NordOrganB3::wideLanesAvailable())
+            continue;
+        SCOPED_TRACE (wide ? "wide lanes" : "baseline lanes");
+        B3Twin t;
+        t.fast->useWideLanes (wide);
+        auto word = organtest::organFullRegistration();
+        word.percussionOn = true;
+        t.settings (word);
+        const auto runChecked = [&] (int passes) {
+            for (int done = 0; done < passes; done += 500)
+            {
+                t.run (500);
+                ASSERT_TRUE (tailWordsMatch (t)) << "after " << t.passes << " passes";
+            }
+        };
+        for (int key : { 48, 55, 64 })
+            t.down (key);
+        runChecked (40000);
+        for (int key : { 48, 55, 64 })
+            t.up (key);
+        t.down (60);
+        runChecked (6000);
+        t.up (60);
+        runChecked (40000);
+        EXPECT_LE (t.worstDifference, b3Tolerance);
+    }
+}
+
 } // namespace belvarion::nord

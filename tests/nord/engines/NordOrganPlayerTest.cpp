@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace belvarion::nord
 {
@@ -159,6 +162,30 @@ TEST (NordOrganPlayer, PositionsAreReducedAfterAThousandMillionFramesWithoutACli
         reduced = reduced || shifted->getReadPosition() < 1.0e6;
     }
     EXPECT_TRUE (reduced);
+}
+
+TEST (NordOrganPlayer, WideTapWeightsAreTheBaselineBitForBit)
+{
+    if (! organWideTapsAvailable())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    for (const double rate : { 48000.0, 44100.0, 22050.0 })
+    {
+        auto player = std::make_unique<B3Player>();
+        player->prepare (rate);
+        const float* kernel = player->getKernel().data();
+        // Fractions across the whole frame, the ends and the values next to them included.
+        std::vector<float> fractions { 0.0f, std::nextafter (0.0f, 1.0f), 0.5f, std::nextafter (1.0f, 0.0f) };
+        for (int n = 0; n < 4096; ++n)
+            fractions.push_back ((float) n / 4096.0f + 1.0e-5f * (float) (n % 7));
+        for (const float frac : fractions)
+        {
+            float plain[16], wide[16];
+            organTapWeights (kernel, frac, plain);
+            organTapWeightsWide (kernel, frac, wide);
+            for (int j = 0; j < 16; ++j)
+                ASSERT_EQ (std::memcmp (&plain[j], &wide[j], sizeof (float)), 0) << rate << " " << frac << " tap " << j;
+        }
+    }
 }
 
 TEST (NordOrganPlayer, RenderingNeverAllocatesOrLocks)
