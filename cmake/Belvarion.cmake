@@ -223,10 +223,12 @@ function(belvarion_test_timeout variable seconds)
   set(${variable} ${scaled} PARENT_SCOPE)
 endfunction()
 
-# belvarion_add_test(<name> LABEL <label> SOURCES ... [DEPENDS ...] [TIMEOUT <seconds>])
-# One test executable per source folder; every test case is its own ctest test.
+# belvarion_add_test(<name> LABEL <label> SOURCES ... [DEPENDS ...] [TIMEOUT <seconds>] [COST <weight>])
+# One test executable per source folder; every test case is its own ctest test. A program whose cases run for
+# seconds each gives them a COST: ctest starts them before the cases without one (a fresh build has no timings of
+# its own yet), so that the short cases fill the end of the run instead of a long one running alone there.
 function(belvarion_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;COST" "SOURCES;DEPENDS" ${ARGN})
   set(target belvarion_${name}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE belvarion_test_support ${ARG_DEPENDS})
@@ -238,10 +240,13 @@ function(belvarion_add_test name)
     set(ARG_TIMEOUT 300)
   endif()
   belvarion_test_timeout(ARG_TIMEOUT ${ARG_TIMEOUT})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
 endfunction()
 
 # belvarion_discover_workstation_tests(<target> TIMEOUT <seconds>)

@@ -11,6 +11,21 @@ juce::String midiMapPairLockName (const juce::File& ccFile, const juce::File& no
     return "Belvarion-MidiMapPair-" + juce::String::toHexString (text.hashCode64());
 }
 
+int midiMapPairWaitMsFrom (const juce::String& qaMilliseconds, int productMs)
+{
+    const auto text = qaMilliseconds.trim();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 6)
+        return productMs;
+
+    return juce::jmin (text.getIntValue(), productMs);
+}
+
+int midiMapPairWaitMs (int productMs)
+{
+    return midiMapPairWaitMsFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_MIDI_PAIR_WAIT_MS", {}), productMs);
+}
+
 std::shared_ptr<juce::CriticalSection> sharedMidiMapIntraProcessLock (const juce::String& name)
 {
     static juce::CriticalSection registryLock;

@@ -17,6 +17,14 @@ namespace BelvarionMidiMapping
 /** "Belvarion-MidiMapPair-" + the hexadecimal 64-bit hash of "<cc path>|<note path>". */
 juce::String midiMapPairLockName (const juce::File& ccFile, const juce::File& noteFile);
 
+/** How long a save or a change of the maps waits for the pair another process holds: `productMs`, unless
+    `qaMilliseconds` (the "BELVARION_QA_MIDI_PAIR_WAIT_MS" value, for tests of what a busy pair leads to rather than
+    of the wait) holds whole milliseconds from 0 to `productMs`. Pure. */
+int midiMapPairWaitMsFrom (const juce::String& qaMilliseconds, int productMs);
+
+/** `midiMapPairWaitMsFrom` with the environment's value. Message thread. */
+int midiMapPairWaitMs (int productMs);
+
 /** The critical section that every lock object of this process shares for one name. */
 std::shared_ptr<juce::CriticalSection> sharedMidiMapIntraProcessLock (const juce::String& name);
 

@@ -273,7 +273,7 @@ bool MidiMapPairRollback::capture (const juce::String&)
     captureLockRefused = false;
     const auto id = juce::Uuid().toString();
 
-    if (lock == nullptr || ! lock->beginTransaction (id, 2000))
+    if (lock == nullptr || ! lock->beginTransaction (id, midiMapPairWaitMs (2000)))
     {
         captureLockRefused = lock != nullptr;
         return false;

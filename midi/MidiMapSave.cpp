@@ -128,7 +128,7 @@ bool MidiMapStore::saveMap (const MapKind& kind, bool explicitClear, bool allowC
     if (midiMapPairLock == nullptr)
         return false;
 
-    MidiMapPairFileLock::ScopedAccess access (*midiMapPairLock, 2000);
+    MidiMapPairFileLock::ScopedAccess access (*midiMapPairLock, midiMapPairWaitMs (2000));
 
     if (! access.isEntered())
     {

@@ -58,10 +58,22 @@ namespace
     }
 }
 
+int distributionRetryPauseMsFrom (const juce::String& qaMilliseconds)
+{
+    const auto text = qaMilliseconds.trim();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 3)
+        return distributionRetryPauseMs;
+
+    return juce::jmin (text.getIntValue(), distributionRetryPauseMs);
+}
+
 DistributionResponse fetchDistributionJson (const juce::String& url, int byteLimit, int connectTimeoutMs,
                                             double deadlineMs, FetchInterrupt* interrupt)
 {
     DistributionResponse response;
+    const int pauseMs = distributionRetryPauseMsFrom (
+        juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_DISTRIBUTION_RETRY_PAUSE_MS", {}));
     const juce::String headers ("Accept: application/json\nCache-Control: no-cache\n");
 
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -71,7 +83,7 @@ DistributionResponse fetchDistributionJson (const juce::String& url, int byteLim
 
         if (attempt > 0)
         {
-            juce::Thread::sleep (350);
+            juce::Thread::sleep (pauseMs);
 
             if (juce::Thread::currentThreadShouldExit())
                 break;

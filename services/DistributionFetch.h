@@ -62,9 +62,17 @@ struct DistributionResponse
     juce::String error;
 };
 
+/** The pause between two connection attempts of a distribution document. */
+inline constexpr int distributionRetryPauseMs = 350;
+
+/** The pause in milliseconds for a "BELVARION_QA_DISTRIBUTION_RETRY_PAUSE_MS" value (tests of what failed fetches
+    do, not of how long they wait): its whole milliseconds from 0 to `distributionRetryPauseMs`, else
+    `distributionRetryPauseMs`. Pure. */
+int distributionRetryPauseMsFrom (const juce::String& qaMilliseconds);
+
 /** An HTTPS GET of a distribution document with fixed headers, no redirect, up to three connection attempts
-    (350 ms apart), the body capped at `byteLimit` bytes and at `deadlineMs` (on the hi-res millisecond counter; 0
-    or less: none). The status is not judged here. Blocks: background threads only. */
+    (`distributionRetryPauseMs` apart), the body capped at `byteLimit` bytes and at `deadlineMs` (on the hi-res
+    millisecond counter; 0 or less: none). The status is not judged here. Blocks: background threads only. */
 DistributionResponse fetchDistributionJson (const juce::String& url, int byteLimit, int connectTimeoutMs,
                                             double deadlineMs, FetchInterrupt* interrupt);
 

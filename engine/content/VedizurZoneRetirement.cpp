@@ -6,6 +6,7 @@
 // scan into silence.
 
 #include "engine/content/TimbreZone.h"
+#include "engine/content/ZonePurgeDelay.h"
 #include "engine/state/VedizurProcessor.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 
 namespace
 {
-    constexpr int purgeDelayMs = 1500;
     /** How long a set that could not be retired (out of memory) waits for the disk streamer to let go. */
     constexpr int emergencyWaitMs = 2000;
 
@@ -143,12 +143,24 @@ void VedizurProcessor::freeZonesOnceUnused (ZoneList& zones)
     zones.clear();
 }
 
+int zonePurgeDelayMsFrom (const juce::String& qaMilliseconds)
+{
+    const auto text = qaMilliseconds.trim();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 4)
+        return zonePurgeDelayMs;
+
+    const int ms = text.getIntValue();
+    return ms >= 50 && ms <= zonePurgeDelayMs ? ms : zonePurgeDelayMs;
+}
+
 void VedizurProcessor::schedulePurge()
 {
     try
     {
         juce::WeakReference<VedizurProcessor> weak (this);
-        juce::Timer::callAfterDelay (purgeDelayMs, [weak]
+        const auto delayMs = zonePurgeDelayMsFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_ZONE_PURGE_MS", {}));
+        juce::Timer::callAfterDelay (delayMs, [weak]
         {
             if (auto* engine = weak.get())
                 engine->purgeRetiredZones();

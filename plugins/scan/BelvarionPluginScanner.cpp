@@ -79,6 +79,12 @@ BelvarionPluginScanner* BelvarionPluginScanner::installedOn (const juce::KnownPl
 
 int BelvarionPluginScanner::timeoutForPluginMs()
 {
+    // Tests of what a time-out does, not of how long it takes, run with a short deadline of their own.
+    if (const auto qa = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS", {}).trim();
+        qa.isNotEmpty() && qa.length() <= 6 && qa.containsOnly ("0123456789"))
+        if (const int qaMs = qa.getIntValue(); qaMs >= 100 && qaMs <= 300000)
+            return qaMs;
+
     const auto text = juce::SystemStats::getEnvironmentVariable ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", {}).trim();
     // Leading digits only, like the C library's reading of a number; anything else is 0.
     const auto value = text.initialSectionContainingOnly ("-0123456789").getLargeIntValue();

@@ -60,7 +60,9 @@ public:
     /** Takes and clears the inconclusive flag. Any thread. */
     bool consumeLastScanWasInconclusive();
 
-    /** The per-plug-in deadline from "BELVARION_PLUGIN_SCAN_TIMEOUT_MS" (default 120000, within 10000..300000). */
+    /** The per-plug-in deadline from "BELVARION_PLUGIN_SCAN_TIMEOUT_MS" (default 120000, within 10000..300000).
+        "BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS" (tests that only wait for a hanging plug-in's deadline), when it holds
+        whole milliseconds from 100 to 300000, takes its place below the user's floor. */
     static int timeoutForPluginMs();
 
     struct PhaseAttempt

@@ -14,9 +14,13 @@
 
 #include <array>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace belvarion::test;
 
@@ -35,40 +39,100 @@ namespace
         return b;
     }
 
-    /** Runs the writer to its end; the number of steps it took, or -1. */
-    int runToTheEnd (const char* writer, const juce::File& target, const char* variant)
+    /** The helper loaded once; every write runs in a process of its own forked from it, which is a start of the
+        helper without loading it again (see WriteStepHelper.cpp). */
+    class WriteProcesses
     {
-        ChildRunner child;
+    public:
+        WriteProcesses()
+        {
+            commands = freshFolder ("write-steps").getChildFile ("commands");
 
-        if (! child.start ({ BELVARION_WRITE_STEP_HELPER, writer, target.getFullPathName(), "0", variant }))
-            return -1;
+            if (::mkfifo (commands.getFullPathName().toRawUTF8(), 0600) != 0
+                || ! helper.start ({ BELVARION_WRITE_STEP_HELPER, "zygote", commands.getFullPathName() }))
+                return;
 
-        juce::String line;
+            // Opening blocks until the helper has opened its end.
+            fd = ::open (commands.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+        }
 
-        while (child.readLine (line, 30000))
-            if (line.startsWith ("DONE "))
+        ~WriteProcesses()
+        {
+            if (fd >= 0)
+                ::close (fd);
+
+            helper.waitForExit (30000);
+        }
+
+        /** Runs the writer to its end; the number of steps it took, or -1. */
+        int runToTheEnd (const char* writer, const juce::File& target, const char* variant)
+        {
+            if (! send (writer, target, 0, variant))
+                return -1;
+
+            int steps = -1;
+            juce::String line;
+
+            while (helper.readLine (line, 30000))
             {
-                child.waitForExit (30000);
-                const auto parts = juce::StringArray::fromTokens (line, " ", "");
-                return parts[2] == "1" ? parts[1].getIntValue() : -1;
+                if (line.startsWith ("DONE "))
+                {
+                    const auto parts = juce::StringArray::fromTokens (line, " ", "");
+                    steps = parts[2] == "1" ? parts[1].getIntValue() : -1;
+                }
+                else if (line.startsWith ("EXIT "))
+                {
+                    const auto parts = juce::StringArray::fromTokens (line, " ", "");
+                    return parts[2] == "0" && parts[3] == "0" ? steps : -1;
+                }
             }
 
-        return -1;
-    }
+            return -1;
+        }
 
-    /** Runs the writer, kills it with SIGKILL when it stops before step `stop`, and waits for it to be gone. */
-    void killAtStep (const char* writer, const juce::File& target, int stop, const char* variant)
-    {
-        ChildRunner child;
-        ASSERT_TRUE (child.start ({ BELVARION_WRITE_STEP_HELPER, writer, target.getFullPathName(), juce::String (stop),
-                                    variant }));
-        juce::StringArray seen;
-        ASSERT_TRUE (child.waitForLineContaining ("STEP " + juce::String (stop) + " ", 30000, &seen))
-            << seen.joinIntoString ("\n").toStdString();
-        child.sendSignal (SIGKILL);
-        ASSERT_TRUE (child.waitForExit (30000));
-        EXPECT_EQ (child.terminatingSignal(), SIGKILL);
-    }
+        /** Runs the writer, kills its process with SIGKILL when it stops before step `stop`, and waits for it to
+            be gone. */
+        void killAtStep (const char* writer, const juce::File& target, int stop, const char* variant)
+        {
+            ASSERT_TRUE (send (writer, target, stop, variant));
+            juce::StringArray seen;
+            pid_t pid = -1;
+            bool stopped = false;
+            juce::String line;
+
+            while ((pid <= 0 || ! stopped) && helper.readLine (line, 30000))
+            {
+                seen.add (line);
+
+                if (line.startsWith ("PID "))
+                    pid = (pid_t) line.substring (4).getIntValue();
+                else if (line.startsWith ("STEP " + juce::String (stop) + " "))
+                    stopped = true;
+                else if (line.startsWith ("EXIT ") || line.startsWith ("DONE "))
+                    break;
+            }
+
+            ASSERT_TRUE (pid > 0 && stopped) << seen.joinIntoString ("\n").toStdString();
+            ASSERT_EQ (::kill (pid, SIGKILL), 0);
+            seen.clear();
+            ASSERT_TRUE (helper.waitForLineContaining ("EXIT " + juce::String ((int) pid) + " ", 30000, &seen));
+            EXPECT_EQ (seen[seen.size() - 1], "EXIT " + juce::String ((int) pid) + " " + juce::String (SIGKILL) + " -1");
+        }
+
+    private:
+        bool send (const char* writer, const juce::File& target, int stop, const char* variant)
+        {
+            const auto text = juce::String (writer) + "\t" + target.getFullPathName() + "\t" + juce::String (stop) + "\t"
+                              + variant + "\n";
+            const auto* bytes = text.toRawUTF8();
+            const auto size = std::strlen (bytes);
+            return fd >= 0 && ::write (fd, bytes, size) == (ssize_t) size;
+        }
+
+        juce::File commands;
+        ChildRunner helper;
+        int fd = -1;
+    };
 
     /** The target and the temporary files a killed write left beside it. */
     void removeEverythingBeside (const juce::File& target)
@@ -160,6 +224,8 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
         { "problemList", [] (const juce::File& folder) { return folder.getChildFile ("PluginsComProblema.txt"); } },
     };
 
+    WriteProcesses processes;
+
     for (const auto& w : writers)
     {
         SCOPED_TRACE (w.name);
@@ -168,9 +234,9 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
         removeEverythingBeside (target);
 
         // The new content, as a write that nobody interrupts leaves it over the old one.
-        ASSERT_GT (runToTheEnd (w.name, target, "antigo"), 0);
+        ASSERT_GT (processes.runToTheEnd (w.name, target, "antigo"), 0);
         const auto oldBytes = bytesOf (target);
-        const int steps = runToTheEnd (w.name, target, "novo");
+        const int steps = processes.runToTheEnd (w.name, target, "novo");
         ASSERT_GT (steps, 2);
         const auto newBytes = bytesOf (target);
         ASSERT_FALSE (oldBytes == newBytes);
@@ -181,7 +247,7 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
             removeEverythingBeside (target);
             ASSERT_TRUE (target.replaceWithData (oldBytes.getData(), oldBytes.getSize()));
 
-            killAtStep (w.name, target, stop, "novo");
+            processes.killAtStep (w.name, target, stop, "novo");
 
             const auto now = bytesOf (target);
             EXPECT_TRUE (target.existsAsFile());
@@ -195,13 +261,14 @@ TEST (CrashSafeWriters, AMapPairSaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextS
 {
     const auto folder = freshFolder ("kill-maps");
     const auto settings = folder.getChildFile ("Belvarion.settings");
+    WriteProcesses processes;
 
-    ASSERT_GT (runToTheEnd ("maps", settings, "antigo"), 0);
+    ASSERT_GT (processes.runToTheEnd ("maps", settings, "antigo"), 0);
     const auto before = FolderState::of (folder);
     const auto oldPair = mapPairIn (folder);
     ASSERT_TRUE (oldPair.files[0].has_value() && oldPair.files[1].has_value());
 
-    const int steps = runToTheEnd ("maps", settings, "novo");
+    const int steps = processes.runToTheEnd ("maps", settings, "novo");
     ASSERT_GT (steps, 2);
     const auto newPair = mapPairIn (folder);
     ASSERT_FALSE (newPair == oldPair);
@@ -213,8 +280,8 @@ TEST (CrashSafeWriters, AMapPairSaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextS
         SCOPED_TRACE ("killed before step " + juce::String (stop));
         before.putBackInto (folder);
 
-        killAtStep ("maps", settings, stop, "novo");
-        ASSERT_EQ (runToTheEnd ("maps", settings, "abrir"), 0) << "the next start reads the folder and saves nothing";
+        processes.killAtStep ("maps", settings, stop, "novo");
+        ASSERT_EQ (processes.runToTheEnd ("maps", settings, "abrir"), 0) << "the next start reads the folder and saves nothing";
 
         const auto now = mapPairIn (folder);
         EXPECT_TRUE (now == oldPair || now == newPair) << [&]

@@ -316,8 +316,9 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     setEnv ("BELVARION_SELFTEST", "1");
     setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
     // A running setup is promoted after this many seconds instead of 25: long enough that the loss below comes
-    // first (the server's shutdown closes the device within a tick), short enough not to wait out the default.
-    constexpr int promoteSeconds = 10;
+    // first (the server's shutdown closes the device within a tick of the window showing), short enough not to
+    // wait out the default.
+    constexpr int promoteSeconds = 6;
     setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", juce::String (promoteSeconds));
 
     ChildRunner app;
@@ -333,9 +334,10 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_LOST type=\"JACK\" device=\"system\"", 15000, &lines))
         << lines.joinIntoString ("\n");
 
-    // Past the moment a running setup is promoted: nothing is promoted while the device is gone.
+    // Past the moment a running setup is promoted (its ticks count from before the window showed): nothing is
+    // promoted while the device is gone.
     const auto waited = (int) (juce::Time::getMillisecondCounter() - windowAt);
-    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_GOOD", juce::jmax (1000, (promoteSeconds + 5) * 1000 - waited), &lines))
+    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_GOOD", juce::jmax (1000, (promoteSeconds + 3) * 1000 - waited), &lines))
         << lines.joinIntoString ("\n");
 
     // The server comes back: the saved setup is opened again, and only now, running, is it promoted.

@@ -50,7 +50,17 @@ namespace
         pumpMessages (60);
     }
 
-    /** Presses a control with the real pointer, after checking that the window really has it under that point. */
+    /** Counts the button releases any component of this process receives while it is installed. */
+    struct ReleaseWatch : juce::MouseListener
+    {
+        ReleaseWatch() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+        ~ReleaseWatch() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+        void mouseUp (const juce::MouseEvent&) override { ++releases; }
+        int releases = 0;
+    };
+
+    /** Presses a control with the real pointer, after checking that the window really has it under that point, and
+        handles the press: the release has reached the window, and what the press posted has run. */
     void pressWithPointer (MainComponent& mc, juce::Component& control, juce::Point<int> inside = { -1, -1 })
     {
         ASSERT_TRUE (control.isShowing()) << control.getComponentID();
@@ -59,8 +69,12 @@ namespace
         auto* hit = mc.getComponentAt (mc.getLocalPoint (nullptr, screen));
         ASSERT_TRUE (hit == &control || control.isParentOf (hit))
             << control.getComponentID() << " is covered by " << (hit != nullptr ? hit->getComponentID() : juce::String ("nothing"));
-        ASSERT_TRUE (RealPointer::click (screen, 80));
-        pumpMessages (120);
+        ReleaseWatch watch;
+        ASSERT_TRUE (RealPointer::click (screen, 30));
+        // A control that goes away in its own release handler bails out before the watch hears of it: the wait
+        // then ends at its bound.
+        pumpUntil ([&watch] { return watch.releases > 0; }, 1500);
+        pumpMessages (40);
     }
 
     void press (MainComponent& mc, const char* text)

@@ -98,7 +98,8 @@ bool RealPointer::click (juce::Point<int> screen, int restMs)
         return false;
 
     juce::Thread::sleep (restMs);
-    return run ({ "click", "1" });
+    // xdotool waits its repeat delay (100 ms) after a single click as well; nothing follows the release here.
+    return run ({ "click", "--delay", "0", "1" });
 }
 
 //==============================================================================

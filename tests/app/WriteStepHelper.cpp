@@ -15,6 +15,12 @@
 //       Only calls of the writing thread count.
 //       Before the stop step it prints "STEP <n> <call>" and waits; a write that ran to its end prints
 //       "DONE <steps> <result>".
+//
+//   belvarion_write_step_helper zygote <fifo>
+//       Loads once and, for every line "<writer>\t<target file>\t<stop step>\t<variant>" read from the FIFO, forks
+//       a process that runs that write as a start of its own would (the framework is started after the fork):
+//       "PID <pid>" for each, then "EXIT <pid> <signal> <exit code>" once it ended. Loading the program and its
+//       libraries is most of a start: the tests that kill a write at every one of hundreds of steps pay it once.
 
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
@@ -28,6 +34,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -319,43 +326,95 @@ namespace
     }
 }
 
+namespace
+{
+    int runWrite (const juce::String& writer, const juce::File& target, int stop, const juce::String& variant)
+    {
+        stopAt = stop;
+        bool ok = false;
+
+        if (writer == "settings")
+            ok = writeSettings (target, variant);
+        else if (writer == "index")
+            ok = writeIndex (variant);
+        else if (writer == "chain" || writer == "favourites")
+        {
+            const juce::ScopedJuceInitialiser_GUI framework;
+            ok = writeChain (target, variant, writer == "favourites");
+        }
+        else if (writer == "plugins")
+        {
+            const juce::ScopedJuceInitialiser_GUI framework;
+            ok = writePluginState (target, variant);
+        }
+        else if (writer == "problemList")
+            ok = writeProblemList (target, variant);
+        else if (writer == "maps")
+        {
+            const juce::ScopedJuceInitialiser_GUI framework;
+            ok = writeMaps (target, variant);
+        }
+        else
+            return 2;
+
+        std::printf ("DONE %d %d\n", steps, ok ? 1 : 0);
+        std::fflush (stdout);
+        return 0;
+    }
+
+    int runZygote (const char* fifoPath)
+    {
+        FILE* commands = std::fopen (fifoPath, "r");
+
+        if (commands == nullptr)
+            return 2;
+
+        char line[8192];
+
+        while (std::fgets (line, sizeof (line), commands) != nullptr)
+        {
+            const auto fields = juce::StringArray::fromTokens (juce::String::fromUTF8 (line).trimCharactersAtEnd ("\r\n"),
+                                                               "\t", {});
+
+            if (fields.size() != 4)
+                return 2;
+
+            std::fflush (stdout);
+            const pid_t pid = ::fork();
+
+            if (pid < 0)
+                return 2;
+
+            if (pid == 0)
+            {
+                std::fclose (commands);
+                std::exit (runWrite (fields[0], juce::File (fields[1]), fields[2].getIntValue(), fields[3]));
+            }
+
+            std::printf ("PID %d\n", (int) pid);
+            std::fflush (stdout);
+            int status = 0;
+
+            if (::waitpid (pid, &status, 0) != pid)
+                return 2;
+
+            std::printf ("EXIT %d %d %d\n", (int) pid, WIFSIGNALED (status) ? WTERMSIG (status) : 0,
+                         WIFEXITED (status) ? WEXITSTATUS (status) : -1);
+            std::fflush (stdout);
+        }
+
+        std::fclose (commands);
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp (argv[1], "zygote") == 0)
+        return runZygote (argv[2]);
+
     if (argc < 5)
         return 2;
 
-    const juce::String writer (argv[1]);
-    const juce::File target (juce::String::fromUTF8 (argv[2]));
-    stopAt = std::atoi (argv[3]);
-    const juce::String variant (argv[4]);
-
-    bool ok = false;
-
-    if (writer == "settings")
-        ok = writeSettings (target, variant);
-    else if (writer == "index")
-        ok = writeIndex (variant);
-    else if (writer == "chain" || writer == "favourites")
-    {
-        const juce::ScopedJuceInitialiser_GUI framework;
-        ok = writeChain (target, variant, writer == "favourites");
-    }
-    else if (writer == "plugins")
-    {
-        const juce::ScopedJuceInitialiser_GUI framework;
-        ok = writePluginState (target, variant);
-    }
-    else if (writer == "problemList")
-        ok = writeProblemList (target, variant);
-    else if (writer == "maps")
-    {
-        const juce::ScopedJuceInitialiser_GUI framework;
-        ok = writeMaps (target, variant);
-    }
-    else
-        return 2;
-
-    std::printf ("DONE %d %d\n", steps, ok ? 1 : 0);
-    std::fflush (stdout);
-    return 0;
+    return runWrite (argv[1], juce::File (juce::String::fromUTF8 (argv[2])), std::atoi (argv[3]), argv[4]);
 }

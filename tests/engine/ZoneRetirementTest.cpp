@@ -3,6 +3,7 @@
 // the callback lock is held: without room on the list the zones' voices are silenced and the zones freed after the
 // lock, once no stream reads them.
 
+#include "engine/content/ZonePurgeDelay.h"
 #include "engine/realtime/SuspendScope.h"
 #include "tests/engine/ContentTestRig.h"
 #include "tests/support/AllocationTrap.h"
@@ -14,6 +15,16 @@ using namespace belvarion::test::content;
 
 namespace
 {
+    /** Purges every 200 ms instead of every 1.5 s: these tests check what a purge frees and what it keeps, not its
+        pace. */
+    constexpr int shortPurgeMs = 200;
+
+    struct ShortPurges
+    {
+        ShortPurges() { setEnv ("BELVARION_QA_ZONE_PURGE_MS", juce::String (shortPurgeMs)); }
+        ~ShortPurges() { setEnv ("BELVARION_QA_ZONE_PURGE_MS", {}); }
+    };
+
     void holdNote (ContentRig& rig, int note)
     {
         rig.play (2048, [note] (juce::MidiBuffer& m, int first)
@@ -26,6 +37,7 @@ namespace
 
 TEST (ZoneRetirement, AReleasingVoiceKeepsTheOldZonesUntilItEnds)
 {
+    const ShortPurges purges;
     ContentRig rig;
     rig.makeTimbre ("First", { 60 }, 3.0);
     rig.makeTimbre ("Second", { 60 }, 3.0);
@@ -41,8 +53,8 @@ TEST (ZoneRetirement, AReleasingVoiceKeepsTheOldZonesUntilItEnds)
     ASSERT_EQ (rig.engine->retiredZoneSets.size(), 1u);
     ASSERT_EQ (rig.activeVoices (0), 1);
 
-    // Purges come and go (every 1.5 s) while the voice still reads the zones.
-    pumpMessages (3500);
+    // Purges come and go while the voice still reads the zones.
+    pumpMessages (3 * shortPurgeMs + 100);
     EXPECT_FALSE (ContentRig::allFreed (first));
     EXPECT_EQ (rig.engine->retiredZoneSets.size(), 1u);
 
@@ -56,6 +68,7 @@ TEST (ZoneRetirement, AReleasingVoiceKeepsTheOldZonesUntilItEnds)
 
 TEST (ZoneRetirement, ThePurgeFreesWhicheverSetIsFreeFirst)
 {
+    const ShortPurges purges;
     ContentRig rig;
     rig.makeTimbre ("First", { 60 }, 6.0);
     rig.makeTimbre ("Second", { 60 }, 6.0);
@@ -85,6 +98,7 @@ TEST (ZoneRetirement, ThePurgeFreesWhicheverSetIsFreeFirst)
 
 TEST (ZoneRetirement, ClearingALayerFreesItsZones)
 {
+    const ShortPurges purges;
     ContentRig rig;
     rig.makeTimbre ("Grand", { 48, 60 }, 1.0);
     rig.start();
@@ -106,6 +120,7 @@ TEST (ZoneRetirement, ClearingALayerFreesItsZones)
 
 TEST (ZoneRetirement, RetiringAllocatesNothingUnderTheLockAndWithoutRoomFreesOnceNothingReads)
 {
+    const ShortPurges purges;
     ContentRig rig;
     rig.makeTimbre ("Grand", { 60 }, 3.0);
     rig.start();
@@ -164,4 +179,15 @@ TEST (ZoneRetirement, RetiringAllocatesNothingUnderTheLockAndWithoutRoomFreesOnc
     // An empty list asks for nothing.
     VedizurProcessor::ZoneList none;
     EXPECT_FALSE (engine.retireZonesWhileSuspended (none));
+}
+
+TEST (ZoneRetirement, ATestsShorterPurgeDelayIsReadOnlyWithinTheProductsOwn)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "", 1500 }, { "200", 200 }, { " 50 ", 50 }, { "1500", 1500 }, { "49", 1500 }, { "0", 1500 }, { "1501", 1500 },
+        { "99999", 1500 }, { "-200", 1500 }, { "200ms", 1500 },
+    };
+
+    for (auto& [value, ms] : cases)
+        EXPECT_EQ (zonePurgeDelayMsFrom (value), ms) << "\"" << value << "\"";
 }

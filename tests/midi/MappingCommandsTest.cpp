@@ -422,6 +422,12 @@ TEST_F (MappingCommandsTest, ABusyPairChangesNothingBlocksNothingAndTheSaveWorks
     const auto before = MapPairBytes::of (folder);
 
     {
+        // What a busy pair leads to, not how long each change waits for it (two seconds in the product).
+        struct ShortWait
+        {
+            ShortWait() { setEnv ("BELVARION_QA_MIDI_PAIR_WAIT_MS", "150"); }
+            ~ShortWait() { setEnv ("BELVARION_QA_MIDI_PAIR_WAIT_MS", {}); }
+        } shortWait;
         ChildRunner holder;
         ASSERT_TRUE (holder.start ({ BELVARION_MIDI_PAIR_HELPER, "hold", settingsFile.getFullPathName() }));
         ASSERT_TRUE (holder.waitForLineContaining ("LOCKED", 20000));

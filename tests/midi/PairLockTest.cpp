@@ -55,6 +55,17 @@ TEST (PairLock, NamesAndTheSharedInProcessLock)
     EXPECT_TRUE (enterFromAnotherThread (b, 0));
 }
 
+TEST (PairLock, ATestsShorterWaitIsReadOnlyWithinTheProductsOwn)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "", 2000 }, { "150", 150 }, { " 0 ", 0 }, { "2000", 2000 }, { "2001", 2000 }, { "9999999", 2000 },
+        { "-5", 2000 }, { "150ms", 2000 }, { "abc", 2000 },
+    };
+
+    for (auto& [value, ms] : cases)
+        EXPECT_EQ (midiMapPairWaitMsFrom (value, 2000), ms) << "\"" << value << "\"";
+}
+
 TEST (PairLock, ASecondTransactionOfTheProcessIsRefusedAndCountsStayBalanced)
 {
     Pair p;

@@ -4,6 +4,7 @@
 #include "services/DistributionConfig.h"
 #include "services/DistributionFetch.h"
 #include "tests/support/DistributionRedirect.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,9 @@ TEST_F (FetchTest, ASilentServerEndsTheFetchAtTheDeadline)
 
 TEST (DistributionFetch, ThreeRefusedConnectionsPauseBetweenAttempts)
 {
+    // The product's own pause, not the short one the other tests run with.
+    const auto shortPause = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_DISTRIBUTION_RETRY_PAUSE_MS", {});
+    belvarion::test::setEnv ("BELVARION_QA_DISTRIBUTION_RETRY_PAUSE_MS", {});
     const auto port = LocalHttpServer::closedPort();
 
     BelvarionServices::setDistributionTransportForTesting ([port] (const juce::String&)
@@ -176,11 +180,23 @@ TEST (DistributionFetch, ThreeRefusedConnectionsPauseBetweenAttempts)
     const auto result = fetchDistributionJson ("https://dist.belvarion.test/x", 100, 1000, 0.0, nullptr);
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     BelvarionServices::setDistributionTransportForTesting ({});
+    belvarion::test::setEnv ("BELVARION_QA_DISTRIBUTION_RETRY_PAUSE_MS", shortPause);
 
     EXPECT_EQ (result.error, "HTTPS indisponivel");
     EXPECT_EQ (result.statusCode, 0);
     EXPECT_TRUE (result.body.isEmpty());
     EXPECT_GE (elapsed, 700.0);
+}
+
+TEST (DistributionFetch, ATestsRetryPauseIsReadOnlyWithinTheProductsOwn)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "", 350 }, { "20", 20 }, { " 0 ", 0 }, { "350", 350 }, { "351", 350 }, { "999", 350 }, { "1000", 350 },
+        { "-5", 350 }, { "20ms", 350 }, { "abc", 350 },
+    };
+
+    for (auto& [value, ms] : cases)
+        EXPECT_EQ (BelvarionServices::distributionRetryPauseMsFrom (value), ms) << "\"" << value << "\"";
 }
 
 TEST_F (FetchTest, CancelledInterruptMakesNoConnection)

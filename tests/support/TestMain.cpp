@@ -94,6 +94,9 @@ int main (int argc, char** argv)
     setEnv ("BELVARION_QA_DATA_DIR", belvarion::test::qaDataDir().getFullPathName());
     setEnv ("HOME", belvarion::test::qaHomeDir().getFullPathName());
     setEnv ("XDG_CONFIG_HOME", belvarion::test::qaConfigDir().getFullPathName());
+    // A refused or failed distribution fetch tries again after a short pause instead of the product's 350 ms:
+    // tests check what the failures lead to; the one about the pause itself clears this.
+    setEnv ("BELVARION_QA_DISTRIBUTION_RETRY_PAUSE_MS", "20");
 
     // Unit tests run headless whatever the developer's session has; window tests start their own X server. An empty
     // DISPLAY is not enough: the framework then tries ":0.0", which may be another test's private server that goes

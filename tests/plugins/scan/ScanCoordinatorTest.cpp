@@ -61,6 +61,7 @@ namespace
 TEST (ScanCoordinator, TheKnownListKeepsTheWorkingFixturesAndBlocksOnlyTheCrasher)
 {
     ScanHarness h;
+    h.shortenDeadline();
     auto* scanner = h.scanner.get();
     juce::KnownPluginList list;
     scanner->setKnownList (&list);
@@ -121,7 +122,7 @@ TEST (ScanCoordinator, TheKnownListKeepsTheWorkingFixturesAndBlocksOnlyTheCrashe
     const auto hang = recordFor (records, fixture ("Hang"), "vst3_class_validation");
     EXPECT_EQ (hang["status"].toString(), "timeout");
     EXPECT_EQ (hang["failureStage"].toString(), "activate");
-    EXPECT_EQ (hang["errorCode"].toString(), "timeout_10000ms");
+    EXPECT_EQ (hang["errorCode"].toString(), "timeout_" + juce::String (ScanHarness::shortDeadlineMs) + "ms");
 
     const auto thrown = recordFor (records, fixture ("Throw"), "vst3_class_validation");
     EXPECT_EQ (thrown["status"].toString(), "plugin_internal_error");

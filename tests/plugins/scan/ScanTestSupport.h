@@ -26,7 +26,13 @@ struct ScanHarness
         setEnv ("BELVARION_PLUGIN_SCAN_REPORT_DIR", {});
         setEnv ("BELVARION_FAKE_SCAN_WORKER", {});
         setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", {});
+        setEnv ("BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS", {});
     }
+
+    /** A deadline for tests of what a time-out does: far above what a working fixture's phase takes (tens of
+        milliseconds), far below the user's floor of ten seconds that a hanging one would otherwise wait out. */
+    static constexpr int shortDeadlineMs = 2000;
+    void shortenDeadline() { setEnv ("BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS", juce::String (shortDeadlineMs)); }
 
     /** The report's records in file order. */
     juce::Array<juce::var> records() const

@@ -39,6 +39,20 @@ TEST (ScanTimeout, PerPluginDeadlineFromTheEnvironment)
         EXPECT_EQ (BelvarionPluginScanner::timeoutForPluginMs(), expected) << value;
     }
 
+    // A test's own deadline goes below the user's floor; one it cannot read leaves the user's in force.
+    belvarion::test::setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", "45000");
+    const std::pair<const char*, int> qaCases[] = {
+        { "", 45000 }, { "1500", 1500 }, { " 2000 ", 2000 }, { "100", 100 }, { "300000", 300000 }, { "99", 45000 },
+        { "0", 45000 }, { "-1500", 45000 }, { "1500ms", 45000 }, { "300001", 45000 }, { "9999999", 45000 },
+    };
+
+    for (auto& [value, expected] : qaCases)
+    {
+        belvarion::test::setEnv ("BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS", value);
+        EXPECT_EQ (BelvarionPluginScanner::timeoutForPluginMs(), expected) << "QA " << value;
+    }
+
+    belvarion::test::setEnv ("BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS", {});
     belvarion::test::setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", {});
 }
 
@@ -248,6 +262,7 @@ TEST (ScanCoordinator, AnUnreapedChildStopsEveryLaterLaunch)
 TEST (ScanCoordinator, AChildThatNeverAnswersTimesOutWithoutBlockingThePlugin)
 {
     ScanHarness h ("silent");
+    h.shortenDeadline();
     juce::OwnedArray<juce::PluginDescription> results;
     EXPECT_TRUE (h.scanner->findPluginTypesFor (h.vst3, results, h.fakeBundle().getFullPathName()));
 
@@ -255,9 +270,9 @@ TEST (ScanCoordinator, AChildThatNeverAnswersTimesOutWithoutBlockingThePlugin)
     ASSERT_EQ (records.size(), 1);
     EXPECT_EQ (records[0]["status"].toString(), "timeout");
     EXPECT_EQ (records[0]["failureStage"].toString(), "worker_startup");
-    EXPECT_EQ (records[0]["errorCode"].toString(), "timeout_10000ms");
+    EXPECT_EQ (records[0]["errorCode"].toString(), "timeout_" + juce::String (ScanHarness::shortDeadlineMs) + "ms");
     EXPECT_EQ (records[0]["stack"].toString(), "unavailable: process was alive but unresponsive");
-    EXPECT_GE (records[0]["elapsedMs"].toString().getIntValue(), 10000);
+    EXPECT_GE (records[0]["elapsedMs"].toString().getIntValue(), ScanHarness::shortDeadlineMs);
     EXPECT_TRUE (h.scanner->consumeLastScanWasInconclusive());
     EXPECT_TRUE (ScanHarness::noZombie());
 }

@@ -64,7 +64,12 @@ namespace
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
             setEnv ("BELVARION_PLUGIN_SCAN_REPORT_DIR", {});
             setEnv ("BELVARION_PLUGIN_SCAN_TIMEOUT_MS", {});
+            setEnv ("BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS", {});
         }
+
+        /** The hanging fixture's deadline for a test that only waits for it to pass: far above what a working
+            fixture's phase takes (tens of milliseconds), far below the user's floor of ten seconds. */
+        void shortenDeadline() { setEnv ("BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS", "2000"); }
 
         PluginListHolder& page() { return *rig.page; }
 
@@ -140,6 +145,7 @@ TEST (PluginPageOnScreen, ScansTheFixturesShowsCardsDisablesRevalidatesAndPrevie
 {
     ASSERT_TRUE (openPluginPageDisplay());
     FixturePage f;
+    f.shortenDeadline();
     auto& page = f.page();
     auto& rig = f.rig;
     ASSERT_TRUE (page.isShowing());
