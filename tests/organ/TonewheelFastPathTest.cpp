@@ -518,6 +518,46 @@ namespace
     };
 }
 
+TEST (FixedFractionalDelay, ARunOfReadsGivesWhatEachSampleReadAtItsTime)
+{
+    // Runs that lie inside the ring and runs that wrap around its end, at the shortest and the longest delays the
+    // run allows, with lengths that leave a tail beyond the lanes.
+    struct RunCase
+    {
+        float delay;
+        int length, offset;
+    };
+    const RunCase cases[] = { { 1.0f, 64, 0 }, { 1.25f, 61, 8190 }, { 151.7f, 64, 8100 }, { 151.7f, 7, 3 },
+                              { 480.03f, 33, 8170 }, { 8188.0f, 1, 5 }, { 8120.5f, 69, 8000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("delay " + std::to_string (c.delay) + " length " + std::to_string (c.length));
+        auto ring = std::make_unique<dsp::FixedFractionalDelay>();
+        ring->clear();
+        TestSignal signal;
+        std::vector<float> l (8192 + (std::size_t) c.offset), r (l.size());
+        signal.fill (l.data(), r.data(), (int) l.size());
+        for (const float x : l)
+            ring->push (x);
+
+        const auto tap = dsp::FixedFractionalDelay::tap (c.delay);
+        std::vector<float> each ((std::size_t) c.length), run ((std::size_t) c.length), more ((std::size_t) c.length), unused (more.size());
+        signal.fill (more.data(), unused.data(), c.length);
+        for (int i = 0; i < c.length; ++i)
+        {
+            ring->push (more[(std::size_t) i]);
+            each[(std::size_t) i] = ring->read (tap);
+        }
+        ring->readRun (tap, c.length, run.data());
+
+        int differing = 0;
+        for (int i = 0; i < c.length; ++i)
+            differing += fastPathSameBits (each[(std::size_t) i], run[(std::size_t) i]) ? 0 : 1;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST (RotaryCabinet, AtRestTheShortcutWritesWhatTheFullPathWrites)
 {
     // Braked to rest, then through a control change (the shortcut waits until it has settled), mono calls, a stop
