@@ -255,16 +255,27 @@ void OrganAmpCab::processFrame (float* const* samples, int channelCount, float b
 
 float OrganAmpCab::processStaged (float* left, float* right, std::uint64_t count, float b, float tb, float tnb, float k) noexcept
 {
+    // The factor fixed at compile time, so that the loops over the oversampled points unroll.
+    switch (factor)
+    {
+        case 2: return processStagedAt<2> (left, right, count, b, tb, tnb, k);
+        case 4: return processStagedAt<4> (left, right, count, b, tb, tnb, k);
+        case 8: return processStagedAt<8> (left, right, count, b, tb, tnb, k);
+        default: return processStagedAt<1> (left, right, count, b, tb, tnb, k);
+    }
+}
+
+template <int f>
+float OrganAmpCab::processStagedAt (float* left, float* right, std::uint64_t count, float b, float tb, float tnb, float k) noexcept
+{
     // processFrame's arithmetic, value for value, in three stages over chunks of samples: every sample's filters
     // up to the drive and its oversampled points, then the valve curves of all points at once (long runs of
     // lanes), then every sample's decimation, cabinet and limit. The two channels' filter chains run side by side
     // in locals, so that the chains neither wait on each other nor go through memory.
     constexpr int chunk = 32;
-    constexpr int maxFactor = 8;
-    float inner[2 * chunk * maxFactor * 2], outer[2 * chunk * maxFactor];
+    float inner[2 * chunk * f * 2], outer[2 * chunk * f];
     float* const io[2] = { left, right };
     const int channelCount = right != nullptr ? 2 : 1;
-    const int f = factor;
     const auto invN = 1.0f / static_cast<float> (f);
     const auto lc = lowCut.current;
     const auto toneC = tone.current;

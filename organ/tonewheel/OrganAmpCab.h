@@ -85,7 +85,7 @@ public:
 
     /** The owner's thread, between blocks: true evaluates the curve eight lanes at a time where the processor has
         AVX2 (the same bits as four lanes); on by default where it has them. Asking for them elsewhere leaves four. */
-    void useWideLanes (bool wide) noexcept { wideLanes = wide && dsp::wideTanhAvailable(); }
+    void useWideLanes (bool wide) noexcept { wideLanes = wide && dsp::wideLanesAvailable(); }
     bool usesWideLanes() const noexcept { return wideLanes; }
 
 private:
@@ -96,6 +96,8 @@ private:
     void processFrame (float* const* samples, int channelCount, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
     /** A block whose controls have all settled, in stages over chunks of samples; returns the block's peak. */
     float processStaged (float* left, float* right, std::uint64_t count, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
+    template <int oversamplingFactor>
+    float processStagedAt (float* left, float* right, std::uint64_t count, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
 
     OrganAmpPrepareSpec spec;
     OrganAmpParameters params;
@@ -108,7 +110,7 @@ private:
     bool tanhCacheValid = false;
     bool plainCurve = false;
     bool blockStages = true;
-    bool wideLanes = dsp::wideTanhAvailable();
+    bool wideLanes = dsp::wideLanesAvailable();
     int factor = 1;
     double fs = 48000.0;
     bool prepared = false;

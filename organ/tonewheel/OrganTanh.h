@@ -20,11 +20,7 @@
  #define BELVARION_ORGAN_TANH_LANES 0
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && BELVARION_ORGAN_TANH_LANES
- #define BELVARION_ORGAN_TANH_WIDE 1
-#else
- #define BELVARION_ORGAN_TANH_WIDE 0
-#endif
+#include "organ/tonewheel/OrganWideLanes.h"
 
 namespace solmeaorgan::dsp
 {
@@ -88,10 +84,7 @@ inline void tanhLanes (const float* in, float* out, int count) noexcept
 #endif
 }
 
-/** True where the processor has AVX2 (checked once); tanhLanesWide then runs eight lanes at a time. */
-bool wideTanhAvailable() noexcept;
-
-/** tanhLanes in eight AVX2 lanes, the same bits as tanhLanes; call it only where wideTanhAvailable() is true. */
+/** tanhLanes in eight AVX2 lanes, the same bits as tanhLanes; call it only where wideLanesAvailable() is true. */
 void tanhLanesWide (const float* in, float* out, int count) noexcept;
 
 } // namespace solmeaorgan::dsp

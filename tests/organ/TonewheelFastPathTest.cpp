@@ -21,6 +21,7 @@
 #include "organ/tonewheel/OrganTanh.h"
 #include "organ/tonewheel/RotaryCabinet.h"
 #include "organ/tonewheel/ScannerVibrato.h"
+#include "organ/tonewheel/TonewheelGenerator.h"
 #include "organ/tonewheel/TonewheelOrganEngine.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -245,7 +246,7 @@ TEST (OrganTanh, FourLanesStayWithinAFewUnitsInTheLastPlaceOfTheTangent)
 
 TEST (OrganTanh, EightLanesGiveTheFourLanesBits)
 {
-    if (! dsp::wideTanhAvailable())
+    if (! dsp::wideLanesAvailable())
         GTEST_SKIP() << "no AVX2 on this processor";
 
     // Every float step near the seam of the two branches, a sweep across the range and beyond it, both signs,
@@ -272,6 +273,30 @@ TEST (OrganTanh, EightLanesGiveTheFourLanesBits)
             differing += fastPathSameBits (four[(std::size_t) i], eight[(std::size_t) i]) ? 0 : 1;
         EXPECT_EQ (differing, 0) << "tail " << tail;
     }
+}
+
+TEST (TonewheelBank, WheelsTurnedInEightLanesStayOnTheBaselinesBits)
+{
+    if (! dsp::wideLanesAvailable())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    // Through several renormalisations, every wheel at every sample.
+    auto wide = std::make_unique<TonewheelBank>(), baseline = std::make_unique<TonewheelBank>();
+    ASSERT_TRUE (wide->prepare (48000.0, 0x5EED, 0.8));
+    ASSERT_TRUE (baseline->prepare (48000.0, 0x5EED, 0.8));
+    wide->useWideLanes (true);
+    baseline->useWideLanes (false);
+    ASSERT_TRUE (wide->usesWideLanes());
+
+    std::uint64_t differing = 0;
+    for (int n = 0; n < 3 * 2048 + 100; ++n)
+    {
+        wide->advance();
+        baseline->advance();
+        for (int k = 0; k < TonewheelBank::numWheels; ++k)
+            differing += fastPathSameBits (wide->sample (k), baseline->sample (k)) ? 0 : 1;
+    }
+    EXPECT_EQ (differing, 0u);
 }
 
 TEST (OrganAmpCab, StagedSettledBlocksWriteWhatTheFrameByFramePathWrites)

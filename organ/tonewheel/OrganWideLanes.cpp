@@ -1,19 +1,21 @@
-// The amplifier curve's tangent in eight AVX2 lanes, run where the processor has AVX2 (see OrganTanh.h). Each lane
-// does the four-lane version's float operations in the same order (this code is built without contracted
-// multiply-adds), so both give the same bits.
+// The tonewheel organ's wide lanes, run where the processor has AVX2 (see OrganWideLanes.h): the amplifier curve's
+// tangent eight values at a time (see OrganTanh.h) and the wheel bank's rotation eight wheels at a time. Each lane
+// does the baseline's float operations in the same order (this code is built without contracted multiply-adds),
+// so both give the same bits.
 
 // The wide helper is inlined into the one function that uses it: no vector crosses an ABI.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "organ/tonewheel/OrganTanh.h"
+#include "organ/tonewheel/TonewheelGenerator.h"
 
-#if BELVARION_ORGAN_TANH_WIDE
+#if BELVARION_ORGAN_WIDE && BELVARION_ORGAN_TANH_LANES
  #include <immintrin.h>
 
 namespace solmeaorgan::dsp
 {
 
-bool wideTanhAvailable() noexcept
+bool wideLanesAvailable() noexcept
 {
     static const bool available = [] {
         __builtin_cpu_init();
@@ -71,16 +73,29 @@ void tanhLanesWide (const float* in, float* out, int count) noexcept
         tanhLanes (in + i, out + i, count - i);
 }
 
-#pragma GCC pop_options
-
 } // namespace solmeaorgan::dsp
+
+void solmeaorgan::TonewheelBank::rotateWide() noexcept
+{
+    for (int k = 0; k < numWheels; k += 8)
+    {
+        const __m256 c = _mm256_load_ps (cosState + k), s = _mm256_load_ps (sinState + k);
+        const __m256 rc = _mm256_load_ps (rotCos + k), rs = _mm256_load_ps (rotSin + k);
+        _mm256_store_ps (cosState + k, _mm256_sub_ps (_mm256_mul_ps (c, rc), _mm256_mul_ps (s, rs)));
+        _mm256_store_ps (sinState + k, _mm256_add_ps (_mm256_mul_ps (s, rc), _mm256_mul_ps (c, rs)));
+    }
+}
+
+#pragma GCC pop_options
 
 #else
 
 namespace solmeaorgan::dsp
 {
-bool wideTanhAvailable() noexcept { return false; }
+bool wideLanesAvailable() noexcept { return false; }
 void tanhLanesWide (const float* in, float* out, int count) noexcept { tanhLanes (in, out, count); }
 } // namespace solmeaorgan::dsp
+
+void solmeaorgan::TonewheelBank::rotateWide() noexcept { rotate(); }
 
 #endif
