@@ -143,6 +143,8 @@ void OrganAmpCab::curve (const float* in, float* out, int count) const noexcept
     if (plainCurve)
         for (int j = 0; j < count; ++j)
             out[j] = std::tanh (in[j]);
+    else if (wideLanes)
+        dsp::tanhLanesWide (in, out, count);
     else
         dsp::tanhLanes (in, out, count);
 }
@@ -251,6 +253,149 @@ void OrganAmpCab::processFrame (float* const* samples, int channelCount, float b
     }
 }
 
+float OrganAmpCab::processStaged (float* left, float* right, std::uint64_t count, float b, float tb, float tnb, float k) noexcept
+{
+    // The factor fixed at compile time, so that the loops over the oversampled points unroll.
+    switch (factor)
+    {
+        case 2: return processStagedAt<2> (left, right, count, b, tb, tnb, k);
+        case 4: return processStagedAt<4> (left, right, count, b, tb, tnb, k);
+        case 8: return processStagedAt<8> (left, right, count, b, tb, tnb, k);
+        default: return processStagedAt<1> (left, right, count, b, tb, tnb, k);
+    }
+}
+
+template <int f>
+float OrganAmpCab::processStagedAt (float* left, float* right, std::uint64_t count, float b, float tb, float tnb, float k) noexcept
+{
+    // processFrame's arithmetic, value for value, in three stages over chunks of samples: every sample's filters
+    // up to the drive and its oversampled points, then the valve curves of all points at once (long runs of
+    // lanes), then every sample's decimation, cabinet and limit. The two channels' filter chains run side by side
+    // in locals, so that the chains neither wait on each other nor go through memory.
+    constexpr int chunk = 32;
+    float inner[2 * chunk * f * 2], outer[2 * chunk * f];
+    float* const io[2] = { left, right };
+    const int channelCount = right != nullptr ? 2 : 1;
+    const auto invN = 1.0f / static_cast<float> (f);
+    const auto lc = lowCut.current;
+    const auto toneC = tone.current;
+    const auto gain = inputGain.current;
+    const auto sagC = sag.current;
+    const auto cc = cabinetCoefficient.current;
+    const auto cab = cabinet.current;
+    const auto outC = output.current;
+    const auto pres = presence.current;
+    const bool soft = params.softClip;
+    ChannelState st[2] = { channels[0], channels[1] };
+    float blockPeak = 0.0f;
+
+    for (std::uint64_t start = 0; start < count; start += chunk)
+    {
+        const int n = static_cast<int> (std::min<std::uint64_t> (chunk, count - start));
+        const int perChannel = n * f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < channelCount; ++c)
+            {
+                auto& s = st[c];
+                auto x = io[c][start + static_cast<std::uint64_t> (i)];
+
+                if (! std::isfinite (x))
+                    x = 0.0f;
+
+                s.lowShelf += (x - s.lowShelf) * c72;
+                const auto y = x - 0.42f * lc * s.lowShelf;
+
+                s.tilt += (y - s.tilt) * c920;
+                const auto z = (1.0f - 0.13f * lc) * s.tilt + (0.82f + 0.34f * toneC) * (y - s.tilt);
+
+                const auto e = std::abs (z) * gain;
+                s.envelope += (e - s.envelope) * (e > s.envelope ? envelopeAttack : envelopeRelease);
+
+                const auto d = z * gain / (1.0f + 0.52f * sagC * s.envelope);
+                float* points = inner + 2 * (c * perChannel + i * f);
+
+                for (int j = 1; j <= f; ++j)
+                {
+                    auto xi = s.previousDrive + (d - s.previousDrive) * static_cast<float> (j) * invN;
+
+                    if (! std::isfinite (xi))
+                        xi = 0.0f;
+
+                    xi = std::clamp (xi, -18.0f, 18.0f);
+                    points[2 * (j - 1)] = xi + b;
+                    points[2 * (j - 1) + 1] = 0.58f * xi - 0.38f * b;
+                }
+
+                s.previousDrive = std::isfinite (d) ? d : 0.0f;
+            }
+        }
+
+        const int points = channelCount * perChannel;
+        curve (inner, inner, 2 * points);
+
+        for (int point = 0; point < points; ++point)
+            outer[point] = k * (0.84f * (inner[2 * point] - tb) + 0.16f * (inner[2 * point + 1] - tnb));
+
+        curve (outer, outer, points);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < channelCount; ++c)
+            {
+                auto& s = st[c];
+                const float* v = outer + c * perChannel + i * f;
+
+                for (int j = 0; j < f; ++j)
+                {
+                    s.oversampled1 += (v[j] - s.oversampled1) * decimation;
+                    s.oversampled2 += (s.oversampled1 - s.oversampled2) * decimation;
+                }
+
+                const auto a2 = s.oversampled2;
+                const auto h = dcPole * s.dcOutput + (a2 - s.dcInput);
+                s.dcInput = a2;
+                s.dcOutput = h;
+
+                s.cabinet1 += (h - s.cabinet1) * cc;
+                s.cabinet2 += (s.cabinet1 - s.cabinet2) * cc;
+                const auto q = h + (s.cabinet2 - h) * cab;
+                s.bodyState += (q - s.bodyState) * c145;
+
+                auto out = outC * (q + 0.11f * cab * s.bodyState + 0.18f * (pres - 0.5f) * (h - s.cabinet1));
+
+                if (soft)
+                {
+                    if (! std::isfinite (out))
+                        out = 0.0f;
+
+                    const auto a = std::abs (out);
+
+                    if (a > 0.78f)
+                    {
+                        const auto t = (a - 0.78f) / 0.205f;
+                        const auto lim = 0.78f + 0.205f * t / (1.0f + t);
+                        out = out < 0.0f ? -lim : lim;
+                    }
+                }
+                else
+                {
+                    out = std::clamp (out, -1.5f, 1.5f);
+                }
+
+                out = std::isfinite (out) ? out : 0.0f;
+                io[c][start + static_cast<std::uint64_t> (i)] = out;
+                blockPeak = std::max (blockPeak, std::abs (out));
+            }
+        }
+    }
+
+    channels[0] = st[0];
+    channels[1] = st[1];
+    return blockPeak;
+}
+
 void OrganAmpCab::process (float* left, float* right, std::uint64_t count) noexcept
 {
     if (count == 0 || left == nullptr || ! prepared)
@@ -289,6 +434,13 @@ void OrganAmpCab::process (float* left, float* right, std::uint64_t count) noexc
 
         const auto tb = cachedTanhBias;
         const auto tnb = cachedTanhNegativeBias;
+
+        if (settled && blockStages)
+        {
+            // Nothing moves the controls, the bias or the curve gain for the rest of the block.
+            blockPeak = processStaged (left, stereo ? right : nullptr, count, b, tb, tnb, k);
+            break;
+        }
 
         float* const frame[2] = { left + i, stereo ? right + i : nullptr };
         processFrame (frame, stereo ? 2 : 1, b, tb, tnb, k);

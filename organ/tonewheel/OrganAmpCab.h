@@ -5,6 +5,7 @@
 // and presence, output gain and a soft or hard limit. Stereo, in place, single-threaded (the engine's audio thread).
 
 #include "organ/tonewheel/OrganDsp.h"
+#include "organ/tonewheel/OrganTanh.h"
 
 #include <cstdint>
 
@@ -77,12 +78,26 @@ public:
         tanhCacheValid = false;
     }
 
+    /** Tests only (the owner's thread, between blocks): false runs settled blocks sample by sample as unsettled
+        ones run, the reference for the staged block (every sample's drive first, then all curves, then every
+        sample's filters). On by default. */
+    void setBlockStages (bool staged) noexcept { blockStages = staged; }
+
+    /** The owner's thread, between blocks: true evaluates the curve eight lanes at a time where the processor has
+        AVX2 (the same bits as four lanes); on by default where it has them. Asking for them elsewhere leaves four. */
+    void useWideLanes (bool wide) noexcept { wideLanes = wide && dsp::wideLanesAvailable(); }
+    bool usesWideLanes() const noexcept { return wideLanes; }
+
 private:
     void updateTargets() noexcept;
     /** tanh of `count` values: in lanes, or through std::tanh when the plain curve is asked for. */
     void curve (const float* in, float* out, int count) const noexcept;
     /** One sample of one or two channels (their sample pointers), written in place. */
     void processFrame (float* const* samples, int channelCount, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
+    /** A block whose controls have all settled, in stages over chunks of samples; returns the block's peak. */
+    float processStaged (float* left, float* right, std::uint64_t count, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
+    template <int oversamplingFactor>
+    float processStagedAt (float* left, float* right, std::uint64_t count, float bias, float tanhBias, float tanhNegBias, float curve) noexcept;
 
     OrganAmpPrepareSpec spec;
     OrganAmpParameters params;
@@ -94,6 +109,8 @@ private:
     float cachedBias = 0.0f, cachedTanhBias = 0.0f, cachedTanhNegativeBias = 0.0f;
     bool tanhCacheValid = false;
     bool plainCurve = false;
+    bool blockStages = true;
+    bool wideLanes = dsp::wideLanesAvailable();
     int factor = 1;
     double fs = 48000.0;
     bool prepared = false;

@@ -2,7 +2,8 @@
 
 // The hyperbolic tangent of many values at once, for the amplifier's valve curve: four lanes per step where the
 // processor has SSE2, each within a few units in the last place of std::tanh (the tests hold it to 3e-7 absolute
-// over the whole range), and std::tanh itself elsewhere. Audio thread; no state.
+// over the whole range), eight lanes where it has AVX2 as well (tanhLanesWide, the same bits), and std::tanh itself
+// elsewhere. Audio thread; no state.
 //
 // Lanes: for |x| < 0.625 the odd series x + x^3 P(x^2) up to its x^19 term (the rest is below 5e-9); above, 1 - 2 / (e^(2|x|) + 1) with
 // e^y from a split of y into n ln 2 + r (|r| <= ln 2 / 2) and a degree-7 polynomial for e^r; beyond |x| = 10 the
@@ -18,6 +19,8 @@
 #else
  #define BELVARION_ORGAN_TANH_LANES 0
 #endif
+
+#include "organ/tonewheel/OrganWideLanes.h"
 
 namespace solmeaorgan::dsp
 {
@@ -80,5 +83,8 @@ inline void tanhLanes (const float* in, float* out, int count) noexcept
         out[i] = std::tanh (in[i]);
 #endif
 }
+
+/** tanhLanes in eight AVX2 lanes, the same bits as tanhLanes; call it only where wideLanesAvailable() is true. */
+void tanhLanesWide (const float* in, float* out, int count) noexcept;
 
 } // namespace solmeaorgan::dsp

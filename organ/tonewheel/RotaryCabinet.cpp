@@ -306,40 +306,49 @@ bool RotaryCabinet::atRest() const noexcept
     return true;
 }
 
-void RotaryCabinet::foldMonoAndTrackLoudness (float dryL, float dryR, float& wetL, float& wetR, float monoV,
-                                              bool stereo) noexcept
+void RotaryCabinet::keepLoudness (const Loudness& l) noexcept
+{
+    dryPower = l.dryPower;
+    wetPower = l.wetPower;
+    crossPower = l.crossPower;
+    correlation = l.correlation;
+    wetGain.target = l.gainTarget;
+    trackingCounter = l.counter;
+}
+
+void RotaryCabinet::foldMonoAndTrackLoudness (Loudness& l, float pc, float dryL, float dryR, float& wetL, float& wetR,
+                                              float monoV, bool stereo) noexcept
 {
     const auto m = 0.5f * (wetL + wetR);
     wetL = wetL * (1.0f - monoV) + m * monoV; // exactly mono at a mono amount of 1
     wetR = wetR * (1.0f - monoV) + m * monoV;
 
-    const auto pc = powerCoefficient;
     if (stereo)
     {
-        dryPower += pc * (0.5f * (dryL * dryL + dryR * dryR) - dryPower);
-        wetPower += pc * (0.5f * (wetL * wetL + wetR * wetR) - wetPower);
-        crossPower += pc * (0.5f * (dryL * wetL + dryR * wetR) - crossPower);
+        l.dryPower += pc * (0.5f * (dryL * dryL + dryR * dryR) - l.dryPower);
+        l.wetPower += pc * (0.5f * (wetL * wetL + wetR * wetR) - l.wetPower);
+        l.crossPower += pc * (0.5f * (dryL * wetL + dryR * wetR) - l.crossPower);
     }
     else
     {
-        dryPower += pc * (dryL * dryL - dryPower);
-        wetPower += pc * (wetL * wetL - wetPower);
-        crossPower += pc * (dryL * wetL - crossPower);
+        l.dryPower += pc * (dryL * dryL - l.dryPower);
+        l.wetPower += pc * (wetL * wetL - l.wetPower);
+        l.crossPower += pc * (dryL * wetL - l.crossPower);
     }
 
-    if (++trackingCounter >= 64)
+    if (++l.counter >= 64)
     {
-        trackingCounter = 0;
+        l.counter = 0;
 
-        if (dryPower > 1.0e-9f && wetPower > 1.0e-10f)
+        if (l.dryPower > 1.0e-9f && l.wetPower > 1.0e-10f)
         {
-            const auto g = std::sqrt (dryPower / wetPower);
+            const auto g = std::sqrt (l.dryPower / l.wetPower);
             if (std::isfinite (g))
-                wetGain.target = std::clamp (g, 0.68f, 2.25f);
+                l.gainTarget = std::clamp (g, 0.68f, 2.25f);
 
-            const auto c = crossPower / std::sqrt (dryPower * wetPower);
+            const auto c = l.crossPower / std::sqrt (l.dryPower * l.wetPower);
             if (std::isfinite (c))
-                correlation = std::clamp (c, -0.55f, 0.92f);
+                l.correlation = std::clamp (c, -0.55f, 0.92f);
         }
     }
 }
@@ -350,6 +359,7 @@ void RotaryCabinet::processMoving (float* left, float* right, std::uint64_t coun
     const auto rate = static_cast<float> (fs);
     const auto invRate = static_cast<float> (1.0 / fs);
     float peak = 0.0f;
+    auto ls = loudness();
 
     for (std::uint64_t i = 0; i < count; ++i)
     {
@@ -433,14 +443,15 @@ void RotaryCabinet::processMoving (float* left, float* right, std::uint64_t coun
         wetR = toneRight;
 
         // 11. Mono fold; 12. loudness tracking.
-        foldMonoAndTrackLoudness (dryL, dryR, wetL, wetR, monoV, stereo);
+        foldMonoAndTrackLoudness (ls, powerCoefficient, dryL, dryR, wetL, wetR, monoV, stereo);
 
+        wetGain.target = ls.gainTarget;
         const auto wg = wetGain.step();
 
         // 13. Output.
         const auto d = std::sqrt (std::max (1.0f - mixV, 0.0f));
         const auto w = std::sqrt (std::max (mixV, 0.0f));
-        const auto n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * correlation * d * w, 0.42f)), 0.78f, 1.32f);
+        const auto n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * ls.correlation * d * w, 0.42f)), 0.78f, 1.32f);
         auto outL = outG * n * (d * dryL + w * wg * wetL);
         auto outR = outG * n * (d * dryR + w * wg * wetR);
         outL = std::isfinite (outL) ? softKnee (outL) : 0.0f;
@@ -502,6 +513,7 @@ void RotaryCabinet::processMoving (float* left, float* right, std::uint64_t coun
         }
     }
 
+    keepLoudness (ls);
     lastPeak = std::isfinite (peak) ? peak : 0.0f;
 }
 
@@ -574,73 +586,120 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
     auto normalisedCorrelation = correlation;
     auto n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * correlation * dryShare * wetShare, 0.42f)), 0.78f, 1.32f);
 
-    for (std::uint64_t i = 0; i < count; ++i)
+    // The filter and follower states live in locals for the block: the samples written each step could alias the
+    // members, which would send every one of these chains through memory.
+    auto low = crossoverLow;
+    auto lowL = low118Left, lowR = low118Right, tL = toneLeft, tR = toneRight;
+    auto ls = loudness();
+    auto wgCurrent = wetGain.current;
+    const auto wgCoefficient = wetGain.coefficient;
+    const auto pc = powerCoefficient;
+    const auto c118 = coefficient118;
+
+    // In chunks: first every sample's crossover and pushes, then every tap's run of reads (the taps stand still;
+    // a chunk ends where the renormalisation may move them, and is short enough that its later pushes never reach
+    // a point an earlier sample reads), then every sample's mix, filters, loudness and output.
+    constexpr int chunk = 64;
+    float hornBase[chunk], drumBase[chunk], sideBase[chunk], hornReadL[chunk], hornReadR[chunk], drumReadL[chunk],
+        drumReadR[chunk], reflectHornL[chunk], reflectDrumL[chunk], reflectHornR[chunk], reflectDrumR[chunk];
+
+    for (std::uint64_t done = 0; done < count;)
     {
-        auto xL = left[i];
-        auto xR = stereo ? right[i] : xL;
-        if (! std::isfinite (xL)) xL = 0.0f;
-        if (! std::isfinite (xR)) xR = 0.0f;
+        const std::uint64_t furthest = std::max ({ baseTap.whole, reflectionHornL.whole, reflectionDrumL.whole, reflectionHornR.whole,
+                                             reflectionDrumR.whole, hornDelayL.whole, hornDelayR.whole, drumDelayL.whole, drumDelayR.whole });
+        const auto reach = static_cast<std::uint64_t> (dsp::FixedFractionalDelay::size) - 3 - std::min<std::uint64_t> (furthest, 8188);
+        const auto untilRenormalised = static_cast<std::uint64_t> (renormCounter < 2048 ? 2048 - renormCounter : 1);
+        const int m = static_cast<int> (std::min ({ static_cast<std::uint64_t> (chunk), count - done, untilRenormalised, reach }));
+        float* const l = left + done;
+        float* const r = stereo ? right + done : nullptr;
 
-        const auto mid = 0.5f * (xL + xR);
-        crossoverLow += (mid - crossoverLow) * k;
-        const auto treble = mid - crossoverLow;
-        const auto side = 0.5f * (xL - xR);
-        hornRing.push (std::isfinite (treble) ? treble : 0.0f);
-        drumRing.push (std::isfinite (crossoverLow) ? crossoverLow : 0.0f);
-        sideRing.push (std::isfinite (side) ? side : 0.0f);
-
-        const auto midB = hornRing.read (baseTap) + drumRing.read (baseTap);
-        const auto sideB = sideRing.read (baseTap);
-        const auto dryL = midB + sideB;
-        const auto dryR = midB - sideB;
-
-        const auto hornOutL = hornL * hornRing.read (hornDelayL) * hornGainL;
-        const auto hornOutR = hornL * hornRing.read (hornDelayR) * hornGainR;
-        const auto drumOutL = drumL * drumRing.read (drumDelayL) * drumGainL;
-        const auto drumOutR = drumL * drumRing.read (drumDelayR) * drumGainR;
-        const auto reflL = reflectionGain * (0.58f * hornRing.read (reflectionHornL) + 0.42f * drumRing.read (reflectionDrumL));
-        const auto reflR = reflectionGain * (0.54f * hornRing.read (reflectionHornR) + 0.46f * drumRing.read (reflectionDrumR));
-
-        const auto leak = leakGain * midB;
-        const auto widthTerm = widthGain * sideB;
-        auto wetL = leak + widthTerm + reflL + drumOutL + hornOutL;
-        auto wetR = leak - widthTerm + reflR + drumOutR + hornOutR;
-
-        low118Left += coefficient118 * (wetL - low118Left);
-        low118Right += coefficient118 * (wetR - low118Right);
-        toneLeft += toneC * (wetL + bodyGain * low118Left - toneLeft);
-        toneRight += toneC * (wetR + bodyGain * low118Right - toneRight);
-        wetL = toneLeft;
-        wetR = toneRight;
-
-        foldMonoAndTrackLoudness (dryL, dryR, wetL, wetR, monoV, stereo);
-
-        if (trackingCounter == 0)
+        for (int j = 0; j < m; ++j)
         {
-            if (correlation != normalisedCorrelation)
+            auto xL = l[j];
+            auto xR = stereo ? r[j] : xL;
+            if (! std::isfinite (xL)) xL = 0.0f;
+            if (! std::isfinite (xR)) xR = 0.0f;
+
+            const auto mid = 0.5f * (xL + xR);
+            low += (mid - low) * k;
+            const auto treble = mid - low;
+            const auto side = 0.5f * (xL - xR);
+            hornRing.push (std::isfinite (treble) ? treble : 0.0f);
+            drumRing.push (std::isfinite (low) ? low : 0.0f);
+            sideRing.push (std::isfinite (side) ? side : 0.0f);
+        }
+
+        hornRing.readRun (baseTap, m, hornBase);
+        drumRing.readRun (baseTap, m, drumBase);
+        sideRing.readRun (baseTap, m, sideBase);
+        hornRing.readRun (hornDelayL, m, hornReadL);
+        hornRing.readRun (hornDelayR, m, hornReadR);
+        drumRing.readRun (drumDelayL, m, drumReadL);
+        drumRing.readRun (drumDelayR, m, drumReadR);
+        hornRing.readRun (reflectionHornL, m, reflectHornL);
+        drumRing.readRun (reflectionDrumL, m, reflectDrumL);
+        hornRing.readRun (reflectionHornR, m, reflectHornR);
+        drumRing.readRun (reflectionDrumR, m, reflectDrumR);
+
+        for (int j = 0; j < m; ++j)
+        {
+            const auto midB = hornBase[j] + drumBase[j];
+            const auto sideB = sideBase[j];
+            const auto dryL = midB + sideB;
+            const auto dryR = midB - sideB;
+
+            const auto hornOutL = hornL * hornReadL[j] * hornGainL;
+            const auto hornOutR = hornL * hornReadR[j] * hornGainR;
+            const auto drumOutL = drumL * drumReadL[j] * drumGainL;
+            const auto drumOutR = drumL * drumReadR[j] * drumGainR;
+            const auto reflL = reflectionGain * (0.58f * reflectHornL[j] + 0.42f * reflectDrumL[j]);
+            const auto reflR = reflectionGain * (0.54f * reflectHornR[j] + 0.46f * reflectDrumR[j]);
+
+            const auto leak = leakGain * midB;
+            const auto widthTerm = widthGain * sideB;
+            auto wetL = leak + widthTerm + reflL + drumOutL + hornOutL;
+            auto wetR = leak - widthTerm + reflR + drumOutR + hornOutR;
+
+            lowL += c118 * (wetL - lowL);
+            lowR += c118 * (wetR - lowR);
+            tL += toneC * (wetL + bodyGain * lowL - tL);
+            tR += toneC * (wetR + bodyGain * lowR - tR);
+            wetL = tL;
+            wetR = tR;
+
+            foldMonoAndTrackLoudness (ls, pc, dryL, dryR, wetL, wetR, monoV, stereo);
+
+            if (ls.counter == 0)
             {
-                normalisedCorrelation = correlation;
-                n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * correlation * dryShare * wetShare, 0.42f)), 0.78f, 1.32f);
+                if (ls.correlation != normalisedCorrelation)
+                {
+                    normalisedCorrelation = ls.correlation;
+                    n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * ls.correlation * dryShare * wetShare, 0.42f)), 0.78f, 1.32f);
+                }
+            }
+
+            wgCurrent += (ls.gainTarget - wgCurrent) * wgCoefficient;
+            const auto wg = wgCurrent;
+
+            auto outL = outG * n * (dryShare * dryL + wetShare * wg * wetL);
+            auto outR = outG * n * (dryShare * dryR + wetShare * wg * wetR);
+            outL = std::isfinite (outL) ? softKnee (outL) : 0.0f;
+            outR = std::isfinite (outR) ? softKnee (outR) : 0.0f;
+            l[j] = outL;
+            peak = std::max (peak, std::abs (outL));
+
+            if (stereo)
+            {
+                r[j] = outR;
+                peak = std::max (peak, std::abs (outR));
             }
         }
 
-        const auto wg = wetGain.step();
-
-        auto outL = outG * n * (dryShare * dryL + wetShare * wg * wetL);
-        auto outR = outG * n * (dryShare * dryR + wetShare * wg * wetR);
-        outL = std::isfinite (outL) ? softKnee (outL) : 0.0f;
-        outR = std::isfinite (outR) ? softKnee (outR) : 0.0f;
-        left[i] = outL;
-        peak = std::max (peak, std::abs (outL));
-
-        if (stereo)
-        {
-            right[i] = outR;
-            peak = std::max (peak, std::abs (outR));
-        }
+        done += static_cast<std::uint64_t> (m);
+        renormCounter += static_cast<std::uint32_t> (m);
 
         // The rotors stand still: their positions move only by the renormalisation.
-        if (++renormCounter >= 2048)
+        if (renormCounter >= 2048)
         {
             renormCounter = 0;
 
@@ -660,6 +719,13 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
         }
     }
 
+    crossoverLow = low;
+    low118Left = lowL;
+    low118Right = lowR;
+    toneLeft = tL;
+    toneRight = tR;
+    keepLoudness (ls);
+    wetGain.current = wgCurrent;
     lastPeak = std::isfinite (peak) ? peak : 0.0f;
 }
 

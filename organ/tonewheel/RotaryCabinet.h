@@ -105,10 +105,18 @@ public:
 private:
     /** The full path: rotors turn, controls glide. */
     void processMoving (float* left, float* right, std::uint64_t count) noexcept;
+    /** The loudness follower's state: the members below, or their copies in locals through a block. */
+    struct Loudness
+    {
+        float dryPower, wetPower, crossPower, correlation, gainTarget;
+        std::uint32_t counter;
+    };
+    Loudness loudness() const noexcept { return { dryPower, wetPower, crossPower, correlation, wetGain.target, trackingCounter }; }
+    void keepLoudness (const Loudness& l) noexcept;
     /** The wet pair folded towards mono, then the dry and wet loudness and their correlation followed (every 64th
-        sample sets the wet gain's target and the correlation, and leaves `trackingCounter` at 0). */
-    inline void foldMonoAndTrackLoudness (float dryL, float dryR, float& wetL, float& wetR, float monoV,
-                                          bool stereo) noexcept;
+        sample sets the wet gain's target and the correlation, and leaves the counter at 0). */
+    [[gnu::always_inline]] static inline void foldMonoAndTrackLoudness (Loudness& l, float powerCoefficient, float dryL, float dryR, float& wetL,
+                                                 float& wetR, float monoV, bool stereo) noexcept;
     /** The same arithmetic with the rotors and controls held where they are. */
     void processAtRest (float* left, float* right, std::uint64_t count) noexcept;
     bool atRest() const noexcept;

@@ -147,12 +147,16 @@ void ScannerVibrato::updateTargets() noexcept
 
 float ScannerVibrato::scannerSample (const dsp::FixedFractionalDelay& ring, float p, float depthSamples) const noexcept
 {
+    return tapSample (ring, p, depthSamples, 0.00415f * static_cast<float> (fs));
+}
+
+float ScannerVibrato::tapSample (const dsp::FixedFractionalDelay& ring, float p, float depthSamples, float centre) noexcept
+{
     const auto x = p * 18.0f;
     auto j = static_cast<int> (x);
     j = std::clamp (j, 0, 17);
     const auto next = j == 17 ? 0 : j + 1;
     const auto f = std::clamp (x - static_cast<float> (j), 0.0f, 1.0f);
-    const auto centre = 0.00415f * static_cast<float> (fs);
     const auto current = ring.read (centre + tapShape[j] * depthSamples);
     const auto following = ring.read (centre + tapShape[next] * depthSamples);
     constexpr float halfPi = 1.5707963f;
@@ -187,6 +191,16 @@ void ScannerVibrato::advanceSweep (float invRate) noexcept
         phase = 0.0f;
 }
 
+bool ScannerVibrato::controlsSettled() const noexcept
+{
+    // A control has settled when one more glide step leaves it exactly where it is: then stepping it is a no-op.
+    for (const auto* v : { &rate, &depth, &mix, &spread, &age, &noiseAmount, &output, &lowpass })
+        if (v->current + (v->target - v->current) * v->coefficient != v->current)
+            return false;
+
+    return true;
+}
+
 void ScannerVibrato::process (float* left, float* right, std::uint64_t count) noexcept
 {
     if (count == 0 || left == nullptr || ! prepared)
@@ -196,28 +210,60 @@ void ScannerVibrato::process (float* left, float* right, std::uint64_t count) no
     const bool bypass = params.mode == 0 && std::abs (mix.current) < 1.0e-6f && std::abs (mix.target) < 1.0e-6f;
     const auto invRate = static_cast<float> (1.0 / fs);
 
+    // Settled controls are not stepped: every step would leave them where they are.
+    const bool settled = settledShortcut && controlsSettled();
+
     if (silenceShortcut && silentBlock (left, stereo ? right : nullptr, count))
     {
         // Zeros through zero filters and zero delay lines give zeros: every tap reads 0, every product is 0.
-        for (std::uint64_t i = 0; i < count; ++i)
+        if (settled)
         {
-            for (auto* v : { &depth, &spread, &mix, &age, &output, &lowpass, &noiseAmount })
-                v->step();
+            const auto r = rate.current;
+            auto p = phase;
 
-            advanceSweep (invRate);
-
-            if (! bypass)
+            for (std::uint64_t i = 0; i < count; ++i)
             {
-                left[i] = 0.0f;
-                if (stereo)
-                    right[i] = 0.0f;
+                p += r * invRate;
+
+                if (p >= 1.0f)
+                    p -= 1.0f;
+
+                if (! (p >= 0.0f && p < 1.0f))
+                    p = 0.0f;
             }
+
+            phase = p;
+        }
+        else
+        {
+            for (std::uint64_t i = 0; i < count; ++i)
+            {
+                for (auto* v : { &depth, &spread, &mix, &age, &output, &lowpass, &noiseAmount })
+                    v->step();
+
+                advanceSweep (invRate);
+            }
+        }
+
+        if (! bypass)
+        {
+            std::fill (left, left + count, 0.0f);
+            if (stereo)
+                std::fill (right, right + count, 0.0f);
         }
 
         ringLeft.skipSilence (count);
         ringRight.skipSilence (count);
         return;
     }
+
+    // The filter states and the sweep live in locals for the block: the samples written each step could alias
+    // the members, which would send every one of these chains through memory.
+    auto l1 = lowLeft1, l2 = lowLeft2, r1 = lowRight1, r2 = lowRight2;
+    auto ph = phase;
+    auto pushes = silentPushes;
+    auto noise = noiseState;
+    const auto centre = 0.00415f * static_cast<float> (fs);
 
     for (std::uint64_t i = 0; i < count; ++i)
     {
@@ -227,64 +273,86 @@ void ScannerVibrato::process (float* left, float* right, std::uint64_t count) no
         if (! std::isfinite (xL)) xL = 0.0f;
         if (! std::isfinite (xR)) xR = 0.0f;
 
-        const auto k = lowpass.step();
-        lowLeft1 += (xL - lowLeft1) * k;
-        lowLeft2 += (lowLeft1 - lowLeft2) * k;
-        lowRight1 += (xR - lowRight1) * k;
-        lowRight2 += (lowRight1 - lowRight2) * k;
+        const auto k = settled ? lowpass.current : lowpass.step();
+        l1 += (xL - l1) * k;
+        l2 += (l1 - l2) * k;
+        r1 += (xR - r1) * k;
+        r2 += (r1 - r2) * k;
 
-        const auto n = noiseAmount.step();
+        const auto n = settled ? noiseAmount.current : noiseAmount.step();
         float noiseL = 0.0f, noiseR = 0.0f;
 
         if (std::abs (n) > 1.0e-10f || std::abs (noiseAmount.target) > 1.0e-10f)
         {
-            noiseL = static_cast<float> (nextNoise (noiseState)) * (1.0f / 2147483648.0f) - 1.0f;
-            noiseR = static_cast<float> (nextNoise (noiseState)) * (1.0f / 2147483648.0f) - 1.0f;
+            noiseL = static_cast<float> (nextNoise (noise)) * (1.0f / 2147483648.0f) - 1.0f;
+            noiseR = static_cast<float> (nextNoise (noise)) * (1.0f / 2147483648.0f) - 1.0f;
         }
 
-        auto inL = lowLeft2 + noiseL * n;
-        auto inR = lowRight2 + noiseR * n;
+        auto inL = l2 + noiseL * n;
+        auto inR = r2 + noiseR * n;
         inL = std::isfinite (inL) ? inL : 0.0f;
         inR = std::isfinite (inR) ? inR : 0.0f;
         ringLeft.push (inL);
         ringRight.push (inR);
-        silentPushes = (inL == 0.0f && inR == 0.0f) ? std::min (silentPushes + 1, static_cast<std::uint64_t> (dsp::FixedFractionalDelay::size)) : 0;
+        pushes = (inL == 0.0f && inR == 0.0f) ? std::min (pushes + 1, static_cast<std::uint64_t> (dsp::FixedFractionalDelay::size)) : 0;
 
-        const auto r = rate.step();
-        const auto d = depth.step();
-        const auto s = spread.step();
-        const auto m = std::clamp (mix.step(), 0.0f, 1.0f);
-        const auto a = age.step();
-        const auto g = output.step();
+        float r, d, s, m, a, g;
+
+        if (settled)
+        {
+            r = rate.current;
+            d = depth.current;
+            s = spread.current;
+            m = std::clamp (mix.current, 0.0f, 1.0f);
+            a = age.current;
+            g = output.current;
+        }
+        else
+        {
+            r = rate.step();
+            d = depth.step();
+            s = spread.step();
+            m = std::clamp (mix.step(), 0.0f, 1.0f);
+            a = age.step();
+            g = output.step();
+        }
 
         if (! bypass)
         {
-            auto pl = phase - 0.5f * s;
+            auto pl = ph - 0.5f * s;
             if (pl < 0.0f) pl += 1.0f;
-            auto pr = phase + 0.5f * s;
+            auto pr = ph + 0.5f * s;
             if (pr >= 1.0f) pr -= 1.0f;
 
             const auto sat = 0.055f * a;
-            const auto wetL = scannerSample (ringLeft, pl, d);
+            const auto wetL = tapSample (ringLeft, pl, d, centre);
             auto outL = (xL * (1.0f - m) + (wetL - sat * wetL * wetL * wetL) * m) * g;
             left[i] = std::isfinite (outL) ? outL : 0.0f;
 
             if (stereo)
             {
-                const auto wetR = scannerSample (ringRight, pr, d);
+                const auto wetR = tapSample (ringRight, pr, d, centre);
                 auto outR = (xR * (1.0f - m) + (wetR - sat * wetR * wetR * wetR) * m) * g;
                 right[i] = std::isfinite (outR) ? outR : 0.0f;
             }
         }
 
-        phase += r * invRate;
+        ph += r * invRate;
 
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        if (ph >= 1.0f)
+            ph -= 1.0f;
 
-        if (! (phase >= 0.0f && phase < 1.0f))
-            phase = 0.0f;
+        if (! (ph >= 0.0f && ph < 1.0f))
+            ph = 0.0f;
     }
+
+    lowLeft1 = l1;
+    lowLeft2 = l2;
+    lowRight1 = r1;
+    lowRight2 = r2;
+    phase = ph;
+    silentPushes = pushes;
+    noiseState = noise;
 }
 
 } // namespace solmeaorgan

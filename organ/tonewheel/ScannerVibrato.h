@@ -62,6 +62,10 @@ public:
         the shortcut for silence is checked against. On by default. */
     void setSilenceShortcut (bool enabled) noexcept { silenceShortcut = enabled; }
 
+    /** Tests only (the owner's thread, between blocks): false steps every control each sample even once they have
+        settled, the reference for the block that takes settled controls as constants. On by default. */
+    void setSettledShortcut (bool enabled) noexcept { settledShortcut = enabled; }
+
     static ScannerCalibration calibration (ScannerMode mode, ScannerCharacter character) noexcept;
     float currentPhase() const noexcept { return phase; }
     static float nominalWetLatencyMilliseconds() noexcept { return 4.15f; }
@@ -71,6 +75,8 @@ public:
 
 private:
     bool silentBlock (const float* left, const float* right, std::uint64_t count) const noexcept;
+    bool controlsSettled() const noexcept;
+    static float tapSample (const dsp::FixedFractionalDelay& ring, float phase, float depthSamples, float centre) noexcept;
     void advanceSweep (float invRate) noexcept;
     void updateTargets() noexcept;
     void computeCoefficients() noexcept;
@@ -87,6 +93,7 @@ private:
     double fs = 48000.0;
     bool prepared = false;
     bool silenceShortcut = true;
+    bool settledShortcut = true;
 };
 
 } // namespace solmeaorgan

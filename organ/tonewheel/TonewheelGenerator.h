@@ -6,6 +6,7 @@
 // engine prepares them and calls them once per sample.
 
 #include "organ/OrganTypes.h"
+#include "organ/tonewheel/OrganWideLanes.h"
 
 #include <array>
 #include <cstdint>
@@ -26,16 +27,19 @@ public:
     /** One sample for every wheel. */
     void advance() noexcept
     {
-        for (int k = 0; k < numWheels; ++k)
-        {
-            const auto c = cosState[k], s = sinState[k];
-            cosState[k] = c * rotCos[k] - s * rotSin[k];
-            sinState[k] = s * rotCos[k] + c * rotSin[k];
-        }
+        if (wideLanes)
+            rotateWide();
+        else
+            rotate();
 
         if (++renormCounter >= 2048)
             renormalise();
     }
+
+    /** The owner's thread, between samples: true turns the wheels eight at a time where the processor has AVX2
+        (the same bits); on by default where it has them. Asking for them elsewhere leaves the baseline. */
+    void useWideLanes (bool wide) noexcept { wideLanes = wide && dsp::wideLanesAvailable(); }
+    bool usesWideLanes() const noexcept { return wideLanes; }
 
     float sample (int wheel) const noexcept { return static_cast<unsigned> (wheel) < numWheels ? sinState[wheel] : 0.0f; }
     /** Every wheel's sample times its weight, summed: what a busbar carrying those wheel levels sounds. */
@@ -57,6 +61,18 @@ public:
     static double equalTemperedFrequency (int note) noexcept;
 
 private:
+    void rotate() noexcept
+    {
+        for (int k = 0; k < numWheels; ++k)
+        {
+            const auto c = cosState[k], s = sinState[k];
+            cosState[k] = c * rotCos[k] - s * rotSin[k];
+            sinState[k] = s * rotCos[k] + c * rotSin[k];
+        }
+    }
+
+    /** rotate() in AVX2 lanes (OrganWideLanes.cpp). */
+    void rotateWide() noexcept;
     void renormalise() noexcept;
 
     alignas (32) float cosState[numWheels] {};
@@ -68,7 +84,10 @@ private:
     std::uint64_t seed = 0;
     std::uint32_t renormCounter = 0;
     bool prepared = false;
+    bool wideLanes = dsp::wideLanesAvailable();
 };
+
+static_assert (TonewheelBank::numWheels % 8 == 0, "the wide rotation turns eight wheels at a time");
 
 struct FoldbackResult
 {

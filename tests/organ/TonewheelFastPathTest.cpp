@@ -9,13 +9,19 @@
 // what a missing key, a wrong wheel, a stale drawbar level or a lost crosstalk tap with the character turned up
 // gives (1e-4 and more).
 //
+// Amplifier: blocks whose controls have settled run in stages (filters of every sample, then all valve curves,
+// then the decimation and cabinet), and the curve runs eight lanes at a time where the processor has AVX2. Scanner:
+// settled controls are not stepped. Each is the same arithmetic in another schedule, so bit for bit the plain one.
+//
 // Rotary at rest: once both rotors stand still and its controls have settled, the cabinet runs a shortcut that
 // works its fixed values out once per block. It does the same arithmetic, so its output must be bit for bit the
 // full path's.
 
+#include "organ/tonewheel/OrganAmpCab.h"
 #include "organ/tonewheel/OrganTanh.h"
 #include "organ/tonewheel/RotaryCabinet.h"
 #include "organ/tonewheel/ScannerVibrato.h"
+#include "organ/tonewheel/TonewheelGenerator.h"
 #include "organ/tonewheel/TonewheelOrganEngine.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -238,6 +244,182 @@ TEST (OrganTanh, FourLanesStayWithinAFewUnitsInTheLastPlaceOfTheTangent)
     EXPECT_EQ (few[2], 1.0f);
 }
 
+TEST (OrganTanh, EightLanesGiveTheFourLanesBits)
+{
+    if (! dsp::wideLanesAvailable())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    // Every float step near the seam of the two branches, a sweep across the range and beyond it, both signs,
+    // the tiny and the non-finite; counts that leave a tail of one to seven values for the four lanes.
+    std::vector<float> in;
+    for (float x = 0.6f; x < 0.65f; x = std::nextafter (x, 1.0f))
+        in.push_back (x);
+    for (double x = 0.0; x < 30.0; x += 3.7e-4)
+        in.push_back ((float) x);
+    const auto n = in.size();
+    for (std::size_t i = 0; i < n; ++i)
+        in.push_back (-in[i]);
+    for (const float x : { 1.0e-30f, -1.0e-38f, 0.0f, -0.0f, 1.0e30f, -INFINITY, INFINITY })
+        in.push_back (x);
+
+    for (const int tail : { 0, 1, 3, 7 })
+    {
+        const int count = (int) in.size() - tail;
+        std::vector<float> four ((std::size_t) count), eight ((std::size_t) count);
+        dsp::tanhLanes (in.data(), four.data(), count);
+        dsp::tanhLanesWide (in.data(), eight.data(), count);
+        int differing = 0;
+        for (int i = 0; i < count; ++i)
+            differing += fastPathSameBits (four[(std::size_t) i], eight[(std::size_t) i]) ? 0 : 1;
+        EXPECT_EQ (differing, 0) << "tail " << tail;
+    }
+}
+
+TEST (TonewheelBank, WheelsTurnedInEightLanesStayOnTheBaselinesBits)
+{
+    if (! dsp::wideLanesAvailable())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    // Through several renormalisations, every wheel at every sample.
+    auto wide = std::make_unique<TonewheelBank>(), baseline = std::make_unique<TonewheelBank>();
+    ASSERT_TRUE (wide->prepare (48000.0, 0x5EED, 0.8));
+    ASSERT_TRUE (baseline->prepare (48000.0, 0x5EED, 0.8));
+    wide->useWideLanes (true);
+    baseline->useWideLanes (false);
+    ASSERT_TRUE (wide->usesWideLanes());
+
+    std::uint64_t differing = 0;
+    for (int n = 0; n < 3 * 2048 + 100; ++n)
+    {
+        wide->advance();
+        baseline->advance();
+        for (int k = 0; k < TonewheelBank::numWheels; ++k)
+            differing += fastPathSameBits (wide->sample (k), baseline->sample (k)) ? 0 : 1;
+    }
+    EXPECT_EQ (differing, 0u);
+}
+
+TEST (OrganAmpCab, StagedSettledBlocksWriteWhatTheFrameByFramePathWrites)
+{
+    // Every oversampling factor, stereo and mono, soft and hard limit, in blocks that are not a multiple of the
+    // stages' chunk; the drive is changed midway (the glide runs frame by frame in both, then both settle again).
+    struct AmpCase
+    {
+        OrganAmpOversampling oversampling;
+        bool stereo, softClip, wide;
+        int block;
+    };
+    const AmpCase cases[] = {
+        { 1, true, true, true, 128 }, { 2, true, true, true, 100 }, { 4, true, true, true, 128 },
+        { 4, false, true, true, 77 }, { 8, true, false, true, 256 }, { 4, true, true, false, 128 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("factor " + std::to_string (c.oversampling) + (c.stereo ? " stereo" : " mono")
+                      + (c.softClip ? " soft" : " hard") + (c.wide ? " wide" : " four lanes") + " block " + std::to_string (c.block));
+        OrganAmpCab staged, frames;
+        OrganAmpParameters p;
+        p.drive = 0.9f;
+        p.softClip = c.softClip;
+        for (auto* amp : { &staged, &frames })
+        {
+            amp->setParameters (p);
+            ASSERT_TRUE (amp->prepare ({ 48000.0, 1024, c.oversampling }));
+            amp->useWideLanes (c.wide);
+        }
+        frames.setBlockStages (false);
+
+        std::uint32_t state = 777;
+        double t = 0.0, energy = 0.0;
+        std::uint64_t differing = 0, samples = 0;
+        std::vector<float> l ((std::size_t) c.block), r ((std::size_t) c.block);
+
+        for (int done = 0; done < 2 * 48000; done += c.block)
+        {
+            if (done >= 24000 && done < 24000 + c.block)
+            {
+                p.drive = 0.3f;
+                p.tone = 0.2f;
+                staged.setParameters (p);
+                frames.setParameters (p);
+            }
+
+            for (int i = 0; i < c.block; ++i, t += 1.0 / 48000.0)
+            {
+                state = state * 1664525u + 1013904223u;
+                const auto noise = (float) ((double) state / 4294967296.0 - 0.5) * 0.05f;
+                l[(std::size_t) i] = (float) (0.9 * std::sin (2.0 * 3.14159265358979 * 196.0 * t)) + noise;
+                r[(std::size_t) i] = (float) (0.7 * std::sin (2.0 * 3.14159265358979 * 523.0 * t + 0.3)) - noise;
+            }
+
+            auto l2 = l, r2 = r;
+            staged.process (l.data(), c.stereo ? r.data() : nullptr, (std::uint64_t) c.block);
+            frames.process (l2.data(), c.stereo ? r2.data() : nullptr, (std::uint64_t) c.block);
+
+            for (int i = 0; i < c.block; ++i)
+            {
+                differing += (fastPathSameBits (l[(std::size_t) i], l2[(std::size_t) i]) && fastPathSameBits (r[(std::size_t) i], r2[(std::size_t) i])) ? 0 : 1;
+                energy += (double) l2[(std::size_t) i] * l2[(std::size_t) i];
+            }
+
+            samples += (std::uint64_t) c.block;
+            EXPECT_TRUE (fastPathSameBits (staged.lastPeak(), frames.lastPeak()));
+        }
+
+        EXPECT_GT (std::sqrt (energy / (double) samples), 0.05);
+        EXPECT_EQ (differing, 0u);
+    }
+}
+
+TEST (ScannerVibrato, SettledControlsTakenAsConstantsSoundAsSteppedOnes)
+{
+    // A sound through a mode change (the controls glide, then settle), silence until the delay lines empty, and
+    // sound again, stereo and mono: the same samples and the same phase as a scanner that steps every control.
+    for (const bool stereo : { true, false })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        ScannerVibrato shortcut, stepped;
+        ScannerParameters p;
+        p.mode = 6;
+        for (auto* s : { &shortcut, &stepped })
+        {
+            s->setParameters (p);
+            ASSERT_TRUE (s->prepare ({ 48000.0, 512, 0x5343414E, 0.137f }));
+        }
+        stepped.setSettledShortcut (false);
+
+        std::uint64_t differing = 0;
+        double t = 0.0;
+        for (int block = 0; block < 600; ++block)
+        {
+            if (block == 60)
+            {
+                p.mode = 2;
+                p.spread = 0.5f;
+                shortcut.setParameters (p);
+                stepped.setParameters (p);
+            }
+
+            const bool sounding = block < 350 || block >= 450;
+            std::vector<float> l (128), r (128);
+            for (int i = 0; i < 128; ++i, t += 1.0 / 48000.0)
+            {
+                l[(std::size_t) i] = sounding ? (float) (0.4 * std::sin (2.0 * 3.14159265358979 * 330.0 * t)) : 0.0f;
+                r[(std::size_t) i] = sounding ? (float) (0.3 * std::sin (2.0 * 3.14159265358979 * 550.0 * t)) : 0.0f;
+            }
+            auto l2 = l, r2 = r;
+            shortcut.process (l.data(), stereo ? r.data() : nullptr, 128);
+            stepped.process (l2.data(), stereo ? r2.data() : nullptr, 128);
+            for (int i = 0; i < 128; ++i)
+                differing += (fastPathSameBits (l[(std::size_t) i], l2[(std::size_t) i]) && fastPathSameBits (r[(std::size_t) i], r2[(std::size_t) i])) ? 0 : 1;
+        }
+
+        EXPECT_EQ (differing, 0u);
+        EXPECT_TRUE (fastPathSameBits (shortcut.currentPhase(), stepped.currentPhase()));
+    }
+}
+
 TEST (TonewheelOrganEngine, AmplifierCurveInLanesSoundsAsTheTangentItself)
 {
     // The amplifier's curve feeds only filters (nothing loops back into it), so each curve value's few 1e-8 stay
@@ -359,6 +541,46 @@ namespace
             }
         }
     };
+}
+
+TEST (FixedFractionalDelay, ARunOfReadsGivesWhatEachSampleReadAtItsTime)
+{
+    // Runs that lie inside the ring and runs that wrap around its end, at the shortest and the longest delays the
+    // run allows, with lengths that leave a tail beyond the lanes.
+    struct RunCase
+    {
+        float delay;
+        int length, offset;
+    };
+    const RunCase cases[] = { { 1.0f, 64, 0 }, { 1.25f, 61, 8190 }, { 151.7f, 64, 8100 }, { 151.7f, 7, 3 },
+                              { 480.03f, 33, 8170 }, { 8188.0f, 1, 5 }, { 8120.5f, 69, 8000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("delay " + std::to_string (c.delay) + " length " + std::to_string (c.length));
+        auto ring = std::make_unique<dsp::FixedFractionalDelay>();
+        ring->clear();
+        TestSignal signal;
+        std::vector<float> l (8192 + (std::size_t) c.offset), r (l.size());
+        signal.fill (l.data(), r.data(), (int) l.size());
+        for (const float x : l)
+            ring->push (x);
+
+        const auto tap = dsp::FixedFractionalDelay::tap (c.delay);
+        std::vector<float> each ((std::size_t) c.length), run ((std::size_t) c.length), more ((std::size_t) c.length), unused (more.size());
+        signal.fill (more.data(), unused.data(), c.length);
+        for (int i = 0; i < c.length; ++i)
+        {
+            ring->push (more[(std::size_t) i]);
+            each[(std::size_t) i] = ring->read (tap);
+        }
+        ring->readRun (tap, c.length, run.data());
+
+        int differing = 0;
+        for (int i = 0; i < c.length; ++i)
+            differing += fastPathSameBits (each[(std::size_t) i], run[(std::size_t) i]) ? 0 : 1;
+        EXPECT_EQ (differing, 0);
+    }
 }
 
 TEST (RotaryCabinet, AtRestTheShortcutWritesWhatTheFullPathWrites)
