@@ -1,4 +1,5 @@
 #include "nord/engines/NordOrganB3.h"
+#include "dsp/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +32,7 @@ NordOrganB3::NordOrganB3()
 bool NordOrganB3::wideLanesAvailable()
 {
 #if BELVARION_B3_WIDE
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return available;
+    return belvarion::realtime::processorHasAvx2();
 #else
     return false;
 #endif

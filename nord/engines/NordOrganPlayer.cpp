@@ -1,4 +1,5 @@
 #include "nord/engines/NordOrganPlayer.h"
+#include "dsp/ProcessorFeatures.h"
 
 #include <cmath>
 
@@ -44,11 +45,7 @@ void buildNordOrganKernel (float* kernel, double cutoff)
 bool organWideTapsAvailable()
 {
 #if BELVARION_ORGAN_WIDE_TAPS
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return available;
+    return belvarion::realtime::processorHasAvx2();
 #else
     return false;
 #endif

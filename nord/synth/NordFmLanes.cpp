@@ -7,6 +7,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "nord/synth/NordFmOperators.h"
+#include "dsp/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +48,7 @@ namespace
     int detectedFmWidth() noexcept
     {
 #if NORD_FM_WIDE_LANES
-        __builtin_cpu_init();
-
-        if (__builtin_cpu_supports ("avx2"))
+        if (belvarion::realtime::processorHasAvx2())
             return fmWide::lanes;
 #endif
         return fmBaseline::lanes;

@@ -8,6 +8,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "nord/synth/NordSynthFilterLanes.h"
+#include "dsp/ProcessorFeatures.h"
 
 #include "nord/synth/NordFilterTables.h"
 
@@ -50,8 +51,7 @@ namespace
     bool wideFilters() noexcept
     {
 #if NORD_FILTER_WIDE_LANES
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
+        return belvarion::realtime::processorHasAvx2();
 #else
         return false;
 #endif

@@ -4,6 +4,7 @@
 // 8 lanes with AVX2, which the engine uses where the processor has it. Both give the same pipes, bit for bit.
 
 #include "organ/pipe/PipeOrganRowJob.h"
+#include "dsp/ProcessorFeatures.h"
 
 #include <cstring>
 
@@ -39,8 +40,7 @@ namespace
 bool PipeOrganEngine::wideRowsAvailable() noexcept
 {
 #if PIPE_ORGAN_WIDE_ROWS
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
+    return belvarion::realtime::processorHasAvx2();
 #else
     return false;
 #endif

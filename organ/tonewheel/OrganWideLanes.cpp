@@ -7,6 +7,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "organ/tonewheel/OrganTanh.h"
+#include "dsp/ProcessorFeatures.h"
 #include "organ/tonewheel/TonewheelGenerator.h"
 
 #if BELVARION_ORGAN_WIDE && BELVARION_ORGAN_TANH_LANES
@@ -17,11 +18,7 @@ namespace solmeaorgan::dsp
 
 bool wideLanesAvailable() noexcept
 {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return available;
+    return belvarion::realtime::processorHasAvx2();
 }
 
 #pragma GCC push_options
