@@ -164,7 +164,7 @@ endfunction()
 # Every translation unit pays for loading the precompiled header (hundreds of megabytes), which costs more than
 # compiling most of our files. Compiling each target's sources in batches pays it once per batch.
 option(BELVARION_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(BELVARION_UNITY_BATCH 12 CACHE STRING "Sources per batch when compiling in batches")
+set(BELVARION_UNITY_BATCH 24 CACHE STRING "Sources per batch when compiling in batches")
 
 function(belvarion_use_pch target)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" _belvarion_in_tests)

@@ -44,7 +44,7 @@ namespace
         return name.containsOnly (".") ? juce::String ("Belvarion-update.bin") : name;
     }
 
-    struct MdCtxDeleter
+    struct InstallerDigestContextFree
     {
         void operator() (EVP_MD_CTX* c) const { EVP_MD_CTX_free (c); }
     };
@@ -55,7 +55,7 @@ namespace
     HashResult sha256OfFile (const juce::File& file, juce::String& hex, BelvarionServices::FetchInterrupt* interrupt)
     {
         juce::FileInputStream in (file);
-        std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> context (EVP_MD_CTX_new());
+        std::unique_ptr<EVP_MD_CTX, InstallerDigestContextFree> context (EVP_MD_CTX_new());
 
         if (! in.openedOk() || context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
             return HashResult::unreadable;

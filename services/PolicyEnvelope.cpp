@@ -53,7 +53,7 @@ namespace
     }
 
     struct PkeyDeleter { void operator() (EVP_PKEY* k) const { EVP_PKEY_free (k); } };
-    struct MdCtxDeleter { void operator() (EVP_MD_CTX* c) const { EVP_MD_CTX_free (c); } };
+    struct EnvelopeDigestContextFree { void operator() (EVP_MD_CTX* c) const { EVP_MD_CTX_free (c); } };
 }
 
 std::vector<TrustedKey> trustedUpdateKeys()
@@ -148,7 +148,7 @@ bool verifyUpdateRs256SignatureWithKey (const juce::MemoryBlock& message, const 
         return false;
     }
 
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> context (EVP_MD_CTX_new());
+    std::unique_ptr<EVP_MD_CTX, EnvelopeDigestContextFree> context (EVP_MD_CTX_new());
     EVP_PKEY_CTX* keyContext = nullptr;
 
     const bool verified = context != nullptr && message.getSize() > 0 && signature.getSize() > 0

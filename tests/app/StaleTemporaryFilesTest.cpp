@@ -89,7 +89,7 @@ TEST (StaleTemporaryFiles, OnlyOldTemporariesOfTheProgramsOwnFilesAreRemoved)
     const auto link = folder.getChildFile ("Belvarion_temp78.settings");
     ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 
-    LogCapture log;
+    host::LogCapture log;
     const auto startedAt = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0);
     const int removed = belvarionRemoveStaleTemporaryFiles (folder, own, startedAt);
 

@@ -148,6 +148,11 @@ TEST (OrganEditorOnScreen, OpensOverTheConsoleSwitchesPagesAndClosesWhileTheOrga
     for (int k = 1; k <= 6; ++k)
     {
         const auto c = (juce::juce_wchar) ('0' + k);
+
+        // The window's own focus may still arrive late (see above) and take the keyboard back between two keys.
+        if (! overlay.hasKeyboardFocus (true))
+            overlay.grabKeyboardFocus();
+
         peer->handleKeyPress (juce::KeyPress (c, {}, c));
         pumpMessages (30);
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -164,6 +169,9 @@ TEST (OrganEditorOnScreen, OpensOverTheConsoleSwitchesPagesAndClosesWhileTheOrga
     auto played = record (rig, 40, [] (int b, juce::MidiBuffer& m) { if (b == 0) m.addEvent (noteOn (1, 69, 100), 0); });
     const double level = rms (played, 0, 20 * rig.blockSize, 20 * rig.blockSize);
     ASSERT_GT (level, 0.001);
+
+    if (! overlay.hasKeyboardFocus (true))
+        overlay.grabKeyboardFocus();
 
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (pumpUntil ([&] { return console->overlay == nullptr; }, 2000));
