@@ -12,6 +12,26 @@ namespace solmeaorgan
 namespace
 {
     using math::sanitised;
+
+    /** The amplifier's last stage: a soft limit above 0.78 (a value that is not a number becomes silence), or a hard
+        clamp at ±1.5. */
+    inline float limitAmpOutput (float out, bool soft) noexcept
+    {
+        if (! soft)
+            return std::clamp (out, -1.5f, 1.5f);
+
+        if (! std::isfinite (out))
+            return 0.0f;
+
+        const auto a = std::abs (out);
+
+        if (a <= 0.78f)
+            return out;
+
+        const auto t = (a - 0.78f) / 0.205f;
+        const auto lim = 0.78f + 0.205f * t / (1.0f + t);
+        return out < 0.0f ? -lim : lim;
+    }
 }
 
 OrganAmpCalibration OrganAmpCab::calibration (OrganAmpProfile profile) noexcept
@@ -230,24 +250,7 @@ void OrganAmpCab::processFrame (float* const* samples, int channelCount, float b
 
         auto out = output.current * (q + 0.11f * cab * s.bodyState + 0.18f * (presence.current - 0.5f) * (h - s.cabinet1));
 
-        if (params.softClip)
-        {
-            if (! std::isfinite (out))
-                out = 0.0f;
-
-            const auto a = std::abs (out);
-
-            if (a > 0.78f)
-            {
-                const auto t = (a - 0.78f) / 0.205f;
-                const auto lim = 0.78f + 0.205f * t / (1.0f + t);
-                out = out < 0.0f ? -lim : lim;
-            }
-        }
-        else
-        {
-            out = std::clamp (out, -1.5f, 1.5f);
-        }
+        out = limitAmpOutput (out, params.softClip);
 
         *samples[c] = std::isfinite (out) ? out : 0.0f;
     }
@@ -365,24 +368,7 @@ float OrganAmpCab::processStagedAt (float* left, float* right, std::uint64_t cou
 
                 auto out = outC * (q + 0.11f * cab * s.bodyState + 0.18f * (pres - 0.5f) * (h - s.cabinet1));
 
-                if (soft)
-                {
-                    if (! std::isfinite (out))
-                        out = 0.0f;
-
-                    const auto a = std::abs (out);
-
-                    if (a > 0.78f)
-                    {
-                        const auto t = (a - 0.78f) / 0.205f;
-                        const auto lim = 0.78f + 0.205f * t / (1.0f + t);
-                        out = out < 0.0f ? -lim : lim;
-                    }
-                }
-                else
-                {
-                    out = std::clamp (out, -1.5f, 1.5f);
-                }
+                out = limitAmpOutput (out, soft);
 
                 out = std::isfinite (out) ? out : 0.0f;
                 io[c][start + static_cast<std::uint64_t> (i)] = out;

@@ -48,6 +48,22 @@ namespace
         return x < 0.0f ? -y : y;
     }
 
+    /** Writes one output frame through the soft knee (a value that is not a number becomes silence) and keeps the
+        block's peak; the right side only where the cabinet plays stereo. */
+    inline void putCabinetFrame (float outL, float outR, float* left, float* right, std::uint64_t i, bool stereo, float& peak) noexcept
+    {
+        outL = std::isfinite (outL) ? softKnee (outL) : 0.0f;
+        left[i] = outL;
+        peak = std::max (peak, std::abs (outL));
+
+        if (stereo)
+        {
+            outR = std::isfinite (outR) ? softKnee (outR) : 0.0f;
+            right[i] = outR;
+            peak = std::max (peak, std::abs (outR));
+        }
+    }
+
     float rotorCoefficient (double fs, float seconds) noexcept
     {
         auto ms = std::isfinite (seconds) ? static_cast<double> (seconds) * 1000.0 : 20.0;
@@ -452,18 +468,8 @@ void RotaryCabinet::processMoving (float* left, float* right, std::uint64_t coun
         const auto d = std::sqrt (std::max (1.0f - mixV, 0.0f));
         const auto w = std::sqrt (std::max (mixV, 0.0f));
         const auto n = std::clamp (1.0f / std::sqrt (std::max (1.0f + 2.0f * ls.correlation * d * w, 0.42f)), 0.78f, 1.32f);
-        auto outL = outG * n * (d * dryL + w * wg * wetL);
-        auto outR = outG * n * (d * dryR + w * wg * wetR);
-        outL = std::isfinite (outL) ? softKnee (outL) : 0.0f;
-        outR = std::isfinite (outR) ? softKnee (outR) : 0.0f;
-        left[i] = outL;
-        peak = std::max (peak, std::abs (outL));
-
-        if (stereo)
-        {
-            right[i] = outR;
-            peak = std::max (peak, std::abs (outR));
-        }
+        putCabinetFrame (outG * n * (d * dryL + w * wg * wetL), outG * n * (d * dryR + w * wg * wetR), left, right, i,
+                         stereo, peak);
 
         // 14. Rotors turn.
         auto dh = hornSpeed * invRate;
@@ -681,18 +687,8 @@ void RotaryCabinet::processAtRest (float* left, float* right, std::uint64_t coun
             wgCurrent += (ls.gainTarget - wgCurrent) * wgCoefficient;
             const auto wg = wgCurrent;
 
-            auto outL = outG * n * (dryShare * dryL + wetShare * wg * wetL);
-            auto outR = outG * n * (dryShare * dryR + wetShare * wg * wetR);
-            outL = std::isfinite (outL) ? softKnee (outL) : 0.0f;
-            outR = std::isfinite (outR) ? softKnee (outR) : 0.0f;
-            l[j] = outL;
-            peak = std::max (peak, std::abs (outL));
-
-            if (stereo)
-            {
-                r[j] = outR;
-                peak = std::max (peak, std::abs (outR));
-            }
+            putCabinetFrame (outG * n * (dryShare * dryL + wetShare * wg * wetL), outG * n * (dryShare * dryR + wetShare * wg * wetR),
+                             l, r, j, stereo, peak);
         }
 
         done += static_cast<std::uint64_t> (m);
