@@ -23,7 +23,7 @@ target_compile_definitions(belvarion_juce PUBLIC
   JUCE_MODAL_LOOPS_PERMITTED=1
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=1
-  JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
   JUCE_ALSA=1
   JUCE_JACK=1
   JUCE_PLUGINHOST_VST3=1
@@ -44,7 +44,15 @@ target_compile_definitions(belvarion_juce PUBLIC
 target_include_directories(belvarion_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 
 pkg_check_modules(BELVARION_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-  flac vorbisenc vorbisfile vorbis ogg libpng libjpeg freetype2 fontconfig alsa libcurl gl zlib jack)
+  flac vorbisenc vorbisfile vorbis ogg libpng libjpeg freetype2 fontconfig alsa gl zlib jack)
+
+# libcurl (and the dozens of libraries it brings) is opened the first time a transfer is made, by the framework
+# and by our own distribution stream, instead of being mapped at every program start: only its header is used
+# here, and its run-time name (BELVARION_CURL_SONAME) is read from the library pkg-config found.
+include("${CMAKE_CURRENT_LIST_DIR}/LibrarySoname.cmake")
+pkg_check_modules(BELVARION_CURL REQUIRED libcurl)
+belvarion_library_soname(BELVARION_CURL_SONAME curl libcurl.so.4 ${BELVARION_CURL_LINK_LIBRARIES})
+target_include_directories(belvarion_juce SYSTEM PUBLIC ${BELVARION_CURL_INCLUDE_DIRS})
 
 target_link_libraries(belvarion_juce PUBLIC
   PkgConfig::BELVARION_SYSTEM_LIBS

@@ -1,6 +1,6 @@
 #include "services/DistributionStream.h"
 
-#include <curl/curl.h>
+#include "services/CurlLibrary.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,16 +13,11 @@ namespace
 {
     // What may wait in memory before libcurl is asked to pause the transfer.
     constexpr size_t bufferHighWater = 1024 * 1024;
-
-    void initialiseCurlOnce()
-    {
-        static std::once_flag once;
-        std::call_once (once, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
-    }
 }
 
 struct DistributionStream::Transfer
 {
+    const CurlLibrary* curl = nullptr; // set once, before the stream is shared with another thread
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
@@ -92,25 +87,31 @@ struct DistributionStream::Transfer
         if (easy != nullptr)
         {
             if (multi != nullptr)
-                curl_multi_remove_handle (multi, easy);
+                curl->curl_multi_remove_handle (multi, easy);
 
-            curl_easy_cleanup (easy);
+            curl->curl_easy_cleanup (easy);
         }
 
         if (requestHeaders != nullptr)
-            curl_slist_free_all (requestHeaders);
+            curl->curl_slist_free_all (requestHeaders);
 
         if (multi != nullptr)
-            curl_multi_cleanup (multi);
+            curl->curl_multi_cleanup (multi);
     }
 };
 
 DistributionStream::DistributionStream (const juce::String& u, bool plainHttp)
     : transfer (std::make_unique<Transfer>()), url (u), allowPlainHttp (plainHttp)
 {
-    initialiseCurlOnce();
+    auto& t = *transfer;
+
+    // Without the library (logged where it was looked for) the stream fails to start: connect returns false and
+    // isError is true, the caller's path for a network failure.
+    if ((t.curl = curlLibrary()) == nullptr)
+        return;
+
     // Made here, not in connect, so that `cancel` from another thread always finds the same handle.
-    transfer->multi = curl_multi_init();
+    t.multi = t.curl->curl_multi_init();
 }
 
 DistributionStream::~DistributionStream() = default;
@@ -158,7 +159,7 @@ bool DistributionStream::connect (void*)
     connected = true;
     auto& t = *transfer;
 
-    if (cancelled || t.multi == nullptr || (t.easy = curl_easy_init()) == nullptr)
+    if (cancelled || t.multi == nullptr || (t.easy = t.curl->curl_easy_init()) == nullptr)
     {
         t.failedToStart = true;
         return false;
@@ -169,29 +170,29 @@ bool DistributionStream::connect (void*)
 
     for (auto& line : lines)
         if (line.trim().isNotEmpty())
-            t.requestHeaders = curl_slist_append (t.requestHeaders, line.trim().toRawUTF8());
+            t.requestHeaders = t.curl->curl_slist_append (t.requestHeaders, line.trim().toRawUTF8());
 
     const char* protocols = allowPlainHttp ? "http,https" : "https";
 
-    bool ok = curl_easy_setopt (t.easy, CURLOPT_URL, url.toRawUTF8()) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_USERAGENT, "Belvarion") == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_HTTPHEADER, t.requestHeaders) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_HEADERDATA, &t) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK
+    bool ok = t.curl->curl_easy_setopt (t.easy, CURLOPT_URL, url.toRawUTF8()) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_USERAGENT, "Belvarion") == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_HTTPHEADER, t.requestHeaders) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_HEADERDATA, &t) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK
               // A transfer that stalls (half a minute unless set) is over; cancellation ends it sooner.
-              && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK
-              && curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, (long) stallTimeoutSeconds) == CURLE_OK;
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK
+              && t.curl->curl_easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, (long) stallTimeoutSeconds) == CURLE_OK;
 
     if (ok && connectTimeoutMs > 0)
-        ok = curl_easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs) == CURLE_OK;
+        ok = t.curl->curl_easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs) == CURLE_OK;
 
-    if (! ok || curl_multi_add_handle (t.multi, t.easy) != CURLM_OK)
+    if (! ok || t.curl->curl_multi_add_handle (t.multi, t.easy) != CURLM_OK)
     {
         t.failedToStart = true;
         return false;
@@ -201,12 +202,12 @@ bool DistributionStream::connect (void*)
         return false;
 
     long code = 0;
-    curl_easy_getinfo (t.easy, CURLINFO_RESPONSE_CODE, &code);
+    t.curl->curl_easy_getinfo (t.easy, CURLINFO_RESPONSE_CODE, &code);
     statusCode = (int) code;
 
     curl_off_t length = -1;
 
-    if (curl_easy_getinfo (t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    if (t.curl->curl_easy_getinfo (t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
         contentLength = (juce::int64) length;
 
     for (auto& line : t.headerLines)
@@ -228,6 +229,10 @@ bool DistributionStream::connect (void*)
 bool DistributionStream::pump (bool untilHeaders)
 {
     auto& t = *transfer;
+
+    // A transfer that never started has nothing to wait for (a read after a failed connect lands here).
+    if (t.failedToStart)
+        return false;
 
     for (;;)
     {
@@ -251,12 +256,12 @@ bool DistributionStream::pump (bool untilHeaders)
         if (t.paused && t.available() < bufferHighWater)
         {
             t.paused = false;
-            curl_easy_pause (t.easy, CURLPAUSE_CONT);
+            t.curl->curl_easy_pause (t.easy, CURLPAUSE_CONT);
         }
 
         int running = 0;
 
-        if (curl_multi_perform (t.multi, &running) != CURLM_OK)
+        if (t.curl->curl_multi_perform (t.multi, &running) != CURLM_OK)
         {
             t.done = true;
             t.result = CURLE_FAILED_INIT;
@@ -265,7 +270,7 @@ bool DistributionStream::pump (bool untilHeaders)
 
         int queued = 0;
 
-        while (auto* message = curl_multi_info_read (t.multi, &queued))
+        while (auto* message = t.curl->curl_multi_info_read (t.multi, &queued))
         {
             if (message->msg == CURLMSG_DONE && message->easy_handle == t.easy)
             {
@@ -282,7 +287,7 @@ bool DistributionStream::pump (bool untilHeaders)
         if (deadlineMs > 0.0)
             waitMs = juce::jlimit (1, 250, (int) std::ceil (deadlineMs - juce::Time::getMillisecondCounterHiRes()));
 
-        curl_multi_poll (t.multi, nullptr, 0, waitMs, nullptr);
+        t.curl->curl_multi_poll (t.multi, nullptr, 0, waitMs, nullptr);
     }
 }
 
@@ -297,7 +302,7 @@ void DistributionStream::cancel()
     cancelled = true;
 
     if (transfer->multi != nullptr)
-        curl_multi_wakeup (transfer->multi);
+        transfer->curl->curl_multi_wakeup (transfer->multi);
 }
 
 bool DistributionStream::isExhausted()

@@ -1,6 +1,6 @@
 #include "soundfont/SoundFontKit.h"
 
-#include <fluidsynth.h>
+#include "soundfont/FluidSynthLibrary.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,14 +20,14 @@ namespace
 
     void silentLog (int, const char*, void*) {}
 
-    void silenceLogging()
+    void silenceLogging (const FluidSynthLibrary& fs)
     {
         // FluidSynth would print warnings from any thread, the audio thread included.
         static std::once_flag once;
-        std::call_once (once, []
+        std::call_once (once, [&fs]
         {
             for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
-                fluid_set_log_function (level, silentLog, nullptr);
+                fs.fluid_set_log_function (level, silentLog, nullptr);
         });
     }
 
@@ -41,6 +41,7 @@ namespace
 
 struct KitSynth::Native
 {
+    const FluidSynthLibrary* fs = nullptr; // filled before anything else, never changes
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     int soundFontId = -1;
@@ -55,17 +56,17 @@ struct KitSynth::Native
     ~Native()
     {
         if (synth != nullptr)
-            delete_fluid_synth (synth);
+            fs->delete_fluid_synth (synth);
 
         if (settings != nullptr)
-            delete_fluid_settings (settings);
+            fs->delete_fluid_settings (settings);
     }
 
     void render (float* buffer, int frames) noexcept
     {
         if (factor == 1)
         {
-            fluid_synth_write_float (synth, frames, buffer, 0, 1, buffer + frames, 0, 1);
+            fs->fluid_synth_write_float (synth, frames, buffer, 0, 1, buffer + frames, 0, 1);
             return;
         }
 
@@ -80,7 +81,7 @@ struct KitSynth::Native
             float* right = scratch.data() + interpolationChunk;
 
             if (needed > 0)
-                fluid_synth_write_float (synth, needed, left, 0, 1, right, 0, 1);
+                fs->fluid_synth_write_float (synth, needed, left, 0, 1, right, 0, 1);
 
             int next = 0;
 
@@ -114,7 +115,14 @@ std::unique_ptr<KitSynth> KitSynth::open (const juce::File& file, double sampleR
     if (! file.existsAsFile() || ! (sampleRate > 0.0))
         return nullptr;
 
-    silenceLogging();
+    // The library is opened here, on the opening thread, before any synthesizer exists: the audio thread only
+    // ever calls through the table of a kit already opened.
+    const auto* fs = fluidSynthLibrary();
+
+    if (fs == nullptr)
+        return nullptr;
+
+    silenceLogging (*fs);
 
     auto whole = sampleRate < (double) INT_MAX ? (int) sampleRate : INT_MAX;
 
@@ -126,38 +134,39 @@ std::unique_ptr<KitSynth> KitSynth::open (const juce::File& file, double sampleR
 
     std::unique_ptr<KitSynth> kit (new KitSynth());
     auto& n = *kit->native;
+    n.fs = fs;
     kit->outputRate = whole;
     n.factor = (whole + highestKitRate - 1) / highestKitRate;
 
-    n.settings = new_fluid_settings();
+    n.settings = n.fs->new_fluid_settings();
 
     if (n.settings == nullptr)
         return nullptr;
 
     // One thread at a time uses the synthesizer, so its API lock is not needed; no effects of its own (the
     // layer's chain has them); one rendering thread; samples loaded whole at open.
-    fluid_settings_setint (n.settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint (n.settings, "synth.reverb.active", 0);
-    fluid_settings_setint (n.settings, "synth.chorus.active", 0);
-    fluid_settings_setint (n.settings, "synth.cpu-cores", 1);
-    fluid_settings_setint (n.settings, "synth.dynamic-sample-loading", 0);
-    fluid_settings_setint (n.settings, "synth.verbose", 0);
-    fluid_settings_setnum (n.settings, "synth.gain", 1.0);
+    n.fs->fluid_settings_setint (n.settings, "synth.threadsafe-api", 0);
+    n.fs->fluid_settings_setint (n.settings, "synth.reverb.active", 0);
+    n.fs->fluid_settings_setint (n.settings, "synth.chorus.active", 0);
+    n.fs->fluid_settings_setint (n.settings, "synth.cpu-cores", 1);
+    n.fs->fluid_settings_setint (n.settings, "synth.dynamic-sample-loading", 0);
+    n.fs->fluid_settings_setint (n.settings, "synth.verbose", 0);
+    n.fs->fluid_settings_setnum (n.settings, "synth.gain", 1.0);
 
-    if (fluid_settings_setnum (n.settings, "synth.sample-rate", (double) whole / n.factor) != FLUID_OK)
+    if (n.fs->fluid_settings_setnum (n.settings, "synth.sample-rate", (double) whole / n.factor) != FLUID_OK)
         return nullptr;
 
-    n.synth = new_fluid_synth (n.settings);
+    n.synth = n.fs->new_fluid_synth (n.settings);
 
     if (n.synth == nullptr)
         return nullptr;
 
-    n.soundFontId = fluid_synth_sfload (n.synth, file.getFullPathName().toRawUTF8(), 0);
+    n.soundFontId = n.fs->fluid_synth_sfload (n.synth, file.getFullPathName().toRawUTF8(), 0);
 
     if (n.soundFontId == FLUID_FAILED)
         return nullptr;
 
-    if (fluid_synth_set_polyphony (n.synth, juce::jlimit (1, 65535, voices)) != FLUID_OK)
+    if (n.fs->fluid_synth_set_polyphony (n.synth, juce::jlimit (1, 65535, voices)) != FLUID_OK)
         return nullptr;
 
     // The synthesizer applies a new voice count on its rendering side, resizing its voice tables there, the next
@@ -166,19 +175,19 @@ std::unique_ptr<KitSynth> KitSynth::open (const juce::File& file, double sampleR
     {
         float left[primingFrames], right[primingFrames];
 
-        if (fluid_synth_write_float (n.synth, primingFrames, left, 0, 1, right, 0, 1) != FLUID_OK)
+        if (n.fs->fluid_synth_write_float (n.synth, primingFrames, left, 0, 1, right, 0, 1) != FLUID_OK)
             return nullptr;
     }
 
-    if (auto* sfont = fluid_synth_get_sfont_by_id (n.synth, n.soundFontId))
+    if (auto* sfont = n.fs->fluid_synth_get_sfont_by_id (n.synth, n.soundFontId))
     {
-        fluid_sfont_iteration_start (sfont);
+        n.fs->fluid_sfont_iteration_start (sfont);
 
-        while (auto* preset = fluid_sfont_iteration_next (sfont))
+        while (auto* preset = n.fs->fluid_sfont_iteration_next (sfont))
         {
-            const auto bank = fluid_preset_get_banknum (preset);
-            const auto program = fluid_preset_get_num (preset);
-            const auto* raw = fluid_preset_get_name (preset);
+            const auto bank = n.fs->fluid_preset_get_banknum (preset);
+            const auto program = n.fs->fluid_preset_get_num (preset);
+            const auto* raw = n.fs->fluid_preset_get_name (preset);
             auto name = raw != nullptr ? juce::String::fromUTF8 (raw) : juce::String();
 
             // FluidSynth names an unnamed preset "Bank<b>,Pre<p>"; the file itself gave no name.
@@ -212,7 +221,7 @@ juce::String KitSynth::presetName (int index) const
 
 int KitSynth::maximumVoices() const noexcept
 {
-    return fluid_synth_get_polyphony (native->synth);
+    return native->fs->fluid_synth_get_polyphony (native->synth);
 }
 
 void KitSynth::channelSetPresetIndex (int channel, int index) noexcept
@@ -221,17 +230,17 @@ void KitSynth::channelSetPresetIndex (int channel, int index) noexcept
         return;
 
     const auto& p = native->presets[(size_t) index];
-    fluid_synth_program_select (native->synth, channel, native->soundFontId, p.bank, p.program);
+    native->fs->fluid_synth_program_select (native->synth, channel, native->soundFontId, p.bank, p.program);
 }
 
 void KitSynth::channelNoteOn (int channel, int note, int velocity) noexcept
 {
-    fluid_synth_noteon (native->synth, channel, note, juce::jlimit (0, 127, velocity));
+    native->fs->fluid_synth_noteon (native->synth, channel, note, juce::jlimit (0, 127, velocity));
 }
 
 void KitSynth::channelNoteOff (int channel, int note) noexcept
 {
-    fluid_synth_noteoff (native->synth, channel, note);
+    native->fs->fluid_synth_noteoff (native->synth, channel, note);
 }
 
 void KitSynth::channelNoteOffAll (int channel) noexcept
@@ -239,30 +248,30 @@ void KitSynth::channelNoteOffAll (int channel) noexcept
     // FluidSynth's all-notes-off leaves the notes the sustain pedal holds sounding (their key-up is deferred to
     // the pedal). Every note must end here: lift the pedal for a moment, which releases what it held, and put it
     // back so that later notes are held as before.
-    fluid_synth_all_notes_off (native->synth, channel);
+    native->fs->fluid_synth_all_notes_off (native->synth, channel);
 
     int pedal = 0;
 
-    if (fluid_synth_get_cc (native->synth, channel, 64, &pedal) == FLUID_OK && pedal >= 64)
+    if (native->fs->fluid_synth_get_cc (native->synth, channel, 64, &pedal) == FLUID_OK && pedal >= 64)
     {
-        fluid_synth_cc (native->synth, channel, 64, 0);
-        fluid_synth_cc (native->synth, channel, 64, pedal);
+        native->fs->fluid_synth_cc (native->synth, channel, 64, 0);
+        native->fs->fluid_synth_cc (native->synth, channel, 64, pedal);
     }
 }
 
 void KitSynth::channelSoundsOffAll (int channel) noexcept
 {
-    fluid_synth_all_sounds_off (native->synth, channel);
+    native->fs->fluid_synth_all_sounds_off (native->synth, channel);
 }
 
 void KitSynth::channelSetSustain (int channel, bool on) noexcept
 {
-    fluid_synth_cc (native->synth, channel, 64, on ? 127 : 0);
+    native->fs->fluid_synth_cc (native->synth, channel, 64, on ? 127 : 0);
 }
 
 void KitSynth::channelSetPitchWheel (int channel, int value) noexcept
 {
-    fluid_synth_pitch_bend (native->synth, channel, juce::jlimit (0, 16383, value));
+    native->fs->fluid_synth_pitch_bend (native->synth, channel, juce::jlimit (0, 16383, value));
 }
 
 void KitSynth::renderFloat (float* buffer, int frames) noexcept
@@ -273,7 +282,7 @@ void KitSynth::renderFloat (float* buffer, int frames) noexcept
 
 int KitSynth::activeVoiceCount() const noexcept
 {
-    return fluid_synth_get_active_voice_count (native->synth);
+    return native->fs->fluid_synth_get_active_voice_count (native->synth);
 }
 
 } // namespace solmeasf2

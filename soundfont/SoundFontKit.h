@@ -10,6 +10,8 @@ namespace solmeasf2
 /** The SoundFont 2 synthesizer kit the SoundFont layer source plays through: a small set of operations over
     FluidSynth, shaped after what the player needs. One kit synthesizer serves one layer.
 
+    FluidSynth is not linked: the first `open` opens it (FluidSynthLibrary.h), and without it `open` gives null.
+
     Threads: `open` and the destructor run on the message thread; after `open`, the synthesizer is used from one
     thread at a time (the audio thread), and none of its operations allocates, locks or logs. FluidSynth's own
     API lock is switched off for that reason, and its log output is silenced process-wide. */

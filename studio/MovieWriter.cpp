@@ -1,15 +1,15 @@
 #include "studio/MovieWriter.h"
 
+#include "studio/MediaLibraries.h"
+
 extern "C"
 {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
+
+#include <atomic>
 
 #include <cerrno>
 #include <cmath>
@@ -24,17 +24,37 @@ namespace moviewriterdetail
 
     juce::Result movieFailureText (const char* text) { return juce::Result::fail (juce::String::fromUTF8 (text)); }
 
+    // The media libraries' table once an entry point (`findH264Encoder`, `combine`) has opened them: every other
+    // call into the libraries here works on objects made after that.
+    std::atomic<const MediaLibraries*> openedMedia { nullptr };
+
+    bool openMedia()
+    {
+        const auto* media = mediaLibraries();
+
+        if (media != nullptr)
+            openedMedia.store (media);
+
+        return media != nullptr;
+    }
+
+    const MediaLibraries& ff() { return *openedMedia.load(); }
+
     const AVCodec* findH264Encoder()
     {
+        // Without the libraries (logged where they were looked for) nothing can be encoded.
+        if (! openMedia())
+            return nullptr;
+
         // The libraries would otherwise report every encoder setting and summary on the program's error output.
-        static const bool quiet = [] { av_log_set_level (AV_LOG_ERROR); return true; }();
+        static const bool quiet = [] { ff().av_log_set_level (AV_LOG_ERROR); return true; }();
         juce::ignoreUnused (quiet);
 
         // The x264 library first: it keeps the bit rate and key-frame settings and is fast enough for 1080p.
-        if (auto* named = avcodec_find_encoder_by_name ("libx264"))
+        if (auto* named = ff().avcodec_find_encoder_by_name ("libx264"))
             return named;
 
-        return avcodec_find_encoder (AV_CODEC_ID_H264);
+        return ff().avcodec_find_encoder (AV_CODEC_ID_H264);
     }
 
     struct OutputCloser
@@ -45,9 +65,9 @@ namespace moviewriterdetail
                 return;
 
             if (context->pb != nullptr && (context->oformat->flags & AVFMT_NOFILE) == 0)
-                avio_closep (&context->pb);
+                ff().avio_closep (&context->pb);
 
-            avformat_free_context (context);
+            ff().avformat_free_context (context);
         }
     };
 
@@ -56,23 +76,23 @@ namespace moviewriterdetail
         void operator() (AVFormatContext* context) const
         {
             if (context != nullptr)
-                avformat_close_input (&context);
+                ff().avformat_close_input (&context);
         }
     };
 
     struct CodecCloser
     {
-        void operator() (AVCodecContext* context) const { avcodec_free_context (&context); }
+        void operator() (AVCodecContext* context) const { ff().avcodec_free_context (&context); }
     };
 
     struct PacketFree
     {
-        void operator() (AVPacket* packet) const { av_packet_free (&packet); }
+        void operator() (AVPacket* packet) const { ff().av_packet_free (&packet); }
     };
 
     struct FrameFree
     {
-        void operator() (AVFrame* frame) const { av_frame_free (&frame); }
+        void operator() (AVFrame* frame) const { ff().av_frame_free (&frame); }
     };
 
     using OutputContext = std::unique_ptr<AVFormatContext, OutputCloser>;
@@ -84,7 +104,7 @@ namespace moviewriterdetail
     juce::Result openOutputFile (OutputContext& context, const char* format, const juce::File& file)
     {
         AVFormatContext* raw = nullptr;
-        const int err = avformat_alloc_output_context2 (&raw, nullptr, format, file.getFullPathName().toRawUTF8());
+        const int err = ff().avformat_alloc_output_context2 (&raw, nullptr, format, file.getFullPathName().toRawUTF8());
 
         if (err < 0 || raw == nullptr)
             return failure (err);
@@ -155,7 +175,7 @@ struct MovieWriter::Private
     ~Private()
     {
         if (scaler != nullptr)
-            sws_freeContext (scaler);
+            ff().sws_freeContext (scaler);
     }
 
     int writeHeld (int64_t nextPts)
@@ -165,22 +185,22 @@ struct MovieWriter::Private
 
         holding = false;
         held->duration = std::max<int64_t> (1, nextPts - held->pts);
-        av_packet_rescale_ts (held.get(), encoder->time_base, stream->time_base);
+        ff().av_packet_rescale_ts (held.get(), encoder->time_base, stream->time_base);
         held->stream_index = stream->index;
-        return av_interleaved_write_frame (output.get(), held.get());
+        return ff().av_interleaved_write_frame (output.get(), held.get());
     }
 
     /** Takes every packet the encoder has ready; each one releases the packet before it. */
     int drain()
     {
-        Packet packet (av_packet_alloc());
+        Packet packet (ff().av_packet_alloc());
 
         if (packet == nullptr)
             return AVERROR (ENOMEM);
 
         for (;;)
         {
-            int err = avcodec_receive_packet (encoder.get(), packet.get());
+            int err = ff().avcodec_receive_packet (encoder.get(), packet.get());
 
             if (err == AVERROR (EAGAIN) || err == AVERROR_EOF)
                 return 0;
@@ -191,8 +211,8 @@ struct MovieWriter::Private
             if ((err = writeHeld (packet->pts)) < 0)
                 return err;
 
-            av_packet_unref (held.get());
-            av_packet_move_ref (held.get(), packet.get());
+            ff().av_packet_unref (held.get());
+            ff().av_packet_move_ref (held.get(), packet.get());
             holding = true;
         }
     }
@@ -204,7 +224,7 @@ MovieWriter::~MovieWriter() = default;
 
 bool MovieWriter::supported()
 {
-    return findH264Encoder() != nullptr && avcodec_find_encoder (AV_CODEC_ID_AAC) != nullptr;
+    return findH264Encoder() != nullptr && ff().avcodec_find_encoder (AV_CODEC_ID_AAC) != nullptr;
 }
 
 double MovieWriter::lastFrameTime() const noexcept { return d->lastTime; }
@@ -222,10 +242,10 @@ juce::Result MovieWriter::open (const juce::File& file, int width, int height)
     if (auto result = openOutputFile (d->output, "mov", file); result.failed())
         return result;
 
-    d->encoder.reset (avcodec_alloc_context3 (codec));
-    d->stream = avformat_new_stream (d->output.get(), nullptr);
-    d->frame.reset (av_frame_alloc());
-    d->held.reset (av_packet_alloc());
+    d->encoder.reset (ff().avcodec_alloc_context3 (codec));
+    d->stream = ff().avformat_new_stream (d->output.get(), nullptr);
+    d->frame.reset (ff().av_frame_alloc());
+    d->held.reset (ff().av_packet_alloc());
 
     if (d->encoder == nullptr || d->stream == nullptr || d->frame == nullptr || d->held == nullptr)
         return failure (AVERROR (ENOMEM));
@@ -249,17 +269,17 @@ juce::Result MovieWriter::open (const juce::File& file, int width, int height)
     // Frames arrive in real time and may not wait: no look-ahead, no reordering, a fast preset.
     if (std::strcmp (codec->name, "libx264") == 0)
     {
-        av_dict_set (&options, "preset", "veryfast", 0);
-        av_dict_set (&options, "tune", "zerolatency", 0);
+        ff().av_dict_set (&options, "preset", "veryfast", 0);
+        ff().av_dict_set (&options, "tune", "zerolatency", 0);
     }
 
-    int err = avcodec_open2 (c, codec, &options);
-    av_dict_free (&options);
+    int err = ff().avcodec_open2 (c, codec, &options);
+    ff().av_dict_free (&options);
 
     if (err < 0)
         return failure (err);
 
-    if ((err = avcodec_parameters_from_context (d->stream->codecpar, c)) < 0)
+    if ((err = ff().avcodec_parameters_from_context (d->stream->codecpar, c)) < 0)
         return failure (err);
 
     d->stream->time_base = c->time_base;
@@ -269,21 +289,21 @@ juce::Result MovieWriter::open (const juce::File& file, int width, int height)
     d->frame->width = width;
     d->frame->height = height;
 
-    if ((err = av_frame_get_buffer (d->frame.get(), 0)) < 0)
+    if ((err = ff().av_frame_get_buffer (d->frame.get(), 0)) < 0)
         return failure (err);
 
-    d->scaler = sws_getContext (width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
+    d->scaler = ff().sws_getContext (width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
 
     if (d->scaler == nullptr)
         return movieFailureText ("Sem memoria para o quadro de video.");
 
-    if ((err = avio_open (&d->output->pb, file.getFullPathName().toRawUTF8(), AVIO_FLAG_WRITE)) < 0)
+    if ((err = ff().avio_open (&d->output->pb, file.getFullPathName().toRawUTF8(), AVIO_FLAG_WRITE)) < 0)
         return failure (err);
 
-    if ((err = avformat_write_header (d->output.get(), nullptr)) < 0)
+    if ((err = ff().avformat_write_header (d->output.get(), nullptr)) < 0)
     {
-        avio_closep (&d->output->pb);
+        ff().avio_closep (&d->output->pb);
         return failure (err);
     }
 
@@ -304,7 +324,7 @@ juce::Result MovieWriter::append (const juce::Image& image, double seconds)
         || image.getFormat() != juce::Image::ARGB)
         return movieFailureText ("Dimensoes de quadro invalidas.");
 
-    int err = av_frame_make_writable (d->frame.get());
+    int err = ff().av_frame_make_writable (d->frame.get());
 
     if (err < 0)
         return movieFailureText ("Sem memoria para o quadro de video.");
@@ -318,14 +338,14 @@ juce::Result MovieWriter::append (const juce::Image& image, double seconds)
 
         const uint8_t* source[] = { pixels.getLinePointer (0), nullptr, nullptr, nullptr };
         const int sourceStride[] = { pixels.lineStride, 0, 0, 0 };
-        sws_scale (d->scaler, source, sourceStride, 0, d->height, d->frame->data, d->frame->linesize);
+        ff().sws_scale (d->scaler, source, sourceStride, 0, d->height, d->frame->data, d->frame->linesize);
     }
 
     d->frame->pts = pts;
     d->lastTime = seconds;
     d->lastPts = pts;
 
-    if ((err = avcodec_send_frame (d->encoder.get(), d->frame.get())) < 0)
+    if ((err = ff().avcodec_send_frame (d->encoder.get(), d->frame.get())) < 0)
         return failure (err);
 
     if ((err = d->drain()) < 0)
@@ -339,7 +359,7 @@ juce::Result MovieWriter::finish (double seconds)
     if (d->encoder == nullptr || d->output == nullptr || d->output->pb == nullptr)
         return movieFailureText ("Gravacao nao iniciada.");
 
-    int err = avcodec_send_frame (d->encoder.get(), nullptr);
+    int err = ff().avcodec_send_frame (d->encoder.get(), nullptr);
 
     if (err >= 0)
         err = d->drain();
@@ -350,8 +370,8 @@ juce::Result MovieWriter::finish (double seconds)
     if (err >= 0)
         err = d->writeHeld (endPts);
 
-    const int trailer = av_write_trailer (d->output.get());
-    avio_closep (&d->output->pb);
+    const int trailer = ff().av_write_trailer (d->output.get());
+    ff().avio_closep (&d->output->pb);
     d->encoder.reset();
 
     if (err < 0)
@@ -402,14 +422,14 @@ namespace
 
     int writeEncodedAudio (AVFormatContext* output, AacOutput& aac)
     {
-        Packet packet (av_packet_alloc());
+        Packet packet (ff().av_packet_alloc());
 
         if (packet == nullptr)
             return AVERROR (ENOMEM);
 
         for (;;)
         {
-            int err = avcodec_receive_packet (aac.encoder.get(), packet.get());
+            int err = ff().avcodec_receive_packet (aac.encoder.get(), packet.get());
 
             if (err == AVERROR (EAGAIN) || err == AVERROR_EOF)
                 return 0;
@@ -417,10 +437,10 @@ namespace
             if (err < 0)
                 return err;
 
-            av_packet_rescale_ts (packet.get(), aac.encoder->time_base, aac.stream->time_base);
+            ff().av_packet_rescale_ts (packet.get(), aac.encoder->time_base, aac.stream->time_base);
             packet->stream_index = aac.stream->index;
 
-            if ((err = av_interleaved_write_frame (output, packet.get())) < 0)
+            if ((err = ff().av_interleaved_write_frame (output, packet.get())) < 0)
                 return err;
         }
     }
@@ -429,11 +449,14 @@ namespace
 juce::Result MovieWriter::combine (const juce::File& video, const std::vector<AudioFile>& audioFiles,
                                    const juce::File& output, double seconds)
 {
+    if (! openMedia())
+        return movieFailureText ("Formato de video indisponivel.");
+
     // The picture.
     InputContext input;
     {
         AVFormatContext* raw = nullptr;
-        const int err = avformat_open_input (&raw, video.getFullPathName().toRawUTF8(), nullptr, nullptr);
+        const int err = ff().avformat_open_input (&raw, video.getFullPathName().toRawUTF8(), nullptr, nullptr);
 
         if (err < 0)
             return failure (err);
@@ -441,10 +464,10 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
         input.reset (raw);
     }
 
-    if (avformat_find_stream_info (input.get(), nullptr) < 0)
+    if (ff().avformat_find_stream_info (input.get(), nullptr) < 0)
         return movieFailureText ("O video nao possui quadros validos.");
 
-    const int videoIndex = av_find_best_stream (input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int videoIndex = ff().av_find_best_stream (input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
 
     if (videoIndex < 0)
         return movieFailureText ("O video nao possui quadros validos.");
@@ -501,12 +524,12 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
     if (auto result = openOutputFile (out, "mp4", output); result.failed())
         return result;
 
-    AVStream* videoOut = avformat_new_stream (out.get(), nullptr);
+    AVStream* videoOut = ff().avformat_new_stream (out.get(), nullptr);
 
     if (videoOut == nullptr)
         return failure (AVERROR (ENOMEM));
 
-    int err = avcodec_parameters_copy (videoOut->codecpar, sourceVideo->codecpar);
+    int err = ff().avcodec_parameters_copy (videoOut->codecpar, sourceVideo->codecpar);
 
     if (err < 0)
         return failure (err);
@@ -519,14 +542,14 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
 
     if (withAudio)
     {
-        const AVCodec* codec = avcodec_find_encoder (AV_CODEC_ID_AAC);
+        const AVCodec* codec = ff().avcodec_find_encoder (AV_CODEC_ID_AAC);
 
         if (codec == nullptr)
             return movieFailureText ("Formato de video indisponivel.");
 
-        aac.encoder.reset (avcodec_alloc_context3 (codec));
-        aac.stream = avformat_new_stream (out.get(), nullptr);
-        aac.frame.reset (av_frame_alloc());
+        aac.encoder.reset (ff().avcodec_alloc_context3 (codec));
+        aac.stream = ff().avformat_new_stream (out.get(), nullptr);
+        aac.frame.reset (ff().av_frame_alloc());
 
         if (aac.encoder == nullptr || aac.stream == nullptr || aac.frame == nullptr)
             return failure (AVERROR (ENOMEM));
@@ -534,17 +557,17 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
         auto* c = aac.encoder.get();
         c->sample_fmt = AV_SAMPLE_FMT_FLTP;
         c->sample_rate = (int) std::lround (outputRate);
-        av_channel_layout_default (&c->ch_layout, 2);
+        ff().av_channel_layout_default (&c->ch_layout, 2);
         c->bit_rate = 256000;
         c->time_base = { 1, c->sample_rate };
 
         if ((out->oformat->flags & AVFMT_GLOBALHEADER) != 0)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-        if ((err = avcodec_open2 (c, codec, nullptr)) < 0)
+        if ((err = ff().avcodec_open2 (c, codec, nullptr)) < 0)
             return failure (err);
 
-        if ((err = avcodec_parameters_from_context (aac.stream->codecpar, c)) < 0)
+        if ((err = ff().avcodec_parameters_from_context (aac.stream->codecpar, c)) < 0)
             return failure (err);
 
         aac.stream->time_base = c->time_base;
@@ -552,18 +575,18 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
         aac.frame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
         aac.frame->sample_rate = c->sample_rate;
 
-        if ((err = av_channel_layout_copy (&aac.frame->ch_layout, &c->ch_layout)) < 0
-            || (err = av_frame_get_buffer (aac.frame.get(), 0)) < 0)
+        if ((err = ff().av_channel_layout_copy (&aac.frame->ch_layout, &c->ch_layout)) < 0
+            || (err = ff().av_frame_get_buffer (aac.frame.get(), 0)) < 0)
             return failure (err);
     }
 
-    if ((err = avio_open (&out->pb, output.getFullPathName().toRawUTF8(), AVIO_FLAG_WRITE)) < 0)
+    if ((err = ff().avio_open (&out->pb, output.getFullPathName().toRawUTF8(), AVIO_FLAG_WRITE)) < 0)
         return failure (err);
 
     AVDictionary* muxOptions = nullptr;
-    av_dict_set (&muxOptions, "movflags", "+faststart", 0);
-    err = avformat_write_header (out.get(), &muxOptions);
-    av_dict_free (&muxOptions);
+    ff().av_dict_set (&muxOptions, "movflags", "+faststart", 0);
+    err = ff().avformat_write_header (out.get(), &muxOptions);
+    ff().av_dict_free (&muxOptions);
 
     if (err < 0)
         return failure (err);
@@ -614,7 +637,7 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
                 t.done += count;
             }
 
-            if ((err = av_frame_make_writable (aac.frame.get())) < 0)
+            if ((err = ff().av_frame_make_writable (aac.frame.get())) < 0)
                 return err;
 
             for (int ch = 0; ch < 2; ++ch)
@@ -627,7 +650,7 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
             aac.frame->pts = aac.nextPts;
             aac.nextPts += n;
 
-            if ((err = avcodec_send_frame (aac.encoder.get(), aac.frame.get())) < 0)
+            if ((err = ff().avcodec_send_frame (aac.encoder.get(), aac.frame.get())) < 0)
                 return err;
 
             if ((err = writeEncodedAudio (out.get(), aac)) < 0)
@@ -637,18 +660,18 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
         return 0;
     };
 
-    Packet packet (av_packet_alloc());
+    Packet packet (ff().av_packet_alloc());
 
     if (packet == nullptr)
         return failure (AVERROR (ENOMEM));
 
     const double videoTimeBase = av_q2d (sourceVideo->time_base);
 
-    while ((err = av_read_frame (input.get(), packet.get())) >= 0)
+    while ((err = ff().av_read_frame (input.get(), packet.get())) >= 0)
     {
         if (packet->stream_index != videoIndex)
         {
-            av_packet_unref (packet.get());
+            ff().av_packet_unref (packet.get());
             continue;
         }
 
@@ -657,7 +680,7 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
 
         if (at >= seconds)
         {
-            av_packet_unref (packet.get());
+            ff().av_packet_unref (packet.get());
             continue;
         }
 
@@ -668,11 +691,11 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
         if ((err = encodeAudioUntil (at)) < 0)
             return failure (err);
 
-        av_packet_rescale_ts (packet.get(), sourceVideo->time_base, videoOut->time_base);
+        ff().av_packet_rescale_ts (packet.get(), sourceVideo->time_base, videoOut->time_base);
         packet->stream_index = videoOut->index;
         packet->pos = -1;
 
-        if ((err = av_interleaved_write_frame (out.get(), packet.get())) < 0)
+        if ((err = ff().av_interleaved_write_frame (out.get(), packet.get())) < 0)
             return failure (err);
     }
 
@@ -684,14 +707,14 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
 
     if (withAudio)
     {
-        if ((err = avcodec_send_frame (aac.encoder.get(), nullptr)) < 0 || (err = writeEncodedAudio (out.get(), aac)) < 0)
+        if ((err = ff().avcodec_send_frame (aac.encoder.get(), nullptr)) < 0 || (err = writeEncodedAudio (out.get(), aac)) < 0)
             return failure (err);
     }
 
-    if ((err = av_write_trailer (out.get())) < 0)
+    if ((err = ff().av_write_trailer (out.get())) < 0)
         return failure (err);
 
-    avio_closep (&out->pb);
+    ff().avio_closep (&out->pb);
     return juce::Result::ok();
 }
 

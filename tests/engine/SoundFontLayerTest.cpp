@@ -1,6 +1,7 @@
 // SoundFont presets on the layers of a running engine: the preset plays at its pitch, the preset index and the
 // preset names, refused and unreadable files (the size limit at its exact edge), a SoundFont and a sample timbre
-// replacing each other, all notes off ending notes the pedal holds, and a rate change that keeps the preset.
+// replacing each other, all notes off ending notes the pedal holds, a rate change that keeps the preset, and a system without the
+// synthesizer library.
 
 #include "engine/content/SoundFontLayerPlayer.h"
 #include "tests/engine/ContentTestRig.h"
@@ -118,6 +119,39 @@ TEST (SoundFontLayer, RefusedAndUnreadableFilesLeaveTheLayerAsItWas)
     EXPECT_TRUE (rig.engine->soundFont[0].load());
     EXPECT_EQ (rig.timbreOf (0), "Sine");
     EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.05f);
+}
+
+TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayerKept)
+{
+    ContentRig rig;
+    rig.start();
+    const auto font = twoPresetFont();
+    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, font, 1, true));
+
+    // The library is opened by name when a SoundFont is opened: a name that cannot be opened fails the load through
+    // its usual path, with a line that names the library, and the layer keeps its preset.
+    const juce::String missing ("libbelvarion-missing-synth.so.0");
+    setEnv ("BELVARION_QA_FLUIDSYNTH_LIBRARY", missing);
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, font, 0, true));
+        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (3, font, 0, true));
+    }
+
+    setEnv ("BELVARION_QA_FLUIDSYNTH_LIBRARY", {});
+
+    const auto named = rig.log.linesStartingWith (juce::String::fromUTF8 ("SF2: biblioteca de síntese indisponível (")
+                                                  + missing + "): ");
+    EXPECT_EQ (named.size(), 1) << rig.log.lines().joinIntoString ("\n"); // said once, not at every attempt
+    EXPECT_TRUE (rig.log.lines().contains ("SF2: falha ao carregar " + font.getFullPathName()));
+    EXPECT_EQ (rig.timbreOf (0), "Quiet Sine");
+    EXPECT_FALSE (rig.engine->soundFont[3].load());
+    EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.001f);
+
+    // The library the build found still opens.
+    EXPECT_TRUE (rig.engine->loadSoundFontIntoLayer (3, font, 0, true));
+    EXPECT_EQ (rig.timbreOf (3), "Sine");
 }
 
 TEST (SoundFontLayer, ASoundFontAndASampleTimbreReplaceEachOther)

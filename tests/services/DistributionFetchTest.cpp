@@ -1,9 +1,10 @@
-// The one fetch routine of distribution documents, over a local server: limits, redirects, retries, cancellation
-// and the HTTP date it hands on as the trusted clock.
+// The one fetch routine of distribution documents, over a local server: limits, redirects, retries, cancellation,
+// the HTTP date it hands on as the trusted clock, and a system without the transfer library.
 
 #include "services/DistributionConfig.h"
 #include "services/DistributionFetch.h"
 #include "tests/support/DistributionRedirect.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,40 @@ TEST_F (FetchTest, CancellingFromAnotherThreadEndsABlockedFetch)
     EXPECT_EQ (result.error, "HTTPS indisponivel");
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
     EXPECT_EQ (interrupt.activeStream, nullptr);
+}
+
+// The transfer library is opened by name on the first transfer: on a system without it every fetch fails as a
+// network failure, the missing library is named once in the log, and nothing crashes, cancellation included.
+TEST_F (FetchTest, WithoutTheTransferLibraryAFetchFailsAsUnreachable)
+{
+    server.setRoute ("/doc", LocalHttpServer::Response { 200, {}, "{}" });
+    belvarion::test::LogCapture log;
+    const juce::String missing ("libbelvarion-missing-transfers.so.0");
+    belvarion::test::setEnv ("BELVARION_QA_CURL_LIBRARY", missing);
+
+    const auto result = fetch ("/doc");
+
+    DistributionStream stream (redirect.url ("/doc"), true);
+    EXPECT_FALSE (stream.connect());
+    EXPECT_TRUE (stream.isError());
+    EXPECT_TRUE (stream.isExhausted());
+    char byte = 0;
+    EXPECT_EQ (stream.read (&byte, 1), 0);
+    stream.cancel();
+
+    belvarion::test::setEnv ("BELVARION_QA_CURL_LIBRARY", {});
+
+    EXPECT_EQ (result.error, "HTTPS indisponivel");
+    EXPECT_EQ (result.statusCode, 0);
+    EXPECT_EQ (server.requestCount ("/doc"), 0);
+    const auto named = log.startingWith (juce::String::fromUTF8 ("[rede] biblioteca de transferência indisponível (")
+                                         + missing + "): ");
+    EXPECT_EQ (named.size(), 1) << log.all().joinIntoString ("\n");
+
+    // The library the build found still serves.
+    const auto again = fetch ("/doc");
+    EXPECT_EQ (again.statusCode, 200);
+    EXPECT_EQ (again.body, "{}");
 }
 
 TEST (DistributionTransport, TheProductOpensHttpsOnlyAndTheBaseUrlIsAnOrigin)

@@ -1,9 +1,10 @@
-// The movie writer on the media libraries: frames in order, refused frames, the finished length, and the final
-// MP4's mix of WAV tracks read back and decoded.
+// The movie writer on the media libraries: frames in order, refused frames, the finished length, the final MP4's
+// mix of WAV tracks read back and decoded, and a system without the libraries.
 
 #include "studio/MovieWriter.h"
 #include "tests/studio/DiskFull.h"
 #include "tests/studio/MediaProbe.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,40 @@ TEST (MovieWriter, CombineRefusesAMovieWithoutPictureAndAnUnreadableTrack)
     notAudio.replaceWithText ("not a wave file");
     EXPECT_EQ (MovieWriter::combine (video, { { notAudio, 0.0, 1.0f, 0.5f } }, folder.getChildFile ("b.mp4"), 1.0).getErrorMessage(),
                "Faixa de audio invalida.");
+}
+
+TEST (MovieWriter, WithoutTheMediaLibrariesNothingIsRecordedAndTheMissingOneIsNamed)
+{
+    // A movie made while the libraries the build found are opened; then the codec library under a name that
+    // cannot be opened, as on a system without it.
+    const auto folder = freshFolder ("movie-no-libraries");
+    const auto video = smallMovie (folder, 10, 1.0);
+    const auto wav = sineWav (folder.getChildFile ("a.wav"), 48000.0, 1.0, 0.5f);
+
+    LogCapture log;
+    const juce::String missing ("libbelvarion-missing-codecs.so.0");
+    setEnv ("BELVARION_QA_AVCODEC_LIBRARY", missing);
+
+    EXPECT_FALSE (MovieWriter::supported());
+    MovieWriter writer;
+    EXPECT_EQ (writer.open (folder.getChildFile ("b.mov"), 320, 180).getErrorMessage(), "Formato de video indisponivel.");
+    EXPECT_EQ (writer.append (solidFrame (320, 180, juce::Colours::red), 0.0).getErrorMessage(), "Gravacao nao iniciada.");
+    EXPECT_EQ (writer.finish (1.0).getErrorMessage(), "Gravacao nao iniciada.");
+    EXPECT_EQ (MovieWriter::combine (video, { { wav, 0.0, 1.0f, 0.5f } }, folder.getChildFile ("c.mp4"), 1.0).getErrorMessage(),
+               "Formato de video indisponivel.");
+    EXPECT_FALSE (MovieWriter::supported());
+
+    setEnv ("BELVARION_QA_AVCODEC_LIBRARY", {});
+
+    EXPECT_FALSE (folder.getChildFile ("b.mov").exists());
+    EXPECT_FALSE (folder.getChildFile ("c.mp4").exists());
+
+    // Said once, however often the studio asks.
+    const auto named = log.startingWith (juce::String::fromUTF8 ("Estúdio: biblioteca de vídeo indisponível (") + missing + "): ");
+    EXPECT_EQ (named.size(), 1) << log.all().joinIntoString ("\n");
+
+    EXPECT_TRUE (MovieWriter::supported());
+    EXPECT_TRUE (MovieWriter::combine (video, { { wav, 0.0, 1.0f, 0.5f } }, folder.getChildFile ("c.mp4"), 1.0).wasOk());
 }
 
 TEST (MovieWriter, PermissionIsGrantedBeforeTheRequestReturns)

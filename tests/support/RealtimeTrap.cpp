@@ -88,6 +88,26 @@ namespace
         return fn;
     }
 
+    // GLib's entry points. The library may come in with one the programs open on first use, in that library's own
+    // scope: RTLD_NEXT (the global scope) does not see it then, but the library is already mapped and can be asked.
+    template <typename Fn>
+    Fn nextInGlib (std::atomic<Fn>& cache, const char* name)
+    {
+        auto fn = next (cache, name);
+
+        if (fn == nullptr)
+        {
+            // Held for the rest of the run: the entry point is kept.
+            if (auto* glib = ::dlopen ("libglib-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD))
+            {
+                fn = reinterpret_cast<Fn> (::dlsym (glib, name));
+                cache.store (fn, std::memory_order_release);
+            }
+        }
+
+        return fn;
+    }
+
     using MutexFn = int (*) (pthread_mutex_t*);
     using CondWaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*);
     using CondTimedWaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
@@ -265,19 +285,19 @@ extern "C"
     void g_mutex_lock (void* m)
     {
         noteLock();
-        next (realGMutexLock, "g_mutex_lock") (m);
+        nextInGlib (realGMutexLock, "g_mutex_lock") (m);
     }
 
     int g_mutex_trylock (void* m)
     {
         noteLock();
-        return next (realGMutexTryLock, "g_mutex_trylock") (m);
+        return nextInGlib (realGMutexTryLock, "g_mutex_trylock") (m);
     }
 
     void g_rec_mutex_lock (void* m)
     {
         noteLock();
-        next (realGRecMutexLock, "g_rec_mutex_lock") (m);
+        nextInGlib (realGRecMutexLock, "g_rec_mutex_lock") (m);
     }
 }
 #endif
