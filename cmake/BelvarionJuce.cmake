@@ -60,9 +60,18 @@ target_link_libraries(belvarion_juce PUBLIC
   ${CMAKE_DL_LIBS}
   rt)
 
+# The compiler's garbage collector walks everything in its heap, the loaded precompiled header (hundreds of
+# megabytes) included, each time the heap grows by the default share: with room to grow before collecting, a batch
+# of sources compiles in a tenth to a sixth less time, for a few hundred megabytes more at the largest batch.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(BELVARION_COMPILER_MEMORY "SHELL:--param ggc-min-expand=200" "SHELL:--param ggc-min-heapsize=524288")
+else()
+  set(BELVARION_COMPILER_MEMORY "")
+endif()
+
 # The framework's own sources trip many warnings that are not ours to fix. Its debug information is left out:
 # it doubles the framework's compile and link time, and a backtrace still names the framework's functions.
-target_compile_options(belvarion_juce PRIVATE -w -g0)
+target_compile_options(belvarion_juce PRIVATE -w -g0 ${BELVARION_COMPILER_MEMORY})
 
 # The tests' fixture plug-ins are shared objects built on this same library, so it is compiled position
 # independent. Without semantic interposition the code is the same as for a program: calls inside the framework are
