@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace belvarion::test::app
 {
 
@@ -64,6 +68,34 @@ struct MainComponentRig
     FakeAudioWorld world;
     BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
     std::unique_ptr<MainComponent> component;
+};
+
+/** The fake device's callback driven in real time from a thread of its own, a block every 5 ms, for as long as
+    this lives: what a real device does while the message thread waits on the audio thread (a stopping transport
+    waits up to a second for its next block). Never while the device may be closed or the test runs blocks itself. */
+struct RunningDevice
+{
+    explicit RunningDevice (FakeAudioWorld& w) : world (w)
+    {
+        thread = std::thread ([this]
+        {
+            while (running)
+            {
+                world.runBlocks (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
+    }
+
+    ~RunningDevice()
+    {
+        running = false;
+        thread.join();
+    }
+
+    FakeAudioWorld& world;
+    std::atomic<bool> running { true };
+    std::thread thread;
 };
 
 } // namespace belvarion::test::app
