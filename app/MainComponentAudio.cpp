@@ -1,6 +1,7 @@
 // The main component's audio side: the device callbacks, device changes and the debounced chain save.
 
 #include "app/MainComponent.h"
+#include "app/SetupSaveDelay.h"
 #include "dsp/MasterProcessor.h"
 #include "dsp/OmbrastProcessor.h"
 #include "audio/host/AudioActivity.h"
@@ -133,8 +134,10 @@ void MainComponent::agendarGravacaoDoSetup()
         ++saveRequestGeneration;
 
     const auto generation = saveRequestGeneration;
+    const int delayMs = belvarion::setupsave::delayMsFrom (
+        juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SETUP_SAVE_DELAY_MS", {}));
 
-    juce::Timer::callAfterDelay (2000, [safe = juce::Component::SafePointer<MainComponent> (this), generation]
+    juce::Timer::callAfterDelay (delayMs, [safe = juce::Component::SafePointer<MainComponent> (this), generation, delayMs]
     {
         auto* self = safe.getComponent();
 
@@ -146,7 +149,7 @@ void MainComponent::agendarGravacaoDoSetup()
 
         const auto lastMidi = self->midiSide->state().lastMidiActivityMs.load();
 
-        if (juce::Time::getMillisecondCounter() - lastMidi < 2500u)
+        if (juce::Time::getMillisecondCounter() - lastMidi < belvarion::setupsave::midiQuietMs (delayMs))
         {
             self->agendarGravacaoDoSetup();
             return;
@@ -154,7 +157,7 @@ void MainComponent::agendarGravacaoDoSetup()
 
         const auto lastAudible = BelvarionAudioActivity::lastAudibleMs.load();
 
-        if (lastAudible > 0 && juce::Time::currentTimeMillis() - lastAudible <= 1200)
+        if (lastAudible > 0 && juce::Time::currentTimeMillis() - lastAudible <= belvarion::setupsave::audibleQuietMs (delayMs))
         {
             self->agendarGravacaoDoSetup();
             return;

@@ -5,11 +5,10 @@
 
 namespace
 {
-    constexpr int wakeIntervalMs = 250;
-
-    // A letter that keeps failing is retried after 0.5, 1, 2, 4 and then every 8 seconds instead of at every
-    // wake-up: a broken file or a render that dies away is expensive to try again and again.
-    constexpr juce::uint32 firstRetryMs = 500, longestRetryMs = 8000;
+    // A letter that keeps failing is retried after 0.5, 1, 2, 4 and then every 8 seconds (at the product's wake
+    // interval) instead of at every wake-up: a broken file or a render that dies away is expensive to try again and
+    // again.
+    constexpr juce::uint32 firstRetryWakes = 2, longestRetryWakes = 32;
 
     constexpr double wavSecondsLimit = 360.0;
     constexpr juce::int64 wavSamplesLimit = (juce::int64) (360.0 * 192000.0);
@@ -18,8 +17,22 @@ namespace
 }
 
 //==============================================================================
+int PadProcessor::loaderWakeMsFrom (const juce::String& qaMilliseconds)
+{
+    const auto text = qaMilliseconds.trim();
+
+    if (text.isEmpty() || text.length() > 4 || ! text.containsOnly ("0123456789"))
+        return loaderWakeMs;
+
+    const int ms = text.getIntValue();
+    return ms >= 20 && ms <= loaderWakeMs ? ms : loaderWakeMs;
+}
+
 void PadProcessor::run()
 {
+    const int wakeIntervalMs = loaderWakeMsFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_PAD_LOADER_WAKE_MS", {}));
+    const auto firstRetryMs = firstRetryWakes * (juce::uint32) wakeIntervalMs;
+    const auto longestRetryMs = longestRetryWakes * (juce::uint32) wakeIntervalMs;
     char retryLetter = 0;
     uint32_t retryGeneration = 0;
     int failuresInRow = 0;

@@ -192,6 +192,14 @@ public:
     /** Any thread. Buffers the loader has tried to prepare (for diagnostics). */
     uint32_t getPreparationCount() const noexcept { return preparationCount.load(); }
 
+    /** How often the loader thread wakes on its own; a key that keeps failing is retried after 2, 4, 8 and 16 of
+        these and then every 32. */
+    static constexpr int loaderWakeMs = 250;
+    /** The wake interval for a "BELVARION_QA_PAD_LOADER_WAKE_MS" value (tests of the retry pattern rather than of
+        its pace), read when the loader thread starts: its whole milliseconds from 20 to `loaderWakeMs`, else
+        `loaderWakeMs`. Pure. */
+    static int loaderWakeMsFrom (const juce::String& qaMilliseconds);
+
     /** Audio thread (or while the host is not processing). */
     int getActiveVoiceCount() const noexcept;
 

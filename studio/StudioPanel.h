@@ -61,6 +61,10 @@ public:
     /** The 30 Hz supervision step; public so it can be driven step by step. */
     void timerCallback() override;
 
+    /** The millisecond clock the camera and DAW watchdogs read: the framework's high-resolution counter unless a
+        test moves it on past a wait. Message thread. */
+    std::function<double()> watchdogClock;
+
     /** Takes a snapshot of the main window when it is due. */
     void captureDaw (double nowMs);
 
@@ -143,6 +147,8 @@ private:
     juce::AudioDeviceManager* dawDevices = nullptr;
     juce::Component::SafePointer<juce::Component> dawComponent;
     std::function<void()> pendingClose;
+
+    double watchdogNowMs() const { return watchdogClock ? watchdogClock() : juce::Time::getMillisecondCounterHiRes(); }
 
     uint64_t lastCameraFrames = 0;
     double lastCameraFrameMs = 0.0;

@@ -73,7 +73,7 @@ void Panel::toggleCamera()
                 self->camera->addListener (self.getComponent());
                 self->visual->cameraOn = true;
                 self->savePreference ("camera", name);
-                self->lastCameraFrameMs = juce::Time::getMillisecondCounterHiRes();
+                self->lastCameraFrameMs = self->watchdogNowMs();
                 self->lastCameraFrames = self->visual->cameraFrames.load();
                 self->setStatus (deviceText ("Câmera ligada. Ajuste o enquadramento na prévia."));
                 self->repaint();

@@ -99,9 +99,8 @@ void Panel::reportRecordingState()
 
 void Panel::timerCallback()
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
-
-    captureDaw (now);
+    captureDaw (juce::Time::getMillisecondCounterHiRes());
+    const double now = watchdogNowMs();
 
     // A camera that stopped delivering is switched off; a recording running then is finalised.
     if (camera != nullptr)

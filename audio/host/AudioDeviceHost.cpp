@@ -230,6 +230,17 @@ bool AudioDeviceHost::promoteGoodAudioNow()
 }
 
 //==============================================================================
+int AudioDeviceHost::stalledTicksFrom (const juce::String& qaTicks)
+{
+    const auto text = qaTicks.trim();
+
+    if (text.isEmpty() || text.length() > 2 || ! text.containsOnly ("0123456789"))
+        return stalledTicks;
+
+    const int ticks = text.getIntValue();
+    return ticks >= 3 && ticks <= stalledTicks ? ticks : stalledTicks;
+}
+
 void AudioDeviceHost::watchDevice (uint64_t blocksProcessed)
 {
     const bool blocksArrived = blocksProcessed != lastBlocks;
@@ -264,7 +275,7 @@ void AudioDeviceHost::watchDevice (uint64_t blocksProcessed)
     }
 
     // A device that delivered blocks and then none for several ticks is as silent as a stopped one.
-    if (blocksSeen && ++quietTicks >= stalledTicks)
+    if (blocksSeen && ++quietTicks >= stallLimit)
         declareDeviceLost ("sem callbacks");
 }
 

@@ -88,6 +88,9 @@ public:
 
     /** Ticks without a single block before a running device counts as lost. */
     static constexpr int stalledTicks = 5;
+    /** The limit for a "BELVARION_QA_AUDIO_STALL_TICKS" value (end-to-end tests that wait out the watch rather than
+        test its length): its whole ticks from 3 to `stalledTicks`, else `stalledTicks`. Pure. */
+    static int stalledTicksFrom (const juce::String& qaTicks);
 
     /** Reopens the remembered output device once per distinct device list while no device is open. */
     void reconnectAudioOutputIfAvailable();
@@ -130,6 +133,8 @@ private:
     juce::String lastReopenError;
     uint64_t lastBlocks = 0;
     int quietTicks = 0;
+    /** `stalledTicks`, or what "BELVARION_QA_AUDIO_STALL_TICKS" says, read once. */
+    const int stallLimit = stalledTicksFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_AUDIO_STALL_TICKS", {}));
     bool blocksSeen = false;
 
     juce::AudioDeviceManager& deviceManager;

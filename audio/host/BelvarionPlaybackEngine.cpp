@@ -32,9 +32,8 @@ BelvarionPlaybackEngine::BelvarionPlaybackEngine (bool startReadAheadThread)
 
 BelvarionPlaybackEngine::~BelvarionPlaybackEngine()
 {
-    for (auto& stem : stems)
-        stem.transport.stop();
-
+    // No device calls back any more by now, so a transport's own stop would wait a whole second per playing stem
+    // for a block that never comes; taking its source away stops it at once, under the lock a block would hold.
     running.store (false);
 
     for (auto& stem : stems)
@@ -96,8 +95,9 @@ void BelvarionPlaybackEngine::clearStem (int index)
     auto& stem = stems[(size_t) index];
 
     // The flag goes first so the audio thread stops asking; the transport's own lock covers a block in progress.
+    // Taking the source away stops the transport: its own stop would wait a second for a block it is no longer asked
+    // for.
     loaded[(size_t) index].store (false);
-    stem.transport.stop();
     stem.transport.setSource (nullptr);
     stem.readerSource.reset();
     stem.file = juce::File();

@@ -157,6 +157,7 @@ namespace
         void TearDown() override
         {
             setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", {});
+            setEnv ("BELVARION_QA_AUDIO_STALL_TICKS", {});
             stopServer();
         }
 
@@ -317,9 +318,11 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
     // A running setup is promoted after this many seconds instead of 25: long enough that the loss below comes
     // first (the server's shutdown closes the device within a tick of the window showing), short enough not to
-    // wait out the default.
-    constexpr int promoteSeconds = 6;
+    // wait out the default. And a device whose blocks stop is taken as lost after this many quiet ticks instead of
+    // 5, so the look for a second loss below is shorter by as much.
+    constexpr int promoteSeconds = 4, stallTicks = 3;
     setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", juce::String (promoteSeconds));
+    setEnv ("BELVARION_QA_AUDIO_STALL_TICKS", juce::String (stallTicks));
 
     ChildRunner app;
     juce::StringArray lines;
@@ -348,7 +351,7 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
         << lines.joinIntoString ("\n");
 
     // Its blocks keep coming: no second loss while the watch would see them stop.
-    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_DEVICE_LOST", 8000, &lines)) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_DEVICE_LOST", (stallTicks + 3) * 1000, &lines)) << lines.joinIntoString ("\n");
 
     // And it is on the server again, its outputs connected to the playback ports.
     {

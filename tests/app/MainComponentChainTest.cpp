@@ -5,6 +5,7 @@
 #include "audio/host/ChainStateXml.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
+#include "app/SetupSaveDelay.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/StubProcessor.h"
 
@@ -257,6 +258,8 @@ TEST (MainComponentChain, ChoosingEmptyWhileAnEarlierNodeRetiresKeepsWhatStillPl
 
 TEST (MainComponentChain, TheDebouncedSaveWaitsForSilenceOnTheKeyboard)
 {
+    // The debounce at 0.8 s instead of 2 s, its quiet in proportion; the notes come as often relative to it.
+    ShortSetupSaveDelay shortDelay;
     MainComponentRig rig;
     auto& mc = rig.start();
     ASSERT_TRUE (MainComponentRig::chainOnDisk().isEmpty());
@@ -264,14 +267,31 @@ TEST (MainComponentChain, TheDebouncedSaveWaitsForSilenceOnTheKeyboard)
     mc.agendarGravacaoDoSetup();
     mc.agendarGravacaoDoSetup();
 
-    // Notes every 400 ms keep the save waiting.
+    // Notes every fifth of the debounce (400 ms at the product's) keep the save waiting.
     for (int i = 0; i < 8; ++i)
     {
         rig.inject (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80));
         rig.inject (juce::MidiMessage::noteOff (1, 64));
-        pumpMessages (400);
+        pumpMessages (ShortSetupSaveDelay::ms / 5);
         ASSERT_TRUE (MainComponentRig::chainOnDisk().isEmpty()) << "saved while notes were played, at " << i;
     }
 
     EXPECT_TRUE (pumpUntil ([] { return MainComponentRig::chainOnDisk().isNotEmpty(); }, 15000));
+}
+
+TEST (MainComponentChain, OnlyAWholeTestValueInRangeShortensTheDebounce)
+{
+    namespace save = belvarion::setupsave;
+    const struct { const char* value; int ms; } cases[] = {
+        { "", save::productDelayMs }, { "800", 800 }, { " 200 ", 200 }, { "2000", 2000 }, { "199", save::productDelayMs },
+        { "2001", save::productDelayMs }, { "-800", save::productDelayMs }, { "0.8", save::productDelayMs },
+        { "oitocentos", save::productDelayMs },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (save::delayMsFrom (c.value), c.ms) << "\"" << c.value << "\"";
+
+    // The product's quiet: 2.5 s without MIDI and 1.2 s without sound.
+    EXPECT_EQ (save::midiQuietMs (save::productDelayMs), 2500u);
+    EXPECT_EQ (save::audibleQuietMs (save::productDelayMs), 1200);
 }

@@ -280,11 +280,14 @@ TEST (MainComponentConsole, TheSheetClosesOnTheNextMessageAndUndoReachesTheConso
 
 TEST (MainComponentConsole, AnEditOnTheConsoleIsSavedWithoutWaitingForTheNextClose)
 {
+    // The debounced save at 0.8 s instead of 2 s: whatever the start asked to save is on disk after it (and a
+    // margin) has passed, and the edit's own save follows as soon.
+    ShortSetupSaveDelay shortDelay;
     MainComponentRig rig;
     auto& mc = rig.start();
     pumpMessages (100);
     ASSERT_NE (mc.getConsole(), nullptr);
-    pumpMessages (2600);
+    pumpMessages (ShortSetupSaveDelay::ms + 600);
     const auto before = MainComponentRig::chainOnDisk();
 
     // A mute pressed on a strip: one gesture. A crash after it must not bring the layer back unmuted.

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace belvarion::test::app
 {
 
@@ -64,6 +68,44 @@ struct MainComponentRig
     FakeAudioWorld world;
     BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
     std::unique_ptr<MainComponent> component;
+};
+
+/** For as long as this lives, a requested save of the setup waits `ms` instead of the product's two seconds, and
+    the quiet it asks for shrinks in proportion: for tests of what the debounce does, not of its length. */
+struct ShortSetupSaveDelay
+{
+    static constexpr int ms = 800;
+
+    ShortSetupSaveDelay() { setEnv ("BELVARION_QA_SETUP_SAVE_DELAY_MS", juce::String (ms)); }
+    ~ShortSetupSaveDelay() { setEnv ("BELVARION_QA_SETUP_SAVE_DELAY_MS", {}); }
+};
+
+/** The fake device's callback driven in real time from a thread of its own, a block every 5 ms, for as long as
+    this lives: what a real device does while the message thread waits on the audio thread (a stopping transport
+    waits up to a second for its next block). Never while the device may be closed or the test runs blocks itself. */
+struct RunningDevice
+{
+    explicit RunningDevice (FakeAudioWorld& w) : world (w)
+    {
+        thread = std::thread ([this]
+        {
+            while (running)
+            {
+                world.runBlocks (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
+    }
+
+    ~RunningDevice()
+    {
+        running = false;
+        thread.join();
+    }
+
+    FakeAudioWorld& world;
+    std::atomic<bool> running { true };
+    std::thread thread;
 };
 
 } // namespace belvarion::test::app

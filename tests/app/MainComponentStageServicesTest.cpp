@@ -497,14 +497,25 @@ namespace
             rig.world.runBlocks (4);
         }
 
-        /** Chooses the files and waits until they were read and put in place. */
+        /** Chooses the files and waits until they were read and put in place. The device runs meanwhile, as a
+            real one would: stems that play are stopped for the swap, and each waits for a block to stop in. */
         void choose (juce::Array<juce::File> files)
         {
             nextChoice = std::move (files);
             const auto before = rig.log.count ("PLAYBACK: ");
-            mc.showPlaybackFileChooser();
-            ASSERT_TRUE (pumpUntil ([&] { return ! mc.getStageServices().stems.isReading(); }, 5000));
+            {
+                RunningDevice device (rig.world);
+                mc.showPlaybackFileChooser();
+                ASSERT_TRUE (pumpUntil ([&] { return ! mc.getStageServices().stems.isReading(); }, 5000));
+            }
             ASSERT_GT (rig.log.count ("PLAYBACK: "), before);
+        }
+
+        /** "PLAYBACK" pressed while the device runs (a stop waits for a block, as above). */
+        void pressPlayback()
+        {
+            RunningDevice device (rig.world);
+            mc.showPlaybackFileChooser();
         }
 
         MainComponentRig rig;
@@ -603,7 +614,7 @@ TEST (MainComponentStageServices, ASecondChoiceReplacesTheStemsAndStopAndCancelW
 
     // Stop.
     s.nextAction = PlaybackAction::stop;
-    s.mc.showPlaybackFileChooser();
+    s.pressPlayback();
     EXPECT_FALSE (engine.isRunning());
     EXPECT_EQ (s.mc.getStageToast().getText(), "PLAYBACK PARADO");
     EXPECT_EQ (s.rig.log.count ("PLAYBACK: parado"), 1);

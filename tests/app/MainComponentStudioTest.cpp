@@ -25,32 +25,6 @@ namespace
         RoroVazuRozUder look;
     };
 
-    /** The fake device's callback driven in real time from a thread of its own. */
-    struct RunningDevice
-    {
-        explicit RunningDevice (FakeAudioWorld& w) : world (w)
-        {
-            thread = std::thread ([this]
-            {
-                while (running)
-                {
-                    world.runBlocks (1);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                }
-            });
-        }
-
-        ~RunningDevice()
-        {
-            running = false;
-            thread.join();
-        }
-
-        FakeAudioWorld& world;
-        std::atomic<bool> running { true };
-        std::thread thread;
-    };
-
     juce::Component* findById (juce::Component& root, const juce::String& id)
     {
         if (root.getComponentID() == id)

@@ -100,6 +100,9 @@ namespace
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             setEnv ("BELVARION_SELFTEST", "1");
             setEnv ("BELVARION_QA_WINDOW", qaWindow);
+            // The setup save that follows a change comes 0.8 s after it instead of 2 s: these cases are about
+            // what it keeps, not when.
+            setEnv ("BELVARION_QA_SETUP_SAVE_DELAY_MS", "800");
             keepWorkstationOffTheInternet();
 
             // Each case starts without the scenes of an earlier one.
@@ -107,7 +110,11 @@ namespace
             belvarionSettingsFile().getSiblingFile ("live-scene-pages").deleteRecursively();
         }
 
-        void TearDown() override { setEnv ("BELVARION_QA_WINDOW", {}); }
+        void TearDown() override
+        {
+            setEnv ("BELVARION_QA_WINDOW", {});
+            setEnv ("BELVARION_QA_SETUP_SAVE_DELAY_MS", {});
+        }
 
         /** Starts the workstation and reads until one of `awaited` shows; returns the lines and the content's place. */
         juce::StringArray start (ChildRunner& app, const juce::StringArray& awaited, juce::Rectangle<int>& content)

@@ -185,6 +185,12 @@ TEST_F (PairCrashTest, APendingTransactionOfADeadProcessIsRolledBackBeforeThisSa
 
 TEST_F (PairCrashTest, AnotherProcessHoldingThePairDelaysTheSaveWithoutBlockingIt)
 {
+    // What a busy pair leads to, not how long the save waits for it (two seconds in the product).
+    struct ShortWait
+    {
+        ShortWait() { setEnv ("BELVARION_QA_MIDI_PAIR_WAIT_MS", "150"); }
+        ~ShortWait() { setEnv ("BELVARION_QA_MIDI_PAIR_WAIT_MS", {}); }
+    } shortWait;
     start();
     ChildRunner holder;
     ASSERT_TRUE (holder.start ({ BELVARION_MIDI_PAIR_HELPER, "hold", settingsFile.getFullPathName() }));

@@ -151,7 +151,9 @@ TEST (PianoVisualState, StrikeCountsWrapAroundInsteadOfStopping)
 //==============================================================================
 namespace
 {
-    /** Runs `writer` on a second thread until stopped, counting its completed passes. */
+    /** Runs `writer` on a second thread until stopped, counting its completed passes. Every few passes it offers
+        its core: where it shares one with the test's thread, which waits on its passes, that thread would
+        otherwise get the core back only at the scheduler's next tick, a few milliseconds every round. */
     struct SecondWriter
     {
         template <typename Body>
@@ -161,7 +163,9 @@ namespace
                   while (! stop.load())
                   {
                       body();
-                      passes.fetch_add (1);
+
+                      if ((passes.fetch_add (1) & 7u) == 7u)
+                          std::this_thread::yield();
                   }
               })
         {}

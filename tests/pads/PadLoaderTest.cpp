@@ -139,17 +139,36 @@ TEST (PadLoader, ABufferPreparedForAnOlderSourceIsDropped)
 
 TEST (PadLoader, AKeyThatKeepsFailingIsRetriedLessAndLessOften)
 {
+    // The loader's pace a quarter of the product's: it wakes every 62 ms, the retries after 124, 248, 496 ms...
+    constexpr int wakeMs = PadProcessor::loaderWakeMs / 4;
+    struct QuickerLoader
+    {
+        QuickerLoader() { belvarion::test::setEnv ("BELVARION_QA_PAD_LOADER_WAKE_MS", juce::String (wakeMs)); }
+        ~QuickerLoader() { belvarion::test::setEnv ("BELVARION_QA_PAD_LOADER_WAKE_MS", {}); }
+    } quickerLoader;
     installServices (freshFolder ("empty"));
     PadProcessor p;
     p.prepareToPlay (48000.0, blockSize);
     selectKey (p, 4);
 
-    // Every 250 ms this would be about a dozen attempts in three seconds.
-    juce::Thread::sleep (3000);
+    // At every wake-up this would be about a dozen attempts in twelve wake intervals.
+    juce::Thread::sleep (12 * wakeMs);
     const auto attempts = p.getPreparationCount();
     EXPECT_GE (attempts, 1u);
     EXPECT_LE (attempts, 5u);
     EXPECT_TRUE (p.isSelectedKeyUnavailable());
+}
+
+TEST (PadLoader, OnlyAWholeTestValueInRangeChangesTheLoadersPace)
+{
+    const struct { const char* value; int ms; } cases[] = {
+        { "", PadProcessor::loaderWakeMs }, { "62", 62 }, { " 20 ", 20 }, { "250", 250 }, { "19", PadProcessor::loaderWakeMs },
+        { "251", PadProcessor::loaderWakeMs }, { "-62", PadProcessor::loaderWakeMs }, { "62.5", PadProcessor::loaderWakeMs },
+        { "rapido", PadProcessor::loaderWakeMs },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (PadProcessor::loaderWakeMsFrom (c.value), c.ms) << "\"" << c.value << "\"";
 }
 
 TEST (PadLoader, NordSampleFilesAreRenderedAtTheLettersNote)

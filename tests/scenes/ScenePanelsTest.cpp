@@ -175,12 +175,13 @@ TEST (LiveScenePanel, NoticeClearsAfterItsOwnTime)
 {
     PanelRig rig;
     rig.panel.mostrarAviso ("UM");
-    belvarion::test::pumpMessages (1500);
+    belvarion::test::pumpMessages (800);
     rig.panel.mostrarAviso ("DOIS");
-    belvarion::test::pumpMessages (1500);
+    const auto second = juce::Time::getMillisecondCounterHiRes();
+    belvarion::test::pumpMessages (2000);
     EXPECT_EQ (rig.panel.getAviso(), "DOIS") << "the first notice's clear does nothing";
-    belvarion::test::pumpMessages (1300);
-    EXPECT_TRUE (rig.panel.getAviso().isEmpty());
+    EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return rig.panel.getAviso().isEmpty(); }, 1300));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, LiveScenePanel::noticeMs - 100.0) << "not before its own time";
 }
 
 TEST (StageSafetyDock, ButtonsStackOrHideBySize)

@@ -355,14 +355,29 @@ TEST_F (InstallerCommandsTest, TheAssessmentsAnswerDecidesTrust)
 TEST_F (InstallerCommandsTest, ASlowAssessmentIsKilledWithWhatItStarted)
 {
     const auto marker = folder.getChildFile ("still-running");
+    const auto childPid = folder.getChildFile ("child-pid");
     // The tool starts a child that would write the marker later; killing the tool's group takes it too.
-    assessWith ({ "/bin/sh", "-c", "(sleep 2; touch '" + marker.getFullPathName() + "') & sleep 30", "sh" }, 300);
+    assessWith ({ "/bin/sh", "-c", "(sleep 2; touch '" + marker.getFullPathName() + "') & echo $! > '" + childPid.getFullPathName()
+                                       + "'; sleep 30", "sh" }, 300);
 
     juce::String error;
     EXPECT_FALSE (operatingSystemTrustsInstaller (installer, error));
     EXPECT_EQ (error, "Gatekeeper demorou demais para responder");
 
-    juce::Thread::sleep (2500);
+    // The child is gone (or a zombie) without writing; one that survived the kill would write and only then end.
+    const int pid = childPid.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (pid, 1);
+    const auto gone = [pid]
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return stat.isEmpty() || stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+    };
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! gone() && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (10);
+
+    EXPECT_TRUE (gone());
     EXPECT_FALSE (marker.exists());
 }
 

@@ -614,7 +614,7 @@ TEST (DesktopFetchOffline, AClosedPortIsNoResponseAfterThreeAttempts)
 // but within it is read.
 TEST_F (DesktopFetch, TheWholeCheckEndsAtItsDeadline)
 {
-    constexpr int budgetMs = 1500;
+    constexpr int budgetMs = 600;
     const auto document = live (10700, 100).signedDocument().toStdString();
 
     LocalHttpServer::Response silent;

@@ -230,6 +230,10 @@ TEST (StudioPanel, WatchdogsSwitchOffAFrozenCameraAndNoticeSilentAudio)
     CameraSource::setTestPatternListed (true);
     auto panel = rig.make (nullptr);
 
+    // The watchdogs' clock runs with the real one, moved on where the test would otherwise wait for it.
+    double movedOnMs = 0.0;
+    panel->watchdogClock = [&movedOnMs] { return juce::Time::getMillisecondCounterHiRes() + movedOnMs; };
+
     // The DAW device never calls back: never live, no recording, the audio status says so.
     for (int i = 0; i < 7; ++i)
         panel->timerCallback();
@@ -241,25 +245,32 @@ TEST (StudioPanel, WatchdogsSwitchOffAFrozenCameraAndNoticeSilentAudio)
     {
         DawFeeder feeder (rig.dawTap);
         ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive() && panel->recordButton.isEnabled(); }, 3000));
-        pumpMessages (250);
+        pumpUntil ([&] { return panel->audioStatusLabel.getText() == u8 ("Áudio da DAW · sinal recebido"); }, 3000);
         EXPECT_EQ (panel->audioStatusLabel.getText(), u8 ("Áudio da DAW · sinal recebido"));
 
         panel->dawGainSlider.setValue (0.0, juce::sendNotificationSync);
-        pumpMessages (250);
+        pumpUntil ([&] { return panel->audioStatusLabel.getText() == u8 ("DAW silenciada no vídeo"); }, 3000);
         EXPECT_EQ (panel->audioStatusLabel.getText(), u8 ("DAW silenciada no vídeo"));
         panel->dawGainSlider.setValue (85.0, juce::sendNotificationSync);
 
+        // A second without a callback: the last block in flight lands, then the clock moves on by the second.
         feeder.flowing = false;
+        pumpMessages (100);
+        movedOnMs += 1000.0;
         ASSERT_TRUE (pumpUntil ([&] { return ! panel->isDawLive(); }, 3000));
         EXPECT_FALSE (panel->recordButton.isEnabled());
     }
 
-    // A camera whose pictures stop is switched off after four seconds.
+    // A camera whose pictures stop is switched off after four seconds: the last frames land and are seen by a tick,
+    // then the clock moves on by three seconds (still on) and by one more (off at the next tick).
     panel->toggleCamera();
     ASSERT_TRUE (pumpUntil ([&] { return panel->frameState()->cameraFrames.load() > 2; }, 3000));
     panel->currentCamera()->frozen = true;
-    pumpMessages (3000);
+    pumpMessages (200);
+    movedOnMs += 3000.0;
+    pumpMessages (100);
     EXPECT_NE (panel->currentCamera(), nullptr) << "not before four seconds";
+    movedOnMs += 1000.0;
     ASSERT_TRUE (pumpUntil ([&] { return panel->currentCamera() == nullptr; }, 3000));
     EXPECT_EQ (panel->statusLabel.getText(), u8 ("Câmera interrompida. Ligue novamente para continuar."));
     CameraSource::setTestPatternListed (false);

@@ -180,3 +180,29 @@ TEST (DeviceWatch, APromotionThatCannotBeSavedIsTakenBackAndSaysSo)
     EXPECT_TRUE (onDisk.getValue ("audioSetupGood").contains ("deviceType=\"Fake\"")) << onDisk.getValue ("audioSetupGood");
     EXPECT_EQ (onDisk.getValue ("audioSetupPending"), "");
 }
+
+// End-to-end tests that only wait out the watch may shorten it to three ticks; nothing else changes it.
+TEST (DeviceWatch, TheStallLimitIsShortenedOnlyByAWholeTestValueInRange)
+{
+    const struct { const char* value; int ticks; } cases[] = {
+        { "", AudioDeviceHost::stalledTicks }, { "3", 3 }, { " 4 ", 4 }, { "5", 5 }, { "2", AudioDeviceHost::stalledTicks },
+        { "0", AudioDeviceHost::stalledTicks }, { "9", AudioDeviceHost::stalledTicks }, { "-3", AudioDeviceHost::stalledTicks },
+        { "3.5", AudioDeviceHost::stalledTicks }, { "tres", AudioDeviceHost::stalledTicks }, { "003", AudioDeviceHost::stalledTicks },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (AudioDeviceHost::stalledTicksFrom (c.value), c.ticks) << "\"" << c.value << "\"";
+
+    // A host made while the variable is set watches with its limit.
+    setEnv ("BELVARION_QA_AUDIO_STALL_TICKS", "3");
+    AudioRig rig ({ FakeDeviceSpec {} });
+    setEnv ("BELVARION_QA_AUDIO_STALL_TICKS", {});
+    rig.start();
+    ASSERT_NE (rig.device(), nullptr);
+    rig.host->watchDevice (100);
+    rig.host->watchDevice (100);
+    rig.host->watchDevice (100);
+    EXPECT_FALSE (rig.host->deviceLost()) << "one tick short of the shortened limit";
+    rig.host->watchDevice (100);
+    EXPECT_TRUE (rig.host->deviceLost());
+}

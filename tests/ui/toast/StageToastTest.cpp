@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using belvarion::test::pumpMessages;
+using belvarion::test::pumpUntil;
 
 TEST (StageToast, ScaleAndAreaClampTheNotice)
 {
@@ -74,16 +75,18 @@ TEST (StageToast, HidesAfterItsTimeAndASecondNoticeRestartsIt)
 {
     StageToast toast;
     toast.show ("primeiro", { 0, 0, 800, 600 }, 1.0f);
-    pumpMessages (2000);
+    pumpMessages (800);
     ASSERT_TRUE (toast.isVisible());
 
-    // 2 s in, a second notice: still up 2 s later (4 s after the first), gone once its own 2.6 s have passed.
+    // 0.8 s in, a second notice: still up 2 s later (2.8 s after the first), gone once its own 2.6 s have passed
+    // and not before.
     toast.show ("segundo", { 0, 0, 800, 600 }, 1.0f);
+    const auto second = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (toast.getText(), "segundo");
     pumpMessages (2000);
     EXPECT_TRUE (toast.isVisible());
-    pumpMessages (1200);
-    EXPECT_FALSE (toast.isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return ! toast.isVisible(); }, 1200));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, StageToast::visibleMs - 100.0);
 }
 
 TEST (StageToast, PaintsAPillWithItsText)
