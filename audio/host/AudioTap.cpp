@@ -5,9 +5,18 @@
 namespace solmeastudio
 {
 
-AudioTap::AudioTap() : blocks (new Block[(size_t) numSlots]) {}
+AudioTap::AudioTap() = default;
 
 AudioTap::~AudioTap() = default;
+
+void AudioTap::allocateBlocks()
+{
+    std::call_once (blocksOnce, [this]
+    {
+        blocks.reset (new Block[(size_t) numSlots]);
+        blockStorage.store (blocks.get(), std::memory_order_release);
+    });
+}
 
 void AudioTap::raisePeak (float value) noexcept
 {
@@ -43,6 +52,9 @@ void AudioTap::push (const float* const* channels, int numChannels, int numFrame
 
     if (armed.load (std::memory_order_acquire))
     {
+        // Armed means the blocks were made before the flag went up.
+        Block* const storage = blockStorage.load (std::memory_order_acquire);
+
         callbackCount.fetch_add (1, std::memory_order_relaxed);
 
         if (startMs == 0.0)
@@ -63,7 +75,7 @@ void AudioTap::push (const float* const* channels, int numChannels, int numFrame
             }
             else
             {
-                auto& block = blocks[(size_t) scope.startIndex1];
+                auto& block = storage[(size_t) scope.startIndex1];
                 block.numFrames = length;
                 block.sampleRate = sampleRate;
                 block.position = (int64_t) samplesSinceStart;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace solmeastudio
 {
@@ -34,9 +35,41 @@ public:
         uint64_t generation = 0;
     };
 
-    /** Message thread. Allocates every block once. */
+    /** Message thread. Allocates nothing yet: the blocks come with the first arming. */
     AudioTap();
     ~AudioTap();
+
+    /** Whether the tap is capturing. Arming it (never from the pushing thread) first allocates and clears every
+        block, once for the tap's life, so a tap that only meters or never records holds no queue and the pushing
+        thread only ever writes into memory made ready before. Any thread reads; arming and disarming from any
+        thread but the pushing one. */
+    class ArmSwitch
+    {
+    public:
+        explicit ArmSwitch (AudioTap& t) noexcept : tap (t) {}
+
+        ArmSwitch& operator= (bool on) { store (on); return *this; }
+        operator bool() const noexcept { return load(); }
+
+        void store (bool on, std::memory_order order = std::memory_order_seq_cst)
+        {
+            if (on)
+                tap.allocateBlocks();
+
+            flag.store (on, order);
+        }
+
+        bool load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return flag.load (order); }
+
+    private:
+        AudioTap& tap;
+        std::atomic<bool> flag { false };
+
+        JUCE_DECLARE_NON_COPYABLE (ArmSwitch)
+    };
+
+    /** Any thread. Whether the blocks of the queue exist (from the first arming on). */
+    bool holdsBlocks() const noexcept { return blockStorage.load (std::memory_order_acquire) != nullptr; }
 
     /** The pushing device's thread only. Never allocates, locks or logs. */
     void push (const float* const* channels, int numChannels, int numFrames) noexcept;
@@ -54,7 +87,7 @@ public:
         if (scope.blockSize1 < 1)
             return false;
 
-        use (static_cast<const Block&> (blocks[(size_t) scope.startIndex1]));
+        use (static_cast<const Block&> (blockStorage.load (std::memory_order_acquire)[(size_t) scope.startIndex1]));
         return true;
     }
 
@@ -72,7 +105,7 @@ public:
     uint64_t currentGeneration() const noexcept { return generation; }
     double anchorMs() const noexcept { return startMs; }
 
-    std::atomic<bool> armed { false };            // any thread: blocks are captured into the queue
+    ArmSwitch armed { *this };                    // any thread: blocks are captured into the queue
     std::atomic<bool> metering { false };         // any thread: when not armed, only the peak is tracked
     std::atomic<uint64_t> callbackCount { 0 };    // pushes seen while armed or metering
     std::atomic<float> peak { 0.0f };             // largest absolute stored value since a reader took it
@@ -81,8 +114,13 @@ public:
 private:
     void raisePeak (float value) noexcept;
 
+    /** Any thread but the pushing one: makes the blocks, cleared, the first time only. */
+    void allocateBlocks();
+
     juce::AbstractFifo fifo { numSlots };
-    std::unique_ptr<Block[]> blocks;
+    std::unique_ptr<Block[]> blocks;              // owner of the blocks, set once under blocksOnce
+    std::atomic<Block*> blockStorage { nullptr }; // published after the blocks are made; read by the pusher
+    std::once_flag blocksOnce;
     double sampleRate = 48000.0;
     double startMs = 0.0;
     uint64_t samplesSinceStart = 0;

@@ -52,13 +52,21 @@ bool BelvarionVoiceRenderWorker::start (double sampleRate, int blockSize)
     return startThread (juce::Thread::Priority::highest);
 }
 
-void BelvarionVoiceRenderWorker::stopWhenIdle()
+void BelvarionVoiceRenderWorker::askToStopWhenIdle()
 {
     if (isThreadRunning())
     {
         waitUntilIdle();
         signalThreadShouldExit();
         wake.post();
+    }
+}
+
+void BelvarionVoiceRenderWorker::stopWhenIdle()
+{
+    if (isThreadRunning())
+    {
+        askToStopWhenIdle();
         stopThread (-1);
     }
 

@@ -37,6 +37,11 @@ public:
         thread and clears the job. A worker is never stopped in the middle of a job. */
     void stopWhenIdle();
 
+    /** Message thread. The first half of `stopWhenIdle`: waits until no job is in progress, then tells the thread
+        to end and wakes it, without waiting for it to end. Several workers told first end side by side, so the
+        `stopWhenIdle` that follows for each finds most of them gone instead of waiting for each in turn. */
+    void askToStopWhenIdle();
+
     /** Audio thread. Publishes `record` as a job (its type's trampoline calls `record()`), unless the worker is
         not running, not idle or already has a job: then false, nothing is published and the caller runs the
         work itself. */

@@ -113,6 +113,10 @@ int NordLayerStage::startLanes (int lanes, double rate, int blockSizeHint)
 
 void NordLayerStage::stopLanes()
 {
+    // All told first, then each waited for: the threads end together rather than one after another.
+    for (auto& worker : workers)
+        worker.askToStopWhenIdle();
+
     for (auto& worker : workers)
         worker.stopWhenIdle();
 

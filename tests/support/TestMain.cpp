@@ -98,6 +98,15 @@ int main (int argc, char** argv)
     // tests check what the failures lead to; the one about the pause itself clears this.
     setEnv ("BELVARION_QA_DISTRIBUTION_RETRY_PAUSE_MS", "20");
 
+    // The framework lists every system font file the first time any text is measured or drawn (and the product's
+    // own faces are made), parsing each one: close to a third of the processor time of a quick test of the main
+    // component. Tests draw in the product's embedded faces or in the framework's default families, which the
+    // DejaVu folder holds, so the list is made from that folder alone where it exists. A folder the developer
+    // names in JUCE_FONT_PATH wins.
+    if (std::getenv ("JUCE_FONT_PATH") == nullptr)
+        if (const juce::File dejaVu ("/usr/share/fonts/truetype/dejavu"); dejaVu.isDirectory())
+            setEnv ("JUCE_FONT_PATH", dejaVu.getFullPathName());
+
     // Unit tests run headless whatever the developer's session has; window tests start their own X server. An empty
     // DISPLAY is not enough: the framework then tries ":0.0", which may be another test's private server that goes
     // away mid-test and takes this process with it. A display that no server serves keeps the framework headless.

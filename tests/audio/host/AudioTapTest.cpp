@@ -254,3 +254,36 @@ TEST (AudioTap, EmptyPushesAndAnIdleTapChangeNothing)
     EXPECT_EQ (idle.peak.load(), 0.0f);
     EXPECT_EQ (idle.queuedBlocks(), 0);
 }
+
+TEST (AudioTap, TheQueueIsMadeAtTheFirstArmingAndKeptFromThenOn)
+{
+    // Every output path and microphone carries a tap; most never record. Their queue (two megabytes, cleared)
+    // is made when the tap is first armed, off the pushing thread, never at construction.
+    AudioTap tap;
+    tap.resetForDeviceStart (48000.0);
+    EXPECT_FALSE (tap.holdsBlocks());
+
+    std::vector<float> l (256, 0.25f), r (256, -0.5f);
+    tap.metering = true;
+    pushStereo (tap, l, r);
+    EXPECT_FALSE (tap.holdsBlocks()) << "metering needs no queue";
+    EXPECT_FLOAT_EQ (tap.takePeak(), 0.5f);
+
+    tap.armed = false;
+    EXPECT_FALSE (tap.holdsBlocks()) << "disarming makes nothing";
+
+    tap.armed = true;
+    ASSERT_TRUE (tap.holdsBlocks());
+    pushStereo (tap, l, r);
+    auto taken = drainTap (tap);
+    ASSERT_EQ (taken.size(), 1u);
+    EXPECT_EQ (taken[0].left, l);
+    EXPECT_EQ (taken[0].right, r);
+
+    // Disarmed and armed again (as every new recording does), the same queue serves.
+    tap.armed = false;
+    EXPECT_TRUE (tap.holdsBlocks());
+    tap.armed.store (true, std::memory_order_release);
+    pushStereo (tap, l, r);
+    EXPECT_EQ (drainTap (tap).size(), 1u);
+}

@@ -236,6 +236,10 @@ TEST (DeviceOutputPath, TheBlockPathWithTheStudioTapArmedAllocatesNothing)
     solmeastudio::AudioTap tap;
     std::vector<float> left (5000, 0.2f), right (5000, -0.2f);
     const float* channels[] = { left.data(), right.data() };
+
+    // The first arming makes the queue, as the recorder does before any push; it is not on the pushing thread.
+    tap.armed = true;
+    tap.armed = false;
     belvarion::test::AllocationTrap trap;
 
     for (const bool armed : { true, false })
