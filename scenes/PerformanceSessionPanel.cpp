@@ -659,7 +659,7 @@ void PerformanceSessionPanel::resized()
         int w = 0;
 
         for (int i : indices)
-            w = juce::jmax (w, (int) std::ceil (labelFont.getStringWidthFloat (rotulos[i]->getText())) + 8);
+            w = juce::jmax (w, (int) std::ceil (labelFont.getStringWidthFloat (rotulos[i]->getText())) + 12);
 
         return w;
     };

@@ -7,6 +7,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -88,6 +89,7 @@ TEST (MainComponentSessionPage, TheSaturationSwitchIsPlacedBesideTheMasterAndSwi
 {
     MainComponentRig rig;
     auto& mc = rig.start();
+    mc.setVisible (true);   // hit-tested like a shown window's content
 
     for (auto [w, h] : { std::pair { 1280, 700 }, { 960, 600 }, { 960, 570 }, { 800, 560 } })
     {
@@ -106,4 +108,34 @@ TEST (MainComponentSessionPage, TheSaturationSwitchIsPlacedBesideTheMasterAndSwi
         EXPECT_NE (mc.isOmbrastEnabled(), before) << what;
         EXPECT_EQ (sw.getToggleState(), mc.isOmbrastEnabled()) << what;
     }
+}
+
+TEST (MainComponentSessionPage, TheEntryReadsSessaoBesideTheOtherNavigationLabels)
+{
+    // The product's look measures the labels: the desktop shell without the rail shows every label in full, with the
+    // session page's entry among them.
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    for (auto [w, h] : { std::pair { 950, 700 }, { 960, 600 }, { 983, 720 } })
+    {
+        mc.setSize (w, h);
+        pumpMessages (10);
+        ASSERT_TRUE (mc.getLayout().desktopShell && ! mc.getLayout().desktopRail) << w;
+
+        for (auto item : belvarion::mainlayout::headerNavItems (true, false, true))
+        {
+            auto* button = dynamic_cast<juce::TextButton*> (mc.componentFor (item.control));
+            ASSERT_NE (button, nullptr);
+            EXPECT_TRUE (button->isVisible()) << w << " " << belvarion::mainlayout::nameOf (item.control);
+            EXPECT_FALSE (RoroVazuRozUder::navigationLabelHidden (*button))
+                << w << "x" << h << " " << belvarion::mainlayout::nameOf (item.control) << " \"" << button->getButtonText()
+                << "\" at " << button->getWidth() << " px";
+        }
+    }
+
+    rig.stop();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

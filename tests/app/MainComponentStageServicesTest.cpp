@@ -487,6 +487,7 @@ TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoe
     dialog->getBuildButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog == nullptr; }, 2000));
     ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText() == "AUTO PATCH: Strings"; }, 5000)) << mc.getStageToast().getText();
 
     {
         const juce::ScopedLock names (engine->namesLock);
@@ -539,6 +540,7 @@ TEST (MainComponentStageServices, OnScreenTheAutoPatchDialogAnswersARealPointer)
     }
 
     ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText() == "AUTO PATCH: Piano"; }, 5000)) << mc.getStageToast().getText();
     EXPECT_FALSE (*engine->layers[1].on) << "the organ was left out";
     const juce::ScopedLock names (engine->namesLock);
     EXPECT_EQ (engine->layers[0].timbre, "Piano Ensaio");

@@ -248,18 +248,19 @@ TEST (MainLayoutHeader, DesktopHeadersPlaceBrandSaveStatusAndDeviceBar)
 
 TEST (MainLayoutHeader, DesktopShellNavigationRowSharesByWeight)
 {
-    // 950 wide: the row is (18, 58, 914, 38); nine buttons, 5-px gaps, 874 px shared over weights summing to 930.
+    // 950 wide: the row is (18, 58, 914, 38); ten buttons, 5-px gaps, 869 px shared over weights summing to 1034.
     const auto l = computeMainLayout (sized (950, 700));
     const struct { Control c; Rect r; } expected[] = {
-        { Control::scenesButton, { 18, 58, 132, 38 } },
-        { Control::liveButton, { 155, 58, 75, 38 } },
-        { Control::stageButton, { 235, 58, 83, 38 } },
-        { Control::midiMapButton, { 323, 58, 128, 38 } },
-        { Control::padButton, { 456, 58, 66, 38 } },
-        { Control::pluginsButton, { 527, 58, 86, 38 } },
-        { Control::liveCamButton, { 618, 58, 101, 38 } },
-        { Control::librariesButton, { 724, 58, 109, 38 } },
-        { Control::audioMidiButton, { 838, 58, 94, 38 } },   // the last takes what is left, to the inner edge
+        { Control::scenesButton, { 18, 58, 118, 38 } },
+        { Control::performanceButton, { 141, 58, 87, 38 } },
+        { Control::liveButton, { 233, 58, 67, 38 } },
+        { Control::stageButton, { 305, 58, 74, 38 } },
+        { Control::midiMapButton, { 384, 58, 114, 38 } },
+        { Control::padButton, { 503, 58, 59, 38 } },
+        { Control::pluginsButton, { 567, 58, 77, 38 } },
+        { Control::liveCamButton, { 649, 58, 91, 38 } },
+        { Control::librariesButton, { 745, 58, 97, 38 } },
+        { Control::audioMidiButton, { 847, 58, 85, 38 } },   // the last takes what is left, to the inner edge
     };
 
     for (auto& e : expected)
@@ -474,12 +475,12 @@ TEST (MainLayoutRail, ButtonHeightSafetySlotAndGroupsAtTheWorkedSizes)
 {
     struct Case { int h; bool mapping; int buttonHeight; Rect slot; Rect titles[3]; Rect separator; };
     const Case cases[] = {
-        { 800, false, 46, { 4, 572, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 235, 73, 12 }, { 11, 678, 73, 12 } }, { 6, 224, 72, 1 } },
-        { 580, false, 40, { 4, 369, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 211, 73, 12 }, { 11, 470, 73, 12 } }, { 6, 200, 72, 1 } },
+        { 800, false, 46, { 4, 572, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 283, 73, 12 }, { 11, 678, 73, 12 } }, { 6, 272, 72, 1 } },
+        { 580, false, 35, { 4, 369, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 228, 73, 12 }, { 11, 480, 73, 12 } }, { 6, 217, 72, 1 } },
         // Mapping: one group of two, no separator.
         { 800, true, 46, { 4, 572, 76, 86 }, { {}, { 11, 10, 73, 12 }, {} }, {} },
         // Below 505 px of working height the slot's step is fixed.
-        { 500, false, 34, { 4, 312, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 187, 73, 12 }, { 11, 402, 73, 12 } }, { 6, 176, 72, 1 } },
+        { 500, false, 34, { 4, 312, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 223, 73, 12 }, { 11, 402, 73, 12 } }, { 6, 212, 72, 1 } },
     };
 
     for (const auto& c : cases)

@@ -158,8 +158,12 @@ namespace
         EXPECT_TRUE (mc.getLocalBounds().contains (panel->getBounds()));
 
         for (auto* child : panel->getChildren())
+        {
             if (child->isVisible())
+            {
                 EXPECT_TRUE (panel->getLocalBounds().contains (child->getBounds())) << name << " " << child->getComponentID();
+            }
+        }
 
         mc.resized();
         EXPECT_TRUE (panel->isVisible()) << "a layout pass keeps the open page";
@@ -380,22 +384,24 @@ namespace
         EXPECT_FALSE (panel->isVisible());
     }
 }
-}
 
 TEST (PerformancePanelOnScreen, EveryControlPressedWithThePointerActsAt1920x1080)
 {
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     BELVARION_SKIP_WITHOUT_REAL_POINTER();
     pressEveryControl (1920, 1080, "1920x1080");
 }
 
 TEST (PerformancePanelOnScreen, EveryControlPressedWithThePointerActsAt1280x720)
 {
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     BELVARION_SKIP_WITHOUT_REAL_POINTER();
     pressEveryControl (1280, 720, "1280x720");
 }
 
 TEST (PerformancePanelOnScreen, EveryControlPressedWithThePointerActsAt960x600)
 {
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     BELVARION_SKIP_WITHOUT_REAL_POINTER();
     pressEveryControl (960, 600, "960x600");
 }

@@ -167,7 +167,11 @@ TEST_F (StageToolsEndToEnd, TheSessionPageOpensFromItsEntryWholeAtEverySizeAndFe
 
         for (const auto* text : pageControls)
         {
-            const auto found = std::find_if (shown.begin(), shown.end(), [text] (const ScreenControl& c) { return c.text == u8 (text); });
+            // The page's own controls (the console behind it has a "-" and a "+" of its own).
+            const auto found = std::find_if (shown.begin(), shown.end(), [text] (const ScreenControl& c)
+            {
+                return c.text == u8 (text) && c.id.startsWith ("performance");
+            });
             ASSERT_NE (found, shown.end()) << text << " is not on screen";
             EXPECT_TRUE (content.contains (found->bounds)) << text << " " << found->bounds.toString() << " leaves " << content.toString();
             EXPECT_GE (found->bounds.getHeight(), 18) << text;
