@@ -2,6 +2,7 @@
 
 #include "midi/BelvarionMidiLearnTarget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -530,6 +531,32 @@ namespace
 
         if (! row.empty())
             rows.push_back (std::move (row));
+
+        // The same number of rows, shared out evenly (5 + 5 + 4 rather than 6 + 6 + 2), when every row still fits.
+        const int n = (int) items.size(), k = (int) rows.size();
+
+        if (k > 1)
+        {
+            const int per = (n + k - 1) / k;
+            std::vector<std::vector<SessionItem>> even;
+
+            for (int first = 0; first < n; first += per)
+                even.emplace_back (items.begin() + first, items.begin() + juce::jmin (n, first + per));
+
+            const auto fits = [width, gap] (const std::vector<SessionItem>& r)
+            {
+                int need = 0;
+
+                for (const auto& item : r)
+                    need = juce::jmax (need, item.minWidth);
+
+                const int count = (int) r.size();
+                return count * need + (count - 1) * gap <= width;
+            };
+
+            if ((int) even.size() == k && std::all_of (even.begin(), even.end(), fits))
+                return even;
+        }
 
         return rows;
     }
