@@ -1116,7 +1116,7 @@ private:
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;
     std::unique_ptr<PerformanceSessionPanel> performanceSessionPanel;
-    /** The performance panel's nineteen hooks (construction). */
+    /** The performance panel's hooks (construction). */
     void setUpPerformanceSessionPanel();
     bool stepSceneHistory (int step);
     /** Drops points from the history and lets the pages only they named go. */

@@ -683,11 +683,11 @@ const char* nameOf (Control c)
     static const char* const names[] = {
         "scenesButton", "liveButton", "stageButton", "midiMapButton", "clearMapButton", "padButton", "pluginsButton",
         "liveCamButton", "librariesButton", "audioMidiButton", "saveButton", "statusLabel", "deviceInfoBar",
-        "performanceButton", "programDisplay", "midiLearnPanel", "liveScenePanel", "undoButton", "redoButton", "notesButton", "sceneStrip",
-        "slotLabel0", "slotLabel1", "slotLabel2", "slotLabel3", "slotChooser0", "slotChooser1", "slotChooser2",
-        "slotChooser3", "slotButton0", "slotButton1", "slotButton2", "slotButton3", "masterLabel", "masterSlider",
-        "masterMeter", "ombrastButton", "macroSlider0", "macroSlider1", "macroSlider2", "macroSlider3", "editorTitle", "undockButton",
-        "closeEditorButton", "editorViewport", "performanceDock", "channelFxDock", "channelFxSheet", "moreSheet",
+        "performanceButton", "programDisplay", "midiLearnPanel", "liveScenePanel", "undoButton", "redoButton",
+        "notesButton", "sceneStrip", "slotLabel0", "slotLabel1", "slotLabel2", "slotLabel3", "slotChooser0",
+        "slotChooser1", "slotChooser2", "slotChooser3", "slotButton0", "slotButton1", "slotButton2", "slotButton3",
+        "masterLabel", "masterSlider", "masterMeter", "ombrastButton", "macroSlider0", "macroSlider1", "macroSlider2",
+        "macroSlider3", "editorTitle", "undockButton", "closeEditorButton", "editorViewport", "performanceDock", "channelFxDock", "channelFxSheet", "moreSheet",
         "audioSettingsPage", "aboutPanel", "librariesPage", "padPanel", "padEditorPanel", "scenesPage",
         "performanceSessionPanel", "midiMappingPanel", "midiLearnOverlay",
     };

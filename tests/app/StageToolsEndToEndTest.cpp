@@ -117,7 +117,7 @@ namespace
         EndToEndTurn turn;
     };
 
-    juce::String windowLineOf (const juce::StringArray& lines)
+    juce::String sessionWindowLineOf (const juce::StringArray& lines)
     {
         for (const auto& l : lines)
             if (l.startsWith ("WINDOW: outer="))
@@ -156,7 +156,7 @@ TEST_F (StageToolsEndToEnd, TheSessionPageOpensFromItsEntryWholeAtEverySizeAndFe
         ChildRunner app;
         juce::StringArray lines;
         ASSERT_TRUE (startOnTheSessionPage (app, size, lines)) << lines.joinIntoString ("\n");
-        const auto content = mainContentOnScreen (windowLineOf (lines), size);
+        const auto content = mainContentOnScreen (sessionWindowLineOf (lines), size);
         ControlsOnScreen controls (app, &lines);
         juce::Thread::sleep (300);
         keepScreen (juce::String ("stage-session-page-") + size);
