@@ -108,7 +108,7 @@ juce::File VedizurProcessor::storeNordProgram (juce::String& message, int bank, 
     auto newBytes = nordSession.program.encodeEditsInto (sourceBytes, &unwrittenField);
     if (newBytes.empty() && unwrittenField.isNotEmpty())
     {
-        // Part of the edits is no store: the player hears the program as edited, so nothing is written.
+        // A file with only part of the edits would not sound like the program the player hears: nothing is written.
         message = juce::String::fromUTF8 ("STORE: NÃO GRAVOU — o campo \"") + unwrittenField
                   + juce::String::fromUTF8 ("\" não cabe no arquivo original. Nada foi alterado");
         return {};
