@@ -158,8 +158,16 @@ public:
     /** All notes off on channel 1 of the live engine only; the pads and the effects keep sounding. */
     void soltarNotasPresas();
     void pedirConfirmacaoParaZerarVedizur();
-    /** Empties every channel of the project, keeping the saved scenes; true when the empty setup was saved too. */
-    bool zerarVedizurDoProjeto();
+    /** How "Zerar todos os timbres" ended: refused before anything changed, done, or done with the empty setup
+        not written (the channels are empty now, but the next start would bring the previous setup back). */
+    enum class Zeragem { recusada, feita, feitaSemGravarOSetup };
+    /** Empties every channel of the project, keeping the saved scenes. */
+    Zeragem zerarVedizurDoProjeto();
+    /** The reset the confirmation starts: runs it and tells its outcome on the live scene panel and, when open, the
+        scenes page. */
+    void zerarVedizurEAvisar();
+    /** The live scene panel's notice for an outcome of the reset. */
+    static juce::String avisoDaZeragem (Zeragem outcome);
     /** The save control's action: the current scene, the chain, both maps, the scenes, the audio state, the settings. */
     void salvarTudo();
     bool saveFailed() const noexcept { return falhaNaGravacao; }
