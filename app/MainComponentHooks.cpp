@@ -69,6 +69,7 @@ void MainComponent::performancePanic()
     }
 
     resetMidiTransportState (false);
+    tellSafetyAction (belvarion::stagenotice::SafetyAction::panicKeepingPad);
 }
 
 //==============================================================================

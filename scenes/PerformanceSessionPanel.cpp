@@ -463,20 +463,39 @@ bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)
 }
 
 //==============================================================================
+void PerformanceSessionPanel::mostrarAjustesMantidos (int cena)
+{
+    if (cena == cenaComAjustes)
+        return;
+
+    cenaComAjustes = cena;
+    repaint();
+}
+
+juce::String PerformanceSessionPanel::textoDoTitulo() const
+{
+    const auto& c = cenas[(size_t) selecionada];
+    juce::String title = "CENA " + juce::String (selecionada + 1) + (c.filled ? "  " + c.name : sessionUtf8 ("  (vazia)"));
+
+    if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
+    {
+        title << sessionUtf8 ("   •   NO AR: ") << juce::String (ativa + 1);
+
+        if (ativa == cenaComAjustes)
+            title << " + AJUSTES MANTIDOS";
+    }
+
+    return title;
+}
+
 void PerformanceSessionPanel::paint (juce::Graphics& g)
 {
     g.fillAll (sessionBackground);
 
     auto header = getLocalBounds().reduced (12, 6).removeFromTop (22);
-    const auto& c = cenas[(size_t) selecionada];
-    juce::String title = "CENA " + juce::String (selecionada + 1) + (c.filled ? "  " + c.name : sessionUtf8 ("  (vazia)"));
-
-    if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
-        title << sessionUtf8 ("   •   NO AR: ") << juce::String (ativa + 1);
-
     g.setColour (sessionText);
     g.setFont (16.0f);
-    g.drawText (title, header, juce::Justification::centredLeft, true);
+    g.drawText (textoDoTitulo(), header, juce::Justification::centredLeft, true);
 }
 
 void PerformanceSessionPanel::resized()

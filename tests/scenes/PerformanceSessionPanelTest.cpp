@@ -360,3 +360,16 @@ TEST (PerformanceSessionPanel, TypedDetailsGoOutWithTheSceneAndSurviveARefresh)
     EXPECT_EQ (panel.editor (1).getText(), "");
     EXPECT_EQ (panel.editor (2).getText(), "Cena");
 }
+
+TEST (PerformanceSessionPanel, TheTitleSaysTheDeskHoldsChangesMadeAfterTheSceneOnAir)
+{
+    SessionRig rig (2);
+    const auto plain = rig.panel.textoDoTitulo();
+    EXPECT_TRUE (plain.endsWith ("NO AR: 3")) << plain;
+
+    rig.panel.mostrarAjustesMantidos (2);
+    EXPECT_EQ (rig.panel.textoDoTitulo(), plain + " + AJUSTES MANTIDOS");
+
+    rig.panel.mostrarAjustesMantidos (-1);
+    EXPECT_EQ (rig.panel.textoDoTitulo(), plain);
+}

@@ -5,6 +5,7 @@
 
 StageToast::StageToast()
 {
+    setComponentID ("stageToast");
     setVisible (false);
     setAlwaysOnTop (true);
     setInterceptsMouseClicks (false, false);
