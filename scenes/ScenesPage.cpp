@@ -408,7 +408,7 @@ ScenesPage::Layout ScenesPage::calcularLayout (SolmeaLiveSkin::Metrics metrics) 
 
     const int rw = cw - ba;
     // The chip of a scene on air over a changed desk carries the words "+ AJUSTES" too.
-    const int chipW = ajustesNoAr() ? S (370, 210) : S (260, 150), chipH = S (38, 28);
+    const int chipW = ajustesNoAr() ? S (340, 200) : S (260, 150), chipH = S (38, 28);
     const int ns = std::min (rw, chipW);
     l.noAr = { left + rw - ns + (ns - chipW) / 2, top + (hh - chipH) / 2, chipW, chipH };
     l.cabecalho = { left, top, rw - ns, hh };

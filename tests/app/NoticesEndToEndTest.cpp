@@ -1,7 +1,7 @@
 // What the started workstation tells on screen, under its private X server and pressed with a real pointer
 // (tests/app/RealPointer.h), where before only the log or a label that the desktop forms hide heard of it: a
 // timbre of the saved setup that no longer reads fails late on the loader thread and is told with its channel and
-// reason at every form of the window; PANIC lets a latched sustain go and says so; and the Stage page of an empty
+// reason at every form of the window, and its channel keeps saying so; PANIC lets a latched sustain go and says so; and the Stage page of an empty
 // engine says that nothing is loaded and where a sound comes from.
 
 #include "app/AppPaths.h"
@@ -171,6 +171,9 @@ TEST_F (NoticesEndToEnd, ATimbreOfTheSavedSetupThatNoLongerReadsIsToldWithItsCha
         // The load starts and fails on the loader thread; the notice names the channel and the reason.
         EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
         EXPECT_TRUE (waitForNotice (controls, notice, 2000)) << "shown: " << noticeOnScreen (controls);
+
+        // The channel itself keeps saying it after the notice has gone.
+        EXPECT_TRUE (controls.waitFor (utf8 ("Não carregou"), {}, 3000).has_value());
         keepScreen (juce::String ("load-failure-") + size);
         quit (app);
     }
@@ -208,6 +211,7 @@ TEST_F (NoticesEndToEnd, TheStagePageOfAnEmptyEngineSaysNothingIsLoadedAndWhereA
     const Case cases[] = {
         { "1280x720", "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou Importar…, ou monte os canais na Mesa." },
         { "960x600", "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou Importar…, ou monte os canais na Mesa." },
+        { "800x560", "Nada carregado: as teclas não tocam. Use Catálogo Nord ▾, Importar… ou a Mesa." },
     };
 
     for (const auto& c : cases)

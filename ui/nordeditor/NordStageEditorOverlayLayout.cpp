@@ -3,6 +3,7 @@
 // everything. Pure integer arithmetic.
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
+#include "ui/look/SolmeaLiveSkin.h"
 #include "ui/nordeditor/NordPedalPlacement.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
@@ -131,10 +132,10 @@ void NordStageEditorOverlay<E>::placeNothingLoadedNotice()
 
     const int w = getWidth();
     const float fontSize = w < 800 ? 13.0f : w < 1200 ? 15.0f : 17.0f;
-    const juce::Font font (fontSize, juce::Font::bold);
+    const auto font = SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowSemiBold, fontSize, 0.0f);
     const auto text = nothingLoadedText (w);
     const int height = juce::roundToInt (fontSize * 2.0f);
-    const int width = juce::jmin (area.getWidth() - 16, juce::roundToInt (font.getStringWidthFloat (text)) + 2 * height);
+    const int width = juce::jmin (area.getWidth() - 16, juce::roundToInt (SolmeaLiveSkin::textWidth (font, text)) + 2 * height);
 
     nothingLoadedNotice.setFont (font);
     nothingLoadedNotice.setText (text, juce::dontSendNotification);
