@@ -5,6 +5,7 @@
 #include "app/MainLayout.h"
 #include "app/MainPaintPlan.h"
 #include "app/SafetyDockPlacement.h"
+#include "app/StageNotices.h"
 #include "app/StageServices.h"
 #include "audio/host/AudioDeviceHost.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
@@ -367,6 +368,14 @@ public:
     /** The short notice at the top of the working area (2.6 s). */
     void showStageNotice (const juce::String& text) override;
     const StageToast& getStageToast() const noexcept { return stageToast; }
+    /** Message thread (MainComponentNotices.cpp). Tells the failed loads into channels that no notice has told
+        yet, naming each channel and the reason; while the window is not on screen they wait. */
+    void tellLoadFailures();
+    /** Message thread. Lets the live engine's latched sustain ("gsus") go, as PANIC and "Soltar notas" do; true
+        when it was on. */
+    bool releaseLatchedSustain();
+    /** The stage notice now when the window shows, else as soon as it does (the housekeeping tick looks). */
+    void showStageNoticeWhenSeen (const juce::String& text);
 
     //==============================================================================
     // What the performance panel and the channel-effects dock ask of the live layer engine (message thread).
@@ -567,6 +576,8 @@ public:
     /** Cuts everything at once: the continuous pad, the pad synthesizer (unless kept) and every note on its way,
         with the live engine's full panic. */
     void performGlobalPanic (bool keepPadSynth);
+    /** After a safety action: the latched sustain let go, and the notice of what was cut. */
+    void tellSafetyAction (belvarion::stagenotice::SafetyAction action);
     bool isHotspotHovered() const noexcept { return hotspotHover; }
     /** Message thread. The one-line status text of the main window. */
     const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
@@ -801,6 +812,7 @@ private:
         pianoVisualState->observeHost (message, pedalInverted);
     }
     void setPictureGlobalSustain (bool latched) override { pianoVisualState->applySustainLatch (latched); }
+    void afterMappedPanic() override;
     void resetNotePicture() override { pianoVisualState->clearAll(); }
     // The learn hooks (MainComponentLearn.cpp).
     bool publishLearnControl (const BelvarionMidiMapping::LearnControlEvent& event) override;
@@ -878,7 +890,8 @@ private:
     void painelSelecionarCenaAtiva (int index) override { liveScenePanel->selecionarCenaAtiva (index); }
     void painelPrepararVazia (int index) override { liveScenePanel->prepararVazia (index); }
     void painelSemAlvo() override { liveScenePanel->semAlvo(); }
-    void painelAvisar (const juce::String& text) override { liveScenePanel->avisar (text); }
+    /** The scene buttons' notice; where they do not show (the desktop forms), the stage notice says it too. */
+    void painelAvisar (const juce::String& text) override;
     void avisoCurtoDeCenaVazia (int index) override;
     void confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
                     const juce::String& cancel, std::function<void()> onConfirm) override;
@@ -972,6 +985,8 @@ private:
     std::unique_ptr<ChannelFxSheet> channelFxSheet;
     /** The window's one short notice; a hidden child until something is said. */
     StageToast stageToast;
+    /** A stage notice given while the window was not on screen; shown once it is. */
+    juce::String stageNoticeWaiting;
 
     juce::TextButton scenesButton;
     /** The audio page shows it; it is never a child of this component. */

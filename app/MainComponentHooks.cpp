@@ -70,6 +70,7 @@ void MainComponent::performancePanic()
     }
 
     resetMidiTransportState (false);
+    tellSafetyAction (belvarion::stagenotice::SafetyAction::panicKeepingPad);
 }
 
 //==============================================================================

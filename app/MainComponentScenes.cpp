@@ -279,8 +279,23 @@ void MainComponent::mostrarMasterNoFader (float db)
 
 void MainComponent::painelAtualizar (const BelvarionLive::Banco& cenas, int ativa)
 {
+    // Every view of the scene on air also shows when the desk holds changes made after it.
+    const int kept = liveScenes != nullptr ? liveScenes->cenaComAjustesMantidos() : -1;
+
+    if (scenesPage != nullptr)
+        scenesPage->mostrarAjustesMantidos (kept);
+
+    if (sceneStrip != nullptr)
+        sceneStrip->mostrarAjustesMantidos (kept);
+
+    if (performanceSessionPanel != nullptr)
+        performanceSessionPanel->mostrarAjustesMantidos (kept);
+
     if (liveScenePanel != nullptr)
+    {
+        liveScenePanel->mostrarAjustesMantidos (kept);
         liveScenePanel->atualizar (cenas.data(), ativa);
+    }
 }
 
 void MainComponent::avisoCurtoDeCenaVazia (int index)
@@ -308,6 +323,7 @@ void MainComponent::soltarNotasPresas()
         engine->injectAllNotesOff();
 
     juce::Logger::writeToLog ("PANIC: notas soltas pelo botao fixo (Soltar notas)");
+    tellSafetyAction (belvarion::stagenotice::SafetyAction::releaseNotes);
 }
 
 void MainComponent::pedirConfirmacaoParaZerarVedizur()

@@ -469,19 +469,38 @@ bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)
 }
 
 //==============================================================================
-void PerformanceSessionPanel::paint (juce::Graphics& g)
+void PerformanceSessionPanel::mostrarAjustesMantidos (int cena)
 {
-    g.fillAll (sessionBackground);
+    if (cena == cenaComAjustes)
+        return;
 
+    cenaComAjustes = cena;
+    repaint();
+}
+
+juce::String PerformanceSessionPanel::textoDoTitulo() const
+{
     const auto& c = cenas[(size_t) selecionada];
     juce::String title = "CENA " + juce::String (selecionada + 1) + (c.filled ? "  " + c.name : sessionUtf8 ("  (vazia)"));
 
     if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
+    {
         title << sessionUtf8 ("   •   NO AR: ") << juce::String (ativa + 1);
+
+        if (ativa == cenaComAjustes)
+            title << " + AJUSTES MANTIDOS";
+    }
+
+    return title;
+}
+
+void PerformanceSessionPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (sessionBackground);
 
     g.setColour (sessionText);
     g.setFont (juce::jlimit (12.0f, 16.0f, 0.62f * (float) areaDoTitulo.getHeight()));
-    g.drawText (title, areaDoTitulo, juce::Justification::centredLeft, true);
+    g.drawText (textoDoTitulo(), areaDoTitulo, juce::Justification::centredLeft, true);
 }
 
 int PerformanceSessionPanel::larguraMinima (juce::TextButton& button, int rowHeight)

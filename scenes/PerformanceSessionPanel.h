@@ -67,6 +67,10 @@ public:
     void mostrarVolumeDoPad (float level);
     /** Whether "DESFAZER" and "REFAZER" have a step to take. */
     void mostrarHistorico (bool podeDesfazer, bool podeRefazer);
+    /** The scene on air whose desk holds changes made after it (-1 none): the title says so. */
+    void mostrarAjustesMantidos (int cena);
+    /** The title line: the scene picked and the scene on air. */
+    juce::String textoDoTitulo() const;
 
     /** Tags the pad-volume slider as the MIDI-learn target of the parameter; nothing when either is null. */
     void setPadVolumeMidiLearnTarget (juce::AudioProcessor* processor, juce::AudioProcessorParameter* parameter);
@@ -138,6 +142,7 @@ private:
     BelvarionLive::Banco cenas {};
     BelvarionLive::Setlist setlist;
     int ativa = -1;
+    int cenaComAjustes = -1;
     int selecionada = 0;
     bool escolhidaPeloJogador = false;
     bool padLigado = false;

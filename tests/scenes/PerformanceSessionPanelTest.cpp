@@ -472,3 +472,16 @@ TEST (PerformanceSessionPanel, EveryControlShowsWholeAndApartAtThePageSizesOfEve
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
+
+TEST (PerformanceSessionPanel, TheTitleSaysTheDeskHoldsChangesMadeAfterTheSceneOnAir)
+{
+    SessionRig rig (2);
+    const auto plain = rig.panel.textoDoTitulo();
+    EXPECT_TRUE (plain.endsWith ("NO AR: 3")) << plain;
+
+    rig.panel.mostrarAjustesMantidos (2);
+    EXPECT_EQ (rig.panel.textoDoTitulo(), plain + " + AJUSTES MANTIDOS");
+
+    rig.panel.mostrarAjustesMantidos (-1);
+    EXPECT_EQ (rig.panel.textoDoTitulo(), plain);
+}

@@ -5,11 +5,11 @@
 
 StageToast::StageToast()
 {
+    setComponentID ("stageToast");
     setVisible (false);
     setAlwaysOnTop (true);
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
-    setComponentID ("stageToast");
 }
 
 juce::Font StageToast::noticeFont() const
