@@ -111,8 +111,9 @@ public:
     /** Where the last placement put the dock, and whether it is shown. */
     belvarion::mainlayout::SafetyDockPlacement getSafetyDockPlacement() const noexcept { return safetyDockPlacement; }
 
-    /** The rail's active marks: Stage, not Mesa, shows as active while the console's Nord Stage editor covers the
-        mixing desk. Called after a page opens or closes and after an editor is docked. */
+    /** The rail's active mark: one item of "TOCAR" at a time, for what fills the workspace (a page over it, else
+        Stage while the console's Nord Stage editor covers the desk, else Mesa). Outside the rail Stage's toggle
+        shows the Nord editor. Every layout pass runs it; it repaints only what changed. */
     void refreshRailActive();
 
     /** The brand block's hit area (the About page opens from it). */
@@ -157,8 +158,16 @@ public:
     /** All notes off on channel 1 of the live engine only; the pads and the effects keep sounding. */
     void soltarNotasPresas();
     void pedirConfirmacaoParaZerarVedizur();
-    /** Empties every channel of the project, keeping the saved scenes; true when the empty setup was saved too. */
-    bool zerarVedizurDoProjeto();
+    /** How "Zerar todos os timbres" ended: refused before anything changed, done, or done with the empty setup
+        not written (the channels are empty now, but the next start would bring the previous setup back). */
+    enum class Zeragem { recusada, feita, feitaSemGravarOSetup };
+    /** Empties every channel of the project, keeping the saved scenes. */
+    Zeragem zerarVedizurDoProjeto();
+    /** The reset the confirmation starts: runs it and tells its outcome on the live scene panel and, when open, the
+        scenes page. */
+    void zerarVedizurEAvisar();
+    /** The live scene panel's notice for an outcome of the reset. */
+    static juce::String avisoDaZeragem (Zeragem outcome);
     /** The save control's action: the current scene, the chain, both maps, the scenes, the audio state, the settings. */
     void salvarTudo();
     bool saveFailed() const noexcept { return falhaNaGravacao; }
@@ -174,7 +183,17 @@ public:
 
     //==============================================================================
     // The performance and session panel (message thread; MainComponentPerformance.cpp, MainComponentSession.cpp).
-    // The layout keeps the panel hidden; its nineteen hooks act through the members below.
+    // "Sessão" (the rail's and the header's entry) opens it as a page over the workspace; its hooks act through the
+    // members below.
+
+    /** Opens the session page over the workspace (or closes it when open): it takes the scenes page's and the pad
+        editor's place, ends MIDI learn, and is handed what it shows (which records a scene-history point). */
+    void togglePerformancePanel();
+    void showPerformancePanel();
+    /** Back to the mixer; nothing when the page is closed. */
+    void closePerformancePanel();
+    bool isPerformancePanelOpen() const noexcept { return performancePanelOpen; }
+    juce::TextButton& getPerformanceButton() noexcept { return performanceButton; }
 
     /** Stores a setlist (made safe first) and saves the scenes file; on a failed save the old one stays and the
         scene panel says "NÃO GRAVOU NO DISCO". */
@@ -868,6 +887,11 @@ private:
     void setUpLiveScenes();
     /** Hands the scenes, setlist, scene on air, pad, sustain and transpose to the performance panel. */
     void pushPerformanceSessionState (PerformanceSessionPanel& session);
+    /** Hides the session page without a layout pass (the caller lays out); true when it was open. */
+    bool hidePerformancePanel();
+    /** "BELVARION_QA_SESSION_FILE" and "BELVARION_QA_STEM_FILES" answer the session and stem file choices in place of
+        the system's chooser (construction). */
+    void answerFileChoicesFromQaSettings();
     void restaurarCenas();
 
     //==============================================================================
@@ -927,9 +951,12 @@ private:
     juce::Colour savedTextColour;
     juce::TextButton padButton { "Pad" }, librariesButton { "Bibliotecas" }, stageButton { "Stage" },
                      moreButton { "Mais" };
+    /** "Sessão": opens and closes the performance and session page. */
+    juce::TextButton performanceButton;
 
     // Page state and the overlay pages.
     bool scenesPageOpen = false;
+    bool performancePanelOpen = false;
     bool padEditorOpen = false;
     bool quickMappingActive = false;
     bool clearMapConfirmPending = false;
@@ -1097,7 +1124,7 @@ private:
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;
     std::unique_ptr<PerformanceSessionPanel> performanceSessionPanel;
-    /** The performance panel's nineteen hooks (construction). */
+    /** The performance panel's hooks (construction). */
     void setUpPerformanceSessionPanel();
     bool stepSceneHistory (int step);
     /** Drops points from the history and lets the pages only they named go. */
