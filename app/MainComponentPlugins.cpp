@@ -52,23 +52,21 @@ void MainComponent::showPluginScanner()
 
     pluginScannerWindow.reset (options.create());
     pluginScannerWindow->setTitleBarHeight (0);
-    pluginScannerWindow->setResizeLimits (980, 620, 1680, 1020);
-    pluginScannerWindow->setResizable (true, true);
+    // Over the main window's content, under its title bar, which stays free (a dialog placed on the display alone
+    // covers a smaller window and its bar whole): that area of the display, inset a little, at most 1240 × 790,
+    // centred. The smallest size a player may drag it to never exceeds what it starts with.
+    auto area = getScreenBounds();
 
-    // On the display that holds the main window, inset a little, at most 1240 × 790, centred.
-    juce::Rectangle<int> area;
-
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (area))
     {
-        area = display->userArea;
-        area = area.reduced (area.getWidth() < 960 ? 6 : 16);
-    }
-    else
-    {
-        area = getScreenBounds();
+        const auto onDisplay = area.getIntersection (display->userArea);
+        area = onDisplay.isEmpty() ? display->userArea : onDisplay;
     }
 
+    area = area.reduced (area.getWidth() < 960 ? 6 : 16);
     const int w = juce::jmin (area.getWidth(), 1240), h = juce::jmin (area.getHeight(), 790);
+    pluginScannerWindow->setResizeLimits (juce::jmin (980, w), juce::jmin (620, h), 1680, 1020);
+    pluginScannerWindow->setResizable (true, true);
     pluginScannerWindow->setBounds (area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - h) / 2, w, h);
 
     pluginScannerWindow->enterModalState (true, juce::ModalCallbackFunction::create ([safe, alive = aliveFlag] (int)

@@ -115,13 +115,8 @@ TEST (MainComponentPlugins, ThePluginsButtonOpensTheManagerOnceAndEscapeClosesIt
     EXPECT_FALSE (page->isBatchRunning()) << "a known list that holds plug-ins is not scanned on opening";
     EXPECT_EQ (page->getVisibleItems().size(), 1u);
 
-    // At most 1240 × 790, centred in the display's area inset by 16.
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (mc.getScreenBounds());
-    ASSERT_NE (display, nullptr);
-    const auto area = display->userArea.reduced (16);
-    const int w = juce::jmin (area.getWidth(), 1240), h = juce::jmin (area.getHeight(), 790);
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (area.getX() + (area.getWidth() - w) / 2,
-                                                          area.getY() + (area.getHeight() - h) / 2, w, h));
+    // At most 1240 × 790, centred over the main component (at 40, 40, 1280 × 720 on the screen) inset by 16.
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (60, 56, 1240, 688));
 
     // The page fills the window: its header band, its footer with the green idle dot, the single card selected.
     {

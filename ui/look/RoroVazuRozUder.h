@@ -160,6 +160,14 @@ public:
 
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
 
+    /** The framework's alert box with its icon kept inside the box, in the column left of the text and level with
+        the title: the framework's own drawing lets a large triangle run over the box's edge and into the title. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    /** Where an alert box of these bounds draws its icon: a square of at most 48 in the 80-pixel column the
+        framework leaves left of the text, from the title's top line. */
+    static juce::Rectangle<float> alertIconArea (juce::Rectangle<int> alertBounds);
+
 private:
     void drawNavigationIconAndLabel (juce::Graphics&, juce::TextButton&);
     void drawDesktopShellFader (juce::Graphics&, int x, int y, int w, int h, float pos, juce::Slider::SliderStyle,

@@ -1,5 +1,5 @@
-// Menus, combo boxes, labels, text editors, tooltips, bubbles, scroll bars, the level meter and the title bar of
-// document windows, in the default look.
+// Menus, combo boxes, labels, text editors, tooltips, bubbles, scroll bars, the level meter, the title bar of
+// document windows and alert boxes, in the default look.
 
 #include "ui/look/RoroVazuRozUder.h"
 
@@ -627,4 +627,77 @@ void RoroVazuRozUder::positionDocumentWindowButtons (juce::DocumentWindow&, int 
         right -= buttonWidth;
         b->setBounds (right, y, buttonWidth, h);
     }
+}
+
+//==============================================================================
+// Alert boxes.
+
+namespace
+{
+    // The framework's alert window lays its text out from these: the title's top line and the column it keeps
+    // for an icon.
+    constexpr int alertTextTop = 30;
+    constexpr int alertIconColumn = 80;
+}
+
+juce::Rectangle<float> RoroVazuRozUder::alertIconArea (juce::Rectangle<int> alertBounds)
+{
+    const auto inner = alertBounds.reduced (1);
+    const int side = juce::jlimit (0, 48, inner.getBottom() - alertTextTop - 12);
+    return { (float) (inner.getX() + (alertIconColumn - side) / 2), (float) alertTextTop, (float) side, (float) side };
+}
+
+void RoroVazuRozUder::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                    juce::TextLayout& textLayout)
+{
+    constexpr float corner = 4.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), corner, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), corner);
+
+    int iconSpace = 0;
+    const auto type = alert.getAlertType();
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        iconSpace = alertIconColumn;
+        const auto area = alertIconArea (alert.getLocalBounds());
+
+        if (! area.isEmpty())
+        {
+            const bool warning = type == juce::MessageBoxIconType::WarningIcon;
+            juce::Path shape;
+            juce::Rectangle<float> glyphArea;
+
+            if (warning)
+            {
+                shape.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(),
+                                   area.getBottom());
+                shape = shape.createPathWithRoundedCorners (area.getWidth() * 0.08f);
+                // The mark sits in the triangle's wide lower part.
+                glyphArea = area.withTrimmedTop (area.getHeight() * 0.3f).withTrimmedBottom (area.getHeight() * 0.06f);
+            }
+            else
+            {
+                shape.addEllipse (area);
+                glyphArea = area;
+            }
+
+            g.setColour (warning ? Palette::amber : Palette::mutedText);
+            g.fillPath (shape);
+            g.setColour (Palette::panel);
+            g.setFont (juce::Font (glyphArea.getHeight() * 0.78f, juce::Font::bold));
+            const char* const mark = warning ? "!" : (type == juce::MessageBoxIconType::InfoIcon ? "i" : "?");
+            g.drawText (mark, glyphArea, juce::Justification::centred, false);
+        }
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpace, alertTextTop, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
 }

@@ -354,7 +354,12 @@ public:
             addAndMakeVisible (b);
         }
 
-        addAndMakeVisible (livePage);
+        // The LIVE page fits its area and never scrolls, except on a page area too low to hold its drawbars and
+        // every card whole: it then keeps that height and scrolls instead of squeezing the cards.
+        liveViewport.setScrollBarsShown (true, false);
+        liveViewport.setWantsKeyboardFocus (false);
+        liveViewport.setViewedComponent (&livePage, false);
+        addAndMakeVisible (liveViewport);
 
         viewport.setScrollBarsShown (true, false);
         viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
@@ -388,6 +393,7 @@ public:
     ~Impl() override
     {
         viewport.setViewedComponent (nullptr, false);
+        liveViewport.setViewedComponent (nullptr, false);
         setLookAndFeel (nullptr);
     }
 
@@ -407,11 +413,11 @@ public:
         {
             viewport.setViewedComponent (nullptr, false);
             viewport.setVisible (false);
-            livePage.setVisible (true);
+            liveViewport.setVisible (true);
         }
         else
         {
-            livePage.setVisible (false);
+            liveViewport.setVisible (false);
             viewport.setVisible (true);
             viewport.setViewedComponent (editingPages[(size_t) index].get(), false);
             viewport.setViewPosition (0, 0);
@@ -422,6 +428,16 @@ public:
 
         if (auto* handler = editor.getAccessibilityHandler())
             handler->notifyAccessibilityEvent (juce::AccessibilityEvent::structureChanged);
+    }
+
+    void placeLivePage (juce::Rectangle<int> pageArea)
+    {
+        liveViewport.setBounds (pageArea);
+        const auto sizeClass = static_cast<Layout::SizeClass> (livePage.sizeClass);
+        const int needed = Layout::minimumLiveHeight (pageArea.withZeroOrigin(), sizeClass);
+        const int width = pageArea.getHeight() < needed ? pageArea.getWidth() - liveViewport.getScrollBarThickness()
+                                                        : pageArea.getWidth();
+        livePage.setBounds (0, 0, juce::jmax (1, width), juce::jmax (pageArea.getHeight(), needed));
     }
 
     void sizeEditingPage()
@@ -487,7 +503,7 @@ public:
             livePage.sizeClass = static_cast<int> (shell.sizeClass);
 
         const juce::Rectangle<int> pageArea (content.getX(), content.getY(), content.getWidth(), pageHeight);
-        livePage.setBounds (pageArea);
+        placeLivePage (pageArea);
 
         if (classChanged)
             livePage.resized();
@@ -599,6 +615,7 @@ public:
     HeaderComponent header;
     std::array<juce::TextButton, 6> pageButtons;
     LivePageComponent livePage;
+    juce::Viewport liveViewport;
     juce::Viewport viewport;
     std::array<std::unique_ptr<EditingPageBase>, 6> editingPages;
     PresetsEditingPage* presetsPage = nullptr;
@@ -669,7 +686,7 @@ juce::Rectangle<int> SolmeaOrganEditor::getNavigationButtonBounds (int index) co
 
 juce::Rectangle<int> SolmeaOrganEditor::getLiveDrawbarBounds (int index) const
 {
-    const auto offset = impl->livePage.bank.getPosition() + impl->livePage.getPosition();
+    const auto offset = impl->getLocalPoint (&impl->livePage.bank, juce::Point<int>());
 
     if (index < 0 || index > 8)
         return juce::Rectangle<int>().withPosition (offset);

@@ -12,6 +12,35 @@ namespace
     {
         return (int) std::nearbyint ((float) value * ratio);
     }
+
+    constexpr int organLayoutGaps[] = { 6, 6, 10, 12, 16 };
+
+    int organLayoutGap (SolmeaOrganLayout::SizeClass sizeClass)
+    {
+        return organLayoutGaps[juce::jlimit (0, 4, static_cast<int> (sizeClass))];
+    }
+
+    /** How many cards show, in how many columns and rows. */
+    struct OrganCardGrid
+    {
+        int visible = 7, columns = 4;
+        int rows() const { return juce::jmax (1, (columns + visible - 1) / columns); }
+    };
+
+    OrganCardGrid organCardGrid (juce::Rectangle<int> area, SolmeaOrganLayout::SizeClass sizeClass)
+    {
+        using S = SolmeaOrganLayout::SizeClass;
+
+        switch (sizeClass)
+        {
+            case S::compactLandscape: return { 5, 2 };
+            case S::compactPortrait:  return { SolmeaOrganLayout::compactPortraitVisibleCards (area), 2 };
+            case S::medium:           return { 7, area.getWidth() < 760 ? 2 : 3 };
+            case S::large:
+            case S::extraLarge:
+            default:                  return { 7, 4 };
+        }
+    }
 }
 
 SolmeaOrganLayout::SizeClass SolmeaOrganLayout::classify (juce::Rectangle<int> area)
@@ -79,17 +108,16 @@ SolmeaOrganLayout::LiveLayout SolmeaOrganLayout::calculateLive (juce::Rectangle<
     LiveLayout l;
     l.bounds = area;
 
-    static constexpr int gaps[] = { 6, 6, 10, 12, 16 };
-    const int classIndex = juce::jlimit (0, 4, static_cast<int> (sizeClass));
-    const int gap = gaps[classIndex];
+    const int gap = organLayoutGap (sizeClass);
     const auto inner = area.reduced (gap);
 
     if (area.getWidth() - 2 * gap <= 0 || area.getHeight() - 2 * gap <= 0)
         return l;
 
     const int W = inner.getWidth(), H = inner.getHeight();
+    const auto grid = organCardGrid (area, sizeClass);
+    const int visible = grid.visible, columns = grid.columns;
     juce::Rectangle<int> cardArea;
-    int visible = 7, columns = 4;
     bool twoRows = false;
 
     if (sizeClass == SizeClass::compactLandscape)
@@ -100,8 +128,6 @@ SolmeaOrganLayout::LiveLayout SolmeaOrganLayout::calculateLive (juce::Rectangle<
         l.drawbars = { inner.getX(), inner.getY(), width, H };
         const int start = juce::jmin (inner.getX() + width + gap, inner.getRight());
         cardArea = { start, inner.getY(), inner.getRight() - start, H };
-        visible = 5;
-        columns = 2;
         twoRows = W < 700;
     }
     else
@@ -112,16 +138,12 @@ SolmeaOrganLayout::LiveLayout SolmeaOrganLayout::calculateLive (juce::Rectangle<
         {
             case SizeClass::compactPortrait:
                 cap = juce::jlimit (180, 410, organLayoutRound (H, H < 560 ? 0.46f : 0.54f));
-                visible = compactPortraitVisibleCards (area);
-                columns = 2;
                 twoRows = true;
                 reserve = 168 + 3 * gap;
                 break;
             case SizeClass::medium:
                 cap = area.getHeight() > area.getWidth() ? juce::jlimit (280, 475, organLayoutRound (H, 0.42f))
                                                           : juce::jlimit (190, 330, organLayoutRound (H, 0.48f));
-                visible = 7;
-                columns = area.getWidth() < 760 ? 2 : 3;
                 twoRows = area.getWidth() < 480;
                 break;
             case SizeClass::large:
@@ -132,6 +154,10 @@ SolmeaOrganLayout::LiveLayout SolmeaOrganLayout::calculateLive (juce::Rectangle<
                 cap = juce::jlimit (330, 480, organLayoutRound (H, 0.48f));
                 break;
         }
+
+        // Every row of cards keeps its minimum height and its gap: on a low page the drawbars are shortened for
+        // them rather than squeezing the cards' value boxes and buttons into slivers.
+        reserve = juce::jmax (reserve, grid.rows() * (minimumCardHeight + gap));
 
         const int height = juce::jmin (H, cap, juce::jmax (80, H - reserve));
         l.drawbars = { inner.getX(), inner.getY(), W, height };
@@ -148,7 +174,7 @@ SolmeaOrganLayout::LiveLayout SolmeaOrganLayout::calculateLive (juce::Rectangle<
     static constexpr CardKind wideOrder[] = { percussion, rotary, worshipBlend, expression, chorusVibrato, drive, reverb };
     const auto* order = compact ? compactOrder : wideOrder;
 
-    const int rows = juce::jmax (1, (columns + visible - 1) / columns);
+    const int rows = grid.rows();
     const int cellW = juce::jmax (1, (cardArea.getWidth() - gap * (columns - 1)) / columns);
     const int cellH = juce::jmax (1, (cardArea.getHeight() - gap * (rows - 1)) / rows);
 
@@ -166,6 +192,19 @@ SolmeaOrganLayout::LiveLayout SolmeaOrganLayout::calculateLive (juce::Rectangle<
     }
 
     return l;
+}
+
+int SolmeaOrganLayout::minimumLiveHeight (juce::Rectangle<int> area, SizeClass sizeClass)
+{
+    const int gap = organLayoutGap (sizeClass);
+    const int rows = organCardGrid (area, sizeClass).rows();
+    const int cards = rows * minimumCardHeight + (rows - 1) * gap;
+
+    // Beside the drawbars the cards take the page's whole height; under them they share it with at least 80.
+    if (sizeClass == SizeClass::compactLandscape)
+        return 2 * gap + cards;
+
+    return 2 * gap + 80 + gap + cards;
 }
 
 int SolmeaOrganLayout::preferredEditingPageHeight (Page page, int width, int height)

@@ -38,7 +38,16 @@ public:
     static SizeClass classify (juce::Rectangle<int> area);
     static ShellLayout calculateShell (juce::Rectangle<int> area);
     static int compactPortraitVisibleCards (juce::Rectangle<int> area);
+    /** The lowest a LIVE card may be: a compact card's title band and padding (26) over a 30-pixel row, which
+        holds a value box whole and segment buttons a player can read and press. */
+    static constexpr int minimumCardHeight = 56;
+
+    /** The LIVE grid of an area. The drawbars give way to the cards' rows first, so every visible card is at least
+        `minimumCardHeight` high whenever the area is as high as `minimumLiveHeight`. */
     static LiveLayout calculateLive (juce::Rectangle<int> area, SizeClass sizeClass);
+    /** The lowest LIVE page of this width that keeps its drawbars (at least 80) and every card whole; a lower page
+        area shows the LIVE page at this height and scrolls. */
+    static int minimumLiveHeight (juce::Rectangle<int> area, SizeClass sizeClass);
     static int preferredEditingPageHeight (Page page, int width, int height);
     static juce::String pageName (Page page);
     static juce::String compactPageName (Page page);

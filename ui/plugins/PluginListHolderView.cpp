@@ -11,12 +11,6 @@ namespace
     {
         return juce::Font (height, juce::Font::bold).withExtraKerningFactor (kerning);
     }
-
-    /** The next band of a column, never higher than what is left. */
-    juce::Rectangle<int> takeBand (juce::Rectangle<int>& column, int height)
-    {
-        return column.removeFromTop (juce::jmin (height, column.getHeight()));
-    }
 }
 
 //==============================================================================
@@ -154,7 +148,6 @@ void PluginListHolder::paint (juce::Graphics& g)
 
     // Sidebar labels and the line right of the sidebar.
     const auto side = l.sidebarArea;
-    const bool tall = side.getHeight() >= 480;
     g.setColour (muted);
     g.setFont (kernedBold (10.5f, 0.07f));
     const int labelX = side.getX() + (compact ? 8 : 15);
@@ -162,7 +155,7 @@ void PluginListHolder::paint (juce::Graphics& g)
     g.drawText (viewText ("COLEÇÃO"), labelX, side.getY() + (compact ? 4 : 10), labelW, 20, juce::Justification::centredLeft, true);
 
     if (categoryButtons[0].isVisible())
-        g.drawText ("LOCAIS", labelX, side.getY() + (tall ? 255 : 234), labelW, 20, juce::Justification::centredLeft, true);
+        g.drawText ("LOCAIS", labelX, l.locationsLabel.getY(), labelW, l.locationsLabel.getHeight(), juce::Justification::centredLeft, true);
 
     g.setColour (rule);
     g.fillRect (side.getRight() + (compact ? 6 : 12), side.getY(), 1, side.getHeight());
@@ -203,61 +196,55 @@ void PluginListHolder::paintDetails (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.08f));
     g.drawRoundedRectangle ({ area.getX() + 0.5f, area.getY() + 0.5f, area.getWidth() - 1.0f, area.getHeight() - 1.0f }, 14.0f, 1.0f);
 
-    auto inner = area.reduced (compact ? 12 : 20);
+    const auto inner = area.reduced (compact ? 12 : 20);
     const int innerX = inner.getX(), innerW = inner.getWidth();
-
-    // The lines stop above the format box: on a short panel the last ones give way instead of running under the
-    // controls.
-    inner.setBottom (juce::jmax (inner.getY(), juce::jmin (inner.getBottom(), l.formatChooser.getY() - 8)));
+    const auto rows = BelvarionPluginPage::computeDetailsRows (l);
     g.setColour (muted);
     g.setFont (kernedBold (10.5f, 0.06f));
-    const auto label = takeBand (inner, compact ? 18 : 22);
+    const auto label = rows.label;
     g.drawText ("SELECIONADO", label, juce::Justification::centredLeft, true);
 
     if (selectedItem < 0 || selectedItem >= (int) visibleItems.size())
     {
         g.setFont (juce::Font (14.0f));
-        const juce::Rectangle<int> hint (innerX + 6, label.getBottom() + 6, innerW - 12,
-                                         juce::jmax (0, l.formatChooser.getY() - 36 - (label.getBottom() + 6)));
+        const int top = juce::jmax (label.getBottom(), inner.getY()) + 6;
+        const juce::Rectangle<int> hint (innerX + 6, top, innerW - 12, juce::jmax (0, l.formatChooser.getY() - 36 - top));
         g.drawFittedText ("Selecione um plugin para ver os detalhes e abrir sua interface.", hint, juce::Justification::centred, 4);
         return;
     }
 
     const auto& item = visibleItems[(size_t) selectedItem];
 
-    if (area.getHeight() >= 340)
-    {
-        const auto art = takeBand (inner, BelvarionPluginPage::detailsArtworkHeight (area.getHeight()));
-        BelvarionArtwork::plugin (g, art.toFloat(), item.displayName(), item.description.isInstrument);
-        takeBand (inner, 18);
-    }
+    if (! rows.artwork.isEmpty())
+        BelvarionArtwork::plugin (g, rows.artwork.toFloat(), item.displayName(), item.description.isInstrument);
 
     g.setColour (juce::Colour (0xfff5f3f4u));
     g.setFont (juce::Font (compact ? 16.5f : 22.0f, juce::Font::bold));
-    g.drawFittedText (item.displayName(), takeBand (inner, compact ? 24 : 32), juce::Justification::centredLeft, 1);
+    g.drawFittedText (item.displayName(), rows.name, juce::Justification::centredLeft, 1);
 
     const auto makerFont = juce::Font (compact ? 11.5f : 13.0f);
     g.setColour (muted);
     g.setFont (makerFont);
-    g.drawText (item.description.manufacturerName, takeBand (inner, compact ? 18 : 24), juce::Justification::centredLeft, true);
+    g.drawText (item.description.manufacturerName, rows.maker, juce::Justification::centredLeft, true);
 
-    if (! compact)
-        takeBand (inner, 12);
+    if (const auto status = rows.status; ! status.isEmpty())
+    {
+        const auto statusColour = juce::Colour (item.failed ? 0xffff1744u : 0xff3ddc84u);
+        g.setColour (statusColour);
+        g.fillEllipse ((float) status.getX(), status.getCentreY() - 3.0f, 6.0f, 6.0f);
+        g.drawText (item.failed ? viewText ("Requer verificação") : item.inUse ? juce::String ("Em uso no projeto")
+                                                                                : juce::String ("Pronto para usar"),
+                    status.withTrimmedLeft (15), juce::Justification::centredLeft, true);
+    }
 
-    const auto status = takeBand (inner, compact ? 20 : 24);
-    const auto statusColour = juce::Colour (item.failed ? 0xffff1744u : 0xff3ddc84u);
-    g.setColour (statusColour);
-    g.fillEllipse ((float) status.getX(), status.getCentreY() - 3.0f, 6.0f, 6.0f);
-    g.drawText (item.failed ? viewText ("Requer verificação") : item.inUse ? juce::String ("Em uso no projeto")
-                                                                            : juce::String ("Pronto para usar"),
-                status.withTrimmedLeft (15), juce::Justification::centredLeft, true);
-
-    takeBand (inner, 10);
     g.setColour (juce::Colour (0xff22222bu));
-    g.fillRect (takeBand (inner, 1));
-    takeBand (inner, 12);
+    g.fillRect (rows.rule);
 
-    const auto typeLine = takeBand (inner, 23);
+    const auto typeLine = rows.typeLine;
+
+    if (typeLine.isEmpty())
+        return;
+
     g.setColour (muted);
     g.setFont (juce::Font (12.0f));
     g.drawText (viewText (item.description.isInstrument ? "Instrumento virtual" : "Efeito de áudio") + viewText (" · ")

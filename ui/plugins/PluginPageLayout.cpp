@@ -25,40 +25,69 @@ PageLayout computePageLayout (const PageLayoutInput& in)
     l.listArea = content;
     l.progressArea = l.footerArea.withTop (l.footerArea.getBottom() - 3).getIntersection (l.footerArea);
 
-    // Sidebar: the label band, then the five filters.
+    // Sidebar: the label band, then the five filters; the locations under their own label; the folder button at
+    // the bottom.
     {
-        auto side = l.sidebarArea;
-        side.removeFromTop (pick (40, 26));
-        const bool tall = l.sidebarArea.getHeight() >= 480;
+        const auto sidebar = l.sidebarArea;
+        const int labelBand = pick (40, 26);
+        const int filterGap = pick (4, 3);
+        const bool tall = sidebar.getHeight() >= 480;
+        const int available = sidebar.getHeight() - labelBand;
         int buttonHeight;
 
         if (! c)
             buttonHeight = tall ? 38 : 34;
         else
-            buttonHeight = side.getHeight() < 152 ? 28 : juce::jmin (36, (side.getHeight() - 12) / 5);
+            buttonHeight = available < 152 ? 28 : juce::jmin (36, (available - 12) / 5);
+
+        int categoryTop = sidebar.getY() + (tall ? 286 : 260);
+        int categoryHeight = tall ? 30 : 27;
+        const int locationsLabelOffset = tall ? 31 : 26;
+        const int labelGap = 6;
+        const int rowsEnd = in.addFolderShown ? sidebar.getBottom() - 38 - 6 : sidebar.getBottom();
+
+        if (in.categoryButtonsShown && categoryTop + 4 * categoryHeight + 9 > rowsEnd)
+        {
+            // Too low for the usual places: the locations close up under the filters, and where even that does
+            // not hold every row above the folder button, all nine rows give up height evenly (never below 20,
+            // which still holds their text; the lowest dialog the main window leaves holds nine rows of 21).
+            const int room = rowsEnd - sidebar.getY() - labelBand - 4 * filterGap - labelGap - locationsLabelOffset - 9;
+
+            if (5 * buttonHeight + 4 * categoryHeight > room)
+            {
+                const int row = juce::jmax (20, room / 9);
+                buttonHeight = juce::jmin (buttonHeight, row);
+                categoryHeight = juce::jmin (categoryHeight, row);
+            }
+
+            categoryTop = sidebar.getY() + labelBand + 5 * buttonHeight + 4 * filterGap + labelGap + locationsLabelOffset;
+        }
+
+        auto side = sidebar.withTrimmedTop (labelBand);
 
         for (size_t i = 0; i < l.filterButtons.size(); ++i)
         {
             l.filterButtons[i] = side.removeFromTop (buttonHeight);
 
             if (i + 1 < l.filterButtons.size())
-                side.removeFromTop (pick (4, 3));
+                side.removeFromTop (filterGap);
         }
 
         if (in.categoryButtonsShown)
         {
-            int y = l.sidebarArea.getY() + (tall ? 286 : 260);
-            const int h = tall ? 30 : 27;
+            int y = categoryTop;
+            l.locationsLabel = juce::Rectangle<int> (sidebar.getX(), categoryTop - locationsLabelOffset, sidebar.getWidth(), 20)
+                                   .getIntersection (sidebar);
 
             for (auto& b : l.categoryButtons)
             {
-                b = juce::Rectangle<int> (l.sidebarArea.getX(), y, l.sidebarArea.getWidth(), h).getIntersection (l.sidebarArea);
-                y += h + 3;
+                b = juce::Rectangle<int> (sidebar.getX(), y, sidebar.getWidth(), categoryHeight).getIntersection (sidebar);
+                y += categoryHeight + 3;
             }
         }
 
         if (in.addFolderShown)
-            l.addFolderButton = l.sidebarArea.withTop (l.sidebarArea.getBottom() - 38).getIntersection (l.sidebarArea);
+            l.addFolderButton = sidebar.withTop (sidebar.getBottom() - 38).getIntersection (sidebar);
     }
 
     // The sort box at the top right of the collection header, which gives up its width to it.
@@ -107,6 +136,56 @@ PageLayout computePageLayout (const PageLayoutInput& in)
     }
 
     return l;
+}
+
+DetailsRows computeDetailsRows (const PageLayout& l)
+{
+    const bool c = l.compact;
+    const auto pick = [c] (int full, int compact) { return c ? compact : full; };
+    DetailsRows rows;
+
+    // The lines stop above the format box.
+    auto column = l.detailsArea.reduced (pick (20, 12));
+    column.setBottom (juce::jmax (column.getY(), juce::jmin (column.getBottom(), l.formatChooser.getY() - 8)));
+
+    // A line takes its height, or what is left when that still holds its text; otherwise it and everything under
+    // it stay out.
+    const auto line = [&column] (int height, int textHeight)
+    {
+        if (column.getHeight() < textHeight)
+        {
+            column.setHeight (0);
+            return juce::Rectangle<int>();
+        }
+
+        return column.removeFromTop (juce::jmin (height, column.getHeight()));
+    };
+    const auto gap = [&column] (int height) { column.removeFromTop (juce::jmin (height, column.getHeight())); };
+
+    const int nameHeight = pick (32, 24), makerHeight = pick (24, 18), statusHeight = pick (24, 20);
+    rows.label = line (pick (22, 18), 13);
+
+    const int art = detailsArtworkHeight (l.detailsArea.getHeight());
+    const int underArt = nameHeight + makerHeight + pick (12, 0) + statusHeight;
+
+    if (art > 0 && column.getHeight() >= art + 18 + underArt)
+    {
+        rows.artwork = line (art, art);
+        gap (18);
+    }
+
+    rows.name = line (nameHeight, pick (26, 20));
+    rows.maker = line (makerHeight, 16);
+
+    if (! c)
+        gap (12);
+
+    rows.status = line (statusHeight, 16);
+    gap (10);
+    rows.rule = line (1, 1);
+    gap (12);
+    rows.typeLine = line (23, 15);
+    return rows;
 }
 
 int detailsArtworkHeight (int detailsHeight)

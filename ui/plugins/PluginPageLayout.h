@@ -29,6 +29,8 @@ struct PageLayout
 
     std::array<juce::Rectangle<int>, 5> filterButtons;
     std::array<juce::Rectangle<int>, 4> categoryButtons;
+    /** The band of the locations' label "LOCAIS", above the first location (empty while they are hidden). */
+    juce::Rectangle<int> locationsLabel;
     juce::Rectangle<int> addFolderButton, sortChooser;
     juce::Rectangle<int> formatChooser, openButton, favouriteButton, revealButton;
     juce::Rectangle<int> scanButton, closeButton;
@@ -36,6 +38,16 @@ struct PageLayout
 };
 
 PageLayout computePageLayout (const PageLayoutInput& input);
+
+/** The lines the details panel draws for a selected plug-in, from the top, above the format box. A line that does
+    not get the height its text needs is left out (an empty rectangle), never squeezed over its neighbours; on a
+    short panel the artwork gives way first, so that the name, the maker and the status keep their lines. */
+struct DetailsRows
+{
+    juce::Rectangle<int> label, artwork, name, maker, status, rule, typeLine;
+};
+
+DetailsRows computeDetailsRows (const PageLayout& layout);
 
 /** The artwork height of the details panel: none (0) below 340, 70 below 495, then the panel height (at most 569)
     minus 425. */

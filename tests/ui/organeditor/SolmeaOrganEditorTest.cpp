@@ -87,6 +87,64 @@ TEST (SolmeaOrganEditor, RightInsetHidesTheWordmarkThenTheCpuMeter)
     }
 }
 
+TEST (SolmeaOrganEditor, ALivePageTooLowForItsCardsScrollsInsteadOfSqueezingThem)
+{
+    FakeOrganSink sink;
+    SolmeaOrganEditor editor (sink);
+    auto* bank = editor.getLiveDrawbarBank();
+    auto* live = bank->getParentComponent();
+    auto* viewport = live->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+
+    const auto lowestCard = [&editor]
+    {
+        int lowest = 1 << 20;
+
+        for (int k = 0; k < 7; ++k)
+            if (auto* card = editor.getLiveCard (k); card->isVisible())
+                lowest = juce::jmin (lowest, card->getHeight());
+
+        return lowest;
+    };
+
+    // Room enough: the page is the area, nothing scrolls.
+    editor.setSize (1200, 600);
+    EXPECT_EQ (live->getHeight(), viewport->getHeight());
+    EXPECT_FALSE (viewport->getVerticalScrollBar().isVisible());
+    EXPECT_GE (lowestCard(), SolmeaOrganLayout::minimumCardHeight);
+
+    // A low editor (compact landscape) whose page area of 172 cannot hold three rows of cards beside the drawbars:
+    // the page keeps the height they need and scrolls.
+    editor.setSize (1200, 300);
+    ASSERT_EQ (editor.getShellLayout().sizeClass, SolmeaOrganLayout::SizeClass::compactLandscape);
+    ASSERT_EQ (viewport->getHeight(), 300 - 44 - 48 - 36);
+    const int needed = SolmeaOrganLayout::minimumLiveHeight ({ 0, 0, 1200, viewport->getHeight() },
+                                                             SolmeaOrganLayout::SizeClass::compactLandscape);
+    EXPECT_EQ (live->getHeight(), needed);
+    EXPECT_TRUE (viewport->getVerticalScrollBar().isVisible());
+    EXPECT_GE (lowestCard(), SolmeaOrganLayout::minimumCardHeight);
+
+    // Scrolled to the end, the last row shows; the drawbars report where they now are.
+    const int drawbarTop = editor.getLiveDrawbarBounds (0).getY();
+    viewport->setViewPosition (0, needed);
+    int lastBottom = 0;
+
+    for (int k = 0; k < 7; ++k)
+        if (auto* card = editor.getLiveCard (k); card->isVisible())
+            lastBottom = juce::jmax (lastBottom, viewport->getLocalArea (card, card->getLocalBounds()).getBottom());
+
+    EXPECT_GT (lastBottom, viewport->getHeight() - SolmeaOrganLayout::minimumCardHeight);
+    EXPECT_LE (lastBottom, viewport->getHeight());
+    auto* drawbar = bank->getDrawbar (0);
+    EXPECT_EQ (editor.getLiveDrawbarBounds (0), editor.getLocalArea (drawbar, drawbar->getLocalBounds()));
+    EXPECT_EQ (editor.getLiveDrawbarBounds (0).getY(), drawbarTop - (needed - viewport->getHeight())) << "scrolled with the page";
+
+    // Back to a roomy size, the page fits again.
+    editor.setSize (1366, 768);
+    EXPECT_EQ (live->getHeight(), viewport->getHeight());
+    EXPECT_EQ (live->getY(), 0);
+}
+
 TEST (SolmeaOrganEditor, KeysAndButtonsSwitchPages)
 {
     FakeOrganSink sink;

@@ -94,6 +94,53 @@ TEST (SolmeaOrganLayout, LiveGridOnCompactScreensDropsCards)
     EXPECT_EQ (SolmeaOrganLayout::compactPortraitVisibleCards ({ 0, 0, 341, 590 }), 7);
 }
 
+TEST (SolmeaOrganLayout, LowPagesShortenTheDrawbarsBeforeTheCards)
+{
+    // Page areas as the main window leaves them (the editor docked under the display row, with its header, page
+    // buttons and status band taken off) and the corners of every size class.
+    struct Case { int w, h; Size size; };
+    const Case cases[] = {
+        { 1196, 351, Size::large },            // 1920 x 1080 window
+        { 1194, 339, Size::large },            // 1280 x 720 window
+        { 1196, 314, Size::large },            // the lowest docked editor in the desktop shell (480)
+        { 958, 331, Size::compactLandscape },  // 960 x 600 window
+        { 1000, 420, Size::medium },
+        { 700, 600, Size::medium },
+        { 1700, 400, Size::extraLarge },
+        { 400, 420, Size::compactPortrait },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int lowest = SolmeaOrganLayout::minimumLiveHeight ({ 0, 0, c.w, c.h }, c.size);
+
+        for (const int h : { c.h, lowest })
+        {
+            SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (h));
+            const auto l = SolmeaOrganLayout::calculateLive ({ 0, 0, c.w, h }, c.size);
+            ASSERT_GT (l.visibleCards, 0);
+            EXPECT_GE (l.drawbars.getHeight(), 80);
+
+            for (int k = 0; k < SolmeaOrganLayout::cardCount; ++k)
+                if (l.cardVisible[(size_t) k])
+                {
+                    EXPECT_GE (l.cards[(size_t) k].getHeight(), SolmeaOrganLayout::minimumCardHeight) << "card " << k;
+                    EXPECT_LE (l.cards[(size_t) k].getBottom(), h) << "card " << k;
+                }
+        }
+
+        // One pixel lower and the cards could no longer all keep their height: the page has to scroll there.
+        const auto below = SolmeaOrganLayout::calculateLive ({ 0, 0, c.w, lowest - 1 }, c.size);
+        int lowestCard = 1 << 20;
+
+        for (int k = 0; k < SolmeaOrganLayout::cardCount; ++k)
+            if (below.cardVisible[(size_t) k])
+                lowestCard = juce::jmin (lowestCard, below.cards[(size_t) k].getHeight());
+
+        EXPECT_LT (lowestCard, SolmeaOrganLayout::minimumCardHeight) << c.w << " wide";
+    }
+}
+
 TEST (SolmeaOrganLayout, EditingPagesScrollWhenTheyNeedMoreHeight)
 {
     EXPECT_EQ (SolmeaOrganLayout::preferredEditingPageHeight (Page::drawbars, 800, 400), 650);

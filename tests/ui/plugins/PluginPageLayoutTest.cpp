@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace BelvarionPluginPage;
 
 namespace
@@ -98,12 +100,87 @@ TEST (PluginPageLayout, ShortSidebarsAndHiddenRevealShrinkTheirBlocks)
     EXPECT_EQ (compact.filterButtons[0].getHeight(), juce::jmin (36, (left - 12) / 5));
     EXPECT_EQ (compact.searchEditor.getX(), 132);
     EXPECT_EQ (compact.closeCrossButton, juce::Rectangle<int> (852, 8, 38, 38));
-    EXPECT_EQ (layoutAt (900, 250).filterButtons[0].getHeight(), 28);
+    PageLayoutInput filtersOnly;
+    filtersOnly.width = 900;
+    filtersOnly.height = 250;
+    filtersOnly.categoryButtonsShown = filtersOnly.addFolderShown = false;
+    EXPECT_EQ (computePageLayout (filtersOnly).filterButtons[0].getHeight(), 28);
 
     // A tiny page never produces negative sizes.
     const auto tiny = layoutAt (100, 80);
     EXPECT_GE (tiny.listArea.getWidth(), 0);
     EXPECT_GE (tiny.listArea.getHeight(), 0);
+}
+
+TEST (PluginPageLayout, SidebarRowsNeverOverlapAtAnySizeTheDialogTakes)
+{
+    // From the dialog in the smallest main window (746 x 437) through the three window sizes to the largest page.
+    struct Case { int w, h; };
+    const Case cases[] = { { 746, 437 }, { 900, 480 }, { 946, 519 }, { 946, 520 }, { 946, 557 }, { 960, 600 },
+                           { 1240, 612 }, { 1240, 657 }, { 1240, 700 }, { 1240, 790 }, { 1680, 1020 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        const auto l = layoutAt (c.w, c.h);
+        std::vector<juce::Rectangle<int>> rows (l.filterButtons.begin(), l.filterButtons.end());
+        rows.push_back (l.locationsLabel);
+        rows.insert (rows.end(), l.categoryButtons.begin(), l.categoryButtons.end());
+        rows.push_back (l.addFolderButton);
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            EXPECT_TRUE (l.sidebarArea.contains (rows[i])) << "row " << i << " " << rows[i].toString();
+            EXPECT_GE (rows[i].getHeight(), 20) << "row " << i;
+
+            if (i == 0)
+                continue;
+
+            EXPECT_GE (rows[i].getY(), rows[i - 1].getBottom()) << "row " << i << " " << rows[i].toString()
+                                                                << " over row " << i - 1 << " " << rows[i - 1].toString();
+        }
+    }
+
+    // Where there is room the locations keep their usual places under "LOCAIS".
+    const auto roomy = layoutAt (1240, 760);
+    EXPECT_EQ (roomy.locationsLabel.getY(), roomy.sidebarArea.getY() + 255);
+    EXPECT_EQ (roomy.categoryButtons[0].getY(), roomy.sidebarArea.getY() + 286);
+}
+
+TEST (PluginPageLayout, DetailsLinesGiveWayWholeAboveTheFormatBox)
+{
+    struct Case { int w, h; bool artwork; };
+    const Case cases[] = { { 746, 437, false }, { 900, 600, true }, { 946, 520, false }, { 946, 557, false },
+                           { 1240, 657, true }, { 1240, 790, true }, { 1680, 1020, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        const auto l = layoutAt (c.w, c.h);
+        const auto d = computeDetailsRows (l);
+
+        // The name, the maker and the status always keep their lines; the artwork only where there is room.
+        for (auto row : { d.label, d.name, d.maker, d.status })
+            EXPECT_GE (row.getHeight(), 16) << row.toString();
+
+        EXPECT_EQ (! d.artwork.isEmpty(), c.artwork);
+
+        int bottom = l.detailsArea.getY();
+
+        for (auto row : { d.label, d.artwork, d.name, d.maker, d.status, d.rule, d.typeLine })
+        {
+            if (row.isEmpty())
+                continue;
+
+            EXPECT_GE (row.getY(), bottom) << row.toString() << " runs into the line above";
+            EXPECT_LE (row.getBottom(), l.formatChooser.getY()) << row.toString() << " runs under the format box";
+            bottom = row.getBottom();
+        }
+    }
+
+    // A line left without the height of its text is left out, not squeezed: the type line under a short panel.
+    const auto shortPanel = computeDetailsRows (layoutAt (946, 520));
+    EXPECT_TRUE (shortPanel.typeLine.isEmpty() || shortPanel.typeLine.getHeight() >= 15);
 }
 
 TEST (PluginPageLayout, DetailsArtworkGrowsWithThePanel)
