@@ -57,8 +57,20 @@ void MainComponent::painelAvisar (const juce::String& text)
     liveScenePanel->avisar (text);
 
     // The desktop forms show no scene buttons and so no notice of theirs: the stage notice says it in every layout.
-    if (! liveScenePanel->isShowing())
-        showStageNoticeWhenSeen (text);
+    if (liveScenePanel->isShowing())
+        return;
+
+    // The scene reconciled right after a session import would cover the import's own notice (and where the previous
+    // session was kept) before the player could read it: it follows once that notice has had its time.
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (now < sessionImportNoticeUntil)
+    {
+        agendar ((int) (sessionImportNoticeUntil - now), [this, text] { showStageNoticeWhenSeen (text); });
+        return;
+    }
+
+    showStageNoticeWhenSeen (text);
 }
 
 //==============================================================================

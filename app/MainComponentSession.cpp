@@ -377,6 +377,7 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
     juce::Logger::writeToLog ("SESSAO: importada de " + chosen.getFullPathName() + "; copia do que foi substituido em "
                               + backup.getFullPathName());
     showStageNotice (sessionText ("Sessão importada; a anterior ficou guardada em ") + backup.getFileName());
+    sessionImportNoticeUntil = juce::Time::getMillisecondCounter() + (juce::uint32) StageToast::visibleMs;
     refreshPerformanceSessionPanel();
     return true;
 }

@@ -75,7 +75,7 @@ namespace
                 png.writeImageToStream (screen, *out);
         }
 
-        /** The stage notice showing now, as the workstation reports it ("Aviso: " and its text); empty when none. */
+        /** The stage notice showing now, as the workstation reports it (the text the player reads); empty when none. */
         static juce::String noticeOnScreen (ControlsOnScreen& controls)
         {
             for (const auto& c : controls.now())
@@ -85,10 +85,10 @@ namespace
             return {};
         }
 
-        /** Waits for the stage notice with this text (without "Aviso: "); false when it never showed. */
+        /** Waits for the stage notice with this text; false when it never showed. */
         static bool waitForNotice (ControlsOnScreen& controls, const juce::String& text, int timeoutMs = 10000)
         {
-            return controls.waitFor (utf8 ("Aviso: ") + text, "stageToast", timeoutMs).has_value();
+            return controls.waitFor (text, "stageToast", timeoutMs).has_value();
         }
 
         /** Sets up the saved chain with a main component of this process: `prepare` works on its live engine, then

@@ -270,7 +270,7 @@ void SceneRestartEndToEnd::rehearseAndRestart (bool killed)
     // no scene buttons, whose line said it before) and the chip of the scene strip, which keeps saying it.
     {
         ControlsOnScreen controls (app, &lines);
-        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Aviso: CENA 1 NO AR • AJUSTES MANTIDOS"), "stageToast", 15000).has_value())
+        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("CENA 1 NO AR • AJUSTES MANTIDOS"), "stageToast", 15000).has_value())
             << lines.joinIntoString ("\n");
         EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Faixa de cenas • no ar: 01 Cena 1 + ajustes mantidos"), "sceneStrip", 3000).has_value());
         ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
