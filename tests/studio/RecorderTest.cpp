@@ -271,17 +271,20 @@ TEST (Recorder, AFullDiskIsSaidInPortugueseAndTheKeptFolderIsNamed)
     struct Case
     {
         const char* fills;
+        juce::int64 fitsBytes;   // what still fits of that file before the disk is full
         const char* error;
     };
 
     const Case cases[] = {
-        { "video.mov", "Sem espaço livre no disco." },
-        { "daw.wav", "Nao foi possivel gravar o audio da DAW. Sem espaço livre no disco." },
+        { "video.mov", 0, "Não foi possível criar o vídeo. Disco cheio: não há espaço livre para gravar." },
+        { "daw.wav", 0, "Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar." },
+        // The disk fills in the middle of a write: part of it lands, and the cause is still said.
+        { "daw.wav", 10000, "Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar." },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.fills);
+        SCOPED_TRACE (juce::String (c.fills) + " after " + juce::String (c.fitsBytes) + " bytes");
         RecorderRig rig;
         StudioFeeder feeder (rig.visual, rig.daw, nullptr);
         const auto folder = freshFolder ("recorder-disk-full");
@@ -289,7 +292,7 @@ TEST (Recorder, AFullDiskIsSaidInPortugueseAndTheKeptFolderIsNamed)
         std::unique_ptr<Recorder> r;
 
         {
-            DiskFull full (folder, c.fills, 0);
+            DiskFull full (folder, c.fills, c.fitsBytes);
             r = rig.record (target, 300);
         }
 
