@@ -16,6 +16,8 @@
 #include "midi/MidiMapStore.h"
 #include "midi/RoutingTransaction.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 namespace BelvarionMidiMapping
 {
 

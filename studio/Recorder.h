@@ -4,6 +4,7 @@
 #include "studio/MovieWriter.h"
 #include "ui/look/StudioVisualState.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// header-check: part of engine/realtime/SampleVoiceReaders.cpp
 // The body of the sample voices' wide readers, for one vector width. SampleVoiceReaders.cpp includes it once per
 // width it is built for, each time inside its own namespace with SAMPLE_VOICE_READER_LANES (4, 8 or 16) defined,
 // after SampleVoiceReaders.h, <immintrin.h> (on x86), <algorithm>, <cstring> and <utility>.

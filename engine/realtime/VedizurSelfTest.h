@@ -3,6 +3,8 @@
 #include "dsp/BlockTimeRecorder.h"
 #include "engine/realtime/LayerSources.h"
 
+#include <juce_events/juce_events.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>

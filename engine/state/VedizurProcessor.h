@@ -10,6 +10,7 @@
 #include "engine/state/VelocityCurve.h"
 #include "organ/OrganTypes.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/state/VedizurHostHooks.h"

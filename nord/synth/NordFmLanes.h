@@ -1,3 +1,4 @@
+// header-check: part of nord/synth/NordFmLanes.cpp
 // The body of the FM lane renderer for one vector width. NordFmLanes.cpp includes it once per instruction set it
 // is built for, each time inside its own namespace with `lanes` (voices per group) and `hasAvx` defined, after
 // NordFmOperators.h and <immintrin.h>.

@@ -1,3 +1,4 @@
+// header-check: part of nord/synth/NordSynthFilterLanes.cpp
 // The body of the synth filter lanes for one vector width. NordSynthFilterLanes.cpp includes it once per
 // instruction set it is built for, each time inside its own namespace with `lanes` (float lanes: two per voice, or
 // one per voice that stays mono) and `hasAvx` defined, after NordSynthFilterLanes.h, NordFilterTables.h and

@@ -1,3 +1,4 @@
+// header-check: part of nord/synth/VoiceFilterGroups.cpp
 // The body of the voice filter's group renderer, for one vector width. VoiceFilterGroups.cpp includes it once per
 // width it is built for, each time inside its own namespace with `lanes` (4, 8 or 16) defined, after
 // VoiceFilterFrame.h, VoiceFilterCoefficients.h, <cstring> and <utility>.

@@ -1,3 +1,4 @@
+// header-check: part of organ/pipe/PipeOrganRows.cpp
 // Internal to the pipe organ engine: the body of the row renderer, included by PipeOrganRows.cpp once per vector
 // width it is built for, each time inside its own namespace with `lanes` (4, 8 or 16) defined and <cstring> and
 // PipeOrganRowJob.h included. Deliberately without include guard or includes of its own.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>

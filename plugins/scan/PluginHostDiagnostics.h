@@ -10,8 +10,9 @@ namespace juce
 /** The reporting hook around risky plug-in host calls. Only the scanner worker installs a callback; without one a
     call costs one flag read at the start and one at the end, and nothing is allocated.
 
-    Calls made inside the framework's own hosting code are not bracketed one by one here: they report through the
-    scope that the worker (or our own VST3 class reader) opens around the framework operation that makes them. */
+    The framework's own hosting code cannot be changed, so its calls into a plug-in report only through the scope
+    that the worker opens around the framework operation that makes them. For VST3 the worker first makes each of
+    those calls itself, one scope per call (Vst3HostCalls.h), so that a crash, hang or throw is named by its call. */
 class PluginHostDiagnostics
 {
 public:

@@ -2,6 +2,7 @@
 #include "plugins/scan/CrashCapture.h"
 #include "plugins/scan/PluginRoles.h"
 #include "plugins/scan/Vst3ClassReader.h"
+#include "plugins/scan/Vst3HostCalls.h"
 
 namespace BelvarionPluginScan
 {
@@ -364,13 +365,36 @@ std::unique_ptr<juce::XmlElement> PluginScannerSubprocess::validate (const ScanR
     result->setAttribute ("version", description.version);
     result->setAttribute ("category", description.category);
 
+    // A VST3 plug-in first goes through every host call of its life made one by one, each in its own scope, so that
+    // a crash, hang or throw names the very call; the framework's hosting then makes the same calls inside its few
+    // large operations below, which decide the result as for any other format. The worker leaves the module last.
+    const bool ownVst3Calls = dynamic_cast<juce::VST3PluginFormat*> (&format) != nullptr;
+    auto ownCalls = Vst3::HostCallsOutcome::notRun;
+
+    if (ownVst3Calls)
+        ownCalls = Vst3::runHostCalls (description, request.phase == phaseVst3ClassValidation ? request.classIndex : -1,
+                                       48000.0, 512);
+
     const auto creationStart = juce::Time::getMillisecondCounterHiRes();
-    const auto addTimings = [&]
+    const auto leaveModuleAndAddTimings = [&]
     {
+        if (ownVst3Calls)
+            Vst3::exitModule (description.fileOrIdentifier);
+
         const auto now = juce::Time::getMillisecondCounterHiRes();
         result->setAttribute ("initializationTimeMs", (int) std::lround (now - creationStart));
         result->setAttribute ("totalTimeMs", (int) std::lround (now - phaseStart));
     };
+
+    if (ownCalls == Vst3::HostCallsOutcome::notCreated)
+    {
+        // The framework's creation would make the same failing call again and name only itself.
+        setFailureFromLastEvent (*result, "initialization_failure", "initialize", "instance_null",
+                                 "plugin instance was not created");
+        result->setAttribute ("stack", juce::SystemStats::getStackBacktrace());
+        leaveModuleAndAddTimings();
+        return result;
+    }
 
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -385,7 +409,7 @@ std::unique_ptr<juce::XmlElement> PluginScannerSubprocess::validate (const ScanR
         setFailureFromLastEvent (*result, "initialization_failure", "initialize", "instance_null",
                                  error.isNotEmpty() ? error : juce::String ("plugin instance was not created"));
         result->setAttribute ("stack", juce::SystemStats::getStackBacktrace());
-        addTimings();
+        leaveModuleAndAddTimings();
         return result;
     }
 
@@ -442,7 +466,7 @@ std::unique_ptr<juce::XmlElement> PluginScannerSubprocess::validate (const ScanR
         scope.finish (true, 0, description.name);
     }
 
-    addTimings();
+    leaveModuleAndAddTimings();
     return result;
 }
 

@@ -16,56 +16,19 @@ namespace
     using Steinberg::IPluginFactory2;
     using Steinberg::IPluginFactory3;
 
-    /** A module stays loaded for the life of the worker: the worker is a short-lived child, and the framework's own
-        hosting may hold the same library at the same time (the loader counts the references). */
+    /** A module stays mapped for the life of the worker: the worker is a short-lived child, and the framework's own
+        hosting may hold the same library at the same time (the loader counts the references). Entering the module
+        and leaving it (ModuleEntry, ModuleExit) are counted by the module itself; the worker leaves only what it
+        entered, after it has given back the factory it took. */
     struct LoadedModule
     {
         void* handle = nullptr;
+        bool entered = false;
         IPluginFactory* factory = nullptr;
     };
 
     std::mutex modulesLock;
     std::map<juce::String, LoadedModule> modules;
-
-    IPluginFactory* factoryFor (const juce::String& path)
-    {
-        const auto binary = moduleBinaryFor (path);
-
-        if (binary == juce::File())
-            return nullptr;
-
-        const std::lock_guard<std::mutex> l (modulesLock);
-        auto& m = modules[binary.getFullPathName()];
-
-        if (m.factory != nullptr)
-            return m.factory;
-
-        if (m.handle == nullptr)
-        {
-            juce::PluginHostDiagnostics::ScopedCall load ("factory", "VST3 load module", true, path);
-            m.handle = ::dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-            load.finish (m.handle != nullptr, m.handle != nullptr ? 0 : -1, path);
-
-            if (m.handle == nullptr)
-                return nullptr;
-
-            using Entry = bool (*) (void*);
-
-            if (auto entry = reinterpret_cast<Entry> (::dlsym (m.handle, "ModuleEntry")))
-                if (! entry (m.handle))
-                    return nullptr;
-        }
-
-        juce::PluginHostDiagnostics::ScopedCall get ("factory", "VST3 GetPluginFactory", true, path);
-        using GetFactory = IPluginFactory* (*)();
-
-        if (auto fn = reinterpret_cast<GetFactory> (::dlsym (m.handle, "GetPluginFactory")))
-            m.factory = fn();
-
-        get.finish (m.factory != nullptr, m.factory != nullptr ? 0 : -1, path);
-        return m.factory;
-    }
-
     juce::String fromUtf16 (const Steinberg::char16* text, size_t maxChars)
     {
         size_t n = 0;
@@ -192,6 +155,76 @@ juce::File moduleBinaryFor (const juce::String& path)
     }
 
     return {};
+}
+
+IPluginFactory* factoryFor (const juce::String& path)
+{
+    const auto binary = moduleBinaryFor (path);
+
+    if (binary == juce::File())
+        return nullptr;
+
+    const std::lock_guard<std::mutex> l (modulesLock);
+    auto& m = modules[binary.getFullPathName()];
+
+    if (m.factory != nullptr)
+        return m.factory;
+
+    if (! m.entered)
+    {
+        // Opening the library and entering the module are one step of loading it, as in the framework's hosting.
+        juce::PluginHostDiagnostics::ScopedCall load ("factory", "VST3 load module", true, path);
+
+        if (m.handle == nullptr)
+            m.handle = ::dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+        using Entry = bool (*) (void*);
+
+        if (m.handle != nullptr)
+        {
+            const auto entry = reinterpret_cast<Entry> (::dlsym (m.handle, "ModuleEntry"));
+            m.entered = entry == nullptr || entry (m.handle);
+        }
+
+        load.finish (m.entered, m.entered ? 0 : -1, path);
+
+        if (! m.entered)
+            return nullptr;
+    }
+
+    juce::PluginHostDiagnostics::ScopedCall get ("factory", "VST3 GetPluginFactory", true, path);
+    using GetFactory = IPluginFactory* (*)();
+
+    if (auto fn = reinterpret_cast<GetFactory> (::dlsym (m.handle, "GetPluginFactory")))
+        m.factory = fn();
+
+    get.finish (m.factory != nullptr, m.factory != nullptr ? 0 : -1, path);
+    return m.factory;
+}
+
+void exitModule (const juce::String& path)
+{
+    const auto binary = moduleBinaryFor (path);
+    const std::lock_guard<std::mutex> l (modulesLock);
+    const auto it = modules.find (binary.getFullPathName());
+
+    if (binary == juce::File() || it == modules.end() || ! it->second.entered)
+        return;
+
+    auto& m = it->second;
+    juce::PluginHostDiagnostics::ScopedCall scope ("unload", "VST3 module exit", false, path);
+
+    // The factory goes back before the module is left; the library itself stays mapped.
+    if (m.factory != nullptr)
+        m.factory->release();
+
+    m.factory = nullptr;
+    m.entered = false;
+
+    using Exit = bool (*)();
+    const auto fn = reinterpret_cast<Exit> (::dlsym (m.handle, "ModuleExit"));
+    const bool ok = fn == nullptr || fn();
+    scope.finish (ok, ok ? 0 : -1, path);
 }
 
 int uniqueIdForClassId (const juce::uint8 (&cid)[16])

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace Steinberg { class IPluginFactory; }
+
 /** Our own reading of a VST3 module's factory, one class at a time, so that a scan can look at each class in its own
     child without creating every class of the module. Written on the VST3 SDK that ships with the framework. Called
     in the scanner worker only; the thread that runs the phase. */
@@ -11,6 +13,15 @@ namespace BelvarionPluginScan::Vst3
 /** The shared library inside a ".vst3" bundle ("Contents/x86_64-linux/<name>.so"), or the path itself when it is a
     file; an empty file when there is none. */
 juce::File moduleBinaryFor (const juce::String& path);
+
+/** The factory of the module at the path, loading and entering the module first when needed (host call scopes
+    "VST3 load module" and "VST3 GetPluginFactory"); null when there is none. The worker keeps the factory until
+    exitModule. */
+Steinberg::IPluginFactory* factoryFor (const juce::String& path);
+
+/** Gives back the factory and leaves the module that factoryFor entered (host call scope "VST3 module exit"); nothing
+    when the worker has not entered it. The library stays mapped: code of the plug-in may still run on its threads. */
+void exitModule (const juce::String& path);
 
 /** -1 when the path is not a VST3 module or no factory can be obtained from it; otherwise the factory's class
     count (0 when the factory reports a negative count). */

@@ -11,6 +11,7 @@
 #include "nord/synth/maps/NordSynthMaps.h"
 #include "model/PianoVisualState.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>

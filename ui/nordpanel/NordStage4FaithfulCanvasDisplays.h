@@ -1,4 +1,5 @@
 #pragma once
+// header-check: part of ui/nordpanel/NordStage4FaithfulCanvas.h
 
 // The live painters of the panel canvas: controls, faders and drawbars, the two displays with the value readout, the
 // keys and the split markers. Included by NordStage4FaithfulCanvasLive.h only. Message thread.

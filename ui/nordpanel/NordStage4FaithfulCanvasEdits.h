@@ -1,4 +1,5 @@
 #pragma once
+// header-check: part of ui/nordpanel/NordStage4FaithfulCanvas.h
 
 // The edit layer of the panel canvas: what pressing a button, turning a knob or stepping a dial does to the running
 // program. Included by NordStage4FaithfulCanvas.h only.

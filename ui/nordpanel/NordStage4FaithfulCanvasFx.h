@@ -1,4 +1,5 @@
 #pragma once
+// header-check: part of ui/nordpanel/NordStage4FaithfulCanvas.h
 
 // The effects buttons, knobs, dials and encoders of the panel canvas. Included by NordStage4FaithfulCanvasEdits.h.
 

@@ -1,4 +1,5 @@
 #pragma once
+// header-check: part of ui/nordpanel/NordStage4FaithfulCanvas.h
 
 // Pointer, touch and wheel input of the panel canvas. Included by NordStage4FaithfulCanvas.h only.
 

@@ -1,4 +1,5 @@
 #pragma once
+// header-check: part of ui/nordpanel/NordStage4FaithfulCanvas.h
 
 // The live layer of the panel canvas: where each rotary control stands, the controls that follow interaction, faders,
 // drawbars, the two displays and the value readout, the keys in play and the split markers, the change detection

@@ -1,4 +1,5 @@
 #pragma once
+// header-check: part of ui/nordpanel/NordStage4FaithfulCanvas.h
 
 // Painting, the screen areas of the overlays, the heads-up message and the periodic refresh of the panel canvas.
 // Included by NordStage4FaithfulCanvas.h only.

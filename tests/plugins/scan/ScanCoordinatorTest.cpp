@@ -1,62 +1,15 @@
 #include "ScanTestSupport.h"
-#include "plugins/scan/PluginScannerSubprocess.h"
 
 #include <gtest/gtest.h>
 
 using namespace BelvarionPluginScan;
 using belvarion::test::ScanHarness;
+using belvarion::test::fixture;
+using belvarion::test::fixtureFolder;
+using belvarion::test::InProcessWorker;
+using belvarion::test::phaseRequest;
+using belvarion::test::recordFor;
 
-namespace
-{
-    juce::File fixtureFolder() { return juce::File (BELVARION_SCAN_FIXTURE_DIR); }
-    juce::File fixture (const char* name) { return fixtureFolder().getChildFile (juce::String ("Fixture") + name + ".vst3"); }
-
-    /** The last record of a bundle's phase, leaving out the skipped controller class. */
-    juce::var recordFor (const juce::Array<juce::var>& records, const juce::File& bundle, const char* phase)
-    {
-        juce::var last;
-
-        for (auto& r : records)
-            if (r["path"].toString() == bundle.getFullPathName() && r["phase"].toString() == phase
-                 && r["status"].toString() != "class_skipped")
-                last = r;
-
-        return last;
-    }
-
-    /** Runs one request through an in-process worker and returns what it sent, in order. */
-    struct InProcessWorker
-    {
-        InProcessWorker() { worker.sendOverride = [this] (const juce::XmlElement& e) { sent.add (new juce::XmlElement (e)); }; }
-
-        const juce::XmlElement& run (const ScanRequest& request)
-        {
-            sent.clear();
-            worker.handleMessageFromCoordinator (serialiseRequest (request));
-            worker.handleAsyncUpdate();
-            return *sent.getLast();
-        }
-
-        void runRaw (const juce::MemoryBlock& block)
-        {
-            worker.handleMessageFromCoordinator (block);
-        }
-
-        PluginScannerSubprocess worker;
-        juce::OwnedArray<juce::XmlElement> sent;
-    };
-
-    ScanRequest request (int phase, const juce::File& bundle, int classIndex = -1)
-    {
-        ScanRequest r;
-        r.phase = phase;
-        r.token = makeScanToken();
-        r.format = "VST3";
-        r.path = bundle.getFullPathName();
-        r.classIndex = classIndex;
-        return r;
-    }
-}
 
 TEST (ScanCoordinator, TheKnownListKeepsTheWorkingFixturesAndBlocksOnlyTheCrasher)
 {
@@ -117,17 +70,19 @@ TEST (ScanCoordinator, TheKnownListKeepsTheWorkingFixturesAndBlocksOnlyTheCrashe
     const auto crash = recordFor (records, fixture ("Crash"), "vst3_class_validation");
     EXPECT_EQ (crash["status"].toString(), "crash");
     EXPECT_EQ (crash["failureStage"].toString(), "creation");
+    EXPECT_EQ (crash["failureCall"].toString(), "VST3 IPluginFactory::createInstance(IComponent)");
     EXPECT_TRUE (crash["stack"].toString().startsWith ("signal=11\nstage=creation\n")) << crash["stack"].toString();
 
     const auto hang = recordFor (records, fixture ("Hang"), "vst3_class_validation");
     EXPECT_EQ (hang["status"].toString(), "timeout");
     EXPECT_EQ (hang["failureStage"].toString(), "activate");
+    EXPECT_EQ (hang["failureCall"].toString(), "VST3 IComponent::setActive(true)");   // where prepareToPlay runs
     EXPECT_EQ (hang["errorCode"].toString(), "timeout_" + juce::String (ScanHarness::shortDeadlineMs) + "ms");
 
     const auto thrown = recordFor (records, fixture ("Throw"), "vst3_class_validation");
     EXPECT_EQ (thrown["status"].toString(), "plugin_internal_error");
     EXPECT_EQ (thrown["failureStage"].toString(), "activate");
-    EXPECT_EQ (thrown["failureCall"].toString(), "AudioProcessor::prepareToPlay(48000,512)");
+    EXPECT_EQ (thrown["failureCall"].toString(), "VST3 IComponent::setActive(true)");
     EXPECT_EQ (thrown["errorMessage"].toString(), "call unwound without reporting a result");
 
     const auto effect = recordFor (records, fixture ("Effect"), "vst3_class_validation");
@@ -211,7 +166,7 @@ TEST (ScanWorker, PhaseResultsOfAWorkingEffect)
     InProcessWorker w;
     const auto bundle = fixture ("Effect");
 
-    const auto& inventory = w.run (request (phaseVst3Inventory, bundle));
+    const auto& inventory = w.run (phaseRequest (phaseVst3Inventory, bundle));
     EXPECT_EQ (inventory.getStringAttribute ("status"), "inventoried");
     EXPECT_EQ (inventory.getStringAttribute ("failureStage"), "none");
     EXPECT_EQ (inventory.getIntAttribute ("classCount"), 2);
@@ -220,14 +175,14 @@ TEST (ScanWorker, PhaseResultsOfAWorkingEffect)
     const auto controllerIndex = [&]
     {
         for (int i = 0; i < 2; ++i)
-            if (w.run (request (phaseVst3ClassValidation, bundle, i)).getStringAttribute ("status") == "class_skipped")
+            if (w.run (phaseRequest (phaseVst3ClassValidation, bundle, i)).getStringAttribute ("status") == "class_skipped")
                 return i;
 
         return -1;
     }();
     ASSERT_GE (controllerIndex, 0);
 
-    const auto& validated = w.run (request (phaseVst3ClassValidation, bundle, 1 - controllerIndex));
+    const auto& validated = w.run (phaseRequest (phaseVst3ClassValidation, bundle, 1 - controllerIndex));
     EXPECT_EQ (validated.getStringAttribute ("status"), "loaded_success") << validated.toString();
     EXPECT_EQ (validated.getStringAttribute ("phase"), "vst3_class_validation");
     EXPECT_EQ (validated.getStringAttribute ("name"), "FixtureEffect");
@@ -255,13 +210,13 @@ TEST (ScanWorker, PhaseResultsOfAWorkingEffect)
     EXPECT_TRUE (runtime.isDuplicateOf (*framework[0]));
     EXPECT_EQ (runtime.category, framework[0]->category);
 
-    const auto& discovered = w.run (request (phaseDiscovery, bundle));
+    const auto& discovered = w.run (phaseRequest (phaseDiscovery, bundle));
     EXPECT_EQ (discovered.getStringAttribute ("status"), "discovered");
     EXPECT_EQ (discovered.getIntAttribute ("descriptionCount"), 1);
     EXPECT_EQ (discovered.getChildByName ("DESCRIPTIONS")->getNumChildElements(), 1);
 
     // Every progress message of a request comes before its result and names the request.
-    const auto& last = w.run (request (phaseValidation, bundle));
+    const auto& last = w.run (phaseRequest (phaseValidation, bundle));
     EXPECT_EQ (last.getTagName(), "SCAN_RESULT");
     EXPECT_EQ (last.getStringAttribute ("errorCode"), "invalid_description");
     EXPECT_FALSE (last.hasAttribute ("totalTimeMs"));
@@ -274,7 +229,7 @@ TEST (ScanWorker, AnInstrumentClassReportsItsRuntimeRole)
 
     for (int i = 0; i < 2; ++i)
     {
-        const auto& r = w.run (request (phaseVst3ClassValidation, bundle, i));
+        const auto& r = w.run (phaseRequest (phaseVst3ClassValidation, bundle, i));
 
         if (r.getStringAttribute ("status") == "class_skipped")
             continue;
@@ -301,7 +256,7 @@ TEST (ScanWorker, RejectedAndUnknownFormatRequestsAreAnsweredInOrder)
     InProcessWorker w;
     juce::MemoryBlock bad;
     juce::MemoryOutputStream (bad, false).writeInt (2);
-    auto unknown = request (phaseDiscovery, fixture ("Effect"));
+    auto unknown = phaseRequest (phaseDiscovery, fixture ("Effect"));
     unknown.format = "LADSPA";
 
     w.runRaw (bad);
@@ -328,7 +283,7 @@ TEST (ScanWorker, RejectedAndUnknownFormatRequestsAreAnsweredInOrder)
 TEST (ScanWorker, EnumerationIgnoresRelativeAndMissingFolders)
 {
     InProcessWorker w;
-    auto r = request (phaseEnumeration, fixtureFolder());
+    auto r = phaseRequest (phaseEnumeration, fixtureFolder());
     r.path = "candidate-search";
     r.payload = makeSearchPathsElement ({ "relative/folder", "/no/such/folder" })->toString();
     const auto& result = w.run (r);

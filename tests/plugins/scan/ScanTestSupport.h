@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/scan/BelvarionPluginScanner.h"
+#include "plugins/scan/PluginScannerSubprocess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -76,6 +77,63 @@ struct ScanHarness
     LogCapture log;
     std::unique_ptr<BelvarionPluginScan::BelvarionPluginScanner> scanner;
     juce::VST3PluginFormat vst3;
+};
+
+inline juce::File fixtureFolder() { return juce::File (BELVARION_SCAN_FIXTURE_DIR); }
+inline juce::File fixture (const char* name) { return fixtureFolder().getChildFile (juce::String ("Fixture") + name + ".vst3"); }
+
+/** The last record of a bundle's phase, leaving out the skipped controller class. */
+inline juce::var recordFor (const juce::Array<juce::var>& records, const juce::File& bundle, const char* phase)
+{
+    juce::var last;
+
+    for (auto& r : records)
+        if (r["path"].toString() == bundle.getFullPathName() && r["phase"].toString() == phase
+             && r["status"].toString() != "class_skipped")
+            last = r;
+
+    return last;
+}
+
+inline BelvarionPluginScan::ScanRequest phaseRequest (int phase, const juce::File& bundle, int classIndex = -1)
+{
+    BelvarionPluginScan::ScanRequest r;
+    r.phase = phase;
+    r.token = BelvarionPluginScan::makeScanToken();
+    r.format = "VST3";
+    r.path = bundle.getFullPathName();
+    r.classIndex = classIndex;
+    return r;
+}
+
+/** Runs requests through a worker in this process and keeps what it sent, in order. */
+struct InProcessWorker
+{
+    InProcessWorker() { worker.sendOverride = [this] (const juce::XmlElement& e) { sent.add (new juce::XmlElement (e)); }; }
+
+    const juce::XmlElement& run (const BelvarionPluginScan::ScanRequest& request)
+    {
+        sent.clear();
+        worker.handleMessageFromCoordinator (BelvarionPluginScan::serialiseRequest (request));
+        worker.handleAsyncUpdate();
+        return *sent.getLast();
+    }
+
+    void runRaw (const juce::MemoryBlock& block)
+    {
+        worker.handleMessageFromCoordinator (block);
+    }
+
+    BelvarionPluginScan::PluginScannerSubprocess worker;
+    juce::OwnedArray<juce::XmlElement> sent;
+};
+
+/** Makes every fixture plug-in loaded while it lives misbehave in one host call ("<crash|hang|fail>:<call>"), in this
+    process and in the scanner children it starts. */
+struct FixtureFault
+{
+    explicit FixtureFault (const juce::String& spec) { setEnv ("BELVARION_FIXTURE_FAULT", spec); }
+    ~FixtureFault() { setEnv ("BELVARION_FIXTURE_FAULT", {}); }
 };
 
 } // namespace belvarion::test

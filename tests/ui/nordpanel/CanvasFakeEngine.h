@@ -5,6 +5,8 @@
 
 #include "ui/nordpanel/NordStage4FaithfulCanvas.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <array>
 #include <atomic>
 #include <string>

@@ -1,0 +1,216 @@
+#include "ScanTestSupport.h"
+#include "plugins/scan/Vst3ClassReader.h"
+
+#include <gtest/gtest.h>
+
+using namespace BelvarionPluginScan;
+using belvarion::test::FixtureFault;
+using belvarion::test::InProcessWorker;
+using belvarion::test::ScanHarness;
+using belvarion::test::fixture;
+using belvarion::test::phaseRequest;
+using belvarion::test::recordFor;
+
+namespace
+{
+    struct HostCall
+    {
+        const char* stage;
+        const char* call;
+    };
+
+    /** Every call into a VST3 plug-in that the fixtures can misbehave in, in the order the worker makes them (the
+        effect fixture has one audio input bus and one audio output bus). */
+    const HostCall pluginCalls[] = {
+        { "creation", "VST3 IPluginFactory::createInstance(IComponent)" },
+        { "initialize", "VST3 IComponent::initialize" },
+        { "creation", "VST3 IPluginFactory::createInstance(IEditController)" },
+        { "initialize", "VST3 IEditController::initialize" },
+        { "activate", "VST3 IAudioProcessor::setupProcessing" },
+        { "activate", "VST3 IAudioProcessor::setBusArrangements" },
+        { "activate", "VST3 IComponent::activateBus(input)" },
+        { "activate", "VST3 IComponent::activateBus(output)" },
+        { "activate", "VST3 IComponent::setActive(true)" },
+        { "activate", "VST3 IAudioProcessor::setProcessing(true)" },
+        { "createEditor", "VST3 IEditController::createView" },
+        { "unload", "VST3 IAudioProcessor::setProcessing(false)" },
+        { "unload", "VST3 IComponent::setActive(false)" },
+        { "unload", "VST3 IEditController::terminate" },
+        { "unload", "VST3 IComponent::terminate" },
+        { "unload", "VST3 module exit" },
+    };
+
+    int audioClassIndex (const juce::File& bundle)
+    {
+        const auto path = bundle.getFullPathName();
+
+        for (int i = 0; i < Vst3::getNumClassesForFile (path); ++i)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            Vst3::findTypeForFileAtClassIndex (found, path, i);
+
+            if (! found.isEmpty())
+                return i;
+        }
+
+        return -1;
+    }
+
+    /** Scans the effect fixture through scanner children, as the plug-in manager does, and returns the record of its
+        audio class's validation. */
+    juce::var scanEffect (ScanHarness& h)
+    {
+        juce::OwnedArray<juce::PluginDescription> results;
+        h.scanner->findPluginTypesFor (h.vst3, results, fixture ("Effect").getFullPathName());
+        EXPECT_TRUE (results.isEmpty());
+        return recordFor (h.records(), fixture ("Effect"), "vst3_class_validation");
+    }
+}
+
+TEST (Vst3HostCalls, AGoodPluginGoesThroughEveryCallInItsOwnScopeInTheHostsOrder)
+{
+    InProcessWorker w;
+    const auto bundle = fixture ("Effect");
+    const auto index = audioClassIndex (bundle);
+    ASSERT_GE (index, 0);
+
+    const auto& result = w.run (phaseRequest (phaseVst3ClassValidation, bundle, index));
+    EXPECT_EQ (result.getStringAttribute ("status"), "loaded_success") << result.toString();
+
+    juce::StringArray begun, ended, failedCritical;
+
+    for (auto* e : w.sent)
+    {
+        const auto stage = e->getStringAttribute ("stage");
+
+        if (! e->hasTagName ("PROGRESS") || stage == "factory" || stage == "discovery_class")
+            continue;
+
+        const auto name = stage + " | " + e->getStringAttribute ("call");
+        const auto event = e->getStringAttribute ("event");
+        (event == "begin" ? begun : ended).add (name);
+
+        if (event == "end" && e->getStringAttribute ("success") == "0" && e->getStringAttribute ("critical") == "1")
+            failedCritical.add (name);
+
+        if (e->getStringAttribute ("call") == "VST3 IComponent::activateBus(input)")
+        {
+            EXPECT_EQ (e->getStringAttribute ("detail"), "0");   // a bus call names its bus
+        }
+    }
+
+    // The worker's own calls, then the framework's operations that make the same calls again and decide the
+    // result, then the worker leaves the module.
+    const juce::StringArray expected {
+        "creation | VST3 IPluginFactory::createInstance(IComponent)",
+        "initialize | VST3 IComponent::initialize",
+        "creation | VST3 IPluginFactory::createInstance(IEditController)",
+        "initialize | VST3 IEditController::initialize",
+        "initialize | VST3 IConnectionPoint::connect",
+        "activate | VST3 IAudioProcessor::setupProcessing",
+        "activate | VST3 IAudioProcessor::setBusArrangements",
+        "activate | VST3 IComponent::activateBus(input)",
+        "activate | VST3 IComponent::activateBus(output)",
+        "activate | VST3 IComponent::setActive(true)",
+        "activate | VST3 IAudioProcessor::setProcessing(true)",
+        "createEditor | VST3 IEditController::createView",
+        "unload | VST3 IAudioProcessor::setProcessing(false)",
+        "unload | VST3 IComponent::setActive(false)",
+        "unload | VST3 IConnectionPoint::disconnect",
+        "unload | VST3 IEditController::terminate",
+        "unload | VST3 IComponent::terminate",
+        "creation | AudioPluginFormat::createInstanceFromDescription",
+        "activate | AudioProcessor::prepareToPlay(48000,512)",
+        "description | AudioPluginInstance::fillInPluginDescription",
+        "unload | AudioProcessor::releaseResources",
+        "unload | AudioPluginInstance destructor",
+        "unload | VST3 module exit",
+    };
+    EXPECT_EQ (begun.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    EXPECT_EQ (ended.joinIntoString ("\n"), expected.joinIntoString ("\n"));   // no call is left open
+    EXPECT_TRUE (failedCritical.isEmpty()) << failedCritical.joinIntoString ("\n");
+
+    // The module was left, and the next request enters it again.
+    const auto& again = w.run (phaseRequest (phaseVst3ClassValidation, bundle, index));
+    EXPECT_EQ (again.getStringAttribute ("status"), "loaded_success");
+    EXPECT_EQ (w.sent.getFirst()->getStringAttribute ("call"), "VST3 load module");
+}
+
+TEST (Vst3HostCalls, AFailingCriticalCallIsNamedByTheResultAndAFailingOtherCallChangesNothing)
+{
+    struct Case { const char* call; const char* status; const char* stage; const char* code; };
+    const Case cases[] = {
+        // The plug-in cannot be created: the framework, which would make the same call, is not asked.
+        { "VST3 IPluginFactory::createInstance(IComponent)", "initialization_failure", "creation", "-1" },
+        { "VST3 IComponent::initialize", "initialization_failure", "initialize", "1" },
+        { "VST3 IPluginFactory::createInstance(IEditController)", "initialization_failure", "creation", "-1" },
+        // The framework creates it, but a call it needs reported failure.
+        { "VST3 IEditController::initialize", "initialization_failure", "initialize", "1" },
+        { "VST3 IAudioProcessor::setupProcessing", "plugin_internal_error", "activate", "1" },
+        { "VST3 IComponent::setActive(true)", "plugin_internal_error", "activate", "1" },
+        { "VST3 IAudioProcessor::setProcessing(true)", "plugin_internal_error", "activate", "1" },
+        // Calls whose failure leaves the plug-in usable.
+        { "VST3 IAudioProcessor::setBusArrangements", "loaded_success", "none", "0" },
+        { "VST3 IComponent::activateBus(input)", "loaded_success", "none", "0" },
+        { "VST3 IComponent::activateBus(output)", "loaded_success", "none", "0" },
+        { "VST3 IEditController::createView", "loaded_success", "none", "0" },
+        { "VST3 IAudioProcessor::setProcessing(false)", "loaded_success", "none", "0" },
+        { "VST3 IComponent::setActive(false)", "loaded_success", "none", "0" },
+        { "VST3 IEditController::terminate", "loaded_success", "none", "0" },
+        { "VST3 IComponent::terminate", "loaded_success", "none", "0" },
+        { "VST3 module exit", "loaded_success", "none", "0" },
+    };
+
+    InProcessWorker w;
+    const auto bundle = fixture ("Effect");
+    const auto index = audioClassIndex (bundle);
+    ASSERT_GE (index, 0);
+
+    for (auto& c : cases)
+    {
+        const FixtureFault fault (juce::String ("fail:") + c.call);
+        const auto& r = w.run (phaseRequest (phaseVst3ClassValidation, bundle, index));
+        const bool failed = juce::String (c.status) != "loaded_success";
+        EXPECT_EQ (r.getStringAttribute ("status"), c.status) << c.call;
+        EXPECT_EQ (r.getStringAttribute ("failureStage"), c.stage) << c.call;
+        EXPECT_EQ (r.getStringAttribute ("failureCall"), failed ? c.call : "") << c.call;
+        EXPECT_EQ (r.getStringAttribute ("errorCode"), c.code) << c.call;
+        EXPECT_EQ (r.hasAttribute ("stack"), failed) << c.call;
+    }
+}
+
+TEST (Vst3HostCalls, ACrashInAnyCallIsNamedByTheCrashFileAndTheScanReport)
+{
+    for (auto& c : pluginCalls)
+    {
+        ScanHarness h;
+        const FixtureFault fault (juce::String ("crash:") + c.call);
+        const auto record = scanEffect (h);
+
+        EXPECT_EQ (record["status"].toString(), "crash") << c.call;
+        EXPECT_EQ (record["failureStage"].toString(), c.stage) << c.call;
+        EXPECT_EQ (record["failureCall"].toString(), c.call);
+
+        const auto crashFile = h.reportFolder.getChildFile (record["token"].toString() + ".crash.txt").loadFileAsString();
+        EXPECT_TRUE (crashFile.startsWith (juce::String ("signal=11\nstage=") + c.stage + "\ncall=" + c.call + "\nstack:\n"))
+            << c.call << "\n" << crashFile;
+        EXPECT_EQ (record["stack"].toString(), crashFile) << c.call;
+        EXPECT_TRUE (ScanHarness::noZombie()) << c.call;
+    }
+}
+
+TEST (Vst3HostCalls, AHangInAnyCallIsNamedByTheScanReport)
+{
+    for (auto& c : pluginCalls)
+    {
+        ScanHarness h;
+        h.shortenDeadline();
+        const FixtureFault fault (juce::String ("hang:") + c.call);
+        const auto record = scanEffect (h);
+
+        EXPECT_EQ (record["status"].toString(), "timeout") << c.call;
+        EXPECT_EQ (record["failureStage"].toString(), c.stage) << c.call;
+        EXPECT_EQ (record["failureCall"].toString(), c.call);
+        EXPECT_TRUE (ScanHarness::noZombie()) << c.call;
+    }
+}
