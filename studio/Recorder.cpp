@@ -361,6 +361,28 @@ bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juc
     return true;
 }
 
+bool Recorder::closeTrack (Track& track, const char* failure)
+{
+    if (track.writer == nullptr)
+        return true;
+
+    // The last buffered bytes and the WAV header are written now: a disk that is full by then is said like any
+    // other write failure, not lost when the writer goes.
+    track.writer->flush();
+    bool ok = true;
+
+    if (track.stream != nullptr && track.stream->systemError() != 0)
+    {
+        track.writeError = track.stream->systemError();
+        setError (withWriteReason (failure, track));
+        ok = false;
+    }
+
+    track.writer.reset();
+    track.stream = nullptr;
+    return ok;
+}
+
 void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
 {
     if (useDaw)
@@ -469,8 +491,9 @@ void Recorder::run()
         stop();
 
     drainAudio (dawTrack, micTrack);
-    dawTrack.writer.reset();
-    micTrack.writer.reset();
+
+    closeTrack (dawTrack, "Não foi possível gravar o áudio da DAW.");
+    closeTrack (micTrack, "Não foi possível gravar o microfone.");
 
     if ((useDaw && dawTap->droppedBlocks.load() != dawDroppedAtStart) || (useMic && micTap->droppedBlocks.load() != micDroppedAtStart))
         setErrorUtf8 ("Perda de audio durante a gravacao; arquivos parciais preservados.");

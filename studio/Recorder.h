@@ -113,6 +113,10 @@ public:
         or a gap in the positions (the last two also set `error`). */
     bool writeBlock (Track& track, const AudioTap::Block& block, const juce::File& file, float gain);
 
+    /** The recording thread. Writes what the track's file still holds in memory and its header, and closes it;
+        false, with `error` set to `failure` and the system's reason, when that could not be written. */
+    bool closeTrack (Track& track, const char* failure);
+
 private:
     void run() override;
     void drainAudio (Track& dawTrack, Track& micTrack);

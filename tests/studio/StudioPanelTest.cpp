@@ -366,6 +366,7 @@ TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
     // No frames reach the recorder (nothing renders): the recording fails and the close is dropped.
     panel->startRecordingAt (folder.getChildFile ("Sem imagem.mp4"));
     ASSERT_NE (panel->currentRecorder(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 20000)) << "capture began";
     pumpMessages (300);
     int closed = 0;
     panel->requestClose ([&] { ++closed; });
@@ -388,6 +389,7 @@ TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
     // While the program closes: finalising says the program waits, and a failure says how to let it finish.
     panel->startRecordingAt (folder.getChildFile ("Ao fechar.mp4"));
     ASSERT_NE (panel->currentRecorder(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 20000)) << "capture began";
     pumpMessages (300);
     panel->finishBeforeProgramCloses ([&] { ++closed; });
     panel->timerCallback();
