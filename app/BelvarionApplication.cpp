@@ -678,7 +678,11 @@ void BelvarionApplication::mostrarAvisoRecuperacao()
                                           .withTitle (notice.title)
                                           .withMessage (belvarion::alerttext::fitForScreen (notice.message))
                                           .withButton ("Entendi"),
-                                      nullptr);
+                                      [this, alive = aliveFlag] (int)
+                                      {
+                                          if (alive->load())
+                                              recoveryNoticeAnswered = true;
+                                      });
 
         // The box just entered its modal state on this thread: it is the newest modal component.
         recoveryNoticeBox = juce::Component::getCurrentlyModalComponent();
@@ -693,7 +697,7 @@ void BelvarionApplication::mostrarAvisoRecuperacao()
     // start that dies before that shows it again next time.
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    if (recoveryNoticeBox != nullptr && recoveryNoticeBox->isShowing())
+    if (recoveryNoticeBox != nullptr && recoveryNoticeBox->isShowing() && ! recoveryNoticeAnswered)
     {
         if (recoveryNoticeShownSinceMs <= 0.0)
             recoveryNoticeShownSinceMs = now;
@@ -701,7 +705,7 @@ void BelvarionApplication::mostrarAvisoRecuperacao()
         if (now - recoveryNoticeShownSinceMs < 1000.0)
             return;
     }
-    else if (recoveryNoticeShownSinceMs <= 0.0)
+    else if (recoveryNoticeShownSinceMs <= 0.0 && ! recoveryNoticeAnswered)
     {
         // Gone without ever showing (nothing closes it but its button): open it again.
         recoveryNoticeOpened = false;

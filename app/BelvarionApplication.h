@@ -124,6 +124,7 @@ private:
     std::vector<PendingRecoveryNotice> pendingRecoveryNotices;
     juce::Component::SafePointer<juce::Component> recoveryNoticeBox;
     bool recoveryNoticeOpened = false;
+    bool recoveryNoticeAnswered = false;   // the player pressed its button: it was seen
     double recoveryNoticeShownSinceMs = 0.0;
     ConfirmacaoAudioTimer audioNoticeTimer { *this };
     std::unique_ptr<juce::FileLogger> fileLogger;

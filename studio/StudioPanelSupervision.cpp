@@ -48,12 +48,14 @@ void Panel::finishBeforeProgramCloses (std::function<void()> close)
 void Panel::finishRecording()
 {
     const auto error = recorder->getError();
+    // A recording stopped before it captured anything leaves nothing to see when the program is closing.
+    const bool nothingCaptured = ! recorder->started.load();
 
     if (error.isNotEmpty())
     {
         const auto kept = recorder->getKeptFiles();
         setStatus ((kept.isEmpty() ? error : error + " " + kept)
-                   + (programClosing ? juce::String::fromUTF8 (" Feche esta janela para terminar de fechar o Belvarion.")
+                   + (programClosing && ! nothingCaptured ? juce::String::fromUTF8 (" Feche esta janela para terminar de fechar o Belvarion.")
                                      : juce::String()));
         statusLabel.setTooltip (kept.isEmpty() ? juce::String() : recorder->getWorkFolder().getFullPathName());
         juce::Logger::writeToLog ("STUDIO: gravacao falhou: " + (kept.isEmpty() ? error : error + " " + kept));
@@ -89,7 +91,7 @@ void Panel::finishRecording()
         pendingClose = nullptr;
 
         // A failed recording keeps the window open, so the player sees why.
-        if (error.isEmpty())
+        if (error.isEmpty() || (programClosing && nothingCaptured))
             juce::MessageManager::callAsync (std::move (close));
     }
 }
