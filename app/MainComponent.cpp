@@ -4,6 +4,7 @@
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadPanel.h"
 #include "ui/console/VedizurEditor.h"
+#include "ui/picker/PickerPreferences.h"
 #include "app/AppPaths.h"
 #include "app/BelvarionApplication.h"
 #include "app/BootRecovery.h"
@@ -52,8 +53,9 @@ namespace
         VedizurProcessor::setFastCoreCountProvider (belvarionFastPhysicalCores);
         // A Nord program's synth layers play on the Nord synth engine.
         belvarion::nord::installNordInstanceSynthEngine();
-        // The layer engine's editor is the mixer console.
+        // The layer engine's editor is the mixer console; its picker keeps its favourites beside the settings.
         VedizurProcessor::setEditorFactory ([] (VedizurProcessor& engine) -> juce::AudioProcessorEditor* { return new VedizurEditor (engine); });
+        belvarion::picker::PickerPreferences::setSettingsFolder ([] { return belvarionSettingsFile().getParentDirectory(); });
 
         VedizurTimbreLibrary::LibraryPlaces places;
         places.managedDataFolder = [] { return AppPaths::managedDataFolder(); };

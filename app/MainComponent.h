@@ -5,6 +5,7 @@
 #include "app/MainLayout.h"
 #include "app/MainPaintPlan.h"
 #include "app/SafetyDockPlacement.h"
+#include "app/StageNotices.h"
 #include "app/StageServices.h"
 #include "audio/host/AudioDeviceHost.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
@@ -111,8 +112,9 @@ public:
     /** Where the last placement put the dock, and whether it is shown. */
     belvarion::mainlayout::SafetyDockPlacement getSafetyDockPlacement() const noexcept { return safetyDockPlacement; }
 
-    /** The rail's active marks: Stage, not Mesa, shows as active while the console's Nord Stage editor covers the
-        mixing desk. Called after a page opens or closes and after an editor is docked. */
+    /** The rail's active mark: one item of "TOCAR" at a time, for what fills the workspace (a page over it, else
+        Stage while the console's Nord Stage editor covers the desk, else Mesa). Outside the rail Stage's toggle
+        shows the Nord editor. Every layout pass runs it; it repaints only what changed. */
     void refreshRailActive();
 
     /** The brand block's hit area (the About page opens from it). */
@@ -161,8 +163,16 @@ public:
     /** All notes off on channel 1 of the live engine only; the pads and the effects keep sounding. */
     void soltarNotasPresas();
     void pedirConfirmacaoParaZerarVedizur();
-    /** Empties every channel of the project, keeping the saved scenes; true when the empty setup was saved too. */
-    bool zerarVedizurDoProjeto();
+    /** How "Zerar todos os timbres" ended: refused before anything changed, done, or done with the empty setup
+        not written (the channels are empty now, but the next start would bring the previous setup back). */
+    enum class Zeragem { recusada, feita, feitaSemGravarOSetup };
+    /** Empties every channel of the project, keeping the saved scenes. */
+    Zeragem zerarVedizurDoProjeto();
+    /** The reset the confirmation starts: runs it and tells its outcome on the live scene panel and, when open, the
+        scenes page. */
+    void zerarVedizurEAvisar();
+    /** The live scene panel's notice for an outcome of the reset. */
+    static juce::String avisoDaZeragem (Zeragem outcome);
     /** The save control's action: the current scene, the chain, both maps, the scenes, the audio state, the settings. */
     void salvarTudo();
     bool saveFailed() const noexcept { return falhaNaGravacao; }
@@ -178,7 +188,17 @@ public:
 
     //==============================================================================
     // The performance and session panel (message thread; MainComponentPerformance.cpp, MainComponentSession.cpp).
-    // The layout keeps the panel hidden; its nineteen hooks act through the members below.
+    // "Sessão" (the rail's and the header's entry) opens it as a page over the workspace; its hooks act through the
+    // members below.
+
+    /** Opens the session page over the workspace (or closes it when open): it takes the scenes page's and the pad
+        editor's place, ends MIDI learn, and is handed what it shows (which records a scene-history point). */
+    void togglePerformancePanel();
+    void showPerformancePanel();
+    /** Back to the mixer; nothing when the page is closed. */
+    void closePerformancePanel();
+    bool isPerformancePanelOpen() const noexcept { return performancePanelOpen; }
+    juce::TextButton& getPerformanceButton() noexcept { return performanceButton; }
 
     /** Stores a setlist (made safe first) and saves the scenes file; on a failed save the old one stays and the
         scene panel says "NÃO GRAVOU NO DISCO". */
@@ -352,6 +372,14 @@ public:
     /** The short notice at the top of the working area (2.6 s). */
     void showStageNotice (const juce::String& text) override;
     const StageToast& getStageToast() const noexcept { return stageToast; }
+    /** Message thread (MainComponentNotices.cpp). Tells the failed loads into channels that no notice has told
+        yet, naming each channel and the reason; while the window is not on screen they wait. */
+    void tellLoadFailures();
+    /** Message thread. Lets the live engine's latched sustain ("gsus") go, as PANIC and "Soltar notas" do; true
+        when it was on. */
+    bool releaseLatchedSustain();
+    /** The stage notice now when the window shows, else as soon as it does (the housekeeping tick looks). */
+    void showStageNoticeWhenSeen (const juce::String& text);
 
     //==============================================================================
     // What the performance panel and the channel-effects dock ask of the live layer engine (message thread).
@@ -552,6 +580,8 @@ public:
     /** Cuts everything at once: the continuous pad, the pad synthesizer (unless kept) and every note on its way,
         with the live engine's full panic. */
     void performGlobalPanic (bool keepPadSynth);
+    /** After a safety action: the latched sustain let go, and the notice of what was cut. */
+    void tellSafetyAction (belvarion::stagenotice::SafetyAction action);
     bool isHotspotHovered() const noexcept { return hotspotHover; }
     /** Message thread. The one-line status text of the main window. */
     const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
@@ -786,6 +816,7 @@ private:
         pianoVisualState->observeHost (message, pedalInverted);
     }
     void setPictureGlobalSustain (bool latched) override { pianoVisualState->applySustainLatch (latched); }
+    void afterMappedPanic() override;
     void resetNotePicture() override { pianoVisualState->clearAll(); }
     // The learn hooks (MainComponentLearn.cpp).
     bool publishLearnControl (const BelvarionMidiMapping::LearnControlEvent& event) override;
@@ -863,7 +894,8 @@ private:
     void painelSelecionarCenaAtiva (int index) override { liveScenePanel->selecionarCenaAtiva (index); }
     void painelPrepararVazia (int index) override { liveScenePanel->prepararVazia (index); }
     void painelSemAlvo() override { liveScenePanel->semAlvo(); }
-    void painelAvisar (const juce::String& text) override { liveScenePanel->avisar (text); }
+    /** The scene buttons' notice; where they do not show (the desktop forms), the stage notice says it too. */
+    void painelAvisar (const juce::String& text) override;
     void avisoCurtoDeCenaVazia (int index) override;
     void confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
                     const juce::String& cancel, std::function<void()> onConfirm) override;
@@ -872,6 +904,11 @@ private:
     void setUpLiveScenes();
     /** Hands the scenes, setlist, scene on air, pad, sustain and transpose to the performance panel. */
     void pushPerformanceSessionState (PerformanceSessionPanel& session);
+    /** Hides the session page without a layout pass (the caller lays out); true when it was open. */
+    bool hidePerformancePanel();
+    /** "BELVARION_QA_SESSION_FILE" and "BELVARION_QA_STEM_FILES" answer the session and stem file choices in place of
+        the system's chooser (construction). */
+    void answerFileChoicesFromQaSettings();
     void restaurarCenas();
 
     //==============================================================================
@@ -936,9 +973,12 @@ private:
     juce::Colour savedTextColour;
     juce::TextButton padButton { "Pad" }, librariesButton { "Bibliotecas" }, stageButton { "Stage" },
                      moreButton { "Mais" };
+    /** "Sessão": opens and closes the performance and session page. */
+    juce::TextButton performanceButton;
 
     // Page state and the overlay pages.
     bool scenesPageOpen = false;
+    bool performancePanelOpen = false;
     bool padEditorOpen = false;
     bool quickMappingActive = false;
     bool clearMapConfirmPending = false;
@@ -954,6 +994,8 @@ private:
     std::unique_ptr<ChannelFxSheet> channelFxSheet;
     /** The window's one short notice; a hidden child until something is said. */
     StageToast stageToast;
+    /** A stage notice given while the window was not on screen; shown once it is. */
+    juce::String stageNoticeWaiting;
 
     juce::TextButton scenesButton;
     /** The audio page shows it; it is never a child of this component. */
@@ -1106,7 +1148,7 @@ private:
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;
     std::unique_ptr<PerformanceSessionPanel> performanceSessionPanel;
-    /** The performance panel's nineteen hooks (construction). */
+    /** The performance panel's hooks (construction). */
     void setUpPerformanceSessionPanel();
     bool stepSceneHistory (int step);
     /** Drops points from the history and lets the pages only they named go. */

@@ -120,6 +120,10 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         agendarGravacaoDoSetup();
     }
 
+    // A load that failed, also late on a loader thread, is told on screen.
+    if (dynamic_cast<VedizurProcessor*> (source) != nullptr)
+        tellLoadFailures();
+
     settings->saveIfNeeded();
 }
 

@@ -95,7 +95,7 @@ void MainComponent::setUpHeaderNavigation()
 }
 
 // Construction step 18: the save button (which tells when the MIDI maps could not be written), the master-bus
-// saturation switch and the scenes button.
+// saturation switch (the layout puts it beside the master), the scenes button and the session page's entry.
 void MainComponent::setUpSaveAndScenesButtons()
 {
     const bool mapWriteFailed = midiSide != nullptr && midiSide->store().pairSaveFailed;
@@ -111,8 +111,12 @@ void MainComponent::setUpSaveAndScenesButtons()
     addAndMakeVisible (saveButton);
 
     ombrastButton.setTooltip ("Saturacao suave no barramento master (Ombrast). Desligado = som igual ao original.");
+    ombrastButton.setComponentID ("masterOmbrast");
     ombrastButton.setClickingTogglesState (true);
     ombrastButton.setToggleState (ombrastEnabled, juce::dontSendNotification);
+    setColours (ombrastButton, juce::Colour (0xff1c1c24u), juce::Colour (0xff5a1420u), juce::Colour (0xffb7bdc7u),
+                juce::Colours::white);
+    keepKeysAway (ombrastButton);
     addAndMakeVisible (ombrastButton);
 
     scenesButton.setButtonText ("Cenas");
@@ -121,6 +125,17 @@ void MainComponent::setUpSaveAndScenesButtons()
     setColours (scenesButton, juce::Colour (0xffc4112eu), {}, juce::Colours::white, {});
     keepKeysAway (scenesButton);
     addChildComponent (scenesButton);
+
+    // The stage tools' page: emergency piano, stage test, auto patch, backing stems, setlist, session file and the
+    // scene history.
+    performanceButton.setButtonText (utf8 ("Sessão"));
+    performanceButton.setComponentID ("navPerformance");
+    performanceButton.setTooltip (utf8 ("Sessão ao vivo: piano seguro, teste de palco, auto patch, playback, setlist, "
+                                        "exportar/importar a sessão e desfazer cenas"));
+    performanceButton.setClickingTogglesState (false);
+    setColours (performanceButton, {}, juce::Colour (0xff5a1420u), {}, juce::Colours::white);
+    keepKeysAway (performanceButton);
+    addChildComponent (performanceButton);
 }
 
 // Construction step 20: Stage and Mais (hidden until a layout shows them), the audio input switch the audio page

@@ -4,6 +4,7 @@
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
+#include "ui/console/VedizurEditor.h"
 
 using belvarion::mainnav::insertIndexFor;
 
@@ -69,6 +70,7 @@ void MainComponent::performancePanic()
     }
 
     resetMidiTransportState (false);
+    tellSafetyAction (belvarion::stagenotice::SafetyAction::panicKeepingPad);
 }
 
 //==============================================================================
@@ -162,6 +164,11 @@ void MainComponent::liveButtonClicked()
         if (padEditorOpen)
             closePadEditor();
 
+        // Mesa always brings the mixer back: the console's Nord Stage editor steps off the desk too.
+        if (auto* console = getConsole(); console != nullptr && console->nordStageEditor != nullptr
+                                          && console->nordStageEditor->isVisible())
+            console->closeNordStageEditor();
+
         showDesktopWorkspace();
         programDisplay.setVisible (false);
 
@@ -178,6 +185,9 @@ void MainComponent::liveButtonClicked()
         repaint();
         return;
     }
+
+    // The session page leaves the workspace to the mixer and its scene buttons.
+    hidePerformancePanel();
 
     if (liveScenePanel != nullptr)
         liveScenePanel->setVisible (on);
@@ -247,6 +257,7 @@ void MainComponent::wireHeaderHooks()
         ombrastButton.setToggleState (ombrastEnabled, juce::dontSendNotification);
     };
     scenesButton.onClick = [this] { showScenesPage(); };
+    performanceButton.onClick = [this] { togglePerformancePanel(); };
     saveButton.onClick = [this] { salvarTudo(); };
     notesButton.onClick = [this] { toggleNotesDock(); };
     stageButton.onClick = [this] { openInstrumentWorkspace(); };

@@ -40,6 +40,9 @@ void MainComponent::runHousekeepingTick()
     // 1. The key picture's sustain follows the live engine's latch, never waiting for the MIDI road.
     applyGlobalSustainToKeyPicture();
 
+    // Failed loads that waited for the window to show.
+    tellLoadFailures();
+
     // A device that stopped or went quiet is closed and opened again once it is back.
     audioDeviceHost.watchDevice (outputPath.processedBlocks.load());
 

@@ -106,4 +106,6 @@ void MainComponent::performGlobalPanic (bool keepPadSynth)
         padSynthRequestPanic();
 
     resetMidiTransportState (false);
+    tellSafetyAction (keepPadSynth ? belvarion::stagenotice::SafetyAction::panicKeepingPad
+                                   : belvarion::stagenotice::SafetyAction::panic);
 }

@@ -38,6 +38,7 @@ void MainComponent::resized()
     layoutDockedEditor (layout);
     bringToFrontInOrder (layout);
     placeMidiMappingPage();
+    refreshRailActive();
     layoutSafetyDock();
 }
 
@@ -55,6 +56,7 @@ LayoutInput MainComponent::currentLayoutInput()
     in.height = getHeight();
     in.railLaidOut = layout.railLaidOut;
     in.scenesPageOpen = scenesPageOpen;
+    in.performancePanelOpen = performancePanelOpen;
     in.padEditorOpen = padEditorOpen;
     in.midiLearnActive = midiLearnActive;
     in.quickMappingActive = quickMappingActive;
@@ -95,6 +97,8 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::librariesButton: return &librariesButton;
         case Control::audioMidiButton: return &audioMidiButton;
         case Control::saveButton: return &saveButton;
+        case Control::performanceButton: return &performanceButton;
+        case Control::ombrastButton: return &ombrastButton;
         case Control::statusLabel: return &statusLabel;
         case Control::undoButton: return &undoButton;
         case Control::redoButton: return &redoButton;
@@ -346,35 +350,52 @@ void MainComponent::layoutSafetyDock()
 
 void MainComponent::refreshRailActive()
 {
-    // Stage, not Mesa, shows as active while the docked console's Nord Stage editor covers the mixing desk.
-    if (auto* console = getConsole(); console != nullptr && console->nordStageEditor != nullptr
-                                      && console->nordStageEditor->isVisible())
-    {
-        stageButton.setToggleState (! layout.railLaidOut && ! padEditorOpen && ! scenesPageOpen,
-                                    juce::dontSendNotification);
+    auto* console = getConsole();
+    const bool nordOverDesk = console != nullptr && console->nordStageEditor != nullptr && console->nordStageEditor->isVisible();
 
-        if (liveButton.getToggleState())
+    // Outside the rail Stage's own toggle shows the Nord editor over the desk.
+    stageButton.setToggleState (nordOverDesk && ! layout.railLaidOut && ! padEditorOpen && ! scenesPageOpen && ! performancePanelOpen,
+                                juce::dontSendNotification);
+
+    belvarion::mainnav::WorkspaceState state;
+    state.padEditorOpen = padEditorOpen;
+    state.scenesPageOpen = scenesPageOpen;
+    state.sessionPageOpen = performancePanelOpen;
+    state.nordEditorOverDesk = nordOverDesk;
+    state.mesaToggled = liveButton.getToggleState();
+    const auto mark = belvarion::mainnav::railMarkFor (state);
+
+    // The skin shows a rail button active from its toggle; where that disagrees with the one mark, an override
+    // says so, and where it agrees none is left behind.
+    using belvarion::mainnav::RailMark;
+    const std::pair<juce::Button*, RailMark> items[] = { { &liveButton, RailMark::mesa }, { &scenesButton, RailMark::scenes },
+                                                         { &performanceButton, RailMark::session },
+                                                         { &stageButton, RailMark::stage }, { &padButton, RailMark::pad } };
+    bool stageChanged = false;
+
+    for (auto& [button, itsMark] : items)
+    {
+        auto& props = button->getProperties();
+        const bool wanted = mark == itsMark;
+        const juce::var before = props.getWithDefault ("solmeaActiveOverride", juce::var());
+
+        if (wanted == button->getToggleState())
+            props.remove ("solmeaActiveOverride");
+        else
+            props.set ("solmeaActiveOverride", wanted);
+
+        const juce::var after = props.getWithDefault ("solmeaActiveOverride", juce::var());
+
+        if (before.isVoid() != after.isVoid() || (! before.isVoid() && (bool) before != (bool) after))
         {
-            liveButton.getProperties().set ("solmeaActiveOverride", false);
-            stageButton.getProperties().set ("solmeaActiveOverride", true);
-            liveButton.repaint();
-            stageButton.repaint();
-            repaint (layout.workspaceChipArea);
-            return;
+            button->repaint();
+            stageChanged = stageChanged || button == &stageButton;
         }
     }
-    else
-    {
-        stageButton.setToggleState (false, juce::dontSendNotification);
-    }
 
-    for (auto* button : { &liveButton, &stageButton })
-    {
-        button->getProperties().remove ("solmeaActiveOverride");
-        button->repaint();
-    }
-
-    repaint (layout.workspaceChipArea);
+    // The workspace chip names Stage while the Nord editor covers the desk.
+    if (stageChanged)
+        repaint (layout.workspaceChipArea);
 }
 
 bool MainComponent::audioReadyForPlaying()

@@ -152,6 +152,7 @@ void MainComponent::showPadEditor (int channel, const juce::String& channelName)
     }
 
     closeScenesPage();
+    hidePerformancePanel();
 
     if (midiMapButton.getToggleState() || midiLearnActive)
         finishMidiLearn (true);

@@ -163,6 +163,8 @@ void MainComponent::showScenesPage()
     if (liveScenePanel != nullptr)
         liveScenePanel->setVisible (false);
 
+    // The session page and the scenes page take the same place: one gives way to the other.
+    hidePerformancePanel();
     scenesPageOpen = true;
     scenesPage->atualizar (liveScenes->cenas.data(), liveScenes->cenaAtiva);
     programDisplay.setVisible (false);
@@ -214,10 +216,72 @@ belvarion::mainnav::PadKeyLabels MainComponent::currentPadKeyLabels()
 }
 
 //==============================================================================
-void MainComponent::showDesktopWorkspace()
+void MainComponent::togglePerformancePanel()
 {
+    if (performancePanelOpen)
+        closePerformancePanel();
+    else
+        showPerformancePanel();
+}
+
+void MainComponent::showPerformancePanel()
+{
+    if (performanceSessionPanel == nullptr || liveScenes == nullptr)
+        return;
+
+    if (midiMapButton.getToggleState() || midiLearnActive)
+        finishMidiLearn (true);
+
+    if (padEditorOpen)
+        closePadEditor();
+
+    closeScenesPage();
+
+    if (liveScenePanel != nullptr)
+        liveScenePanel->setVisible (false);
+
+    performancePanelOpen = true;
+    programDisplay.setVisible (false);
+    resized();
+    performanceSessionPanel->toFront (false);
+
+    // What it shows, and the scene history's point for the bank as the player finds it.
+    refreshPerformanceSessionPanel();
+
+    // Full-window overlays stay above the page; the library page ends topmost.
+    for (auto* overlay : { audioSettingsPage.get(), static_cast<juce::Component*> (aboutPanel.get()),
+                           static_cast<juce::Component*> (librariesPage.get()) })
+        if (overlay != nullptr && overlay->isVisible())
+            overlay->toFront (false);
+
+    repaint();
+}
+
+bool MainComponent::hidePerformancePanel()
+{
+    const bool wasOpen = performancePanelOpen;
+    performancePanelOpen = false;
+
     if (performanceSessionPanel != nullptr)
         performanceSessionPanel->setVisible (false);
+
+    return wasOpen;
+}
+
+void MainComponent::closePerformancePanel()
+{
+    if (! hidePerformancePanel())
+        return;
+
+    programDisplay.setVisible (! midiMapButton.getToggleState() && (liveScenePanel == nullptr || ! liveScenePanel->isVisible()));
+    resized();
+    repaint();
+}
+
+//==============================================================================
+void MainComponent::showDesktopWorkspace()
+{
+    hidePerformancePanel();
 
     if (dockedEditor == nullptr)
         chain.openEditorForSlot (0);
@@ -260,8 +324,9 @@ void MainComponent::openInstrumentWorkspace()
     if (padEditorOpen)
         closePadEditor();
 
-    // The Nord panel opens over the console: the scenes page and the live scene panel step aside.
+    // The Nord panel opens over the console: the scenes page, the session page and the live scene panel step aside.
     scenesPageOpen = false;
+    hidePerformancePanel();
 
     if (scenesPage != nullptr)
         scenesPage->setVisible (false);

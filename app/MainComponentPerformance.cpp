@@ -1,5 +1,5 @@
-// The performance and session panel's side of the main window: its nineteen hooks, what it is shown, the setlist
-// it edits and the scene history its undo and redo walk.
+// The performance and session panel's side of the main window: its hooks, what it is shown, the setlist it edits
+// and the scene history its undo and redo walk, each step said on screen.
 
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
@@ -85,9 +85,33 @@ void MainComponent::setUpPerformanceSessionPanel()
     session->aoImportar = [this] { importCultSession(); };
     session->aoDesfazer = [this] { undoSceneChange(); };
     session->aoRefazer = [this] { redoSceneChange(); };
+    session->aoFechar = [this] { closePerformancePanel(); };
 
     addChildComponent (*session);
     refreshPerformanceSessionPanel();
+    answerFileChoicesFromQaSettings();
+}
+
+void MainComponent::answerFileChoicesFromQaSettings()
+{
+    // End-to-end runs press the real buttons; the system's file chooser is the one thing they cannot answer.
+    if (auto files = belvarion::mainnav::qaChosenFiles (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SESSION_FILE", {})))
+    {
+        juce::Logger::writeToLog ("QA: arquivo de sessao vem de BELVARION_QA_SESSION_FILE");
+        setSessionFileChooser ([files = *files] (bool, const juce::File&, std::function<void (juce::File)> done)
+        {
+            done (files.isEmpty() ? juce::File() : files.getFirst());
+        });
+    }
+
+    if (auto files = belvarion::mainnav::qaChosenFiles (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_STEM_FILES", {})))
+    {
+        juce::Logger::writeToLog ("QA: stems vem de BELVARION_QA_STEM_FILES");
+        stageServices.chooseStemFiles = [files = *files] (int, std::function<void (juce::Array<juce::File>)> answer)
+        {
+            answer (files);
+        };
+    }
 }
 
 void MainComponent::refreshPerformanceSessionPanel()
@@ -181,9 +205,17 @@ void MainComponent::recordSceneHistoryPoint()
 bool MainComponent::stepSceneHistory (int step)
 {
     const int target = sceneHistoryCursor + step;
+    const auto verb = juce::String (step < 0 ? "DESFAZER" : "REFAZER");
 
-    if (liveScenes == nullptr || ! juce::isPositiveAndBelow (target, (int) sceneHistory.size()))
+    if (liveScenes == nullptr)
         return false;
+
+    if (! juce::isPositiveAndBelow (target, (int) sceneHistory.size()))
+    {
+        showStageNotice (verb + juce::String::fromUTF8 (step < 0 ? ": nenhuma mudança de cenas para desfazer"
+                                                                  : ": nenhuma mudança de cenas para refazer"));
+        return false;
+    }
 
     auto& s = *liveScenes;
     const auto point = sceneHistory[(size_t) target];
@@ -191,6 +223,7 @@ bool MainComponent::stepSceneHistory (int step)
     if (! s.substituirBanco (point.cenas, point.setlist))
     {
         liveScenePanel->avisar (juce::String::fromUTF8 ("NÃO GRAVOU NO DISCO"));
+        showStageNotice (verb + juce::String::fromUTF8 (": NÃO GRAVOU NO DISCO — as cenas ficaram como estavam"));
         juce::Logger::writeToLog ("LIVE: historico de cenas NAO aplicado; o arquivo de cenas nao foi gravado");
         return false;
     }
@@ -207,6 +240,8 @@ bool MainComponent::stepSceneHistory (int step)
     sceneHistory[(size_t) target] = { s.cenas, s.setlist, s.cenaAtiva };
     juce::Logger::writeToLog (juce::String ("LIVE: historico de cenas ") + (step < 0 ? "desfeito" : "refeito") + " ("
                               + juce::String (target + 1) + "/" + juce::String ((int) sceneHistory.size()) + ")");
+    showStageNotice (juce::String::fromUTF8 (step < 0 ? "DESFEITO: cenas e setlist no passo " : "REFEITO: cenas e setlist no passo ")
+                     + juce::String (target + 1) + " de " + juce::String ((int) sceneHistory.size()));
     refreshPerformanceSessionPanel();
     return true;
 }

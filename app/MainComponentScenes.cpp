@@ -279,8 +279,23 @@ void MainComponent::mostrarMasterNoFader (float db)
 
 void MainComponent::painelAtualizar (const BelvarionLive::Banco& cenas, int ativa)
 {
+    // Every view of the scene on air also shows when the desk holds changes made after it.
+    const int kept = liveScenes != nullptr ? liveScenes->cenaComAjustesMantidos() : -1;
+
+    if (scenesPage != nullptr)
+        scenesPage->mostrarAjustesMantidos (kept);
+
+    if (sceneStrip != nullptr)
+        sceneStrip->mostrarAjustesMantidos (kept);
+
+    if (performanceSessionPanel != nullptr)
+        performanceSessionPanel->mostrarAjustesMantidos (kept);
+
     if (liveScenePanel != nullptr)
+    {
+        liveScenePanel->mostrarAjustesMantidos (kept);
         liveScenePanel->atualizar (cenas.data(), ativa);
+    }
 }
 
 void MainComponent::avisoCurtoDeCenaVazia (int index)
@@ -308,6 +323,7 @@ void MainComponent::soltarNotasPresas()
         engine->injectAllNotesOff();
 
     juce::Logger::writeToLog ("PANIC: notas soltas pelo botao fixo (Soltar notas)");
+    tellSafetyAction (belvarion::stagenotice::SafetyAction::releaseNotes);
 }
 
 void MainComponent::pedirConfirmacaoParaZerarVedizur()
@@ -320,25 +336,41 @@ void MainComponent::pedirConfirmacaoParaZerarVedizur()
         juce::Timer::callAfterDelay (20, [safe = juce::Component::SafePointer<MainComponent> (this)]
         {
             if (auto* self = safe.getComponent())
-            {
-                const bool ok = self->zerarVedizurDoProjeto();
-                const juce::String text (ok ? "VEDIZUR ZERADOS - CENAS SALVAS PRESERVADAS" : "NAO FOI POSSIVEL ZERAR COM SEGURANCA");
-                self->liveScenePanel->avisar (text);
-
-                // The scenes page hides the scene buttons: the page, when open, tells the outcome as well.
-                if (self->scenesPageOpen && self->scenesPage != nullptr)
-                    self->scenesPage->mostrarAviso (text, ! ok);
-            }
+                self->zerarVedizurEAvisar();
         });
     });
 }
 
-bool MainComponent::zerarVedizurDoProjeto()
+juce::String MainComponent::avisoDaZeragem (Zeragem outcome)
+{
+    switch (outcome)
+    {
+        case Zeragem::feita:                return "VEDIZUR ZERADOS - CENAS SALVAS PRESERVADAS";
+        // The channels are empty, but the setup on disk still holds them: the save control writes it again.
+        case Zeragem::feitaSemGravarOSetup: return scenesUtf8 ("CANAIS ZERADOS, SETUP NÃO GRAVADO - TOQUE SALVAR");
+        case Zeragem::recusada:             break;
+    }
+
+    return "NAO FOI POSSIVEL ZERAR COM SEGURANCA";
+}
+
+void MainComponent::zerarVedizurEAvisar()
+{
+    const auto outcome = zerarVedizurDoProjeto();
+    const auto text = avisoDaZeragem (outcome);
+    liveScenePanel->avisar (text);
+
+    // The scenes page hides the scene buttons: the page, when open, tells the outcome as well.
+    if (scenesPageOpen && scenesPage != nullptr)
+        scenesPage->mostrarAviso (text, outcome != Zeragem::feita);
+}
+
+MainComponent::Zeragem MainComponent::zerarVedizurDoProjeto()
 {
     auto* engine = sceneEngine();
 
     if (engine == nullptr)
-        return false;
+        return Zeragem::recusada;
 
     auto& s = *liveScenes;
     const int oldPos = s.setlist.pos, oldActive = s.cenaAtiva, oldPrepared = s.cenaVaziaPreparada;
@@ -349,7 +381,7 @@ bool MainComponent::zerarVedizurDoProjeto()
         s.setlist.pos = oldPos;
         s.cenaAtiva = oldActive;
         s.cenaVaziaPreparada = oldPrepared;
-        return false;
+        return Zeragem::recusada;
     }
 
     s.iniciarNovoPedido();
@@ -370,7 +402,7 @@ bool MainComponent::zerarVedizurDoProjeto()
     s.agendarFimDaSupressaoDeGravacaoDaCena (s.geracaoDeCena);
     juce::Logger::writeToLog (ok ? "LIVE: todos os timbres e canais foram zerados"
                                  : "LIVE: timbres zerados, mas o setup vazio NAO foi gravado");
-    return ok;
+    return ok ? Zeragem::feita : Zeragem::feitaSemGravarOSetup;
 }
 
 //==============================================================================

@@ -85,6 +85,7 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
     if (chosen == juce::File())
     {
         juce::Logger::writeToLog ("SESSAO: exportacao cancelada");
+        showStageNotice (sessionText ("Sessão não exportada: nenhum arquivo escolhido"));
         return false;
     }
 
@@ -244,6 +245,7 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
     if (chosen == juce::File())
     {
         juce::Logger::writeToLog ("SESSAO: importacao cancelada");
+        showStageNotice (sessionText ("Sessão não importada: nenhum arquivo escolhido — nada mudou"));
         return false;
     }
 

@@ -212,8 +212,139 @@ namespace
         return 1.0f;
     }
 
+    /** One chosen instrument of an auto patch and the layer it went to. */
+    struct PatchLayer
+    {
+        PatchInstrument instrument = PatchInstrument::piano;
+        int layer = 0;
+        juce::String label, sourceName;
+        /** A sample timbre: its load goes on in the background (`generation` is the layer's load request). */
+        bool timbre = false;
+        int generation = 0;
+        /** Known to play (a timbre once its load finished with sound). */
+        bool plays = false;
+    };
+
+    /** An auto patch between its loads and its result. */
+    struct AutoPatchBuild
+    {
+        int generation = 0;
+        std::vector<PatchLayer> layers;
+        /** Asked for but not installed. */
+        juce::StringArray missing;
+        /** Installed but did not load. */
+        juce::StringArray failed;
+    };
+
+    enum class PatchLoad { loading, plays, failed };
+
+    /** Where a timbre's load stands: still on its way, finished with sound, or finished without (nothing decoded, or
+        something else was loaded into the layer since). */
+    PatchLoad timbreLoadOf (VedizurProcessor& engine, const PatchLayer& p)
+    {
+        const auto l = (size_t) p.layer;
+
+        if (engine.loadGeneration[l].load() != p.generation)
+            return PatchLoad::failed;
+
+        if (engine.timbreJobHandedBack[l] != p.generation)
+            return PatchLoad::loading;
+
+        const bool content = (engine.layersWithContent.load() & (1u << p.layer)) != 0;
+        return content && ! engine.loadFailed[l].load() ? PatchLoad::plays : PatchLoad::failed;
+    }
+
+    /** The result, once every load has finished: only layers that play count as built; every other layer goes off
+        (and none does when nothing was built, so a failed patch never silences what was sounding). */
+    void finishAutoPatch (MainComponent& mc, VedizurProcessor& engine, AutoPatchBuild& build)
+    {
+        uint32_t kept = 0;
+        juce::StringArray built, logged;
+
+        for (auto& p : build.layers)
+        {
+            if (! p.plays)
+            {
+                build.failed.add (p.label);
+                juce::Logger::writeToLog ("AUTO PATCH: " + p.label + " nao carregou (" + p.sourceName + ")");
+                continue;
+            }
+
+            if (p.timbre)
+                openLayerToEveryKey (engine, p.layer, patchLayerVolume (p.instrument));
+
+            kept |= 1u << p.layer;
+            built.add (p.label);
+            logged.add ("canal " + juce::String (p.layer + 1) + " = " + p.sourceName);
+        }
+
+        juce::String notes;
+
+        if (! build.missing.isEmpty())
+            notes << stageUtf8 (" · faltou: ") << build.missing.joinIntoString (", ");
+
+        if (! build.failed.isEmpty())
+            notes << stageUtf8 (" · não carregou: ") << build.failed.joinIntoString (", ");
+
+        if (kept == 0)
+        {
+            juce::Logger::writeToLog ("AUTO PATCH: nada carregou; os canais ficaram como estavam");
+            mc.showStageNotice (stageUtf8 ("AUTO PATCH: nada pôde ser carregado") + notes);
+            return;
+        }
+
+        switchOtherLayersOff (engine, kept);
+        engine.selectedLayer.exchange (0);
+        juce::Logger::writeToLog ("AUTO PATCH: " + logged.joinIntoString (", "));
+        mc.showStageNotice ("AUTO PATCH: " + built.joinIntoString (" + ") + notes);
+        mc.refreshPerformanceSessionPanel();
+        mc.agendarGravacaoDoSetup();
+    }
+
+    /** Looks again at the timbres still loading, every 100 ms for at most a minute; a load still on its way then
+        counts as not loaded. A newer auto patch, or the window closing, ends the wait. */
+    void watchAutoPatch (juce::Component::SafePointer<MainComponent> safe, std::shared_ptr<AutoPatchBuild> build, int triesLeft)
+    {
+        juce::Timer::callAfterDelay (100, [safe, build, triesLeft]
+        {
+            auto* mc = safe.getComponent();
+
+            if (mc == nullptr || mc->isClosing() || mc->getStageServices().autoPatchGeneration != build->generation)
+                return;
+
+            auto* engine = mc->getSolmeaLive();
+
+            if (engine == nullptr)
+            {
+                juce::Logger::writeToLog ("AUTO PATCH: o motor de timbres saiu durante a montagem");
+                mc->showStageNotice (stageUtf8 ("AUTO PATCH: o motor de timbres saiu — nada foi montado"));
+                return;
+            }
+
+            bool waiting = false;
+
+            for (auto& p : build->layers)
+            {
+                if (! p.timbre || p.plays)
+                    continue;
+
+                const auto state = timbreLoadOf (*engine, p);
+                p.plays = state == PatchLoad::plays;
+                waiting = waiting || state == PatchLoad::loading;
+            }
+
+            if (waiting && triesLeft > 0)
+            {
+                watchAutoPatch (safe, build, triesLeft - 1);
+                return;
+            }
+
+            finishAutoPatch (*mc, *engine, *build);
+        });
+    }
+
     /** Builds the chosen instruments into layers 1, 2 … from what is installed now (the catalogue may have changed
-        while the dialog was open); every other layer goes off. */
+        while the dialog was open). A sample timbre counts only once its load has finished with sound. */
     void buildAutoPatch (MainComponent& mc, const PatchChoice& choice)
     {
         if (! choice.any())
@@ -232,9 +363,10 @@ namespace
         }
 
         const auto plan = belvarion::stage::planPatch (*engine);
-        uint32_t kept = 0;
+        auto build = std::make_shared<AutoPatchBuild>();
+        build->generation = ++mc.getStageServices().autoPatchGeneration;
         int layer = 0;
-        juce::StringArray built, missing, logged;
+        juce::StringArray loading;
 
         for (int i = 0; i < belvarion::stage::numPatchInstruments; ++i)
         {
@@ -245,47 +377,60 @@ namespace
             const auto label = belvarion::stage::patchInstrumentLabel (instrument);
             const auto& source = plan.source (instrument);
 
-            if (! loadStageSource (*engine, layer, source, false))
+            if (source.kind == PatchSource::Kind::none)
             {
-                missing.add (label);
+                build->missing.add (label);
                 juce::Logger::writeToLog ("AUTO PATCH: " + label + " indisponivel");
                 continue;
             }
 
-            openLayerToEveryKey (*engine, layer, patchLayerVolume (instrument));
-            kept |= 1u << layer;
-            built.add (label);
-            logged.add ("canal " + juce::String (layer + 1) + " = " + source.name);
+            if (! loadStageSource (*engine, layer, source, false))
+            {
+                build->failed.add (label);
+                juce::Logger::writeToLog ("AUTO PATCH: " + label + " nao carregou (" + source.name + ")");
+                continue;
+            }
+
+            PatchLayer p;
+            p.instrument = instrument;
+            p.layer = layer;
+            p.label = label;
+            p.sourceName = source.name;
+            p.timbre = source.kind == PatchSource::Kind::timbre;
+
+            if (p.timbre)
+            {
+                p.generation = engine->loadGeneration[(size_t) layer].load();
+                loading.add (label);
+            }
+            else
+            {
+                p.plays = true;
+                openLayerToEveryKey (*engine, layer, patchLayerVolume (instrument));
+            }
+
+            build->layers.push_back (p);
             ++layer;
         }
 
-        if (kept == 0)
+        if (loading.isEmpty())
         {
-            mc.showStageNotice (stageUtf8 ("AUTO PATCH: nada pôde ser carregado"));
+            finishAutoPatch (mc, *engine, *build);
             return;
         }
 
-        switchOtherLayersOff (*engine, kept);
-        engine->selectedLayer.exchange (0);
-        juce::Logger::writeToLog ("AUTO PATCH: " + logged.joinIntoString (", "));
-
-        auto notice = "AUTO PATCH: " + built.joinIntoString (" + ");
-
-        if (! missing.isEmpty())
-            notice << stageUtf8 (" · faltou: ") << missing.joinIntoString (", ");
-
-        mc.showStageNotice (notice);
-        mc.refreshPerformanceSessionPanel();
-        mc.agendarGravacaoDoSetup();
+        mc.showStageNotice (stageUtf8 ("AUTO PATCH: carregando ") + loading.joinIntoString (", ") + stageUtf8 ("…"));
+        watchAutoPatch (juce::Component::SafePointer<MainComponent> (&mc), build, 600);
     }
 
     //==============================================================================
-    juce::String stemNames (const juce::Array<juce::File>& files)
+    /** The files by name, each with its reason when one is given: "quebrado.wav (danificado ou não é áudio)". */
+    juce::String stemNames (const juce::Array<juce::File>& files, const juce::StringArray& reasons = {})
     {
         juce::StringArray names;
 
-        for (const auto& f : files)
-            names.add (f.getFileName());
+        for (int i = 0; i < files.size(); ++i)
+            names.add (files[i].getFileName() + (reasons[i].isNotEmpty() ? " (" + reasons[i] + ")" : juce::String()));
 
         return names.joinIntoString (", ");
     }
@@ -295,8 +440,9 @@ namespace
         for (int i = 0; i < outcome.playing.size(); ++i)
             juce::Logger::writeToLog ("PLAYBACK: stem " + juce::String (i + 1) + " = " + outcome.playing[i].getFullPathName());
 
-        for (const auto& f : outcome.unreadable)
-            juce::Logger::writeToLog ("PLAYBACK: nao foi possivel ler " + f.getFullPathName());
+        for (int i = 0; i < outcome.unreadable.size(); ++i)
+            juce::Logger::writeToLog ("PLAYBACK: nao foi possivel ler " + outcome.unreadable[i].getFullPathName() + " ("
+                                      + outcome.unreadableReasons[i] + ")");
 
         for (const auto& f : outcome.leftOut)
             juce::Logger::writeToLog ("PLAYBACK: alem de " + juce::String (BelvarionPlaybackEngine::numStems)
@@ -304,7 +450,7 @@ namespace
 
         if (outcome.playing.isEmpty())
         {
-            mc.showStageNotice (stageUtf8 ("PLAYBACK: não consegui ler ") + stemNames (outcome.unreadable)
+            mc.showStageNotice (stageUtf8 ("PLAYBACK: não consegui ler ") + stemNames (outcome.unreadable, outcome.unreadableReasons)
                                 + stageUtf8 (" — nada mudou"));
             return;
         }
@@ -315,7 +461,7 @@ namespace
                       + (outcome.playing.size() == 1 ? " stem tocando" : " stems tocando");
 
         if (! outcome.unreadable.isEmpty())
-            notice << stageUtf8 (" · não li: ") << stemNames (outcome.unreadable);
+            notice << stageUtf8 (" · não li: ") << stemNames (outcome.unreadable, outcome.unreadableReasons);
 
         if (! outcome.leftOut.isEmpty())
             notice << stageUtf8 (" · só ") << BelvarionPlaybackEngine::numStems << stageUtf8 (" cabem");
@@ -341,8 +487,12 @@ namespace
             if (files.isEmpty())
             {
                 juce::Logger::writeToLog ("PLAYBACK: escolha cancelada");
+                self->showStageNotice (stageUtf8 ("PLAYBACK: nenhum arquivo escolhido — nada mudou"));
                 return;
             }
+
+            self->showStageNotice (stageUtf8 ("PLAYBACK: lendo ") + juce::String (files.size())
+                                   + stageUtf8 (files.size() == 1 ? " arquivo…" : " arquivos…"));
 
             self->getStageServices().stems.replaceStems (files, [safe] (const belvarion::stage::StemPlayer::Outcome& outcome)
             {

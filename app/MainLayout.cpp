@@ -78,10 +78,13 @@ namespace
             scenes.buttonColour = in.scenesPageOpen ? 0xff5a1420 : 0xff1c1c24;
             live.buttonColour = 0xff1c1c24;
             live.buttonOnColour = 0xffd92b40;
+            l[Control::performanceButton].buttonColour = in.performancePanelOpen ? 0xff5a1420 : 0xff1c1c24;
         }
 
-        live.toggled = in.layerEngineDocked() && ! in.padEditorOpen && ! in.scenesPageOpen
+        // Mesa is on while the mixer is what the workspace shows; a page over it takes the mark.
+        live.toggled = in.layerEngineDocked() && ! in.padEditorOpen && ! in.scenesPageOpen && ! in.performancePanelOpen
                        && (! in.midiMapToggled || in.quickMappingActive);
+        l[Control::performanceButton].toggled = in.performancePanelOpen;
         l.statusLabelDesktopFont = l.desktopShell;
     }
 
@@ -171,6 +174,7 @@ namespace
 
         l[Control::padButton].text = juce::String ("Pad");
         l[Control::pluginsButton].text = juce::String ("Plugins");
+        l[Control::performanceButton].text = utf8 ("Sessão");
 
         if (! in.clearMapConfirmPending)
             l[Control::clearMapButton].text = juce::String (l.narrowShortWindow ? "Limpar" : "Limpar mapas");
@@ -182,7 +186,7 @@ namespace
         }
 
         for (auto c : { Control::audioMidiButton, Control::librariesButton, Control::saveButton, Control::liveButton,
-                        Control::pluginsButton })
+                        Control::pluginsButton, Control::performanceButton })
             l[c].visible = ! mapping;
 
         l[Control::statusLabel].visible = (! l.shortWindow || l.headerWraps) && ! mapping;
@@ -386,7 +390,7 @@ namespace
         // Notes.
         const int pw = juce::jlimit (232, 292, nearest (rw * 0.239));
         const auto notes = box (row.getX() + rw - pw - 118, row.getY() + rh / 2 - N / 2, 104, N);
-        const bool notesVisible = undoVisible && ! in.scenesPageOpen && ! in.quickMappingActive;
+        const bool notesVisible = undoVisible && ! in.scenesPageOpen && ! in.performancePanelOpen && ! in.quickMappingActive;
         l[Control::notesButton].bounds = notes;
         l[Control::notesButton].toggled = in.bottomDockShowsNotes;
         l[Control::notesButton].visible = notesVisible;
@@ -396,7 +400,8 @@ namespace
         const int stripEnd = notesVisible ? notes.getX() - 12 : row.getX() + rw - pw - 14;
         const int d = stripEnd - stripX;
         const bool stripShown = l.desktopShell && l.sceneStripRow && ! mapping && ! in.padEditorOpen
-                                && ! in.scenesPageOpen && rh > 20 && ! in.quickMappingActive && d > 120;
+                                && ! in.scenesPageOpen && ! in.performancePanelOpen && rh > 20 && ! in.quickMappingActive
+                                && d > 120;
         l[Control::sceneStrip].bounds = stripShown ? box (stripX, row.getY() + 4, d, rh - 8) : Rect();
         l[Control::sceneStrip].visible = stripShown;
     }
@@ -452,6 +457,12 @@ namespace
         {
             l[Control::masterLabel].bounds = Rect();
         }
+
+        // The master's saturation switch stands at the card's foot, under the meter and the fader.
+        const int switchHeight = std::min (shortW ? 26 : 28, stripHeight / 3);
+        l[Control::ombrastButton].bounds = box (x, stripTop + stripHeight - switchHeight, P, switchHeight);
+        l[Control::ombrastButton].visible = ! in.mapping();
+        stripHeight -= switchHeight + std::min (stripHeight - switchHeight, 6);
 
         const int U = std::min ({ P / 2, shortW ? 46 : 64, P });
         const int meterGap = std::min (P - U, 8);
@@ -513,6 +524,36 @@ namespace
         }
 
         l.lowerArea.removeFromTop (r);
+    }
+
+    // The master's saturation switch when the console is docked (its master section then stands at the console's
+    // right): at the right end of the display row, over that section and beside the MASTER marker. A live-scene
+    // panel in the row gives way to it; mapping mode hides it with the other header tools.
+    void ombrastOverConsole (const LayoutInput& in, MainLayout& l)
+    {
+        if (! in.layerEngineDocked())
+            return;
+
+        auto& sw = l[Control::ombrastButton];
+        const auto row = l.displayRow;
+
+        if (in.mapping() || row.getWidth() < 200 || row.getHeight() < 14)
+        {
+            sw.visible = false;
+            sw.bounds = Rect();
+            return;
+        }
+
+        const int w = l.desktopShell ? 112 : std::min (96, row.getWidth() / 4);
+        const int h = l.desktopShell ? std::min (36, std::max (1, row.getHeight() - 8)) : std::min (30, row.getHeight() - 4);
+        const int x = row.getRight() - (l.desktopShell ? 18 : 12) - w;
+        sw.bounds = box (x, row.getY() + (row.getHeight() - h) / 2, w, h);
+        sw.visible = true;
+
+        auto& live = l[Control::liveScenePanel];
+
+        if (live.bounds.has_value() && live.bounds->getRight() > x - 8)
+            live.bounds = box (live.bounds->getX(), live.bounds->getY(), x - 8 - live.bounds->getX(), live.bounds->getHeight());
     }
 
     // Step 10: the docked editor in what is left.
@@ -605,11 +646,16 @@ namespace
 
         l.layoutScale = layoutScaleFor (l.desktopRail, l.railArea.getWidth(), w, h);
 
-        for (auto control : { Control::performanceSessionPanel, Control::midiMappingPanel })
-        {
-            l[control].visible = false;
-            l[control].bounds = Rect();
-        }
+        // The performance and session page opens over the workspace like the scenes page; closed, it keeps out of
+        // the way with empty bounds.
+        l[Control::performanceSessionPanel].visible = in.performancePanelOpen;
+        l[Control::performanceSessionPanel].bounds = in.performancePanelOpen ? pageArea : Rect();
+
+        if (in.performancePanelOpen)
+            l.front.push_back ({ Control::performanceSessionPanel, false });
+
+        l[Control::midiMappingPanel].visible = false;
+        l[Control::midiMappingPanel].bounds = Rect();
 
         const auto row = l.displayRow;
         const int rowBottom = (row.getWidth() >= 1 && row.getHeight() >= 1) ? row.getBottom() : cy;
@@ -637,11 +683,11 @@ const char* nameOf (Control c)
     static const char* const names[] = {
         "scenesButton", "liveButton", "stageButton", "midiMapButton", "clearMapButton", "padButton", "pluginsButton",
         "liveCamButton", "librariesButton", "audioMidiButton", "saveButton", "statusLabel", "deviceInfoBar",
-        "programDisplay", "midiLearnPanel", "liveScenePanel", "undoButton", "redoButton", "notesButton", "sceneStrip",
-        "slotLabel0", "slotLabel1", "slotLabel2", "slotLabel3", "slotChooser0", "slotChooser1", "slotChooser2",
-        "slotChooser3", "slotButton0", "slotButton1", "slotButton2", "slotButton3", "masterLabel", "masterSlider",
-        "masterMeter", "macroSlider0", "macroSlider1", "macroSlider2", "macroSlider3", "editorTitle", "undockButton",
-        "closeEditorButton", "editorViewport", "performanceDock", "channelFxDock", "channelFxSheet", "moreSheet",
+        "performanceButton", "programDisplay", "midiLearnPanel", "liveScenePanel", "undoButton", "redoButton",
+        "notesButton", "sceneStrip", "slotLabel0", "slotLabel1", "slotLabel2", "slotLabel3", "slotChooser0",
+        "slotChooser1", "slotChooser2", "slotChooser3", "slotButton0", "slotButton1", "slotButton2", "slotButton3",
+        "masterLabel", "masterSlider", "masterMeter", "ombrastButton", "macroSlider0", "macroSlider1", "macroSlider2",
+        "macroSlider3", "editorTitle", "undockButton", "closeEditorButton", "editorViewport", "performanceDock", "channelFxDock", "channelFxSheet", "moreSheet",
         "audioSettingsPage", "aboutPanel", "librariesPage", "padPanel", "padEditorPanel", "scenesPage",
         "performanceSessionPanel", "midiMappingPanel", "midiLearnOverlay",
     };
@@ -673,7 +719,8 @@ RailLayout layoutDesktopRail (Rect railArea, bool mapping)
     }
     else
     {
-        groups[0] = { Control::liveButton, Control::scenesButton, Control::stageButton, Control::padButton };
+        groups[0] = { Control::liveButton, Control::scenesButton, Control::performanceButton, Control::stageButton,
+                      Control::padButton };
         groups[1] = { Control::midiMapButton, Control::liveCamButton, Control::pluginsButton };
         groups[2] = { Control::librariesButton, Control::audioMidiButton };
     }
@@ -754,6 +801,8 @@ std::vector<NavItem> headerNavItems (bool desktopShell, bool mapping, bool withS
         items.push_back ({ Control::midiMapButton, 92 });
         return items;
     }
+
+    items.push_back ({ Control::performanceButton, desktopShell ? 104 : 110 });
 
     items.push_back ({ Control::liveButton, desktopShell ? 80 : 54 });
     items.push_back ({ Control::stageButton, desktopShell ? 88 : 62 });
@@ -888,6 +937,7 @@ MainLayout computeMainLayout (const LayoutInput& in)
 
     displayRowContents (in, l);
     slotRack (in, l);
+    ombrastOverConsole (in, l);
     dockedEditorArea (in, l);
     pagesAndOrder (in, l);
     return l;

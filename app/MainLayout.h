@@ -26,7 +26,7 @@ enum class Control
 {
     // Header and navigation.
     scenesButton, liveButton, stageButton, midiMapButton, clearMapButton, padButton, pluginsButton, liveCamButton,
-    librariesButton, audioMidiButton, saveButton, statusLabel, deviceInfoBar,
+    librariesButton, audioMidiButton, saveButton, statusLabel, deviceInfoBar, performanceButton,
 
     // Display row.
     programDisplay, midiLearnPanel, liveScenePanel, undoButton, redoButton, notesButton, sceneStrip,
@@ -35,7 +35,7 @@ enum class Control
     slotLabel0, slotLabel1, slotLabel2, slotLabel3,
     slotChooser0, slotChooser1, slotChooser2, slotChooser3,
     slotButton0, slotButton1, slotButton2, slotButton3,
-    masterLabel, masterSlider, masterMeter,
+    masterLabel, masterSlider, masterMeter, ombrastButton,
     macroSlider0, macroSlider1, macroSlider2, macroSlider3,
 
     // Docked-editor frame.
@@ -69,11 +69,12 @@ struct Placement
     std::optional<juce::uint32> buttonColour, buttonOnColour;
 };
 
-/** The ten buttons that stand in the rail, in the order the rail hides the ones it leaves out. */
-constexpr std::array<Control, 10> railButtons { Control::scenesButton, Control::liveButton, Control::stageButton,
+/** The eleven buttons that stand in the rail, in the order the rail hides the ones it leaves out. */
+constexpr std::array<Control, 11> railButtons { Control::scenesButton, Control::liveButton, Control::stageButton,
                                                 Control::midiMapButton, Control::clearMapButton, Control::padButton,
                                                 Control::pluginsButton, Control::liveCamButton,
-                                                Control::librariesButton, Control::audioMidiButton };
+                                                Control::librariesButton, Control::audioMidiButton,
+                                                Control::performanceButton };
 
 /** The icon name a rail button draws instead of its identifier's; empty for the others. */
 juce::String railIconFor (Control);
@@ -115,6 +116,8 @@ struct LayoutInput
     bool railLaidOut = false;
 
     bool scenesPageOpen = false;
+    /** The performance and session page ("Sessão") is open over the workspace. */
+    bool performancePanelOpen = false;
     bool padEditorOpen = false;
     bool midiLearnActive = false;
     bool quickMappingActive = false;

@@ -208,4 +208,40 @@ int clampSelectedChannel (int channel) noexcept
     return channel < 0 ? -1 : juce::jmin (channel, numChannels - 1);
 }
 
+//==============================================================================
+RailMark railMarkFor (const WorkspaceState& state) noexcept
+{
+    if (state.padEditorOpen)
+        return RailMark::pad;
+
+    if (state.scenesPageOpen)
+        return RailMark::scenes;
+
+    if (state.sessionPageOpen)
+        return RailMark::session;
+
+    if (! state.mesaToggled)
+        return RailMark::none;
+
+    return state.nordEditorOverDesk ? RailMark::stage : RailMark::mesa;
+}
+
+std::optional<juce::Array<juce::File>> qaChosenFiles (const juce::String& value)
+{
+    if (value.trim().isEmpty())
+        return std::nullopt;
+
+    juce::Array<juce::File> files;
+
+    for (auto part : juce::StringArray::fromTokens (value, ";", {}))
+    {
+        part = part.trim();
+
+        if (juce::File::isAbsolutePath (part))
+            files.add (juce::File (part));
+    }
+
+    return files;
+}
+
 } // namespace belvarion::mainnav

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace belvarion::mainnav
@@ -124,5 +125,33 @@ juce::String effectToggleLearnLabel (const juce::String& pluginName, int channel
 
 /** The selected channel a page asks for: −1 for a negative value, at most 13 otherwise. */
 int clampSelectedChannel (int channel) noexcept;
+
+//==============================================================================
+/** The one workspace item of the rail's "TOCAR" group that shows as active. */
+enum class RailMark { none, mesa, scenes, session, stage, pad };
+
+/** What fills the workspace now, as the rail marks it. */
+struct WorkspaceState
+{
+    bool padEditorOpen = false;
+    bool scenesPageOpen = false;
+    bool sessionPageOpen = false;
+    /** The console's Nord editor covers the desk. */
+    bool nordEditorOverDesk = false;
+    /** Mesa's own toggle: the mixer console is docked and no page or mapping takes the workspace. */
+    bool mesaToggled = false;
+};
+
+/** A page over the workspace takes the mark (the pad editor, the scenes page, the session page); else the Nord editor
+    over the desk marks Stage and the desk itself Mesa. The floating continuous-pad panel is a tool over the
+    workspace and takes no mark. */
+RailMark railMarkFor (const WorkspaceState& state) noexcept;
+
+//==============================================================================
+/** A file answer the QA settings give in place of a file chooser ("BELVARION_QA_SESSION_FILE",
+    "BELVARION_QA_STEM_FILES"): unset or blank asks the real chooser (no value); otherwise the absolute paths in the
+    value, separated by ';', in order (relative paths and empty parts are left out). A value without any absolute
+    path answers as a cancelled choice (an empty list), so an end-to-end run never waits on a real chooser. */
+std::optional<juce::Array<juce::File>> qaChosenFiles (const juce::String& value);
 
 } // namespace belvarion::mainnav

@@ -27,6 +27,10 @@ namespace
         if (text.isEmpty())
             text = c.getTitle();
 
+        // A control known by its ID that has only a description (the stage notice) is told by that.
+        if (text.isEmpty() && c.getComponentID().isNotEmpty())
+            text = c.getDescription();
+
         if (text.isNotEmpty() || c.getComponentID().isNotEmpty())
         {
             lines.add ("QA_CONTROL: text=\"" + text.replace ("\"", "'") + "\" id=\"" + c.getComponentID() + "\" x="

@@ -39,6 +39,8 @@ struct StageServices
     std::unique_ptr<juce::FileChooser> stemChooser;
     /** Raised by every stage test; a report is shown only for the newest. */
     int diagnosticGeneration = 0;
+    /** Raised by every auto patch; only the newest one waits for its loads and finishes. */
+    int autoPatchGeneration = 0;
     /** The last stage test's report text. */
     juce::String lastReport;
 };

@@ -8,8 +8,9 @@ struct StemPlayer::Batch
     int generation = 0;
     juce::Array<juce::File> files;
     juce::Array<juce::File> leftOut;
-    /** One reader per file, null for a file that could not be read; filled by the reader thread. */
+    /** One reader per file, null for a file that could not be read, with the reason; filled by the reader thread. */
     std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    juce::StringArray reasons;
     std::function<void (const Outcome&)> done;
 };
 
@@ -80,15 +81,25 @@ void StemPlayer::run()
                 break;
 
             std::unique_ptr<juce::AudioFormatReader> reader;
+            juce::String reason;
 
-            if (file.existsAsFile())
+            if (! file.existsAsFile())
+                reason = juce::String::fromUTF8 ("arquivo não encontrado");
+            else
                 reader.reset (readerFormats.createReaderFor (file));
+
+            if (reason.isEmpty() && reader == nullptr)
+                reason = juce::String::fromUTF8 ("danificado ou não é áudio");
 
             // A reader that promises no audio is no stem either.
             if (reader != nullptr && (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels == 0))
+            {
                 reader.reset();
+                reason = juce::String::fromUTF8 ("sem áudio");
+            }
 
             batch->readers.push_back (std::move (reader));
+            batch->reasons.add (reason);
         }
 
         if (threadShouldExit() || newest.load() != batch->generation)
@@ -125,7 +136,9 @@ void StemPlayer::apply (Batch& batch)
         {
             const auto& file = batch.files.getReference ((int) i);
 
-            if (batch.readers[i] != nullptr && engine.installStem (stem, std::move (batch.readers[i]), file))
+            const bool readable = batch.readers[i] != nullptr;
+
+            if (readable && engine.installStem (stem, std::move (batch.readers[i]), file))
             {
                 outcome.playing.add (file);
                 ++stem;
@@ -133,6 +146,8 @@ void StemPlayer::apply (Batch& batch)
             else
             {
                 outcome.unreadable.add (file);
+                outcome.unreadableReasons.add (readable ? juce::String::fromUTF8 ("não pôde entrar no playback")
+                                                        : batch.reasons[(int) i]);
             }
         }
 
@@ -142,6 +157,7 @@ void StemPlayer::apply (Batch& batch)
     else
     {
         outcome.unreadable = batch.files;
+        outcome.unreadableReasons = batch.reasons;
     }
 
     if (batch.done)

@@ -25,8 +25,10 @@ public:
     {
         /** The stems now loaded, in stem order. */
         juce::Array<juce::File> playing;
-        /** Chosen files no format could read (missing, damaged, not audio). */
+        /** Chosen files no format could read (missing, damaged, not audio), and why, one reason per file in the same
+            order (Portuguese, for the player). */
         juce::Array<juce::File> unreadable;
+        juce::StringArray unreadableReasons;
         /** Chosen files past the engine's stem count, not read. */
         juce::Array<juce::File> leftOut;
     };

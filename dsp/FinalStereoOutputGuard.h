@@ -38,7 +38,8 @@ public:
 
     /** Device start (not the audio thread). Rebuilds one limiter per channel pair for the device's rate, buffer
         size and active output channel count. Returns false, and leaves the guard unprepared and silent, when the
-        parameters are unusable or memory runs out; getLastError then says why. */
+        parameters are unusable or memory runs out; the reason is logged once ("AUDIO: " + reason, never throwing)
+        and getLastError says it. */
     bool prepare (double sampleRate, int blockSize, int numChannels) noexcept
     {
         prepared.store (false);
@@ -49,10 +50,7 @@ public:
             limiters.clear();
 
             if (numChannels < 0 || numChannels > maxChannels || ! std::isfinite (sampleRate) || sampleRate < 8000.0)
-            {
-                lastError = "Parâmetros do dispositivo de áudio inválidos para a proteção final de saída.";
-                return false;
-            }
+                return fail ("Parâmetros do dispositivo de áudio inválidos para a proteção final de saída.");
 
             preparedChannels = numChannels;
             preparedBlockLength = juce::jlimit (minBlockLength, maxBlockLength, blockSize);

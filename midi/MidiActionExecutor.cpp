@@ -90,6 +90,7 @@ void MidiActionExecutor::executarAcaoDeNota (NoteAction action)
 
             host.padSynthRequestPanic();
             resetMidiTransportState (false);
+            host.afterMappedPanic();
             return;
 
         case actionNextScene:

@@ -196,6 +196,8 @@ public:
     virtual int activeScene() { return -1; }
     virtual void aplicarCena (int scene) {}
     virtual void avisarCenaVazia (int scene) {}
+    /** A mapped PANIC ran: the host lets the latched sustain go and tells what was cut. */
+    virtual void afterMappedPanic() {}
 
     virtual bool performancePanelTapFields (TapTempoFields& fields) { return false; }
     virtual void performancePanelTapped (uint32_t tapMs, int scene, double bpm) {}

@@ -212,6 +212,20 @@ bool SolmeaOrganLayerProcessor::selectFamilyWhileSuspended (SolmeaOrganFamily ne
     return true;
 }
 
+bool SolmeaOrganLayerProcessor::restoreDefaultSettings()
+{
+    if (! stateOperationAllowed())
+        return false;
+
+    const auto family = activeFamily();
+    store.resetToDefaults();
+    store.setPlain (OrganParam::family, static_cast<float> (family));
+    store.setPlain (OrganParam::quality, static_cast<float> (spec.quality));
+    initialiseAtomicDefaults();
+    trimGain = familyOutputTrim (family);
+    return true;
+}
+
 int SolmeaOrganLayerProcessor::activeNoteCount() const noexcept
 {
     switch (activeFamily())

@@ -128,6 +128,12 @@ public:
     /** Switches the active family (0..3); only while prepared, suspended and no block runs. */
     bool selectFamilyWhileSuspended (SolmeaOrganFamily family);
 
+    /** Every setting of the sound back to what a new organ has: the catalogue parameters, the pending family
+        configuration (transistor, pipe, auto-mix) and the family trims. The active family, the prepared quality and
+        the MIDI volume and expression stay. Only while suspended and no block runs (prepared or not); the engines
+        take the values at the next block through the revision counters. */
+    bool restoreDefaultSettings();
+
     void setProcessingSuspended (bool shouldBeSuspended) noexcept { processingSuspended.store (shouldBeSuspended); }
     bool isProcessingSuspended() const noexcept { return processingSuspended.load(); }
     bool isInsideProcessBlock() const noexcept { return insideProcessBlock.load(); }

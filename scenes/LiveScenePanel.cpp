@@ -232,6 +232,16 @@ void LiveScenePanel::prepararVazia (int index)
     }
 }
 
+void LiveScenePanel::mostrarAjustesMantidos (int cena)
+{
+    if (cena == cenaComAjustes)
+        return;
+
+    cenaComAjustes = cena;
+    atualizarAcoes();
+    repaint();
+}
+
 void LiveScenePanel::semAlvo()
 {
     selecionada = -1;
@@ -536,7 +546,9 @@ void LiveScenePanel::atualizarAcessibilidadeDasCenas()
         else
             text << "Vazia. Toque para preparar e depois use Salvar.";
 
-        if (i == ativa)
+        if (i == ativa && i == cenaComAjustes)
+            text << " Esta e a cena ativa no audio; a mesa tem ajustes feitos depois dela.";
+        else if (i == ativa)
             text << " Esta e a cena ativa no audio.";
         else if (i == selecionada)
             text << " Selecionada como destino; nao esta ativa no audio.";
@@ -558,6 +570,9 @@ juce::String LiveScenePanel::statusText() const
 
     if (targetIsEmptyScene())
         return "CENA " + juce::String (selecionada + 1) + panelUtf8 (" NOVA  •  ajuste o som e toque SALVAR");
+
+    if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas) && ativa == cenaComAjustes)
+        return "CENA " + juce::String (ativa + 1) + panelUtf8 (" NO AR  •  AJUSTES MANTIDOS");
 
     return panelUtf8 ("LIVE MODE  •  toque para trocar de música");
 }

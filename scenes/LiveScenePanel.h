@@ -33,6 +33,10 @@ public:
     void prepararVazia (int index);
     /** No target. */
     void semAlvo();
+    /** The scene on air whose desk holds changes made after it (-1 none): the status line says so while no other
+        message is up. */
+    void mostrarAjustesMantidos (int cena);
+    int getCenaComAjustes() const noexcept { return cenaComAjustes; }
 
     // Actions, as the buttons and gestures run them.
     void acionar (int index);
@@ -83,6 +87,7 @@ private:
     std::array<juce::String, BelvarionLive::numCenas> names;
     int selecionada = -1;
     int ativa = -1;
+    int cenaComAjustes = -1;
     int renomeando = -1;
     juce::String aviso;
     int geracaoDoAviso = 0;

@@ -98,6 +98,9 @@ public:
     juce::String impressaoDoSom (const juce::MemoryBlock& engineState);
     /** The restored setup was saved after the pending start-up scene was applied and holds changes made since. */
     bool setupRestauradoMudouDepoisDaCena() const;
+    /** The scene on air while the desk holds changes made after it (kept over it by a start), else -1. A new
+        recall or capture of any scene, or an emptied desk, ends it. */
+    int cenaComAjustesMantidos() const;
 
     //==============================================================================
     // Capture and editing.
@@ -188,6 +191,8 @@ private:
     /** The settings still hold older scenes that were not migrated because the scenes file is damaged. */
     bool cenasAntigasNaConfiguracao = false;
     juce::String marcaDoSetupRestaurado;
+    /** The application on air that a start kept with the player's later changes over it. */
+    juce::String aplicacaoComAjustesMantidos;
     bool encerrando = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };

@@ -101,11 +101,20 @@ bool LiveScenes::setupRestauradoMudouDepoisDaCena() const
            && (noAr.impressao.isEmpty() || state != noAr.impressao);
 }
 
+int LiveScenes::cenaComAjustesMantidos() const
+{
+    const bool kept = juce::isPositiveAndBelow (cenaAtiva, numCenas) && cenas[(size_t) cenaAtiva].filled
+                      && aplicacaoComAjustesMantidos.isNotEmpty() && aplicacaoComAjustesMantidos == noAr.aplicacao
+                      && aplicacaoDoSetup == noAr.aplicacao;
+    return kept ? cenaAtiva : -1;
+}
+
 void LiveScenes::manterSetupRestaurado (int index)
 {
     cenaPendenteDoStartup = -1;
     cenaAtiva = index;
     aplicacaoDoSetup = noAr.aplicacao;
+    aplicacaoComAjustesMantidos = noAr.aplicacao;
 
     const auto n = juce::String (index + 1);
     host.painelAtualizar (cenas, cenaAtiva);

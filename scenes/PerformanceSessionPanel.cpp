@@ -2,6 +2,10 @@
 
 #include "midi/BelvarionMidiLearnTarget.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace
 {
     juce::String sessionUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -171,6 +175,8 @@ void PerformanceSessionPanel::construirBotoes()
     novoBotao ("IMPORTAR DEZAV", "performanceImport", [this, call] { call (aoImportar); });
     botaoDesfazer = &novoBotao ("DESFAZER", "performanceUndo", [this, call] { call (aoDesfazer); });
     botaoRefazer = &novoBotao ("REFAZER", "performanceRedo", [this, call] { call (aoRefazer); });
+    novoBotao ("FECHAR", "performanceClose", [this, call] { call (aoFechar); })
+        .setTooltip (sessionUtf8 ("Fechar a sessão e voltar à mesa"));
 
     for (auto* b : { botaoPad, botaoSustain })
         b->setColour (juce::TextButton::buttonOnColourId, sessionAccent);
@@ -463,106 +469,314 @@ bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)
 }
 
 //==============================================================================
-void PerformanceSessionPanel::paint (juce::Graphics& g)
+void PerformanceSessionPanel::mostrarAjustesMantidos (int cena)
 {
-    g.fillAll (sessionBackground);
+    if (cena == cenaComAjustes)
+        return;
 
-    auto header = getLocalBounds().reduced (12, 6).removeFromTop (22);
+    cenaComAjustes = cena;
+    repaint();
+}
+
+juce::String PerformanceSessionPanel::textoDoTitulo() const
+{
     const auto& c = cenas[(size_t) selecionada];
     juce::String title = "CENA " + juce::String (selecionada + 1) + (c.filled ? "  " + c.name : sessionUtf8 ("  (vazia)"));
 
     if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
+    {
         title << sessionUtf8 ("   •   NO AR: ") << juce::String (ativa + 1);
 
+        if (ativa == cenaComAjustes)
+            title << " + AJUSTES MANTIDOS";
+    }
+
+    return title;
+}
+
+void PerformanceSessionPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (sessionBackground);
+
     g.setColour (sessionText);
-    g.setFont (16.0f);
-    g.drawText (title, header, juce::Justification::centredLeft, true);
+    g.setFont (juce::jlimit (12.0f, 16.0f, 0.62f * (float) areaDoTitulo.getHeight()));
+    g.drawText (textoDoTitulo(), areaDoTitulo, juce::Justification::centredLeft, true);
+}
+
+int PerformanceSessionPanel::larguraMinima (juce::TextButton& button, int rowHeight)
+{
+    // The look's font for a button of this height (measured at a width past the narrow-button sizes), and the
+    // indents the framework's text layout keeps at both ends.
+    const auto saved = button.getBounds();
+    button.setSize (120, rowHeight);
+    const auto font = getLookAndFeel().getTextButtonFont (button, rowHeight);
+    button.setBounds (saved);
+    const int indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + rowHeight / 4);
+    return (int) std::ceil (font.getStringWidthFloat (button.getButtonText())) + 2 * indent + 6;
+}
+
+namespace
+{
+    /** One control of a flowing row with the width it needs. */
+    struct SessionItem
+    {
+        juce::Component* component;
+        int minWidth;
+    };
+
+    /** How the items break into rows of a column: as many per row as fit (at most `maxPerRow`), each row shared out
+        evenly. */
+    std::vector<std::vector<SessionItem>> sessionRows (const std::vector<SessionItem>& items, int width, int gap, int maxPerRow)
+    {
+        std::vector<std::vector<SessionItem>> rows;
+        std::vector<SessionItem> row;
+        int widest = 0;
+
+        for (const auto& item : items)
+        {
+            const int n = (int) row.size() + 1;
+            const int need = juce::jmax (widest, item.minWidth);
+
+            if (! row.empty() && (n > maxPerRow || n * need + (n - 1) * gap > width))
+            {
+                rows.push_back (std::move (row));
+                row.clear();
+                widest = 0;
+            }
+
+            row.push_back (item);
+            widest = juce::jmax (widest, item.minWidth);
+        }
+
+        if (! row.empty())
+            rows.push_back (std::move (row));
+
+        // The same number of rows, shared out evenly (5 + 5 + 4 rather than 6 + 6 + 2), when every row still fits.
+        const int n = (int) items.size(), k = (int) rows.size();
+
+        if (k > 1)
+        {
+            const int per = (n + k - 1) / k;
+            std::vector<std::vector<SessionItem>> even;
+
+            for (int first = 0; first < n; first += per)
+                even.emplace_back (items.begin() + first, items.begin() + juce::jmin (n, first + per));
+
+            const auto fits = [width, gap] (const std::vector<SessionItem>& r)
+            {
+                int need = 0;
+
+                for (const auto& item : r)
+                    need = juce::jmax (need, item.minWidth);
+
+                const int count = (int) r.size();
+                return count * need + (count - 1) * gap <= width;
+            };
+
+            if ((int) even.size() == k && std::all_of (even.begin(), even.end(), fits))
+                return even;
+        }
+
+        return rows;
+    }
 }
 
 void PerformanceSessionPanel::resized()
 {
-    auto area = getLocalBounds().reduced (12, 6);
-    area.removeFromTop (26);
+    const bool narrow = getWidth() < 900;
+    auto area = getLocalBounds().reduced (narrow ? 8 : 12, 6);
+    const int gap = narrow ? 4 : 6;
 
-    const int gap = 6;
+    // The header: the title and, at its right, the way back to the mixer.
+    auto header = area.removeFromTop (juce::jlimit (22, 30, getHeight() / 16));
+    area.removeFromTop (gap);
+    auto* close = botao ("FECHAR");
+    close->setBounds (header.removeFromRight (juce::jmax (larguraMinima (*close, header.getHeight()), 96)));
+    header.removeFromRight (gap);
+    areaDoTitulo = header;
+
     const int columnWidth = (area.getWidth() - 2 * gap) / 3;
-    auto left = area.removeFromLeft (columnWidth);
-    area.removeFromLeft (gap);
-    auto middle = area.removeFromLeft (columnWidth);
-    area.removeFromLeft (gap);
-    auto right = area;
+    const auto columnAt = [&] (int i) { return juce::Rectangle<int> (area.getX() + i * (columnWidth + gap), area.getY(), columnWidth, area.getHeight()); };
 
-    const auto row = [gap] (juce::Rectangle<int>& column, int height)
+    const auto button = [this] (const char* text) { return botao (sessionUtf8 (text)); };
+
+    // The groups of each column, in order; every group flows into as many rows as its texts need.
+    struct Group { std::vector<juce::TextButton*> buttons; int maxPerRow; };
+    const std::vector<Group> scenesGroups {
+        { { chipsDeCena[0], chipsDeCena[1], chipsDeCena[2], chipsDeCena[3], chipsDeCena[4],
+            chipsDeCena[5], chipsDeCena[6], chipsDeCena[7], chipsDeCena[8], chipsDeCena[9] }, 5 },
+        { { button ("ANTERIOR"), button ("CARREGAR CENA"), button ("PRÓXIMA") }, 3 },
+        { { button ("GRAVAR SOM ATUAL"), button ("APAGAR") }, 2 },
+    };
+    const std::vector<Group> detailsGroups { { { button ("SALVAR DETALHES"), button ("TAP") }, 2 } };
+    const std::vector<Group> setlistGroups { { { button ("+ SETLIST"), button ("REMOVER"), button ("SUBIR"), button ("DESCER") }, 4 } };
+    const std::vector<Group> sessionGroups {
+        { { button ("EXPORTAR DEZAV"), button ("IMPORTAR DEZAV") }, 2 },
+        { { botaoDesfazer, botaoRefazer }, 2 },
+    };
+    const std::vector<Group> stageGroups {
+        { { button ("PANIC"), button ("PIANO SEGURO"), button ("TESTAR PALCO"), button ("AUTO PATCH"),
+            button ("PLAYBACK"), botaoPad }, 2 },
+    };
+    std::vector<juce::TextButton*> channels (areasDeCanal.begin(), areasDeCanal.end());
+    const std::vector<Group> channelGroups { { channels, 7 } };
+
+    const auto rowsOf = [&] (const std::vector<Group>& groups, int width, int h)
     {
-        auto r = column.removeFromTop (height);
-        column.removeFromTop (gap);
-        return r;
+        std::vector<std::vector<SessionItem>> rows;
+
+        for (const auto& group : groups)
+        {
+            std::vector<SessionItem> items;
+
+            for (auto* b : group.buttons)
+                items.push_back ({ b, larguraMinima (*b, h) });
+
+            for (auto& r : sessionRows (items, width, gap, group.maxPerRow))
+                rows.push_back (std::move (r));
+        }
+
+        return rows;
     };
 
-    const auto spread = [gap] (juce::Rectangle<int> r, std::initializer_list<juce::Component*> items)
+    const auto placeRow = [gap] (juce::Rectangle<int> r, const std::vector<SessionItem>& items)
     {
         const int n = (int) items.size();
         const int w = (r.getWidth() - gap * (n - 1)) / juce::jmax (1, n);
 
-        for (auto* item : items)
+        for (int i = 0; i < n; ++i)
         {
-            item->setBounds (r.removeFromLeft (w));
+            // The last item takes what rounding leaves.
+            items[(size_t) i].component->setBounds (i == n - 1 ? r : r.removeFromLeft (w));
             r.removeFromLeft (gap);
         }
     };
 
-    const int h = juce::jlimit (18, 34, area.getHeight() / 16);
-
-    // The scenes: two rows of five chips, then the scene actions.
-    for (int line = 0; line < 2; ++line)
+    // The row height: the left column is the tallest (the scenes, seven details and their buttons); when it cannot
+    // hold its rows at the smallest height, the four short details pair up.
+    const int available = area.getHeight();
+    const auto leftRows = [&] (int h, bool paired)
     {
-        auto r = row (left, h);
-        spread (r, { chipsDeCena[(size_t) line * 5], chipsDeCena[(size_t) line * 5 + 1], chipsDeCena[(size_t) line * 5 + 2],
-                     chipsDeCena[(size_t) line * 5 + 3], chipsDeCena[(size_t) line * 5 + 4] });
+        return (int) (rowsOf (scenesGroups, columnWidth, h).size() + rowsOf (detailsGroups, columnWidth, h).size())
+               + (paired ? 5 : 7);
+    };
+    const auto heightFor = [&] (int rows) { return (available - (rows - 1) * gap) / juce::jmax (1, rows); };
+
+    bool paired = false;
+    int h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (26, false)));
+    h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, false)));
+
+    if (heightFor (leftRows (h, false)) < minRowHeight)
+    {
+        paired = true;
+        h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, true)));
     }
 
-    spread (row (left, h), { botao ("ANTERIOR"), botao ("CARREGAR CENA"), botao (sessionUtf8 ("PRÓXIMA")) });
-    spread (row (left, h), { botao ("GRAVAR SOM ATUAL"), botao ("APAGAR") });
+    const auto labelFont = juce::Font (juce::jlimit (10.0f, 15.0f, 0.6f * (float) h));
+    const auto editorFont = juce::Font (juce::jlimit (10.0f, 16.0f, 0.62f * (float) h));
 
-    // The details of the scene picked, labels to the left of their editors.
-    const int labelWidth = juce::jmin (120, left.getWidth() / 3);
-
-    const auto labelled = [&] (juce::Rectangle<int> r, int index)
+    const auto take = [gap] (juce::Rectangle<int>& column, int height)
     {
-        rotulos[index]->setBounds (r.removeFromLeft (labelWidth - gap));
+        auto r = column.removeFromTop (juce::jmin (height, column.getHeight()));
+        column.removeFromTop (juce::jmin (gap, column.getHeight()));
+        return r;
+    };
+
+    const auto placeGroups = [&] (juce::Rectangle<int>& column, const std::vector<Group>& groups)
+    {
+        for (auto& r : rowsOf (groups, column.getWidth(), h))
+            placeRow (take (column, h), r);
+    };
+
+    // A detail: its label (as wide as its text) left of its editor.
+    const auto labelled = [&] (juce::Rectangle<int> r, int index, int labelWidth)
+    {
+        auto* label = rotulos[index];
+        label->setFont (labelFont);
+        label->setBounds (r.removeFromLeft (labelWidth));
         r.removeFromLeft (gap);
+        editores[(size_t) index]->applyFontToAllText (editorFont);
+        editores[(size_t) index]->setIndents (4, juce::jmax (0, (r.getHeight() - (int) editorFont.getHeight()) / 2 - 1));
         editores[(size_t) index]->setBounds (r);
     };
 
-    for (int i = 0; i < numEditores - 1; ++i)
-        labelled (row (left, h), i);
+    const auto labelWidthOf = [&] (std::initializer_list<int> indices)
+    {
+        int w = 0;
 
-    spread (row (left, h), { botao ("SALVAR DETALHES"), botao ("TAP") });
+        for (int i : indices)
+            w = juce::jmax (w, (int) std::ceil (labelFont.getStringWidthFloat (rotulos[i]->getText())) + 12);
 
-    // The setlist.
-    labelled (row (middle, h), numEditores - 1);
-    spread (row (middle, h), { botao ("+ SETLIST"), botao ("REMOVER"), botao ("SUBIR"), botao ("DESCER") });
-    auto session = middle.removeFromBottom (2 * h + gap);
-    setlistBox.setBounds (middle.withTrimmedBottom (gap));
-    spread (row (session, h), { botao ("EXPORTAR DEZAV"), botao ("IMPORTAR DEZAV") });
-    spread (row (session, h), { botao ("DESFAZER"), botao ("REFAZER") });
+        return w;
+    };
 
-    // The stage actions, sustain and transpose, the pad volume and the channel areas.
-    spread (row (right, h), { botao ("PANIC"), botao ("PIANO SEGURO") });
-    spread (row (right, h), { botao ("TESTAR PALCO"), botao ("AUTO PATCH") });
-    spread (row (right, h), { botao ("PLAYBACK"), botao (sessionUtf8 ("PAD CONTÍNUO")) });
-    spread (row (right, h), { botao ("SUSTAIN"), botao ("-"), &transposicaoTexto, botao ("+") });
+    // Left: the scenes, their actions and the details of the scene picked.
+    auto left = columnAt (0);
+    placeGroups (left, scenesGroups);
 
-    auto knob = row (right, juce::jmax (h, juce::jmin (96, right.getHeight() / 3)));
+    if (! paired)
+    {
+        const int lw = juce::jmin (labelWidthOf ({ 0, 1, 2, 3, 4, 5, 6 }), left.getWidth() / 2);
+
+        for (int i = 0; i < numEditores - 1; ++i)
+            labelled (take (left, h), i, lw);
+    }
+    else
+    {
+        const int lw = juce::jmin (labelWidthOf ({ 0, 1, 2 }), left.getWidth() / 2);
+
+        for (int i = 0; i < 3; ++i)
+            labelled (take (left, h), i, lw);
+
+        for (const auto pair : { std::pair { 3, 4 }, std::pair { 5, 6 } })
+        {
+            auto r = take (left, h);
+            auto first = r.removeFromLeft ((r.getWidth() - gap) / 2);
+            r.removeFromLeft (gap);
+            labelled (first, pair.first, juce::jmin (labelWidthOf ({ pair.first }), first.getWidth() / 2));
+            labelled (r, pair.second, juce::jmin (labelWidthOf ({ pair.second }), r.getWidth() / 2));
+        }
+    }
+
+    placeGroups (left, detailsGroups);
+
+    // Middle: the setlist, then the session file and the scene history at the foot.
+    auto middle = columnAt (1);
+    labelled (take (middle, h), numEditores - 1, juce::jmin (labelWidthOf ({ numEditores - 1 }), middle.getWidth() / 2));
+    placeGroups (middle, setlistGroups);
+    const auto footRows = rowsOf (sessionGroups, middle.getWidth(), h);
+    auto foot = middle.removeFromBottom (juce::jmin (middle.getHeight(), (int) footRows.size() * (h + gap)));
+    setlistBox.setRowHeight (juce::jlimit (18, 26, h));
+    setlistBox.setBounds (middle.withTrimmedBottom (juce::jmin (gap, middle.getHeight())));
+    foot.removeFromTop (juce::jmin (gap, foot.getHeight()));
+    placeGroups (foot, sessionGroups);
+
+    // Right: the stage actions, sustain and transpose, the pad volume and the channel areas.
+    auto right = columnAt (2);
+    placeGroups (right, stageGroups);
+
+    {
+        auto r = take (right, h);
+        auto* down = button ("-");
+        auto* up = button ("+");
+        const int step = juce::jmax (h + 6, 30);
+        botaoSustain->setBounds (r.removeFromLeft (r.getWidth() - 3 * step - 3 * gap));
+        r.removeFromLeft (gap);
+        down->setBounds (r.removeFromLeft (step));
+        r.removeFromLeft (gap);
+        transposicaoTexto.setFont (juce::Font (juce::jlimit (11.0f, 16.0f, 0.62f * (float) h), juce::Font::bold));
+        transposicaoTexto.setBounds (r.removeFromLeft (step));
+        r.removeFromLeft (gap);
+        up->setBounds (r);
+    }
+
+    const auto channelRows = rowsOf (channelGroups, right.getWidth(), h);
+    const int channelHeight = (int) channelRows.size() * (h + gap);
+    auto knob = take (right, juce::jmax (h, juce::jmin (96, right.getHeight() - channelHeight - gap)));
+    rotuloVolume.setFont (labelFont);
     rotuloVolume.setBounds (knob.removeFromLeft (knob.getWidth() / 2));
     padVolume.setBounds (knob.withSizeKeepingCentre (juce::jmin (knob.getWidth(), knob.getHeight()), knob.getHeight()));
 
-    for (int line = 0; line < 2; ++line)
-    {
-        auto r = row (right, h);
-        const int first = line * 7;
-        spread (r, { areasDeCanal[(size_t) first], areasDeCanal[(size_t) first + 1], areasDeCanal[(size_t) first + 2],
-                     areasDeCanal[(size_t) first + 3], areasDeCanal[(size_t) first + 4], areasDeCanal[(size_t) first + 5],
-                     areasDeCanal[(size_t) first + 6] });
-    }
+    for (auto& r : channelRows)
+        placeRow (take (right, h), r);
 }

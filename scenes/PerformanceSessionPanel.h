@@ -6,10 +6,11 @@
 // pad volume knob, the fourteen channel areas, the service-session export and import, and undo and redo of scene
 // changes.
 //
-// The panel never acts itself: every control calls one of its nineteen hooks, which the main window fills, and the
-// main window hands the new state back through `atualizar` (and the two small setters below). The main window's
-// layout keeps it hidden with empty bounds; it still carries the tap tempo of the MIDI tap action and offers its
-// pad-volume knob as a MIDI-learn target. Message thread only.
+// The panel never acts itself: every control calls one of its hooks, which the main window fills, and the main
+// window hands the new state back through `atualizar` (and the two small setters below). The main window shows it as
+// a page over the workspace while its navigation entry ("Sessão") has it open, and hides it with empty bounds
+// otherwise; even hidden it carries the tap tempo of the MIDI tap action and offers its pad-volume knob as a
+// MIDI-learn target. Its layout keeps every control whole and apart at any size a page gets. Message thread only.
 
 #include "scenes/LiveSceneModel.h"
 
@@ -30,7 +31,7 @@ public:
     ~PerformanceSessionPanel() override;
 
     //==============================================================================
-    // The nineteen hooks. An empty hook leaves its control without effect.
+    // The hooks. An empty hook leaves its control without effect.
 
     /** "CARREGAR CENA" (the scene picked), "ANTERIOR" and "PRÓXIMA" (the neighbour the panel works out; an index
         outside 0..9 when there is none, which the main window only answers with a refresh). */
@@ -54,6 +55,8 @@ public:
     /** A channel area: its channel, 0..13. */
     std::function<void (int)> aoCanal;
     std::function<void()> aoExportar, aoImportar, aoDesfazer, aoRefazer;
+    /** "FECHAR": back to the mixer. */
+    std::function<void()> aoFechar;
 
     //==============================================================================
     /** What the window shows of the session: the scenes, the setlist, the scene on air, the pad and sustain state and
@@ -64,6 +67,10 @@ public:
     void mostrarVolumeDoPad (float level);
     /** Whether "DESFAZER" and "REFAZER" have a step to take. */
     void mostrarHistorico (bool podeDesfazer, bool podeRefazer);
+    /** The scene on air whose desk holds changes made after it (-1 none): the title says so. */
+    void mostrarAjustesMantidos (int cena);
+    /** The title line: the scene picked and the scene on air. */
+    juce::String textoDoTitulo() const;
 
     /** Tags the pad-volume slider as the MIDI-learn target of the parameter; nothing when either is null. */
     void setPadVolumeMidiLearnTarget (juce::AudioProcessor* processor, juce::AudioProcessorParameter* parameter);
@@ -111,6 +118,8 @@ public:
     void resized() override;
 
     static constexpr int numEditores = 8;
+    /** The smallest row the layout gives a control; below it the details pair up to save rows. */
+    static constexpr int minRowHeight = 18;
 
 private:
     // ListBoxModel: the setlist's rows.
@@ -124,11 +133,16 @@ private:
     void atualizarBotoes();
     void enviarSetlist (const BelvarionLive::Setlist& s);
     juce::TextButton& novoBotao (const juce::String& text, const juce::String& id, std::function<void()> action);
+    /** The width a button needs to show its text whole at a row height, with the look that draws it. */
+    int larguraMinima (juce::TextButton& button, int rowHeight);
+    /** The header row the title is painted in, left of "FECHAR" (set by `resized`). */
+    juce::Rectangle<int> areaDoTitulo;
 
     PadSynthProcessor& synth;
     BelvarionLive::Banco cenas {};
     BelvarionLive::Setlist setlist;
     int ativa = -1;
+    int cenaComAjustes = -1;
     int selecionada = 0;
     bool escolhidaPeloJogador = false;
     bool padLigado = false;

@@ -19,8 +19,22 @@ namespace
 
 SceneStrip::SceneStrip()
 {
+    setComponentID ("sceneStrip");
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
+    atualizarTitulo();
+}
+
+void SceneStrip::atualizarTitulo()
+{
+    // What the strip shows, in words: the scene on air and whether the desk holds changes made after it.
+    juce::String text ("Faixa de cenas");
+
+    if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas) && cenas[(size_t) ativa].filled)
+        text << juce::String::fromUTF8 (" • no ar: ") << twoDigits (ativa + 1) << " " << titulo (cenas[(size_t) ativa], ativa)
+             << (fichaComAjustes (ativa) ? " " + sufixoDeAjustes() + " mantidos" : juce::String());
+
+    setTitle (text);
 }
 
 void SceneStrip::atualizar (const BelvarionLive::Cena* novas, int novaAtiva)
@@ -29,6 +43,17 @@ void SceneStrip::atualizar (const BelvarionLive::Cena* novas, int novaAtiva)
         cenas[(size_t) i] = novas != nullptr ? novas[i] : BelvarionLive::Cena();
 
     ativa = novaAtiva;
+    atualizarTitulo();
+    repaint();
+}
+
+void SceneStrip::mostrarAjustesMantidos (int cena)
+{
+    if (cena == cenaComAjustes)
+        return;
+
+    cenaComAjustes = cena;
+    atualizarTitulo();
     repaint();
 }
 
@@ -78,7 +103,10 @@ SceneStrip::Layout SceneStrip::calcular (SolmeaLiveSkin::Metrics metrics) const
     for (int k = 0; k < m; ++k)
     {
         const int idx = positions[(size_t) k];
-        nat[(size_t) k] = wmin + std::min (stripTextWidth (titleFont, titulo (cenas[(size_t) idx], idx)) + stripS (4, 2, u), tmax);
+        // The suffix of a changed desk is never cut: it comes on top of the title's share.
+        const int suffix = fichaComAjustes (idx) ? stripS (6, 3, u) + stripTextWidth (titleFont, sufixoDeAjustes()) : 0;
+        nat[(size_t) k] = wmin + std::min (stripTextWidth (titleFont, titulo (cenas[(size_t) idx], idx)) + stripS (4, 2, u), tmax)
+                          + suffix;
         width[(size_t) k] = nat[(size_t) k];
         total += nat[(size_t) k];
     }
@@ -252,6 +280,13 @@ void SceneStrip::paint (juce::Graphics& g)
             g.fillRoundedRectangle (r.expanded (stripF (2, 1, u)), c + 1.0f);
             g.setColour (juce::Colour (0xffd92b40));
             g.fillRoundedRectangle (r, c);
+
+            // The desk holds changes made after this scene: an amber ring, seen even on a chip with only its number.
+            if (fichaComAjustes (chip.indice))
+            {
+                g.setColour (juce::Colour (0xfff4b73b));
+                g.drawRoundedRectangle (r.reduced (1.0f), std::max (0.0f, c - 1.0f), stripF (2, 1.5f, u));
+            }
         }
         else
         {
@@ -273,8 +308,16 @@ void SceneStrip::paint (juce::Graphics& g)
             g.drawText (number, text.withWidth (nw), juce::Justification::centredLeft, false);
             g.setFont (titleFont);
             g.setColour (onAir ? juce::Colours::white : juce::Colour (0xfff5f3f4));
-            g.drawText (titulo (cenas[(size_t) chip.indice], chip.indice), text.withTrimmedLeft (nw),
-                        juce::Justification::centredLeft, true);
+            auto titleArea = text.withTrimmedLeft (nw);
+
+            if (fichaComAjustes (chip.indice))
+            {
+                const int sw = std::min (titleArea.getWidth(), stripTextWidth (titleFont, sufixoDeAjustes()));
+                g.drawText (sufixoDeAjustes(), titleArea.removeFromRight (sw), juce::Justification::centredRight, false);
+                titleArea.removeFromRight (std::min (titleArea.getWidth(), stripS (6, 3, u)));
+            }
+
+            g.drawText (titulo (cenas[(size_t) chip.indice], chip.indice), titleArea, juce::Justification::centredLeft, true);
         }
         else
         {

@@ -38,6 +38,12 @@ public:
     static constexpr int alvoDaPagina = 100;
 
     void atualizar (const BelvarionLive::Cena* cenas, int ativa);
+    /** The scene on air whose desk holds changes made after it (-1 none): its chip wears an amber ring and, after
+        its title, "+ ajustes". */
+    void mostrarAjustesMantidos (int cena);
+    /** The chip of this scene tells of changes made after it. */
+    bool fichaComAjustes (int index) const noexcept { return index >= 0 && index == ativa && index == cenaComAjustes; }
+    static juce::String sufixoDeAjustes() { return "+ ajustes"; }
     Layout calcular (SolmeaLiveSkin::Metrics metrics) const;
     int alvoEm (juce::Point<int> p) const;
     static juce::String titulo (const BelvarionLive::Cena& cena, int index);
@@ -51,8 +57,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
 
 private:
+    void atualizarTitulo();
+
     BelvarionLive::Banco cenas {};
     int ativa = -1;
+    int cenaComAjustes = -1;
     int alvoSobMouse = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneStrip)

@@ -100,6 +100,21 @@ ScenesPage::~ScenesPage()
 }
 
 //==============================================================================
+void ScenesPage::mostrarAjustesMantidos (int cena)
+{
+    if (cena == cenaComAjustes)
+        return;
+
+    cenaComAjustes = cena;
+    resized();
+    repaint();
+}
+
+juce::String ScenesPage::textoDosAjustes()
+{
+    return juce::String::fromUTF8 ("A mesa tem ajustes feitos depois desta cena");
+}
+
 void ScenesPage::atualizar (const Cena* novas, int novaAtiva)
 {
     for (int i = 0; i < BelvarionLive::numCenas; ++i)
@@ -392,8 +407,9 @@ ScenesPage::Layout ScenesPage::calcularLayout (SolmeaLiveSkin::Metrics metrics) 
     l.botaoAnterior = { right - o - t - second + (second - bw) / 2, by, bw, bh };
 
     const int rw = cw - ba;
-    const int ns = std::min (rw, S (260, 150));
-    const int chipW = S (260, 150), chipH = S (38, 28);
+    // The chip of a scene on air over a changed desk carries the words "+ AJUSTES" too.
+    const int chipW = ajustesNoAr() ? S (340, 200) : S (260, 150), chipH = S (38, 28);
+    const int ns = std::min (rw, chipW);
     l.noAr = { left + rw - ns + (ns - chipW) / 2, top + (hh - chipH) / 2, chipW, chipH };
     l.cabecalho = { left, top, rw - ns, hh };
 
@@ -473,6 +489,10 @@ ScenesPage::Layout ScenesPage::calcularLayout (SolmeaLiveSkin::Metrics metrics) 
     l.rotuloDoSom = { ix, Z, iw, hh2 };
     const int sg = std::min (r - hh2, S (6, 3));
     l.som = { ix, Z + hh2 + sg, iw, r - hh2 - sg };
+
+    if (ajustesNoAr() && selecionadaValida() == ativa)
+        l.ajustes = l.som.removeFromTop (std::min (l.som.getHeight(), S (28, 22)));
+
     return l;
 }
 
@@ -644,7 +664,8 @@ juce::String ScenesPage::textoDoNoAr() const
     if (! juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
         return {};
 
-    return "NO AR  " + pageTwoDigits (ativa + 1) + "  " + tituloDaCena (cenas[(size_t) ativa], ativa);
+    return "NO AR  " + pageTwoDigits (ativa + 1) + "  " + tituloDaCena (cenas[(size_t) ativa], ativa)
+           + (ajustesNoAr() ? "  + AJUSTES" : "");
 }
 
 juce::String ScenesPage::textoDoNivel (float volume)

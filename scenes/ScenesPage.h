@@ -43,10 +43,19 @@ public:
         std::array<juce::Rectangle<int>, BelvarionLive::numCenas> linhas {};
         /** The reset button at the right end of the header texts; empty without its hook or room. */
         juce::Rectangle<int> botaoZerar;
+        /** Above the sound list of the scene on air over a changed desk: the line that says so; else empty. */
+        juce::Rectangle<int> ajustes;
     };
 
     /** Takes the ten scenes (null reads as ten empty ones) and the active scene (-1 none). */
     void atualizar (const BelvarionLive::Cena* cenas, int ativa);
+    /** The scene on air whose desk holds changes made after it (-1 none): its chips and its detail say so, since
+        the sound list shows the scene, not the desk. */
+    void mostrarAjustesMantidos (int cena);
+    /** The scene on air is one over a changed desk. */
+    bool ajustesNoAr() const noexcept { return ativa >= 0 && ativa == cenaComAjustes && cenas[(size_t) ativa].filled; }
+    /** The line of the detail panel for the scene on air over a changed desk. */
+    static juce::String textoDosAjustes();
 
     Layout calcularLayout (SolmeaLiveSkin::Metrics metrics) const;
     /** The row (0..9) whose rectangle holds the point, else -1. */
@@ -149,6 +158,7 @@ private:
 
     BelvarionLive::Banco cenas {};
     int ativa = -1;
+    int cenaComAjustes = -1;
     int selecionada = -1;
     int linhaSobMouse = -1;
     int confirmacao = 0;

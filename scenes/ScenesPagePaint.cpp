@@ -30,6 +30,7 @@ namespace
         const juce::Colour secondary { 0xffa3a1ad };
         const juce::Colour recorded { 0xff3ddc84 };
         const juce::Colour error { 0xffff6b7d };
+        const juce::Colour changed { 0xfff4b73b };
     }
 
     juce::String paintUtf8 (const char* t) { return juce::String::fromUTF8 (t); }
@@ -121,7 +122,7 @@ void ScenesPage::paint (juce::Graphics& g)
 
 void ScenesPage::desenharNoAr (juce::Graphics& g, juce::Rectangle<int> area, SolmeaLiveSkin::Metrics m)
 {
-    SolmeaLiveSkin::drawStatusChip (g, area.toFloat(), textoDoNoAr(), paintColour::accent, m);
+    SolmeaLiveSkin::drawStatusChip (g, area.toFloat(), textoDoNoAr(), ajustesNoAr() ? paintColour::changed : paintColour::accent, m);
 }
 
 void ScenesPage::desenharLinha (juce::Graphics& g, juce::Rectangle<int> area, int i, SolmeaLiveSkin::Metrics m)
@@ -208,8 +209,8 @@ void ScenesPage::desenharLinha (juce::Graphics& g, juce::Rectangle<int> area, in
 
         if (onAir)
         {
-            const auto chip = ficha (g, { cursor, cy }, "NO AR", paintFont (Face::barlowBold, paintF (13, 9, u), 0.12f),
-                                     paintColour::accent, m, true);
+            const auto chip = ficha (g, { cursor, cy }, ajustesNoAr() ? "NO AR + AJUSTES" : "NO AR",
+                                     paintFont (Face::barlowBold, paintF (13, 9, u), 0.12f), paintColour::accent, m, true);
             cursor = chip.getX() - paintPos (8, u);
         }
 
@@ -276,7 +277,7 @@ void ScenesPage::desenharDetalhe (juce::Graphics& g, const Layout& l, SolmeaLive
     juce::Rectangle<float> chip;
 
     if (c.filled && s == ativa)
-        chip = ficha (g, anchor, "NO AR", statusFont, paintColour::accent, m, false);
+        chip = ficha (g, anchor, ajustesNoAr() ? "NO AR + AJUSTES" : "NO AR", statusFont, paintColour::accent, m, false);
     else if (c.filled)
         chip = ficha (g, anchor, "GRAVADA", statusFont, paintColour::recorded, m, false);
     else
@@ -307,6 +308,9 @@ void ScenesPage::desenharDetalhe (juce::Graphics& g, const Layout& l, SolmeaLive
             ficha (g, { (float) l.rotuloDoSom.getRight(), (float) (l.rotuloDoSom.getY() + l.rotuloDoSom.getHeight() / 2) },
                    paintUtf8 ("PAD CONTÍNUO · ") + nomeDoTom (juce::jlimit (0, 11, c.padKey)),
                    paintFont (Face::barlowBold, paintF (12, 8.5f, u), 0.1f), paintColour::keyPad, m, false);
+
+        if (! l.ajustes.isEmpty())
+            paintText (g, textoDosAjustes(), l.ajustes, paintFont (Face::barlowSemiBold, paintF (16, 10.5f, u)), paintColour::changed);
 
         desenharSom (g, l.som, c, m);
     }

@@ -426,12 +426,12 @@ namespace
 
         if (installerReady)
         {
-            // Recorded before the installer opens: should it not raise the version, the next start offers the
-            // update instead of insisting on it.
-            rememberInstallerWasRun (policy.installerSha256);
-
             if (launchInstaller (installerFile, error))
             {
+                // Recorded only once the installer has started: should it not raise the version, the next start
+                // offers the update instead of insisting on it. An installer that never started changes nothing,
+                // so a mandatory update stays mandatory.
+                rememberInstallerWasRun (policy.installerSha256);
                 finish (true);
                 return;
             }

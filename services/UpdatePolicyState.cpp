@@ -2,6 +2,10 @@
 #include "services/DistributionConfig.h"
 #include "services/DistributionValues.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 
 namespace BelvarionServices
 {
@@ -37,6 +41,234 @@ namespace
     juce::String policyUrl()
     {
         return distributionBaseUrl() + "/app/android/update-policy-v3.json";
+    }
+
+    //==========================================================================================================
+    // A state file that exists but does not read is not thrown away, and does not block every policy for good
+    // either: what can still be read of it keeps its say, the file is kept aside, and the first live normal policy
+    // that the readable part does not refuse starts the state again.
+
+    constexpr const char* keptStatePrefix = "android-update-policy-state.damaged-";
+    constexpr const char* stateNoticeName = "android-update-policy-state-notice.txt";
+
+    /** Whatever a damaged state file still says plainly: each member read on its own from the raw bytes, and only
+        inside the bounds a valid state has. A number that the end of the file cuts off may have lost digits: it
+        only says the value was at least that much. Repeated members count with their strictest value. */
+    struct DamagedStateReading
+    {
+        struct Number
+        {
+            std::optional<juce::int64> exact, atLeast;
+        };
+
+        Number serial, floor, trustedTime;
+        juce::StringArray payloadDigests, catalogDigests;
+    };
+
+    bool isJsonSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    /** The raw values after every `"name":` in the bytes: a string's content, or a number's digits with whether
+        something ended them. */
+    std::vector<std::pair<std::string, bool>> rawValuesOf (const std::string& bytes, const char* name, bool quoted)
+    {
+        std::vector<std::pair<std::string, bool>> values;
+        const std::string key = std::string ("\"") + name + "\"";
+
+        for (auto at = bytes.find (key); at != std::string::npos && values.size() < 64; at = bytes.find (key, at + 1))
+        {
+            auto i = at + key.size();
+
+            while (i < bytes.size() && isJsonSpace (bytes[i]))
+                ++i;
+
+            if (i >= bytes.size() || bytes[i] != ':')
+                continue;
+
+            ++i;
+
+            while (i < bytes.size() && isJsonSpace (bytes[i]))
+                ++i;
+
+            if (quoted)
+            {
+                if (i >= bytes.size() || bytes[i] != '"')
+                    continue;
+
+                const auto end = bytes.find ('"', i + 1);
+
+                if (end != std::string::npos && end - i - 1 <= 80)
+                    values.emplace_back (bytes.substr (i + 1, end - i - 1), true);
+            }
+            else
+            {
+                auto end = i;
+
+                while (end < bytes.size() && end - i <= 19 && bytes[end] >= '0' && bytes[end] <= '9')
+                    ++end;
+
+                if (end == i || end - i > 19)
+                    continue;
+
+                if (end == bytes.size())
+                    values.emplace_back (bytes.substr (i, end - i), false);
+                else if (isJsonSpace (bytes[end]) || bytes[end] == ',' || bytes[end] == '}')
+                    values.emplace_back (bytes.substr (i, end - i), true);
+            }
+        }
+
+        return values;
+    }
+
+    DamagedStateReading::Number numberOf (const std::string& bytes, const char* name, juce::int64 lowest, juce::int64 highest)
+    {
+        DamagedStateReading::Number number;
+
+        for (const auto& [raw, ended] : rawValuesOf (bytes, name, false))
+        {
+            const auto value = juce::String (raw).getLargeIntValue();
+
+            if (value < lowest || value > highest)
+                continue;
+
+            number.atLeast = std::max (number.atLeast.value_or (value), value);
+
+            if (ended)
+                number.exact = std::max (number.exact.value_or (value), value);
+        }
+
+        return number;
+    }
+
+    juce::StringArray digestsOf (const std::string& bytes, const char* name)
+    {
+        juce::StringArray digests;
+
+        for (const auto& [raw, ended] : rawValuesOf (bytes, name, true))
+        {
+            const auto digest = juce::String::fromUTF8 (raw.data(), (int) raw.size()).trim().toLowerCase();
+
+            if (ended && isLowerHexDigest (digest))
+                digests.addIfNotAlreadyThere (digest);
+        }
+
+        return digests;
+    }
+
+    DamagedStateReading readDamagedState (const juce::File& file)
+    {
+        DamagedStateReading reading;
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return reading;
+
+        // A valid state is at most 4 KiB; its members are near the start of anything larger.
+        juce::MemoryBlock head;
+        in.readIntoMemoryBlock (head, 65536);
+        const std::string bytes (static_cast<const char*> (head.getData()), head.getSize());
+
+        reading.serial = numberOf (bytes, "policy_serial", 1, 1000000000);
+        reading.floor = numberOf (bytes, "minimum_version_code", 1, 1000000000);
+        reading.trustedTime = numberOf (bytes, "trusted_time_epoch", earliestTrustedTime, maxPolicyTime);
+        reading.payloadDigests = digestsOf (bytes, "payload_sha256");
+        reading.catalogDigests = digestsOf (bytes, "catalog_sha256");
+        return reading;
+    }
+
+    /** The refusal that the readable part of a damaged state gives a live normal policy, or nullptr. */
+    const char* damagedStateRefusal (const DamagedStateReading& kept, const UpdatePolicy& policy)
+    {
+        if (kept.trustedTime.atLeast.has_value() && policy.trustedNow < *kept.trustedTime.atLeast)
+            return "Relogio HTTPS regrediu em relacao ao estado confiavel";
+
+        if (kept.serial.atLeast.has_value() && policy.policySerial < *kept.serial.atLeast)
+            return "Replay de uma politica antiga rejeitado";
+
+        const auto differs = [] (const juce::StringArray& readable, const juce::String& digest)
+        {
+            for (const auto& d : readable)
+                if (d != digest)
+                    return true;
+
+            return false;
+        };
+
+        if (kept.serial.exact.has_value() && policy.policySerial == *kept.serial.exact
+            && (differs (kept.payloadDigests, policy.payloadSha256) || differs (kept.catalogDigests, policy.catalogSha256)
+                || (kept.floor.exact.has_value() && policy.minimumVersionCode != *kept.floor.exact)))
+            return "Serial reutilizado com payload diferente";
+
+        // Whatever the serial, a state only ever accepts a normal policy that keeps its floor.
+        if (kept.floor.atLeast.has_value() && policy.minimumVersionCode < *kept.floor.atLeast)
+            return "Reducao de piso exige politica rollback explicita";
+
+        return nullptr;
+    }
+
+    /** A copy of the damaged state beside it, made whole or not at all; an identical copy an interrupted earlier
+        attempt left is used again. Empty when no copy could be made. */
+    juce::File keepDamagedStateAside (const juce::File& state)
+    {
+        const auto folder = state.getParentDirectory();
+        int looked = 0;
+
+        for (const auto& earlier : folder.findChildFiles (juce::File::findFiles, false, juce::String (keptStatePrefix) + "*"))
+        {
+            if (++looked > 256)
+                break;
+
+            if (earlier.getSize() == state.getSize() && earlier.hasIdenticalContentTo (state))
+                return earlier;
+        }
+
+        const auto base = juce::String (keptStatePrefix) + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+        auto aside = folder.getChildFile (base + ".json");
+
+        for (int n = 2; aside.exists() && n < 10000; ++n)
+            aside = folder.getChildFile (base + "-" + juce::String (n) + ".json");
+
+        if (aside.exists())
+            return {};
+
+        juce::TemporaryFile temporary (aside);
+
+        if (! state.copyFileTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary()
+            || ! aside.hasIdenticalContentTo (state))
+        {
+            aside.deleteFile();
+            return {};
+        }
+
+        return aside;
+    }
+
+    /** The first live normal policy after a damaged state: accepted only when the readable part of that state
+        agrees, with the damaged file kept aside first and the user told. */
+    bool acceptAfterDamagedState (UpdatePolicy& policy, bool live, juce::String& error, const juce::File& file)
+    {
+        if (! live || policy.mode != "normal" || policy.revokesPolicySerial != 0)
+            return refuse (policy, error, "Primeira politica precisa ser normal e recebida ao vivo");
+
+        if (const auto* refusal = damagedStateRefusal (readDamagedState (file), policy))
+            return refuse (policy, error, refusal);
+
+        const auto kept = keepDamagedStateAside (file);
+
+        if (kept == juce::File())
+            return refuse (policy, error, "Nao foi possivel guardar a parte o estado anti-replay danificado");
+
+        if (! saveAcceptedUpdatePolicyState (policy))
+        {
+            // The damaged file is still in place (it is only ever replaced whole): the copy is not needed yet.
+            kept.deleteFile();
+            return refuse (policy, error, "Nao foi possivel persistir o contador anti-replay");
+        }
+
+        juce::Logger::writeToLog ("[update] estado anti-replay danificado guardado em " + kept.getFullPathName()
+                                  + "; recomecado pela politica " + juce::String (policy.policySerial)
+                                  + " recebida ao vivo");
+        replaceFileWithText (stateServiceChild (stateNoticeName), kept.getFileName());
+        return true;
     }
 }
 
@@ -123,7 +355,7 @@ bool acceptSignedUpdatePolicy (UpdatePolicy& policy, bool live, juce::String& er
     const auto state = loadAcceptedUpdatePolicyState();
 
     if (exists && ! state.valid)
-        return refuse (policy, error, "Estado anti-replay da politica esta corrompido");
+        return acceptAfterDamagedState (policy, live, error, file);
 
     if (! exists)
     {
@@ -171,6 +403,19 @@ bool acceptSignedUpdatePolicy (UpdatePolicy& policy, bool live, juce::String& er
         return refuse (policy, error, "Nao foi possivel persistir o contador anti-replay");
 
     return true;
+}
+
+juce::String takeUpdatePolicyStateNotice()
+{
+    const std::lock_guard<std::mutex> lock (updatePolicyStateMutex());
+    const auto notice = stateServiceChild (stateNoticeName);
+    juce::String keptName;
+
+    if (notice == juce::File() || ! readSmallTextFile (notice, 4096, keptName))
+        return {};
+
+    notice.deleteFile();
+    return keptName.trim();
 }
 
 bool saveUpdatePolicyCache (const juce::String& text)

@@ -43,8 +43,15 @@ AcceptedUpdatePolicyState loadAcceptedUpdatePolicyState();
 bool saveAcceptedUpdatePolicyState (const UpdatePolicy& policy);
 
 /** Accepts a policy only when it moves the anti-replay state forward; `live` is true for a policy fetched now.
-    On refusal sets `error` and clears the policy's `accepted`. */
+    On refusal sets `error` and clears the policy's `accepted`. A state file that exists but does not read is
+    treated as no file (only a live normal policy is accepted), except that whatever can still be read of it
+    refuses what it would have refused; the policy that starts the state again first keeps the damaged file aside
+    ("android-update-policy-state.damaged-<stamp>.json") and leaves a notice for the library page. */
 bool acceptSignedUpdatePolicy (UpdatePolicy& policy, bool live, juce::String& error);
+
+/** The name of the damaged state file kept aside since the user was last told, or empty; taking it forgets it.
+    Any thread. */
+juce::String takeUpdatePolicyStateNotice();
 
 bool saveUpdatePolicyCache (const juce::String& text);
 /** Saves the cache only when the stored state is exactly this policy's. */

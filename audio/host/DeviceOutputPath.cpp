@@ -115,8 +115,9 @@ void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
     playbackEngine.prepareToPlay (blockSize, rate);
     testTone.prepare (rate);
 
-    if (! outputGuard.prepare (rate, blockSize, channels))
-        juce::Logger::writeToLog ("AUDIO: " + outputGuard.getLastError());
+    // A guard that cannot prepare leaves the output silent and has logged why itself, without letting anything
+    // escape into this callback.
+    outputGuard.prepare (rate, blockSize, channels);
 }
 
 void DeviceOutputPath::stopped()

@@ -4,12 +4,18 @@
 //
 // Cases (both sides play the same keys on the upper manual with every drawbar fully out):
 //   tonewheel10, tonewheel61   the organ layer playing the tonewheel family at the quality a new layer starts with,
-//                              percussion on, chorus-vibrato 3 on the upper manual, rotary fast; 10 keys (40, 45,
-//                              .. 85) or 61 keys (36 .. 96). The peer: percussion, chorus-vibrato 3, rotary fast.
+//                              percussion on, chorus-vibrato 3 on the upper manual, rotary fast, and its amplifier's
+//                              drive, which always runs; 10 keys (40, 45, .. 85) or 61 keys (36 .. 96). The peer:
+//                              percussion, chorus-vibrato 3, rotary fast and its overdrive on.
 //   tonewheelStop              as tonewheel10 with the rotary at Stop, after 45 s in which both cabinets' rotors
 //                              have come to rest. The peer: rotary stopped.
 //   nordB3                     the Nord B3 organ model through its player (full registration, percussion, chorus 3)
-//                              with the 10 keys and no rotary. The peer: as tonewheel10, its rotary bypassed.
+//                              with the 10 keys, no rotary and no drive (the model has none). The peer: as
+//                              tonewheel10, its rotary bypassed and its overdrive off.
+//
+// The peer's switches are checked before each case: a switch that is on must move the peer's output level against
+// the same peer with that switch off (percussion takes level from the other footages, overdrive reshapes the
+// whole signal). The case reports the difference and stops with an error when a switch made none.
 //
 // Counters:
 //   ours_rtf, setbfree_rtf        render time / audio time (mean over the blocks)
@@ -19,6 +25,8 @@
 //   setbfree_ratio_cpu_<case>     our processor time over the peer's: below 1 we cost less than the peer
 //                                 (<case> is 10, 61, stop or b3)
 //   setbfree_ratio_<case>, setbfree_ratio_median_<case>   the same from the mean and the median block times
+//   setbfree_percussion_db, setbfree_overdrive_db          how far the peer's output level moves when that switch
+//                                 is on against off (0 when the case leaves it off)
 // When the peer cannot be used (package setbfree missing, or built without lv2-dev) a message says so and only
 // our counters are printed.
 
@@ -32,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -220,6 +229,70 @@ namespace
         state.counters["setbfree_ratio_cpu_" + tag] = oursCpu / peerCpu;
     }
 
+    /** The peer's mean output level in dB over one second after its warm-up (at most half a second, enough for
+        the switches' steady effect). */
+    double peerLevel (SetBfreePeer::Settings settings)
+    {
+        settings.warmUpSeconds = std::min (settings.warmUpSeconds, 0.5);
+        SetBfreePeer peer;
+        std::string why;
+
+        if (! peer.open (settings, why))
+            return std::nan ("");
+
+        double energy = 0.0;
+        const int blocks = (int) (1.0 / blockSeconds);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            peer.render();
+
+            for (int n = 0; n < block; ++n)
+                energy += (double) peer.left()[n] * peer.left()[n] + (double) peer.right()[n] * peer.right()[n];
+        }
+
+        return 10.0 * std::log10 (energy / (2.0 * block * blocks) + 1.0e-30);
+    }
+
+    /** Checks that each switch the settings turn on really is on in the peer: its output level must move against
+        the peer with that switch off. Records the moves; false (with the case stopped) when a switch made none. */
+    bool confirmPeerSwitches (benchmark::State& state, const SetBfreePeer::Settings& settings, const std::string& tag)
+    {
+        const double level = peerLevel (settings);
+        std::string said;
+
+        const auto check = [&] (const char* name, bool on, bool SetBfreePeer::Settings::*member)
+        {
+            if (! on)
+            {
+                state.counters[std::string ("setbfree_") + name + "_db"] = 0.0;
+                said += std::string (said.empty() ? "" : ", ") + name + " off";
+                return true;
+            }
+
+            auto off = settings;
+            off.*member = false;
+            const double move = level - peerLevel (off);
+            state.counters[std::string ("setbfree_") + name + "_db"] = move;
+            char text[96];
+            std::snprintf (text, sizeof text, "%s%s on (level %+.1f dB against off)", said.empty() ? "" : ", ", name, move);
+            said += text;
+            return std::abs (move) >= 1.0;
+        };
+
+        const bool percussion = check ("percussion", settings.percussion, &SetBfreePeer::Settings::percussion);
+        const bool overdrive = check ("overdrive", settings.overdrive, &SetBfreePeer::Settings::overdrive);
+        std::fprintf (stderr, "setbfree, case %s: %s\n", tag.c_str(), said.c_str());
+
+        if (! percussion || ! overdrive)
+        {
+            state.SkipWithError (! percussion ? "setBfree's percussion did not switch on" : "setBfree's overdrive did not switch on");
+            return false;
+        }
+
+        return true;
+    }
+
     std::unique_ptr<SetBfreePeer> openPeer (const SetBfreePeer::Settings& settings)
     {
         auto peer = std::make_unique<SetBfreePeer>();
@@ -250,6 +323,10 @@ namespace
         settings.rotarySpeed = rotaryMode;
         settings.warmUpSeconds = warmUp;
         auto peer = openPeer (settings);
+
+        if (peer != nullptr && ! confirmPeerSwitches (state, settings, tag))
+            return;
+
         sideBySide (state, [&ours] { ours.render(); }, peer.get(), tag);
     }
 
@@ -265,7 +342,12 @@ namespace
         SetBfreePeer::Settings settings;
         settings.keys = tenKeys();
         settings.rotaryBypassed = true;
+        settings.overdrive = false;
         auto peer = openPeer (settings);
+
+        if (peer != nullptr && ! confirmPeerSwitches (state, settings, "b3"))
+            return;
+
         sideBySide (state, [&ours] { ours.render(); }, peer.get(), "b3");
     }
 }

@@ -328,13 +328,15 @@ bool SetBfreePeer::open (const Settings& settings, std::string& why)
     h.active = true;
     h.run(); // a restored state is built by the worker and taken over here
 
-    // Upper manual: every drawbar fully out (controller 0 is drawbar position 8), percussion on (normal, fast,
-    // third), chorus-vibrato 3 on the upper manual, full swell, no reverb, the rotary at the asked speed.
+    // Upper manual: every drawbar fully out (controller 0 is drawbar position 8), percussion (normal, fast, third)
+    // and overdrive as asked (each switch is on from 64 up), chorus-vibrato 3 on the upper manual, full swell, no
+    // reverb, the rotary at the asked speed.
     for (int cc = 70; cc <= 78; ++cc)
         h.addMidi (0xB0, static_cast<std::uint8_t> (cc), 0);
 
-    const std::uint8_t controls[][2] = { { 80, 32 }, { 82, 0 }, { 83, 0 }, { 92, 127 }, { 95, 80 }, { 31, 127 },
-                                         { 7, 127 }, { 11, 127 }, { 91, 0 } };
+    const std::uint8_t percussion = settings.percussion ? 127 : 0, overdrive = settings.overdrive ? 127 : 0;
+    const std::uint8_t controls[][2] = { { 80, percussion }, { 82, 0 }, { 83, 0 }, { 65, overdrive }, { 92, 127 },
+                                         { 95, 80 }, { 31, 127 }, { 7, 127 }, { 11, 127 }, { 91, 0 } };
 
     for (const auto& c : controls)
         h.addMidi (0xB0, c[0], c[1]);
@@ -354,6 +356,38 @@ bool SetBfreePeer::open (const Settings& settings, std::string& why)
         h.run();
 
     return true;
+}
+
+std::string SetBfreePeer::savedState()
+{
+    auto& h = *host;
+    const auto* stateInterface = h.descriptor->extension_data != nullptr
+        ? static_cast<const LV2_State_Interface*> (h.descriptor->extension_data (LV2_STATE__interface)) : nullptr;
+
+    if (stateInterface == nullptr || stateInterface->save == nullptr)
+        return {};
+
+    struct Saved
+    {
+        Host* host;
+        std::string text;
+    } saved { &h, {} };
+
+    const auto store = [] (LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size,
+                           std::uint32_t type, std::uint32_t) -> LV2_State_Status
+    {
+        auto& s = *static_cast<Saved*> (handle);
+
+        if (type == s.host->stringType && key > 0 && key <= s.host->uris.size() && endsWith (s.host->uris[key - 1], "#state"))
+            s.text.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+
+        return LV2_STATE_SUCCESS;
+    };
+
+    if (stateInterface->save (h.instance, store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr) != LV2_STATE_SUCCESS)
+        return {};
+
+    return saved.text;
 }
 
 void SetBfreePeer::render() noexcept { host->run(); }
@@ -376,6 +410,8 @@ bool SetBfreePeer::open (const Settings&, std::string& why)
     why = "built without the LV2 headers (package lv2-dev)";
     return false;
 }
+
+std::string SetBfreePeer::savedState() { return {}; }
 
 void SetBfreePeer::render() noexcept {}
 const float* SetBfreePeer::left() const noexcept { return nullptr; }

@@ -33,6 +33,10 @@ public:
         int rotarySpeed = 2;
         /** The rotary cabinet left out of the signal path entirely. */
         bool rotaryBypassed = false;
+        /** Percussion on the upper manual (normal volume, fast decay, third harmonic). */
+        bool percussion = true;
+        /** The overdrive stage in the signal path. */
+        bool overdrive = true;
         /** Seconds rendered after the keys go down, before the peer counts as ready. */
         double warmUpSeconds = 0.5;
     };
@@ -45,6 +49,9 @@ public:
 
     /** Loads, configures and warms the organ up. False with a reason when the plug-in cannot be used. */
     bool open (const Settings& settings, std::string& why);
+
+    /** The organ's settings as the plug-in saves them (its "key=value" lines), empty when it saves none. */
+    std::string savedState();
 
     /** Renders one block of 128 frames. */
     void render() noexcept;

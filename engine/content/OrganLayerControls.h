@@ -29,6 +29,11 @@ public:
     /** Message thread. True while the organ keeps such a state. */
     virtual bool holdsNewerState() const = 0;
 
+    /** Message thread, with the organ suspended. Every setting of the sound back to the organ's own defaults (its
+        parameters, family settings and trims); the family, the quality and the MIDI levels stay. False when the
+        organ is not suspended. */
+    virtual bool restoreDefaultSettings() = 0;
+
     /** Any thread. One catalogue parameter's stored plain value (0 for unknown ids). */
     virtual float parameterPlain (int id) const noexcept = 0;
     /** Any thread. Whether the organ renders silence because it is suspended. */

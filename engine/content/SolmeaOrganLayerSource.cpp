@@ -129,6 +129,11 @@ void SolmeaOrganLayerSource::releaseNewerState()
     organ->releaseNewerState();
 }
 
+bool SolmeaOrganLayerSource::restoreDefaultSettings()
+{
+    return organ->restoreDefaultSettings();
+}
+
 bool SolmeaOrganLayerSource::holdsNewerState() const
 {
     return organ->holdsNewerState();

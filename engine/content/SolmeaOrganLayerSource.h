@@ -50,6 +50,7 @@ public:
     int preparedQuality() const override;
     uint64_t preparedSeed() const override;
     void releaseNewerState() override;
+    bool restoreDefaultSettings() override;
     bool holdsNewerState() const override;
     float parameterPlain (int id) const noexcept override;
     bool isProcessingSuspended() const noexcept override;

@@ -40,8 +40,16 @@ namespace
 bool VedizurProcessor::loadInstrumentPlugin (int layer, const juce::PluginDescription& d, bool userLoad,
                                              const juce::MemoryBlock* state, PluginLoadCompletion completion)
 {
-    if (! isLayer (layer) || hostHooks.pluginFormatManager() == nullptr || isHostedPluginBlocked (d))
+    if (! isLayer (layer) || hostHooks.pluginFormatManager() == nullptr)
         return false;
+
+    forgetUntoldLoadFailure (layer);
+
+    if (isHostedPluginBlocked (d))
+    {
+        reportLayerLoadFailure (layer, d.name, juce::String::fromUTF8 ("plug-in em quarentena"));
+        return false;
+    }
 
     const auto l = (size_t) layer;
     uint64_t g = 0;
@@ -162,7 +170,15 @@ void VedizurProcessor::finishInstrumentPluginLoad (int layer, uint64_t g, const 
         return; // an older parked result of this layer goes with `rerun` here, without its completion
     }
 
-    const auto fail = [&] (const juce::String& message) { failInstrumentLoad (layer, g, userLoad, completion, message); };
+    // A failure of the layer's latest request is told on screen as well; an overtaken one is not news.
+    const auto fail = [&] (const juce::String& message)
+    {
+        const bool current = instrumentRequestGeneration[(size_t) layer].isCurrent (g);
+        failInstrumentLoad (layer, g, userLoad, completion, message);
+
+        if (current)
+            reportLayerLoadFailure (layer, d.name, message);
+    };
 
     if (isHostedPluginBlocked (d))
     {

@@ -45,6 +45,8 @@ void VedizurProcessor::requestLayerLoad (int layer, const juce::String& label, c
         loadFailureText[l] = {};
     }
 
+    forgetUntoldLoadFailure (layer);
+
     // A label naming an old sampled piano goes to the best Nord piano; that needs no catalogue, so it also runs
     // while the catalogue is still being scanned, and then nothing waits for the scan.
     if (redirectLegacyPianoLabel (layer, label))

@@ -29,6 +29,7 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
     }
 
     loadFailed[l].store (false);
+    forgetUntoldLoadFailure (layer);
 
     const juce::ScopedLock content (contentLock);
     rememberOutgoingTimbreTone (layer);

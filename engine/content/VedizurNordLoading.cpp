@@ -23,20 +23,19 @@ namespace
         return path.replaceCharacter ('\\', '/');
     }
 
-    /** A Nord sound file that would not load is reported as every failed load is: the log line, and the layer's
-        failure text, which the console shows until the next load or clear. The layer keeps what it had. */
-    void reportNordFileFailure (VedizurProcessor& engine, int layer, const juce::File& file, const char* reason)
+    juce::String nordFileName (const juce::File& file)
     {
-        const auto name = belvarion::nord::nordDisplayStem (file.getFileName()).trim();
+        return belvarion::nord::nordDisplayStem (file.getFileName()).trim();
+    }
+
+    /** A Nord sound file that would not load is reported as every failed load is: the log line, the layer's
+        failure text, which the console shows until the next load or clear, and the notice on screen. The layer
+        keeps what it had. */
+    void reportNordFileFailure (VedizurProcessor& engine, int layer, const juce::File& file, const juce::String& reason)
+    {
+        const auto name = nordFileName (file);
         juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + name + " (" + reason + ")");
-
-        {
-            const juce::ScopedLock names (engine.namesLock);
-            engine.loadFailureText[(size_t) layer] = juce::String::fromUTF8 ("Falha ao carregar — ") + name;
-        }
-
-        engine.loadFailed[(size_t) layer].store (true);
-        engine.sendChangeMessage();
+        engine.reportLayerLoadFailure (layer, name, reason);
     }
 }
 
@@ -62,7 +61,25 @@ bool VedizurProcessor::loadFactoryNordPianoIntoLayer (int layer)
 
 bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
 {
-    if (layer < 0 || layer >= numLayers || ! file.existsAsFile() || nordResolver == nullptr)
+    if (layer < 0 || layer >= numLayers)
+        return false;
+
+    forgetUntoldLoadFailure (layer);
+
+    if (loadNordFileIntoLayer (layer, file, subPath, resetParameters))
+        return true;
+
+    // A failure found on the way has already been told with its own reason.
+    if (! hasUntoldLoadFailure (layer))
+        reportNordFileFailure (*this, layer, file, file.existsAsFile() ? belvarion::engine::loadfailure::unreadableNordFile()
+                                                                        : belvarion::engine::loadfailure::missingFile());
+
+    return false;
+}
+
+bool VedizurProcessor::loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
+{
+    if (! file.existsAsFile() || nordResolver == nullptr)
         return false;
 
     const auto root = belvarion::nord::NordPaths::inferLibraryRoot (file);
@@ -92,7 +109,7 @@ bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, con
 
         if (bank == nullptr || ! bank->loaded || bank->zones.empty())
         {
-            reportNordFileFailure (*this, layer, file, "arquivo de amostras Nord danificado");
+            reportNordFileFailure (*this, layer, file, belvarion::engine::loadfailure::damagedNordSamples());
             return false;
         }
 
@@ -167,7 +184,7 @@ bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, con
 
         if (bank == nullptr || ! bank->loaded || bank->zones.empty() || bank->strokes.empty())
         {
-            reportNordFileFailure (*this, layer, file, "arquivo de piano Nord danificado");
+            reportNordFileFailure (*this, layer, file, belvarion::engine::loadfailure::damagedNordPiano());
             return false;
         }
 

@@ -104,7 +104,15 @@ juce::File VedizurProcessor::storeNordProgram (juce::String& message, int bank, 
         srcSlot = sourceBytes[14] | (sourceBytes[15] << 8);
     }
 
-    auto newBytes = nordSession.program.encodeEditsInto (sourceBytes);
+    juce::String unwrittenField;
+    auto newBytes = nordSession.program.encodeEditsInto (sourceBytes, &unwrittenField);
+    if (newBytes.empty() && unwrittenField.isNotEmpty())
+    {
+        // A file with only part of the edits would not sound like the program the player hears: nothing is written.
+        message = juce::String::fromUTF8 ("STORE: NÃO GRAVOU — o campo \"") + unwrittenField
+                  + juce::String::fromUTF8 ("\" não cabe no arquivo original. Nada foi alterado");
+        return {};
+    }
     if (newBytes.empty())
     {
         message = "STORE: so programas .ns4p do Stage 4 podem ser gravados";

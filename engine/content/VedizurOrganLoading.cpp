@@ -205,6 +205,10 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
                 controls->releaseNewerState();
 
             int family = requested;
+            // Without a state it takes, the organ starts from its own defaults: nothing of what an earlier organ
+            // load, preset or Nord program set on this layer's organ may carry over into this one. (The organ is
+            // suspended here; the engines take the values at its next block.)
+            bool fromDefaults = false;
 
             if (prepared)
             {
@@ -215,6 +219,11 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
                 else
                 {
                     organ->reset();
+                    fromDefaults = true;
+
+                    if (controls != nullptr)
+                        controls->restoreDefaultSettings();
+
                     ok = organ->selectFamilyWhileSuspended (requested);
                 }
 
@@ -232,9 +241,17 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             {
                 // The engine's next preparation prepares the organ and applies this state (or the family).
                 if (stateGiven)
+                {
                     pendingOrganState[l] = *savedState;
+                }
                 else
+                {
                     pendingOrganState[l].reset();
+                    fromDefaults = true;
+
+                    if (controls != nullptr)
+                        controls->restoreDefaultSettings();
+                }
 
                 ok = true;
             }
@@ -305,10 +322,14 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             const int choice = L.rotMode != nullptr ? L.rotMode->getIndex() : 1;
             lastRotaryChoice[l].value.store (choice);
 
-            if (applyToneDefaults && ok && ! rememberedToneApplied)
+            // The organ's rotary follows the layer's own rotary settings whenever the organ did not bring its own
+            // (a saved state) and no remembered tone has set it.
+            if (ok && ! rememberedToneApplied && (applyToneDefaults || fromDefaults))
             {
                 organ->setParameterPlain (44, organRotaryModeFor (choice));
-                organ->setParameterPlain (45, L.rotAmt->get());
+
+                if (L.rotAmt != nullptr)
+                    organ->setParameterPlain (45, L.rotAmt->get());
             }
 
             organ->setProcessingSuspended (! ok);

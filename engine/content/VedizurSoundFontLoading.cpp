@@ -16,12 +16,21 @@ namespace
 
 bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults)
 {
-    if (layer < 0 || layer >= numLayers || ! file.existsAsFile())
+    if (layer < 0 || layer >= numLayers)
         return false;
+
+    forgetUntoldLoadFailure (layer);
+
+    if (! file.existsAsFile())
+    {
+        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), belvarion::engine::loadfailure::missingFile());
+        return false;
+    }
 
     if (! solmeasf2::isWithinSizeLimit (file))
     {
         juce::Logger::writeToLog ("SF2: arquivo acima do teto da plataforma recusado: " + file.getFullPathName());
+        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), belvarion::engine::loadfailure::soundFontTooLarge());
         return false;
     }
 
@@ -45,6 +54,7 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
     if (player == nullptr)
     {
         juce::Logger::writeToLog ("SF2: falha ao carregar " + file.getFullPathName());
+        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), belvarion::engine::loadfailure::unreadableSoundFont());
         return false;
     }
 

@@ -56,7 +56,8 @@ void VedizurProcessor::rebuildZoneIndex (Layer& layer)
 
 //==============================================================================
 void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::String& name, const juce::String& lib,
-                                        const juce::String& categoryArgument, int generation, bool applyToneDefaults)
+                                        const juce::String& categoryArgument, int generation, bool applyToneDefaults,
+                                        const juce::String& failureReason)
 {
     if (layer < 0 || layer >= numLayers)
     {
@@ -83,12 +84,11 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
             const juce::ScopedLock names (namesLock);
             loadingLabel[l] = {};
             loadingLib[l] = {};
-            loadFailureText[l] = juce::String::fromUTF8 ("Falha ao carregar — ") + name;
         }
 
-        loadFailed[l].store (true);
         updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
-        sendChangeMessage();
+        reportLayerLoadFailure (layer, name, failureReason.isNotEmpty() ? failureReason
+                                                                        : belvarion::engine::loadfailure::noSamples());
         return;
     }
 
@@ -101,6 +101,7 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
     }
 
     loadFailed[l].store (false);
+    forgetUntoldLoadFailure (layer);
     rememberOutgoingTimbreTone (layer);
 
     auto timbreCategory = categoryArgument;

@@ -22,6 +22,8 @@ namespace
         }
 
         ZoneList zones;
+        /** Why the job gave no zones, in the player's words; empty when it decoded or gave up unasked. */
+        juce::String failureReason;
         std::shared_ptr<std::atomic<int>> inFlight;
         /** Makes sure the job is taken off `loadsInFlight` exactly once, by whoever gets there first. */
         std::atomic<bool> released { false };
@@ -45,6 +47,7 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
     // layer never lands.
     teardownOwnedNordProgramIfReplacing (layer);
     instrumentRequestGeneration[l].advance();
+    forgetUntoldLoadFailure (layer);
 
     std::vector<juce::File> files;
     juce::String name, library, entryCategory;
@@ -122,14 +125,17 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
         catch (const std::bad_alloc&)
         {
             failure = "memoria insuficiente";
+            shared->failureReason = belvarion::engine::loadfailure::outOfMemory();
         }
         catch (const std::exception&)
         {
             failure = "erro de decode";
+            shared->failureReason = belvarion::engine::loadfailure::decodeError();
         }
         catch (...)
         {
             failure = "erro desconhecido";
+            shared->failureReason = belvarion::engine::loadfailure::unknownError();
         }
 
         const bool abandoned = stopping->load() || cancel->load();
@@ -156,7 +162,7 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
                     try
                     {
                         engine->finishLayerLoad (layer, std::move (zones), name, library, entryCategory, generation,
-                                                 applyToneDefaults);
+                                                 applyToneDefaults, shared->failureReason);
                     }
                     catch (...)
                     {
@@ -197,7 +203,14 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
         cancel->store (true);
         releaseOnce (*shared, *inFlight);
         juce::Logger::writeToLog ("BIBLIOTECA: nao foi possivel iniciar o worker de timbre");
-        sendChangeMessage();
+
+        {
+            const juce::ScopedLock names (namesLock);
+            loadingLabel[l] = {};
+            loadingLib[l] = {};
+        }
+
+        reportLayerLoadFailure (layer, name, belvarion::engine::loadfailure::notStarted());
     }
 }
 

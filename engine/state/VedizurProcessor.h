@@ -4,6 +4,7 @@
 #include "nord/formats/NordStage4Program.h"
 
 #include "engine/content/HostedPlugins.h"
+#include "engine/content/LayerLoadFailures.h"
 #include "engine/content/LibraryJobPool.h"
 #include "engine/content/TimbreLibrary.h"
 #include "engine/state/TimbreToneStore.h"
@@ -433,9 +434,11 @@ public:
     void loadTimbreIntoLayer (int layer, const TimbreEntry& entry, bool applyToneDefaults);
 
     /** The hand-back of a load job: commits the zones when `generation` is still the layer's, otherwise frees
-        them on the library pool. An empty result marks the load as failed and keeps the layer's content. */
+        them on the library pool. An empty result marks the load as failed (for `failureReason`, or because no
+        sample could be read) and keeps the layer's content. */
     void finishLayerLoad (int layer, ZoneList zones, const juce::String& name, const juce::String& library,
-                          const juce::String& category, int generation, bool applyToneDefaults);
+                          const juce::String& category, int generation, bool applyToneDefaults,
+                          const juce::String& failureReason = {});
 
     /** Any thread. Fills an index from zones (the zones whose key range covers each note, in list order). */
     static void buildZoneIndex (const ZoneList& zones, SampleZoneIndex& index);
@@ -520,6 +523,18 @@ public:
     /** The layer's latest load produced nothing: the flag any thread reads, the text under `namesLock`. */
     std::array<std::atomic<bool>, numLayers> loadFailed {};
     std::array<juce::String, numLayers> loadFailureText;
+
+    /** Message thread. A load into the layer failed and the layer keeps what it had: sets `loadFailed` and
+        "Falha ao carregar — " + name, and keeps the failure (with its reason) for the screen to tell, replacing
+        an untold one of the same layer. Sends a change message. */
+    void reportLayerLoadFailure (int layer, const juce::String& name, const juce::String& reason);
+    /** Message thread. The failed loads the screen has not told yet, oldest first; taking them empties the list.
+        A failure that a later request or clear of its layer overtook is not among them. */
+    std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures();
+    /** Message thread. A new request or a clear of the layer: its untold failure is no longer news. */
+    void forgetUntoldLoadFailure (int layer);
+    /** Message thread. The layer has a failure the screen has not told yet. */
+    bool hasUntoldLoadFailure (int layer) const;
 
     /** Zone sets taken off layers that a voice or a stream may still read. Message thread, only while processing
         is suspended and the callback lock is held. */
@@ -849,6 +864,8 @@ public:
     /** Loads a Nord piano or sample file, Stage 4 program or preset, or a bundle entry (`subPath`: entry path,
         optionally "#PIANO=n" / "#SYNTH=n") into a layer. False, with the layer as it was, on failure. */
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
+    /** `loadNordIntoLayer` without its report of a failure that gave no reason of its own. */
+    bool loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
     /** Loads the best Nord piano installed into a layer with a small room around it (reverb machine 0, return
         0.42, send 0.06); false when no Nord piano is installed or it does not load. */
     bool loadFactoryNordPianoIntoLayer (int layer);
@@ -1023,6 +1040,9 @@ public:
 
 
 private:
+    /** Failed loads not yet told on screen, at most one per layer. Under `namesLock`. */
+    std::vector<belvarion::engine::LayerLoadFailure> untoldLoadFailures;
+
     /** The Nord stage renders the layers with the routing rules below. */
     friend class belvarion::engine::NordLayerStage;
 

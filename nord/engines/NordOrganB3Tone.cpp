@@ -5,6 +5,8 @@
 #include <cstring>
 
 #if BELVARION_B3_SSE2
+ #include "dsp/FloatPairLoad.h"
+
  #include <emmintrin.h>
 #endif
 
@@ -202,7 +204,7 @@ inline NordOrganB3::FourWheels NordOrganB3::toneFourWheels (int w, const uint32_
         const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (indices, 0xFF));
         const __m128 fraction = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (p, fractionMask)), scale);
         // Each lane's two neighbouring table words in one load, then split into the lower and upper words.
-        const auto pair = [table] (int i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&table[i].f))); };
+        const auto pair = [table] (int i) { return realtime::loadFloatPair (&table[i].f); };
         const __m128 first = _mm_movelh_ps (pair (i0), pair (i1));
         const __m128 second = _mm_movelh_ps (pair (i2), pair (i3));
         const __m128 lower = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));

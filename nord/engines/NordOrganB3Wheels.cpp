@@ -8,6 +8,8 @@
 
 #include "nord/engines/NordOrganB3.h"
 
+#include "dsp/FloatPairLoad.h"
+
 #if BELVARION_B3_WIDE
  #include <immintrin.h>
 
@@ -62,10 +64,7 @@ void NordOrganB3::wideWheels (const uint32_t (&phases)[2][12], b3tables::Word* o
         const __m256 fraction = _mm256_load_ps (fractions[g]);
         const uint32_t* i = at[g];
         // Two lanes' neighbouring table words in two 64-bit loads, then split into the lower and upper words.
-        const auto two = [table] (uint32_t k, uint32_t l) {
-            return _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (reinterpret_cast<const double*> (table + k)),
-                                                reinterpret_cast<const double*> (table + l)));
-        };
+        const auto two = [table] (uint32_t k, uint32_t l) { return realtime::loadFloatPairs (table + k, table + l); };
         const __m256 pairs01 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (i[0], i[1])), two (i[4], i[5]), 1);
         const __m256 pairs23 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (i[2], i[3])), two (i[6], i[7]), 1);
         const __m256 lower = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));

@@ -72,10 +72,7 @@ void organTapWeightsWide (const float* kernel, float frac, float* weights)
         const __m256i inside = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (2048), whole);
         alignas (32) uint32_t at[8];
         _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm256_and_si256 (whole, inside));
-        const auto two = [kernel] (uint32_t k, uint32_t l) {
-            return _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (reinterpret_cast<const double*> (kernel + k)),
-                                                reinterpret_cast<const double*> (kernel + l)));
-        };
+        const auto two = [kernel] (uint32_t k, uint32_t l) { return realtime::loadFloatPairs (kernel + k, kernel + l); };
         const __m256 pairs01 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (at[0], at[1])), two (at[4], at[5]), 1);
         const __m256 pairs23 = _mm256_insertf128_ps (_mm256_castps128_ps256 (two (at[2], at[3])), two (at[6], at[7]), 1);
         const __m256 lower = _mm256_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
+ #include "dsp/FloatPairLoad.h"
 #endif
 
 namespace belvarion::nord
@@ -30,7 +30,7 @@ inline void organTapWeights (const float* kernel, float frac, float* weights)
         const __m128i inside = _mm_cmplt_epi32 (whole, _mm_set1_epi32 (2048));
         const __m128i index = _mm_and_si128 (whole, inside);
         // Each tap's two neighbouring table entries in one load, then split into the lower and upper entries.
-        const auto pair = [kernel] (int i) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (kernel + i))); };
+        const auto pair = [kernel] (int i) { return realtime::loadFloatPair (kernel + i); };
         const __m128 pairs01 = _mm_movelh_ps (pair (_mm_cvtsi128_si32 (index)), pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0x55))));
         const __m128 pairs23 = _mm_movelh_ps (pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xAA))),
                                               pair (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 0xFF))));

@@ -3,7 +3,8 @@
 // The field tables of the Stage 4 blocks: position, width and stored form of every field that the reader takes
 // and the edit writer writes back. One table serves both, so the two can never disagree on where a field lives.
 // Each visitor walks one block's fields over two records of the same type (the reader passes one record twice;
-// the writer passes the edited record and the source's) and calls `visit (field, a.member, b.member)`.
+// the writer passes the edited record and the source's) and calls `visit (field, a.member, b.member, name, index)`
+// with the member's name and, for a member that is one entry of an array walked in a loop, its index (else -1).
 //
 // Fields the reader derives or treats by a rule of its own are not listed here and are handled next to the
 // reader and the writer: the piano voicing, the synth oscillator category, type and wave, and the synth vibrato
@@ -18,10 +19,12 @@ namespace belvarion::nord::stage4
 
 enum class Code : uint8_t
 {
+    // The writer holds a value at the ends of the range the reader gives (the field's width where the reader gives
+    // none) instead of letting its code wrap.
     plain,          // the raw value (capped at `limit` on reading when limit > 0)
     signedClamp,    // two's complement, clamped to -limit..limit on reading
     offset,         // raw + `offset` (capped at `limit` when limit > 0); written as value - offset
-    kbTouch,        // 2 - raw, raw 3 read as 0; written as 2 - value
+    kbTouch,        // 2 - raw, raw 3 read as 0 (0..2); written as 2 - value
     sceneFlag,      // written 1 when the value is exactly 1, else 0
     morph,          // three channels centred on `offset`; raw 0 follows the block's neutral-channel rule
     morphAlways,    // three channels, raw - `offset` whatever they hold
@@ -53,7 +56,9 @@ constexpr Field panMorph (int bit) { return { (int16_t) bit, 8, Code::panMorph, 
 /** Read and kept, never written back: the writer leaves the stored bits as they are. */
 constexpr Field keptOnly (Field f) { f.written = false; return f; }
 
-#define BELVARION_STAGE4_FIELD(spec, member) visit (spec, a.member, b.member)
+// The member's own name goes along, so the writer can say which field it could not write.
+#define BELVARION_STAGE4_FIELD(spec, member) visit (spec, a.member, b.member, #member, -1)
+#define BELVARION_STAGE4_FIELD_AT(spec, member, index) visit (spec, a.member[index], b.member[index], #member, index)
 
 /** Block 0. */
 template <typename P, typename Q, typename Visit>
@@ -143,8 +148,8 @@ void visitDrawbarBlock (L& a, M& b, Visit&& visit)
     for (int d = 0; d < 9; ++d)
     {
         const auto base = 19 * d;
-        BELVARION_STAGE4_FIELD (capped (base, 4, 8), drawbars[d]);
-        BELVARION_STAGE4_FIELD (drawbarMorph (base + 4), drawbarMorphs[d]);
+        BELVARION_STAGE4_FIELD_AT (capped (base, 4, 8), drawbars, d);
+        BELVARION_STAGE4_FIELD_AT (drawbarMorph (base + 4), drawbarMorphs, d);
     }
 }
 
@@ -340,6 +345,7 @@ void visitFxBlock (F& a, G& b, Visit&& visit)
 }
 
 #undef BELVARION_STAGE4_FIELD
+#undef BELVARION_STAGE4_FIELD_AT
 
 /** Where each block keeps the 8-bit morph channels that decide its neutral-channel rule. */
 constexpr int twoLayerNeutralBits[] = { 13, 44 };

@@ -256,10 +256,12 @@ struct NordStage4Program
 
     static NordStage4Program parseFromFile (const juce::File& file, juce::String* error = nullptr);
 
-    /** The complete new file: `sourceBytes` with every field that this program changed patched in place and a
-        fresh CRC-32. Empty when the source cannot be edited (not a parsed program or live program with the CRC
-        flag): the caller must then leave the file untouched. */
-    std::vector<uint8_t> encodeEditsInto (const std::vector<uint8_t>& sourceBytes) const;
+    /** The complete new file: `sourceBytes` with every field that this program changed patched in place, each
+        value held inside its field's range, and a fresh CRC-32. Empty when the source cannot be edited (not a parsed
+        program or live program with the CRC flag) or when a changed field runs past the end of its block in the
+        source; in that case `unwrittenField` receives the field's name (the first such field), for example
+        "synth C pan". On an empty result the caller must leave the file untouched. */
+    std::vector<uint8_t> encodeEditsInto (const std::vector<uint8_t>& sourceBytes, juce::String* unwrittenField = nullptr) const;
 };
 
 } // namespace belvarion::nord

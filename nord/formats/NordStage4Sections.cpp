@@ -81,31 +81,68 @@ NordMorphTriple FieldReader::decodeTriple (const Field& f) const noexcept
 
 uint32_t FieldWriter::encode (const Field& f, int64_t value) noexcept
 {
-    const auto mask = f.width >= 32 ? 0xffffffffu : (1u << f.width) - 1u;
+    // The largest code the field holds; a value beyond the field's range is held at its end, never wrapped into
+    // another value.
+    const auto top = (int64_t (1) << f.width) - 1;
 
     switch (f.code)
     {
-        case Code::offset:    return (uint32_t) (value - f.offset) & mask;
-        case Code::kbTouch:   return (uint32_t) (2 - value) & mask;
-        case Code::sceneFlag: return value == 1 ? 1u : 0u;
-        case Code::plain:
-        case Code::signedClamp:
+        case Code::plain:       return (uint32_t) std::clamp<int64_t> (value, 0, f.limit > 0 ? f.limit : top);
+        case Code::signedClamp: return (uint32_t) std::clamp<int64_t> (value, -f.limit, f.limit) & (uint32_t) top;
+        case Code::offset:      return (uint32_t) (std::clamp<int64_t> (value, f.offset, f.limit > 0 ? f.limit : f.offset + top) - f.offset);
+        case Code::kbTouch:     return (uint32_t) (2 - std::clamp<int64_t> (value, 0, 2));
+        case Code::sceneFlag:   return value == 1 ? 1u : 0u;
         case Code::morph:
         case Code::morphAlways:
         case Code::panMorph:
             break;
     }
 
-    return (uint32_t) value & mask;
+    return (uint32_t) value & (uint32_t) top;
 }
 
-void FieldWriter::writeTriple (const Field& f, const NordMorphTriple& amounts) const noexcept
+void FieldWriter::writeTriple (const Field& f, const NordMorphTriple& amounts, const char* member, int index) const noexcept
 {
     const int64_t top = (int64_t (1) << f.width) - 1;
     const int32_t values[3] = { amounts.wheel, amounts.aftertouch, amounts.pedal };
 
+    // The triple is one field: when any channel runs past the block's end, none is written.
+    if (! fits (f.bit, 3 * f.width))
+    {
+        put (f.bit, 3 * f.width, 0, member, index);
+        return;
+    }
+
     for (int i = 0; i < 3; ++i)
-        put (f.bit + i * f.width, f.width, (uint32_t) std::clamp<int64_t> ((int64_t) values[i] + f.offset, 0, top));
+        put (f.bit + i * f.width, f.width, (uint32_t) std::clamp<int64_t> ((int64_t) values[i] + f.offset, 0, top), member, index);
+}
+
+juce::String describeUnwrittenField (const UnwrittenField& field)
+{
+    if (field.slot < 0 || field.member == nullptr)
+        return {};
+
+    static const char* const sections[24] = {
+        "global", "órgão", "órgão A", "órgão A", "órgão A", "órgão B", "órgão B", "órgão B",
+        "efeitos do órgão", "piano", "piano A", "piano B", "efeitos do piano A", "efeitos do piano B",
+        "synth", "synth A", "synth B", "synth C", "synth A", "synth B", "synth C",
+        "efeitos do synth A", "efeitos do synth B", "efeitos do synth C"
+    };
+
+    auto section = juce::String::fromUTF8 (sections[std::clamp (field.slot, 0, 23)]);
+    auto member = juce::String (field.member);
+
+    // The blocks that several layers share name a layer's member as layers[n].x: the layer goes by its letter.
+    if (member.startsWith ("layers[") && member.length() > 10 && member[8] == ']' && member[9] == '.')
+    {
+        section << " " << juce::String::charToString ((juce::juce_wchar) ('A' + (member[7] - '0')));
+        member = member.substring (10);
+    }
+
+    if (field.index >= 0)
+        member << "[" << field.index << "]";
+
+    return section + " " + member;
 }
 
 bool hasAnyNeutralChannel8 (const uint8_t* data, size_t length, const int* offsets, int count, int value) noexcept

@@ -3,6 +3,8 @@
 #include "nord/formats/NordBytes.h"
 #include "nord/synth/maps/NordAnalogNumbering.h"
 
+#include <algorithm>
+
 namespace belvarion::nord
 {
 
@@ -25,7 +27,7 @@ namespace
         if (mine.oscBank != 0 && mine.oscBank != source.oscBank)
         {
             const auto category = (mine.oscBank >= 2 && mine.oscBank <= 4) ? (uint32_t) (mine.oscBank - 1) : 0u;
-            block.put (0, 4, category);
+            block.put (0, 4, category, "oscBank");
             analog = mine.oscBank == 1;
         }
         else if (mine.oscType != source.oscType || mine.oscWave != source.oscWave)
@@ -40,16 +42,19 @@ namespace
 
         int type = mine.oscType, wave = mine.oscWave;
 
-        // An analog pair without a stored form in the older numbering leaves the stored pair as it is.
+        // An analog pair without a stored form in the older numbering cannot be stored in this file.
         if (synthVersion <= 308 && analog && ! nordAnalogCanonicalToLegacy (type, wave))
+        {
+            block.refuse ("oscType");
             return;
+        }
 
-        block.put (4, 6, (uint32_t) type & 0x3fu);
-        block.put (10, 7, (uint32_t) wave & 0x7fu);
+        block.put (4, 6, (uint32_t) std::clamp (type, 0, 63), "oscType");
+        block.put (10, 7, (uint32_t) std::clamp (wave, 0, 127), "oscWave");
     }
 }
 
-std::vector<uint8_t> NordStage4Program::encodeEditsInto (const std::vector<uint8_t>& sourceBytes) const
+std::vector<uint8_t> NordStage4Program::encodeEditsInto (const std::vector<uint8_t>& sourceBytes, juce::String* unwrittenField) const
 {
     const auto source = parseFromMemory (sourceBytes.data(), sourceBytes.size(), {}, nullptr);
 
@@ -59,13 +64,14 @@ std::vector<uint8_t> NordStage4Program::encodeEditsInto (const std::vector<uint8
         return {};
 
     std::vector<uint8_t> result (sourceBytes);
+    stage4::UnwrittenField unwritten;
     stage4::FieldWriter blocks[24];
     size_t position = 48;
 
-    for (auto& block : blocks)
+    for (int slot = 0; slot < 24; ++slot)
     {
         const size_t length = result[position];
-        block = { result.data() + position + 1, length };
+        blocks[slot] = { result.data() + position + 1, length, slot, &unwritten };
         position += 1 + length;
     }
 
@@ -98,7 +104,7 @@ std::vector<uint8_t> NordStage4Program::encodeEditsInto (const std::vector<uint8
 
         // The stored code is written from the voicing the editor sets; the reader maps it back to the same one.
         if (mine.voicing != theirs.voicing)
-            block.put (pianoVoicingBit, 4, (uint32_t) mine.voicing & 0xfu);
+            block.put (pianoVoicingBit, 4, (uint32_t) std::clamp (mine.voicing, 0, 5), "voicing");
 
         visitFxBlock (mine.fx, theirs.fx, blocks[pianoFxSlot + layer]);
     }
@@ -116,15 +122,26 @@ std::vector<uint8_t> NordStage4Program::encodeEditsInto (const std::vector<uint8
 
         if (mine.vibratoDelay != theirs.vibratoDelay)
         {
-            first.put (vibratoDelayBit, 7, (uint32_t) (mine.vibratoDelay - 1) & 0x7fu);
+            const auto delay = std::clamp (mine.vibratoDelay, 1, 30);
+            first.put (vibratoDelayBit, 7, (uint32_t) (delay - 1), "vibratoDelay");
 
             if (version <= 312)
-                first.put (legacyVibratoDelayBit, 2, legacyVibratoDelayCode (mine.vibratoDelay));
+                first.put (legacyVibratoDelayBit, 2, legacyVibratoDelayCode (delay), "vibratoDelay");
         }
 
         writeOscillator (mine, theirs, second, version);
         visitSynthSecondHalf (mine, theirs, second);
         visitFxBlock (mine.fx, theirs.fx, blocks[synthFxSlot + layer]);
+    }
+
+    // A changed field that the source's block cannot hold refuses the whole store: a file with some of the edits
+    // would sound unlike the program the player stored.
+    if (unwritten.slot >= 0)
+    {
+        if (unwrittenField != nullptr)
+            *unwrittenField = describeUnwrittenField (unwritten);
+
+        return {};
     }
 
     bytes::putLe32 (result.data() + 24, nordCrc32 (result.data() + 44, result.size() - 44));

@@ -8,6 +8,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "nord/synth/NordSynthFilterLanes.h"
+#include "dsp/FloatPairLoad.h"
 #include "dsp/ProcessorFeatures.h"
 
 #include "nord/synth/NordFilterTables.h"

@@ -99,8 +99,7 @@ void loadCoefficients (const NordSynthFilter& k, FlCoefficients& c, int first, i
         std::memcpy (at, &i, sizeof at);
         const auto pairs = [&table] (const std::int32_t* q) noexcept
         {
-            const __m128 first = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (table.data() + q[0])));
-            return _mm_loadh_pi (first, reinterpret_cast<const __m64*> (table.data() + q[1]));
+            return belvarion::realtime::loadFloatPairs (table.data() + q[0], table.data() + q[1]);
         };
         for (int h = 0; h < lanes / 8; ++h)
         {

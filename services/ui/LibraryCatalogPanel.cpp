@@ -240,14 +240,22 @@ void LibraryCatalogPanel::run()
     if (threadShouldExit())
         return;
 
-    juce::MessageManager::callAsync ([weak = self, check, installed]
+    // A damaged anti-replay state kept aside (by this check or an earlier one) is told on a live catalogue's status
+    // line; while the catalogue fails, the failure has that line and the notice waits for a later refresh.
+    juce::String stateKeptAside;
+
+    if (check->catalogFetchedLive && check->manifest.ok)
+        stateKeptAside = takeUpdatePolicyStateNotice();
+
+    juce::MessageManager::callAsync ([weak = self, check, installed, stateKeptAside]
     {
         if (auto* page = weak.getComponent())
-            page->applyRefresh (*check, std::move (*installed));
+            page->applyRefresh (*check, std::move (*installed), stateKeptAside);
     });
 }
 
-void LibraryCatalogPanel::applyRefresh (const StartupCheck& check, std::vector<LibraryPack> installed)
+void LibraryCatalogPanel::applyRefresh (const StartupCheck& check, std::vector<LibraryPack> installed,
+                                        const juce::String& stateKeptAside)
 {
     // 1.
     installedPacks = std::move (installed);
@@ -286,6 +294,8 @@ void LibraryCatalogPanel::applyRefresh (const StartupCheck& check, std::vector<L
     // 6.
     if (! catalogLive)
         statusText = BelvarionLibraryStatus::unavailable (failure, hasLocalPacks).statusText;
+    else if (stateKeptAside.isNotEmpty())
+        statusText = utf8 ("Registro de segurança danificado guardado à parte; atualizações retomadas.");
 
     // 7.
     repaint();

@@ -93,7 +93,9 @@ private:
     PageLayout computeLayout() const;
 
     void run() override;
-    void applyRefresh (const BelvarionServices::StartupCheck& check, std::vector<BelvarionServices::LibraryPack> installed);
+    /** `stateKeptAside`: the damaged anti-replay state file kept aside since the user was last told, or empty. */
+    void applyRefresh (const BelvarionServices::StartupCheck& check, std::vector<BelvarionServices::LibraryPack> installed,
+                       const juce::String& stateKeptAside);
     void addCard (const BelvarionServices::LibraryPack& pack, bool online, const juce::String& cardConnectionText);
     void layoutCards();
     void selectFilter (int index);

@@ -177,3 +177,78 @@ TEST (MainComponentNordFullNord, TheStageButtonOpensTheNordEditorAndTheRailMarks
     EXPECT_FALSE (stage->getProperties().contains ("solmeaActiveOverride"));
     EXPECT_FALSE (live.getProperties().contains ("solmeaActiveOverride"));
 }
+
+// "Mesa" brings the mixer back from the Stage page (the Nord editor leaves the desk), and whatever fills the
+// workspace, one item of the rail's "TOCAR" group shows as active: a page over the Nord editor takes the mark from
+// Stage, and the session page takes it from the desk.
+TEST (MainComponentNordFullNord, MesaFromTheStagePageBringsTheMixerBackAndTheRailLightsOneItemAtATime)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    MainComponentOnScreen screen (mc, 1280, 700);
+    using belvarion::mainlayout::Control;
+    ASSERT_TRUE (mc.getLayout().desktopRail);
+
+    const auto lit = [&mc]
+    {
+        juce::StringArray names;
+
+        for (auto control : { Control::liveButton, Control::scenesButton, Control::performanceButton, Control::stageButton,
+                              Control::padButton })
+            if (SolmeaLiveSkin::railIsActive (*dynamic_cast<juce::Button*> (mc.componentFor (control))))
+                names.add (belvarion::mainlayout::nameOf (control));
+
+        return names.joinIntoString (",");
+    };
+    const auto nordOverDesk = [&mc]
+    {
+        auto* console = mc.getConsole();
+        return console != nullptr && console->nordStageEditor != nullptr && console->nordStageEditor->isVisible();
+    };
+    const auto click = [] (juce::Button& b)
+    {
+        b.triggerClick();
+        pumpMessages (100);
+    };
+    auto& stage = *dynamic_cast<juce::Button*> (mc.componentFor (Control::stageButton));
+    auto& scenes = *dynamic_cast<juce::Button*> (mc.componentFor (Control::scenesButton));
+
+    EXPECT_EQ (lit(), "liveButton");
+
+    click (stage);
+    ASSERT_TRUE (nordOverDesk());
+    EXPECT_EQ (lit(), "stageButton");
+
+    // Pages over the Nord editor take the mark.
+    click (scenes);
+    EXPECT_EQ (lit(), "scenesButton");
+    click (mc.getPerformanceButton());
+    EXPECT_FALSE (mc.isScenesPageOpen()) << "the session page takes the scenes page's place";
+    EXPECT_EQ (lit(), "performanceButton");
+    mc.showPadEditor (0, "Canal 1");
+    pumpMessages (50);
+    EXPECT_FALSE (mc.isPerformancePanelOpen()) << "the pad editor takes the session page's place";
+    EXPECT_EQ (lit(), "padButton");
+    mc.closePadEditor();
+    pumpMessages (50);
+    EXPECT_EQ (lit(), "stageButton") << "the Nord editor is still over the desk";
+
+    // Mesa: the Nord editor leaves, the desk shows, Mesa alone is lit.
+    click (mc.getLiveButton());
+    EXPECT_FALSE (nordOverDesk());
+    EXPECT_TRUE (mc.getLiveButton().getToggleState());
+    EXPECT_EQ (lit(), "liveButton");
+    keepWindowSnapshot (mc, "rail-mesa-after-stage");
+
+    // The same from the session page over the Nord editor.
+    click (stage);
+    click (mc.getPerformanceButton());
+    ASSERT_TRUE (mc.isPerformancePanelOpen());
+    click (mc.getLiveButton());
+    EXPECT_FALSE (mc.isPerformancePanelOpen());
+    EXPECT_FALSE (nordOverDesk());
+    EXPECT_EQ (lit(), "liveButton");
+}

@@ -34,8 +34,8 @@ namespace
     {
         auto* panel = mc.getPerformanceSessionPanel();
         EXPECT_NE (panel, nullptr);
-        panel->setVisible (true);
-        mc.refreshPerformanceSessionPanel();
+        mc.showPerformancePanel();
+        EXPECT_TRUE (panel->isVisible());
         return *panel;
     }
 
@@ -160,6 +160,7 @@ TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItN
     EXPECT_TRUE (panel.aoDesfazer != nullptr);
     panel.aoDesfazer();
     EXPECT_EQ (mc.getSceneHistoryCursor(), 2);
+    EXPECT_EQ (mc.getStageToast().getText(), "DESFEITO: cenas e setlist no passo 3 de 4") << "said on screen";
     EXPECT_EQ (scenes.cenas[0].idDeEstadoDoMotor, firstPage);
     ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 1; }, 5000));
     EXPECT_TRUE (textOnDisk (scenes.arquivoDeCenas()).contains (firstPage)) << "the undone bank is saved";
@@ -169,9 +170,11 @@ TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItN
 
     // Redo: the later page and the scene on air with it.
     EXPECT_TRUE (mc.redoSceneChange());
+    EXPECT_EQ (mc.getStageToast().getText(), "REFEITO: cenas e setlist no passo 4 de 4");
     EXPECT_EQ (scenes.cenas[0].idDeEstadoDoMotor, secondPage);
     ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 0; }, 5000));
     EXPECT_FALSE (mc.redoSceneChange());
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("REFAZER: nenhuma mudança de cenas para refazer"));
 
     // Back to the earlier page, whose file the history kept: it loads.
     EXPECT_TRUE (mc.undoSceneChange());
@@ -198,6 +201,7 @@ TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItN
     EXPECT_FALSE (mc.undoSceneChange());
     EXPECT_EQ (mc.getSceneHistoryCursor(), cursor + 1);
     EXPECT_TRUE (BelvarionLive::mesmoBanco (scenes.cenas, bank));
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("DESFAZER: NÃO GRAVOU NO DISCO — as cenas ficaram como estavam"));
     scenes.gravacaoDeCenasBloqueada = false;
 
     // The history keeps its last points only; a page that only the dropped points named goes with them.

@@ -4,6 +4,7 @@
 // as their buttons show them; the scenes page opened by its button and by the strip, editing a scene and running
 // the reset of all timbres from its header; the note monitor's stage hook putting the scene views away.
 
+#include "app/BootRecovery.h"
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentRig.h"
@@ -105,6 +106,38 @@ TEST (MainComponentScenes, SaveControlReportsItsOutcomeAndReleaseTouchesOnlyTheE
 
     mc.soltarNotasPresas();
     EXPECT_EQ (rig.log.count ("PANIC: notas soltas pelo botao fixo (Soltar notas)"), 1);
+}
+
+// "Zerar todos os timbres" that emptied the channels but could not write the empty setup says that, and what to do;
+// it does not claim that nothing happened.
+TEST (MainComponentScenes, AResetWhoseEmptySetupIsNotWrittenSaysWhatHappened)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (sceneEngineReady (rig));
+    setLayerVolume (*rig.engine(), 0, 0.25f);
+    mc.getLiveScenes().cenas[3].transition = 0.0;
+    ASSERT_EQ (mc.capturarCena (3), Resultado::Ok);
+
+    // The settings file cannot be replaced: a folder with something in it stands where it is written.
+    const auto settings = belvarionSettingsFile();
+    const auto keptSettings = settings.getSiblingFile ("kept.settings");
+    ASSERT_TRUE (! settings.existsAsFile() || settings.moveFileTo (keptSettings));
+    ASSERT_TRUE (settings.getChildFile ("occupied").create().wasOk());
+
+    mc.zerarVedizurEAvisar();
+    EXPECT_EQ (mc.getLiveScenePanel().getAviso(), juce::String::fromUTF8 ("CANAIS ZERADOS, SETUP NÃO GRAVADO - TOQUE SALVAR"));
+    EXPECT_EQ (rig.log.count ("LIVE: timbres zerados, mas o setup vazio NAO foi gravado"), 1);
+    EXPECT_EQ (mc.getLiveScenes().cenaAtiva, -1) << "the channels were emptied all the same";
+    EXPECT_TRUE (mc.getLiveScenes().cenas[3].filled) << "saved scenes stay";
+
+    // Once the setup can be written again, the same reset says it is done.
+    ASSERT_TRUE (settings.deleteRecursively());
+    ASSERT_TRUE (! keptSettings.existsAsFile() || keptSettings.moveFileTo (settings));
+    setLayerVolume (*rig.engine(), 0, 0.6f);
+    mc.zerarVedizurEAvisar();
+    EXPECT_EQ (mc.getLiveScenePanel().getAviso(), "VEDIZUR ZERADOS - CENAS SALVAS PRESERVADAS");
+    EXPECT_EQ (rig.log.count ("LIVE: todos os timbres e canais foram zerados"), 1);
 }
 
 TEST (MainComponentScenes, OnScreenTheLiveButtonShowsTheSceneButtonsAndTheDockStaysReachable)

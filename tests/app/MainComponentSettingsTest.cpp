@@ -169,10 +169,56 @@ TEST (MainComponentSettings, TheNoticeNamesTheKeptCopy)
     EXPECT_TRUE (belvarionSettingsNoticeFor (check).title.isEmpty());
 }
 
+// The picker's favourites live beside the other settings (the QA folder here, not under HOME's ".config"); a file an
+// earlier version kept in the user's application-data folder moves there at the first start, and only then.
+TEST (MainComponentSettings, PickerFavouritesLiveBesideTheSettingsAndAnOlderFileMovesThereOnce)
+{
+    savedSettings();
+    const auto besideSettings = belvarionSettingsFile().getSiblingFile ("timbre-picker-preferences.bin");
+    const auto olderPlace = belvarion::picker::PickerPreferences::olderFile();
+    ASSERT_NE (olderPlace.getParentDirectory(), besideSettings.getParentDirectory());
+
+    belvarion::picker::PickerPreferences earlier;
+    earlier.favorites = { "LIB|Grand", "LIB|Strings" };
+    earlier.recents = { "LIB|Pad" };
+    const auto earlierBytes = earlier.encode();
+    ASSERT_TRUE (olderPlace.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (olderPlace.replaceWithData (earlierBytes.getData(), earlierBytes.getSize()));
+
+    MainComponentRig rig;
+    {
+        auto& mc = rig.start();
+        pumpMessages (100);   // slot 0's console docks a turn of the message loop later
+        ASSERT_NE (mc.getConsole(), nullptr);
+        EXPECT_EQ (mc.getConsole()->pickerPreferencesFile, besideSettings);
+        EXPECT_EQ (mc.getConsole()->favoriteVedizur, earlier.favorites);
+        EXPECT_EQ (mc.getConsole()->recentVedizur, earlier.recents);
+        EXPECT_FALSE (olderPlace.exists()) << "moved, not copied";
+        EXPECT_EQ (rig.log.count ("FAVORITOS: " + olderPlace.getFullPathName() + " movido para " + besideSettings.getFullPathName()), 1);
+
+        // A pick is written beside the settings.
+        mc.getConsole()->setTimbreFavorite ("LIB|Organ", true);
+        belvarion::picker::PickerPreferences written;
+        written.load (besideSettings);
+        EXPECT_EQ (written.favorites, juce::StringArray ("LIB|Grand", "LIB|Strings", "LIB|Organ"));
+        rig.stop();
+    }
+
+    // A file that turns up at the older place again (an older copy of the program) is not moved over it.
+    ASSERT_TRUE (olderPlace.replaceWithData (earlierBytes.getData(), earlierBytes.getSize()));
+    rig.log.clear();
+    auto& again = rig.start();
+    pumpMessages (100);
+    ASSERT_NE (again.getConsole(), nullptr);
+    EXPECT_EQ (again.getConsole()->favoriteVedizur, juce::StringArray ("LIB|Grand", "LIB|Strings", "LIB|Organ"));
+    EXPECT_TRUE (olderPlace.existsAsFile());
+    EXPECT_EQ (rig.log.count ("FAVORITOS:"), 0);
+}
+
 TEST (MainComponentSettings, DamagedFavouritesAndMapFilesAreToldAtStart)
 {
     savedSettings();
-    const auto prefsFile = belvarion::picker::PickerPreferences::defaultFile();
+    const auto prefsFile = belvarionSettingsFile().getSiblingFile ("timbre-picker-preferences.bin");
     const auto prefsCopies = [&prefsFile]
     {
         return prefsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefsFile.getFileName() + ".corrupt-*");

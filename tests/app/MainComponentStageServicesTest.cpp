@@ -368,11 +368,14 @@ TEST (MainComponentStageServices, AutoPatchBuildsWhatIsInstalledAndShowsWhatIsNo
     EXPECT_EQ (rig.log.count ("AUTO PATCH: cancelado"), 1);
     EXPECT_TRUE (*engine->layers[6].on);
 
-    // Piano, pad and organ; strings asked for though missing.
+    // Piano, pad and organ; strings asked for though missing. While the timbres load the patch says so, and it
+    // counts them only once they play.
     mc.showAutoPatchBuilder();
     PatchChoice choice;
     choice.chosen = { true, true, true, true };
     pending (choice);
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("AUTO PATCH: carregando Piano, Pad…"));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().contains ("+"); }, 15000)) << mc.getStageToast().getText();
     ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 0x7u) == 0x7u && ! engine->isBusyLoading(); }, 15000));
 
     {
@@ -399,6 +402,70 @@ TEST (MainComponentStageServices, AutoPatchBuildsWhatIsInstalledAndShowsWhatIsNo
     EXPECT_EQ (mc.getStageToast().getText(), "AUTO PATCH: nenhum motor de timbres carregado");
 }
 
+TEST (MainComponentStageServices, AutoPatchCountsATimbreOnlyWhenItPlaysAndNamesTheOnesThatDidNotLoad)
+{
+    removeNordFolder();
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (stageEngineReady (rig));
+    auto* engine = rig.engine();
+    std::function<void (PatchChoice)> pending;
+    mc.getStageServices().askAutoPatch = [&] (const PatchOffer&, std::function<void (PatchChoice)> answer) { pending = std::move (answer); };
+
+    // A playing organ on channel 6 that a failed patch must not silence.
+    ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (5, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true));
+    *engine->layers[5].on = true;
+
+    struct Case
+    {
+        const char* label;
+        bool pianoBroken, padBroken, organ;
+        const char* notice;
+        uint32_t layersOn;   // the channels left on
+    };
+    const Case cases[] = {
+        // The damaged piano decodes to nothing: it is named, the pad after it is built and heard, the rest goes off.
+        { "a damaged piano beside a good pad", true, false, false,
+          "AUTO PATCH: Pad · não carregou: Piano", 0x2u },
+        { "a damaged piano beside the pad and the organ", true, false, true,
+          "AUTO PATCH: Pad + Órgão · faltou: Strings · não carregou: Piano", 0x6u },
+        // Nothing plays: the patch says so and leaves every channel as it was (the pad and the organ of the patch
+        // before, and channel 6).
+        { "everything damaged", true, true, false,
+          "AUTO PATCH: nada pôde ser carregado · não carregou: Piano, Pad", 0x26u },
+    };
+
+    for (const auto& c : cases)
+    {
+        engine->entries = { stageTimbre ("Piano Quebrado", "PIANOS", c.pianoBroken), stageTimbre ("Pad Claro", "PADS", c.padBroken) };
+        *engine->layers[5].on = true;
+
+        mc.showAutoPatchBuilder();
+        ASSERT_NE (pending, nullptr) << c.label;
+        PatchChoice choice;
+        choice.chosen[(size_t) PatchInstrument::piano] = true;
+        choice.chosen[(size_t) PatchInstrument::pad] = true;
+        choice.chosen[(size_t) PatchInstrument::strings] = c.organ;
+        choice.chosen[(size_t) PatchInstrument::organ] = c.organ;
+        pending (choice);
+        pending = nullptr;
+
+        // Until the loads have finished nothing is switched off and nothing is called built.
+        EXPECT_TRUE (*engine->layers[5].on) << c.label;
+        EXPECT_TRUE (mc.getStageToast().getText().startsWith ("AUTO PATCH: carregando ")) << c.label << ": " << mc.getStageToast().getText();
+
+        const auto notice = juce::String::fromUTF8 (c.notice);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText() == notice; }, 15000))
+            << c.label << ": " << mc.getStageToast().getText() << "\n" << rig.log.all().joinIntoString ("\n");
+
+        for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+            EXPECT_EQ ((bool) *engine->layers[(size_t) l].on, (c.layersOn & (1u << l)) != 0) << c.label << " channel " << l + 1;
+
+        EXPECT_GT (linesContaining (rig.log, "AUTO PATCH: Piano nao carregou ("), 0) << c.label;
+        EXPECT_GT (levelOfAChord (rig), 0.001f) << c.label << ": something still sounds";
+    }
+}
+
 TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoesAway)
 {
     removeNordFolder();
@@ -420,6 +487,7 @@ TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoe
     dialog->getBuildButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog == nullptr; }, 2000));
     ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText() == "AUTO PATCH: Strings"; }, 5000)) << mc.getStageToast().getText();
 
     {
         const juce::ScopedLock names (engine->namesLock);
@@ -472,6 +540,7 @@ TEST (MainComponentStageServices, OnScreenTheAutoPatchDialogAnswersARealPointer)
     }
 
     ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 1u) != 0 && ! engine->isBusyLoading(); }, 15000));
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText() == "AUTO PATCH: Piano"; }, 5000)) << mc.getStageToast().getText();
     EXPECT_FALSE (*engine->layers[1].on) << "the organ was left out";
     const juce::ScopedLock names (engine->namesLock);
     EXPECT_EQ (engine->layers[0].timbre, "Piano Ensaio");
@@ -545,7 +614,8 @@ TEST (MainComponentStageServices, ChosenStemsPlayAtTheOutputAndAnUnreadableOneIs
     EXPECT_EQ (engine.stemFile (0), a);
     EXPECT_EQ (engine.stemFile (1), b) << "the readable files take the stems in the order chosen";
     EXPECT_FALSE (engine.isLoaded (2));
-    EXPECT_EQ (s.mc.getStageToast().getText(), juce::String::fromUTF8 ("PLAYBACK: 2 stems tocando · não li: quebrado.wav"));
+    EXPECT_EQ (s.mc.getStageToast().getText(),
+               juce::String::fromUTF8 ("PLAYBACK: 2 stems tocando · não li: quebrado.wav (danificado ou não é áudio)"));
     EXPECT_EQ (s.rig.log.count ("PLAYBACK: nao foi possivel ler "), 1);
     EXPECT_EQ (s.rig.log.count ("PLAYBACK: iniciado"), 1);
 
@@ -604,12 +674,22 @@ TEST (MainComponentStageServices, ASecondChoiceReplacesTheStemsAndStopAndCancelW
     s.choose ({ text });
     EXPECT_EQ (engine.stemFile (0), solo);
     EXPECT_TRUE (engine.isRunning());
-    EXPECT_EQ (s.mc.getStageToast().getText(), juce::String::fromUTF8 ("PLAYBACK: não consegui ler nota.wav — nada mudou"));
+    EXPECT_EQ (s.mc.getStageToast().getText(),
+               juce::String::fromUTF8 ("PLAYBACK: não consegui ler nota.wav (danificado ou não é áudio) — nada mudou"));
 
-    // A cancelled file choice: nothing changes.
+    // A file gone before it was read, and one that holds no audio, each with its own reason.
+    const auto gone = s.folder.getChildFile ("sumiu.wav");
+    const auto silent = writeSineWav (s.folder.getChildFile ("vazio.wav"), rate, 220.0, 0.1f, 0.0);
+    s.choose ({ gone, silent });
+    EXPECT_EQ (engine.stemFile (0), solo);
+    EXPECT_EQ (s.mc.getStageToast().getText(),
+               juce::String::fromUTF8 ("PLAYBACK: não consegui ler sumiu.wav (arquivo não encontrado), vazio.wav (sem áudio) — nada mudou"));
+
+    // A cancelled file choice: nothing changes, and the player is told.
     s.nextChoice = {};
     s.mc.showPlaybackFileChooser();
     EXPECT_EQ (s.rig.log.count ("PLAYBACK: escolha cancelada"), 1);
+    EXPECT_EQ (s.mc.getStageToast().getText(), juce::String::fromUTF8 ("PLAYBACK: nenhum arquivo escolhido — nada mudou"));
     EXPECT_TRUE (engine.isRunning());
 
     // Stop.

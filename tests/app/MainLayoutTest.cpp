@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace belvarion::mainlayout;
 
 namespace
@@ -49,7 +51,8 @@ namespace
                                    Control::audioMidiButton, Control::saveButton, Control::statusLabel,
                                    Control::deviceInfoBar, Control::undoButton, Control::redoButton,
                                    Control::notesButton, Control::sceneStrip, Control::masterLabel,
-                                   Control::masterSlider, Control::masterMeter, Control::editorTitle,
+                                   Control::masterSlider, Control::masterMeter, Control::ombrastButton,
+                                   Control::performanceButton, Control::editorTitle,
                                    Control::undockButton, Control::closeEditorButton };
 
         for (int i = 0; i < 4; ++i)
@@ -245,18 +248,19 @@ TEST (MainLayoutHeader, DesktopHeadersPlaceBrandSaveStatusAndDeviceBar)
 
 TEST (MainLayoutHeader, DesktopShellNavigationRowSharesByWeight)
 {
-    // 950 wide: the row is (18, 58, 914, 38); nine buttons, 5-px gaps, 874 px shared over weights summing to 930.
+    // 950 wide: the row is (18, 58, 914, 38); ten buttons, 5-px gaps, 869 px shared over weights summing to 1034.
     const auto l = computeMainLayout (sized (950, 700));
     const struct { Control c; Rect r; } expected[] = {
-        { Control::scenesButton, { 18, 58, 132, 38 } },
-        { Control::liveButton, { 155, 58, 75, 38 } },
-        { Control::stageButton, { 235, 58, 83, 38 } },
-        { Control::midiMapButton, { 323, 58, 128, 38 } },
-        { Control::padButton, { 456, 58, 66, 38 } },
-        { Control::pluginsButton, { 527, 58, 86, 38 } },
-        { Control::liveCamButton, { 618, 58, 101, 38 } },
-        { Control::librariesButton, { 724, 58, 109, 38 } },
-        { Control::audioMidiButton, { 838, 58, 94, 38 } },   // the last takes what is left, to the inner edge
+        { Control::scenesButton, { 18, 58, 118, 38 } },
+        { Control::performanceButton, { 141, 58, 87, 38 } },
+        { Control::liveButton, { 233, 58, 67, 38 } },
+        { Control::stageButton, { 305, 58, 74, 38 } },
+        { Control::midiMapButton, { 384, 58, 114, 38 } },
+        { Control::padButton, { 503, 58, 59, 38 } },
+        { Control::pluginsButton, { 567, 58, 77, 38 } },
+        { Control::liveCamButton, { 649, 58, 91, 38 } },
+        { Control::librariesButton, { 745, 58, 97, 38 } },
+        { Control::audioMidiButton, { 847, 58, 85, 38 } },   // the last takes what is left, to the inner edge
     };
 
     for (auto& e : expected)
@@ -471,12 +475,12 @@ TEST (MainLayoutRail, ButtonHeightSafetySlotAndGroupsAtTheWorkedSizes)
 {
     struct Case { int h; bool mapping; int buttonHeight; Rect slot; Rect titles[3]; Rect separator; };
     const Case cases[] = {
-        { 800, false, 46, { 4, 572, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 235, 73, 12 }, { 11, 678, 73, 12 } }, { 6, 224, 72, 1 } },
-        { 580, false, 40, { 4, 369, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 211, 73, 12 }, { 11, 470, 73, 12 } }, { 6, 200, 72, 1 } },
+        { 800, false, 46, { 4, 572, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 283, 73, 12 }, { 11, 678, 73, 12 } }, { 6, 272, 72, 1 } },
+        { 580, false, 35, { 4, 369, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 228, 73, 12 }, { 11, 480, 73, 12 } }, { 6, 217, 72, 1 } },
         // Mapping: one group of two, no separator.
         { 800, true, 46, { 4, 572, 76, 86 }, { {}, { 11, 10, 73, 12 }, {} }, {} },
         // Below 505 px of working height the slot's step is fixed.
-        { 500, false, 34, { 4, 312, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 187, 73, 12 }, { 11, 402, 73, 12 } }, { 6, 176, 72, 1 } },
+        { 500, false, 34, { 4, 312, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 223, 73, 12 }, { 11, 402, 73, 12 } }, { 6, 212, 72, 1 } },
     };
 
     for (const auto& c : cases)
@@ -493,7 +497,8 @@ TEST (MainLayoutRail, ButtonHeightSafetySlotAndGroupsAtTheWorkedSizes)
     }
 
     const auto rail = layoutDesktopRail ({ 0, 0, 84, 800 }, false);
-    const std::vector<Control> order { Control::liveButton, Control::scenesButton, Control::stageButton, Control::padButton,
+    const std::vector<Control> order { Control::liveButton, Control::scenesButton, Control::performanceButton,
+                                       Control::stageButton, Control::padButton,
                                        Control::midiMapButton, Control::liveCamButton, Control::pluginsButton,
                                        Control::librariesButton, Control::audioMidiButton };
     ASSERT_EQ (rail.placed.size(), order.size());
@@ -820,6 +825,105 @@ TEST (MainLayoutPadPage, IsCentredUntilTheUserMovesItThenKeepsItsCentreInsideThe
 }
 
 //==============================================================================
+TEST (MainLayoutSessionPage, OpensOverTheWorkspaceLikeTheScenesPageAndKeepsOutOfTheWayClosed)
+{
+    // The main component's logical sizes of the 1920 x 1080, 1280 x 720 and 960 x 600 windows, and the other forms.
+    const std::pair<int, int> sizes[] = { { 1280, 700 }, { 1280, 690 }, { 960, 570 }, { 950, 700 }, { 899, 800 }, { 800, 560 } };
+
+    for (auto [w, h] : sizes)
+    {
+        for (bool console : { true, false })
+        {
+            auto in = sized (w, h);
+            in.editorDocked = in.dockedEditorIsLayerEngine = console;
+            const auto what = describe (in);
+
+            const auto closed = settled (in);
+            EXPECT_EQ (closed[Control::performanceSessionPanel].visible, std::optional<bool> (false)) << what;
+            EXPECT_EQ (boundsOf (closed, Control::performanceSessionPanel), Rect()) << what << ": the mixer is left alone";
+            EXPECT_TRUE (onScreen (closed, Control::performanceButton)) << what << ": the page's entry is always there";
+            EXPECT_EQ (closed[Control::performanceButton].text, std::optional<juce::String> (utf8 ("Sessão"))) << what;
+            EXPECT_EQ (closed[Control::performanceButton].toggled, std::optional<bool> (false)) << what;
+            EXPECT_EQ (closed[Control::liveButton].toggled, std::optional<bool> (console)) << what;
+
+            in.performancePanelOpen = true;
+            const auto open = settled (in);
+            auto scenesIn = sized (w, h);
+            scenesIn.editorDocked = scenesIn.dockedEditorIsLayerEngine = console;
+            scenesIn.scenesPageOpen = true;
+            const auto scenes = settled (scenesIn);
+
+            EXPECT_EQ (open[Control::performanceSessionPanel].visible, std::optional<bool> (true)) << what;
+            EXPECT_EQ (boundsOf (open, Control::performanceSessionPanel), boundsOf (scenes, Control::scenesPage)) << what;
+            EXPECT_EQ (boundsOf (open, Control::performanceSessionPanel).getY(), open.displayRow.getY()) << what;
+            EXPECT_EQ (open[Control::performanceButton].toggled, std::optional<bool> (true)) << what;
+            EXPECT_EQ (open[Control::liveButton].toggled, std::optional<bool> (false)) << what << ": the page takes Mesa's mark";
+            EXPECT_NE (std::find_if (open.front.begin(), open.front.end(),
+                                     [] (const FrontRequest& r) { return r.control == Control::performanceSessionPanel; }),
+                       open.front.end()) << what;
+
+            // The display row's own controls that stand over the page would hide part of it.
+            for (auto c : { Control::notesButton, Control::sceneStrip })
+                EXPECT_FALSE (onScreen (open, c)) << what << " " << nameOf (c);
+
+            // The safety dock keeps its slot out of the page.
+            EXPECT_FALSE (safetyDockPartsAt (open.safetyDockSlot).panic.intersects (boundsOf (open, Control::performanceSessionPanel)))
+                << what;
+        }
+    }
+
+    // Mapping mode hides the entry with the other header tools.
+    auto in = sized (1280, 720);
+    in.midiMapToggled = true;
+    EXPECT_FALSE (onScreen (computeMainLayout (in), Control::performanceButton));
+}
+
+TEST (MainLayoutOmbrast, TheSaturationSwitchStandsBesideTheMasterInEveryForm)
+{
+    const std::pair<int, int> sizes[] = { { 1280, 700 }, { 1280, 690 }, { 960, 570 }, { 950, 700 }, { 899, 800 },
+                                          { 800, 560 }, { 760, 450 }, { 2560, 1440 } };
+
+    for (auto [w, h] : sizes)
+    {
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            auto in = sized (w, h);
+            in.editorDocked = in.dockedEditorIsLayerEngine = mode != 1;
+            in.onlyInstrument = mode == 1;
+            in.liveScenePanelVisible = mode == 2;
+            in.performancePanelOpen = mode == 3;
+            const auto l = settled (in);
+            const auto what = describe (in) + (mode == 2 ? " live panel" : mode == 3 ? " session page" : "");
+            const auto sw = boundsOf (l, Control::ombrastButton);
+            ASSERT_TRUE (onScreen (l, Control::ombrastButton)) << what;
+            EXPECT_GE (sw.getHeight(), 20) << what << " " << sw.toString();
+            EXPECT_GE (sw.getWidth(), 60) << what << " " << sw.toString();
+
+            if (mode == 1)
+            {
+                // The rack's master card: under its meter and fader, inside the card.
+                EXPECT_TRUE (l.masterArea.contains (sw)) << what << " " << sw.toString() << " " << l.masterArea.toString();
+                EXPECT_GT (sw.getY(), boundsOf (l, Control::masterSlider).getBottom()) << what;
+                EXPECT_GT (sw.getY(), boundsOf (l, Control::masterMeter).getBottom()) << what;
+            }
+            else
+            {
+                // Over the console's master section: the right end of the display row.
+                EXPECT_TRUE (l.displayRow.contains (sw)) << what << " " << sw.toString() << " " << l.displayRow.toString();
+                EXPECT_GT (sw.getX(), l.displayRow.getRight() - 140) << what;
+                EXPECT_FALSE (sw.intersects (boundsOf (l, Control::liveScenePanel))) << what << ": the scene panel gives way";
+            }
+        }
+    }
+
+    // Mapping mode hides it with the header's other tools.
+    auto in = sized (1280, 720);
+    in.editorDocked = in.dockedEditorIsLayerEngine = true;
+    in.midiMapToggled = true;
+    EXPECT_FALSE (onScreen (computeMainLayout (in), Control::ombrastButton));
+}
+
+//==============================================================================
 TEST (MainLayoutPromises, EveryControlInsideNothingOverlappingAndRoomForPanic)
 {
     const std::pair<int, int> sizes[] = {
@@ -832,15 +936,17 @@ TEST (MainLayoutPromises, EveryControlInsideNothingOverlappingAndRoomForPanic)
 
     for (auto [w, h] : sizes)
     {
-        for (int mode = 0; mode < 6; ++mode)
+        for (int mode = 0; mode < 8; ++mode)
         {
             auto in = sized (w, h);
             in.onlyInstrument = mode == 1;
             in.midiLearnActive = mode == 2;
             in.editorDocked = mode >= 3;
-            in.dockedEditorIsLayerEngine = mode == 3 || mode == 5;
+            in.dockedEditorIsLayerEngine = mode == 3 || mode == 5 || mode >= 6;
             in.bottomDockShowsNotes = mode == 4;
             in.midiMapToggled = mode == 5;
+            in.performancePanelOpen = mode == 6;
+            in.liveScenePanelVisible = mode == 7;
             expectSound (in);
         }
     }

@@ -208,3 +208,54 @@ TEST (MainNavigation, EffectSlotsOfAChannelNeverReachTheMasterOrPastTheLastInser
     EXPECT_EQ (clampSelectedChannel (-5), -1);
     EXPECT_EQ (clampSelectedChannel (7), 7);
 }
+
+TEST (MainNavigation, TheRailMarksOneWorkspaceItemForWhatFillsTheWorkspace)
+{
+    struct Case { const char* what; WorkspaceState state; RailMark mark; };
+    const Case cases[] = {
+        { "the desk", { false, false, false, false, true }, RailMark::mesa },
+        { "the Nord editor over the desk", { false, false, false, true, true }, RailMark::stage },
+        { "the scenes page over the Nord editor", { false, true, false, true, false }, RailMark::scenes },
+        { "the session page over the Nord editor", { false, false, true, true, false }, RailMark::session },
+        { "the pad editor", { true, false, false, true, false }, RailMark::pad },
+        // Mesa's own toggle is off (mapping, or no console docked): nothing of "TOCAR" is marked.
+        { "no console", { false, false, false, false, false }, RailMark::none },
+        { "a stale Nord flag without the desk", { false, false, false, true, false }, RailMark::none },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (railMarkFor (c.state), c.mark) << c.what;
+}
+
+TEST (MainNavigation, QaFileAnswersTakeAbsolutePathsAndNeverLeaveAChooserWaiting)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+    const auto a = root + "/culto.solmeaset.xml";
+    const auto b = root + "/baixo.wav";
+
+    struct Case { juce::String value; bool answers; juce::StringArray files; };
+    const Case cases[] = {
+        { {}, false, {} },                                   // unset: the real chooser asks
+        { "   ", false, {} },
+        { a, true, { a } },
+        { " " + a + " ; " + b + ";", true, { a, b } },          // order kept, spaces and empty parts dropped
+        { "relativo.wav;" + b, true, { b } },                 // a relative path is never guessed at
+        { "cancelar", true, {} },                              // set but no path: a cancelled choice
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto answer = qaChosenFiles (c.value);
+        ASSERT_EQ (answer.has_value(), c.answers) << c.value;
+
+        if (! answer.has_value())
+            continue;
+
+        juce::StringArray got;
+
+        for (const auto& f : *answer)
+            got.add (f.getFullPathName());
+
+        EXPECT_EQ (got, c.files) << c.value;
+    }
+}

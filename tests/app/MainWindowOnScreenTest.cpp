@@ -129,7 +129,7 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
         ASSERT_FALSE (l.desktopRail);
 
         EXPECT_EQ (boundsOf (mc, Control::saveButton), juce::Rectangle<int> (748, 9, 86, 38));
-        EXPECT_EQ (boundsOf (mc, Control::audioMidiButton), juce::Rectangle<int> (838, 58, 94, 38));
+        EXPECT_EQ (boundsOf (mc, Control::audioMidiButton), juce::Rectangle<int> (847, 58, 85, 38));
         EXPECT_EQ (l.safetyDockSlot, juce::Rectangle<int> (844, 6, 88, 44));
         EXPECT_EQ (mc.getSafetyDockPlacement().bounds, l.safetyDockSlot);
 
@@ -211,11 +211,11 @@ TEST (MainWindowOnScreen, TheSafetyDockMovesWhenAChildArrivesOrLeaves)
         EXPECT_TRUE (mc.getSafetyDockPlacement().visible);
 
         // A control arriving over the slot's lower part: the dock stands just left of it, level with its centre,
-        // clear of the save button and the navigation row, and no layout pass ran.
+        // clear of the save button, the navigation row and the notes button, and no layout pass ran.
         juce::TextButton intruder ("Intruso");
-        intruder.setBounds (836, 30, 100, 200);
+        intruder.setBounds (816, 30, 120, 200);
         mc.addAndMakeVisible (intruder);
-        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, juce::Rectangle<int> (740, 108, 88, 44));
+        EXPECT_EQ (mc.getSafetyDockPlacement().bounds, juce::Rectangle<int> (720, 108, 88, 44));
         EXPECT_EQ (mc.getLayout().safetyDockSlot, slot);
 
         // A control over the whole header: nothing near is free, so the dock goes to the bottom-right corner.

@@ -2,13 +2,15 @@
 // starts with scene 1 on air, the player mutes the organ with a real click on the console, the workstation is
 // closed (SIGTERM closes it as the close button does) or killed after its setup save, and started again. The next
 // start must keep the muted organ that was playing, keep scene 1 on air and say that nothing was thrown away,
-// instead of putting the scene's own sound back over the setup.
+// instead of putting the scene's own sound back over the setup, and show on screen that the desk holds changes made
+// after the scene.
 
 #include "app/BootRecovery.h"
 #include "app/MainComponent.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/TestEnvironment.h"
@@ -263,6 +265,18 @@ void SceneRestartEndToEnd::rehearseAndRestart (bool killed)
     const auto button = (mute + content.getPosition()).reduced (3);
     EXPECT_GT (shareOnScreen (button, muteOn, killed ? "restarted-after-kill" : "restarted"), 0.3f)
         << "layer 1 is not muted after the restart";
+
+    // The desk differs from scene 1, and every view of the scene on air says so: the stage notice (this form shows
+    // no scene buttons, whose line said it before) and the chip of the scene strip, which keeps saying it.
+    {
+        ControlsOnScreen controls (app, &lines);
+        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Aviso: CENA 1 NO AR • AJUSTES MANTIDOS"), "stageToast", 15000).has_value())
+            << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Faixa de cenas • no ar: 01 Cena 1 + ajustes mantidos"), "sceneStrip", 3000).has_value());
+        ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
+        EXPECT_TRUE (controls.waitFor ("Salvar som atual aqui", {}, 5000).has_value()) << "the scenes page opened";
+        shareOnScreen (content, juce::Colour (0xff0a0a0du), killed ? "scenes-page-after-kill" : "scenes-page");
+    }
 
     lines.addArray (quit (app));
     EXPECT_FALSE (lines.joinIntoString ("\n").contains ("LIVE: cena 1 aplicada"));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <limits>
 #include <new>
 
@@ -269,6 +271,53 @@ TEST (FinalStereoOutputGuard, OutOfMemoryDuringPrepareIsCaughtAndLeavesSilence)
     EXPECT_NO_THROW (result = other.prepare (48000.0, 256, 2));
     EXPECT_FALSE (result);
     EXPECT_FALSE (other.getLastError().isEmpty());
+}
+
+// Every failed preparation is logged by the guard itself, once, and a log that fails cannot carry the failure
+// into the device-start callback that prepares the guard.
+TEST (FinalStereoOutputGuard, EveryFailedPrepareIsLoggedOnceAndALogThatThrowsStaysInside)
+{
+    struct Lines : juce::Logger
+    {
+        Lines() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+        ~Lines() override { juce::Logger::setCurrentLogger (previous); }
+
+        void logMessage (const juce::String& message) override
+        {
+            lines.add (message);
+
+            if (throws)
+                throw std::bad_alloc();
+        }
+
+        juce::Logger* previous;
+        juce::StringArray lines;
+        bool throws = false;
+    };
+
+    const struct { const char* name; std::function<bool()> prepare; const char* reason; } cases[] = {
+        { "a rate below 8 kHz", [] { Guard g; return g.prepare (4000.0, 256, 2); }, "Parâmetros do dispositivo" },
+        { "too many channels", [] { Guard g; return g.prepare (48000.0, 256, 257); }, "Parâmetros do dispositivo" },
+        { "no memory", [] { StarvedLimiter::prepared = 0; StarvedLimiter::failOnPrepare = 1;
+                            FinalStereoOutputGuard<StarvedLimiter> g; return g.prepare (48000.0, 256, 2); }, "Sem memória" },
+        { "another failure", [] { FinalStereoOutputGuard<ThrowingOtherLimiter> g; return g.prepare (48000.0, 256, 2); },
+          "Falha ao preparar" },
+    };
+
+    for (const bool logThrows : { false, true })
+    {
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (logThrows ? ", the log throws" : ""));
+            Lines log;
+            log.throws = logThrows;
+            bool result = true;
+            EXPECT_NO_THROW (result = c.prepare());
+            EXPECT_FALSE (result);
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].startsWith ("AUDIO: " + juce::String::fromUTF8 (c.reason))) << log.lines[0];
+        }
+    }
 }
 
 TEST (FinalStereoOutputGuard, ProcessDoesNotAllocate)

@@ -75,6 +75,10 @@ TEST (InstrumentPluginLoading, OnlyAPlugInThatIsReallyAnInstrumentIsInstalledAnd
         EXPECT_EQ (FakeHostedPlugin::liveInstances(), liveBefore) << c.what << ": the refused instance is deleted";
         EXPECT_FALSE (rig.engine->instrumentLoadPending[4]) << c.what;
 
+        // Kept for the screen, which names the channel, the plug-in and the reason.
+        const std::vector<belvarion::engine::LayerLoadFailure> told { { 4, c.spec.name, c.message } };
+        EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), told) << c.what;
+
         if (c.spec.creationError.isNotEmpty())
         {
             EXPECT_TRUE (log.all().contains ("PLUGIN: falha ao criar instrumento Nao Criado: modulo ausente"));

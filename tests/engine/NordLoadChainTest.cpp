@@ -101,6 +101,13 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
             EXPECT_EQ (r.e().loadFailureText[0], juce::String::fromUTF8 ("Falha ao carregar — ") + damaged[i].stem);
         }
 
+        // Kept for the screen with its reason, once.
+        const bool pianoFile = juce::String (damaged[i].file).endsWith (".npno");
+        const std::vector<belvarion::engine::LayerLoadFailure> told {
+            { 0, damaged[i].stem, pianoFile ? belvarion::engine::loadfailure::damagedNordPiano()
+                                            : belvarion::engine::loadfailure::damagedNordSamples() } };
+        EXPECT_EQ (r.e().takeUntoldLoadFailures(), told);
+
         // The layer plays what it played before.
         EXPECT_EQ (r.instance (0), before);
         EXPECT_EQ (r.timbre (0), "Grand");

@@ -183,6 +183,20 @@ TEST (NordProgramStore, FailuresLeaveTheFilesAndTheSessionAsTheyWere)
         { "program without checksum",
           [] (NordStoreRig&, juce::File& f) { nordfiles::writeBytes (f, nordStoreTestProgram (0, 0, 0)); },
           "STORE: so programas .ns4p do Stage 4 podem ser gravados" },
+        { "an edit the source's short block cannot hold",
+          [] (NordStoreRig& r, juce::File& f)
+          {
+              // Block 14 of 12 bytes ends before the pans: the level fits, the pan does not.
+              auto blocks = nordfiles::stage4ProgramBlocks();
+              blocks[14].bytes.resize (12);
+              nordfiles::CbinSpec header;
+              header.index = 1;
+              nordfiles::writeBytes (f, nordfiles::stage4Program (blocks, header));
+              r.openSession (f);
+              r.engine->nordSession.program.synth.layers[2].level = 99;
+              r.engine->nordSession.program.synth.layers[0].pan = 30;
+          },
+          juce::String::fromUTF8 ("STORE: NÃO GRAVOU — o campo \"synth A pan\" não cabe no arquivo original. Nada foi alterado") },
         { "write fails",
           [] (NordStoreRig&, juce::File& f) { nord::CheckedFileWrite::failWritesToForTests (f); },
           "STORE: NAO GRAVOU Culto.ns4p (falha ao escrever; disco cheio?). Nada foi alterado" },

@@ -185,6 +185,7 @@ public:
     int preparedQuality() const override { return inner.preparedQuality(); }
     uint64_t preparedSeed() const override { return inner.preparedSeed(); }
     void releaseNewerState() override { inner.releaseNewerState(); }
+    bool restoreDefaultSettings() override { return inner.restoreDefaultSettings(); }
     bool holdsNewerState() const override { return inner.holdsNewerState(); }
     float parameterPlain (int id) const noexcept override { return inner.parameterPlain (id); }
     bool isProcessingSuspended() const noexcept override { return inner.isProcessingSuspended(); }

@@ -413,3 +413,131 @@ TEST (OrganLayerLoading, ClearingAnOrganLayerSilencesAndKeepsItsOrgan)
     const auto& out = rig.render (EngineRig::events ({ { noteOn (1, 60, 100), 0 } }));
     EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
 }
+
+//==============================================================================
+namespace
+{
+    /** Moves every setting of an organ's sound away from its default: all catalogue parameters but the family and
+        quality, and the transistor, pipe and auto-mix settings. What a player, a preset or a Nord program leaves
+        on the organ of a layer. */
+    void moveEverySettingAway (solmeaorgan::SolmeaOrganLayerProcessor& organ)
+    {
+        for (int id = OrganParam::masterGain; id < solmeaorgan::organParameterCount; ++id)
+        {
+            const auto& row = solmeaorgan::descriptor (id);
+            organ.setParameterPlain (id, row.defaultValue != row.maximum ? row.maximum : row.minimum);
+        }
+
+        organ.setTransistorProfile (2);
+        organ.setTransistorDrive (0.93f);
+        organ.setTransistorVibrato (true, 0.9f);
+        organ.setPipeCrescendo (0.8f);
+        organ.setPipeTremulant (0, true, 0.9f, 7.0f);
+        organ.setPipeCoupler (1, 0, true);
+        solmeaorgan::AutoMixParameters mix;
+        mix.amount = 0.95f;
+        mix.enabled = false;
+        organ.setHybridAutoMixParameters (mix);
+        organ.setFamilyOutputTrim (SolmeaOrganFamily::pipe, 0.3f);
+    }
+
+    /** What of an organ's saved state differs from a new organ's, except the family, the quality, the rotary (the
+        layer's own) and the performance envelope (the audio block writes it every block). */
+    juce::StringArray settingsAwayFromDefaults (const solmeaorgan::SolmeaOrganLayerProcessor& organ)
+    {
+        const solmeaorgan::SolmeaOrganLayerProcessor fresh;
+        const auto now = organ.createState(), defaults = fresh.createState();
+        juce::StringArray differences;
+        const std::set<juce::String> layerOwned { "p0", "p1", "p44", "p45", "p64", "p65" };
+
+        for (int c = 0; c < defaults.getNumChildren(); ++c)
+        {
+            const auto expected = defaults.getChild (c);
+            const auto actual = now.getChildWithName (expected.getType());
+
+            for (int i = 0; i < expected.getNumProperties(); ++i)
+            {
+                const auto name = expected.getPropertyName (i);
+
+                if (layerOwned.count (name.toString()) == 0 && actual[name] != expected[name])
+                    differences.add (expected.getType().toString() + "." + name.toString() + "=" + actual[name].toString());
+            }
+        }
+
+        return differences;
+    }
+}
+
+TEST (OrganLayerLoading, WithoutAStateTheOrganStartsFromItsDefaults)
+{
+    const auto junk = juce::MemoryBlock ("not an organ", 12);
+
+    const struct
+    {
+        const char* name;
+        bool enginePrepared;
+        SolmeaOrganFamily family;
+        const juce::MemoryBlock* state;
+        bool toneDefaults;
+    } loads[] = {
+        { "the picker (and a Nord program's organ)", true, SolmeaOrganFamily::tonewheel, nullptr, true },
+        { "an organ preset of the editor", true, SolmeaOrganFamily::worshipHybrid, nullptr, false },
+        { "a saved state the organ refuses", true, SolmeaOrganFamily::pipe, &junk, false },
+        { "before the engine is prepared", false, SolmeaOrganFamily::transistor, nullptr, true },
+    };
+
+    for (auto& load : loads)
+    {
+        SCOPED_TRACE (load.name);
+        EngineRig rig (48000.0, 256, load.enginePrepared);
+        auto& e = *rig.engine;
+        auto* organ = loadOrgan (e, 3);
+        ASSERT_NE (organ, nullptr);
+
+        // The organ the layer holds plays with everything moved; its engines have taken it.
+        moveEverySettingAway (organ->processor());
+        ASSERT_GT (settingsAwayFromDefaults (organ->processor()).size(), 60);
+
+        if (load.enginePrepared)
+        {
+            rig.render();
+            ASSERT_EQ (organ->processor().tonewheelEngine().parameters().getPlain (OrganParam::percussionEnabled), 1.0f);
+        }
+
+        *e.layers[3].rotMode = 2; // "Fast"
+        *e.layers[3].rotAmt = 0.4f;
+        ASSERT_TRUE (e.loadSolmeaOrganIntoLayer (3, load.family, load.state, load.toneDefaults));
+        ASSERT_EQ (solmeaOrganOf (e, 3), organ) << "the layer's organ is reused";
+        EXPECT_EQ (e.organFamily[3], (int) load.family);
+        EXPECT_EQ (settingsAwayFromDefaults (organ->processor()), juce::StringArray());
+
+        // Without the picker's tone (which may bring back the remembered tone of the timbre, rotary included), the
+        // organ's rotary follows the layer's.
+        if (! load.toneDefaults)
+        {
+            EXPECT_EQ (organ->parameterPlain (OrganParam::rotaryMode), 2.0f);
+            EXPECT_FLOAT_EQ (organ->parameterPlain (OrganParam::rotaryMix), 0.4f);
+        }
+
+        if (! load.enginePrepared)
+        {
+            rig.prepare();
+            EXPECT_EQ (settingsAwayFromDefaults (organ->processor()), juce::StringArray()) << "after the engine's prepare";
+        }
+
+        EXPECT_EQ (organ->activeFamily(), (int) load.family);
+
+        // The playing family's engine takes the defaults at the next block, through the lock-free handover.
+        rig.render();
+
+        if (load.family != SolmeaOrganFamily::tonewheel)
+            continue;
+
+        const solmeaorgan::OrganParameterStore defaults;
+        auto& tonewheel = organ->processor().tonewheelEngine().parameters();
+
+        for (int id : { (int) OrganParam::percussionEnabled, (int) OrganParam::scannerMode, (int) OrganParam::characterAge,
+                        (int) OrganParam::driveAmount, (int) OrganParam::upper16 })
+            EXPECT_EQ (tonewheel.getPlain (id), defaults.getPlain (id)) << solmeaorgan::descriptor (id).key;
+    }
+}

@@ -203,6 +203,12 @@ TEST (TimbreLoading, ATimbreWithoutReadableFilesFailsAndTheLayerKeepsItsSound)
             EXPECT_TRUE (rig.engine->loadingLabel[0].isEmpty());
         }
 
+        // Kept for the screen, which tells it once with the channel and the reason: the decode failed late, on
+        // the loader thread, and only this record carries it past the log.
+        const std::vector<belvarion::engine::LayerLoadFailure> told { { 0, b.name, belvarion::engine::loadfailure::noSamples() } };
+        EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), told);
+        EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty()) << "told once";
+
         // Logged as the failure it is, never in the words of a finished load.
         const auto lines = rig.log.lines();
         EXPECT_EQ (countStarting (lines, "BIBLIOTECA: falha segura ao carregar " + juce::String (b.name)
@@ -213,9 +219,13 @@ TEST (TimbreLoading, ATimbreWithoutReadableFilesFailsAndTheLayerKeepsItsSound)
         EXPECT_GT (peakOf (rig.playNote (60, 100, 4800)[0]), 0.01f);
     }
 
-    // The next successful load clears the failure.
+    // The next successful load clears the failure, and a failure not told yet is no news after it.
+    rig.engine->loadTimbreIntoLayer (0, *rig.entry ("Broken"), true);
+    ASSERT_TRUE (rig.waitForLoads());
+    ASSERT_TRUE (rig.engine->hasUntoldLoadFailure (0));
     ASSERT_TRUE (rig.load (0, "Grand"));
     EXPECT_FALSE (rig.engine->loadFailed[0].load());
+    EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty());
 }
 
 TEST (TimbreLoading, TheEngineIsBusyFromTheRequestUntilTheHandBack)

@@ -201,6 +201,7 @@ TEST_F (MidiActionsTest, PanicResetsTheTransportAndEveryPad)
     EXPECT_EQ (host.requestedTone, -1);
     EXPECT_EQ (host.padSynthPanics, 1);
     EXPECT_EQ (engine.panics, 1);
+    EXPECT_EQ (host.panicsTold, 1) << "the host lets the latched sustain go and says what was cut";
     EXPECT_EQ (host.pictureResets, 1);
     EXPECT_TRUE (host.hasLog ("MIDI SAFETY: transporte recentralizado apos hot-plug/resume"));
 

@@ -190,6 +190,7 @@ public:
     int activeScene() override { return currentScene; }
     void aplicarCena (int s) override { appliedScenes.push_back (s); currentScene = s; }
     void avisarCenaVazia (int s) override { emptySceneNotices.push_back (s); }
+    void afterMappedPanic() override { ++panicsTold; }
     bool performancePanelTapFields (TapTempoFields& f) override { f = tapFields; return performancePanel; }
     void performancePanelTapped (uint32_t ms, int scene, double bpm) override
     {
@@ -219,6 +220,7 @@ public:
     juce::AudioProcessor* padSynth = nullptr;
     std::vector<bool> padSynthEnabledCalls;
     int padSynthPanics = 0;
+    int panicsTold = 0;
     std::vector<int> programs;
 
     juce::AudioProcessor* master = nullptr;

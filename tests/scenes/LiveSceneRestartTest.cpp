@@ -86,6 +86,7 @@ TEST (LiveSceneRestart, ASetupChangedAfterTheSceneIsKeptWithTheSceneOnAir)
     EXPECT_NEAR (second.engine().normalised ("vol0"), 0.2f, 1e-6f);
     EXPECT_TRUE (second.engine().sets.empty()) << "no value of the scene is applied";
     EXPECT_EQ (second.scenes.cenaAtiva, 2) << "the scene stays on air";
+    EXPECT_EQ (second.scenes.cenaComAjustesMantidos(), 2) << "every view of the scene on air says the desk differs";
     EXPECT_EQ (second.scenes.cenaPendenteDoStartup, -1);
     EXPECT_EQ (second.host.lastRefreshActive, 2);
     EXPECT_EQ (second.host.selectedActive, 2);
@@ -101,10 +102,22 @@ TEST (LiveSceneRestart, ASetupChangedAfterTheSceneIsKeptWithTheSceneOnAir)
     third.start ("organ+piano", 0.2f, again);
     EXPECT_EQ (third.engine().restores, 0);
     EXPECT_EQ (third.scenes.cenaAtiva, 2);
+    EXPECT_EQ (third.scenes.cenaComAjustesMantidos(), 2);
 
-    // Recalling the scene by hand is the player's choice: it puts the scene's own sound back.
+    // Recalling the scene by hand is the player's choice: it puts the scene's own sound back, and the desk is the
+    // scene's again.
     EXPECT_EQ (third.scenes.aplicarCena (2, 0, false), Resultado::Ok);
     EXPECT_EQ (third.engine().content, "organ");
+    EXPECT_EQ (third.scenes.cenaComAjustesMantidos(), -1);
+
+    // Recording the desk into the scene on air ends it as well.
+    third.engine().content = "organ+bass";
+    const auto changedAgain = third.setupMark();
+    ProgramRun fourth (folder);
+    fourth.start ("organ+bass", 0.2f, changedAgain);
+    ASSERT_EQ (fourth.scenes.cenaComAjustesMantidos(), 2);
+    EXPECT_EQ (fourth.scenes.capturarCena (2), Resultado::Ok);
+    EXPECT_EQ (fourth.scenes.cenaComAjustesMantidos(), -1);
 }
 
 TEST (LiveSceneRestart, TheSceneIsAppliedAgainWhenTheSetupDoesNotHoldLaterChanges)

@@ -1,10 +1,12 @@
-// The hidden performance panel's tap tempo and its pad-volume learn target.
+// The performance panel's tap tempo, its pad-volume learn target, its controls and their hooks, and its layout at
+// the sizes the main window gives it.
 
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "scenes/PerformanceSessionPanel.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,7 @@ namespace
             p.aoImportar = [note] { note ("import"); };
             p.aoDesfazer = [note] { note ("undo"); };
             p.aoRefazer = [note] { note ("redo"); };
+            p.aoFechar = [note] { note ("close"); };
         }
 
         juce::StringArray calls;
@@ -178,6 +181,7 @@ TEST (PerformanceSessionPanel, EveryControlCallsItsOwnHookThroughItsClick)
         { "DESFAZER", "undo" },
         { "REFAZER", "redo" },
         { "+ SETLIST", "setlist" },
+        { "FECHAR", "close" },
     };
 
     press (panel.botao ("7"));
@@ -359,4 +363,125 @@ TEST (PerformanceSessionPanel, TypedDetailsGoOutWithTheSceneAndSurviveARefresh)
     press (panel.botao ("1"));
     EXPECT_EQ (panel.editor (1).getText(), "");
     EXPECT_EQ (panel.editor (2).getText(), "Cena");
+}
+
+//==============================================================================
+// The layout at the sizes the main window gives the page.
+
+namespace
+{
+    /** What does not show whole or lies on another control, one line each. */
+    juce::StringArray layoutFaults (PerformanceSessionPanel& panel)
+    {
+        juce::StringArray faults;
+        const auto inside = panel.getLocalBounds();
+        std::vector<juce::Component*> shown;
+
+        for (auto* child : panel.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+
+            const auto name = child->getComponentID().isNotEmpty() ? child->getComponentID() : child->getName();
+            const auto b = child->getBounds();
+
+            if (b.isEmpty() || ! inside.contains (b))
+                faults.add (name + " " + b.toString() + " is not whole inside " + inside.toString());
+
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                // The framework's text layout: indents at both ends, then the text on one line.
+                const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+                const int indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f),
+                                               2 + juce::jmin (button->getWidth(), button->getHeight()) / 4);
+                const auto room = (float) (button->getWidth() - 2 * indent);
+
+                if (font.getStringWidthFloat (button->getButtonText()) > room)
+                    faults.add ("\"" + button->getButtonText() + "\" needs " + juce::String (font.getStringWidthFloat (button->getButtonText()), 1)
+                                + " px, has " + juce::String (room, 1));
+
+                if (button->getHeight() < PerformanceSessionPanel::minRowHeight)
+                    faults.add ("\"" + button->getButtonText() + "\" is " + juce::String (button->getHeight()) + " px high");
+            }
+            else if (auto* label = dynamic_cast<juce::Label*> (child))
+            {
+                const auto font = label->getFont();
+                const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+
+                if (font.getStringWidthFloat (label->getText()) > (float) room.getWidth() || font.getHeight() > (float) room.getHeight() + 1.0f)
+                    faults.add ("label \"" + label->getText() + "\" does not fit " + room.toString());
+            }
+            else if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            {
+                if (editor->getFont().getHeight() > (float) editor->getHeight())
+                    faults.add (name + ": its font is taller than the box");
+            }
+
+            shown.push_back (child);
+        }
+
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->getBounds().intersects (shown[j]->getBounds()))
+                    faults.add (shown[i]->getComponentID() + " " + shown[i]->getBounds().toString() + " lies on "
+                                + shown[j]->getComponentID() + " " + shown[j]->getBounds().toString());
+
+        return faults;
+    }
+}
+
+TEST (PerformanceSessionPanel, EveryControlShowsWholeAndApartAtThePageSizesOfEveryForm)
+{
+    // The window's own look, which sizes the buttons' fonts from the form (the desktop's or the compact one).
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    struct Case { int w, h; bool desktop; const char* form; };
+    const Case cases[] = {
+        { 1196, 536, true, "rail, 1280 x 720 content (and 1920 x 1080, scaled)" },
+        { 1196, 516, true, "rail, 1920 x 1080 window" },
+        { 1196, 506, true, "rail, 1280 x 720 window" },
+        { 960, 372, true, "desktop shell, 960 x 600 content with the console" },
+        { 960, 460, false, "compact, 960 x 600 window" },
+        { 950, 472, true, "desktop shell without the rail" },
+        { 899, 676, false, "compact, tall" },
+        { 800, 450, false, "compact, short" },
+        { 760, 340, false, "compact, the smallest window" },
+        { 2460, 1200, true, "a large rail window" },
+    };
+
+    for (const auto& c : cases)
+    {
+        PadSynthProcessor synth;
+        juce::Component window;
+        window.getProperties().set ("solmeaDesktopShell", c.desktop);
+        PerformanceSessionPanel panel { synth };
+        window.addAndMakeVisible (panel);
+        window.setSize (c.w, c.h);
+
+        // The longest texts the panel shows.
+        BelvarionLive::Banco bank {};
+        bank[9].filled = true;
+        BelvarionLive::Setlist setlist;
+        panel.atualizar (bank.data(), setlist, 9, true, true, -12);
+        panel.setBounds (0, 0, c.w, c.h);
+
+        const auto faults = layoutFaults (panel);
+        EXPECT_TRUE (faults.isEmpty()) << c.form << " " << c.w << "x" << c.h << ":\n" << faults.joinIntoString ("\n");
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (PerformanceSessionPanel, TheTitleSaysTheDeskHoldsChangesMadeAfterTheSceneOnAir)
+{
+    SessionRig rig (2);
+    const auto plain = rig.panel.textoDoTitulo();
+    EXPECT_TRUE (plain.endsWith ("NO AR: 3")) << plain;
+
+    rig.panel.mostrarAjustesMantidos (2);
+    EXPECT_EQ (rig.panel.textoDoTitulo(), plain + " + AJUSTES MANTIDOS");
+
+    rig.panel.mostrarAjustesMantidos (-1);
+    EXPECT_EQ (rig.panel.textoDoTitulo(), plain);
 }

@@ -290,3 +290,23 @@ TEST (PerformanceDock, NarrowDocksDropTheShortcutsFirst)
     dock.setSize (1400, 60);
     EXPECT_TRUE (dock.calcularAreas().nord.isEmpty()) << "the shortcut stays hidden until it is asked for";
 }
+
+TEST (LiveScenePanel, TheStatusLineSaysTheDeskHoldsChangesMadeAfterTheSceneOnAir)
+{
+    PanelRig rig;
+    rig.fill (2, "Abertura");
+    rig.panel.atualizar (rig.bank.data(), 2);
+    EXPECT_EQ (rig.panel.statusText(), utf8 ("LIVE MODE  •  toque para trocar de música"));
+
+    rig.panel.mostrarAjustesMantidos (2);
+    EXPECT_EQ (rig.panel.statusText(), utf8 ("CENA 3 NO AR  •  AJUSTES MANTIDOS")) << "said for as long as it holds";
+    EXPECT_TRUE (rig.panel.botao (2).getDescription().contains ("a mesa tem ajustes feitos depois dela"));
+
+    // A notice of the moment goes first; the line comes back after it.
+    rig.panel.avisar (utf8 ("NÃO GRAVOU NO DISCO"));
+    EXPECT_EQ (rig.panel.statusText(), utf8 ("NÃO GRAVOU NO DISCO"));
+
+    rig.panel.mostrarAjustesMantidos (-1);
+    rig.panel.avisar ({});
+    EXPECT_EQ (rig.panel.statusText(), utf8 ("LIVE MODE  •  toque para trocar de música"));
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using belvarion::test::utf8;
+
 namespace
 {
     struct StripRig
@@ -89,4 +91,38 @@ TEST (SceneStrip, NarrowStripsCutTheLastChipAndHitTargetsFollowTheChips)
     StripRig empty (400, {});
     EXPECT_TRUE (empty.layout().fichas.empty());
     EXPECT_EQ (empty.strip.alvoEm ({ 200, 10 }), SceneStrip::alvoDaPagina) << "the hint opens the page";
+}
+
+TEST (SceneStrip, TheChipOnAirOverAChangedDeskWearsItsWordsAndAnAmberRing)
+{
+    StripRig rig (1200, { 1, 4 }, 4);
+    const auto plain = rig.layout();
+    EXPECT_EQ (rig.strip.getTitle(), utf8 ("Faixa de cenas • no ar: 05 Musica 5"));
+
+    rig.strip.mostrarAjustesMantidos (4);
+    EXPECT_TRUE (rig.strip.fichaComAjustes (4));
+    EXPECT_FALSE (rig.strip.fichaComAjustes (1));
+    EXPECT_EQ (rig.strip.getTitle(), utf8 ("Faixa de cenas • no ar: 05 Musica 5 + ajustes mantidos"));
+
+    const auto l = rig.layout();
+    ASSERT_EQ (l.fichas.size(), 2u);
+    EXPECT_EQ (l.fichas[0].area.getWidth(), plain.fichas[0].area.getWidth());
+    EXPECT_GT (l.fichas[1].area.getWidth(), plain.fichas[1].area.getWidth()) << "room for \"+ ajustes\" after the title";
+
+    const auto image = rig.strip.createComponentSnapshot (rig.strip.getLocalBounds(), true, 1.0f);
+    const auto chip = l.fichas[1].area;
+    int amber = 0;
+
+    for (int x = chip.getX(); x < chip.getRight(); ++x)
+    {
+        const auto c = image.getPixelAt (x, chip.getY() + 1);
+        amber += c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 110 ? 1 : 0;
+    }
+
+    EXPECT_GT (amber, chip.getWidth() / 2) << "the ring runs along the chip's top edge";
+
+    // Another scene goes on air: the mark stays with the scene it was given for, which is no longer on air.
+    rig.strip.atualizar (rig.bank.data(), 1);
+    EXPECT_FALSE (rig.strip.fichaComAjustes (4));
+    EXPECT_FALSE (rig.strip.fichaComAjustes (1));
 }

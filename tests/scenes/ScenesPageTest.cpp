@@ -623,3 +623,53 @@ TEST (ScenesPage, TheResetButtonShowsOnlyWithItsHookAndRoom)
     rig.page.setBounds (0, 0, 760, 500);
     EXPECT_FALSE (rig.page.getBotaoZerar().isVisible());
 }
+
+TEST (ScenesPage, TheSceneOnAirOverAChangedDeskSaysSoInItsChipsAndAboveItsSound)
+{
+    // The list shows the scene's own channels; when a start kept the player's later changes over it, the page
+    // must not let the desk pass for the scene.
+    PageRig rig;
+    rig.bank[1] = withLayers ({ "Piano" });
+    rig.bank[4] = withLayers ({ "Cordas" });
+    rig.active = 1;
+    rig.refresh();
+    const auto plain = rig.layout();
+
+    rig.page.mostrarAjustesMantidos (4);
+    EXPECT_FALSE (rig.page.ajustesNoAr()) << "only the scene on air can hold the changes";
+    EXPECT_EQ (rig.page.textoDoNoAr(), "NO AR  02  Cena 2");
+
+    rig.page.mostrarAjustesMantidos (1);
+    ASSERT_TRUE (rig.page.ajustesNoAr());
+    EXPECT_EQ (rig.page.textoDoNoAr(), "NO AR  02  Cena 2  + AJUSTES");
+
+    const auto l = rig.layout();
+    EXPECT_GT (l.noAr.getWidth(), plain.noAr.getWidth()) << "the longer chip keeps its words at full size";
+    EXPECT_EQ (l.noAr.getRight(), plain.noAr.getRight());
+    ASSERT_EQ (rig.page.getSelecionada(), 1);
+    ASSERT_FALSE (l.ajustes.isEmpty());
+    EXPECT_EQ (l.ajustes.getY(), plain.som.getY()) << "the line stands above the scene's sound list";
+    EXPECT_GT (l.som.getY(), l.ajustes.getY());
+
+    // Drawn in amber, with the header chip's dot in the same colour.
+    const juce::Colour amber (0xfff4b73b);
+    const auto image = rig.page.createComponentSnapshot (rig.page.getLocalBounds(), true, 1.0f);
+    const auto amberIn = [&] (juce::Rectangle<int> area)
+    {
+        int n = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += image.getPixelAt (x, y).withAlpha (1.0f) == amber ? 1 : 0;
+
+        return n;
+    };
+    EXPECT_GT (amberIn (l.ajustes), 20);
+    EXPECT_GT (amberIn (l.noAr), 20);
+    EXPECT_EQ (ScenesPage::textoDosAjustes(), utf8 ("A mesa tem ajustes feitos depois desta cena"));
+
+    // Another scene picked: its own sound, no line; a new scene on air ends the mark.
+    rig.clickRow (4);
+    EXPECT_TRUE (rig.layout().ajustes.isEmpty());
+    EXPECT_FALSE (rig.page.ajustesNoAr()) << "scene 5 went on air";
+}

@@ -191,7 +191,7 @@ TEST_F (UpdateGateFlow, EveryDecisionAnswerAndOutcomeEndsAsItShould)
           false, optionalTitle, updateFailedTitle, "Gatekeeper recusou o instalador: " + afterUpdateFailure,
           { "[update] falha: Gatekeeper recusou o instalador: " }, false, false },
         { "the opener cannot start", 10700, 10667, fullyDownloaded, 200, false, 1, {}, false,
-          false, mandatoryTitle, openFailedTitle, "Nao foi possivel abrir o instalador" + afterOpenFailure, {}, true, false },
+          false, mandatoryTitle, openFailedTitle, "Nao foi possivel abrir o instalador" + afterOpenFailure, {}, false, false },
         { "mandatory, but its installer already ran", 10700, 10667, fullyDownloaded, 200, true, 0, {}, true,
           false, optionalTitle, {}, {},
           { "[update] Instalador " + digest.substring (0, 12) + " ja foi executado e a versao continua abaixo do minimo" },
@@ -281,6 +281,32 @@ TEST_F (UpdateGateFlow, EveryDecisionAnswerAndOutcomeEndsAsItShould)
             EXPECT_FALSE (marker.exists()) << "nothing was opened";
         }
     }
+}
+
+// An installer that never started cannot have raised the version: the next start insists again, and only an
+// installer that did start turns the mandatory update into an offer.
+TEST_F (UpdateGateFlow, AMandatoryUpdateStaysMandatoryUntilItsInstallerStarted)
+{
+    publish (spec (10700, 10667));
+
+    for (const bool openerStarts : { false, false, true })
+    {
+        SCOPED_TRACE (openerStarts ? "the opener starts" : "the opener cannot start");
+        useCommands ({}, openerStarts);
+        screens = std::make_shared<FakeGateScreens>();
+        setUpdateGateScreensForTesting (screens);
+
+        ASSERT_EQ (runGate(), std::optional<bool> (openerStarts));
+        ASSERT_EQ (screens->questions.size(), 1u);
+        EXPECT_EQ (screens->questions[0].title, mandatoryTitle);
+    }
+
+    screens = std::make_shared<FakeGateScreens>();
+    screens->answer = 0;
+    setUpdateGateScreensForTesting (screens);
+    ASSERT_EQ (runGate(), std::optional<bool> (false));
+    ASSERT_EQ (screens->questions.size(), 1u);
+    EXPECT_EQ (screens->questions[0].title, optionalTitle) << "the installer that ran did not raise the version";
 }
 
 TEST_F (UpdateGateFlow, TheQuestionNamesBothVersionsAndTheDownloadWindowCountsUp)

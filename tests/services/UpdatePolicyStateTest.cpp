@@ -1,5 +1,6 @@
 // The anti-replay state: a policy is accepted only when it moves the stored serial, floor and trusted clock
-// forward; a damaged state refuses everything; the cache can confirm but never advance. Then the check itself
+// forward; a damaged state is kept aside and started again by a live normal policy that what can still be read of
+// it does not refuse; the cache can confirm but never advance. Then the check itself
 // against a local server.
 
 #include "services/DistributionValues.h"
@@ -130,7 +131,9 @@ TEST_F (PolicyState, UnverifiedPolicyIsRefusedBeforeTheState)
     EXPECT_FALSE (updatePolicyStateFile().exists());
 }
 
-TEST_F (PolicyState, DamagedStateBlocksEveryPolicyAndIsLeftAlone)
+// A state file that exists but does not read: only a live normal policy may start the state again, the damaged file
+// is kept aside byte for byte first, and the library page is told once.
+TEST_F (PolicyState, ADamagedStateIsKeptAsideAndTheFirstLiveNormalPolicyStartsAgain)
 {
     const auto policy = policyFrom (normal (5, 10, t0), t0);
     const auto goodState = "{\"schema_version\":2,\"policy_serial\":5,\"minimum_version_code\":10,\"trusted_time_epoch\":"
@@ -154,16 +157,95 @@ TEST_F (PolicyState, DamagedStateBlocksEveryPolicyAndIsLeftAlone)
         { "serial as text", goodState.replace ("\"policy_serial\":5", "\"policy_serial\":\"5\""), false },
     };
 
+    const auto keptCopies = [this]
+    {
+        return places.services().findChildFiles (juce::File::findFiles, false, "android-update-policy-state.damaged-*");
+    };
+
     for (auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
+        places.services().deleteRecursively();
         places.services().createDirectory();
         ASSERT_TRUE (updatePolicyStateFile().replaceWithText (c.text));
-        EXPECT_EQ (loadAcceptedUpdatePolicyState().valid, c.valid) << c.name;
+        EXPECT_EQ (loadAcceptedUpdatePolicyState().valid, c.valid);
 
-        if (! c.valid)
+        if (c.valid)
+            continue;
+
+        // The cache cannot start the state again; the damaged file stays as it is.
+        EXPECT_EQ (accept (policy, false), "Primeira politica precisa ser normal e recebida ao vivo");
+        EXPECT_EQ (accept (policyFrom (rollback (6, 5, 9, t0), t0), true), "Primeira politica precisa ser normal e recebida ao vivo");
+        EXPECT_EQ (updatePolicyStateFile().loadFileAsString(), c.text);
+        EXPECT_TRUE (keptCopies().isEmpty());
+        EXPECT_TRUE (takeUpdatePolicyStateNotice().isEmpty());
+
+        // A live normal policy that nothing readable refuses: the damaged bytes kept aside, the state written anew.
+        EXPECT_EQ (accept (policy, true), "accepted");
+        EXPECT_TRUE (loadAcceptedUpdatePolicyState().valid);
+        EXPECT_EQ (loadAcceptedUpdatePolicyState().policySerial, 5);
+        const auto kept = keptCopies();
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_TRUE (kept[0].getFileName().endsWith (".json"));
+        EXPECT_EQ (kept[0].loadFileAsString(), c.text);
+
+        // Told once; afterwards the cache confirms the new state as it would any other.
+        EXPECT_EQ (takeUpdatePolicyStateNotice(), kept[0].getFileName());
+        EXPECT_TRUE (takeUpdatePolicyStateNotice().isEmpty());
+        EXPECT_EQ (accept (policy, false), "accepted");
+    }
+}
+
+// What can still be read of a damaged state keeps refusing what that state would have refused.
+TEST_F (PolicyState, TheReadablePartOfADamagedStateStillRefuses)
+{
+    const auto at = t0 + 60;
+    const auto policy = policyFrom (normal (5, 10, at), at);
+    const auto member = [] (const char* name, const juce::String& value) { return "\"" + juce::String (name) + "\":" + value; };
+    const auto digest = [] (const juce::String& d) { return "\"" + d + "\""; };
+    const auto damaged = [] (const juce::StringArray& members) { return "{" + members.joinIntoString (",") + ",\"x\":1"; };
+
+    const struct { const char* name; juce::String text; const char* outcome; } cases[] = {
+        { "a higher serial", damaged ({ member ("policy_serial", "7") }), "Replay de uma politica antiga rejeitado" },
+        { "a higher serial cut off by the end of the file", "{\"schema_version\":2,\"policy_serial\":7",
+          "Replay de uma politica antiga rejeitado" },
+        { "the same serial with another payload",
+          damaged ({ member ("policy_serial", "5"), member ("payload_sha256", digest (stateDigestB)) }),
+          "Serial reutilizado com payload diferente" },
+        { "the same serial with another catalogue",
+          damaged ({ member ("policy_serial", "5"), member ("catalog_sha256", digest (stateDigestB)) }),
+          "Serial reutilizado com payload diferente" },
+        { "the same serial with another floor", damaged ({ member ("policy_serial", "5"), member ("minimum_version_code", "11") }),
+          "Serial reutilizado com payload diferente" },
+        { "a higher floor without its serial", damaged ({ member ("minimum_version_code", "12") }),
+          "Reducao de piso exige politica rollback explicita" },
+        { "a later trusted clock", damaged ({ member ("trusted_time_epoch", juce::String (at + 1)) }),
+          "Relogio HTTPS regrediu em relacao ao estado confiavel" },
+        { "a repeated serial counts with its highest value", damaged ({ member ("policy_serial", "3"), member ("policy_serial", "6") }),
+          "Replay de uma politica antiga rejeitado" },
+        { "a lower serial and floor, an earlier clock", damaged ({ member ("policy_serial", "4"), member ("minimum_version_code", "10"),
+                                                                   member ("trusted_time_epoch", juce::String (t0)) }),
+          "accepted" },
+        { "the same serial and payload", damaged ({ member ("policy_serial", "5"), member ("payload_sha256", digest (policy.payloadSha256)) }),
+          "accepted" },
+        { "out-of-bounds values say nothing", damaged ({ member ("policy_serial", "2000000000"), member ("trusted_time_epoch", "99") }),
+          "accepted" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        places.services().deleteRecursively();
+        places.services().createDirectory();
+        ASSERT_TRUE (updatePolicyStateFile().replaceWithText (c.text));
+        ASSERT_FALSE (loadAcceptedUpdatePolicyState().valid);
+
+        EXPECT_EQ (accept (policy, true), c.outcome);
+
+        if (juce::String (c.outcome) != "accepted")
         {
-            EXPECT_EQ (accept (policy, true), "Estado anti-replay da politica esta corrompido") << c.name;
-            EXPECT_EQ (updatePolicyStateFile().loadFileAsString(), c.text) << c.name; // never repaired in place
+            EXPECT_EQ (updatePolicyStateFile().loadFileAsString(), c.text) << "refused: the damaged state keeps its say";
+            EXPECT_TRUE (takeUpdatePolicyStateNotice().isEmpty());
         }
     }
 }

@@ -376,6 +376,10 @@ public:
     /** The resolved file of an import (an empty or missing file: the dialog was cancelled). */
     void importResolvedSoundFont (int layer, const juce::File& chosen, const juce::File& soundFontsFolder);
     void showSoundFontPresetMenu (int layer);
+    /** Tells the player how an import ended where it did not simply load (a copy that failed, a file kept under
+        another name): through `showSoundFontImportMessage` when set (tests), else in a message box. */
+    void showSoundFontImportNotice (bool warning, const juce::String& title, const juce::String& message);
+    std::function<void (bool warning, const juce::String& title, const juce::String& message)> showSoundFontImportMessage;
     /** The preset menu's result (0 dismissed, r ≥ 1 preset r − 1). */
     void applySoundFontPresetChoice (int layer, int result);
     std::unique_ptr<juce::FileChooser> soundFontChooser;

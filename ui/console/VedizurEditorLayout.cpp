@@ -371,7 +371,12 @@ void VedizurEditor::layoutStrip (int layer, Rect& area, int slotWidth, bool desk
                                    std::min (std::max (0, inner.getHeight() - 6), 16));
         }
 
-        s.addButton.setTooltip (addTip);
+        // The refresh puts this back once a failed load's tooltip has had its say.
+        s.addButton.getProperties().set ("belvarionAddTip", addTip);
+
+        if (! engine.loadFailed[(size_t) layer].load())
+            s.addButton.setTooltip (addTip);
+
         s.addButton.setBounds (card.getX() + 10, card.getY() + card.getHeight() / 2 + 16, std::max (0, card.getWidth() - 20), 40);
         return;
     }

@@ -20,7 +20,7 @@ namespace
 void VedizurEditor::loadTimbrePickerPreferences()
 {
     if (pickerPreferencesFile == juce::File())
-        pickerPreferencesFile = belvarion::picker::PickerPreferences::defaultFile();
+        pickerPreferencesFile = belvarion::picker::settledPickerPreferencesFile();
 
     // A file that does not read whole is copied aside here, before any pick can write what was kept of it.
     belvarion::picker::PickerPreferences prefs;

@@ -568,6 +568,7 @@ void VedizurEditor::updateStatusLine()
     {
         auto& b = strips[(size_t) i].addButton;
         juce::String label = "Adicionar";
+        auto tooltip = b.getProperties()["belvarionAddTip"].toString();
         auto fill = juce::Colours::transparentBlack;
         auto textColour = juce::Colour (0xffa3a1adu);
 
@@ -577,6 +578,14 @@ void VedizurEditor::updateStatusLine()
             fill = juce::Colour (0xff5a1420u);
             textColour = juce::Colours::white;
         }
+        else if (engine.loadFailed[(size_t) i].load())
+        {
+            // The empty channel whose load failed says so itself, in every layout, until the next load or clear.
+            label = juce::String::fromUTF8 ("Não carregou");
+            textColour = juce::Colour (0xffd83a3au);
+            tooltip = readUnderNames (engine, engine.loadFailureText[(size_t) i])
+                      + juce::String::fromUTF8 (". Toque para escolher de novo.");
+        }
         else if (i == 0 && (libraryMissing || ! anyContent))
         {
             label = "Escolher timbre";
@@ -584,6 +593,7 @@ void VedizurEditor::updateStatusLine()
         }
 
         b.setButtonText (label);
+        b.setTooltip (tooltip);
         b.setColour (juce::TextButton::buttonColourId, fill);
         b.setColour (juce::TextButton::textColourOffId, textColour);
     }

@@ -42,26 +42,66 @@ void VedizurEditor::importResolvedSoundFont (int layer, const juce::File& chosen
     }
 
     auto target = chosen;
+    juce::String keptAs;
 
     if (! chosen.isAChildOf (folder))
     {
-        target = folder.getChildFile (chosen.getFileName());
+        // A SoundFont of that name may already play on layers and in scenes: it is never replaced. The first of
+        // "Name.sf2", "Name (2).sf2", ... that holds the same bytes is loaded as it is; otherwise the file is copied
+        // under the first of those names that is free.
+        const auto stem = chosen.getFileNameWithoutExtension();
+        const auto extension = chosen.getFileExtension();
+        bool alreadyThere = false;
 
-        // Copied through a temporary file beside the target: a failed copy leaves an existing file of that name whole.
-        bool copied = folder.createDirectory().wasOk();
-
-        if (copied)
+        for (int n = 1; n <= 1000; ++n)
         {
-            juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-            copied = chosen.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+            target = folder.getChildFile (n == 1 ? chosen.getFileName() : stem + " (" + juce::String (n) + ")" + extension);
+
+            if (! target.exists())
+                break;
+
+            if (target.existsAsFile() && target.getSize() == chosen.getSize() && target.hasIdenticalContentTo (chosen))
+            {
+                alreadyThere = true;
+                break;
+            }
         }
 
-        if (! copied)
+        if (! alreadyThere)
         {
-            juce::Logger::writeToLog ("SF2: falha ao copiar para " + target.getFullPathName());
-            refreshFromProcessor();
-            return;
+            if (target != folder.getChildFile (chosen.getFileName()))
+                keptAs = target.getFileName();
+
+            // Copied through a temporary file beside the target: a failed copy leaves no half file under its name.
+            bool copied = ! target.exists() && folder.createDirectory().wasOk();
+
+            if (copied)
+            {
+                juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+                copied = chosen.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+            }
+
+            if (! copied)
+            {
+                juce::Logger::writeToLog ("SF2: falha ao copiar para " + target.getFullPathName());
+                showSoundFontImportNotice (true, juce::String::fromUTF8 ("Não foi possível importar o SoundFont"),
+                                           juce::String::fromUTF8 ("Não consegui copiar \"") + chosen.getFileName()
+                                               + juce::String::fromUTF8 ("\" para a pasta de SoundFonts. Confira o espaço livre "
+                                                                         "no disco e tente de novo."));
+                refreshFromProcessor();
+                return;
+            }
         }
+    }
+
+    if (keptAs.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("SF2: " + chosen.getFileName() + " ja existia com outro conteudo; importado como " + keptAs);
+        showSoundFontImportNotice (false, juce::String::fromUTF8 ("SoundFont importado com outro nome"),
+                                   juce::String::fromUTF8 ("Já existe um SoundFont \"") + chosen.getFileName()
+                                       + juce::String::fromUTF8 ("\" diferente deste. O novo foi guardado como \"") + keptAs
+                                       + juce::String::fromUTF8 ("\"; o que já estava na pasta continua igual, com os canais "
+                                                                 "e cenas que o usam."));
     }
 
     // The new file gets its catalogue entry before the load, so it is listed even when the player refuses it.
@@ -69,6 +109,20 @@ void VedizurEditor::importResolvedSoundFont (int layer, const juce::File& chosen
 
     if (! engine.loadSoundFontIntoLayer (layer, target, 0, true))
         refreshFromProcessor();
+}
+
+void VedizurEditor::showSoundFontImportNotice (bool warning, const juce::String& title, const juce::String& message)
+{
+    if (showSoundFontImportMessage)
+    {
+        showSoundFontImportMessage (warning, title, message);
+        return;
+    }
+
+    // A box needs a display to lay itself out on; without one the log line is all there is.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon,
+                                                title, message, {}, this);
 }
 
 void VedizurEditor::showSoundFontPresetMenu (int layer)

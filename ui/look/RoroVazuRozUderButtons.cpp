@@ -527,6 +527,15 @@ void RoroVazuRozUder::drawNavigationIconAndLabel (juce::Graphics& g, juce::TextB
             line (at (0.36f * s, f * s), at (s - 1.0f, f * s), 1.1f);
         }
     }
+    else if (id == "navPerformance")
+    {
+        for (auto f : { 0.24f, 0.5f, 0.76f })
+            line (at (0.05f * s, f * s), at (0.46f * s, f * s), 1.1f);
+
+        juce::Path play;
+        play.addTriangle (at (0.6f * s, 0.26f * s), at (s - 0.5f, 0.5f * s), at (0.6f * s, 0.74f * s));
+        g.strokePath (play, juce::PathStrokeType (1.0f));
+    }
     else if (id == "navLive")
     {
         const float heights[] = { 0.28f, 0.44f, 0.6f, 0.44f, 0.28f };

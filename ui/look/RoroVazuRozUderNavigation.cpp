@@ -87,6 +87,14 @@ namespace
                 pen.line (0.36f, b, 0.92f, b);
             }
         }
+        else if (id == "navPerformance")
+        {
+            // The session: a setlist with a play mark.
+            for (auto b : { 0.24f, 0.5f, 0.76f })
+                pen.line (0.08f, b, 0.46f, b);
+
+            pen.polyline ({ { 0.6f, 0.28f }, { 0.94f, 0.5f }, { 0.6f, 0.72f } }, true);
+        }
         else if (id == "navLive")
         {
             pen.line (0.12f, 0.34f, 0.12f, 0.66f);

@@ -93,6 +93,15 @@ NordStageEditorOverlay<E>::NordStageEditorOverlay (E& engine, int engineChannel)
     // Above everything it covers, and never in the way of a press.
     addChildComponent (auditionNotice);
 
+    nothingLoadedNotice.setComponentID ("nordNothingLoaded");
+    nothingLoadedNotice.setInterceptsMouseClicks (false, false);
+    nothingLoadedNotice.setJustificationType (juce::Justification::centred);
+    nothingLoadedNotice.setMinimumHorizontalScale (0.75f);
+    nothingLoadedNotice.setColour (juce::Label::backgroundColourId, juce::Colour (0xf01c1c24));
+    nothingLoadedNotice.setColour (juce::Label::outlineColourId, juce::Colour (0xfff4b73b).withAlpha (0.75f));
+    nothingLoadedNotice.setColour (juce::Label::textColourId, juce::Colour (0xfff5f3f4));
+    addChildComponent (nothingLoadedNotice);
+
     determineInitialSection();
     const auto target = currentFxTargetSecAndSub();
     rebindHostParameterAttachments (processor.resolveStandaloneNordSectionChannel (channel, 2, synthLayer),

@@ -304,6 +304,16 @@ public:
     void showOverlayNotice (const juce::String& text);
     /** The overlay's short notice. */
     StageToast auditionNotice;
+
+    /** Over the drawn instrument while the engine holds nothing (the canvas then shows its demonstration and the
+        keys play nothing): says so, and where a sound comes from. Never takes a press. */
+    juce::Label nothingLoadedNotice;
+    /** The last snapshot was the demonstration of an empty engine. */
+    bool showingDemonstration = false;
+    /** The notice's words for an overlay this wide. */
+    static juce::String nothingLoadedText (int width);
+    /** Shows or hides the notice and lays it over the top of the canvas. */
+    void placeNothingLoadedNotice();
     /** The preview generation being followed (−1: none) and the name it is shown with. */
     int auditionWatchGeneration = -1;
     juce::String auditionWatchName;

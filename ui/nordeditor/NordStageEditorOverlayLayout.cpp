@@ -3,6 +3,7 @@
 // everything. Pure integer arithmetic.
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
+#include "ui/look/SolmeaLiveSkin.h"
 #include "ui/nordeditor/NordPedalPlacement.h"
 
 #include "midi/BelvarionMidiLearnTarget.h"
@@ -102,11 +103,45 @@ void NordStageEditorOverlay<E>::resized()
     compactPanels = false;
 
     if (fullNordMode)
-    {
         layoutFullNord (bounds, bounds.getWidth() < 800);
+    else
+        layoutStudio (bounds);
+
+    placeNothingLoadedNotice();
+}
+
+template <typename E>
+juce::String NordStageEditorOverlay<E>::nothingLoadedText (int width)
+{
+    // The keys drawn here play the live engine: a Nord sound, a file brought in, or any channel of the console.
+    return juce::String::fromUTF8 (width < 800 ? "Nada carregado: as teclas não tocam. Use Catálogo Nord ▾, Importar… ou a Mesa."
+                                               : "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou "
+                                                 "Importar…, ou monte os canais na Mesa.");
+}
+
+template <typename E>
+void NordStageEditorOverlay<E>::placeNothingLoadedNotice()
+{
+    const auto area = canvas.getBounds();
+
+    if (! showingDemonstration || ! canvas.isVisible() || area.getWidth() < 120 || area.getHeight() < 40)
+    {
+        nothingLoadedNotice.setVisible (false);
         return;
     }
-    layoutStudio (bounds);
+
+    const int w = getWidth();
+    const float fontSize = w < 800 ? 13.0f : w < 1200 ? 15.0f : 17.0f;
+    const auto font = SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowSemiBold, fontSize, 0.0f);
+    const auto text = nothingLoadedText (w);
+    const int height = juce::roundToInt (fontSize * 2.0f);
+    const int width = juce::jmin (area.getWidth() - 16, juce::roundToInt (SolmeaLiveSkin::textWidth (font, text)) + 2 * height);
+
+    nothingLoadedNotice.setFont (font);
+    nothingLoadedNotice.setText (text, juce::dontSendNotification);
+    nothingLoadedNotice.setDescription (text);
+    nothingLoadedNotice.setBounds (area.getCentreX() - width / 2, area.getY() + 6, width, height);
+    nothingLoadedNotice.setVisible (true);
 }
 
 template <typename E>
@@ -511,5 +546,7 @@ template void NordStageEditorOverlay<VedizurProcessor>::layoutStudio (juce::Rect
 template void NordStageEditorOverlay<VedizurProcessor>::layoutStageHeaderOverflow (bool shortHeight, bool narrow, bool stripHidden);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutFullNord (juce::Rectangle<int> area, bool narrow);
 template void NordStageEditorOverlay<VedizurProcessor>::layoutPedals();
+template juce::String NordStageEditorOverlay<VedizurProcessor>::nothingLoadedText (int);
+template void NordStageEditorOverlay<VedizurProcessor>::placeNothingLoadedNotice();
 
 } // namespace belvarion::nord

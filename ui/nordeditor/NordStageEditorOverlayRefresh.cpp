@@ -123,8 +123,12 @@ void NordStageEditorOverlay<E>::refreshStateFromEngine()
     for (int i = 0; i < 4; ++i)
         setLedButtonActive (sectionButtons[(size_t) i], currentSection == i, true);
 
+    showingDemonstration = false;
     const auto snapshot = buildDisplaySnapshot();
     const bool changed = canvas.updateDisplaySnapshot (snapshot);
+
+    if (showingDemonstration != nothingLoadedNotice.isVisible())
+        placeNothingLoadedNotice();
 
     if (changed || ! canvas.isVisible())
         repaint();
@@ -410,6 +414,8 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         bool empty = padName.isEmpty();
         for (int layer = 0; layer < 14 && empty; ++layer)
             empty = layerName (layer).isEmpty() && instanceOf (layer) == nullptr;
+
+        showingDemonstration = empty;
 
         if (empty)
         {

@@ -173,10 +173,33 @@ namespace
     constexpr juce::int64 preferencesMaxBytes = 1024 * 1024;
 }
 
-juce::File PickerPreferences::defaultFile()
+namespace
+{
+    constexpr const char* preferencesFileName = "timbre-picker-preferences.bin";
+
+    std::function<juce::File()>& settingsFolderSource()
+    {
+        static std::function<juce::File()> source;
+        return source;
+    }
+}
+
+juce::File PickerPreferences::olderFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Belvarion").getChildFile ("timbre-picker-preferences.bin");
+        .getChildFile ("Belvarion").getChildFile (preferencesFileName);
+}
+
+juce::File PickerPreferences::defaultFile()
+{
+    const auto& source = settingsFolderSource();
+    const auto folder = source != nullptr ? source() : juce::File();
+    return folder != juce::File() ? folder.getChildFile (preferencesFileName) : olderFile();
+}
+
+void PickerPreferences::setSettingsFolder (std::function<juce::File()> folder)
+{
+    settingsFolderSource() = std::move (folder);
 }
 
 juce::MemoryBlock PickerPreferences::encode() const
@@ -370,6 +393,47 @@ namespace
 
         return temporary.overwriteTargetFileWithTemporary() && aside.existsAsFile();
     }
+}
+
+juce::File settledPickerPreferencesFile()
+{
+    return movePickerPreferences (PickerPreferences::olderFile(), PickerPreferences::defaultFile());
+}
+
+juce::File movePickerPreferences (const juce::File& older, const juce::File& current)
+{
+    if (older == current || ! older.existsAsFile())
+        return current;
+
+    if (current.exists())
+    {
+        // A move that copied but was cut short before removing the old file finishes now; an old file with other
+        // bytes is not ours to decide about and stays.
+        if (current.existsAsFile() && current.getSize() == older.getSize() && current.hasIdenticalContentTo (older))
+            older.deleteFile();
+
+        return current;
+    }
+
+    bool copied = current.getParentDirectory().createDirectory().wasOk();
+
+    if (copied)
+    {
+        juce::TemporaryFile temporary (current);
+        copied = older.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary()
+                 && current.hasIdenticalContentTo (older);
+    }
+
+    if (! copied)
+    {
+        juce::Logger::writeToLog ("FAVORITOS: nao foi possivel mover " + older.getFullPathName() + " para "
+                                  + current.getFullPathName() + "; o arquivo continua em uso onde estava");
+        return older;
+    }
+
+    older.deleteFile();
+    juce::Logger::writeToLog ("FAVORITOS: " + older.getFullPathName() + " movido para " + current.getFullPathName());
+    return current;
 }
 
 PickerPreferencesCheck loadPickerPreferencesKeepingDamage (PickerPreferences& prefs, const juce::File& file,

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** The picker's favourite and recent entry keys and their small file "timbre-picker-preferences.bin":
     "FRPT" (0x54505246) and version 1 as 32-bit little-endian integers, then the favourite count and the favourites,
     then the recent count and the recents, each string as its UTF-8 bytes and one zero byte.
@@ -31,8 +33,17 @@ namespace belvarion::picker
             notOurs    // another magic or shorter than 8 bytes: the lists were left as they were
         };
 
-        /** "Belvarion/timbre-picker-preferences.bin" in the user's application-data folder. */
+        /** "timbre-picker-preferences.bin" in the application's settings folder, beside the other settings (the
+            application names the folder with `setSettingsFolder`; without it, the older place below). */
         static juce::File defaultFile();
+
+        /** Where earlier versions kept the file: "Belvarion/timbre-picker-preferences.bin" in the framework's
+            application-data folder, which on Linux is "$HOME/.config" whatever XDG_CONFIG_HOME says. */
+        static juce::File olderFile();
+
+        /** The application's settings folder, asked each time the file is looked for (the application sets it once,
+            before any console is built). Message thread. */
+        static void setSettingsFolder (std::function<juce::File()> folder);
 
         /** The bytes of the file for the current lists (all favourites up to 128, the first 12 recents). */
         juce::MemoryBlock encode() const;
@@ -90,6 +101,17 @@ namespace belvarion::picker
         juce::String noticeTitle() const;
         juce::String noticeMessage() const;
     };
+
+    /** The file the console reads and writes: `PickerPreferences::defaultFile()`, after moving a file that an
+        earlier version kept in `PickerPreferences::olderFile()` there, once. The move copies the file whole
+        through a temporary file and only then removes the old one, so a crash leaves at least one whole copy; an
+        old file that the new place already holds identically is removed (a move cut short), one that differs is
+        left alone. When the move cannot be made, the old file stays in use where it is. Logs one "FAVORITOS:" line
+        when it moves or cannot move a file. Message thread. */
+    juce::File settledPickerPreferencesFile();
+
+    /** `settledPickerPreferencesFile` for any two places (tests). */
+    juce::File movePickerPreferences (const juce::File& older, const juce::File& current);
 
     /** Loads `file` into `prefs` (as `PickerPreferences::load`) and keeps a copy of a file that did not read whole
         as "<name>.corrupt-<stamp>" (or the first free "<name>.corrupt-<stamp>-N"), unless a copy with the same bytes

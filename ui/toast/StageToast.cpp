@@ -5,6 +5,7 @@
 
 StageToast::StageToast()
 {
+    setComponentID ("stageToast");
     setVisible (false);
     setAlwaysOnTop (true);
     setInterceptsMouseClicks (false, false);
@@ -31,6 +32,8 @@ void StageToast::show (const juce::String& newText, juce::Rectangle<int> area, f
                juce::jmin (juce::jmax (area.getHeight(), 1), pillHeight));
 
     setDescription (juce::String::fromUTF8 ("Aviso: ") + text);
+    // The notice's text is its title too, so the self-test's control map reports what the player reads.
+    setTitle (text);
     setVisible (true);
     toFront (false);
     repaint();

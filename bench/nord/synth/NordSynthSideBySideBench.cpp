@@ -9,7 +9,9 @@
 //   shared    1: the engine's shared vibrato and LFO (what a program loads with); 0: each voice's own vibrato and
 //             LFO (what a sound preset's vibrato switches on)
 //   vibrato   1 on, 0 off (the full pool without it, for comparison)
-// The full pool is 46 notes of four unison voices (184 voices): its "engine_rtf" is the engine's worst case.
+// The full pool is 46 notes of four unison voices (184 voices): its "engine_rtf" is the engine's worst case. Its
+// four voices of a note share one filter, so a cost per voice divides the filter's work among them: the counters per
+// note say what one held key costs against one of hexter's (one voice a note).
 //
 // The peer: hexter loaded with dlopen from /usr/lib/dssi/hexter.so and driven through its DSSI descriptor: its
 // polyphony set to the number of notes, its "STRINGS 2" patch (a sustained patch of its own bank), the same keys
@@ -22,8 +24,12 @@
 //   engine_rtf, hexter_rtf     render time / audio time of each (mean over the blocks)
 //   engine_cpu, hexter_cpu     the same from the calling thread's processor time (CLOCK_THREAD_CPUTIME_ID)
 //   voices, hexter_voices      voices sounding in each (hexter: the notes held, all within its polyphony)
+//   notes                      keys held on each side
 //   hexter_ratio_cpu           our cost per voice over hexter's, from processor time: below 1 ours is cheaper
 //   hexter_ratio               the same from render time
+//   hexter_ratio_note_cpu      our cost per held note over hexter's, from processor time (equal to the ratio per
+//                              voice without unison)
+//   hexter_ratio_note          the same from render time
 //   allocations                heap allocations made while our engine rendered (must stay 0)
 
 #include "nord/synth/NordSynthEngine.h"
@@ -318,6 +324,7 @@ namespace
         state.counters["engine_rtf"] = engineSeconds / audio;
         state.counters["engine_cpu"] = engineCpu / audio;
         state.counters["voices"] = voices;
+        state.counters["notes"] = notes;
 
         if (peer != nullptr && voices > 0 && peer->voices > 0)
         {
@@ -326,6 +333,8 @@ namespace
             state.counters["hexter_voices"] = peer->voices;
             state.counters["hexter_ratio"] = (engineSeconds / voices) / (peer->seconds / peer->voices);
             state.counters["hexter_ratio_cpu"] = (engineCpu / voices) / (peer->cpuSeconds / peer->voices);
+            state.counters["hexter_ratio_note"] = (engineSeconds / notes) / (peer->seconds / notes);
+            state.counters["hexter_ratio_note_cpu"] = (engineCpu / notes) / (peer->cpuSeconds / notes);
         }
     }
 

@@ -136,6 +136,38 @@ TEST (DeviceOutputPath, TheOutputGuardLimitsAndSilencesWhatItCannotGuard)
     EXPECT_EQ (rig.device().peakSinceReset(), 0.0f);
 }
 
+// A device the output guard cannot work with: its start says so in the log once, and a log that fails (memory runs
+// short) throws nothing into the device-start callback.
+TEST (DeviceOutputPath, AGuardThatCannotPrepareIsLoggedOnceAndNothingEscapesTheStart)
+{
+    const auto reason = "AUDIO: " + juce::String::fromUTF8 ("Parâmetros do dispositivo de áudio inválidos");
+    FakeDeviceSpec slow;
+    slow.sampleRates = { 4000.0 };
+
+    host::LogCapture log;
+    OutputRig rig (slow);
+    EXPECT_EQ (log.count (reason), 1) << log.all().joinIntoString ("\n");
+
+    struct FailingLog : juce::Logger
+    {
+        FailingLog() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+        ~FailingLog() override { juce::Logger::setCurrentLogger (previous); }
+
+        void logMessage (const juce::String& message) override
+        {
+            lines.add (message);
+            throw std::bad_alloc();
+        }
+
+        juce::Logger* previous;
+        juce::StringArray lines;
+    };
+
+    FailingLog failing;
+    EXPECT_NO_THROW (rig.path.aboutToStart (&rig.device()));
+    EXPECT_EQ (failing.lines, juce::StringArray (reason + juce::String::fromUTF8 (" para a proteção final de saída.")));
+}
+
 TEST (DeviceOutputPath, TheTestToneReachesEveryOutputChannel)
 {
     FakeDeviceSpec eight;

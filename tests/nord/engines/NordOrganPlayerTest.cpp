@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -184,6 +186,45 @@ TEST (NordOrganPlayer, WideTapWeightsAreTheBaselineBitForBit)
             organTapWeightsWide (kernel, frac, wide);
             for (int j = 0; j < 16; ++j)
                 ASSERT_EQ (std::memcmp (&plain[j], &wide[j], sizeof (float)), 0) << rate << " " << frac << " tap " << j;
+        }
+    }
+}
+
+TEST (NordOrganPlayer, TapWeightsReadTheTableWhereverItLies)
+{
+    // The table is aligned for floats only. A copy of the kernel that starts between two 8-byte boundaries, and one
+    // that starts on one, must give each tap the table's linear interpolation exactly, on both paths.
+    auto player = std::make_unique<B3Player>();
+    player->prepare (44100.0);
+    const auto& kernel = player->getKernel();
+    std::vector<float> storage (kernel.size() + 2);   // the heap's own alignment: at least 8 bytes
+
+    for (const int shift : { 1, 0 })
+    {
+        float* table = storage.data() + shift;
+        ASSERT_EQ ((reinterpret_cast<std::uintptr_t> (table) % 8) != 0, shift == 1);
+        std::copy (kernel.begin(), kernel.end(), table);
+
+        for (int n = 0; n <= 512; ++n)
+        {
+            const float frac = (float) n / 512.0f;
+            float expected[16], plain[16], wide[16];
+
+            for (int j = -7; j <= 8; ++j)
+            {
+                const float x = std::abs (frac - (float) j) * 256.0f;
+                const int i = (int) x;
+                expected[j + 7] = i > 2047 ? 0.0f : table[i] + (x - (float) i) * (table[i + 1] - table[i]);
+            }
+
+            organTapWeights (table, frac, plain);
+            ASSERT_EQ (std::memcmp (plain, expected, sizeof expected), 0) << shift << " " << frac;
+
+            if (organWideTapsAvailable())
+            {
+                organTapWeightsWide (table, frac, wide);
+                ASSERT_EQ (std::memcmp (wide, expected, sizeof expected), 0) << shift << " " << frac;
+            }
         }
     }
 }

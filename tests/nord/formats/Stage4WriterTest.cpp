@@ -213,11 +213,8 @@ TEST (Stage4Writer, CodesOfSignedAndMorphFields)
 {
     const auto source = ProgramBuilder().bytes();
 
-    // Two's complement without the reader's clamp: -6 is 1010, -8 is 1000 (read back as -6).
+    // Two's complement: -6 is 1010.
     EXPECT_EQ (encodeEdited (source, [] (NordStage4Program& p) { p.transpose = -6; }), expectedWith (source, { { 0, 23, 4, 0xa } }));
-    const auto minusEight = encodeEdited (source, [] (NordStage4Program& p) { p.transpose = -8; });
-    EXPECT_EQ (minusEight, expectedWith (source, { { 0, 23, 4, 0x8 } }));
-    EXPECT_EQ (parseBytes (minusEight).transpose, -6);
 
     // A triple of zeros stored as zeros stays; one changed channel writes all three at their neutral codes.
     EXPECT_EQ (encodeEdited (source, [] (NordStage4Program& p) { p.synth.layers[0].levelMorph = { 0, 0, 0 }; }), source);
@@ -239,10 +236,100 @@ TEST (Stage4Writer, CodesOfSignedAndMorphFields)
     EXPECT_EQ (encodeEdited (source, [] (NordStage4Program& p) { p.synth.layers[2].count59 = 5; p.synth.layers[2].arpSteps = 16; p.piano.layers[0].kbTouch = 0; }),
                expectedWith (source, { { 17, 59, 4, 4 }, { 17, 198, 4, 14 }, { 10, 55, 2, 2 } }));
 
-    // The scene is 1 only for exactly 1; drawbars and amp types are written without the reader's cap.
+    // The scene is 1 only for exactly 1.
     EXPECT_EQ (encodeEdited (source, [] (NordStage4Program& p) { p.activeScene = 7; }), source);
-    EXPECT_EQ (encodeEdited (source, [] (NordStage4Program& p) { p.organ.layers[0].drawbars[0] = 12; p.organ.fx.ampType = 15; }),
-               expectedWith (source, { { 3, 0, 4, 12 }, { 8, 405, 4, 15 } }));
+}
+
+TEST (Stage4Writer, AValueOutsideItsFieldsRangeIsHeldAtTheEndNeverWrapped)
+{
+    // Each value lies beyond what its field keeps: the code written is the range's end, the reader gives that end
+    // back, and no neighbouring bit moves. A wrapped code would read back as another value (-8 in four bits
+    // as -6 after the reader's clamp, but -9 as +7 and 300 beats per minute as 45).
+    struct Case
+    {
+        const char* what;
+        std::function<void (NordStage4Program&)> edit;
+        std::tuple<int, int, int, uint32_t> field;
+        std::function<int64_t (const NordStage4Program&)> readBack;
+        int64_t expected;
+    };
+
+    const Case cases[] = {
+        { "transpose below -6", [] (NordStage4Program& p) { p.transpose = -9; }, { 0, 23, 4, 0xa },
+          [] (const NordStage4Program& p) { return p.transpose; }, -6 },
+        { "transpose above 6", [] (NordStage4Program& p) { p.transpose = 8; }, { 0, 23, 4, 6 },
+          [] (const NordStage4Program& p) { return p.transpose; }, 6 },
+        { "tempo above 285", [] (NordStage4Program& p) { p.masterClockBpm = 300; }, { 0, 27, 8, 255 },
+          [] (const NordStage4Program& p) { return p.masterClockBpm; }, 285 },
+        { "tempo below 30", [] (NordStage4Program& p) { p.masterClockBpm = 12; }, { 0, 27, 8, 0 },
+          [] (const NordStage4Program& p) { return p.masterClockBpm; }, 30 },
+        { "keyboard sync above 2", [] (NordStage4Program& p) { p.masterClockKbdSync = 3; }, { 0, 35, 2, 2 },
+          [] (const NordStage4Program& p) { return p.masterClockKbdSync; }, 2 },
+        { "split position above its four bits", [] (NordStage4Program& p) { p.split.lowPosition = 17; }, { 0, 4, 4, 15 },
+          [] (const NordStage4Program& p) { return p.split.lowPosition; }, 15 },
+        { "drawbar above 8", [] (NordStage4Program& p) { p.organ.layers[0].drawbars[0] = 12; }, { 3, 0, 4, 8 },
+          [] (const NordStage4Program& p) { return p.organ.layers[0].drawbars[0]; }, 8 },
+        { "drawbar below 0", [] (NordStage4Program& p) { p.organ.layers[1].drawbars[8] = -1; }, { 6, 152, 4, 0 },
+          [] (const NordStage4Program& p) { return p.organ.layers[1].drawbars[8]; }, 0 },
+        { "amp type above 9", [] (NordStage4Program& p) { p.organ.fx.ampType = 15; }, { 8, 405, 4, 9 },
+          [] (const NordStage4Program& p) { return p.organ.fx.ampType; }, 9 },
+        { "organ level above 127", [] (NordStage4Program& p) { p.organ.layers[0].level = 200; }, { 1, 6, 7, 127 },
+          [] (const NordStage4Program& p) { return p.organ.layers[0].level; }, 127 },
+        { "synth level below 0", [] (NordStage4Program& p) { p.synth.layers[1].level = -5; }, { 14, 41, 7, 0 },
+          [] (const NordStage4Program& p) { return p.synth.layers[1].level; }, 0 },
+        { "pan below -60", [] (NordStage4Program& p) { p.synth.layers[0].pan = -64; }, { 14, 103, 7, 68 },
+          [] (const NordStage4Program& p) { return p.synth.layers[0].pan; }, -60 },
+        { "fine tune above 50", [] (NordStage4Program& p) { p.synth.layers[2].oscFineTune = 99; }, { 20, 48, 7, 50 },
+          [] (const NordStage4Program& p) { return p.synth.layers[2].oscFineTune; }, 50 },
+        { "eq bass below -60", [] (NordStage4Program& p) { p.piano.layers[1].fx.eqBass = -100; }, { 13, 150, 7, 68 },
+          [] (const NordStage4Program& p) { return p.piano.layers[1].fx.eqBass; }, -60 },
+        { "count below 1", [] (NordStage4Program& p) { p.synth.layers[0].count59 = 0; }, { 15, 59, 4, 0 },
+          [] (const NordStage4Program& p) { return p.synth.layers[0].count59; }, 1 },
+        { "count above 12", [] (NordStage4Program& p) { p.synth.layers[0].count59 = 20; }, { 15, 59, 4, 11 },
+          [] (const NordStage4Program& p) { return p.synth.layers[0].count59; }, 12 },
+        { "arpeggio steps above 16", [] (NordStage4Program& p) { p.synth.layers[1].arpSteps = 17; }, { 16, 198, 4, 14 },
+          [] (const NordStage4Program& p) { return p.synth.layers[1].arpSteps; }, 16 },
+        { "arpeggio steps below 2", [] (NordStage4Program& p) { p.synth.layers[1].arpSteps = 1; }, { 16, 198, 4, 0 },
+          [] (const NordStage4Program& p) { return p.synth.layers[1].arpSteps; }, 2 },
+        { "touch above 2", [] (NordStage4Program& p) { p.piano.layers[0].kbTouch = 3; }, { 10, 55, 2, 0 },
+          [] (const NordStage4Program& p) { return p.piano.layers[0].kbTouch; }, 2 },
+        { "touch below 0", [] (NordStage4Program& p) { p.piano.layers[0].kbTouch = -1; }, { 10, 55, 2, 2 },
+          [] (const NordStage4Program& p) { return p.piano.layers[0].kbTouch; }, 0 },
+        { "vibrato delay above 30", [] (NordStage4Program& p) { p.synth.layers[2].vibratoDelay = 40; }, { 17, 362, 7, 29 },
+          [] (const NordStage4Program& p) { return p.synth.layers[2].vibratoDelay; }, 30 },
+        { "vibrato delay below 1", [] (NordStage4Program& p) { p.synth.layers[2].vibratoDelay = -3; }, { 17, 362, 7, 0 },
+          [] (const NordStage4Program& p) { return p.synth.layers[2].vibratoDelay; }, 1 },
+        { "voicing above 5", [] (NordStage4Program& p) { p.piano.layers[1].category = 2; p.piano.layers[1].voicing = 9; },
+          { 11, 61, 4, 5 }, [] (const NordStage4Program& p) { return p.piano.layers[1].voicing; }, 5 },
+    };
+
+    const auto source = ProgramBuilder().bytes();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = encodeEdited (source, c.edit);
+        auto expected = source;
+
+        // The voicing case moves the category too; everything else changes only its own field.
+        if (std::string (c.what).rfind ("voicing", 0) == 0)
+            expected = expectedWith (source, { { 11, 10, 3, 2 }, c.field });
+        else
+            expected = expectedWith (source, { c.field });
+
+        EXPECT_EQ (result, expected);
+        EXPECT_EQ (c.readBack (parseBytes (result)), c.expected);
+    }
+
+    // The oscillator's type and wave are held at their six and seven bits.
+    EXPECT_EQ (encodeEdited (source, [] (NordStage4Program& p)
+    {
+        auto& l = p.synth.layers[1];
+        l.useOscillator = true;
+        l.oscBank = 4;
+        l.oscType = 70;
+        l.oscWave = 200;
+    }), expectedWith (source, { { 16, 0, 1, 1 }, { 19, 0, 4, 3 }, { 19, 4, 6, 63 }, { 19, 10, 7, 127 } }));
 }
 
 TEST (Stage4Writer, FieldsTheWriterLeavesAlone)
@@ -263,21 +350,63 @@ TEST (Stage4Writer, FieldsTheWriterLeavesAlone)
     }), source);
 }
 
-TEST (Stage4Writer, AFieldPastTheEndOfAShortBlockIsNotWrittenEvenInPart)
+TEST (Stage4Writer, AChangedFieldPastTheEndOfItsBlockRefusesTheWholeStoreAndNamesTheField)
 {
-    ProgramBuilder b;
-    b.resize (14, 12);   // 96 bits: the level morph of layer C ends at 102, the pans beyond
-    const auto source = b.bytes();
-
-    const auto result = encodeEdited (source, [] (NordStage4Program& p)
+    struct Case
     {
-        p.synth.layers[2].level = 99;
-        p.synth.layers[2].levelMorph = { 1, 2, 3 };
-        p.synth.layers[0].pan = 30;
-        p.synth.kbHold = true;
-    });
+        const char* what;
+        int block;
+        size_t length;
+        std::function<void (NordStage4Program&)> edit;
+        const char* field;
+    };
 
-    EXPECT_EQ (result, expectedWith (source, { { 14, 72, 7, 99 }, { 14, 79, 8, 128 }, { 14, 87, 8, 129 } }));
+    // Edits inside the short block come first where there are any: they alone would have been written.
+    const Case cases[] = {
+        { "pan after a level that fits", 14, 12, [] (NordStage4Program& p) { p.synth.layers[2].level = 99; p.synth.layers[0].pan = 30; },
+          "synth A pan" },
+        { "a morph triple whose last channel runs past the end", 14, 12,
+          [] (NordStage4Program& p) { p.synth.layers[2].levelMorph = { 1, 2, 3 }; }, "synth C levelMorph" },
+        { "a switch past the end", 14, 12, [] (NordStage4Program& p) { p.synth.kbHold = true; }, "synth kbHold" },
+        { "a drawbar of layer B", 6, 5, [] (NordStage4Program& p) { p.organ.layers[1].drawbars[0] = 3; p.organ.layers[1].drawbars[4] = 2; },
+          "órgão B drawbars[4]" },
+        { "a global switch", 0, 30, [] (NordStage4Program& p) { p.masterClockBpm = 100; p.synth.sectionOn[1] = true; },
+          "global synth.sectionOn[1]" },
+        { "the vibrato delay", 15, 40, [] (NordStage4Program& p) { p.synth.layers[0].vibratoDelay = 9; }, "synth A vibratoDelay" },
+        { "the voicing", 10, 7, [] (NordStage4Program& p) { p.piano.layers[0].voicing = 2; }, "piano A voicing" },
+        { "an effect of piano B", 13, 20, [] (NordStage4Program& p) { p.piano.layers[1].fx.reverbAmount = 50; }, "efeitos do piano B reverbAmount" },
+        { "the oscillator of an empty block", 20, 0,
+          [] (NordStage4Program& p) { p.synth.layers[2].useOscillator = true; p.synth.layers[2].oscBank = 2; }, "synth C oscBank" },
+        { "the oscillator wave of a one-byte block", 19, 1,
+          [] (NordStage4Program& p) { p.synth.layers[1].useOscillator = true; p.synth.layers[1].oscBank = 2; }, "synth B oscType" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProgramBuilder b;
+        b.resize (c.block, c.length);
+        const auto source = b.bytes();
+        auto program = parseBytes (source);
+        ASSERT_TRUE (program.parsed);
+        c.edit (program);
+
+        juce::String field;
+        EXPECT_TRUE (program.encodeEditsInto (source, &field).empty());
+        EXPECT_EQ (field, juce::String::fromUTF8 (c.field));
+        EXPECT_TRUE (program.encodeEditsInto (source).empty());
+    }
+
+    // Unchanged fields past the end are no obstacle: what fits is written, and nothing is named.
+    ProgramBuilder b;
+    b.resize (14, 12);
+    const auto source = b.bytes();
+    auto program = parseBytes (source);
+    program.synth.layers[2].level = 99;
+    program.synth.layers[2].levelMorph = { 0, 0, 0 };
+    juce::String field;
+    EXPECT_EQ (program.encodeEditsInto (source, &field), expectedWith (source, { { 14, 72, 7, 99 } }));
+    EXPECT_TRUE (field.isEmpty());
 }
 
 TEST (Stage4Writer, VibratoDelayByVersion)
@@ -350,8 +479,14 @@ TEST (Stage4Writer, OscillatorCategoryTypeAndWave)
 
     EXPECT_EQ (encodeEdited (oldSource, [] (NordStage4Program& p) { p.synth.layers[0].oscBank = 1; p.synth.layers[0].oscType = 0; p.synth.layers[0].oscWave = 6; }),
                expectedWith (oldSource, { { 18, 0, 4, 0 }, { 18, 4, 6, 7 }, { 18, 10, 7, 0 } }));
-    EXPECT_EQ (encodeEdited (oldSource, [] (NordStage4Program& p) { p.synth.layers[0].oscBank = 1; p.synth.layers[0].oscType = 1; p.synth.layers[0].oscWave = 2; }),
-               expectedWith (oldSource, { { 18, 0, 4, 0 } }));
+    // Writing the analog category without the pair would store another oscillator: the store is refused.
+    auto noOldForm = parseBytes (oldSource);
+    noOldForm.synth.layers[0].oscBank = 1;
+    noOldForm.synth.layers[0].oscType = 1;
+    noOldForm.synth.layers[0].oscWave = 2;
+    juce::String field;
+    EXPECT_TRUE (noOldForm.encodeEditsInto (oldSource, &field).empty());
+    EXPECT_EQ (field, "synth A oscType");
 
     // A type change alone: the stored category (FM, not analog) keeps the numbering as it is.
     EXPECT_EQ (encodeEdited (oldSource, [] (NordStage4Program& p) { p.synth.layers[0].oscType = 0; p.synth.layers[0].oscWave = 6; }),

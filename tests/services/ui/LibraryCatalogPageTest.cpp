@@ -5,6 +5,7 @@
 #include "services/ui/LibraryCatalogPanel.h"
 #include "tests/support/Text.h"
 #include "services/RemoteManifest.h"
+#include "services/UpdatePolicyState.h"
 #include "tests/services/ui/LibraryCatalogTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
@@ -84,6 +85,26 @@ TEST_F (LibraryPage, SavedCatalogueAtOnceThenTheLiveOne)
     EXPECT_FALSE (page.getEmptyLabel().isVisible());
     EXPECT_TRUE (page.getRefreshButton().isEnabled());
     EXPECT_TRUE (log.startingWith ("Library catalog unavailable").isEmpty());
+}
+
+// A damaged anti-replay state no longer shuts the catalogue: the live policy starts it again, the damaged file is
+// kept aside, and the status line says so once.
+TEST_F (LibraryPage, ADamagedUpdateStateIsKeptAsideAndTheStatusSaysSoOnce)
+{
+    catalog.publish ({ catalog.unservedPack ("coro-ambiente", 2000000) });
+    updatePolicyStateFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (updatePolicyStateFile().replaceWithText ("{\"schema_version\":2,\"policy_ser"));
+
+    auto page = openedPage();
+    EXPECT_TRUE (page->isCatalogLive());
+    EXPECT_EQ (page->getStatusText(), utf8 ("Registro de segurança danificado guardado à parte; atualizações retomadas."));
+    EXPECT_EQ (cardIds (page->getCards()), juce::StringArray ("coro-ambiente"));
+    EXPECT_EQ (updatePolicyStateFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "android-update-policy-state.damaged-*"), 1);
+    EXPECT_EQ (log.startingWith ("[update] estado anti-replay danificado guardado em ").size(), 1);
+
+    page->getRefreshButton().triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return page->getStatusText() == utf8 ("Catálogo atualizado e pronto"); }, 20000))
+        << page->getStatusText();
 }
 
 TEST_F (LibraryPage, StatusBeforeTheFirstCheckByTheAgeOfTheSavedCatalogue)

@@ -347,15 +347,47 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     const auto folder = VedizurProcessor::soundFontsFolder();
     ASSERT_TRUE (folder.isDirectory());
 
-    // From elsewhere: copied over a file of the same name, listed, and loaded with its first preset.
+    struct Notice { bool warning; juce::String title, message; };
+    std::vector<Notice> notices;
+    ui.showSoundFontImportMessage = [&notices] (bool warning, const juce::String& title, const juce::String& message)
+    {
+        notices.push_back ({ warning, title, message });
+    };
+
+    // From elsewhere, while another SoundFont of that name is in the folder (and plays wherever it is used): that
+    // one stays as it is, the new one is copied beside it under the next free name, loaded with its first preset,
+    // and the player is told which name it got.
     const auto outside = writeTwoPresetFont (freshFolder ("downloads").getChildFile ("Sines.sf2"));
     ASSERT_TRUE (folder.getChildFile ("Sines.sf2").replaceWithText ("old"));
     ui.importResolvedSoundFont (1, outside, folder);
-    EXPECT_EQ (folder.getChildFile ("Sines.sf2").getSize(), outside.getSize());
+    EXPECT_EQ (folder.getChildFile ("Sines.sf2").loadFileAsString(), "old") << "never replaced";
+    const auto copy = folder.getChildFile ("Sines (2).sf2");
+    EXPECT_TRUE (copy.hasIdenticalContentTo (outside));
     EXPECT_TRUE (outside.existsAsFile());
     EXPECT_TRUE (rig.engine().soundFont[1].load());
-    EXPECT_EQ (ui.soundFontFiles.size(), 1);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+    EXPECT_EQ (ui.soundFontFiles.size(), 2);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "no temporary file left";
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_FALSE (notices[0].warning);
+    EXPECT_EQ (notices[0].title, utf8 ("SoundFont importado com outro nome"));
+    EXPECT_TRUE (notices[0].message.contains ("\"Sines (2).sf2\"")) << notices[0].message;
+    EXPECT_TRUE (notices[0].message.contains ("\"Sines.sf2\"")) << notices[0].message;
+
+    // The same file once more: loaded from the copy already there; nothing copied, nothing to tell.
+    ui.importResolvedSoundFont (2, outside, folder);
+    EXPECT_TRUE (rig.engine().soundFont[2].load());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (notices.size(), 1u);
+
+    // A copy that cannot be made is said, and nothing loads.
+    const auto notAFolder = freshFolder ("blocked").getChildFile ("SoundFonts");
+    ASSERT_TRUE (notAFolder.replaceWithText ("a file where the folder should be"));
+    ui.importResolvedSoundFont (5, outside, notAFolder);
+    EXPECT_FALSE (rig.engine().soundFont[5].load());
+    ASSERT_EQ (notices.size(), 2u);
+    EXPECT_TRUE (notices[1].warning);
+    EXPECT_EQ (notices[1].title, utf8 ("Não foi possível importar o SoundFont"));
+    EXPECT_TRUE (notices[1].message.contains ("\"Sines.sf2\""));
 
     // Inside the folder: loaded in place, nothing copied or removed.
     const auto inside = writeTwoPresetFont (folder.getChildFile ("Local.sf2"));
@@ -363,10 +395,12 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     ui.importResolvedSoundFont (3, inside, folder);
     EXPECT_TRUE (rig.engine().soundFont[3].load());
     EXPECT_EQ (inside.getLastModificationTime(), modified);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
     ui.populateCombos();
     EXPECT_EQ (rig.strip (3).instrumentBox.getSelectedId(), 450000) << "Local sorts before Sines";
-    EXPECT_EQ (rig.strip (1).instrumentBox.getSelectedId(), 450001);
+    for (int layer : { 1, 2 })
+        EXPECT_EQ (ui.soundFontFiles[rig.strip (layer).instrumentBox.getSelectedId() - 450000], copy)
+            << "layer " << layer << " plays the copy, not the SoundFont of the same name";
     ui.refreshFromProcessor();
     EXPECT_EQ (rig.strip (1).instrumentBox.getText(), "Soft Sine") << "a refresh shows the preset that plays";
 

@@ -256,4 +256,16 @@ TEST (ConsoleRefresh, StatusLine)
     rig.refresh();
     EXPECT_EQ (rig.ui().statusLabel.getText(), "Falha ao carregar");
     EXPECT_EQ (rig.ui().statusColour, juce::Colour (0xffd83a3au));
+
+    // The desktop forms hide the status line: the empty channel itself says its load failed.
+    auto& failed = rig.ui().strips[3].addButton;
+    EXPECT_EQ (failed.getButtonText(), juce::String::fromUTF8 ("Não carregou"));
+    EXPECT_EQ (failed.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffd83a3au));
+    EXPECT_TRUE (failed.getTooltip().startsWith ("Falha ao carregar")) << failed.getTooltip();
+    EXPECT_EQ (rig.ui().strips[4].addButton.getButtonText(), "Adicionar");
+
+    rig.engine().clearLayer (3);
+    rig.refresh();
+    EXPECT_EQ (failed.getButtonText(), "Adicionar");
+    EXPECT_FALSE (failed.getTooltip().startsWith ("Falha ao carregar"));
 }

@@ -28,7 +28,7 @@ TEST (NavigationIcons, EveryIdDrawsAndAliasesDrawTheSamePaths)
 {
     const char* const ids[] = { "navInstruments", "navStage", "navScenes", "navLive", "navMidi", "navSave", "navSaveFailed",
                                 "navPad", "navPlugins", "navLiveCam", "navLibraries", "navClear", "headerNav", "navAudio",
-                                "navSpeaker", "navMore", "undo", "redo", "notes", "lock", "power" };
+                                "navSpeaker", "navMore", "navPerformance", "undo", "redo", "notes", "lock", "power" };
 
     std::vector<juce::Image> drawn;
 

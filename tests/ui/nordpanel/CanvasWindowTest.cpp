@@ -213,3 +213,60 @@ TEST (PanelCanvasWindow, ShowsTheLiveStateOfTheSnapshot)
     canvas.detach();
     window.removeFromDesktop();
 }
+
+TEST (PanelCanvasWindow, AStoreTheProgramFileCannotHoldNamesTheFieldWhereTheStoreIsAnnounced)
+{
+    ASSERT_TRUE (belvarion::test::ensureDisplay()) << "Xvfb could not be started";
+
+    // The session's file keeps a short block 14 that ends before the synth pans; the player has moved synth A's pan.
+    belvarion::test::canvas::EngineWithProgram fixture;
+    auto blocks = belvarion::test::nordfiles::stage4ProgramBlocks();
+    blocks[14].bytes.resize (12);
+    belvarion::test::nordfiles::CbinSpec header;
+    header.index = 5;
+    const auto original = belvarion::test::nordfiles::stage4Program (blocks, header);
+    ASSERT_TRUE (belvarion::test::nordfiles::writeBytes (fixture.programFile, original));
+    auto& session = fixture.engine.nordSession;
+    session.program = belvarion::nord::NordStage4Program::parseFromMemory (original.data(), original.size(), "Culto.ns4p");
+    ASSERT_TRUE (session.program.parsed);
+    session.program.synth.layers[0].pan = 30;
+
+    const auto expected = juce::String::fromUTF8 ("STORE: NÃO GRAVOU — o campo \"synth A pan\" não cabe no arquivo original. "
+                                                  "Nada foi alterado");
+
+    for (const auto& size : { juce::Point<int> (960, 600), { 1280, 720 }, { 1920, 1080 } })
+    {
+        SCOPED_TRACE (size.toString());
+        juce::Component window;
+        window.setSize (size.x, size.y);
+        window.setOpaque (true);
+        RealCanvas canvas (fixture.engine, 0);
+        int stored = 0;
+        canvas.onProgramStored = [&stored] (const juce::File&) { ++stored; };
+        window.addAndMakeVisible (canvas);
+        canvas.setBounds (window.getLocalBounds());
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+
+        canvas.handleButtonPress (68, {}); // STORE
+        EXPECT_EQ (canvas.hudText, expected);
+        EXPECT_EQ (stored, 0);
+        juce::MemoryBlock onDisk;
+        ASSERT_TRUE (fixture.programFile.loadFileAsData (onDisk));
+        EXPECT_EQ (onDisk, juce::MemoryBlock (original.data(), original.size()));
+
+        // The notice is drawn whole: its chip is as wide as the text needs, inside the panel.
+        const auto view = canvas.computeView();
+        const auto box = canvas.chipBox (view);
+        const auto needed = belvarion::nord::canvasdetail::textWidth (belvarion::nord::canvasdetail::overlayFont(), canvas.hudText) + 22.0f;
+        EXPECT_GE (box.getWidth() + 0.5f, needed);
+        EXPECT_TRUE (canvas.panelArea (view).contains (box));
+
+        const auto shot = window.createComponentSnapshot (window.getLocalBounds());
+        const auto around = box.toNearestInt().expanded (12).getIntersection (shot.getBounds());
+        canvasWindowPicture (shot.getClippedImage (around).rescaled (around.getWidth() * 2, around.getHeight() * 2),
+                             "panel-canvas-store-refused-" + juce::String (size.x));
+        canvas.detach();
+        window.removeFromDesktop();
+    }
+}

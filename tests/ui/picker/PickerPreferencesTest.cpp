@@ -186,6 +186,92 @@ TEST (PickerPreferences, FileRoundTripAndAFailedWriteKeepsTheOldFile)
     EXPECT_EQ (untouched.recents, juce::StringArray { "r" });
 }
 
+// The file moves from the place earlier versions used to the settings folder once: copied whole, then the old one
+// removed; a move cut short finishes; an old file with other bytes, or a move that cannot be made, loses nothing.
+TEST (PickerPreferences, AnOlderFileMovesBesideTheSettingsOnceAndIsNeverLost)
+{
+    const auto root = belvarion::test::freshFolder ("picker-move");
+    const auto older = root.getChildFile ("config/Belvarion/timbre-picker-preferences.bin");
+    const auto current = root.getChildFile ("settings/timbre-picker-preferences.bin");
+    const auto oldBytes = withLists ({ "LIB|Grand" }, { "LIB|Pad" }).encode();
+    const auto newBytes = withLists ({ "LIB|Strings" }, {}).encode();
+
+    const auto write = [] (const juce::File& f, const juce::MemoryBlock& bytes)
+    {
+        EXPECT_TRUE (f.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+    };
+
+    const auto bytesOf = [] (const juce::File& f)
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    enum class Where { absent, oldBytes, newBytes };
+
+    const struct
+    {
+        const char* name;
+        Where older, current;
+        bool blockSettingsFolder;
+        bool usesCurrent;
+        Where olderAfter, currentAfter;
+    } cases[] = {
+        { "only the older file: moved", Where::oldBytes, Where::absent, false, true, Where::absent, Where::oldBytes },
+        { "a move cut short after its copy: finished", Where::oldBytes, Where::oldBytes, false, true, Where::absent, Where::oldBytes },
+        { "both, with other bytes: the settings' one is used, the older one left", Where::oldBytes, Where::newBytes, false, true,
+          Where::oldBytes, Where::newBytes },
+        { "only the settings' file", Where::absent, Where::newBytes, false, true, Where::absent, Where::newBytes },
+        { "nothing yet", Where::absent, Where::absent, false, true, Where::absent, Where::absent },
+        { "the settings folder cannot be made: the older file stays in use", Where::oldBytes, Where::absent, true, false,
+          Where::oldBytes, Where::absent },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        root.deleteRecursively();
+        const auto place = [&] (const juce::File& f, Where w)
+        {
+            if (w != Where::absent)
+                write (f, w == Where::oldBytes ? oldBytes : newBytes);
+        };
+
+        place (older, c.older);
+        place (current, c.current);
+
+        if (c.blockSettingsFolder)
+            ASSERT_TRUE (current.getParentDirectory().replaceWithText ("a file where the folder should be"));
+
+        belvarion::test::LogCapture log;
+        const auto used = belvarion::picker::movePickerPreferences (older, current);
+        EXPECT_EQ (used, c.usesCurrent ? current : older);
+
+        const auto expect = [&] (const juce::File& f, Where w)
+        {
+            if (w == Where::absent)
+                EXPECT_FALSE (f.existsAsFile()) << f.getFullPathName();
+            else
+                EXPECT_TRUE (bytesOf (f) == (w == Where::oldBytes ? oldBytes : newBytes)) << f.getFullPathName();
+        };
+
+        expect (older, c.olderAfter);
+        expect (current, c.currentAfter);
+
+        if (! c.blockSettingsFolder)
+            EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0);
+
+        EXPECT_EQ (log.all().size(), c.older == Where::oldBytes && c.current == Where::absent ? 1 : 0) << log.all().joinIntoString ("\n");
+    }
+
+    // The same place for both: nothing to move.
+    write (older, oldBytes);
+    EXPECT_EQ (belvarion::picker::movePickerPreferences (older, older), older);
+    EXPECT_TRUE (bytesOf (older) == oldBytes);
+}
+
 namespace
 {
     juce::String favouriteKey (int i) { return "LIB|Timbre " + juce::String (i + 1).paddedLeft ('0', 2); }

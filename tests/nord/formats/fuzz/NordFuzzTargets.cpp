@@ -90,18 +90,32 @@ juce::String stage4Program (const uint8_t* data, size_t size)
             if ((i < 24 || i >= 28) && stored[i] != source[i])
                 return "an unchanged program was written differently at byte " + juce::String ((int) i);
 
-        // An edit survives a round trip when its field lies inside its block.
+        // An edit survives a round trip; a store that a field's block cannot hold is refused whole and names
+        // one of the edited fields.
         auto edited = p;
         edited.masterClockBpm = p.masterClockBpm == 285 ? 30 : p.masterClockBpm + 1;
         edited.synth.layers[1].filterCutoff = (p.synth.layers[1].filterCutoff + 1) & 127;
-        const auto written = edited.encodeEditsInto (source);
-        const auto reread = nord::NordStage4Program::parseFromMemory (written.data(), written.size(), {});
+        juce::String unwritten;
+        const auto written = edited.encodeEditsInto (source, &unwritten);
 
-        if (! reread.parsed)
-            return "an edited program no longer reads";
+        if (written.empty())
+        {
+            if (unwritten != "global masterClockBpm" && unwritten != "synth B filterCutoff")
+                return "a refused store named \"" + unwritten + "\" instead of an edited field";
+        }
+        else
+        {
+            const auto reread = nord::NordStage4Program::parseFromMemory (written.data(), written.size(), {});
 
-        if (reread.masterClockBpm != edited.masterClockBpm && reread.masterClockBpm != p.masterClockBpm)
-            return "an edited tempo came back as something else";
+            if (! reread.parsed)
+                return "an edited program no longer reads";
+
+            if (unwritten.isNotEmpty())
+                return "a written program named an unwritten field";
+
+            if (reread.masterClockBpm != edited.masterClockBpm || reread.synth.layers[1].filterCutoff != edited.synth.layers[1].filterCutoff)
+                return "an edited field came back as something else";
+        }
     }
 
     return {};

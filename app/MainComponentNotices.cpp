@@ -1,0 +1,93 @@
+// Notices the player must see in every layout: a failed load into a channel (told once the window shows, also
+// when the load failed late on the loader thread), and what PANIC and "Soltar notas" did, the latched sustain
+// included.
+
+#include "app/MainComponent.h"
+#include "app/StageNotices.h"
+#include "engine/state/VedizurProcessor.h"
+
+using belvarion::stagenotice::SafetyAction;
+
+//==============================================================================
+void MainComponent::tellLoadFailures()
+{
+    // A notice shown while the window is not on screen (the start behind the splash, a minimised window) would be
+    // gone before the player could read it: the failures wait in their engine until the window shows.
+    if (closing.load() || ! isShowing())
+        return;
+
+    // A notice that waited for the window comes first; the failures follow at the next look.
+    if (stageNoticeWaiting.isNotEmpty())
+    {
+        showStageNoticeWhenSeen (stageNoticeWaiting);
+        return;
+    }
+
+    std::vector<belvarion::engine::LayerLoadFailure> failures;
+
+    for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
+        if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
+            for (auto& f : engine->takeUntoldLoadFailures())
+                failures.push_back (std::move (f));
+
+    if (failures.empty())
+        return;
+
+    const auto text = belvarion::engine::loadFailureNotice (failures);
+    juce::Logger::writeToLog ("AVISO: " + text);
+    showStageNotice (text);
+}
+
+void MainComponent::showStageNoticeWhenSeen (const juce::String& text)
+{
+    if (text.isNotEmpty() && ! isShowing())
+    {
+        stageNoticeWaiting = text;
+        return;
+    }
+
+    stageNoticeWaiting = {};
+
+    if (text.isNotEmpty())
+        showStageNotice (text);
+}
+
+void MainComponent::painelAvisar (const juce::String& text)
+{
+    liveScenePanel->avisar (text);
+
+    // The desktop forms show no scene buttons and so no notice of theirs: the stage notice says it in every layout.
+    if (! liveScenePanel->isShowing())
+        showStageNoticeWhenSeen (text);
+}
+
+//==============================================================================
+bool MainComponent::releaseLatchedSustain()
+{
+    auto* engine = chain.getSolmeaLive();
+
+    if (engine == nullptr || engine->gsus == nullptr || ! engine->gsus->get())
+        return false;
+
+    engine->gsus->beginChangeGesture();
+    engine->gsus->setValueNotifyingHost (engine->gsus->convertTo0to1 (0.0f));
+    engine->gsus->endChangeGesture();
+
+    // The key picture, the note monitor and the performance panel show it at once, not at the next tick.
+    applyGlobalSustainToKeyPicture();
+    refreshPerformanceSessionPanel();
+    agendarGravacaoDoSetup();
+    juce::Logger::writeToLog ("PANIC: sustain preso solto");
+    return true;
+}
+
+void MainComponent::tellSafetyAction (belvarion::stagenotice::SafetyAction action)
+{
+    const bool released = releaseLatchedSustain();
+    showStageNotice (belvarion::stagenotice::safetyActionNotice (action, released));
+}
+
+void MainComponent::afterMappedPanic()
+{
+    tellSafetyAction (SafetyAction::panic);
+}

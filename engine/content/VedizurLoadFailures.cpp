@@ -1,0 +1,50 @@
+// Failed loads into a layer: every loader reports here, so that each failure shows the same way: the layer keeps
+// what it had, the console reads the failure text, and the failure waits, with its reason, until the screen has
+// told it to the player.
+
+#include "engine/state/VedizurProcessor.h"
+
+#include <algorithm>
+
+void VedizurProcessor::reportLayerLoadFailure (int layer, const juce::String& name, const juce::String& reason)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    const auto l = (size_t) layer;
+
+    {
+        const juce::ScopedLock names (namesLock);
+        loadFailureText[l] = juce::String::fromUTF8 ("Falha ao carregar — ") + name;
+
+        untoldLoadFailures.erase (std::remove_if (untoldLoadFailures.begin(), untoldLoadFailures.end(),
+                                                  [layer] (const auto& f) { return f.layer == layer; }),
+                                  untoldLoadFailures.end());
+        untoldLoadFailures.push_back ({ layer, name, reason });
+    }
+
+    loadFailed[l].store (true);
+    sendChangeMessage();
+}
+
+std::vector<belvarion::engine::LayerLoadFailure> VedizurProcessor::takeUntoldLoadFailures()
+{
+    const juce::ScopedLock names (namesLock);
+    std::vector<belvarion::engine::LayerLoadFailure> taken;
+    taken.swap (untoldLoadFailures);
+    return taken;
+}
+
+void VedizurProcessor::forgetUntoldLoadFailure (int layer)
+{
+    const juce::ScopedLock names (namesLock);
+    untoldLoadFailures.erase (std::remove_if (untoldLoadFailures.begin(), untoldLoadFailures.end(),
+                                              [layer] (const auto& f) { return f.layer == layer; }),
+                              untoldLoadFailures.end());
+}
+
+bool VedizurProcessor::hasUntoldLoadFailure (int layer) const
+{
+    const juce::ScopedLock names (namesLock);
+    return std::any_of (untoldLoadFailures.begin(), untoldLoadFailures.end(), [layer] (const auto& f) { return f.layer == layer; });
+}

@@ -1,0 +1,181 @@
+// What the main window tells the player on screen in every layout, where before only the log or a label that the
+// desktop forms hide heard of it: a load into a channel that failed (late, on the loader thread, and at once, for a
+// damaged Nord piano), told with the channel and the reason once the window shows; and PANIC and "Soltar notas",
+// which now let the latched sustain go too (a key pressed after PANIC stops ringing when released) and say what
+// they cut.
+
+#include "engine/state/VedizurProcessor.h"
+#include "tests/app/MainComponentOnScreen.h"
+#include "tests/app/MainComponentRig.h"
+#include "tests/support/NordFiles.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Text.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+
+namespace
+{
+    bool engineReady (MainComponentRig& rig)
+    {
+        return pumpUntil ([&] { return rig.engine() != nullptr && rig.engine()->entriesReady && ! rig.engine()->isBusyLoading(); },
+                          20000);
+    }
+
+    /** A catalogue entry whose two files are text under an audio name: its load starts and fails on the loader. */
+    VedizurProcessor::TimbreEntry unreadableTimbre (const juce::String& name)
+    {
+        const auto folder = freshFolder ("notice-library").getChildFile (name);
+        folder.createDirectory();
+        VedizurProcessor::TimbreEntry e;
+        e.name = name;
+        e.category = "PIANOS";
+        e.library = "Gerada";
+
+        for (const auto* note : { "C3", "C5" })
+        {
+            const auto file = folder.getChildFile (name + " " + note + ".wav");
+            file.replaceWithText ("isto nao e audio");
+            e.files.add (file);
+        }
+
+        return e;
+    }
+
+    /** A Nord piano file cut in half: its header reads, its sound does not. */
+    juce::File damagedNordPiano (const juce::String& fileName)
+    {
+        namespace nf = belvarion::test::nordfiles;
+        nf::PianoSpec spec;
+        spec.nameField = "Danificado";
+        nf::PianoStroke stroke;
+        stroke.frames[0] = nf::testSignal (4000, 0.01, 6000.0);
+        spec.strokes = { stroke };
+        spec.strokesPerKey[60] = 1;
+
+        for (int n = 0; n < 128; ++n)
+            spec.keyMap[n] = 60;
+
+        auto bytes = nf::pianoFile (spec);
+        bytes.resize (bytes.size() / 2);
+        const auto file = freshFolder ("notice-nord").getChildFile (fileName);
+        EXPECT_TRUE (nf::writeBytes (file, bytes));
+        return file;
+    }
+
+    bool toastSays (MainComponent& mc, const juce::String& text, int timeoutMs = 3000)
+    {
+        return pumpUntil ([&] { return mc.getStageToast().isVisible() && mc.getStageToast().getText() == text; }, timeoutMs);
+    }
+}
+
+TEST (MainComponentNotices, AFailedLoadIsToldOnScreenWithTheChannelAndTheReasonOnceTheWindowShows)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (engineReady (rig));
+    auto* engine = rig.engine();
+    engine->entries.add (unreadableTimbre ("Piano Quebrado"));
+
+    // The load starts well and fails later on the loader thread, while the window is not on screen yet (a start
+    // behind the splash): a notice now would be gone before anyone could read it, so it waits.
+    engine->loadTimbreIntoLayer (2, engine->entries.getReference (engine->entries.size() - 1), true);
+    ASSERT_TRUE (pumpUntil ([&] { return engine->loadFailed[2].load() && ! engine->isBusyLoading(); }, 15000));
+    pumpMessages (200);
+    EXPECT_FALSE (mc.getStageToast().isVisible());
+
+    // The window shows: the next housekeeping second tells it, in every layout the same notice.
+    const auto late = utf8 ("Canal 3: falha ao carregar Piano Quebrado — nenhuma amostra pôde ser lida");
+    {
+        MainComponentOnScreen screen (mc, 1280, 720);
+        EXPECT_TRUE (toastSays (mc, late)) << mc.getStageToast().getText();
+        EXPECT_EQ (rig.log.count ("AVISO: " + late), 1);
+
+        // With the window up, a damaged Nord piano is told as soon as it is refused, and nothing is told twice.
+        EXPECT_FALSE (engine->loadNordIntoLayer (0, damagedNordPiano ("Danificado.npno"), {}, true));
+        EXPECT_TRUE (toastSays (mc, utf8 ("Canal 1: falha ao carregar Danificado — arquivo de piano Nord danificado"), 1000))
+            << mc.getStageToast().getText();
+    }
+
+    pumpMessages (1500);
+    EXPECT_EQ (rig.log.count ("AVISO: " + late), 1);
+}
+
+TEST (MainComponentNotices, PanicAndReleaseNotesLetTheLatchedSustainGoAndSayWhatTheyCut)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (engineReady (rig));
+    auto* engine = rig.engine();
+    ASSERT_NE (engine->gsus, nullptr);
+    const auto& keys = *mc.getPianoVisualState();
+
+    const auto released = utf8 (" • sustain preso solto");
+    const struct
+    {
+        const char* what;
+        bool latched;
+        std::function<void()> press;
+        juce::String notice;
+    } cases[] = {
+        { "the dock's PANIC", true, [&] { mc.getStageSafetyDock().onPanic(); }, utf8 ("PANIC: notas, pads e efeitos cortados") + released },
+        { "Escape", true, [&] { mc.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, utf8 ("PANIC: notas, pads e efeitos cortados") + released },
+        { "the performance panel's PANIC", true, [&] { mc.performancePanic(); }, utf8 ("PANIC: notas, Pad contínuo e efeitos cortados") + released },
+        { "Soltar notas", true, [&] { mc.getStageSafetyDock().onReleaseNotes(); }, utf8 ("Notas soltas; Pad e efeitos seguem tocando") + released },
+        { "PANIC without a latch", false, [&] { mc.getStageSafetyDock().onPanic(); }, utf8 ("PANIC: notas, pads e efeitos cortados") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        engine->gsus->setValueNotifyingHost (c.latched ? 1.0f : 0.0f);
+        ASSERT_TRUE (pumpUntil ([&] { return keys.sustainLatched.load() == c.latched; }, 3000));
+
+        c.press();
+        EXPECT_FALSE (engine->gsus->get());
+        EXPECT_FALSE (keys.sustainLatched.load()) << "the note monitor says \"Sustain solto\" at once";
+        EXPECT_EQ (keys.sustainChannels.load(), 0u);
+        EXPECT_EQ (mc.getStageToast().getText(), c.notice);
+    }
+}
+
+TEST (MainComponentNotices, AfterPanicAKeyPressedOverALatchedSustainStopsRingingWhenReleased)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (engineReady (rig));
+    auto* engine = rig.engine();
+    ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine->isBusyLoading(); }, 10000));
+    auto* device = rig.world.openDevice();
+    ASSERT_NE (device, nullptr);
+
+    const auto blocksFor = [&] (double seconds)
+    {
+        return juce::jmax (1, (int) std::ceil (seconds * device->getCurrentSampleRate() / device->getCurrentBufferSizeSamples()));
+    };
+    const auto peakOver = [&] (double seconds)
+    {
+        device->resetPeak();
+
+        for (int left = blocksFor (seconds); left > 0; left -= 4)
+        {
+            rig.world.runBlocks (juce::jmin (4, left));
+            pumpMessages (1);
+        }
+
+        return device->peakSinceReset();
+    };
+
+    // The latched sustain is on and something rings; the player presses PANIC.
+    engine->gsus->setValueNotifyingHost (1.0f);
+    mc.getStageSafetyDock().onPanic();
+    rig.world.runBlocks (8);
+
+    // A key held 0.4 s sounds, and once released the organ falls silent: nothing holds it any more.
+    rig.inject (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    EXPECT_GT (peakOver (0.4), 0.01f) << "the organ plays the key";
+    rig.inject (juce::MidiMessage::noteOff (1, 60));
+    peakOver (0.5);
+    EXPECT_LT (peakOver (0.5), 0.001f) << "the key still rings after its release";
+}

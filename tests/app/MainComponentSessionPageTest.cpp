@@ -1,0 +1,141 @@
+// The performance and session page in the main component: its "Sessão" entry opens it over the workspace (a
+// scene-history point recorded for what it finds), and every way back to the mixer closes it — its own "FECHAR", the
+// entry again, "Mesa", a channel area, the scenes page, the pad editor and the Stage entry; the master's saturation
+// switch is reached where the layout puts it.
+
+#include "app/MainLayout.h"
+#include "engine/state/VedizurProcessor.h"
+#include "tests/app/MainComponentRig.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/look/RoroVazuRozUder.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+using belvarion::mainlayout::Control;
+
+namespace
+{
+    void expectClosed (MainComponent& mc, const char* after)
+    {
+        auto* panel = mc.getPerformanceSessionPanel();
+        EXPECT_FALSE (mc.isPerformancePanelOpen()) << after;
+        EXPECT_FALSE (panel->isVisible()) << after;
+        EXPECT_TRUE (panel->getBounds().isEmpty()) << after;
+        EXPECT_FALSE (mc.getPerformanceButton().getToggleState()) << after;
+    }
+}
+
+TEST (MainComponentSessionPage, TheEntryOpensThePageAndEveryWayBackToTheMixerClosesIt)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000));
+
+    for (auto [w, h] : { std::pair { 1280, 700 }, { 960, 600 }, { 960, 570 } })
+    {
+        mc.setSize (w, h);
+        pumpMessages (50);
+        const auto what = juce::String (w) + "x" + juce::String (h);
+        auto* panel = mc.getPerformanceSessionPanel();
+        ASSERT_NE (panel, nullptr);
+        expectClosed (mc, what.toRawUTF8());
+
+        const auto historyBefore = mc.getSceneHistory().size();
+        mc.getPerformanceButton().triggerClick();
+        pumpMessages (20);
+        ASSERT_TRUE (mc.isPerformancePanelOpen()) << what;
+        EXPECT_TRUE (panel->isVisible()) << what;
+        EXPECT_EQ (panel->getBounds(), *mc.getLayout()[Control::performanceSessionPanel].bounds) << what;
+        EXPECT_FALSE (panel->getBounds().isEmpty()) << what;
+        EXPECT_TRUE (mc.getPerformanceButton().getToggleState()) << what;
+        EXPECT_GE (mc.getSceneHistory().size(), std::max<size_t> (historyBefore, 1)) << what << ": the bank as found is a point";
+
+        struct Way { const char* name; std::function<void()> close; };
+        const Way ways[] = {
+            { "FECHAR", [&] { panel->botao ("FECHAR")->triggerClick(); } },
+            { "the entry again", [&] { mc.getPerformanceButton().triggerClick(); } },
+            { "Mesa", [&] { mc.getLiveButton().triggerClick(); } },
+            { "a channel area", [&] { panel->botao ("C3")->triggerClick(); } },
+            { "the scenes page", [&] { mc.showScenesPage(); } },
+            { "the pad editor", [&] { mc.showPadEditor (0, "Canal 1"); } },
+            { "Stage", [&] { mc.openInstrumentWorkspace(); } },
+        };
+
+        for (const auto& way : ways)
+        {
+            mc.closeScenesPage();
+            mc.closePadEditor();
+            mc.showPerformancePanel();
+            pumpMessages (10);
+            ASSERT_TRUE (mc.isPerformancePanelOpen()) << what << " before " << way.name;
+            way.close();
+            pumpMessages (20);
+            expectClosed (mc, (what + " after " + way.name).toRawUTF8());
+        }
+
+        EXPECT_EQ (rig.engine()->selectedLayer.load(), 2) << "the channel area chose its channel";
+
+        // Opening the scenes page over the session page and back: the two never show together.
+        mc.closePadEditor();
+        mc.showScenesPage();
+        mc.showPerformancePanel();
+        EXPECT_FALSE (mc.isScenesPageOpen()) << what;
+        EXPECT_TRUE (mc.isPerformancePanelOpen()) << what;
+        mc.closePerformancePanel();
+    }
+}
+
+TEST (MainComponentSessionPage, TheSaturationSwitchIsPlacedBesideTheMasterAndSwitchesTheMasterBus)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    mc.setVisible (true);   // hit-tested like a shown window's content
+
+    for (auto [w, h] : { std::pair { 1280, 700 }, { 960, 600 }, { 960, 570 }, { 800, 560 } })
+    {
+        mc.setSize (w, h);
+        pumpMessages (20);
+        const auto what = juce::String (w) + "x" + juce::String (h);
+        auto& sw = mc.getOmbrastButton();
+        EXPECT_TRUE (sw.isVisible()) << what;
+        EXPECT_FALSE (sw.getBounds().isEmpty()) << what;
+        EXPECT_TRUE (mc.getLocalBounds().contains (sw.getBounds())) << what;
+        EXPECT_EQ (mc.getComponentAt (sw.getBounds().getCentre()), &sw) << what << ": nothing lies over it";
+
+        const bool before = mc.isOmbrastEnabled();
+        sw.triggerClick();
+        pumpMessages (5);
+        EXPECT_NE (mc.isOmbrastEnabled(), before) << what;
+        EXPECT_EQ (sw.getToggleState(), mc.isOmbrastEnabled()) << what;
+    }
+}
+
+TEST (MainComponentSessionPage, TheEntryReadsSessaoBesideTheOtherNavigationLabels)
+{
+    // The product's look measures the labels: the desktop shell without the rail shows every label in full, with the
+    // session page's entry among them.
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    for (auto [w, h] : { std::pair { 950, 700 }, { 960, 600 }, { 983, 720 } })
+    {
+        mc.setSize (w, h);
+        pumpMessages (10);
+        ASSERT_TRUE (mc.getLayout().desktopShell && ! mc.getLayout().desktopRail) << w;
+
+        for (auto item : belvarion::mainlayout::headerNavItems (true, false, true))
+        {
+            auto* button = dynamic_cast<juce::TextButton*> (mc.componentFor (item.control));
+            ASSERT_NE (button, nullptr);
+            EXPECT_TRUE (button->isVisible()) << w << " " << belvarion::mainlayout::nameOf (item.control);
+            EXPECT_FALSE (RoroVazuRozUder::navigationLabelHidden (*button))
+                << w << "x" << h << " " << belvarion::mainlayout::nameOf (item.control) << " \"" << button->getButtonText()
+                << "\" at " << button->getWidth() << " px";
+        }
+    }
+
+    rig.stop();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

@@ -1,0 +1,235 @@
+// What the started workstation tells on screen, under its private X server and pressed with a real pointer
+// (tests/app/RealPointer.h), where before only the log or a label that the desktop forms hide heard of it: a
+// timbre of the saved setup that no longer reads fails late on the loader thread and is told with its channel and
+// reason at every form of the window, and its channel keeps saying so; PANIC lets a latched sustain go and says so; and the Stage page of an empty
+// engine says that nothing is loaded and where a sound comes from.
+
+#include "app/AppPaths.h"
+#include "app/MainComponent.h"
+#include "engine/state/VedizurProcessor.h"
+#include "tests/app/EndToEndSupport.h"
+#include "tests/app/RealPointer.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/support/ChildRunner.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Text.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+
+using namespace belvarion::test;
+
+namespace
+{
+    constexpr int noticeStartMs = 30000;
+
+    class NoticesEndToEnd : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (turn.take());
+            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+            BELVARION_SKIP_WITHOUT_REAL_POINTER();
+            setEnv ("BELVARION_SELFTEST", "1");
+            keepWorkstationOffTheInternet();
+        }
+
+        void TearDown() override { setEnv ("BELVARION_QA_WINDOW", {}); }
+
+        /** Starts the workstation at a QA size and waits until its window's controls show; false on time-out. */
+        bool start (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
+        {
+            setEnv ("BELVARION_QA_WINDOW", size);
+
+            if (! app.start ({ BELVARION_EXECUTABLE }) || ! app.waitForLineContaining ("WINDOW: outer=", noticeStartMs, &lines))
+                return false;
+
+            ControlsOnScreen controls (app, &lines);
+            return controls.waitFor ("close", {}, noticeStartMs).has_value();
+        }
+
+        static void quit (ChildRunner& app)
+        {
+            app.sendSignal (SIGTERM);
+            EXPECT_TRUE (app.waitForExit (8000));
+            EXPECT_EQ (app.exitCode(), 0);
+        }
+
+        static void keepScreen (const juce::String& name)
+        {
+            const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+            if (! folder.isDirectory())
+                return;
+
+            const auto screen = grabScreen();
+            auto file = folder.getChildFile ("e2e-notices-" + name + ".png");
+            file.deleteFile();
+            juce::PNGImageFormat png;
+
+            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
+                png.writeImageToStream (screen, *out);
+        }
+
+        /** The stage notice showing now, as the workstation reports it ("Aviso: " and its text); empty when none. */
+        static juce::String noticeOnScreen (ControlsOnScreen& controls)
+        {
+            for (const auto& c : controls.now())
+                if (c.id == "stageToast")
+                    return c.text;
+
+            return {};
+        }
+
+        /** Waits for the stage notice with this text (without "Aviso: "); false when it never showed. */
+        static bool waitForNotice (ControlsOnScreen& controls, const juce::String& text, int timeoutMs = 10000)
+        {
+            return controls.waitFor (utf8 ("Aviso: ") + text, "stageToast", timeoutMs).has_value();
+        }
+
+        /** Sets up the saved chain with a main component of this process: `prepare` works on its live engine, then
+            the chain is saved and the component goes. */
+        static void saveSetup (const std::function<void (VedizurProcessor&)>& prepare)
+        {
+            // Not a first start: the chain names the built-in engine, which then plays no demo set.
+            {
+                juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+                store.setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
+                ASSERT_TRUE (store.save());
+            }
+
+            BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
+            MainComponent mc (false, &gate);
+            ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && mc.getSolmeaLive()->entriesReady
+                                                 && ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+            prepare (*mc.getSolmeaLive());
+            ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+            ASSERT_TRUE (mc.saveChainStateNow());
+            mc.beginOwnerTeardown();
+        }
+
+        EndToEndTurn turn;
+    };
+
+    /** A library timbre of two sine files, as the starter library's are. */
+    juce::File writeLibraryTimbre (const juce::String& name)
+    {
+        const auto folder = AppPaths::managedDataFolder().getChildFile ("Libraries").getChildFile ("Library")
+                                .getChildFile ("PIANOS").getChildFile (name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        for (const auto& [note, hz] : { std::pair<const char*, double> { "C3", 130.81 }, { "C5", 523.25 } })
+        {
+            const auto file = folder.getChildFile (juce::String (note) + ".wav");
+            juce::AudioBuffer<float> data (1, 22050);
+
+            for (int i = 0; i < data.getNumSamples(); ++i)
+                data.setSample (0, i, 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / 44100.0));
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+            EXPECT_NE (writer, nullptr);
+            stream.release();
+            writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+        }
+
+        return folder;
+    }
+}
+
+TEST_F (NoticesEndToEnd, ATimbreOfTheSavedSetupThatNoLongerReadsIsToldWithItsChannelAtEveryForm)
+{
+    // Saved on channel 3 while its files read; then the files are damaged (a disk that went bad, a copy cut short).
+    const auto folder = writeLibraryTimbre ("Vidro Quebrado");
+    saveSetup ([] (VedizurProcessor& engine)
+    {
+        for (const auto& e : engine.entries)
+            if (e.name == "Vidro Quebrado")
+                engine.loadTimbreIntoLayer (2, e, true);
+    });
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+        ASSERT_TRUE (f.replaceWithText ("isto ja nao e audio"));
+
+    const auto notice = utf8 ("Canal 3: falha ao carregar Vidro Quebrado — nenhuma amostra pôde ser lida");
+
+    // The rail at two sizes, the desktop shell without it, and the compact form.
+    for (const char* size : { "1920x1080", "1280x720", "960x600", "800x560" })
+    {
+        SCOPED_TRACE (size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+
+        // The load starts and fails on the loader thread; the notice names the channel and the reason.
+        EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForNotice (controls, notice, 2000)) << "shown: " << noticeOnScreen (controls);
+
+        // The channel itself keeps saying it after the notice has gone.
+        EXPECT_TRUE (controls.waitFor (utf8 ("Não carregou"), {}, 3000).has_value());
+        keepScreen (juce::String ("load-failure-") + size);
+        quit (app);
+    }
+}
+
+TEST_F (NoticesEndToEnd, PanicLetsALatchedSustainGoAndSaysWhatItCut)
+{
+    saveSetup ([] (VedizurProcessor& engine)
+    {
+        ASSERT_NE (engine.gsus, nullptr);
+        engine.gsus->setValueNotifyingHost (1.0f);
+    });
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+
+    ASSERT_TRUE (controls.click ("PANIC", "stageSafetyPanic"));
+    EXPECT_TRUE (waitForNotice (controls, utf8 ("PANIC: notas, pads e efeitos cortados • sustain preso solto"), 3000))
+        << "shown: " << noticeOnScreen (controls);
+    EXPECT_TRUE (controls.waitForLine ("PANIC: sustain preso solto", 3000)) << lines.joinIntoString ("\n");
+    keepScreen ("panic");
+
+    // Pressed again, there is no latch left to let go.
+    ASSERT_TRUE (controls.click ("PANIC", "stageSafetyPanic"));
+    EXPECT_TRUE (waitForNotice (controls, utf8 ("PANIC: notas, pads e efeitos cortados"), 3000))
+        << "shown: " << noticeOnScreen (controls);
+    quit (app);
+}
+
+TEST_F (NoticesEndToEnd, TheStagePageOfAnEmptyEngineSaysNothingIsLoadedAndWhereASoundComesFrom)
+{
+    struct Case { const char* size; const char* text; };
+    const Case cases[] = {
+        { "1280x720", "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou Importar…, ou monte os canais na Mesa." },
+        { "960x600", "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou Importar…, ou monte os canais na Mesa." },
+        { "800x560", "Nada carregado: as teclas não tocam. Use Catálogo Nord ▾, Importar… ou a Mesa." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, c.size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+
+        ASSERT_TRUE (controls.click ("Stage", "navStage"));
+        const auto notice = controls.waitFor (utf8 (c.text), "nordNothingLoaded", 5000);
+        ASSERT_TRUE (notice.has_value()) << lines.joinIntoString ("\n");
+        keepScreen (juce::String ("stage-empty-") + c.size);
+
+        // It stands on the drawn instrument, in full.
+        const auto screen = grabScreen();
+        EXPECT_GT (meanBrightness (screen, notice->bounds.reduced (4)), 10.0f);
+        quit (app);
+    }
+}

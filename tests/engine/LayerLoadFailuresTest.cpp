@@ -1,0 +1,99 @@
+// Failed loads into a layer as the screen gets them: the notice that names each channel and its reason, every kind
+// of load that fails kept once with its reason, and a failure that a later request or clear of its layer
+// overtook before the screen told it, which is no news any more.
+
+#include "engine/content/LayerLoadFailures.h"
+#include "tests/engine/ContentTestRig.h"
+#include "tests/support/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::test;
+using namespace belvarion::test::content;
+using belvarion::engine::LayerLoadFailure;
+namespace reason = belvarion::engine::loadfailure;
+
+TEST (LoadFailureNotice, NamesEveryChannelWithItsReason)
+{
+    const auto none = reason::noSamples(), nord = reason::damagedNordPiano();
+    const struct
+    {
+        std::vector<LayerLoadFailure> failures;
+        const char* notice;
+    } cases[] = {
+        { {}, "" },
+        { { { 2, "Grand", none } }, "Canal 3: falha ao carregar Grand — nenhuma amostra pôde ser lida" },
+        { { { 0, "  ", "" } }, "Canal 1: falha ao carregar — motivo desconhecido" },
+        { { { 1, "Pad", none }, { 4, "Cordas", none } }, "Canais 2 e 5: falha ao carregar — nenhuma amostra pôde ser lida" },
+        { { { 1, "Pad", none }, { 4, "Cordas", none }, { 13, "Coro", none } },
+          "Canais 2, 5 e 14: falha ao carregar — nenhuma amostra pôde ser lida" },
+        { { { 0, "Grand", nord }, { 6, "Pad", none } },
+          "Falha ao carregar — Canal 1: arquivo de piano Nord danificado; Canal 7: nenhuma amostra pôde ser lida" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (belvarion::engine::loadFailureNotice (c.failures), utf8 (c.notice));
+}
+
+TEST (LayerLoadFailures, EveryKindOfLoadThatFailsIsKeptOnceForTheScreenWithItsReason)
+{
+    ContentRig rig;
+    rig.makeTimbre ("Grand", { 60 }, 0.5);
+    const auto folder = freshFolder ("load-failures");
+    const auto notASoundFont = folder.getChildFile ("Ruido.sf2");
+    ASSERT_TRUE (notASoundFont.replaceWithText ("isto nao e um SoundFont, so texto com a extensao certa"));
+    rig.start();
+
+    const struct
+    {
+        const char* what;
+        std::function<bool (VedizurProcessor&)> load;
+        LayerLoadFailure expected;
+    } cases[] = {
+        { "a Nord file that is gone", [&] (VedizurProcessor& e) { return e.loadNordIntoLayer (5, folder.getChildFile ("Sumido.npno"), {}, true); },
+          { 5, "Sumido", reason::missingFile() } },
+        { "a SoundFont that is gone", [&] (VedizurProcessor& e) { return e.loadSoundFontIntoLayer (6, folder.getChildFile ("Sumido.sf2"), 0, true); },
+          { 6, "Sumido", reason::missingFile() } },
+        { "a SoundFont that cannot be read", [&] (VedizurProcessor& e) { return e.loadSoundFontIntoLayer (7, notASoundFont, 0, true); },
+          { 7, "Ruido", reason::unreadableSoundFont() } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (c.load (*rig.engine));
+        EXPECT_TRUE (rig.engine->loadFailed[(size_t) c.expected.layer].load());
+        EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), std::vector<LayerLoadFailure> { c.expected });
+        EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty()) << "told once";
+    }
+}
+
+TEST (LayerLoadFailures, ALaterRequestOrClearOfTheLayerOvertakesAnUntoldFailureAnotherLayersStays)
+{
+    ContentRig rig;
+    rig.makeTimbre ("Grand", { 60 }, 0.5);
+    const auto gone = freshFolder ("overtaken").getChildFile ("Sumido.npno");
+    rig.start();
+
+    // The layer is emptied after its failure: nothing left to tell of it.
+    EXPECT_FALSE (rig.engine->loadNordIntoLayer (1, gone, {}, true));
+    EXPECT_FALSE (rig.engine->loadNordIntoLayer (2, gone, {}, true));
+    rig.engine->clearLayer (1);
+    const std::vector<LayerLoadFailure> otherLayers { { 2, "Sumido", reason::missingFile() } };
+    EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), otherLayers);
+
+    // A new load asked for on the layer (the emergency piano trying its next candidate) takes its place, whether
+    // it is still on its way or has landed.
+    EXPECT_FALSE (rig.engine->loadNordIntoLayer (3, gone, {}, true));
+    rig.engine->loadTimbreIntoLayer (3, *rig.entry ("Grand"), true);
+    EXPECT_FALSE (rig.engine->hasUntoldLoadFailure (3));
+    ASSERT_TRUE (rig.waitForLoads());
+    EXPECT_EQ (rig.timbreOf (3), "Grand");
+    EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty());
+
+    // A second failure of the same layer before the screen looked replaces the first.
+    EXPECT_FALSE (rig.engine->loadNordIntoLayer (4, gone, {}, true));
+    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (4, gone.getSiblingFile ("Outro.sf2"), 0, true));
+    const std::vector<LayerLoadFailure> newest { { 4, "Outro", reason::missingFile() } };
+    EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), newest);
+}
