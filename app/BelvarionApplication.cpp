@@ -18,6 +18,7 @@
 #include "services/DesktopUpdatePolicy.h"
 #include "services/DesktopUpdater.h"
 #include "services/DistributionConfig.h"
+#include "ui/look/AlertTextFit.h"
 
 #include <csignal>
 #include <cstdio>
@@ -56,8 +57,15 @@ namespace
             juce::Logger::writeToLog ("DISTRIBUICAO: endereco do servico ignorado (precisa ser https://host): " + address);
     }
 
+    // Lines said before the log file is open; they become its first lines once it is.
+    juce::StringArray& linesBeforeTheLog()
+    {
+        static juce::StringArray lines;
+        return lines;
+    }
+
     // Before a logger exists: to standard output in self-test mode (so the first line of a self-test is the shell
-    // line), otherwise to the framework's debug output.
+    // line); otherwise kept for the log file, so a player's terminal shows nothing of an ordinary start.
     void earlyLog (const juce::String& text)
     {
         if (selfTestMode())
@@ -68,8 +76,22 @@ namespace
         }
         else
         {
-            juce::Logger::outputDebugString (text);
+            linesBeforeTheLog().add (text);
         }
+    }
+
+    // A start that ends before it has a log says why where the person who started it looks.
+    void earlyError (const juce::String& text)
+    {
+        if (selfTestMode())
+        {
+            earlyLog (text);
+            return;
+        }
+
+        const auto line = text + "\n";
+        std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stderr);
+        std::fflush (stderr);
     }
 }
 
@@ -143,7 +165,7 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
 
         // A second process that is not a valid scanner must not become a second workstation: it would run boot
         // recovery on the running instance's settings.
-        earlyLog ("PLUGIN_SCAN: linha de comando de scanner invalida; encerrando");
+        earlyError ("PLUGIN_SCAN: linha de comando de scanner invalida; encerrando");
         setApplicationReturnValue (1);
         quit();
         return;
@@ -178,11 +200,13 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
 
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     const auto decision = belvarionRunBootRecovery (belvarionSettingsFile(), safeMode, stamp);
-    recoveryOutcome = decision.outcome;
     safeMode = decision.safeMode;
+    rememberRecoveryNotice (decision, stamp);
 
     belvarionWriteBootFlag();
-    audioNoticeTimer.startTimer (3000);
+
+    if (! pendingRecoveryNotices.empty())
+        audioNoticeTimer.startTimer (3000);
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     RoroVazuRozUder::installPortugueseStrings();
@@ -218,10 +242,10 @@ void BelvarionApplication::installLogging()
 {
     if (selfTestMode())
     {
+        // A self-test touches nothing of the user's beyond its private folders: no plug-in is installed.
         stdoutLogger = std::make_unique<StdoutLogger>();
         juce::Logger::setCurrentLogger (stdoutLogger.get());
         belvarionInstallCrashHandler ({});
-        BelvarionBundledPlugins::installInBackground();
         return;
     }
 
@@ -229,6 +253,11 @@ void BelvarionApplication::installLogging()
                                                                 "Belvarion " + getApplicationVersion() + " iniciado",
                                                                 512 * 1024));
     juce::Logger::setCurrentLogger (fileLogger.get());
+
+    for (const auto& line : linesBeforeTheLog())
+        juce::Logger::writeToLog (line);
+
+    linesBeforeTheLog().clear();
     belvarionInstallCrashHandler (fileLogger->getLogFile());
     BelvarionBundledPlugins::installInBackground();
 }
@@ -460,6 +489,7 @@ void BelvarionApplication::shutdown()
 
     instanceDoorbell.reset();
     quitSignalWatcher.stopTimer();
+    audioNoticeTimer.stopTimer();
     windowEventPump.stop();
 
     if (aliveFlag != nullptr)
@@ -472,6 +502,10 @@ void BelvarionApplication::shutdown()
     // component writes the settings file as it closes and would otherwise overwrite the promotion below.
     if (mainWindow != nullptr && mainWindow->getContentComponent() != nullptr)
     {
+        // Nothing waits here any more: a recording the studio still finalises is completed now, not lost.
+        if (auto* mc = getMainComponent())
+            mc->completeStudioRecordingNow();
+
         teardownGate.close();
 
         if (auto* mc = getMainComponent())
@@ -601,16 +635,90 @@ void BelvarionApplication::reportRefusedSecondStart()
     std::fflush (stdout);
 }
 
-void BelvarionApplication::mostrarAvisoRecuperacao()
+void BelvarionApplication::rememberRecoveryNotice (const BootRecoveryDecision& decision, const juce::String& stamp)
 {
-    const auto notice = belvarionRecoveryNoticeFor (recoveryOutcome);
+    const auto file = belvarionPendingRecoveryNoticeFile();
+    pendingRecoveryNotices = belvarionReadPendingRecoveryNotices (file);
 
-    if (notice.title.isEmpty())
+    if (! pendingRecoveryNotices.empty())
+        juce::Logger::writeToLog ("RECOVERY: " + juce::String ((int) pendingRecoveryNotices.size())
+                                  + " aviso(s) de abertura anterior ainda nao mostrado(s); mostrando nesta abertura");
+
+    if (decision.outcome.isEmpty())
         return;
 
-    recoveryOutcome.clear();
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, notice.title, notice.message,
-                                            "Entendi", nullptr);
+    pendingRecoveryNotices.push_back ({ decision.outcome, stamp, decision.asideFolder, decision.movedFiles });
+
+    // On disk before anything else of this start can fail: a start that ends before the notice shows leaves it
+    // to the next one. Kept in memory as well, so a file that cannot be written still gets this start's notice.
+    if (! belvarionWritePendingRecoveryNotices (file, pendingRecoveryNotices))
+        juce::Logger::writeToLog ("RECOVERY: aviso pendente nao gravado em " + file.getFullPathName());
+}
+
+void BelvarionApplication::mostrarAvisoRecuperacao()
+{
+    if (pendingRecoveryNotices.empty())
+    {
+        audioNoticeTimer.stopTimer();
+        return;
+    }
+
+    if (! recoveryNoticeOpened)
+    {
+        // Over the running main window: before it, or behind the splash that stays on top, it is easily missed.
+        if (mainWindow == nullptr || ! mainWindow->isShowing() || splashWindow != nullptr)
+        {
+            audioNoticeTimer.startTimer (250);
+            return;
+        }
+
+        const auto notice = belvarionRecoveryNoticeFor (pendingRecoveryNotices);
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (notice.title)
+                                          .withMessage (belvarion::alerttext::fitForScreen (notice.message))
+                                          .withButton ("Entendi"),
+                                      [this, alive = aliveFlag] (int)
+                                      {
+                                          if (alive->load())
+                                              recoveryNoticeAnswered = true;
+                                      });
+
+        // The box just entered its modal state on this thread: it is the newest modal component.
+        recoveryNoticeBox = juce::Component::getCurrentlyModalComponent();
+        recoveryNoticeOpened = true;
+        recoveryNoticeShownSinceMs = 0.0;
+        juce::Logger::writeToLog ("AVISO: " + notice.title);
+        audioNoticeTimer.startTimer (250);
+        return;
+    }
+
+    // Forgotten only once the box has been on screen for a moment (or the player closed it after seeing it): a
+    // start that dies before that shows it again next time.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (recoveryNoticeBox != nullptr && recoveryNoticeBox->isShowing() && ! recoveryNoticeAnswered)
+    {
+        if (recoveryNoticeShownSinceMs <= 0.0)
+            recoveryNoticeShownSinceMs = now;
+
+        if (now - recoveryNoticeShownSinceMs < 1000.0)
+            return;
+    }
+    else if (recoveryNoticeShownSinceMs <= 0.0 && ! recoveryNoticeAnswered)
+    {
+        // Gone without ever showing (nothing closes it but its button): open it again.
+        recoveryNoticeOpened = false;
+        return;
+    }
+
+    audioNoticeTimer.stopTimer();
+    pendingRecoveryNotices.clear();
+
+    if (! belvarionWritePendingRecoveryNotices (belvarionPendingRecoveryNoticeFile(), {}))
+        juce::Logger::writeToLog ("RECOVERY: aviso mostrado, mas o arquivo pendente nao foi removido");
+    else
+        juce::Logger::writeToLog ("RECOVERY: aviso mostrado na tela; arquivo pendente removido");
 }
 
 juce::File BelvarionApplication::belvarionSettingsFile()
@@ -620,7 +728,7 @@ juce::File BelvarionApplication::belvarionSettingsFile()
 
 void BelvarionApplication::ConfirmacaoAudioTimer::timerCallback()
 {
-    stopTimer();
+    // The notice sets its own next look (or stops the timer) until the box has been on screen.
     app.mostrarAvisoRecuperacao();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BootRecovery.h"
 #include "app/QueuedWindowEvents.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 #include "ui/look/RoroVazuRozUder.h"
@@ -69,7 +70,9 @@ public:
     /** Starts, or joins, the two-phase teardown of the main window; `quit` asks the framework to quit afterwards. */
     void requestMainWindowTeardown (std::function<void()> callback, bool quit);
 
-    /** Shows the boot-recovery notice once. */
+    /** The boot-recovery notice: shows the recoveries not shown yet (this start's and any earlier start's that
+        ended before it showed them) over the main window once it is on screen, and forgets them only once the box
+        has really been on screen. Runs on `audioNoticeTimer` until then. */
     void mostrarAvisoRecuperacao();
 
     /** The main settings file used by recovery and by the shutdown promotion. */
@@ -109,13 +112,20 @@ private:
     void timerCallback() override;
     bool mainComponentReady() const;
     void installLogging();
+    /** Reads the notices earlier starts did not show, adds this start's recovery and writes them back to disk. */
+    void rememberRecoveryNotice (const BootRecoveryDecision& decision, const juce::String& stamp);
     /** The start-up window in the checking state, when it is not there yet; its continue action opens the main
         window. */
     void showStartupWindow();
     /** A start the framework refused because a workstation runs: rings it and says so on standard output. */
     void reportRefusedSecondStart();
 
-    juce::String recoveryOutcome;
+    /** The recoveries the player has not been shown yet, oldest first (kept on disk until shown). */
+    std::vector<PendingRecoveryNotice> pendingRecoveryNotices;
+    juce::Component::SafePointer<juce::Component> recoveryNoticeBox;
+    bool recoveryNoticeOpened = false;
+    bool recoveryNoticeAnswered = false;   // the player pressed its button: it was seen
+    double recoveryNoticeShownSinceMs = 0.0;
     ConfirmacaoAudioTimer audioNoticeTimer { *this };
     std::unique_ptr<juce::FileLogger> fileLogger;
     std::unique_ptr<StdoutLogger> stdoutLogger;

@@ -200,13 +200,26 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
     if (! belvarionBootMarkerFile().existsAsFile())
         return d;
 
-    logLine ("RECOVERY: fechamento anterior terminou de forma anormal; iniciando em MODO SEGURO (audio padrao, sem "
-             "restaurar cadeia/plugins; reescolha o driver em Configuracoes de audio)");
-    d.safeMode = true;
+    logLine ("RECOVERY: fechamento anterior terminou de forma anormal");
+    d.asideFolder = settings.getParentDirectory();
 
-    const auto defaultAsideName = "audioSetup.recovered-" + stamp + ".xml";
-    auto asideNameOr = [&defaultAsideName] (const juce::String& written)
-    { return written.isNotEmpty() ? written : defaultAsideName; };
+    // Each value moved aside is remembered by the name its copy got, so the log and the notice name real files.
+    auto moveAside = [&] (const juce::String& key)
+    {
+        const auto written = belvarionQuarantineSetting (settings, key, stamp);
+
+        if (written.isNotEmpty())
+            d.movedFiles.add (written);
+
+        return written;
+    };
+
+    auto backupText = [&d]
+    {
+        return d.movedFiles.isEmpty() ? juce::String ("nada havia para guardar")
+                                      : "backup em " + d.movedFiles.joinIntoString (", ") + ", pasta "
+                                            + d.asideFolder.getFullPathName();
+    };
 
     bool pending = false;
 
@@ -218,7 +231,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
 
     if (pending)
     {
-        auto aside = belvarionQuarantineSetting (settings, "audioSetup", stamp);
+        moveAside ("audioSetup");
 
         if (auto store = openStore (settings))
         {
@@ -228,8 +241,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
 
         if (belvarionCopySetting (settings, "audioSetupGood", "audioSetup"))
         {
-            logLine ("RECOVERY: setup de audio pendente descartado; ultima configuracao boa restaurada (backup em "
-                     + asideNameOr (aside) + ")");
+            logLine ("RECOVERY: setup de audio pendente descartado; ultima configuracao boa restaurada (" + backupText() + ")");
             d.outcome = "restaurada";
             d.safeMode = false;
             logLine ("RECOVERY: abrindo normalmente com a ultima configuracao boa (modo seguro desligado)");
@@ -237,42 +249,49 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
         else
         {
             logLine ("RECOVERY: setup de audio pendente descartado; sem configuracao boa conhecida, abrindo com o "
-                     "audio padrao (backup em " + asideNameOr (aside) + ")");
+                     "audio padrao (" + backupText() + ")");
             d.outcome = "descartada";
+            d.safeMode = true;
         }
-
-        return d;
-    }
-
-    const int previous = belvarionReadRecoveryStrikes();
-    belvarionSetRecoveryStrikes (previous + 1);
-
-    if (previous == 0)
-    {
-        d.safeMode = false;
-        logLine ("RECOVERY: fechamento anormal (" + juce::String (previous + 1)
-                 + "/2); abrindo com a configuracao salva, sem quarentena. Se o app cair de novo no proximo boot, o "
-                   "setup entra em quarentena.");
-        return d;
-    }
-
-    auto aside = belvarionQuarantineSetting (settings, "audioSetup", stamp);
-    const bool restored = belvarionCopySetting (settings, "audioSetupGood", "audioSetup");
-    belvarionQuarantineSetting (settings, "chain", stamp);
-    belvarionSetRecoveryStrikes (0);
-
-    if (restored)
-    {
-        d.safeMode = false;
-        d.outcome = "restaurada";
-        logLine ("RECOVERY: segunda queda seguida; ultima configuracao boa restaurada (backup em " + asideNameOr (aside) + ")");
     }
     else
     {
-        d.outcome = "quarentena";
-        logLine ("RECOVERY: segunda queda seguida e sem configuracao boa conhecida; audioSetup/chain anteriores "
-                 "preservados em *.recovered-" + stamp + ".xml");
+        const int previous = belvarionReadRecoveryStrikes();
+        belvarionSetRecoveryStrikes (previous + 1);
+
+        if (previous == 0)
+        {
+            d.safeMode = false;
+            logLine ("RECOVERY: fechamento anormal (" + juce::String (previous + 1)
+                     + "/2); abrindo com a configuracao salva, sem quarentena. Se o app cair de novo no proximo boot, o "
+                       "setup entra em quarentena.");
+            return d;
+        }
+
+        moveAside ("audioSetup");
+        const bool restored = belvarionCopySetting (settings, "audioSetupGood", "audioSetup");
+        moveAside ("chain");
+        belvarionSetRecoveryStrikes (0);
+
+        if (restored)
+        {
+            d.safeMode = false;
+            d.outcome = "restaurada";
+            logLine ("RECOVERY: segunda queda seguida; ultima configuracao boa restaurada (" + backupText() + ")");
+        }
+        else
+        {
+            d.safeMode = true;
+            d.outcome = "quarentena";
+            logLine ("RECOVERY: segunda queda seguida e sem configuracao boa conhecida; audioSetup/chain anteriores: "
+                     + backupText());
+        }
     }
+
+    // Said once the decision is made, so the log never claims a safe mode this start does not open in.
+    if (d.safeMode)
+        logLine ("RECOVERY: iniciando em MODO SEGURO (audio padrao, sem restaurar cadeia/plugins; reescolha o driver em "
+                 "Configuracoes de audio)");
 
     return d;
 }
@@ -311,8 +330,142 @@ RecoveryNotice belvarionRecoveryNoticeFor (const juce::String& outcome)
                  juce::String::fromUTF8 ("O driver escolhido na última vez travou a abertura e não tinha uma "
                                          "configuração anterior salva. Escolha o driver em Configurações de áudio.") };
 
+    // Which files were kept aside, and where, is added by the notice of the recovery that moved them.
     return { juce::String::fromUTF8 ("Abrimos em modo seguro"),
-             juce::String::fromUTF8 ("A última abertura terminou de forma anormal, então o setup de áudio e a cadeia "
-                                     "de plugins foram preservados em arquivos *.recovered-* e não foram restaurados. "
-                                     "Reescolha o driver em Configurações de áudio.") };
+             juce::String::fromUTF8 ("A última abertura terminou de forma anormal, então abrimos em modo seguro, sem "
+                                     "restaurar o setup de áudio nem a cadeia de plugins. Reescolha o driver em "
+                                     "Configurações de áudio.") };
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int pendingNoticeVersion = 1;
+
+    juce::String describeAsideFile (const juce::String& name)
+    {
+        if (name.startsWith ("audioSetup."))
+            return name + juce::String::fromUTF8 (" (setup de áudio)");
+
+        if (name.startsWith ("chain."))
+            return name + " (cadeia de plugins)";
+
+        return name;
+    }
+
+    juce::String messageFor (const PendingRecoveryNotice& n)
+    {
+        auto text = belvarionRecoveryNoticeFor (n.outcome).message;
+
+        if (! n.movedFiles.isEmpty())
+        {
+            text << juce::String::fromUTF8 ("\n\nGuardado à parte na pasta ") << n.asideFolder.getFullPathName() << ":";
+
+            for (const auto& name : n.movedFiles)
+                text << juce::String::fromUTF8 ("\n• ") << describeAsideFile (name);
+        }
+
+        return text;
+    }
+}
+
+juce::File belvarionPendingRecoveryNoticeFile()
+{
+    return AppPaths::bootRecoveryFolder().getChildFile ("boot-recovery.notice");
+}
+
+std::vector<PendingRecoveryNotice> belvarionReadPendingRecoveryNotices (const juce::File& file)
+{
+    std::vector<PendingRecoveryNotice> notices;
+
+    if (! file.existsAsFile() || file.getSize() > maxPendingRecoveryNoticeFileBytes)
+        return notices;
+
+    auto xml = juce::parseXMLIfTagMatches (file.loadFileAsString(), "RECOVERYNOTICES");
+
+    if (xml == nullptr || xml->getIntAttribute ("version", 0) < 1 || xml->getIntAttribute ("version") > pendingNoticeVersion)
+        return notices;
+
+    for (auto* entry : xml->getChildWithTagNameIterator ("NOTICE"))
+    {
+        PendingRecoveryNotice n;
+        n.outcome = entry->getStringAttribute ("outcome");
+        n.stamp = entry->getStringAttribute ("stamp");
+        const auto folder = entry->getStringAttribute ("folder");
+
+        if (n.outcome.isEmpty() || (folder.isNotEmpty() && ! juce::File::isAbsolutePath (folder)))
+            continue;
+
+        if (folder.isNotEmpty())
+            n.asideFolder = juce::File (folder);
+
+        for (auto* moved : entry->getChildWithTagNameIterator ("MOVED"))
+            if (const auto name = moved->getStringAttribute ("file"); name.isNotEmpty() && ! name.containsAnyOf ("/\\"))
+                n.movedFiles.add (name);
+
+        notices.push_back (std::move (n));
+    }
+
+    if ((int) notices.size() > maxPendingRecoveryNotices)
+        notices.erase (notices.begin(), notices.end() - maxPendingRecoveryNotices);
+
+    return notices;
+}
+
+bool belvarionWritePendingRecoveryNotices (const juce::File& file, const std::vector<PendingRecoveryNotice>& notices)
+{
+    if (notices.empty())
+        return file.deleteFile();
+
+    juce::XmlElement xml ("RECOVERYNOTICES");
+    xml.setAttribute ("version", pendingNoticeVersion);
+    const auto first = notices.size() > (size_t) maxPendingRecoveryNotices ? notices.size() - (size_t) maxPendingRecoveryNotices : 0;
+
+    for (auto i = first; i < notices.size(); ++i)
+    {
+        const auto& n = notices[i];
+        auto* entry = xml.createNewChildElement ("NOTICE");
+        entry->setAttribute ("outcome", n.outcome);
+        entry->setAttribute ("stamp", n.stamp);
+        entry->setAttribute ("folder", n.asideFolder.getFullPathName());
+
+        for (const auto& name : n.movedFiles)
+            entry->createNewChildElement ("MOVED")->setAttribute ("file", name);
+    }
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    // The framework's temporary sibling, replaced over the file once it is complete and synced.
+    juce::TemporaryFile temp (file);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        out.writeText (xml.toString(), false, false, "\n");
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+RecoveryNotice belvarionRecoveryNoticeFor (const std::vector<PendingRecoveryNotice>& notices)
+{
+    if (notices.empty())
+        return {};
+
+    RecoveryNotice notice { belvarionRecoveryNoticeFor (notices.back().outcome).title, {} };
+    juce::StringArray paragraphs;
+
+    for (auto it = notices.rbegin(); it != notices.rend(); ++it)
+        paragraphs.add (messageFor (*it));
+
+    notice.message = paragraphs.joinIntoString ("\n\n");
+    return notice;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
 /** Boot-crash recovery. Every workstation start writes a boot flag and a normal end removes it; a start that finds
     the flag decides, from the audio settings and a strike counter, whether to discard a pending audio setup,
     restore the last good one, move the audio setup and the chain aside, and whether to start in safe mode.
@@ -43,11 +45,15 @@ bool belvarionCopySetting (const juce::File& settings, const juce::String& sourc
     copy is on disk. Returns the name of the aside file, or empty when nothing was moved. */
 juce::String belvarionQuarantineSetting (const juce::File& settings, const juce::String& key, const juce::String& stamp);
 
-/** The start-up decision after an abnormal end. `outcome` is "restaurada", "descartada", "quarentena" or empty. */
+/** The start-up decision after an abnormal end. `outcome` is "restaurada", "descartada", "quarentena" or empty;
+    `movedFiles` names the aside files written in `asideFolder` (the settings file's folder), in the order they
+    were written. */
 struct BootRecoveryDecision
 {
     juce::String outcome;
     bool safeMode = true;
+    juce::StringArray movedFiles;
+    juce::File asideFolder;
 };
 
 /** Runs the decision when the boot flag exists; otherwise returns the requested safe mode and no outcome.
@@ -63,3 +69,37 @@ struct RecoveryNotice
     juce::String title, message;
 };
 RecoveryNotice belvarionRecoveryNoticeFor (const juce::String& outcome);
+
+/** One recovery the player has not been shown yet: its outcome, the start's stamp, and what was moved where. */
+struct PendingRecoveryNotice
+{
+    juce::String outcome, stamp;
+    juce::File asideFolder;
+    juce::StringArray movedFiles;
+
+    bool operator== (const PendingRecoveryNotice& other) const
+    {
+        return outcome == other.outcome && stamp == other.stamp && asideFolder == other.asideFolder
+               && movedFiles == other.movedFiles;
+    }
+};
+
+/** The notices of recoveries whose start ended before it showed them: "boot-recovery.notice" in the boot-recovery
+    folder. A start that shows them removes the file; until then every start shows them again. */
+juce::File belvarionPendingRecoveryNoticeFile();
+
+/** How many recoveries the file keeps (the newest); how large a file is read. */
+constexpr int maxPendingRecoveryNotices = 4;
+constexpr int maxPendingRecoveryNoticeFileBytes = 64 * 1024;
+
+/** The notices in the file, oldest first; none when it is missing, too large, damaged or written by a newer
+    version (such a file is left as it is). */
+std::vector<PendingRecoveryNotice> belvarionReadPendingRecoveryNotices (const juce::File& file);
+
+/** Replaces the file with the notices (the newest `maxPendingRecoveryNotices`) through a temporary sibling, so a
+    crash leaves the old list or the new one; an empty list removes the file. False when it could not be written. */
+bool belvarionWritePendingRecoveryNotices (const juce::File& file, const std::vector<PendingRecoveryNotice>& notices);
+
+/** The one notice for recoveries not shown yet, oldest first: the newest one's title; each one's message, newest
+    first, naming the files moved aside and their folder. Empty title for none. */
+RecoveryNotice belvarionRecoveryNoticeFor (const std::vector<PendingRecoveryNotice>& notices);

@@ -617,6 +617,8 @@ void MainComponent::showNotice (const RecoveryNotice& notice)
 
 void MainComponent::beginOwnerTeardown()
 {
+    // Before the lease counter closes: a recording being finished holds the teardown until its movie is written.
+    finishStudioRecordingBeforeClosing();
     closing.store (true);
 
     if (liveScenes != nullptr)

@@ -134,6 +134,10 @@ public:
     /** Any thread. True when no lease on the component's own counter is held. */
     bool ownerTeardownIsReady() const noexcept { return ownerLeaseCount.heldCount() == 0; }
 
+    /** Message thread. Closes the studio window now, waiting for a recording it still finalises (the last resort
+        of a quit that did not wait for the teardown). */
+    void completeStudioRecordingNow();
+
     /** Any thread. A lease on the component for work that may outlive a message-loop turn; refused once
         teardown has begun. Every granted lease must be released exactly once. */
     bool acquireOwnerLease() noexcept;
@@ -960,6 +964,11 @@ private:
     void wireStudioButton();
     void openStudioWindow();
     void closeStudioWindow();
+    /** Teardown: a recording the studio still runs finishes in the background, holding a lease on the component
+        until its window is gone, while the main window says so. */
+    void finishStudioRecordingBeforeClosing();
+    bool studioHoldsTeardown = false;
+    std::unique_ptr<juce::Timer> studioClosingNotice;
     juce::TextButton pluginsButton { "Plugins" }, saveButton { "Salvar" }, ombrastButton { "Ombrast" };
     juce::Colour savedTextColour;
     juce::TextButton padButton { "Pad" }, librariesButton { "Bibliotecas" }, stageButton { "Stage" },

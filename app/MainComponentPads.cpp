@@ -7,6 +7,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "ui/learn/MidiLearnPanel.h"
+#include "ui/look/AlertTextFit.h"
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadNordImport.h"
 #include "ui/padpanel/PadPanel.h"
@@ -243,12 +244,19 @@ void MainComponent::showPadWindow()
     }
 
     padButton.setToggleState (padEditorOpen, juce::dontSendNotification);
+
+    // Where WAV files are looked for and the names they must have: a file of another name is ignored.
+    const auto advice = PadProcessor::wavFolderAdvice();
+    juce::Logger::writeToLog ("PAD_CONTINUO: sem conteudo; coloque os WAV " + advice.replace ("\n\n", " "));
+
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::InfoIcon)
                                       .withTitle (juce::String::fromUTF8 ("Pad Contínuo"))
-                                      .withMessage (juce::String::fromUTF8 ("Pad Contínuo não instalado.\n\nBaixe o pack em Bibliotecas, "
-                                                                            "importe um Pad Nord (.nsmp/.nsmp3/.nsmp4/.ns4y/.ns4b) ou "
-                                                                            "coloque seus arquivos WAV na pasta 'Belvarion Pads'."))
+                                      .withMessage (belvarion::alerttext::fitForScreen (
+                                          juce::String::fromUTF8 ("Pad Contínuo não instalado.\n\nBaixe o pack em Bibliotecas, "
+                                                                  "importe um Pad Nord (.nsmp/.nsmp3/.nsmp4/.ns4y/.ns4b) ou "
+                                                                  "coloque seus arquivos WAV ")
+                                          + advice))
                                       .withButton ("Abrir Bibliotecas")
                                       .withButton ("Importar Pad Nord...")
                                       .withButton (juce::String::fromUTF8 ("Agora não"))

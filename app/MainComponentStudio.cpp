@@ -45,6 +45,14 @@ void MainComponent::openStudioWindow()
         self->liveCamButton.setToggleState (false, juce::dontSendNotification);
         self->liveCamButton.getProperties().set ("recording", false);
         self->liveCamButton.repaint();
+
+        // The recording the teardown waited for is complete (or its failure was seen): the teardown goes on.
+        if (self->studioHoldsTeardown)
+        {
+            self->studioHoldsTeardown = false;
+            self->studioClosingNotice.reset();
+            self->releaseOwnerLease();
+        }
     };
 
     window->toFront (true);
@@ -55,4 +63,61 @@ void MainComponent::closeStudioWindow()
     // Deleting the window deletes its panel, which waits for a recording being finalised.
     if (auto* window = getStudioWindow())
         delete window;
+}
+
+void MainComponent::completeStudioRecordingNow()
+{
+    if (auto* window = getStudioWindow())
+    {
+        if (auto* panel = window->getPanel(); panel != nullptr && panel->recordingRunning())
+            juce::Logger::writeToLog ("SHUTDOWN: aguardando o Studio terminar de salvar o video");
+
+        closeStudioWindow();
+    }
+}
+
+namespace
+{
+    /** The main window's notice while the program waits for the studio's recording: said again before the short
+        notice fades, for as long as the wait lasts. */
+    class StudioClosingNotice : public juce::Timer
+    {
+    public:
+        StudioClosingNotice (std::function<void()> sayIt) : say (std::move (sayIt))
+        {
+            say();
+            startTimer (2000);
+        }
+
+        void timerCallback() override { say(); }
+
+    private:
+        std::function<void()> say;
+    };
+}
+
+void MainComponent::finishStudioRecordingBeforeClosing()
+{
+    auto* window = getStudioWindow();
+    auto* panel = window != nullptr ? window->getPanel() : nullptr;
+
+    if (studioHoldsTeardown || panel == nullptr || ! panel->recordingRunning() || ! acquireOwnerLease())
+        return;
+
+    studioHoldsTeardown = true;
+    juce::Logger::writeToLog ("SHUTDOWN: o Studio termina o video em segundo plano; o Belvarion fecha quando ele estiver salvo");
+
+    juce::Component::SafePointer<juce::Component> safeWindow (window);
+    panel->finishBeforeProgramCloses ([safeWindow] { delete safeWindow.getComponent(); });
+    window->toFront (false);
+
+    studioClosingNotice = std::make_unique<StudioClosingNotice> ([this, safeWindow]
+    {
+        auto* studio = dynamic_cast<solmeastudio::Window*> (safeWindow.getComponent());
+        auto* running = studio != nullptr ? studio->getPanel() : nullptr;
+
+        showStageNotice (running != nullptr && running->recordingRunning()
+                             ? juce::String::fromUTF8 ("Salvando o vídeo do Studio; o Belvarion fecha em seguida.")
+                             : juce::String::fromUTF8 ("Vídeo do Studio não salvo: feche a janela do Studio para sair."));
+    });
 }

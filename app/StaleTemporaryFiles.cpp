@@ -97,6 +97,7 @@ int belvarionRemoveStaleTemporaryFilesAtStart()
     add (belvarion::picker::PickerPreferences::defaultFile());
     add (belvarionBootMarkerFile());
     add (belvarionRecoveryStrikesFile());
+    add (belvarionPendingRecoveryNoticeFile());
     add (VedizurTimbreLibrary::entriesCacheFile());
 
     int removed = 0;

@@ -43,6 +43,10 @@ target_compile_definitions(belvarion_juce PUBLIC
 
 target_include_directories(belvarion_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 
+# The framework's JACK device names its client after a plug-in's name or else "JUCEJack"; a player's patchbay
+# shows the program's own name. Only the framework's JACK source reads it.
+target_compile_definitions(belvarion_juce PRIVATE JUCE_JACK_CLIENT_NAME="Belvarion")
+
 pkg_check_modules(BELVARION_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
   flac vorbisenc vorbisfile vorbis ogg libpng libjpeg freetype2 fontconfig alsa gl zlib jack)
 

@@ -107,6 +107,110 @@ bool PadProcessor::isCompletePadFolder (const juce::File& folder)
     return true;
 }
 
+namespace
+{
+    const char* const padLetters = "ABCDEFG";
+
+    juce::String wavNameFor (char letter) { return "pad_" + juce::String::charToString (letter) + ".wav"; }
+
+    /** "a, b e c". */
+    juce::String listInPortuguese (const juce::StringArray& items)
+    {
+        if (items.size() <= 1)
+            return items.joinIntoString ({});
+
+        juce::StringArray head (items);
+        head.removeRange (items.size() - 1, 1);
+        return head.joinIntoString (", ") + " e " + items[items.size() - 1];
+    }
+
+    /** The user's folders a player may put WAV files in, in search order. */
+    juce::Array<juce::File> userPadFolders()
+    {
+        juce::Array<juce::File> folders;
+
+        for (const auto location : { juce::File::userHomeDirectory, juce::File::userDocumentsDirectory,
+                                     juce::File::userMusicDirectory })
+            for (const auto* name : { "Belvarion Pads", "Pads" })
+                folders.addIfNotAlreadyThere (juce::File::getSpecialLocation (location).getChildFile (name));
+
+        return folders;
+    }
+
+    /** What a folder that exists but is not complete lacks, and its WAV files with other names; empty when it is
+        not such a folder. */
+    juce::String diagnoseFolder (const juce::File& folder)
+    {
+        if (! folder.isDirectory() || PadProcessor::isCompletePadFolder (folder))
+            return {};
+
+        juce::StringArray missing, wanted;
+
+        for (const auto* c = padLetters; *c != 0; ++c)
+        {
+            wanted.add (wavNameFor (*c));
+
+            if (! folder.getChildFile (wavNameFor (*c)).existsAsFile())
+                missing.add (wavNameFor (*c));
+        }
+
+        juce::StringArray ignored;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            if (f.getFileExtension().equalsIgnoreCase (".wav") && ! wanted.contains (f.getFileName()))
+                ignored.add (f.getFileName());
+
+        ignored.sort (true);
+        const int shown = juce::jmin (ignored.size(), 5);
+        juce::StringArray named;
+
+        for (int i = 0; i < shown; ++i)
+            named.add (ignored[i]);
+
+        if (ignored.size() > shown)
+            named.add (juce::String::fromUTF8 ("mais ") + juce::String (ignored.size() - shown));
+
+        auto text = "A pasta " + folder.getFullPathName() + " existe, mas falta" + (missing.size() > 1 ? "m " : " ")
+                    + listInPortuguese (missing) + ".";
+
+        if (! named.isEmpty())
+            text << juce::String::fromUTF8 (" Arquivos WAV com outros nomes são ignorados: ") << named.joinIntoString (", ") << ".";
+
+        return text;
+    }
+}
+
+juce::String PadProcessor::wavFolderAdvice()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+
+    juce::StringArray names;
+
+    for (const auto* c = padLetters; *c != 0; ++c)
+        names.add (wavNameFor (*c));
+
+    auto text = "na pasta " + home.getChildFile ("Belvarion Pads").getFullPathName()
+                + juce::String::fromUTF8 (" (ou numa pasta 'Belvarion Pads' em ") + documents.getFullPathName() + " ou "
+                + music.getFullPathName() + juce::String::fromUTF8 ("), com estes sete nomes, um por nota: ")
+                + listInPortuguese (names) + ".";
+
+    // The folders the player made that the search passed over, and why: at most two, the first ones searched.
+    int told = 0;
+
+    for (const auto& folder : userPadFolders())
+    {
+        if (const auto found = diagnoseFolder (folder); found.isNotEmpty() && told < 2)
+        {
+            text << "\n\n" << found;
+            ++told;
+        }
+    }
+
+    return text;
+}
+
 juce::File PadProcessor::padsFolder()
 {
     const auto services = getServices();

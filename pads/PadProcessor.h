@@ -158,6 +158,11 @@ public:
     /** Any thread. The Nord sample file to use for a letter (letter 0 asks for the shared file only). */
     static juce::File findNordPadFileInFolder (const juce::File& folder, char letter);
 
+    /** Any thread. For a player without pad content, in Portuguese: where a folder of WAV files is looked for and
+        the seven names its files must have, then, for each such folder that exists but is not complete, the names
+        it lacks and its WAV files that are ignored because of their names. Follows "coloque seus arquivos WAV". */
+    static juce::String wavFolderAdvice();
+
     /** The MIDI note at which a letter's buffer is rendered from a Nord source. */
     static int renderNoteForLetter (char letter) noexcept;
 

@@ -122,7 +122,7 @@ juce::String writeFailureReason (int systemError)
 
     switch (systemError)
     {
-        case ENOSPC: return text ("Sem espaço livre no disco.");
+        case ENOSPC: return text ("Disco cheio: não há espaço livre para gravar.");
         case EDQUOT: return text ("A cota de disco deste usuário acabou.");
         case EFBIG:  return text ("O arquivo ficou grande demais para este disco.");
         case EACCES:
@@ -141,14 +141,14 @@ juce::String writeFailureReason (int systemError)
 juce::Result failure (int errorCode)
 {
     if (errorCode >= 0)
-        return movieFailureText ("Falha no codificador de video.");
+        return movieFailureText ("Falha no codificador de vídeo.");
 
     // The libraries' texts are English: a system error (a full disk above all) is said in the player's language,
     // and the libraries' own errors by their code, for support.
     if (errorCode > -4096)
         return juce::Result::fail (writeFailureReason (-errorCode));
 
-    return juce::Result::fail (juce::String::fromUTF8 ("Falha no codificador de video (código ") + juce::String (errorCode) + ").");
+    return juce::Result::fail (juce::String::fromUTF8 ("Falha no codificador de vídeo (código ") + juce::String (errorCode) + ").");
 }
 
 void requestMediaPermission (bool, std::function<void (bool)> done)

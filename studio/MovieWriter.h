@@ -20,11 +20,11 @@ struct AudioFile
 };
 
 /** A failure for a media library error code: a system error (the libraries' codes for errno values) is said in
-    Portuguese (`writeFailureReason`), the libraries' own errors as "Falha no codificador de video (código N).", and
-    no error code (0 or positive) as "Falha no codificador de video.". */
+    Portuguese (`writeFailureReason`), the libraries' own errors as "Falha no codificador de vídeo (código N).", and
+    no error code (0 or positive) as "Falha no codificador de vídeo.". */
 juce::Result failure (int errorCode);
 
-/** The Portuguese sentence for a system error met while writing a file ("Sem espaço livre no disco." for ENOSPC);
+/** The Portuguese sentence for a system error met while writing a file ("Disco cheio: não há espaço livre para gravar." for ENOSPC);
     an error without a sentence of its own gives its number. Any thread. */
 juce::String writeFailureReason (int systemError);
 

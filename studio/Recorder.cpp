@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -44,10 +46,114 @@ namespace
     }
 }
 
+TrackFileStream::TrackFileStream (const juce::File& file) : buffer (bufferSize)
+{
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        fail (errno);
+}
+
+TrackFileStream::~TrackFileStream()
+{
+    flushBuffer();
+
+    if (fd >= 0)
+        ::close (fd);
+}
+
+void TrackFileStream::fail (int systemErrorNumber)
+{
+    if (error == 0)
+        error = systemErrorNumber != 0 ? systemErrorNumber : EIO;
+}
+
+bool TrackFileStream::writeAll (const char* data, size_t numBytes)
+{
+    if (fd < 0 || error != 0)
+        return false;
+
+    while (numBytes > 0)
+    {
+        const auto n = ::write (fd, data, numBytes);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        // A short write is not a failure yet: the next call says why the rest does not fit.
+        if (n <= 0)
+        {
+            fail (n < 0 ? errno : EIO);
+            return false;
+        }
+
+        data += n;
+        numBytes -= (size_t) n;
+    }
+
+    return true;
+}
+
+bool TrackFileStream::flushBuffer()
+{
+    const auto pending = used;
+    used = 0;
+    return pending == 0 || writeAll (buffer.get(), pending);
+}
+
+void TrackFileStream::flush()
+{
+    flushBuffer();
+}
+
+bool TrackFileStream::setPosition (juce::int64 newPosition)
+{
+    if (! flushBuffer())
+        return false;
+
+    if (fd < 0 || ::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+    {
+        fail (errno);
+        return false;
+    }
+
+    position = newPosition;
+    return true;
+}
+
+bool TrackFileStream::write (const void* data, size_t numBytes)
+{
+    if (fd < 0 || error != 0)
+        return false;
+
+    if (used + numBytes > bufferSize && ! flushBuffer())
+        return false;
+
+    if (numBytes >= bufferSize)
+    {
+        if (! writeAll (static_cast<const char*> (data), numBytes))
+            return false;
+    }
+    else
+    {
+        std::memcpy (buffer.get() + used, data, numBytes);
+        used += numBytes;
+    }
+
+    position += (juce::int64) numBytes;
+    return true;
+}
+
+//==============================================================================
 juce::String Recorder::withWriteReason (const char* text, const Track& track)
 {
     const auto sentence = juce::String::fromUTF8 (text);
     return track.writeError != 0 ? sentence + " " + writeFailureReason (track.writeError) : sentence;
+}
+
+juce::String Recorder::movieFailure (const char* what, const juce::Result& result)
+{
+    return juce::String::fromUTF8 (what) + " " + result.getErrorMessage();
 }
 
 juce::String Recorder::getKeptFiles() const
@@ -198,16 +304,13 @@ bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juc
     if (first >= end)
         return true;
 
-    // The system's error of a failed file call, so the failure can say why (a full disk above all).
-    errno = 0;
-
     if (track.writer == nullptr)
     {
-        std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file, 32768));
+        auto stream = std::make_unique<TrackFileStream> (file);
 
-        if (static_cast<juce::FileOutputStream*> (stream.get())->failedToOpen())
+        if (! stream->openedOk())
         {
-            track.writeError = errno;
+            track.writeError = stream->systemError();
             return false;
         }
 
@@ -215,9 +318,12 @@ bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juc
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
 
         if (writer == nullptr)
+        {
+            track.writeError = stream->systemError();
             return false;
+        }
 
-        stream.release();   // the writer owns it now
+        track.stream = stream.release();   // the writer owns it now
         track.writer = std::move (writer);
         track.sampleRate = rate;
         track.generation = block.generation;
@@ -243,7 +349,7 @@ bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juc
 
     if (! track.writer->writeFromFloatArrays (channels, 2, end - first))
     {
-        track.writeError = errno;
+        track.writeError = track.stream != nullptr ? track.stream->systemError() : 0;
         return false;
     }
 
@@ -255,6 +361,28 @@ bool Recorder::writeBlock (Track& track, const AudioTap::Block& block, const juc
     return true;
 }
 
+bool Recorder::closeTrack (Track& track, const char* failure)
+{
+    if (track.writer == nullptr)
+        return true;
+
+    // The last buffered bytes and the WAV header are written now: a disk that is full by then is said like any
+    // other write failure, not lost when the writer goes.
+    track.writer->flush();
+    bool ok = true;
+
+    if (track.stream != nullptr && track.stream->systemError() != 0)
+    {
+        track.writeError = track.stream->systemError();
+        setError (withWriteReason (failure, track));
+        ok = false;
+    }
+
+    track.writer.reset();
+    track.stream = nullptr;
+    return ok;
+}
+
 void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
 {
     if (useDaw)
@@ -264,7 +392,7 @@ void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
         while (dawTap->takeBlock ([&] (const AudioTap::Block& block)
                                   {
                                       if (! writeBlock (dawTrack, block, file, dawGain))
-                                          setError (withWriteReason ("Nao foi possivel gravar o audio da DAW.", dawTrack));
+                                          setError (withWriteReason ("Não foi possível gravar o áudio da DAW.", dawTrack));
                                   }))
         {
         }
@@ -277,7 +405,7 @@ void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
         while (micTap->takeBlock ([&] (const AudioTap::Block& block)
                                   {
                                       if (! writeBlock (micTrack, block, file, micGain))
-                                          setError (withWriteReason ("Nao foi possivel gravar o microfone.", micTrack));
+                                          setError (withWriteReason ("Não foi possível gravar o microfone.", micTrack));
                                   }))
         {
         }
@@ -293,7 +421,7 @@ void Recorder::run()
 
     if (const auto opened = writer.open (video, width, height); opened.failed())
     {
-        setError (opened.getErrorMessage());
+        setError (movieFailure ("Não foi possível criar o vídeo.", opened));
     }
     else if (stopRequested.load())
     {
@@ -343,7 +471,7 @@ void Recorder::run()
 
             if (const auto appended = writer.append (frame, t); appended.failed())
             {
-                setError (appended.getErrorMessage());
+                setError (movieFailure ("Não foi possível gravar o vídeo.", appended));
                 break;
             }
 
@@ -363,8 +491,9 @@ void Recorder::run()
         stop();
 
     drainAudio (dawTrack, micTrack);
-    dawTrack.writer.reset();
-    micTrack.writer.reset();
+
+    closeTrack (dawTrack, "Não foi possível gravar o áudio da DAW.");
+    closeTrack (micTrack, "Não foi possível gravar o microfone.");
 
     if ((useDaw && dawTap->droppedBlocks.load() != dawDroppedAtStart) || (useMic && micTap->droppedBlocks.load() != micDroppedAtStart))
         setErrorUtf8 ("Perda de audio durante a gravacao; arquivos parciais preservados.");
@@ -391,7 +520,7 @@ void Recorder::run()
     // A partial movie stays playable even when the recording failed.
     if (framesWritten.load() > 0)
         if (const auto done = writer.finish (duration); done.failed())
-            setError (done.getErrorMessage());
+            setError (movieFailure ("Não foi possível gravar o vídeo.", done));
 
     if (getError().isEmpty())
     {
@@ -404,7 +533,11 @@ void Recorder::run()
         const auto finalFile = workFolder.getChildFile ("final.mp4");
         auto result = MovieWriter::combine (video, audio, finalFile, duration);
 
-        if (result.wasOk())
+        if (result.failed())
+        {
+            setError (movieFailure ("Não foi possível montar o MP4 final.", result));
+        }
+        else
         {
             juce::File placed;
 
@@ -412,17 +545,13 @@ void Recorder::run()
             {
                 const juce::ScopedLock lock (messageLock);
                 destination = placed;
+                workFolder.deleteRecursively();
             }
             else
             {
-                result = juce::Result::fail ("Nao foi possivel mover o video para a pasta escolhida.");
+                setErrorUtf8 ("Não foi possível mover o vídeo para a pasta escolhida.");
             }
         }
-
-        if (result.failed())
-            setError (result.getErrorMessage());
-        else
-            workFolder.deleteRecursively();
     }
 
     // A failure leaves the work folder: the player is told where it is and what it holds.

@@ -13,6 +13,40 @@
 namespace solmeastudio
 {
 
+/** The file stream of a recorded WAV track. Unlike the framework's file stream it goes on after a short write,
+    so a disk that fills in the middle of a write answers with its error (ENOSPC) instead of none, and it keeps
+    the first system error of a failed call. The recording thread only. */
+class TrackFileStream : public juce::OutputStream
+{
+public:
+    /** Creates or empties the file. */
+    explicit TrackFileStream (const juce::File& file);
+    ~TrackFileStream() override;
+
+    bool openedOk() const noexcept { return fd >= 0; }
+    /** The system error of the first call that failed (0: none). */
+    int systemError() const noexcept { return error; }
+
+    void flush() override;
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override;
+    bool write (const void* data, size_t numBytes) override;
+
+private:
+    bool writeAll (const char* data, size_t numBytes);
+    bool flushBuffer();
+    void fail (int systemErrorNumber);
+
+    static constexpr size_t bufferSize = 32768;
+    int fd = -1;
+    int error = 0;
+    juce::int64 position = 0;
+    juce::HeapBlock<char> buffer;
+    size_t used = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (TrackFileStream)
+};
+
 /** Turns one recording request into one finished movie. Its thread ("Belvarion Video Encoder") takes the composed
     frames of the frame state into a silent H.264 movie and the blocks of the DAW and microphone taps into one WAV
     file each, all in a hidden work folder beside the chosen file; at the end the movie writer combines picture
@@ -71,12 +105,17 @@ public:
         uint64_t generation = 0;
         float peak = 0.0f;
         int writeError = 0;   // the system error of the failed file call (0: none, or not known)
+        TrackFileStream* stream = nullptr;   // the writer's stream, owned by `writer`
     };
 
     /** The recording thread. Writes the part of `block` that falls between the start of capture and the stop
         request into the track's WAV file (opened at the first block); false on a write failure, a device change
         or a gap in the positions (the last two also set `error`). */
     bool writeBlock (Track& track, const AudioTap::Block& block, const juce::File& file, float gain);
+
+    /** The recording thread. Writes what the track's file still holds in memory and its header, and closes it;
+        false, with `error` set to `failure` and the system's reason, when that could not be written. */
+    bool closeTrack (Track& track, const char* failure);
 
 private:
     void run() override;
@@ -85,6 +124,8 @@ private:
     void setErrorUtf8 (const char* text) { setError (juce::String::fromUTF8 (text)); }
     /** `text`, followed by why the track's file call failed when the system said so. */
     static juce::String withWriteReason (const char* text, const Track& track);
+    /** `what` failed, followed by the movie writer's own text (its cause, a full disk above all). */
+    static juce::String movieFailure (const char* what, const juce::Result& result);
 
     std::shared_ptr<VisualState> visual;
     std::shared_ptr<AudioTap> dawTap, micTap;

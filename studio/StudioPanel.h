@@ -58,6 +58,11 @@ public:
         recording failed, so the player sees the failure). */
     void requestClose (std::function<void()> close);
 
+    /** The program is closing: like `requestClose`, and the status says that the program closes once the video is
+        saved (after a failure: that closing this window lets it finish). The recording finishes in the background
+        while the message thread goes on. Message thread. */
+    void finishBeforeProgramCloses (std::function<void()> close);
+
     /** The 30 Hz supervision step; public so it can be driven step by step. */
     void timerCallback() override;
 
@@ -147,6 +152,8 @@ private:
     juce::AudioDeviceManager* dawDevices = nullptr;
     juce::Component::SafePointer<juce::Component> dawComponent;
     std::function<void()> pendingClose;
+    /** Set while the program waits for this recording before it closes. */
+    bool programClosing = false;
 
     double watchdogNowMs() const { return watchdogClock ? watchdogClock() : juce::Time::getMillisecondCounterHiRes(); }
 

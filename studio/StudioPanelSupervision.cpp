@@ -39,19 +39,31 @@ void Panel::requestClose (std::function<void()> close)
     recordButton.setButtonText ("Finalizando...");
 }
 
+void Panel::finishBeforeProgramCloses (std::function<void()> close)
+{
+    programClosing = true;
+    requestClose (std::move (close));
+}
+
 void Panel::finishRecording()
 {
     const auto error = recorder->getError();
+    // A recording stopped before it captured anything leaves nothing to see when the program is closing.
+    const bool nothingCaptured = ! recorder->started.load();
 
     if (error.isNotEmpty())
     {
         const auto kept = recorder->getKeptFiles();
-        setStatus (kept.isEmpty() ? error : error + " " + kept);
+        setStatus ((kept.isEmpty() ? error : error + " " + kept)
+                   + (programClosing && ! nothingCaptured ? juce::String::fromUTF8 (" Feche esta janela para terminar de fechar o Belvarion.")
+                                     : juce::String()));
         statusLabel.setTooltip (kept.isEmpty() ? juce::String() : recorder->getWorkFolder().getFullPathName());
+        juce::Logger::writeToLog ("STUDIO: gravacao falhou: " + (kept.isEmpty() ? error : error + " " + kept));
     }
     else
     {
         lastVideo = recorder->getDestination();
+        juce::Logger::writeToLog ("STUDIO: video salvo em " + lastVideo.getFullPathName());
         savePreference ("lastVideo", lastVideo.getFullPathName());
         const auto notice = recorder->getNotice();
         setStatus (notice.isNotEmpty() ? notice : juce::String::fromUTF8 ("Vídeo salvo · ") + lastVideo.getFileName());
@@ -79,7 +91,7 @@ void Panel::finishRecording()
         pendingClose = nullptr;
 
         // A failed recording keeps the window open, so the player sees why.
-        if (error.isEmpty())
+        if (error.isEmpty() || (programClosing && nothingCaptured))
             juce::MessageManager::callAsync (std::move (close));
     }
 }
@@ -143,7 +155,9 @@ void Panel::timerCallback()
     if (recordingRunning())
     {
         if (recorder->stopRequested.load())
-            setStatus ("Finalizando MP4 com imagem e audio...");
+            setStatus (programClosing ? juce::String::fromUTF8 ("Finalizando MP4 com imagem e audio... O Belvarion fecha "
+                                                                "assim que o vídeo estiver salvo.")
+                                      : juce::String ("Finalizando MP4 com imagem e audio..."));
         else if (recorder->started.load())
             setStatus (juce::String::fromUTF8 ("Gravando · ")
                        + (dawGainSlider.getValue() > 0.0 ? (micOn ? juce::String ("DAW + voz") : juce::String::fromUTF8 ("Áudio da DAW"))

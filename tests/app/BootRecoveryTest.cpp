@@ -238,3 +238,144 @@ TEST_F (BootRecovery, BootFlagHoldsAnIsoTimestamp)
     EXPECT_TRUE (juce::Time::fromISO8601 (text).toMilliseconds() > 0) << text;
     EXPECT_TRUE (text.contains ("."));
 }
+
+TEST_F (BootRecovery, TheLogSaysOnlyTheSafeModeTheStartOpensInAndNamesTheFilesMovedAside)
+{
+    struct Case
+    {
+        const char* name;
+        bool pending, withGood;
+        int strikesBefore;
+        bool safeMode;
+        juce::StringArray moved;
+    };
+
+    const Case cases[] = {
+        { "a first abnormal end", false, true, 0, false, {} },
+        { "a pending setup with a good one", true, true, 0, false, { "audioSetup.recovered-20260102-080000.xml" } },
+        { "a pending setup without a good one", true, false, 0, true, { "audioSetup.recovered-20260102-080000.xml" } },
+        { "a second abnormal end with a good setup", false, true, 1, false,
+          { "audioSetup.recovered-20260102-080000.xml", "chain.recovered-20260102-080000.xml" } },
+        { "a second abnormal end without one", false, false, 1, true,
+          { "audioSetup.recovered-20260102-080000.xml", "chain.recovered-20260102-080000.xml" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settings.deleteFile();
+        belvarionSetRecoveryStrikes (c.strikesBefore);
+
+        for (const auto& f : settings.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.recovered-*"))
+            f.deleteFile();
+
+        writeSettings ({ { "audioSetup", setupXml ("Atual") }, { "chain", "<CHAIN/>" }, { "audioSetupPending", c.pending ? "1" : "0" } });
+
+        if (c.withGood)
+            writeSettings ({ { "audioSetupGood", setupXml ("Bom") } });
+
+        ASSERT_TRUE (belvarionWriteBootFlag());
+        log.lines.clear();
+
+        // The command line asked for safe mode: the decision overrides it either way.
+        const auto d = belvarionRunBootRecovery (settings, true, "20260102-080000");
+
+        // One account of the start: safe mode is named exactly when the start opens in it.
+        const auto said = log.lines.joinIntoString ("\n");
+        EXPECT_EQ (d.safeMode, c.safeMode);
+        EXPECT_EQ (log.has ("RECOVERY: iniciando em MODO SEGURO"), c.safeMode) << said;
+        EXPECT_EQ (said.contains ("MODO SEGURO"), c.safeMode) << said;
+        EXPECT_EQ (d.movedFiles, c.moved);
+        EXPECT_EQ (d.asideFolder, settings.getParentDirectory());
+
+        for (const auto& name : c.moved)
+        {
+            EXPECT_TRUE (d.asideFolder.getChildFile (name).existsAsFile()) << name;
+            EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (name)) << "the log names " << name;
+        }
+    }
+}
+
+TEST_F (BootRecovery, NoticesNotShownYetStayOnDiskAndNameWhatWasMovedAndWhere)
+{
+    const auto file = belvarionPendingRecoveryNoticeFile();
+    EXPECT_EQ (file, qaSettingsDir().getChildFile ("boot-recovery.notice"));
+    EXPECT_TRUE (belvarionReadPendingRecoveryNotices (file).empty());
+
+    const auto folder = settings.getParentDirectory();
+    const PendingRecoveryNotice quarantine { "quarentena", "20260103-090000", folder,
+                                             { "audioSetup.recovered-20260103-090000.xml", "chain.recovered-20260103-090000.xml" } };
+    const PendingRecoveryNotice restored { "restaurada", "20260103-091500", folder, { "audioSetup.recovered-20260103-091500-2.xml" } };
+
+    ASSERT_TRUE (belvarionWritePendingRecoveryNotices (file, { quarantine }));
+    ASSERT_TRUE (belvarionWritePendingRecoveryNotices (file, { quarantine, restored }));
+    const auto back = belvarionReadPendingRecoveryNotices (file);
+    ASSERT_EQ (back.size(), 2u);
+    EXPECT_TRUE (back[0] == quarantine);
+    EXPECT_TRUE (back[1] == restored);
+
+    // One box for both: the newest one's title, every file by its name and the folder they are in; no pattern.
+    const auto notice = belvarionRecoveryNoticeFor (back);
+    EXPECT_EQ (notice.title, juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"));
+
+    for (const auto& name : { quarantine.movedFiles[0], quarantine.movedFiles[1], restored.movedFiles[0] })
+        EXPECT_TRUE (notice.message.contains (name)) << name;
+
+    EXPECT_TRUE (notice.message.contains (folder.getFullPathName()));
+    EXPECT_TRUE (notice.message.contains ("cadeia de plugins"));
+    EXPECT_FALSE (notice.message.contains ("*"));
+    EXPECT_LT (notice.message.indexOf (restored.movedFiles[0]), notice.message.indexOf (quarantine.movedFiles[0]))
+        << "the newest first";
+
+    // A recovery that found nothing to move says so without naming a folder.
+    const auto nothingMoved = belvarionRecoveryNoticeFor (std::vector<PendingRecoveryNotice> { { "quarentena", "20260103-100000", folder, {} } });
+    EXPECT_EQ (nothingMoved.title, juce::String::fromUTF8 ("Abrimos em modo seguro"));
+    EXPECT_FALSE (nothingMoved.message.contains (folder.getFullPathName()));
+
+    // Only the newest few are kept; an empty list removes the file.
+    std::vector<PendingRecoveryNotice> many;
+
+    for (int i = 0; i < maxPendingRecoveryNotices + 3; ++i)
+        many.push_back ({ "descartada", "2026010" + juce::String (i), folder, {} });
+
+    ASSERT_TRUE (belvarionWritePendingRecoveryNotices (file, many));
+    const auto kept = belvarionReadPendingRecoveryNotices (file);
+    ASSERT_EQ ((int) kept.size(), maxPendingRecoveryNotices);
+    EXPECT_TRUE (kept.back() == many.back());
+    ASSERT_TRUE (belvarionWritePendingRecoveryNotices (file, {}));
+    EXPECT_FALSE (file.exists());
+}
+
+TEST_F (BootRecovery, ADamagedOrNewerNoticeFileGivesNoNoticeAndANewerOneIsLeftAlone)
+{
+    const auto file = belvarionPendingRecoveryNoticeFile();
+    const char* texts[] = {
+        "<RECOVERYNOTICES version=\"2\"><NOTICE outcome=\"quarentena\"/></RECOVERYNOTICES>",
+        "<RECOVERYNOTICES version=\"1\"><NOTICE outcome=\"quarentena\"",
+        "isto nao e um aviso",
+        "<RECOVERYNOTICES version=\"1\"><NOTICE outcome=\"restaurada\" folder=\"relativa\"/></RECOVERYNOTICES>",
+    };
+
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_TRUE (belvarionReadPendingRecoveryNotices (file).empty());
+        EXPECT_EQ (file.loadFileAsString(), text);
+    }
+
+    // A moved file's name never carries a folder of its own.
+    ASSERT_TRUE (file.replaceWithText ("<RECOVERYNOTICES version=\"1\"><NOTICE outcome=\"restaurada\" folder=\"/tmp\">"
+                                       "<MOVED file=\"../../etc/passwd\"/><MOVED file=\"chain.recovered-1.xml\"/></NOTICE></RECOVERYNOTICES>"));
+    const auto read = belvarionReadPendingRecoveryNotices (file);
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_EQ (read[0].movedFiles, juce::StringArray ({ "chain.recovered-1.xml" }));
+
+    // Larger than any list of four could be: not read at all.
+    juce::String big ("<RECOVERYNOTICES version=\"1\">");
+    while (big.length() <= maxPendingRecoveryNoticeFileBytes)
+        big << "<NOTICE outcome=\"quarentena\" stamp=\"x\"/>";
+    ASSERT_TRUE (file.replaceWithText (big + "</RECOVERYNOTICES>"));
+    EXPECT_TRUE (belvarionReadPendingRecoveryNotices (file).empty());
+    file.deleteFile();
+}

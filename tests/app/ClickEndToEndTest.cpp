@@ -1,5 +1,6 @@
 // The started workstation under a private X server, pressed with a real pointer (tests/app/RealPointer.h): the
-// brand opens and closes the About panel at every form of the main window, an empty scene is saved by the first
+// brand opens and closes the About panel at every form of the main window (its diagnostic button saying what it
+// did), an empty scene is saved by the first
 // press, the Stage page's "▶ Ouvir" says why it cannot play, the note monitor's "NORD STAGE 4" chip shows outside
 // the rail and its press opens the Nord panel, and a second start brings the running window to the front of another
 // window and ends with its own line.
@@ -157,6 +158,11 @@ TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
         // Still open a moment later: the press is taken once, not opened and closed again.
         juce::Thread::sleep (500);
         EXPECT_TRUE (controls.waitFor (about, {}, 1000).has_value());
+
+        // The diagnostic button says on the card what it did (a self-test has no log file to send).
+        ASSERT_TRUE (controls.click (about));
+        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Neste modo o log não vai para um arquivo: não há log para enviar."),
+                                       {}, 3000).has_value());
         keepScreen (juce::String ("click-about-") + size);
 
         ASSERT_TRUE (RealPointer::click (brand));

@@ -214,7 +214,8 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
 
     // "chain" changes every slot of the chain; "favourites" changes only the pad synthesizer's favourite programs
     // inside it: a small change rewrites the whole file all the same. "plugins" is the plug-in manager's state in
-    // the settings file as start-up stores it, "problemList" the list of plug-ins that crashed a scan.
+    // the settings file as start-up stores it, "problemList" the list of plug-ins that crashed a scan,
+    // "recoveryNotice" the boot recovery's notices that no start has shown yet.
     const Writer writers[] = {
         { "settings", settingsIn },
         { "chain", settingsIn },
@@ -222,6 +223,7 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
         { "index", [] (const juce::File&) { return VedizurTimbreLibrary::entriesCacheFile(); } },
         { "plugins", settingsIn },
         { "problemList", [] (const juce::File& folder) { return folder.getChildFile ("PluginsComProblema.txt"); } },
+        { "recoveryNotice", [] (const juce::File& folder) { return folder.getChildFile ("boot-recovery.notice"); } },
     };
 
     WriteProcesses processes;

@@ -353,25 +353,35 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     // Its blocks keep coming: no second loss while the watch would see them stop.
     EXPECT_FALSE (app.waitForLineContaining ("AUDIO_DEVICE_LOST", (stallTicks + 3) * 1000, &lines)) << lines.joinIntoString ("\n");
 
-    // And it is on the server again, its outputs connected to the playback ports.
+    // And it is on the server again, its outputs connected to the playback ports, under the program's own name
+    // as a patchbay shows it.
     {
         jack_status_t status {};
         auto* probe = jack_client_open ("belvarion-e2e-olhar", JackNoStartServer, &status);
         ASSERT_NE (probe, nullptr);
         int connected = 0;
+        juce::StringArray programPorts;
 
         if (const char** ports = jack_get_ports (probe, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
         {
             for (int i = 0; ports[i] != nullptr; ++i)
                 if (! juce::String (ports[i]).startsWith ("system:"))
+                {
+                    programPorts.add (ports[i]);
+
                     if (auto* port = jack_port_by_name (probe, ports[i]); port != nullptr && jack_port_connected (port) > 0)
                         ++connected;
+                }
 
             jack_free (ports);
         }
 
         jack_client_close (probe);
         EXPECT_EQ (connected, 2) << "the program's two outputs feed the playback";
+        ASSERT_EQ (programPorts.size(), 2) << programPorts.joinIntoString (" ");
+
+        for (const auto& name : programPorts)
+            EXPECT_TRUE (name.startsWith ("Belvarion:")) << name;
     }
 
     app.sendSignal (SIGTERM);

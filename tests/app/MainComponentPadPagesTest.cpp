@@ -1,10 +1,13 @@
 // The main component's side of the pad panel and the pad editor page: learn mode follows MIDI learn, the panel's
 // learn requests arm the pad actions, closing drops an armed pad tone, the MIDI side's refreshes reach the panel
-// (key labels with their keyboards, controller-button markers, outside key changes), and the page opens on a layer.
+// (key labels with their keyboards, controller-button markers, outside key changes), the page opens on a layer, and
+// without pad content the pad window says where WAV files go and the names they must have.
 
 #include "midi/MidiLearnSession.h"
 #include "pads/PadProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/WindowSnapshot.h"
+#include "tests/support/Xvfb.h"
 #include "ui/learn/MidiLearnPanel.h"
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadPanel.h"
@@ -134,4 +137,46 @@ TEST (MainComponentPadPages, ThePadEditorOpensOnALayerAndClosesWithThePadButton)
     EXPECT_FALSE (mc.isPadEditorOpen());
     EXPECT_FALSE (page->isVisible());
     EXPECT_FALSE (mc.getPadButton().getToggleState());
+}
+
+TEST (MainComponentPadPages, WithoutPadContentThePadWindowSaysWhereWavFilesGoAndTheirNames)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    // A folder the player made, with WAV files the search passes over because of their names.
+    const auto mine = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Belvarion Pads");
+    mine.deleteRecursively();
+    ASSERT_TRUE (mine.createDirectory());
+    ASSERT_TRUE (mine.getChildFile ("Pad em C.wav").replaceWithText ("x"));
+
+    {
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        mc.setSize (1280, 720);
+        mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mc.setVisible (true);
+        pumpMessages (100);
+
+        mc.showPadWindow();
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); return alert != nullptr; }, 3000));
+        EXPECT_EQ (alert->getName(), juce::String::fromUTF8 ("Pad Contínuo"));
+        pumpMessages (100);
+        keepWindowSnapshot (*alert, "pad-missing-content-alert");
+
+        // What the box says, as the log has it: the folder, the seven names, and why the player's files are ignored.
+        const auto said = rig.log.all().joinIntoString ("\n");
+        EXPECT_TRUE (said.contains ("PAD_CONTINUO: sem conteudo; coloque os WAV na pasta " + mine.getFullPathName())) << said;
+        EXPECT_TRUE (said.contains ("pad_A.wav, pad_B.wav, pad_C.wav, pad_D.wav, pad_E.wav, pad_F.wav e pad_G.wav")) << said;
+        EXPECT_TRUE (said.contains ("ignorados: Pad em C.wav")) << said;
+
+        alert->triggerButtonClick (juce::String::fromUTF8 ("Agora não"));
+        pumpMessages (100);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        mc.setVisible (false);
+        mc.removeFromDesktop();
+    }
+
+    mine.deleteRecursively();
 }

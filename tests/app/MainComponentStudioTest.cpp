@@ -1,6 +1,7 @@
 // The recording studio opened by the main window's "Live Cam" on a private X server, with the test-pattern camera
 // and the fake device running: its window and component tree, the pixels of its panel, a three-second recording
-// read back with the media libraries, and a close during a recording that waits for the movie.
+// read back with the media libraries, a close during a recording that waits for the movie, and the program closing
+// during a recording, which waits for the movie without holding the message thread.
 
 #include "studio/StudioWindow.h"
 #include "tests/app/MainComponentRig.h"
@@ -126,9 +127,32 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     EXPECT_EQ (mc.getStudioWindow(), nullptr);
     EXPECT_FALSE (mc.getLiveCamButton().getToggleState());
 
-    // Teardown with a studio still open closes it with the main component.
+    // The program closing during a recording: the teardown waits for the movie without holding the message
+    // thread, the studio says the program closes once the video is saved, and so does the main window.
     mc.getLiveCamButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return mc.getStudioWindow() != nullptr; }, 2000));
+    window = mc.getStudioWindow();
+    panel = window->getPanel();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive() && panel->recordButton.isEnabled(); }, 5000));
+    panel->startRecordingAt (folder.getChildFile ("Encerramento.mp4"));
+    ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 5000)) << panel->statusLabel.getText();
+    pumpMessages (800);
+
+    mc.beginOwnerTeardown();
+    EXPECT_FALSE (mc.ownerTeardownIsReady()) << "the recording holds the teardown";
+    EXPECT_EQ (mc.getStudioWindow(), window);
+    EXPECT_TRUE (mc.getStageToast().isVisible());
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("Salvando o vídeo do Studio; o Belvarion fecha em seguida."));
+    ASSERT_TRUE (pumpUntil ([&] { return panel->statusLabel.getText().contains ("O Belvarion fecha"); }, 2000)) << panel->statusLabel.getText();
+    keepWindowSnapshot (mc, "studio-closing-main-1280x800");
+    keepWindowSnapshot (*panel, "studio-closing-panel-1280x800");
+
+    // The message loop runs on meanwhile; once the movie is written the window goes and the teardown may go on.
+    watched = window;
+    ASSERT_TRUE (pumpUntil ([&] { return mc.ownerTeardownIsReady(); }, 60000));
+    EXPECT_EQ (watched.getComponent(), nullptr);
+    EXPECT_TRUE (folder.getChildFile ("Encerramento.mp4").existsAsFile());
+    EXPECT_TRUE (studio::probeMedia (folder.getChildFile ("Encerramento.mp4"), false).opened);
     mc.setVisible (false);
     mc.removeFromDesktop();
     device.reset();

@@ -1,6 +1,8 @@
 // Starts the real Belvarion executable under a private X server with the log on standard output, and checks the
 // whole start, close and crash-recovery paths from the outside, and the main window as it shows on the screen.
 
+#include "app/AppIdentity.h"
+#include "app/AppPaths.h"
 #include "app/BootRecovery.h"
 #include "app/MainLayout.h"
 #include "plugins/BelvarionPluginScanner.h"
@@ -377,34 +379,161 @@ TEST_F (ShellEndToEnd, DamagedAndLeftoverFilesNeitherHoldTheStartNorCostTheUsers
     EXPECT_TRUE (juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).isValidFile());
 }
 
-TEST_F (ShellEndToEnd, AStartBesideAPlugInsFolderInstallsTheOwnPlugIn)
+namespace
 {
-    // A copy of the executable with its own "PlugIns" folder beside it, as a release is laid out.
-    const auto folder = freshFolder ("release");
-    const auto exe = folder.getChildFile ("Belvarion");
-    ASSERT_TRUE (juce::File (BELVARION_EXECUTABLE).copyFileTo (exe));
-    ASSERT_TRUE (exe.setExecutePermission (true));
-    const auto library = folder.getChildFile ("PlugIns/Belvarion.vst3/Contents/x86_64-linux/Belvarion.so");
-    ASSERT_TRUE (library.getParentDirectory().createDirectory());
-    ASSERT_TRUE (library.replaceWithText ("the plug-in"));
+    /** A copy of the executable with its own "PlugIns" folder beside it, as a release would be laid out. */
+    juce::File releaseWithOwnPlugIn (juce::File& plugInLibrary)
+    {
+        const auto folder = freshFolder ("release");
+        const auto exe = folder.getChildFile ("Belvarion");
+        EXPECT_TRUE (juce::File (BELVARION_EXECUTABLE).copyFileTo (exe));
+        EXPECT_TRUE (exe.setExecutePermission (true));
+        plugInLibrary = folder.getChildFile ("PlugIns/Belvarion.vst3/Contents/x86_64-linux/Belvarion.so");
+        EXPECT_TRUE (plugInLibrary.getParentDirectory().createDirectory());
+        EXPECT_TRUE (plugInLibrary.replaceWithText ("the plug-in"));
+        return exe;
+    }
+
+    juce::File installedOwnPlugIn()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+            .getChildFile (".vst3/Belvarion.vst3/Contents/x86_64-linux/Belvarion.so");
+    }
+
+    juce::File playerLogFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Belvarion/Belvarion.log");
+    }
+
+    /** Polls the player's log file until it holds every one of the texts; false on time-out. */
+    bool waitForLog (const juce::StringArray& texts, int timeoutMs)
+    {
+        return pumpUntil ([&]
+        {
+            const auto log = playerLogFile().loadFileAsString();
+
+            for (const auto& t : texts)
+                if (! log.contains (t))
+                    return false;
+
+            return true;
+        }, timeoutMs);
+    }
+}
+
+TEST_F (ShellEndToEnd, ASelfTestBesideAPlugInsFolderInstallsNoPlugIn)
+{
+    juce::File library;
+    const auto exe = releaseWithOwnPlugIn (library);
 
     ChildRunner app;
     juce::StringArray lines;
     ASSERT_TRUE (app.start ({ exe.getFullPathName() }));
-    EXPECT_TRUE (app.waitForLineContaining ("PLUGIN: Belvarion.vst3 instalado", startTimeoutMs, &lines))
-        << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    lines.addArray (quitWorkstation (app));
 
-    if (! contains (lines, "WINDOW: outer="))
+    // The installer would have started with the log, long before the window: nothing of it ran.
+    EXPECT_FALSE (contains (lines, "PLUGIN:")) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (installedOwnPlugIn().getParentDirectory().getParentDirectory().getParentDirectory().exists());
+}
+
+TEST_F (ShellEndToEnd, AnOrdinaryStartPrintsNothingLogsToItsFileAndInstallsTheOwnPlugIn)
+{
+    juce::File library;
+    const auto exe = releaseWithOwnPlugIn (library);
+
+    // A player's start whose first-run choice was made before: no start-up window stands before the main one.
+    setEnv ("BELVARION_SELFTEST", {});
+    const auto choice = AppPaths::managedDataFolder().getChildFile ("Services/starter-choice-completed");
+    ASSERT_TRUE (choice.getParentDirectory().createDirectory());
+    ASSERT_TRUE (choice.replaceWithText ("1"));
+
+    // Everything the program prints, standard error included, is what its terminal would show.
+    ChildRunner app;
+    ASSERT_TRUE (app.start ({ "/bin/sh", "-c", "exec \"" + exe.getFullPathName() + "\" 2>&1" }));
+    const bool running = waitForLog ({ "WINDOW: outer=", "PLUGIN: Belvarion.vst3 instalado" }, startTimeoutMs);
+    app.sendSignal (SIGTERM);
+    EXPECT_TRUE (app.waitForExit (shutdownBoundMs));
+    const auto printed = app.readRemainingLines (1000);
+    setEnv ("BELVARION_SELFTEST", "1");
+    ASSERT_TRUE (running) << playerLogFile().loadFileAsString();
+
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_FALSE (printed.joinIntoString ("\n").contains ("BELVARION_SHELL")) << printed.joinIntoString ("\n");
+
+    // The log has the line all the same: the first one after the file's start banner.
+    juce::StringArray logged;
+    logged.addLines (playerLogFile().loadFileAsString());
+    logged.removeEmptyStrings();
+    const auto banner = logged.indexOf ("Belvarion " + juce::String (belvarion::applicationVersion) + " iniciado");
+    ASSERT_GE (banner, 0) << logged.joinIntoString ("\n");
+    ASSERT_GT (logged.size(), banner + 2);
+    EXPECT_TRUE (logged[banner + 1].startsWith ("Log started:")) << logged[banner + 1];
+    EXPECT_EQ (logged[banner + 2], "BELVARION_SHELL=computador");
+    EXPECT_EQ (logged[logged.size() - 1], "Belvarion encerrado normalmente");
+
+    // A normal start installs the program's own plug-in when one lies beside it.
+    EXPECT_EQ (installedOwnPlugIn().loadFileAsString(), "the plug-in");
+    EXPECT_EQ (installedOwnPlugIn().getLastModificationTime(), library.getLastModificationTime());
+}
+
+TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFilesAndTheirFolder)
+{
     {
-        EXPECT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines));
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"Quebrado\"/>");
+        store.setValue ("audioSetupGood", "<DEVICESETUP deviceType=\"Bom\"/>");
+        store.setValue ("chain", "<CHAIN/>");
+        ASSERT_TRUE (store.save());
+    }
+
+    // The third start moves the setup and the chain aside and dies right after its window shows, before its
+    // notice could.
+    crashWorkstation();
+    crashWorkstation();
+    crashWorkstation();
+
+    const auto folder = belvarionSettingsFile().getParentDirectory();
+    const auto audioAside = folder.findChildFiles (juce::File::findFiles, false, "audioSetup.recovered-*.xml");
+    const auto chainAside = folder.findChildFiles (juce::File::findFiles, false, "chain.recovered-*.xml");
+    ASSERT_EQ (audioAside.size(), 1);
+    ASSERT_EQ (chainAside.size(), 1);
+    const auto pending = belvarionReadPendingRecoveryNotices (belvarionPendingRecoveryNoticeFile());
+    ASSERT_EQ (pending.size(), 1u) << "the notice waits on disk for a start that shows it";
+    juce::StringArray moved;
+    moved.add (audioAside[0].getFileName());
+    moved.add (chainAside[0].getFileName());
+    EXPECT_EQ (pending[0].movedFiles, moved);
+    EXPECT_EQ (pending[0].asideFolder, folder);
+
+    // The next start (a first abnormal end of its own, with nothing new to say) shows it over its window.
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+    ASSERT_TRUE (app.waitForLineContaining ("AVISO: " + juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"), startTimeoutMs, &lines))
+        << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: aviso mostrado na tela; arquivo pendente removido", 10000, &lines))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "RECOVERY: 1 aviso(s) de abertura anterior ainda nao mostrado(s)"));
+    EXPECT_FALSE (belvarionPendingRecoveryNoticeFile().exists());
+
+    if (auto snapshots = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {})); snapshots.isDirectory())
+    {
+        const auto screen = grabScreen();
+        auto file = snapshots.getChildFile ("e2e-recovery-notice.png");
+        file.deleteFile();
+        juce::PNGImageFormat png;
+
+        if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
+            png.writeImageToStream (screen, *out);
     }
 
     quitWorkstation (app);
 
-    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                               .getChildFile (".vst3/Belvarion.vst3/Contents/x86_64-linux/Belvarion.so");
-    EXPECT_EQ (installed.loadFileAsString(), "the plug-in");
-    EXPECT_EQ (installed.getLastModificationTime(), library.getLastModificationTime());
+    // Shown once: the start after that has nothing to say.
+    ChildRunner next;
+    lines = startWorkstation (next);
+    EXPECT_FALSE (next.waitForLineContaining ("AVISO: ", 5000, &lines)) << lines.joinIntoString ("\n");
+    quitWorkstation (next);
 }
 
 #ifdef BELVARION_SCAN_FIXTURE_DIR

@@ -11,7 +11,8 @@
 //       saved by the MIDI side on the target settings file's folder; variant "abrir" only starts the MIDI side,
 //       which finishes or undoes a pair transaction a killed save left), "plugins" (the plug-in manager's state in
 //       the target settings file as start-up stores it after plug-ins crashed a scan), "problemList" (the target
-//       is the problem list of crashed plug-ins: written whole, variant "novo" rewritten without system units).
+//       is the problem list of crashed plug-ins: written whole, variant "novo" rewritten without system units),
+//       "recoveryNotice" (the boot recovery's notices not shown yet: one, variant "novo" two).
 //       Only calls of the writing thread count.
 //       Before the stop step it prints "STEP <n> <call>" and waits; a write that ran to its end prints
 //       "DONE <steps> <result>".
@@ -324,6 +325,23 @@ namespace
         armed = false;
         return ok;
     }
+
+    /** The boot recovery's notices not shown yet: one recovery ("antigo"), then a second one added ("novo"). */
+    bool writeRecoveryNotices (const juce::File& target, const juce::String& variant)
+    {
+        std::vector<PendingRecoveryNotice> notices { { "quarentena", "20260104-100000", target.getParentDirectory(),
+                                                       { "audioSetup.recovered-20260104-100000.xml",
+                                                         "chain.recovered-20260104-100000.xml" } } };
+
+        if (variant == "novo")
+            notices.push_back ({ "restaurada", "20260104-101500", target.getParentDirectory(),
+                                 { "audioSetup.recovered-20260104-101500.xml" } });
+
+        armed = true;
+        const bool ok = belvarionWritePendingRecoveryNotices (target, notices);
+        armed = false;
+        return ok;
+    }
 }
 
 namespace
@@ -349,6 +367,8 @@ namespace
         }
         else if (writer == "problemList")
             ok = writeProblemList (target, variant);
+        else if (writer == "recoveryNotice")
+            ok = writeRecoveryNotices (target, variant);
         else if (writer == "maps")
         {
             const juce::ScopedJuceInitialiser_GUI framework;

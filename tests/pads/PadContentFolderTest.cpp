@@ -96,3 +96,62 @@ TEST (PadContentFolder, SearchOrder)
     touch (managed.getChildFile ("Libraries/Pads"), sevenWavs);
     EXPECT_EQ (PadProcessor::padsFolder(), managed.getChildFile ("Libraries/Pads"));
 }
+
+TEST (PadContentFolder, TheAdviceSaysWhereWavFilesGoTheirNamesAndWhatAFolderLacks)
+{
+    PadProcessor::setServices ({});
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto mine = home.getChildFile ("Belvarion Pads");
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray files;   // in the player's "Belvarion Pads"; none: no such folder
+        juce::StringArray said, notSaid;
+    };
+
+    const Case cases[] = {
+        { "no folder", {}, {}, { "existe" } },
+        { "WAV files of other names", { "Pad em C.wav", "pad_a.wav", "notas.txt" },
+          { "falta", "pad_A.wav, pad_B.wav, pad_C.wav, pad_D.wav, pad_E.wav, pad_F.wav e pad_G.wav.",
+            "ignorados: Pad em C.wav, pad_a.wav." },
+          { "notas.txt" } },
+        { "six of seven", { "pad_A.wav", "pad_B.wav", "pad_C.wav", "pad_D.wav", "pad_E.wav", "pad_F.wav" },
+          { "existe, mas falta pad_G.wav." }, { "ignorados" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        mine.deleteRecursively();
+
+        if (! c.files.isEmpty())
+            touch (mine, c.files);
+
+        const auto advice = PadProcessor::wavFolderAdvice();
+
+        // Always: where the folder is looked for, and the seven names, one per note.
+        EXPECT_TRUE (advice.startsWith ("na pasta " + mine.getFullPathName() + " (")) << advice;
+        EXPECT_TRUE (advice.contains (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName())) << advice;
+        EXPECT_TRUE (advice.contains (juce::File::getSpecialLocation (juce::File::userMusicDirectory).getFullPathName())) << advice;
+        EXPECT_TRUE (advice.contains ("um por nota: pad_A.wav, pad_B.wav, pad_C.wav, pad_D.wav, pad_E.wav, pad_F.wav e pad_G.wav.")) << advice;
+
+        const auto diagnosis = advice.fromFirstOccurrenceOf ("\n\n", false, false);
+        EXPECT_EQ (diagnosis.isNotEmpty(), ! c.files.isEmpty()) << advice;
+
+        if (diagnosis.isNotEmpty())
+            EXPECT_TRUE (diagnosis.startsWith ("A pasta " + mine.getFullPathName() + " existe, mas falta")) << diagnosis;
+
+        for (const auto& text : c.said)
+            EXPECT_TRUE (diagnosis.contains (text)) << text << "\n" << diagnosis;
+
+        for (const auto& text : c.notSaid)
+            EXPECT_FALSE (diagnosis.contains (text)) << text << "\n" << diagnosis;
+    }
+
+    // A complete folder is found, so nothing is said about it.
+    mine.deleteRecursively();
+    touch (mine, sevenWavs);
+    EXPECT_FALSE (PadProcessor::wavFolderAdvice().contains ("\n\n"));
+    mine.deleteRecursively();
+}

@@ -111,12 +111,12 @@ TEST (MovieWriter, FailuresAreSaidInPortuguese)
     };
 
     const Case cases[] = {
-        { AVERROR (ENOSPC), "Sem espaço livre no disco." },
+        { AVERROR (ENOSPC), "Disco cheio: não há espaço livre para gravar." },
         { AVERROR (EACCES), "Sem permissão para gravar na pasta escolhida." },
         { AVERROR (EIO), "Erro de leitura ou gravação no disco." },
         { AVERROR (EHOSTDOWN), "Falha ao gravar o arquivo (erro 112)." },
-        { AVERROR_INVALIDDATA, "Falha no codificador de video (código -1094995529)." },
-        { 0, "Falha no codificador de video." },
+        { AVERROR_INVALIDDATA, "Falha no codificador de vídeo (código -1094995529)." },
+        { 0, "Falha no codificador de vídeo." },
     };
 
     for (const auto& c : cases)
@@ -150,7 +150,7 @@ TEST (MovieWriter, AFullDiskFailsTheMovieInPortuguese)
     if (result.wasOk())
         result = writer.finish (3.0);
 
-    EXPECT_EQ (result.getErrorMessage(), juce::String::fromUTF8 ("Sem espaço livre no disco."));
+    EXPECT_EQ (result.getErrorMessage(), juce::String::fromUTF8 ("Disco cheio: não há espaço livre para gravar."));
     EXPECT_GT (DiskFull::refusedWrites(), 0);
 }
 

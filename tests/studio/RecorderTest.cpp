@@ -120,6 +120,13 @@ namespace
         {
             auto r = std::make_unique<Recorder> (visual, daw, mic);
             EXPECT_TRUE (r->start (target, true, useMic, 0.85f, 0.75f)) << r->getError();
+
+            // The time counts from the start of capture: opening the movie takes long on a busy machine.
+            const auto opening = juce::Time::getMillisecondCounter();
+
+            while (! r->started.load() && ! r->finished.load() && juce::Time::getMillisecondCounter() - opening < 20000)
+                juce::Thread::sleep (5);
+
             juce::Thread::sleep (ms);
 
             if (during)
@@ -271,17 +278,20 @@ TEST (Recorder, AFullDiskIsSaidInPortugueseAndTheKeptFolderIsNamed)
     struct Case
     {
         const char* fills;
+        juce::int64 fitsBytes;   // what still fits of that file before the disk is full
         const char* error;
     };
 
     const Case cases[] = {
-        { "video.mov", "Sem espaço livre no disco." },
-        { "daw.wav", "Nao foi possivel gravar o audio da DAW. Sem espaço livre no disco." },
+        { "video.mov", 0, "Não foi possível criar o vídeo. Disco cheio: não há espaço livre para gravar." },
+        { "daw.wav", 0, "Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar." },
+        // The disk fills in the middle of a write: part of it lands, and the cause is still said.
+        { "daw.wav", 10000, "Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar." },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.fills);
+        SCOPED_TRACE (juce::String (c.fills) + " after " + juce::String (c.fitsBytes) + " bytes");
         RecorderRig rig;
         StudioFeeder feeder (rig.visual, rig.daw, nullptr);
         const auto folder = freshFolder ("recorder-disk-full");
@@ -289,7 +299,7 @@ TEST (Recorder, AFullDiskIsSaidInPortugueseAndTheKeptFolderIsNamed)
         std::unique_ptr<Recorder> r;
 
         {
-            DiskFull full (folder, c.fills, 0);
+            DiskFull full (folder, c.fills, c.fitsBytes);
             r = rig.record (target, 300);
         }
 
@@ -421,6 +431,61 @@ TEST (Recorder, BlocksAreTrimmedToTheRecordingAndMustFollowEachOther)
         ASSERT_TRUE (fresh.writeBlock (t, rampBlock (1000.0, 960, 7), f, 1.0f));
         EXPECT_FALSE (fresh.writeBlock (t, rampBlock (second, c.position, c.generation), f, 1.0f));
         EXPECT_EQ (fresh.getError(), c.error);
+    }
+}
+
+TEST (Recorder, ATrackFileThatMeetsAFullDiskSaysWhyWhereverItsBytesWere)
+{
+    RecorderRig rig;
+    const auto folder = freshFolder ("recorder-track-full");
+    const auto disco = juce::String::fromUTF8 ("Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar.");
+
+    struct Case
+    {
+        const char* name;
+        juce::int64 fitsBytes;
+        int blocksWritten;   // blocks the track took before it failed; -1: both, it fails when it closes
+    };
+
+    // A block is 12 KiB in the file; the file keeps 32 KiB in memory before it writes.
+    const Case cases[] = {
+        // Part of a write lands, the rest of it does not: the short write is not the end of it, the next one says why.
+        { "in the middle of a write", 10000, 2 },
+        // Everything is still in memory when the recording ends: the failure comes with the last bytes and the header.
+        { "when the file closes", 0, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Recorder r (rig.visual, rig.daw, nullptr);
+        Recorder::Track track;
+        r.startMs = 1000.0;
+        r.stopRequested = false;
+        const auto file = folder.getChildFile (juce::String (c.fitsBytes) + "/daw.wav");
+        file.getParentDirectory().createDirectory();
+        belvarion::test::studio::DiskFull full (file.getParentDirectory(), "daw.wav", c.fitsBytes);
+
+        int taken = 0;
+
+        const int offered = c.blocksWritten >= 0 ? 4 : 2;
+
+        for (int i = 0; i < offered && r.writeBlock (track, rampBlock (1000.0 + i * 2048.0 / 48.0, i * 2048, 7), file, 1.0f); ++i)
+            ++taken;
+
+        if (c.blocksWritten >= 0)
+        {
+            EXPECT_EQ (taken, c.blocksWritten);
+            EXPECT_EQ (solmeastudio::writeFailureReason (track.writeError), juce::String::fromUTF8 ("Disco cheio: não há espaço livre para gravar."));
+        }
+        else
+        {
+            EXPECT_EQ (taken, 2) << "both wait in memory";
+            EXPECT_FALSE (r.closeTrack (track, "Não foi possível gravar o áudio da DAW."));
+            EXPECT_EQ (r.getError(), disco);
+        }
+
+        EXPECT_GT (belvarion::test::studio::DiskFull::refusedWrites(), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "studio/StudioWindow.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,7 @@ TEST (StudioPanel, ARecordingLocksTheSettingsAndClosingWaitsForTheMovie)
 
 TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
 {
+    LogCapture log;
     PanelRig rig;
     const auto folder = freshFolder ("panel-failed");
     auto panel = rig.make (nullptr);
@@ -364,6 +366,7 @@ TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
     // No frames reach the recorder (nothing renders): the recording fails and the close is dropped.
     panel->startRecordingAt (folder.getChildFile ("Sem imagem.mp4"));
     ASSERT_NE (panel->currentRecorder(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 20000)) << "capture began";
     pumpMessages (300);
     int closed = 0;
     panel->requestClose ([&] { ++closed; });
@@ -378,6 +381,29 @@ TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
                                                  + juce::String::fromUTF8 ("Os arquivos parciais ficaram na pasta oculta ")
                                                  + kept[0].getFullPathName() + " (daw.wav, video.mov).");
     EXPECT_EQ (panel->statusLabel.getTooltip(), kept[0].getFullPathName());
+
+    // And the log has it, with the folder.
+    const auto firstFailure = panel->statusLabel.getText();
+    EXPECT_EQ (log.startingWith ("STUDIO: gravacao falhou: ").joinIntoString ("\n"), "STUDIO: gravacao falhou: " + firstFailure);
+
+    // While the program closes: finalising says the program waits, and a failure says how to let it finish.
+    panel->startRecordingAt (folder.getChildFile ("Ao fechar.mp4"));
+    ASSERT_NE (panel->currentRecorder(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 20000)) << "capture began";
+    pumpMessages (300);
+    panel->finishBeforeProgramCloses ([&] { ++closed; });
+    panel->timerCallback();
+
+    if (panel->currentRecorder() != nullptr)
+        EXPECT_EQ (panel->statusLabel.getText(), juce::String::fromUTF8 ("Finalizando MP4 com imagem e audio... O Belvarion fecha assim "
+                                                                         "que o vídeo estiver salvo."));
+
+    ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 30000));
+    pumpMessages (100);
+    EXPECT_EQ (closed, 0) << "the window stays with the failure";
+    EXPECT_TRUE (panel->statusLabel.getText().startsWith ("Nenhum quadro foi recebido."));
+    EXPECT_TRUE (panel->statusLabel.getText().endsWith (juce::String::fromUTF8 (" Feche esta janela para terminar de fechar o Belvarion.")))
+        << panel->statusLabel.getText();
 }
 
 TEST (StudioPanel, ClockAndSnapshotCadence)

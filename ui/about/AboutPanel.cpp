@@ -41,6 +41,13 @@ AboutPanel::AboutPanel (Links l) : links (std::move (l))
     for (auto* b : { &privacyButton, &contactButton, &closeButton, &diagnosticButton })
         addAndMakeVisible (*b);
 
+    diagnosticResult.setFont (juce::Font (12.5f));
+    diagnosticResult.setJustificationType (juce::Justification::centred);
+    diagnosticResult.setMinimumHorizontalScale (0.8f);
+    diagnosticResult.setColour (juce::Label::textColourId, juce::Colour (0xfff5f3f4u));
+    diagnosticResult.setInterceptsMouseClicks (false, false);
+    addChildComponent (diagnosticResult);
+
     setSize (naturalWidth, naturalHeight);
 }
 
@@ -63,12 +70,30 @@ juce::String AboutPanel::diagnosticText (juce::Logger* logger)
 void AboutPanel::sendDiagnosticLog()
 {
     auto* logger = juce::Logger::getCurrentLogger();
+    juce::String said;
 
     if (auto* fileLogger = dynamic_cast<juce::FileLogger*> (logger))
-        if (fileLogger->getLogFile().existsAsFile())
-            fileLogger->getLogFile().revealToUser();
+    {
+        const auto file = fileLogger->getLogFile();
+        const auto folder = file.getParentDirectory().getFullPathName();
+
+        if (! file.existsAsFile())
+            said = juce::String::fromUTF8 ("O arquivo de log ainda não existe; só o caminho dele foi copiado: ") + file.getFullPathName();
+        else if (revealFolder != nullptr && revealFolder (file.getParentDirectory()))
+            said = juce::String::fromUTF8 ("Log copiado: cole-o na conversa com o suporte. Pasta do log aberta: ") + folder;
+        else
+            said = juce::String::fromUTF8 ("Log copiado: cole-o na conversa com o suporte. Não foi possível abrir a pasta ")
+                   + folder + ".";
+    }
+    else
+    {
+        said = juce::String::fromUTF8 ("Neste modo o log não vai para um arquivo: não há log para enviar.");
+    }
 
     juce::SystemClipboard::copyTextToClipboard (diagnosticText (logger));
+    diagnosticResult.setText (said, juce::dontSendNotification);
+    diagnosticResult.setTitle (said);   // what a screen reader (and the control list of a self-test) reads
+    diagnosticResult.setVisible (true);
 }
 
 void AboutPanel::resized()
@@ -90,6 +115,10 @@ void AboutPanel::resized()
 
     const int diagnosticHeight = juce::jmin (juce::jmax (h - 98, 0), 38);
     diagnosticButton.setBounds (left, rowTop - juce::jmin (juce::jmax (h - 98, 0), 44), contentWidth, diagnosticHeight);
+
+    // What the diagnostic button did: in the free band between the contact line and the button.
+    const int resultBottom = diagnosticButton.getY() - 4;
+    diagnosticResult.setBounds (left - 12, juce::jmax (0, resultBottom - 44), contentWidth + 24, juce::jmin (44, juce::jmax (0, resultBottom)));
 }
 
 void AboutPanel::paint (juce::Graphics& g)

@@ -31,9 +31,18 @@ public:
     /** How a link is opened: the default browser unless the owner (or a test) says otherwise. */
     std::function<void (const juce::URL&)> openLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
+    /** How the log's folder is shown in the system's file browser; true when it could be opened. The system's
+        file browser unless a test says otherwise. */
+    std::function<bool (const juce::File&)> revealFolder = [] (const juce::File& folder) { return folder.startAsProcess(); };
+
     /** Copies the log for the maker: the log file's path and text when the program logs to a file (and shows the
-        file), otherwise a line saying there is no file log in this mode. */
+        file's folder), otherwise a line saying there is no file log in this mode. Then says on the card what it
+        did (`getDiagnosticResult`). */
     void sendDiagnosticLog();
+
+    /** What the last press of the diagnostic button did, as the card shows it under the contact line; empty
+        before the first press. */
+    juce::String getDiagnosticResult() const { return diagnosticResult.getText(); }
 
     /** The clipboard text the diagnostic button produces for a logger. */
     static juce::String diagnosticText (juce::Logger* logger);
@@ -56,6 +65,7 @@ private:
     juce::TextButton contactButton { "Falar no WhatsApp" };
     juce::TextButton closeButton { "Fechar" };
     juce::TextButton diagnosticButton;
+    juce::Label diagnosticResult;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };

@@ -1,5 +1,5 @@
 // The About card: its button layout at the natural size, what each button opens, the diagnostic log's clipboard
-// text, and the two looks of its card.
+// text and what the card says the button did, and the two looks of its card.
 
 #include "tests/support/TestEnvironment.h"
 #include "ui/about/AboutPanel.h"
@@ -99,5 +99,67 @@ TEST (AboutPanel, TheCardTakesTheLookOfItsWindow)
         EXPECT_EQ (image.getPixelAt (8, 8).getAlpha(), 0);
         EXPECT_EQ (image.getPixelAt (30, 300).getARGB(), desktop ? 0xff1b1f26u : 0xff14141au);
         parent->removeChildComponent (&panel);
+    }
+}
+
+TEST (AboutPanel, TheDiagnosticButtonSaysOnTheCardWhatItDid)
+{
+    const auto folder = freshFolder ("about-said");
+    const auto file = folder.getChildFile ("Belvarion.log");
+    juce::FileLogger logger (file, "Belvarion iniciado");
+
+    struct Case
+    {
+        const char* name;
+        juce::Logger* logger;
+        bool fileThere, opens;
+        const char* said;
+        bool namesFolder;
+    };
+
+    const Case cases[] = {
+        { "the log copied and its folder opened", &logger, true, true, "Log copiado: cole-o na conversa com o suporte. Pasta do log aberta: ", true },
+        { "the folder could not be opened", &logger, true, false, "Log copiado: cole-o na conversa com o suporte. Não foi possível abrir a pasta ", true },
+        { "no log file yet", &logger, false, true, "O arquivo de log ainda não existe; só o caminho dele foi copiado: ", true },
+        { "no file log in this mode", nullptr, true, true, "Neste modo o log não vai para um arquivo: não há log para enviar.", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AboutPanel panel;
+        juce::Array<juce::File> revealed;
+        panel.revealFolder = [&] (const juce::File& f) { revealed.add (f); return c.opens; };
+
+        if (c.fileThere)
+            file.replaceWithText ("AUDIO_GOOD: ok\n");
+        else
+            file.deleteFile();
+
+        juce::Logger::setCurrentLogger (c.logger);
+        panel.getDiagnosticButton().triggerClick();
+        belvarion::test::pumpMessages (50);
+        juce::Logger::setCurrentLogger (nullptr);
+
+        const auto said = panel.getDiagnosticResult();
+        EXPECT_TRUE (said.startsWith (juce::String::fromUTF8 (c.said))) << said;
+        EXPECT_EQ (said.contains (folder.getFullPathName()), c.namesFolder) << said;
+        EXPECT_EQ (revealed.size(), c.logger != nullptr && c.fileThere ? 1 : 0);
+
+        if (! revealed.isEmpty())
+            EXPECT_EQ (revealed[0], folder);
+
+        // On the card, between the contact line and the button, and showing.
+        juce::Label* shown = nullptr;
+
+        for (auto* child : panel.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == said)
+                shown = label;
+
+        ASSERT_NE (shown, nullptr);
+        EXPECT_TRUE (shown->isVisible());
+        EXPECT_LE (shown->getBottom(), panel.getDiagnosticButton().getY());
+        EXPECT_GE (shown->getY(), 339) << "below the contact line";
+        EXPECT_TRUE (panel.getLocalBounds().reduced (18).contains (shown->getBounds())) << "inside the card";
     }
 }
