@@ -728,7 +728,7 @@ void PerformanceSessionPanel::resized()
         for (int i = 0; i < 3; ++i)
             labelled (take (left, h), i, lw);
 
-        for (const auto pair : { std::pair { 3, 4 }, std::pair { 5, 6 } })
+        for (const auto& pair : { std::pair { 3, 4 }, std::pair { 5, 6 } })
         {
             auto r = take (left, h);
             auto first = r.removeFromLeft ((r.getWidth() - gap) / 2);
