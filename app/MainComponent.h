@@ -906,6 +906,10 @@ private:
     void pushPerformanceSessionState (PerformanceSessionPanel& session);
     /** Hides the session page without a layout pass (the caller lays out); true when it was open. */
     bool hidePerformancePanel();
+    /** What opening a page over the workspace ends first: MIDI learn, the pad editor, the scene buttons. */
+    void leaveWorkspaceForPage();
+    /** The full-window overlays that are open stay above a page just opened. */
+    void keepOverlaysAbovePage();
     /** "BELVARION_QA_SESSION_FILE" and "BELVARION_QA_STEM_FILES" answer the session and stem file choices in place of
         the system's chooser (construction). */
     void answerFileChoicesFromQaSettings();

@@ -154,14 +154,7 @@ void MainComponent::showScenesPage()
     if (scenesPage == nullptr || liveScenes == nullptr)
         return;
 
-    if (midiMapButton.getToggleState() || midiLearnActive)
-        finishMidiLearn (true);
-
-    if (padEditorOpen)
-        closePadEditor();
-
-    if (liveScenePanel != nullptr)
-        liveScenePanel->setVisible (false);
+    leaveWorkspaceForPage();
 
     // The session page and the scenes page take the same place: one gives way to the other.
     hidePerformancePanel();
@@ -170,14 +163,29 @@ void MainComponent::showScenesPage()
     programDisplay.setVisible (false);
     resized();
     scenesPage->toFront (false);
+    keepOverlaysAbovePage();
+    repaint();
+}
 
+void MainComponent::leaveWorkspaceForPage()
+{
+    if (midiMapButton.getToggleState() || midiLearnActive)
+        finishMidiLearn (true);
+
+    if (padEditorOpen)
+        closePadEditor();
+
+    if (liveScenePanel != nullptr)
+        liveScenePanel->setVisible (false);
+}
+
+void MainComponent::keepOverlaysAbovePage()
+{
     // Full-window overlays stay above the page; the library page ends topmost.
     for (auto* overlay : { audioSettingsPage.get(), static_cast<juce::Component*> (aboutPanel.get()),
                            static_cast<juce::Component*> (librariesPage.get()) })
         if (overlay != nullptr && overlay->isVisible())
             overlay->toFront (false);
-
-    repaint();
 }
 
 void MainComponent::closeScenesPage()
@@ -229,17 +237,8 @@ void MainComponent::showPerformancePanel()
     if (performanceSessionPanel == nullptr || liveScenes == nullptr)
         return;
 
-    if (midiMapButton.getToggleState() || midiLearnActive)
-        finishMidiLearn (true);
-
-    if (padEditorOpen)
-        closePadEditor();
-
+    leaveWorkspaceForPage();
     closeScenesPage();
-
-    if (liveScenePanel != nullptr)
-        liveScenePanel->setVisible (false);
-
     performancePanelOpen = true;
     programDisplay.setVisible (false);
     resized();
@@ -247,13 +246,7 @@ void MainComponent::showPerformancePanel()
 
     // What it shows, and the scene history's point for the bank as the player finds it.
     refreshPerformanceSessionPanel();
-
-    // Full-window overlays stay above the page; the library page ends topmost.
-    for (auto* overlay : { audioSettingsPage.get(), static_cast<juce::Component*> (aboutPanel.get()),
-                           static_cast<juce::Component*> (librariesPage.get()) })
-        if (overlay != nullptr && overlay->isVisible())
-            overlay->toFront (false);
-
+    keepOverlaysAbovePage();
     repaint();
 }
 

@@ -14,24 +14,16 @@
 # headers again), which is why it is a separate target and not part of every build.
 function(belvarion_add_header_check)
   set(targets "")
-  set(pending "${PROJECT_SOURCE_DIR}")
-  while(pending)
-    list(POP_FRONT pending directory)
-    get_property(children DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-    list(APPEND pending ${children})
-    get_property(defined DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS defined)
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE" OR type STREQUAL "MODULE_LIBRARY"
-         OR type STREQUAL "SHARED_LIBRARY")
-        get_target_property(source_dir ${target} SOURCE_DIR)
-        # The framework library and the generated resource libraries hold no header of ours.
-        if(source_dir MATCHES "^${PROJECT_SOURCE_DIR}/" AND NOT target MATCHES "^belvarion_pch")
-          list(APPEND targets ${target})
-        endif()
+  foreach(type IN ITEMS STATIC_LIBRARY EXECUTABLE MODULE_LIBRARY SHARED_LIBRARY)
+    belvarion_collect_targets(found "${PROJECT_SOURCE_DIR}" ${type})
+    foreach(target IN LISTS found)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      # The framework library and the generated resource libraries hold no header of ours.
+      if(source_dir MATCHES "^${PROJECT_SOURCE_DIR}/" AND NOT target MATCHES "^belvarion_pch")
+        list(APPEND targets ${target})
       endif()
     endforeach()
-  endwhile()
+  endforeach()
 
   # Each header goes with the target that lists it among its sources, else with the target defined in the deepest
   # folder above it; of two targets in one folder, the last defined (a folder's helper programs come before the
