@@ -243,8 +243,7 @@ namespace
         auto& setlistName = panel->editor (PerformanceSessionPanel::numEditores - 1);
         setlistName.setText ("Culto da noite", juce::dontSendNotification);
         setlistName.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (40);
-        EXPECT_EQ (scenes.setlist.name, "Culto da noite");
+        EXPECT_TRUE (pumpUntil ([&] { return scenes.setlist.name == "Culto da noite"; }, 5000)) << scenes.setlist.name;
         pressWithPointer (mc, list, list.getRowPosition (0, true).getCentre());
         press (mc, "REMOVER");
         ASSERT_EQ (scenes.setlist.size, 1);
