@@ -154,6 +154,8 @@ private:
     std::function<void()> pendingClose;
     /** Set while the program waits for this recording before it closes. */
     bool programClosing = false;
+    /** What the status says while the movie is being finished. */
+    juce::String finalisingText() const;
 
     double watchdogNowMs() const { return watchdogClock ? watchdogClock() : juce::Time::getMillisecondCounterHiRes(); }
 

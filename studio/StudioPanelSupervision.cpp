@@ -37,6 +37,15 @@ void Panel::requestClose (std::function<void()> close)
     recorder->stop();
     recordButton.setEnabled (false);
     recordButton.setButtonText ("Finalizando...");
+    // Said at once: the movie may be written before the next supervision tick would say it.
+    setStatus (finalisingText());
+}
+
+juce::String Panel::finalisingText() const
+{
+    return programClosing ? juce::String::fromUTF8 ("Finalizando MP4 com imagem e audio... O Belvarion fecha "
+                                                    "assim que o vídeo estiver salvo.")
+                          : juce::String ("Finalizando MP4 com imagem e audio...");
 }
 
 void Panel::finishBeforeProgramCloses (std::function<void()> close)
@@ -155,9 +164,7 @@ void Panel::timerCallback()
     if (recordingRunning())
     {
         if (recorder->stopRequested.load())
-            setStatus (programClosing ? juce::String::fromUTF8 ("Finalizando MP4 com imagem e audio... O Belvarion fecha "
-                                                                "assim que o vídeo estiver salvo.")
-                                      : juce::String ("Finalizando MP4 com imagem e audio..."));
+            setStatus (finalisingText());
         else if (recorder->started.load())
             setStatus (juce::String::fromUTF8 ("Gravando · ")
                        + (dawGainSlider.getValue() > 0.0 ? (micOn ? juce::String ("DAW + voz") : juce::String::fromUTF8 ("Áudio da DAW"))

@@ -143,7 +143,8 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     EXPECT_EQ (mc.getStudioWindow(), window);
     EXPECT_TRUE (mc.getStageToast().isVisible());
     EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("Salvando o vídeo do Studio; o Belvarion fecha em seguida."));
-    ASSERT_TRUE (pumpUntil ([&] { return panel->statusLabel.getText().contains ("O Belvarion fecha"); }, 2000)) << panel->statusLabel.getText();
+    // Said at once, before any message runs: a short movie may be written, and its window gone, at the next one.
+    EXPECT_TRUE (panel->statusLabel.getText().contains ("O Belvarion fecha")) << panel->statusLabel.getText();
     keepWindowSnapshot (mc, "studio-closing-main-1280x800");
     keepWindowSnapshot (*panel, "studio-closing-panel-1280x800");
 
