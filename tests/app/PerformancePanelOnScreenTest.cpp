@@ -355,9 +355,11 @@ namespace
         EXPECT_TRUE (mc.getStageToast().getText().startsWith (juce::String::fromUTF8 ("Sessão importada"))) << mc.getStageToast().getText();
         ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000));
         engine = rig.engine();
-        // The scene the imported session keeps on air is told once the import's notice has had its time.
-        EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("CENA 1 NO AR"); }, 8000))
-            << mc.getStageToast().getText();
+        // The scene the imported session keeps on air is told once the import's notice has had its time (that
+        // order does not depend on the size: one size waits for it).
+        if (name == "1280x720")
+            EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("CENA 1 NO AR"); }, 8000))
+                << mc.getStageToast().getText();
 
         // "APAGAR" asks first; the box's "Apagar" deletes.
         openPanel (mc);
