@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "scenes/PerformanceDock.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
@@ -23,60 +24,8 @@ using namespace belvarion::test;
 
 namespace
 {
-    constexpr int clickStartTimeoutMs = 30000;
-
-    class ClickEndToEnd : public ::testing::Test
+    class ClickEndToEnd : public PointerEndToEnd
     {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (turn.take());
-            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
-            BELVARION_SKIP_WITHOUT_REAL_POINTER();
-            setEnv ("BELVARION_SELFTEST", "1");
-            keepWorkstationOffTheInternet();
-        }
-
-        void TearDown() override { setEnv ("BELVARION_QA_WINDOW", {}); }
-
-        /** Starts the workstation at a QA size and waits until its window's controls show; false on time-out. */
-        bool start (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
-        {
-            setEnv ("BELVARION_QA_WINDOW", size);
-
-            if (! app.start ({ BELVARION_EXECUTABLE })
-                || ! app.waitForLineContaining ("WINDOW: outer=", clickStartTimeoutMs, &lines))
-                return false;
-
-            // The title bar's own buttons show once the window is on screen.
-            ControlsOnScreen controls (app, &lines);
-            return controls.waitFor ("close", {}, clickStartTimeoutMs).has_value();
-        }
-
-        static void quit (ChildRunner& app)
-        {
-            app.sendSignal (SIGTERM);
-            EXPECT_TRUE (app.waitForExit (8000));
-            EXPECT_EQ (app.exitCode(), 0);
-        }
-
-        static void keepScreen (const juce::String& name)
-        {
-            const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-            if (! folder.isDirectory())
-                return;
-
-            const auto screen = grabScreen();
-            auto file = folder.getChildFile (name + ".png");
-            file.deleteFile();
-            juce::PNGImageFormat png;
-
-            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-                png.writeImageToStream (screen, *out);
-        }
-
-        EndToEndTurn turn;
     };
 
     /** The brand's centre on the screen, from the window's line and the layout the main component computes. */

@@ -8,6 +8,7 @@
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
@@ -24,56 +25,10 @@ using namespace belvarion::test;
 
 namespace
 {
-    constexpr int noticeStartMs = 30000;
-
-    class NoticesEndToEnd : public ::testing::Test
+    class NoticesEndToEnd : public PointerEndToEnd
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (turn.take());
-            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
-            BELVARION_SKIP_WITHOUT_REAL_POINTER();
-            setEnv ("BELVARION_SELFTEST", "1");
-            keepWorkstationOffTheInternet();
-        }
-
-        void TearDown() override { setEnv ("BELVARION_QA_WINDOW", {}); }
-
-        /** Starts the workstation at a QA size and waits until its window's controls show; false on time-out. */
-        bool start (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
-        {
-            setEnv ("BELVARION_QA_WINDOW", size);
-
-            if (! app.start ({ BELVARION_EXECUTABLE }) || ! app.waitForLineContaining ("WINDOW: outer=", noticeStartMs, &lines))
-                return false;
-
-            ControlsOnScreen controls (app, &lines);
-            return controls.waitFor ("close", {}, noticeStartMs).has_value();
-        }
-
-        static void quit (ChildRunner& app)
-        {
-            app.sendSignal (SIGTERM);
-            EXPECT_TRUE (app.waitForExit (8000));
-            EXPECT_EQ (app.exitCode(), 0);
-        }
-
-        static void keepScreen (const juce::String& name)
-        {
-            const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-            if (! folder.isDirectory())
-                return;
-
-            const auto screen = grabScreen();
-            auto file = folder.getChildFile ("e2e-notices-" + name + ".png");
-            file.deleteFile();
-            juce::PNGImageFormat png;
-
-            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-                png.writeImageToStream (screen, *out);
-        }
+        static void keepScreen (const juce::String& name) { PointerEndToEnd::keepScreen ("e2e-notices-" + name); }
 
         /** The stage notice showing now, as the workstation reports it (the text the player reads); empty when none. */
         static juce::String noticeOnScreen (ControlsOnScreen& controls)
@@ -112,7 +67,6 @@ namespace
             mc.beginOwnerTeardown();
         }
 
-        EndToEndTurn turn;
     };
 
     /** A library timbre of two sine files, as the starter library's are. */

@@ -10,6 +10,7 @@
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
@@ -25,7 +26,6 @@ using namespace belvarion::test;
 
 namespace
 {
-    constexpr int stageStartTimeoutMs = 30000;
 
     juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 
@@ -37,63 +37,26 @@ namespace
         "FECHAR",
     };
 
-    class StageToolsEndToEnd : public ::testing::Test
+    class StageToolsEndToEnd : public PointerEndToEnd
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (turn.take());
-            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
-            BELVARION_SKIP_WITHOUT_REAL_POINTER();
-            setEnv ("BELVARION_SELFTEST", "1");
-            keepWorkstationOffTheInternet();
-        }
-
         void TearDown() override
         {
-            for (const auto* name : { "BELVARION_QA_WINDOW", "BELVARION_QA_STEM_FILES", "BELVARION_QA_SESSION_FILE" })
+            PointerEndToEnd::TearDown();
+
+            for (const auto* name : { "BELVARION_QA_STEM_FILES", "BELVARION_QA_SESSION_FILE" })
                 setEnv (name, {});
         }
 
         /** Starts the workstation at a QA size, waits for its window and opens the session page from its entry. */
-        bool startOnTheSessionPage (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
+        static bool startOnTheSessionPage (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
         {
-            setEnv ("BELVARION_QA_WINDOW", size);
-
-            if (! app.start ({ BELVARION_EXECUTABLE })
-                || ! app.waitForLineContaining ("WINDOW: outer=", stageStartTimeoutMs, &lines))
+            if (! start (app, size, lines))
                 return false;
 
             ControlsOnScreen controls (app, &lines);
-
-            if (! controls.waitFor ("close", {}, stageStartTimeoutMs).has_value())
-                return false;
-
-            return controls.click ({}, "navPerformance", stageStartTimeoutMs)
+            return controls.click ({}, "navPerformance", startTimeoutMs)
                    && controls.waitFor ("PIANO SEGURO", {}, 5000).has_value();
-        }
-
-        static void quit (ChildRunner& app)
-        {
-            app.sendSignal (SIGTERM);
-            EXPECT_TRUE (app.waitForExit (8000));
-            EXPECT_EQ (app.exitCode(), 0);
-        }
-
-        static void keepScreen (const juce::String& name)
-        {
-            const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-            if (! folder.isDirectory())
-                return;
-
-            const auto screen = grabScreen();
-            auto file = folder.getChildFile (name + ".png");
-            file.deleteFile();
-            juce::PNGImageFormat png;
-
-            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-                png.writeImageToStream (screen, *out);
         }
 
         /** Waits until the stage notice on screen starts with `prefix`; its whole text, or empty on time-out. */
@@ -113,8 +76,6 @@ namespace
 
             return {};
         }
-
-        EndToEndTurn turn;
     };
 
     juce::String sessionWindowLineOf (const juce::StringArray& lines)

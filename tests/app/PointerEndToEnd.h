@@ -1,0 +1,78 @@
+#pragma once
+
+// The fixture of the tests that start the real workstation at a window size and press it with the real pointer:
+// the machine-wide turn, the private X server, self-test mode off the internet, the start at a size, the quit and
+// the screenshots kept for a person to look at.
+
+#include "tests/app/EndToEndSupport.h"
+#include "tests/app/RealPointer.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/support/ChildRunner.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace belvarion::test
+{
+
+class PointerEndToEnd : public ::testing::Test
+{
+protected:
+    static constexpr int startTimeoutMs = 30000;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (turn.take());
+        ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+        BELVARION_SKIP_WITHOUT_REAL_POINTER();
+        setEnv ("BELVARION_SELFTEST", "1");
+        keepWorkstationOffTheInternet();
+    }
+
+    void TearDown() override { setEnv ("BELVARION_QA_WINDOW", {}); }
+
+    /** Starts the workstation at a QA size and waits until its window's controls show; false on time-out. */
+    static bool start (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
+    {
+        setEnv ("BELVARION_QA_WINDOW", size);
+
+        if (! app.start ({ BELVARION_EXECUTABLE }) || ! app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines))
+            return false;
+
+        // The title bar's own buttons show once the window is on screen.
+        ControlsOnScreen controls (app, &lines);
+        return controls.waitFor ("close", {}, startTimeoutMs).has_value();
+    }
+
+    static void quit (ChildRunner& app)
+    {
+        app.sendSignal (SIGTERM);
+        EXPECT_TRUE (app.waitForExit (8000));
+        EXPECT_EQ (app.exitCode(), 0);
+    }
+
+    /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
+    static void keepScreen (const juce::String& name)
+    {
+        const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+        if (! folder.isDirectory())
+            return;
+
+        const auto screen = grabScreen();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::PNGImageFormat png;
+
+        if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
+            png.writeImageToStream (screen, *out);
+    }
+
+    EndToEndTurn turn;
+};
+
+} // namespace belvarion::test
