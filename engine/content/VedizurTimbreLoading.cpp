@@ -147,6 +147,22 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
         const auto zoneCount = shared->zones.size();
         const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
+        // Logged before the result is handed over: whoever sees the layer committed finds its line already written.
+        if (failure.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + name + " (" + failure + ")");
+        }
+        else if (! abandoned && zoneCount == 0)
+        {
+            // Nothing of the timbre could be read: the layer keeps what it had and shows the failure.
+            juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + name + " (nenhuma zona decodificada)");
+        }
+        else if (! abandoned)
+        {
+            juce::Logger::writeToLog ("BIBLIOTECA: timbre " + name + " pronto em " + juce::String (seconds, 2) + " s ("
+                                      + juce::String ((int) zoneCount) + " zonas)");
+        }
+
         const auto post = [&]
         {
             return juce::MessageManager::callAsync ([weak, layer, shared, name, library, entryCategory, generation,
@@ -179,21 +195,6 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
 
             if (! post())
                 releaseOnce (*shared, *inFlight);
-        }
-
-        if (failure.isNotEmpty())
-        {
-            juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + name + " (" + failure + ")");
-        }
-        else if (! abandoned && zoneCount == 0)
-        {
-            // Nothing of the timbre could be read: the layer keeps what it had and shows the failure.
-            juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + name + " (nenhuma zona decodificada)");
-        }
-        else if (! abandoned)
-        {
-            juce::Logger::writeToLog ("BIBLIOTECA: timbre " + name + " pronto em " + juce::String (seconds, 2) + " s ("
-                                      + juce::String ((int) zoneCount) + " zonas)");
         }
     });
 
