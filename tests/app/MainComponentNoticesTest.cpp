@@ -46,17 +46,7 @@ namespace
     juce::File damagedNordPiano (const juce::String& fileName)
     {
         namespace nf = belvarion::test::nordfiles;
-        nf::PianoSpec spec;
-        spec.nameField = "Danificado";
-        nf::PianoStroke stroke;
-        stroke.frames[0] = nf::testSignal (4000, 0.01, 6000.0);
-        spec.strokes = { stroke };
-        spec.strokesPerKey[60] = 1;
-
-        for (int n = 0; n < 128; ++n)
-            spec.keyMap[n] = 60;
-
-        auto bytes = nf::pianoFile (spec);
+        auto bytes = nf::pianoFile (nf::oneStrokePiano ("Danificado", 4000, 6000.0));
         bytes.resize (bytes.size() / 2);
         const auto file = freshFolder ("notice-nord").getChildFile (fileName);
         EXPECT_TRUE (nf::writeBytes (file, bytes));

@@ -87,16 +87,8 @@ namespace
     juce::File installNordPiano (const char* fileName, const char* nameField)
     {
         namespace nf = belvarion::test::nordfiles;
-        nf::PianoSpec spec;
-        spec.nameField = nameField;
+        auto spec = nf::oneStrokePiano (nameField, 4000, 6000.0);
         spec.typeCode = 5;
-        nf::PianoStroke stroke;
-        stroke.frames[0] = nf::testSignal (4000, 0.01, 6000.0);
-        spec.strokes = { stroke };
-        spec.strokesPerKey[60] = 1;
-
-        for (int n = 0; n < 128; ++n)
-            spec.keyMap[n] = 60;
 
         const auto file = belvarion::nord::NordPaths::nordFolder().getChildFile ("Piano").getChildFile (fileName);
         file.getParentDirectory().createDirectory();

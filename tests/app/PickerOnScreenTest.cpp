@@ -179,16 +179,8 @@ TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
     const auto nord = belvarion::nord::NordPaths::nordFolder();
     const auto piano = [&nord] (const char* file, const char* name, uint8_t type)
     {
-        nf::PianoSpec spec;
-        spec.nameField = name;
+        auto spec = nf::oneStrokePiano (name, 600, 1500.0);
         spec.typeCode = type;
-        nf::PianoStroke s;
-        s.frames[0] = nf::testSignal (600, 0.01, 1500.0);
-        spec.strokes = { s };
-        spec.strokesPerKey[60] = 1;
-
-        for (int n = 0; n < 128; ++n)
-            spec.keyMap[n] = 60;
 
         const auto f = nord.getChildFile ("Piano").getChildFile (file);
         f.getParentDirectory().createDirectory();

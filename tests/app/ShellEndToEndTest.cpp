@@ -67,6 +67,16 @@ namespace
             return rest;
         }
 
+        /** Settings whose audio setup names a device that cannot open, beside the last good one and a chain. */
+        static void saveABrokenAudioSetupBesideAGoodOne()
+        {
+            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+            store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"Quebrado\"/>");
+            store.setValue ("audioSetupGood", "<DEVICESETUP deviceType=\"Bom\"/>");
+            store.setValue ("chain", "<CHAIN/>");
+            ASSERT_TRUE (store.save());
+        }
+
         void crashWorkstation()
         {
             ChildRunner app;
@@ -220,13 +230,7 @@ TEST_F (ShellEndToEnd, KilledStartIsRecoveredByTheNextStart)
 
 TEST_F (ShellEndToEnd, TwoCrashesInARowRestoreTheLastGoodSetup)
 {
-    {
-        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-        store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"Quebrado\"/>");
-        store.setValue ("audioSetupGood", "<DEVICESETUP deviceType=\"Bom\"/>");
-        store.setValue ("chain", "<CHAIN/>");
-        ASSERT_TRUE (store.save());
-    }
+    ASSERT_NO_FATAL_FAILURE (saveABrokenAudioSetupBesideAGoodOne());
 
     crashWorkstation();
     crashWorkstation();
@@ -479,13 +483,7 @@ TEST_F (ShellEndToEnd, AnOrdinaryStartPrintsNothingLogsToItsFileAndInstallsTheOw
 
 TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFilesAndTheirFolder)
 {
-    {
-        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-        store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"Quebrado\"/>");
-        store.setValue ("audioSetupGood", "<DEVICESETUP deviceType=\"Bom\"/>");
-        store.setValue ("chain", "<CHAIN/>");
-        ASSERT_TRUE (store.save());
-    }
+    ASSERT_NO_FATAL_FAILURE (saveABrokenAudioSetupBesideAGoodOne());
 
     // The third start moves the setup and the chain aside and dies right after its window shows, before its
     // notice could.

@@ -245,16 +245,8 @@ TEST (NordMaterialise, PianoBWithoutASoundTakesAnotherElectricPianoOrAnyPiano)
 {
     const auto pianoOfBank = [] (const std::string& name, uint8_t bank)
     {
-        nordfiles::PianoSpec spec;
-        spec.nameField = name;
+        auto spec = nordfiles::oneStrokePiano (name, 600, 1500.0);
         spec.family = bank;
-        nordfiles::PianoStroke stroke;
-        stroke.frames[0] = nordfiles::testSignal (600, 0.01, 1500.0);
-        spec.strokes = { stroke };
-        spec.strokesPerKey[60] = 1;
-
-        for (int n = 0; n < 128; ++n)
-            spec.keyMap[n] = 60;
 
         return nordfiles::pianoFile (spec);
     };

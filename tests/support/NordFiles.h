@@ -732,6 +732,23 @@ inline std::vector<int32_t> testSignal (size_t frames, double cyclesPerFrame = 0
     return v;
 }
 
+/** A piano named `name` whose every key plays one attack stroke: `frames` values of the test signal at
+    `amplitude`. */
+inline PianoSpec oneStrokePiano (const std::string& name, size_t frames, double amplitude)
+{
+    PianoSpec spec;
+    spec.nameField = name;
+    PianoStroke stroke;
+    stroke.frames[0] = testSignal (frames, 0.01, amplitude);
+    spec.strokes = { stroke };
+    spec.strokesPerKey[60] = 1;
+
+    for (int n = 0; n < 128; ++n)
+        spec.keyMap[n] = 60;
+
+    return spec;
+}
+
 //==============================================================================
 /** A ZIP archive of (entry path, bytes) pairs, in that order. */
 inline Bytes zipOf (const std::vector<std::pair<std::string, Bytes>>& entries)

@@ -34,17 +34,9 @@ inline Bytes headerOnly (const char* tag, uint16_t low, uint16_t high, uint32_t 
 /** A small piano file that loads and plays (one attack stroke per zone). */
 inline Bytes playablePiano (const std::string& name = "Test Grand", uint8_t typeCode = 5)
 {
-    nordfiles::PianoSpec spec;
-    spec.nameField = name;
+    auto spec = nordfiles::oneStrokePiano (name, 600, 1500.0);
     spec.typeCode = typeCode;
-    nordfiles::PianoStroke s;
-    s.frames[0] = nordfiles::testSignal (600, 0.01, 1500.0);
-    s.frames[1] = s.frames[0];
-    spec.strokes = { s };
-    spec.strokesPerKey[60] = 1;
-
-    for (int n = 0; n < 128; ++n)
-        spec.keyMap[n] = 60;
+    spec.strokes[0].frames[1] = spec.strokes[0].frames[0];
 
     return nordfiles::pianoFile (spec);
 }
