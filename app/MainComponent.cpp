@@ -309,6 +309,7 @@ MainComponent::~MainComponent()
     flushMidiMapsAndSaveChain();
 
     // The overlays go before the buttons and engines their hooks reach.
+    floatingSafetyDock.reset();
     channelFxSheet.reset();
     channelFxDock.source = {};
     moreSheet.reset();

@@ -26,6 +26,7 @@
 #include "scenes/ScenesPage.h"
 #include "scenes/PerformanceSessionPanel.h"
 #include "scenes/StageSafetyDock.h"
+#include "scenes/FloatingSafetyDock.h"
 #include "ui/console/fx/ChannelFxDock.h"
 #include "ui/toast/StageToast.h"
 #include "ui/audio/AudioMidiButton.h"
@@ -111,6 +112,9 @@ public:
     void layoutSafetyDock();
     /** Where the last placement put the dock, and whether it is shown. */
     belvarion::mainlayout::SafetyDockPlacement getSafetyDockPlacement() const noexcept { return safetyDockPlacement; }
+    /** The dock's copy over the program's other windows, while one of them lies over the dock; null before the
+        first time. */
+    FloatingSafetyDock* getFloatingSafetyDock() const noexcept { return floatingSafetyDock.get(); }
 
     /** The rail's active mark: one item of "TOCAR" at a time, for what fills the workspace (a page over it, else
         Stage while the console's Nord Stage editor covers the desk, else Mesa). Outside the rail Stage's toggle
@@ -574,6 +578,8 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    /** The pages' containers hand the keys on by `belvarion::mainnav::WindowFocusTraverser`. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     /** Starts the continuous pad on its resume key (the active scene's, else its last), or stops it keeping the
         last key. */
     void togglePadContinuous();
@@ -1150,6 +1156,9 @@ private:
     std::unique_ptr<belvarion::scenes::MasterSceneTarget> masterSeam;
     std::unique_ptr<LiveScenePanel> liveScenePanel;
     std::unique_ptr<StageSafetyDock> stageSafetyDock;
+    std::unique_ptr<FloatingSafetyDock> floatingSafetyDock;
+    /** Shows the dock's copy in front where another window of the program covers the dock, hides it otherwise. */
+    void placeFloatingSafetyDock();
     std::unique_ptr<PerformanceDock> performanceDock;
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;

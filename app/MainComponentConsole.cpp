@@ -88,13 +88,22 @@ void MainComponent::showChannelEffectsSheet (int channel)
     channelFxSheet.reset();
     channelFxSheet = std::make_unique<ChannelFxSheet> (channelFxDock.source);
     auto* sheet = channelFxSheet.get();
+
+    // During MIDI learn the learn overlay lets presses inside the sheet through to it: the sheet handles its own.
+    sheet->getProperties().set (BelvarionMidiLearnTarget::selfHandledProperty, true);
+
     sheet->onClose = [safe = juce::Component::SafePointer<MainComponent> (this), sheet]
     {
-        // Never deleted inside its own handler.
+        // Never deleted inside its own handler. The docked editor is laid out again once the sheet has gone.
         juce::MessageManager::callAsync ([safe, sheet]
         {
-            if (safe != nullptr && safe->channelFxSheet.get() == sheet)
-                safe->channelFxSheet.reset();
+            if (safe == nullptr || safe->channelFxSheet.get() != sheet)
+                return;
+
+            safe->channelFxSheet.reset();
+
+            if (auto* editor = safe->dockedEditor.get())
+                editor->resized();
         });
     };
     addAndMakeVisible (*sheet);

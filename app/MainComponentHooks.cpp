@@ -154,8 +154,22 @@ void MainComponent::liveButtonClicked()
 {
     const bool on = liveButton.getToggleState();
 
+    // Live always leaves the Stage page for the mixer: the console's Nord Stage editor steps off the desk.
+    bool leftStage = false;
+
+    if (auto* console = getConsole(); console != nullptr && console->nordStageEditor != nullptr
+                                      && console->nordStageEditor->isVisible())
+    {
+        console->closeNordStageEditor();
+        leftStage = true;
+    }
+
     if (layout.desktopShell)
     {
+        // The mixer comes back without the row of scene buttons: the scene strip carries the scenes here.
+        if (liveScenePanel != nullptr)
+            liveScenePanel->setVisible (false);
+
         closeScenesPage();
 
         if (midiMapButton.getToggleState() || midiLearnActive)
@@ -164,11 +178,6 @@ void MainComponent::liveButtonClicked()
         if (padEditorOpen)
             closePadEditor();
 
-        // Mesa always brings the mixer back: the console's Nord Stage editor steps off the desk too.
-        if (auto* console = getConsole(); console != nullptr && console->nordStageEditor != nullptr
-                                          && console->nordStageEditor->isVisible())
-            console->closeNordStageEditor();
-
         showDesktopWorkspace();
         programDisplay.setVisible (false);
 
@@ -176,11 +185,6 @@ void MainComponent::liveButtonClicked()
             chain.openEditorForSlot (0);
 
         liveButton.setToggleState (true, juce::dontSendNotification);
-
-        // In the desktop shell the Live button shows or hides the scene buttons in the display row.
-        if (liveScenePanel != nullptr)
-            liveScenePanel->setVisible (! liveScenePanel->isVisible());
-
         resized();
         repaint();
         return;
@@ -188,6 +192,14 @@ void MainComponent::liveButtonClicked()
 
     // The session page leaves the workspace to the mixer and its scene buttons.
     hidePerformancePanel();
+
+    // Pressed on the Stage page, Live brings the mixer back as it was, scene buttons included.
+    if (leftStage)
+    {
+        resized();
+        repaint();
+        return;
+    }
 
     if (liveScenePanel != nullptr)
         liveScenePanel->setVisible (on);

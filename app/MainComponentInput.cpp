@@ -72,6 +72,12 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     return decision.consumed;
 }
 
+std::unique_ptr<juce::ComponentTraverser> MainComponent::createKeyboardFocusTraverser()
+{
+    // Every page, sheet and dock under this component that is no focus container of its own asks here.
+    return std::make_unique<belvarion::mainnav::WindowFocusTraverser>();
+}
+
 void MainComponent::togglePadContinuous()
 {
     if (pad == nullptr)

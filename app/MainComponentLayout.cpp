@@ -2,6 +2,7 @@
 // states, the rail's styling, the docked editor, the order at the front, and last the stage-safety dock.
 
 #include "app/MainComponent.h"
+#include "app/NativeWindowRaise.h"
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadPanel.h"
 #include "services/ui/LibraryCatalogPanel.h"
@@ -9,6 +10,7 @@
 #include "ui/learn/MidiLearnPanel.h"
 #include "ui/picker/TimbrePicker.h"
 #include "ui/console/VedizurEditor.h"
+#include "ui/look/SolmeaLiveSkin.h"
 
 using namespace belvarion::mainlayout;
 
@@ -219,13 +221,18 @@ void MainComponent::applyDesktopRail (const MainLayout& l)
         return;
 
     // Every pass re-applies the styling the stage skin reads: the rail form, its scale and the active state
-    // taken from the toggle, plus the four icons that differ from the buttons' identifiers.
+    // taken from the toggle, plus the four icons that differ from the buttons' identifiers. The skin's own look
+    // draws them (the icon above a fitted label): the default look would draw a navigation button, whose label
+    // goes when it does not fit beside the icon in the rail's width.
     for (auto& [control, bounds] : l.rail.placed)
     {
         auto* button = componentFor (control);
 
         if (button == nullptr)
             continue;
+
+        if (&button->getLookAndFeel() != &SolmeaLiveSkin::lookAndFeel())
+            button->setLookAndFeel (&SolmeaLiveSkin::lookAndFeel());
 
         auto& props = button->getProperties();
         props.set ("solmeaSkin", "rail");
@@ -346,6 +353,45 @@ void MainComponent::layoutSafetyDock()
         if (getIndexOfChildComponent (stageSafetyDock.get()) != getNumChildComponents() - 1)
             stageSafetyDock->toFront (false);
     }
+
+    placeFloatingSafetyDock();
+}
+
+void MainComponent::placeFloatingSafetyDock()
+{
+    juce::Rectangle<int> onScreen;
+
+    if (stageSafetyDock != nullptr && stageSafetyDock->isVisible() && isShowing())
+        onScreen = localAreaToGlobal (stageSafetyDock->getBounds());
+
+    // Another window of the program over the dock: the plug-in page, a box or chooser, a floating editor.
+    bool covered = false;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; ! onScreen.isEmpty() && ! covered && i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window != getTopLevelComponent()
+                                                     && window != floatingSafetyDock.get() && window->isVisible()
+                                                     && dynamic_cast<juce::TooltipWindow*> (window) == nullptr)
+            covered = window->getScreenBounds().intersects (onScreen);
+
+    if (! covered)
+    {
+        if (floatingSafetyDock != nullptr)
+            floatingSafetyDock->hide();
+
+        return;
+    }
+
+    if (floatingSafetyDock == nullptr)
+    {
+        floatingSafetyDock = std::make_unique<FloatingSafetyDock> (*getTopLevelComponent());
+        floatingSafetyDock->onPanic = stageSafetyDock->onPanic;
+        floatingSafetyDock->onReleaseNotes = stageSafetyDock->onReleaseNotes;
+        floatingSafetyDock->raiseNativeWindow = [] (void* handle) { belvarionRaiseNativeWindow (handle); };
+    }
+
+    floatingSafetyDock->showAt (onScreen, { stageSafetyDock->getWidth(), stageSafetyDock->getHeight() },
+                                juce::Component::getApproximateScaleFactorForComponent (this));
 }
 
 void MainComponent::refreshRailActive()
@@ -353,9 +399,15 @@ void MainComponent::refreshRailActive()
     auto* console = getConsole();
     const bool nordOverDesk = console != nullptr && console->nordStageEditor != nullptr && console->nordStageEditor->isVisible();
 
-    // Outside the rail Stage's own toggle shows the Nord editor over the desk.
-    stageButton.setToggleState (nordOverDesk && ! layout.railLaidOut && ! padEditorOpen && ! scenesPageOpen && ! performancePanelOpen,
-                                juce::dontSendNotification);
+    // Outside the rail the toggles themselves mark the page: Stage while the Nord editor covers the desk, and
+    // Live (the mixer) only while the desk itself shows.
+    const bool stageOutsideRail = nordOverDesk && ! layout.railLaidOut && ! padEditorOpen && ! scenesPageOpen && ! performancePanelOpen;
+    stageButton.setToggleState (stageOutsideRail, juce::dontSendNotification);
+
+    if (! layout.railLaidOut)
+        liveButton.setToggleState (layout[belvarion::mainlayout::Control::liveButton].toggled.value_or (liveButton.getToggleState())
+                                       && ! stageOutsideRail,
+                                   juce::dontSendNotification);
 
     belvarion::mainnav::WorkspaceState state;
     state.padEditorOpen = padEditorOpen;

@@ -68,7 +68,8 @@ namespace
         {
             scenes.visible = in.layerEngineDocked();
             scenes.toggled = false;
-            scenes.buttonColour = 0xffc4112e;
+            // Lit only while its page shows: the header marks the page that is open, as the rail does.
+            scenes.buttonColour = in.scenesPageOpen ? 0xffc4112e : transparentBlack;
             live.buttonColour = transparentBlack;
         }
         else
@@ -269,6 +270,8 @@ namespace
     }
 
     // Step 6: the compact header, in one or two rows.
+    constexpr int minDeviceBarBesideDock = 240;
+
     void compactHeader (const LayoutInput& in, MainLayout& l)
     {
         const auto c = l.contentArea;
@@ -282,11 +285,15 @@ namespace
         const int x1 = xIn + bw;
         const int J = (iw - bw) - std::min (iw - bw, 8);
         const int xR = x1 + J;
-        const int k = cw >= 1000 ? 190 : 88;
         const bool mapping = in.mapping();
+        // The dock's slot takes PANIC and "Soltar notas" side by side (190) from 1000 wide, and in a narrower
+        // two-row header too while the device bar keeps room for its two chips beside the status card; else it
+        // holds PANIC alone (88).
+        const bool twoRows = l.headerWraps && ! mapping;
+        const int k = cw >= 1000 || (twoRows && J - 190 - 8 - 176 - 10 >= minDeviceBarBesideDock) ? 190 : 88;
         const bool withScenes = in.layerEngineDocked();
 
-        if (l.headerWraps && ! mapping)
+        if (twoRows)
         {
             const int M = std::min (ih, (ih - 6) / 2);
             const int gap = std::min (ih - M, 6);

@@ -226,6 +226,16 @@ RailMark railMarkFor (const WorkspaceState& state) noexcept
     return state.nordEditorOverDesk ? RailMark::stage : RailMark::mesa;
 }
 
+juce::Component* WindowFocusTraverser::getDefaultComponent (juce::Component* parentComponent)
+{
+    for (auto* c : getAllComponents (parentComponent))
+        if (dynamic_cast<juce::TextEditor*> (c) == nullptr)
+            return c;
+
+    // Nothing but text fields: the container's parent is asked next, up to the window, which takes the keys.
+    return nullptr;
+}
+
 std::optional<juce::Array<juce::File>> qaChosenFiles (const juce::String& value)
 {
     if (value.trim().isEmpty())

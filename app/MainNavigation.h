@@ -148,6 +148,17 @@ struct WorkspaceState
 RailMark railMarkFor (const WorkspaceState& state) noexcept;
 
 //==============================================================================
+/** The main window's keyboard focus traverser. Tab moves through the controls as the framework's does, but the
+    component that a container hands the keys to when it does not take them itself (a press on a page's background
+    or on one of its labels, a page given the focus) is never a text field: a field gets the keys only when it is
+    pressed or tabbed to, so a scene key pressed after opening a page is never typed into one of its fields. */
+class WindowFocusTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    juce::Component* getDefaultComponent (juce::Component* parentComponent) override;
+};
+
+//==============================================================================
 /** A file answer the QA settings give in place of a file chooser ("BELVARION_QA_SESSION_FILE",
     "BELVARION_QA_STEM_FILES"): unset or blank asks the real chooser (no value); otherwise the absolute paths in the
     value, separated by ';', in order (relative paths and empty parts are left out). A value without any absolute

@@ -161,6 +161,14 @@ void BelvarionApplication::MainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
+bool BelvarionApplication::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (auto* main = getMainComponent())
+        return main->keyPressed (key);
+
+    return juce::DocumentWindow::keyPressed (key);
+}
+
 MainComponent* BelvarionApplication::MainWindow::getMainComponent() const
 {
     if (auto* holder = dynamic_cast<ScaledHolder*> (getContentComponent()))

@@ -41,6 +41,10 @@ public:
 
     void closeButtonPressed() override;
 
+    /** A key the window gets itself (nothing inside it has the keys: after the start, or once the page or box that
+        had them has gone) goes to the main component, so the scene keys always work. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     /** The main component, or null once the content is gone. */
     MainComponent* getMainComponent() const;
 

@@ -50,14 +50,33 @@ StageSafetyDock::StageSafetyDock()
 
     panic.onClick = [this] { if (onPanic != nullptr) onPanic(); };
     release.onClick = [this] { if (onReleaseNotes != nullptr) onReleaseNotes(); };
+    juce::Desktop::getInstance().addGlobalMouseListener (&blockedPresses);
     startTimerHz (8);
 }
 
 StageSafetyDock::~StageSafetyDock()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&blockedPresses);
     stopTimer();
     panic.setLookAndFeel (nullptr);
     release.setLookAndFeel (nullptr);
+}
+
+void StageSafetyDock::BlockedPresses::mouseDown (const juce::MouseEvent& e)
+{
+    // The desktop's listeners hear every press; only one that a modal box kept from a button of this dock is
+    // acted on here (an ordinary press reaches the button itself, which acts when it is released).
+    for (auto* button : { &dock.panic, &dock.release })
+    {
+        if (e.eventComponent != button || ! button->isShowing() || ! button->isEnabled()
+            || ! button->isCurrentlyBlockedByAnotherModalComponent())
+            continue;
+
+        if (auto& action = button == &dock.panic ? dock.onPanic : dock.onReleaseNotes; action != nullptr)
+            action();
+
+        return;
+    }
 }
 
 void StageSafetyDock::timerCallback()

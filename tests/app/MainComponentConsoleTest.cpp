@@ -311,3 +311,51 @@ TEST (MainComponentConsole, AnEditOnTheConsoleIsSavedWithoutWaitingForTheNextClo
         << "the edit reaches the saved chain on its own";
     rig.stop();
 }
+
+TEST (MainComponentConsole, DuringLearnTheSheetTakesItsOwnPressesAndClosingItLaysTheConsoleOutAgain)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    {
+        MainComponentOnScreen screen (mc, 1280, 800);
+        auto* console = mc.getConsole();
+        ASSERT_NE (console, nullptr);
+
+        dynamic_cast<juce::Button&> (*mc.componentFor (Control::midiMapButton)).triggerClick();
+        pumpMessages (50);
+        ASSERT_TRUE (mc.isMidiLearnActive());
+        auto* overlay = mc.getMidiLearnOverlay();
+        ASSERT_NE (overlay, nullptr);
+
+        mc.showChannelEffectsSheet (2);
+        auto* sheet = mc.getChannelFxSheet();
+        ASSERT_NE (sheet, nullptr);
+
+        // A layout pass puts the learn overlay in front again; a press inside the sheet still reaches the sheet.
+        mc.resized();
+        ASSERT_TRUE (overlay->isShowing());
+        ASSERT_GT (mc.getIndexOfChildComponent (overlay), mc.getIndexOfChildComponent (sheet));
+        const auto inside = sheet->getBounds().getCentre().withY (overlay->getY() + 40);
+        auto* hit = mc.getComponentAt (inside);
+        EXPECT_TRUE (hit == sheet || sheet->isParentOf (hit)) << "the overlay took the press meant for the sheet";
+
+        // Closing the sheet lays the docked console out again.
+        juce::Component* part = nullptr;
+
+        for (auto* child : console->getChildren())
+            if (part == nullptr && child->isVisible() && ! child->getBounds().isEmpty())
+                part = child;
+
+        ASSERT_NE (part, nullptr);
+        auto& strip = *part;
+        const auto placed = strip.getBounds();
+        strip.setBounds ({});
+        sheet->onClose();
+        pumpMessages (30);
+        EXPECT_EQ (mc.getChannelFxSheet(), nullptr);
+        EXPECT_EQ (strip.getBounds(), placed);
+    }
+    rig.stop();
+}

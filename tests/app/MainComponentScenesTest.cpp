@@ -140,7 +140,7 @@ TEST (MainComponentScenes, AResetWhoseEmptySetupIsNotWrittenSaysWhatHappened)
     EXPECT_EQ (rig.log.count ("LIVE: todos os timbres e canais foram zerados"), 1);
 }
 
-TEST (MainComponentScenes, OnScreenTheLiveButtonShowsTheSceneButtonsAndTheDockStaysReachable)
+TEST (MainComponentScenes, OnScreenTheSceneButtonsTakeTheDisplayRowTheDockStaysReachableAndMesaPutsThemAway)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
@@ -154,18 +154,11 @@ TEST (MainComponentScenes, OnScreenTheLiveButtonShowsTheSceneButtonsAndTheDockSt
         mc.setVisible (true);
         pumpMessages (200);
 
+        // The row of scene buttons, as a compact window's Live leaves it when the window grows.
         auto& panel = mc.getLiveScenePanel();
-        const bool wasShown = panel.isVisible();
-        mc.getLiveButton().triggerClick();
+        panel.setVisible (true);
+        mc.resized();
         pumpMessages (200);
-        EXPECT_NE (panel.isVisible(), wasShown) << "the Live button shows or hides the scene buttons";
-
-        if (! panel.isVisible())
-        {
-            mc.getLiveButton().triggerClick();
-            pumpMessages (200);
-        }
-
         ASSERT_TRUE (panel.isVisible());
         EXPECT_EQ (panel.getParentComponent(), &mc);
         EXPECT_GT (panel.getWidth(), 200);
@@ -193,6 +186,14 @@ TEST (MainComponentScenes, OnScreenTheLiveButtonShowsTheSceneButtonsAndTheDockSt
 
             if (auto out = file.createOutputStream())
                 png.writeImageToStream (image, *out);
+        }
+
+        // In the desktop shell Mesa brings the mixer back without them, press after press.
+        for (int press = 0; press < 2; ++press)
+        {
+            mc.getLiveButton().triggerClick();
+            pumpMessages (50);
+            EXPECT_FALSE (panel.isVisible()) << "press " << press + 1;
         }
 
         mc.setVisible (false);

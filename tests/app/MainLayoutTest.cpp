@@ -286,7 +286,10 @@ TEST (MainLayoutHeader, CompactHeaderHasTwoRowsWhenItWrapsAndOneOtherwise)
         { 800, 560, false, true, { 308, 44, 476, 34 }, { 696, 4, 88, 34 }, { 512, 4, 176, 34 }, { 308, 4, 194, 34 } },
         // From 1000 wide the dock's slot widens to 190 (both PANIC and "Soltar notas" side by side).
         { 1000, 560, false, true, { 308, 44, 676, 34 }, { 794, 4, 190, 34 }, { 610, 4, 176, 34 }, { 308, 4, 292, 34 } },
-        { 999, 560, false, true, { 308, 44, 675, 34 }, { 895, 4, 88, 34 }, { 711, 4, 176, 34 }, { 308, 4, 393, 34 } },
+        // Narrower, it stays 190 while the device bar keeps 240 px beside the status card, then holds PANIC alone.
+        { 999, 560, false, true, { 308, 44, 675, 34 }, { 793, 4, 190, 34 }, { 609, 4, 176, 34 }, { 308, 4, 291, 34 } },
+        { 960, 570, false, true, { 308, 44, 636, 34 }, { 754, 4, 190, 34 }, { 570, 4, 176, 34 }, { 308, 4, 252, 34 } },
+        { 940, 560, false, true, { 308, 44, 616, 34 }, { 836, 4, 88, 34 }, { 652, 4, 176, 34 }, { 308, 4, 334, 34 } },
         // Short and at least 1160 wide: one row; navigation 70 % of the free width, no status area.
         { 1200, 560, false, false, { 511, 4, 475, 38 }, { 994, 4, 190, 38 }, {}, { 308, 4, 191, 38 } },
         { 1300, 560, false, false, { 541, 4, 545, 38 }, { 1094, 4, 190, 38 }, {}, { 308, 4, 221, 38 } },
@@ -442,9 +445,10 @@ TEST (MainLayoutMapping, ButtonStatesFollowTheFormAndThePages)
 {
     struct Case { int w, h; bool consoleDocked, scenesOpen, padEditor, mapToggled, quick; bool scenesVisible, scenesOn; juce::uint32 scenesColour; bool liveOn; };
     const Case cases[] = {
-        { 800, 700, false, false, false, false, false, false, false, 0xffc4112e, false },
-        { 800, 700, true, false, false, false, false, true, false, 0xffc4112e, true },
-        { 800, 700, true, false, true, false, false, true, false, 0xffc4112e, false },   // pad editor open
+        { 800, 700, false, false, false, false, false, false, false, 0x00000000, false },
+        { 800, 700, true, false, false, false, false, true, false, 0x00000000, true },
+        { 800, 700, true, false, true, false, false, true, false, 0x00000000, false },   // pad editor open
+        { 800, 700, true, true, false, false, false, true, false, 0xffc4112e, false },   // lit while its page shows
         { 950, 700, false, false, false, false, false, true, false, 0xff1c1c24, false },
         { 950, 700, true, true, false, false, false, true, true, 0xff5a1420, false },    // scenes page open
         { 950, 700, true, false, false, true, false, true, false, 0xff1c1c24, false },   // mapping

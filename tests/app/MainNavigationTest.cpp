@@ -259,3 +259,32 @@ TEST (MainNavigation, QaFileAnswersTakeAbsolutePathsAndNeverLeaveAChooserWaiting
         EXPECT_EQ (got, c.files) << c.value;
     }
 }
+
+TEST (MainNavigation, TheWindowsFocusTraverserNeverHandsTheKeysToATextFieldByDefault)
+{
+    // A page whose first focusable control, in the framework's order (top to bottom), is a text field.
+    juce::Component page;
+    page.setBounds (0, 0, 400, 300);
+    juce::TextEditor field;
+    juce::ListBox list;
+    juce::TextEditor lowerField;
+    field.setBounds (10, 10, 200, 24);
+    list.setBounds (10, 60, 200, 100);
+    lowerField.setBounds (10, 200, 200, 24);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &field, &list, &lowerField })
+        page.addAndMakeVisible (c);
+
+    belvarion::mainnav::WindowFocusTraverser traverser;
+    juce::KeyboardFocusTraverser framework;
+    ASSERT_EQ (framework.getDefaultComponent (&page), &field) << "the framework's own choice";
+    EXPECT_EQ (traverser.getDefaultComponent (&page), &list) << "the first control that is not a text field";
+
+    list.setVisible (false);
+    EXPECT_EQ (traverser.getDefaultComponent (&page), nullptr) << "text fields only: the window is asked next";
+
+    // Tab still moves through every control, text fields included.
+    list.setVisible (true);
+    EXPECT_EQ (traverser.getNextComponent (&field), &list);
+    EXPECT_EQ (traverser.getNextComponent (&list), &lowerField);
+}

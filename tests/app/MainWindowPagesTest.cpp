@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/RealMainWindow.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/ValueBoxFit.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,71 +24,8 @@
 using namespace belvarion::test;
 using namespace belvarion::test::app;
 
-namespace belvarion::test::app
-{
-    void ignorePluginWindowXErrors();
-}
-
 namespace
 {
-    const char* const windowSizes[] = { "1920x1080", "1280x720", "960x600" };
-
-    /** The workstation's main window, built and placed as the program builds it, on the fake audio device. */
-    struct RealMainWindow
-    {
-        /** `beforeStart` writes what the start is to find in the settings. */
-        explicit RealMainWindow (const std::function<void()>& beforeStart = {})
-        {
-            if (beforeStart)
-                beforeStart();
-
-            juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-            ignorePluginWindowXErrors();
-            juce::LookAndFeel::setDefaultLookAndFeel (&look);
-            juce::Typeface::clearTypefaceCache();
-            RoroVazuRozUder::installPortugueseStrings();
-            place (windowSizes[0]);
-            window = std::make_unique<BelvarionApplication::MainWindow> ("Belvarion", false, &rig.gate);
-            setEnv ("BELVARION_QA_WINDOW", {});
-            pumpMessages (200);
-        }
-
-        ~RealMainWindow()
-        {
-            window.reset();
-            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-            juce::LocalisedStrings::setCurrentMappings (nullptr);
-        }
-
-        /** Where the program puts its window for this QA size, and the window moved there. */
-        void place (const juce::String& size)
-        {
-            setEnv ("BELVARION_QA_WINDOW", size);
-
-            if (window == nullptr)
-                return;
-
-            const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-            ASSERT_NE (display, nullptr);
-            window->setBounds (computeMainWindowPlacement (display->userArea.toDouble(), {}, size).client);
-            setEnv ("BELVARION_QA_WINDOW", {});
-            pumpMessages (200);
-        }
-
-        MainComponent& mc() { return *window->getMainComponent(); }
-
-        /** The pixels of the screen once every window has painted. */
-        juce::Image screen()
-        {
-            pumpMessages (250);
-            return grabScreen();
-        }
-
-        RoroVazuRozUder look;
-        MainComponentRig rig;
-        std::unique_ptr<BelvarionApplication::MainWindow> window;
-    };
-
     /** A known list of one effect in the settings: the plug-in page opens on its card and starts no scan. */
     void storeOneKnownEffect()
     {

@@ -1,0 +1,48 @@
+#pragma once
+
+// A second stage-safety dock in a small window of its own, for the moments when another window of the program (the
+// plug-in page, a box, a file chooser, a floating plug-in editor) lies over the main window's dock: it stands at
+// the same place on the screen, drawn at the main window's scale, above those windows, so PANIC and "Soltar notas"
+// are always in sight and reachable. A press on it hands the keys back (to the box that holds the input, else to
+// the main window) so the player's keys keep working. Message thread only.
+
+#include "scenes/StageSafetyDock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class FloatingSafetyDock : public juce::Component
+{
+public:
+    /** `keysOwner`: the window the keys go back to after a press when no box holds the input. */
+    explicit FloatingSafetyDock (juce::Component& keysOwner);
+    ~FloatingSafetyDock() override;
+
+    std::function<void()> onPanic;
+    std::function<void()> onReleaseNotes;
+    /** Raises this window's native window over its siblings (the framework's own "to front" only asks a window
+        manager, and there may be none). */
+    std::function<void (void* nativeHandle)> raiseNativeWindow;
+
+    /** Shows the dock over `screenArea` (screen pixels), laid out at `size` (the main window's dock's own size) and
+        drawn at `scale`, in front of the program's other windows; an empty area hides it. */
+    void showAt (juce::Rectangle<int> screenArea, juce::Point<int> size, float scale);
+    void hide();
+
+    StageSafetyDock& dock() noexcept { return inner; }
+
+private:
+    void acted();
+    /** In front, both in the framework's order of windows and on the display. */
+    void raise();
+
+    juce::Component& owner;
+    StageSafetyDock inner;
+    juce::Rectangle<int> shownAt;
+    juce::Point<int> shownSize;
+    float shownScale = 0.0f;
+    /** What the display had when this window was last raised: a window opened or closed since raises it again. */
+    int windowsWhenRaised = -1;
+    juce::Component* modalWhenRaised = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FloatingSafetyDock)
+};

@@ -1,0 +1,171 @@
+// The started workstation at 1920 × 1080, 1280 × 720 and 960 × 600 under a private X server, pressed with the real
+// pointer and keys (tests/app/RealPointer.h), one start per size: every rail entry shows its label under its icon;
+// the lit entry is the page that shows (Mesa on the mixer, Stage on the Stage page) and Live leaves the Stage page;
+// with a box open PANIC and "Soltar notas" still act (their log lines) and the box stays; over the plug-in page the
+// dock is in sight and PANIC acts; and a press on the session page followed by the scene key "3" reaches the
+// window (its "Cena 3 vazia" notice) instead of a text field of the page.
+
+#include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
+#include "tests/app/RealPointer.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/support/ChildRunner.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::test;
+
+namespace
+{
+    class NavigationAndDockEndToEnd : public PointerEndToEnd
+    {
+    };
+
+    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    /** The frontmost showing control with this component ID (a window opened later is listed later). */
+    std::optional<ScreenControl> frontmost (ControlsOnScreen& controls, const juce::String& id)
+    {
+        std::optional<ScreenControl> found;
+
+        for (auto& c : controls.now())
+            if (c.id == id)
+                found = c;
+
+        return found;
+    }
+
+    /** The share of pixels of an area lighter than the rail's dark ground: where the label's glyphs are. */
+    float inkShare (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (screen.getBounds());
+        int ink = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ink += screen.getPixelAt (x, y).getBrightness() > 0.4f ? 1 : 0;
+
+        return area.isEmpty() ? 0.0f : (float) ink / (float) (area.getWidth() * area.getHeight());
+    }
+
+    /** The rail's mark of the entry that shows: its accent bar at the entry's left edge. */
+    bool railMarked (const juce::Image& screen, const ScreenControl& entry)
+    {
+        const auto bar = juce::Rectangle<int> (entry.bounds.getX(), entry.bounds.getCentreY() - 4, 2, 8);
+        return shareNear (screen, bar, juce::Colour (0xffff5a6eu), 40) > 0.5f;
+    }
+
+    const char* const railEntries[] = { "navLive", "navScenes", "navPerformance", "navStage", "navPad", "navMidi",
+                                        "navLiveCam", "navPlugins", "navLibraries", "headerNav" };
+}
+
+TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfterTheSessionPage)
+{
+    for (const auto* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        const bool rail = juce::String (size) != "960x600";
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        const auto all = [&] { return lines.joinIntoString ("\n"); };
+        ASSERT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 5000).has_value());
+
+        // The rail: each entry's label in the lower part of its box, under the icon.
+        if (rail)
+        {
+            juce::Thread::sleep (300);
+            const auto screen = grabScreen();
+
+            for (const auto* id : railEntries)
+            {
+                const auto entry = controls.waitFor ({}, id, 3000);
+                ASSERT_TRUE (entry.has_value()) << id;
+                const auto b = entry->bounds;
+                const auto labelBand = juce::Rectangle<int> (b.getX() + 4, b.getY() + b.getHeight() * 72 / 100,
+                                                             b.getWidth() - 8, b.getHeight() * 20 / 100);
+                EXPECT_GT (inkShare (screen, labelBand), 0.03f) << id << " \"" << entry->text << "\" shows no label";
+            }
+
+            keepScreen (juce::String ("rail-labels-") + size);
+        }
+
+        // The lit entry follows the page; Live leaves the Stage page.
+        const auto listen = u8 ("\xe2\x96\xb6 Ouvir");
+        ASSERT_TRUE (controls.click ({}, "navStage"));
+        ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
+
+        if (rail)
+        {
+            juce::Thread::sleep (300);
+            const auto screen = grabScreen();
+            EXPECT_TRUE (railMarked (screen, *controls.waitFor ({}, "navStage"))) << "Stage is lit on the Stage page";
+            EXPECT_FALSE (railMarked (screen, *controls.waitFor ({}, "navLive"))) << "Mesa is not";
+            keepScreen (juce::String ("rail-stage-") + size);
+        }
+
+        ASSERT_TRUE (controls.click ({}, "navLive"));
+        EXPECT_TRUE (controls.waitUntilGone (listen)) << "Live brought the mixer back";
+
+        if (rail)
+        {
+            juce::Thread::sleep (300);
+            const auto screen = grabScreen();
+            EXPECT_TRUE (railMarked (screen, *controls.waitFor ({}, "navLive"))) << "Mesa is lit on the mixer";
+            EXPECT_FALSE (railMarked (screen, *controls.waitFor ({}, "navStage")));
+        }
+        else
+        {
+            keepScreen (juce::String ("header-mixer-") + size);
+        }
+
+        // A box open (the continuous pad has no content on a first start): the dock still acts.
+        ASSERT_TRUE (controls.click ({}, "navPad"));
+        ASSERT_TRUE (controls.waitFor (u8 ("Agora não"), {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.click ("PANIC", "stageSafetyPanic"));
+        EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
+        ASSERT_TRUE (controls.click ("Soltar notas", "stageSafetyRelease"));
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pelo botao fixo (Soltar notas)", 3000)) << all();
+        keepScreen (juce::String ("dock-over-box-") + size);
+        EXPECT_TRUE (controls.waitFor (u8 ("Agora não"), {}, 1000).has_value()) << "the box stays open";
+        ASSERT_TRUE (controls.click (u8 ("Agora não")));
+        ASSERT_TRUE (controls.waitUntilGone (u8 ("Agora não")));
+
+        // The plug-in page over the window: the dock stays in sight in front of it and PANIC acts.
+        ASSERT_TRUE (controls.click ({}, "navPlugins"));
+        ASSERT_TRUE (controls.waitFor ("Escanear plugins", {}, 8000).has_value()) << all();
+        juce::Thread::sleep (500);
+        const auto panic = frontmost (controls, "stageSafetyPanic");
+        ASSERT_TRUE (panic.has_value());
+        const auto panicRed = shareNear (grabScreen(), panic->bounds.reduced (panic->bounds.getWidth() / 8, 2).withWidth (6),
+                                         juce::Colour (0xffd02a40u), 60);
+        EXPECT_GT (panicRed, 0.5f) << "PANIC is drawn in front of the plug-in page at " << panic->bounds.toString();
+        keepScreen (juce::String ("dock-over-plugins-") + size);
+        ASSERT_TRUE (RealPointer::click (panic->bounds.getCentre()));
+        EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
+        EXPECT_TRUE (controls.waitFor ("Escanear plugins", {}, 1000).has_value()) << "the plug-in page stays";
+        ASSERT_TRUE (controls.click ("Fechar"));
+        ASSERT_TRUE (controls.waitUntilGone ("Escanear plugins"));
+
+        // The session page: a press on it, then the scene key, which the window takes.
+        ASSERT_TRUE (controls.click ({}, "navPerformance"));
+        const auto close = controls.waitFor ("FECHAR", "performanceClose", 5000);
+        ASSERT_TRUE (close.has_value());
+        ASSERT_TRUE (RealPointer::click (close->bounds.getCentre() - juce::Point<int> (close->bounds.getWidth() * 3, 0)));
+        ASSERT_TRUE (RealPointer::run ({ "key", "3" }));
+        bool warned = false;
+
+        for (int i = 0; i < 20 && ! warned; ++i)
+        {
+            for (const auto& c : controls.now())
+                warned = warned || (c.id == "stageToast" && c.text == "Cena 3 vazia");
+
+            juce::Thread::sleep (warned ? 0 : 150);
+        }
+
+        EXPECT_TRUE (warned) << "the scene key reached the window";
+        keepScreen (juce::String ("session-key-") + size);
+        quit (app);
+    }
+}
