@@ -364,15 +364,23 @@ void MainComponent::placeFloatingSafetyDock()
     if (stageSafetyDock != nullptr && stageSafetyDock->isVisible() && isShowing())
         onScreen = localAreaToGlobal (stageSafetyDock->getBounds());
 
-    // Another window of the program over the dock: the plug-in page, a box or chooser, a floating editor.
+    // Another window of the program over the dock: the plug-in page, a box or chooser, a floating editor. Menus,
+    // tooltips and call-outs are passing windows (a press outside one puts it away) and leave the dock as it is.
     bool covered = false;
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; ! onScreen.isEmpty() && ! covered && i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != nullptr && window != getTopLevelComponent()
-                                                     && window != floatingSafetyDock.get() && window->isVisible()
-                                                     && dynamic_cast<juce::TooltipWindow*> (window) == nullptr)
-            covered = window->getScreenBounds().intersects (onScreen);
+    {
+        auto* window = desktop.getComponent (i);
+
+        if (window == nullptr || window == getTopLevelComponent() || window == floatingSafetyDock.get() || ! window->isVisible())
+            continue;
+
+        if (auto* peer = window->getPeer(); peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+            continue;
+
+        covered = window->getScreenBounds().intersects (onScreen);
+    }
 
     if (! covered)
     {

@@ -163,7 +163,8 @@ void BelvarionApplication::MainWindow::closeButtonPressed()
 
 bool BelvarionApplication::MainWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (auto* main = getMainComponent())
+    // A key that comes up from inside the main component has been offered to it already.
+    if (auto* main = getMainComponent(); main != nullptr && ! main->hasKeyboardFocus (true))
         return main->keyPressed (key);
 
     return juce::DocumentWindow::keyPressed (key);

@@ -21,7 +21,7 @@ namespace
     {
     };
 
-    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+    juce::String fromUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     /** The frontmost showing control with this component ID (a window opened later is listed later). */
     std::optional<ScreenControl> frontmost (ControlsOnScreen& controls, const juce::String& id)
@@ -92,7 +92,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         }
 
         // The lit entry follows the page; Live leaves the Stage page.
-        const auto listen = u8 ("\xe2\x96\xb6 Ouvir");
+        const auto listen = fromUtf8 ("\xe2\x96\xb6 Ouvir");
         ASSERT_TRUE (controls.click ({}, "navStage"));
         ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
 
@@ -122,15 +122,15 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
 
         // A box open (the continuous pad has no content on a first start): the dock still acts.
         ASSERT_TRUE (controls.click ({}, "navPad"));
-        ASSERT_TRUE (controls.waitFor (u8 ("Agora não"), {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor (fromUtf8 ("Agora não"), {}, 5000).has_value()) << all();
         ASSERT_TRUE (controls.click ("PANIC", "stageSafetyPanic"));
         EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
         ASSERT_TRUE (controls.click ("Soltar notas", "stageSafetyRelease"));
         EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pelo botao fixo (Soltar notas)", 3000)) << all();
         keepScreen (juce::String ("dock-over-box-") + size);
-        EXPECT_TRUE (controls.waitFor (u8 ("Agora não"), {}, 1000).has_value()) << "the box stays open";
-        ASSERT_TRUE (controls.click (u8 ("Agora não")));
-        ASSERT_TRUE (controls.waitUntilGone (u8 ("Agora não")));
+        EXPECT_TRUE (controls.waitFor (fromUtf8 ("Agora não"), {}, 1000).has_value()) << "the box stays open";
+        ASSERT_TRUE (controls.click (fromUtf8 ("Agora não")));
+        ASSERT_TRUE (controls.waitUntilGone (fromUtf8 ("Agora não")));
 
         // The plug-in page over the window: the dock stays in sight in front of it and PANIC acts.
         ASSERT_TRUE (controls.click ({}, "navPlugins"));
