@@ -1,6 +1,7 @@
 #include "app/StaleTemporaryFiles.h"
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "app/ServiceSessionImport.h"
 #include "engine/content/TimbreLibrary.h"
 #include "scenes/LiveScenesFile.h"
 #include "ui/picker/PickerPreferences.h"
@@ -63,6 +64,35 @@ int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileN
     return removed.size();
 }
 
+int belvarionRemoveAbandonedDeletions (const juce::File& folder, juce::Time olderThan)
+{
+    if (! folder.isDirectory())
+        return 0;
+
+    // The exact name the durable delete gives (a fresh identifier's 32 hex digits): nothing else is touched.
+    static const std::regex pattern (R"(^\.belvarion-delete-[0-9a-f]{32}$)");
+    juce::StringArray removed;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".belvarion-delete-*"))
+    {
+        struct stat st {};
+
+        if (! std::regex_match (file.getFileName().toStdString(), pattern)
+            || ::lstat (file.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode)
+            || file.getLastModificationTime() >= olderThan)
+            continue;
+
+        if (file.deleteFile())
+            removed.add (file.getFileName());
+    }
+
+    if (! removed.isEmpty())
+        juce::Logger::writeToLog ("LIMPEZA: " + juce::String (removed.size()) + " arquivo(s) de remocao interrompida "
+                                  "removido(s) em " + folder.getFullPathName() + ": " + removed.joinIntoString (", "));
+
+    return removed.size();
+}
+
 int belvarionRemoveStaleTemporaryFilesAtStart()
 {
     // Anything of these names that is already there was left by an earlier run; a few seconds of margin spare a
@@ -99,11 +129,16 @@ int belvarionRemoveStaleTemporaryFilesAtStart()
     add (belvarionRecoveryStrikesFile());
     add (belvarionPendingRecoveryNoticeFile());
     add (VedizurTimbreLibrary::entriesCacheFile());
+    add (belvarion::servicesession::LugaresDaImportacao::aoLadoDe (settings).diario);
 
     int removed = 0;
 
     for (const auto& [path, own] : folders)
         removed += belvarionRemoveStaleTemporaryFiles (juce::File (path), own, olderThan);
+
+    // The map files and the scene pages are deleted by renaming them aside first.
+    for (const auto& folder : { settings.getParentDirectory(), belvarion::scenes::pastaDePaginasAoLadoDe (settings) })
+        removed += belvarionRemoveAbandonedDeletions (folder, olderThan);
 
     return removed;
 }

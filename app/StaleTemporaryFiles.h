@@ -26,6 +26,11 @@ juce::String belvarionTemporaryFileTarget (const juce::String& fileName);
     modified before `olderThan`; logs one line naming them. Returns how many were removed. */
 int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileNames& own, juce::Time olderThan);
 
+/** Removes the files a durable delete renamed to ".belvarion-delete-<32 hex digits>" before unlinking them, in
+    `folder`, last modified before `olderThan` (a kill between the rename and the unlink leaves them); logs one line
+    naming them. Returns how many were removed. */
+int belvarionRemoveAbandonedDeletions (const juce::File& folder, juce::Time olderThan);
+
 /** Start-up: the same in every folder the program writes to (settings, live scenes and their pages, boot recovery,
-    the timbre index, the picker's preferences). */
+    the timbre index, the picker's preferences), and the abandoned deletions beside the map files and the pages. */
 int belvarionRemoveStaleTemporaryFilesAtStart();
