@@ -18,11 +18,11 @@ namespace belvarion::test::sessionimport
 {
 
 /** Every file under a folder, by its path relative to it, with its bytes. */
-using Tree = std::map<juce::String, juce::MemoryBlock>;
+using FolderTree = std::map<juce::String, juce::MemoryBlock>;
 
-inline Tree treeOf (const juce::File& folder)
+inline FolderTree treeOf (const juce::File& folder)
 {
-    Tree tree;
+    FolderTree tree;
 
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, true))
     {
@@ -35,7 +35,7 @@ inline Tree treeOf (const juce::File& folder)
 }
 
 /** The folder holds exactly the tree afterwards (folders the tree does not need go too). */
-inline void putTree (const juce::File& folder, const Tree& tree)
+inline void putTree (const juce::File& folder, const FolderTree& tree)
 {
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
         f.deleteRecursively();
@@ -58,7 +58,7 @@ inline void ageTree (const juce::File& folder)
 }
 
 /** The pages of a tree: "live-scene-pages/<id>.solmeascene" by id. */
-inline std::map<juce::String, juce::MemoryBlock> pagesOf (const Tree& tree)
+inline std::map<juce::String, juce::MemoryBlock> pagesOf (const FolderTree& tree)
 {
     std::map<juce::String, juce::MemoryBlock> pages;
 
