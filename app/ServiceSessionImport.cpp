@@ -12,11 +12,14 @@ namespace belvarion::servicesession
 
 namespace
 {
+    // The map files' durable writes and bounded reads serve the journal and the copy as they serve the maps.
+    namespace durable = BelvarionMidiMapping;
+
     juce::String importUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
     void importLog (const juce::String& line) { juce::Logger::writeToLog (line); }
 
     const juce::String diarioTag ("BELVARION_SESSION_IMPORT");
-    constexpr BelvarionMidiMapping::BoundedXmlLimits diarioLimits { maxBytesDoDiario, 4, 64, 128, 4096, 4096 };
+    constexpr durable::BoundedXmlLimits diarioLimits { maxBytesDoDiario, 4, 64, 128, 4096, 4096 };
 
     /** The chain text a copy holds is read within the bound of the settings file that held it. */
     constexpr juce::int64 maxBytesDaCadeiaCopiada = 64 * 1024 * 1024;
@@ -94,10 +97,11 @@ namespace
         {
             const auto file = arquivoDePagina (pasta, id);
 
-            if (manter.contains (id) || file == juce::File() || BelvarionMidiMapping::pathKindOf (file) == BelvarionMidiMapping::PathKind::nothing)
+            if (manter.contains (id) || file == juce::File()
+                || durable::pathKindOf (file) == durable::PathKind::nothing)
                 continue;
 
-            if (! BelvarionMidiMapping::removeMidiMapFileDurably (file))
+            if (! durable::removeMidiMapFileDurably (file))
             {
                 importLog ("SESSAO: pagina nao pode ser removida " + file.getFullPathName());
                 ok = false;
@@ -115,8 +119,8 @@ namespace
 
         if (settings.getFile().existsAsFile())
         {
-            BelvarionMidiMapping::syncPreparedMidiMapFile (settings.getFile());
-            BelvarionMidiMapping::syncMidiMapParentDirectory (settings.getFile());
+            durable::syncPreparedMidiMapFile (settings.getFile());
+            durable::syncMidiMapParentDirectory (settings.getFile());
         }
 
         return true;
@@ -124,8 +128,8 @@ namespace
 
     bool nomeLivre (const juce::File& copias, const juce::String& nome)
     {
-        return BelvarionMidiMapping::pathKindOf (copias.getChildFile (nome)) == BelvarionMidiMapping::PathKind::nothing
-            && BelvarionMidiMapping::pathKindOf (copias.getChildFile (nomeDeCopiaIncompleta (nome))) == BelvarionMidiMapping::PathKind::nothing;
+        return durable::pathKindOf (copias.getChildFile (nome)) == durable::PathKind::nothing
+            && durable::pathKindOf (copias.getChildFile (nomeDeCopiaIncompleta (nome))) == durable::PathKind::nothing;
     }
 
     /** The copy of what an import replaces: made in a hidden folder, renamed to its final name once whole. The
@@ -152,7 +156,7 @@ namespace
         bool kept = true;
 
         if (l.cenas.existsAsFile())
-            kept = BelvarionMidiMapping::atomicCopyFile (l.cenas, parcial.getChildFile (l.cenas.getFileName()));
+            kept = durable::atomicCopyFile (l.cenas, parcial.getChildFile (l.cenas.getFileName()));
 
         const auto pastaDePaginas = parcial.getChildFile (l.paginas.getFileName());
 
@@ -161,17 +165,18 @@ namespace
             const auto page = arquivoDePagina (l.paginas, id);
 
             if (kept && page.existsAsFile())
-                kept = pastaDePaginas.createDirectory() && BelvarionMidiMapping::atomicCopyFile (page, pastaDePaginas.getChildFile (page.getFileName()));
+                kept = pastaDePaginas.createDirectory()
+                       && durable::atomicCopyFile (page, pastaDePaginas.getChildFile (page.getFileName()));
         }
 
         if (kept && chainText.isNotEmpty())
-            kept = BelvarionMidiMapping::replaceFileWithTextAtomically (parcial.getChildFile ("chain.xml"), chainText);
+            kept = durable::replaceFileWithTextAtomically (parcial.getChildFile ("chain.xml"), chainText);
 
         const auto copia = l.copias.getChildFile (nome);
 
         if (kept)
             kept = ::rename (parcial.getFullPathName().toRawUTF8(), copia.getFullPathName().toRawUTF8()) == 0
-                   && BelvarionMidiMapping::syncMidiMapParentDirectory (copia);
+                   && durable::syncMidiMapParentDirectory (copia);
 
         if (! kept)
         {
@@ -184,7 +189,8 @@ namespace
 
     bool lerCopiado (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
     {
-        return BelvarionMidiMapping::pathKindOf (file) == BelvarionMidiMapping::PathKind::regularFile && BelvarionMidiMapping::loadBoundedFileData (file, bytes, maxBytes);
+        return durable::pathKindOf (file) == durable::PathKind::regularFile
+            && durable::loadBoundedFileData (file, bytes, maxBytes);
     }
 
     /** Puts the copy back: the chain, the scenes file (when it may have been replaced) and no page the import added.
@@ -224,19 +230,21 @@ namespace
             {
                 juce::MemoryBlock before, now;
 
-                if (! lerCopiado (copia.getChildFile (l.cenas.getFileName()), belvarion::scenes::maxBytesDoArquivoDeCenas, before))
+                const auto bound = belvarion::scenes::maxBytesDoArquivoDeCenas;
+
+                if (! lerCopiado (copia.getChildFile (l.cenas.getFileName()), bound, before))
                 {
                     importLog ("SESSAO: copia das cenas ilegivel em " + copia.getFullPathName());
                     ok = false;
                 }
-                else if (! (lerCopiado (l.cenas, belvarion::scenes::maxBytesDoArquivoDeCenas, now) && now == before))
+                else if (! (lerCopiado (l.cenas, bound, now) && now == before))
                 {
-                    ok = BelvarionMidiMapping::replaceFileWithDataAtomically (l.cenas, before) && ok;
+                    ok = durable::replaceFileWithDataAtomically (l.cenas, before) && ok;
                 }
             }
-            else if (BelvarionMidiMapping::pathKindOf (l.cenas) != BelvarionMidiMapping::PathKind::nothing)
+            else if (durable::pathKindOf (l.cenas) != durable::PathKind::nothing)
             {
-                ok = BelvarionMidiMapping::removeMidiMapFileDurably (l.cenas) && ok;
+                ok = durable::removeMidiMapFileDurably (l.cenas) && ok;
             }
         }
 
@@ -287,29 +295,29 @@ bool gravarDiario (const juce::File& file, const DiarioDaImportacao& d)
         for (const auto& id : *ids)
             root.createNewChildElement (tag)->setAttribute ("id", id);
 
-    return BelvarionMidiMapping::replaceFileWithTextAtomically (file, root.toString (juce::XmlElement::TextFormat().singleLine()));
+    return durable::replaceFileWithTextAtomically (file, root.toString (juce::XmlElement::TextFormat().singleLine()));
 }
 
 LeituraDoDiario lerDiario (const juce::File& file, DiarioDaImportacao& d)
 {
     d = {};
 
-    switch (BelvarionMidiMapping::pathKindOf (file))
+    switch (durable::pathKindOf (file))
     {
-        case BelvarionMidiMapping::PathKind::nothing:     return LeituraDoDiario::ausente;
-        case BelvarionMidiMapping::PathKind::regularFile: break;
-        case BelvarionMidiMapping::PathKind::other:
-        case BelvarionMidiMapping::PathKind::error:       return LeituraDoDiario::ilegivel;
+        case durable::PathKind::nothing:     return LeituraDoDiario::ausente;
+        case durable::PathKind::regularFile: break;
+        case durable::PathKind::other:
+        case durable::PathKind::error:       return LeituraDoDiario::ilegivel;
     }
 
     juce::MemoryBlock bytes;
 
-    if (! BelvarionMidiMapping::loadBoundedFileData (file, bytes, maxBytesDoDiario))
+    if (! durable::loadBoundedFileData (file, bytes, maxBytesDoDiario))
         return LeituraDoDiario::ilegivel;
 
-    const auto root = BelvarionMidiMapping::parseBoundedXmlData (bytes, diarioLimits);
+    const auto root = durable::parseBoundedXmlData (bytes, diarioLimits);
 
-    if (root == nullptr || ! BelvarionMidiMapping::tagIs (*root, diarioTag) || ! BelvarionMidiMapping::hasStrictIntegerAttribute (*root, "version"))
+    if (root == nullptr || ! durable::tagIs (*root, diarioTag) || ! durable::hasStrictIntegerAttribute (*root, "version"))
         return LeituraDoDiario::ilegivel;
 
     const int version = root->getIntAttribute ("version");
@@ -329,7 +337,10 @@ LeituraDoDiario lerDiario (const juce::File& file, DiarioDaImportacao& d)
     for (auto* e = root->getFirstChildElement(); e != nullptr; e = e->getNextElement())
     {
         const auto id = e->getStringAttribute ("id");
-        auto* list = BelvarionMidiMapping::tagIs (*e, "OLD") ? &r.antigas : BelvarionMidiMapping::tagIs (*e, "NEW") ? &r.novas : BelvarionMidiMapping::tagIs (*e, "ADDED") ? &r.acrescentadas : nullptr;
+        auto* list = durable::tagIs (*e, "OLD")     ? &r.antigas
+                   : durable::tagIs (*e, "NEW")     ? &r.novas
+                   : durable::tagIs (*e, "ADDED")   ? &r.acrescentadas
+                                                    : nullptr;
 
         if (list == nullptr || ! BelvarionLive::idDeEstadoDoMotorValido (id) || id != id.toLowerCase()
             || list->size() >= BelvarionLive::numCenas)
@@ -371,7 +382,7 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
     d.cenasExistiam = l.cenas.existsAsFile();
 
     for (const auto& page : sessao.paginas)
-        if (BelvarionMidiMapping::pathKindOf (arquivoDePagina (l.paginas, page.id)) == BelvarionMidiMapping::PathKind::nothing)
+        if (durable::pathKindOf (arquivoDePagina (l.paginas, page.id)) == durable::PathKind::nothing)
             d.acrescentadas.addIfNotAlreadyThere (page.id);
 
     const auto chainText = settings.getValue ("chain");
@@ -402,7 +413,7 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
     // start when it could not be.
     const auto falhar = [&] (const char* texto, bool cenasTalvezGravadas)
     {
-        if (desfazer (settings, l, d, cenasTalvezGravadas) && BelvarionMidiMapping::removeMidiMapFileDurably (l.diario))
+        if (desfazer (settings, l, d, cenasTalvezGravadas) && durable::removeMidiMapFileDurably (l.diario))
         {
             r.erro = importUtf8 (texto) + importUtf8 (" Nada foi substituído.");
         }
@@ -449,7 +460,7 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
         // goes instead (the pages only the previous scenes named are left to the start's sweep).
         importLog ("SESSAO: registro da importacao nao pode ser fechado; removendo-o");
 
-        if (! BelvarionMidiMapping::removeMidiMapFileDurably (l.diario))
+        if (! durable::removeMidiMapFileDurably (l.diario))
             importLog ("SESSAO: registro da importacao nao pode ser removido; a proxima abertura desfaz a importacao");
 
         return r;
@@ -459,7 +470,7 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
     concluir (l, d);
     passo ("paginas-antigas");
 
-    if (! BelvarionMidiMapping::removeMidiMapFileDurably (l.diario))
+    if (! durable::removeMidiMapFileDurably (l.diario))
         importLog ("SESSAO: registro da importacao concluida nao pode ser removido " + l.diario.getFullPathName());
 
     passo ("concluida");
@@ -576,7 +587,7 @@ void esquecerImportacaoRecuperada (const LugaresDaImportacao& l)
 
     if (lerDiario (l.diario, d) == LeituraDoDiario::legivel
         && (d.fase == FaseDaImportacao::desfeita || d.fase == FaseDaImportacao::concluida)
-        && ! BelvarionMidiMapping::removeMidiMapFileDurably (l.diario))
+        && ! durable::removeMidiMapFileDurably (l.diario))
         importLog ("SESSAO: registro da importacao recuperada nao pode ser removido " + l.diario.getFullPathName());
 }
 

@@ -10,8 +10,6 @@
 namespace belvarion::servicesession
 {
 
-using BelvarionMidiMapping::removeMidiMapFileDurably;
-
 namespace
 {
     /** A directory itself, never one reached through a link. */
@@ -135,14 +133,8 @@ int removerTemporariosDeExportacao (const juce::File& folder, juce::Time olderTh
     if (! pastaDeVerdade (folder))
         return 0;
 
-    juce::StringArray removed;
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*_temp*"))
-        if (file.getLastModificationTime() < olderThan && temporarioDeExportacaoDoPrograma (file) && file.deleteFile())
-            removed.add (file.getFileName());
-
-    contar (folder, removed, "temporario(s) de exportacao de sessao");
-    return removed.size();
+    return belvarionRemoveOwnLeftovers (folder, "*_temp*", temporarioDeExportacaoDoPrograma, olderThan,
+                                        "temporario(s) de exportacao de sessao");
 }
 
 //==============================================================================
@@ -150,7 +142,9 @@ juce::StringArray pastasDeExportacaoLembradas (const juce::PropertySet& settings
 {
     juce::StringArray folders;
 
-    for (const auto& line : juce::StringArray::fromLines (settings.getValue (chavePastasDeExportacao).substring (0, 64 * 1024)))
+    const auto record = settings.getValue (chavePastasDeExportacao).substring (0, 64 * 1024);
+
+    for (const auto& line : juce::StringArray::fromLines (record))
     {
         const auto path = line.trim();
 
@@ -179,25 +173,16 @@ int removerPaginasOrfas (const juce::File& pasta, const BelvarionLive::Banco& ce
     if (! pastaDeVerdade (pasta))
         return 0;
 
-    juce::StringArray removed;
-
-    for (const auto& file : pasta.findChildFiles (juce::File::findFiles, false, "*.solmeascene"))
+    return belvarionRemoveOwnLeftovers (pasta, "*.solmeascene", [&cenas] (const juce::File& file)
     {
         const auto id = file.getFileNameWithoutExtension();
 
-        if (! BelvarionLive::idDeEstadoDoMotorValido (id) || id != id.toLowerCase() || ! arquivoDeVerdade (file)
-            || file.getLastModificationTime() >= olderThan)
-            continue;
-
-        if (std::any_of (cenas.begin(), cenas.end(), [&id] (const BelvarionLive::Cena& c) { return c.idDeEstadoDoMotor.equalsIgnoreCase (id); }))
-            continue;
-
-        if (removeMidiMapFileDurably (file))
-            removed.add (file.getFileName());
-    }
-
-    contar (pasta, removed, "pagina(s) de cena sem cena");
-    return removed.size();
+        return BelvarionLive::idDeEstadoDoMotorValido (id) && id == id.toLowerCase()
+            && std::none_of (cenas.begin(), cenas.end(), [&id] (const BelvarionLive::Cena& c)
+                             {
+                                 return c.idDeEstadoDoMotor.equalsIgnoreCase (id);
+                             });
+    }, olderThan, "pagina(s) de cena sem cena");
 }
 
 void limparSobrasDaSessaoNaAbertura (const juce::PropertySet& settings, const LugaresDaImportacao& l, juce::Time olderThan)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** The leftovers of interrupted saves. Every file the program writes goes through a temporary sibling that the
     framework names "<stem>_temp<hex><ext>" (hidden with a leading "." for some writers) and moves over the target
     when it is complete; a save cut short by a crash or a power loss leaves that temporary behind for good. Start-up
@@ -17,6 +19,13 @@ struct OwnFileNames
     /** Ends of the names of files the program writes with a varying beginning (".solmeascene"). */
     juce::StringArray suffixes;
 };
+
+/** Removes the plain files of `folder` that match `wildcard`, were last modified before `olderThan` and that `ours`
+    answers true for (never a link or a folder); logs one line "LIMPEZA: <n> <what> removido(s) em <folder>: <names>".
+    Returns how many were removed. */
+int belvarionRemoveOwnLeftovers (const juce::File& folder, const juce::String& wildcard,
+                                 const std::function<bool (const juce::File&)>& ours, juce::Time olderThan,
+                                 const juce::String& what);
 
 /** The target a temporary file name stands for ("Belvarion.settings" for "Belvarion_temp3f2a9c1b.settings"), or
     empty when the name is not that of a framework temporary file. */
