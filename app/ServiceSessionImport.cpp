@@ -482,6 +482,7 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
 RecuperacaoDaImportacao recuperarImportacaoInterrompida (juce::PropertiesFile& settings, const LugaresDaImportacao& l)
 {
     RecuperacaoDaImportacao r;
+    r.diario = l.diario;
     DiarioDaImportacao d;
 
     switch (lerDiario (l.diario, d))
@@ -575,7 +576,10 @@ RecoveryNotice avisoDaImportacaoRecuperada (const RecuperacaoDaImportacao& rec)
                          + importUtf8 ("foi interrompida e o Belvarion não conseguiu concluí-la nem desfazê-la agora. "
                                        "Nada foi apagado: as cópias do que havia antes estão em ")
                          + pasta + importUtf8 (". Confira as cenas e o setup; o Belvarion tenta de novo na próxima "
-                                               "abertura.") };
+                                               "abertura. Enquanto o registro ")
+                         + rec.diario.getFullPathName()
+                         + importUtf8 (" existir, nenhuma outra sessão é importada; se a cópia não existir mais, "
+                                       "remova esse registro.") };
     }
 
     return {};

@@ -120,7 +120,9 @@ struct RecuperacaoDaImportacao
 
     Resultado resultado = Resultado::nenhuma;
     juce::String sessao;
+    /** The copy the journal names; for a journal that could not be read, the folder of the copies. */
     juce::File copia;
+    juce::File diario;
 };
 
 /** Start-up, before the scenes and the chain are read: completes or undoes an import a kill interrupted. The

@@ -261,6 +261,7 @@ TEST_F (SessionImportTransaction, AJournalThatCannotBeTrustedIsLeftAloneAndNoImp
         const auto notice = avisoDaImportacaoRecuperada (recovery);
         EXPECT_EQ (notice.title, juce::String::fromUTF8 ("Importação de sessão não conferida"));
         EXPECT_TRUE (notice.message.contains (two.places.copias.getFullPathName())) << notice.message;
+        EXPECT_TRUE (notice.message.contains (two.places.diario.getFullPathName())) << notice.message;
 
         esquecerImportacaoRecuperada (two.places);
         EXPECT_TRUE (importTheSession (two, store).erro.contains (juce::String::fromUTF8 ("não terminou")));
