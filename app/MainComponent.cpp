@@ -9,6 +9,7 @@
 #include "app/BelvarionApplication.h"
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
+#include "app/ServiceSessionLeftovers.h"
 #include "app/SettingsFileGuard.h"
 #include "midi/NordPanelModelMap.h"
 #include "dsp/BlockTimeRecorder.h"
@@ -154,6 +155,14 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     appProperties.setStorageParameters (options);
     auto* settings = appProperties.getUserSettings();
 
+    // A service session's import that a kill cut short is completed or undone before the scenes and the chain are
+    // read, so that both come from one session; what export and import leave behind goes with it.
+    const auto sessionPlaces = belvarion::servicesession::LugaresDaImportacao::aoLadoDe (belvarionSettingsFile());
+    const auto leftoversBefore = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0);
+    const auto sessionImportNotice = belvarion::servicesession::avisoDaImportacaoRecuperada (
+        belvarion::servicesession::recuperarImportacaoInterrompida (*settings, sessionPlaces));
+    belvarion::servicesession::limparSobrasDaSessaoNaAbertura (*settings, sessionPlaces, leftoversBefore);
+
     // 4.
     launchkeyMappingEnabled = settings->getBoolValue ("launchkeyMappingEnabled", true);
 
@@ -209,6 +218,10 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     restaurarCenas();
     setUpPadPages();
 
+    // Pages that no scene names (a capture or an import cut short) go, once the scenes were read from their file.
+    if (liveScenes->arquivoDeCenas().existsAsFile() && ! liveScenes->gravacaoDeCenasBloqueada)
+        belvarion::servicesession::removerPaginasOrfas (liveScenes->paginas().folder(), liveScenes->cenas, leftoversBefore);
+
     // 12. The stage notice waits hidden; from here on the stage-safety dock is re-placed whenever the children
     // change.
     addChildComponent (stageToast);
@@ -221,6 +234,8 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     const auto damagedMaps = midiSide->store().alertaDeMapasDanificados();
     showNotice ({ damagedMaps.titulo, damagedMaps.texto });
     showNotice (belvarionSettingsNoticeFor (settingsCheck));
+    showNotice (sessionImportNotice);
+    belvarion::servicesession::esquecerImportacaoRecuperada (sessionPlaces);
 
     // 14.
     setUpLiveAndEditButtons();

@@ -239,8 +239,9 @@ public:
         (its name completed to end in ".solmeaset.xml"); true when written. Failures are said in Portuguese. */
     bool finishCultSessionExport (const juce::File& chosen);
     /** Reads and checks the session completely, keeps a copy of the scenes file, the pages it names and the chain
-        that it replaces, then replaces them and puts the imported chain in the slots; true when imported. Nothing
-        is replaced when any check or the copy fails; failures are said in Portuguese. */
+        that it replaces, then replaces them as one journaled transaction and puts the imported chain in the slots;
+        true when imported. Nothing is replaced when any check or the copy fails, and a failure later puts back what
+        was replaced; failures are said in Portuguese. */
     bool finishCultSessionImport (const juce::File& chosen);
     /** How the session file is chosen: for saving or opening, a suggested file, and what to do with the choice
         (called at most once, maybe later). The system's file chooser unless a test replaces it. */
@@ -1176,9 +1177,6 @@ private:
     void chooseSessionFile (bool forSave, const juce::File& suggested, std::function<void (juce::File)> done);
     /** A failure of the session export or import: logged, and said in a warning box. */
     void sessionFailure (const juce::String& title, const juce::String& reason);
-    /** Copies the scenes file, the pages its scenes name and the chain into a new folder beside the settings;
-        the folder, or none when a copy failed. */
-    juce::File keepCopyBeforeSessionImport();
     /** Empties the four slots and fills them again from the stored chain, as a start does. */
     void reloadChainFromSettings();
     /** The save control shows failure until a later save-all succeeds. */

@@ -1,20 +1,51 @@
 // The service session of the performance panel ("EXPORTAR DEZAV", "IMPORTAR DEZAV"): the scenes, the setlist, the
 // chain and the scenes' engine pages in one "*.solmeaset.xml" file. An import replaces the scenes file, adds the
-// pages and replaces the stored chain only after the whole file was checked and a copy of what it replaces was
-// kept; then the slots are filled from the imported chain and the imported scene on air comes back as at a start.
+// pages and replaces the stored chain only after the whole file was checked, as one journaled transaction
+// (app/ServiceSessionImport.h) that keeps a copy of what it replaces; then the slots are filled from the imported
+// chain and the imported scene on air comes back as at a start.
 
 #include "app/MainComponent.h"
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
+#include "app/ServiceSessionImport.h"
+#include "app/ServiceSessionLeftovers.h"
 #include "audio/host/ChainStateXml.h"
-#include "midi/MidiMapDurableFiles.h"
-#include "midi/MidiMapFiles.h"
+
+#include <csignal>
 
 using namespace belvarion::servicesession;
 
 namespace
 {
     juce::String sessionText (const char* text) { return juce::String::fromUTF8 (text); }
+
+    /** Self-test only: the step of the import at which the program dies the way a kill stops it. */
+    juce::String& qaImportStop()
+    {
+        static juce::String step;
+        return step;
+    }
+
+    void stopAtImportStep (const char* step)
+    {
+        if (qaImportStop() != step)
+            return;
+
+        juce::Logger::writeToLog ("QA: importacao de sessao interrompida em " + juce::String (step));
+        ::raise (SIGKILL);
+    }
+
+    /** "BELVARION_QA_SESSION_IMPORT_STOP" names that step, in self-test mode only. */
+    void installQaImportStop()
+    {
+        const auto step = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SESSION_IMPORT_STOP", {}).trim();
+
+        if (step.isEmpty() || juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isEmpty())
+            return;
+
+        qaImportStop() = step;
+        definirSondaDaImportacao (stopAtImportStep);
+    }
 }
 
 //==============================================================================
@@ -151,6 +182,16 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
     const auto document = documentoDaSessao (s.cenas, s.setlist, onAir, s.noAr, *chainXml, pages);
     const auto file = arquivoDeSessao (chosen);
 
+    // A kill in the middle of an export leaves its temporary beside the player's file: this export clears the ones
+    // of earlier exports here, and the folder is remembered before anything is written there, so that a start
+    // clears what this one might leave.
+    if (const auto folder = file.getParentDirectory(); folder.isDirectory())
+    {
+        removerTemporariosDeExportacao (folder, juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0));
+        lembrarPastaDeExportacao (*settings, folder);
+        settings->saveIfNeeded();
+    }
+
     if (! gravarSessao (file, *document))
     {
         sessionFailure (title, sessionText ("Não foi possível gravar \"") + file.getFullPathName()
@@ -164,53 +205,6 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
 }
 
 //==============================================================================
-juce::File MainComponent::keepCopyBeforeSessionImport()
-{
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-    const auto base = belvarionSettingsFile().getSiblingFile ("session-backups");
-    auto folder = base.getChildFile ("antes-da-importacao-" + stamp);
-
-    for (int n = 2; folder.exists() && n < 1000; ++n)
-        folder = base.getChildFile ("antes-da-importacao-" + stamp + "-" + juce::String (n));
-
-    if (folder.exists() || ! folder.createDirectory())
-        return {};
-
-    bool kept = true;
-    auto& s = *liveScenes;
-
-    if (const auto& scenes = s.arquivoDeCenas(); scenes.existsAsFile())
-        kept = BelvarionMidiMapping::atomicCopyFile (scenes, folder.getChildFile (scenes.getFileName()));
-
-    juce::StringArray ids;
-
-    for (const auto& c : s.cenas)
-        if (BelvarionLive::idDeEstadoDoMotorValido (c.idDeEstadoDoMotor))
-            ids.addIfNotAlreadyThere (c.idDeEstadoDoMotor.toLowerCase());
-
-    const auto pagesFolder = folder.getChildFile (s.paginas().folder().getFileName());
-
-    for (const auto& id : ids)
-    {
-        const auto page = s.paginas().arquivo (id);
-
-        if (kept && page.existsAsFile())
-            kept = pagesFolder.createDirectory() && BelvarionMidiMapping::atomicCopyFile (page, pagesFolder.getChildFile (page.getFileName()));
-    }
-
-    if (auto* settings = appProperties.getUserSettings(); kept && settings != nullptr)
-        if (const auto chainText = settings->getValue ("chain"); chainText.isNotEmpty())
-            kept = BelvarionMidiMapping::replaceFileWithTextAtomically (folder.getChildFile ("chain.xml"), chainText);
-
-    if (! kept)
-    {
-        folder.deleteRecursively();
-        return {};
-    }
-
-    return folder;
-}
-
 void MainComponent::reloadChainFromSettings()
 {
     // Emptied first, so that nothing of the old chain (a plug-in kept only by name, a load still on its way) is
@@ -297,76 +291,25 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
     }
 
     auto& session = reading.sessao;
-    const auto backup = keepCopyBeforeSessionImport();
+    installQaImportStop();
 
-    if (backup == juce::File())
+    const auto result = importarArquivosDaSessao (*settings, LugaresDaImportacao::aoLadoDe (belvarionSettingsFile()),
+                                                  chosen.getFileName(), s.cenas, session, [&s, &session]
     {
-        sessionFailure (title, sessionText ("Não foi possível guardar uma cópia das cenas e do setup atuais, então nada "
-                                            "foi substituído. Verifique o espaço livre no disco."));
+        return s.importarSessao (session.cenas, session.setlist, session.ativa, session.noAr);
+    });
+
+    if (! result.ok())
+    {
+        sessionFailure (title, result.erro);
         return false;
     }
 
-    // The pages first: they only add files, and those that no scene names yet go again on any failure below.
-    juce::StringArray added;
-    const auto dropAddedPages = [&s, &added]
-    {
-        for (const auto& id : added)
-            s.paginas().removerSeOrfa (id, s.cenas);
-    };
-
-    for (const auto& page : session.paginas)
-    {
-        const bool existed = s.paginas().arquivo (page.id).existsAsFile();
-        juce::String id;
-
-        if (! s.paginas().gravar (page.bytes, id) || id != page.id)
-        {
-            dropAddedPages();
-            sessionFailure (title, sessionText ("As páginas de som da sessão não puderam ser gravadas. Nada foi substituído."));
-            return false;
-        }
-
-        if (! existed)
-            added.add (id);
-    }
-
-    const auto oldChain = settings->getValue ("chain");
-    const auto restoreOldChain = [settings, &oldChain]
-    {
-        if (oldChain.isEmpty())
-            settings->removeValue ("chain");
-        else
-            settings->setValue ("chain", oldChain);
-
-        settings->saveIfNeeded();
-    };
-
-    settings->setValue ("chain", session.cadeia.get());
-
-    if (! settings->saveIfNeeded())
-    {
-        restoreOldChain();
-        dropAddedPages();
-        sessionFailure (title, sessionText ("O setup da sessão não pôde ser gravado. Nada foi substituído."));
-        return false;
-    }
-
-    const auto oldBank = s.cenas;
-
-    if (! s.importarSessao (session.cenas, session.setlist, session.ativa, session.noAr))
-    {
-        restoreOldChain();
-        dropAddedPages();
-        sessionFailure (title, sessionText ("As cenas da sessão não puderam ser gravadas. Nada foi substituído."));
-        return false;
-    }
+    const auto backup = result.copia;
 
     // Undo does not reach back across an import; the old pages stay in the copy.
     dropSceneHistory (sceneHistory.begin(), sceneHistory.end());
     sceneHistoryCursor = -1;
-
-    for (const auto& c : oldBank)
-        s.paginas().removerSeOrfa (c.idDeEstadoDoMotor, s.cenas);
 
     reloadChainFromSettings();
     s.setupRestauradoComMarca (chain.restoredLiveSceneMark);

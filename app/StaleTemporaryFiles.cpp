@@ -1,6 +1,7 @@
 #include "app/StaleTemporaryFiles.h"
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "app/ServiceSessionImport.h"
 #include "engine/content/TimbreLibrary.h"
 #include "scenes/LiveScenesFile.h"
 #include "ui/picker/PickerPreferences.h"
@@ -23,19 +24,43 @@ juce::String belvarionTemporaryFileTarget (const juce::String& fileName)
     return juce::String::fromUTF8 ((match[1].str() + match[2].str()).c_str());
 }
 
-int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileNames& own, juce::Time olderThan)
+int belvarionRemoveOwnLeftovers (const juce::File& folder, const juce::String& wildcard,
+                                 const std::function<bool (const juce::File&)>& ours, juce::Time olderThan,
+                                 const juce::String& what)
 {
     if (! folder.isDirectory())
         return 0;
 
     juce::StringArray removed;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*_temp*"))
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, wildcard))
+    {
+        // Only plain files, never what a link points at; only what this run did not write.
+        struct stat st {};
+
+        if (::lstat (file.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode)
+            || file.getLastModificationTime() >= olderThan || ! ours (file))
+            continue;
+
+        if (file.deleteFile())
+            removed.add (file.getFileName());
+    }
+
+    if (! removed.isEmpty())
+        juce::Logger::writeToLog ("LIMPEZA: " + juce::String (removed.size()) + " " + what + " removido(s) em "
+                                  + folder.getFullPathName() + ": " + removed.joinIntoString (", "));
+
+    return removed.size();
+}
+
+int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileNames& own, juce::Time olderThan)
+{
+    return belvarionRemoveOwnLeftovers (folder, "*_temp*", [&own] (const juce::File& file)
     {
         const auto target = belvarionTemporaryFileTarget (file.getFileName());
 
         if (target.isEmpty())
-            continue;
+            return false;
 
         bool ours = own.names.contains (target);
 
@@ -45,22 +70,19 @@ int belvarionRemoveStaleTemporaryFiles (const juce::File& folder, const OwnFileN
         for (const auto& suffix : own.suffixes)
             ours = ours || (target.endsWith (suffix) && target.length() > suffix.length());
 
-        // Only plain files, never what a link points at; only what this run did not write.
-        struct stat st {};
+        return ours;
+    }, olderThan, "temporario(s) de gravacao interrompida");
+}
 
-        if (! ours || ::lstat (file.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode)
-            || file.getLastModificationTime() >= olderThan)
-            continue;
+int belvarionRemoveAbandonedDeletions (const juce::File& folder, juce::Time olderThan)
+{
+    // The exact name the durable delete gives (a fresh identifier's 32 hex digits): nothing else is touched.
+    static const std::regex pattern (R"(^\.belvarion-delete-[0-9a-f]{32}$)");
 
-        if (file.deleteFile())
-            removed.add (file.getFileName());
-    }
-
-    if (! removed.isEmpty())
-        juce::Logger::writeToLog ("LIMPEZA: " + juce::String (removed.size()) + " temporario(s) de gravacao interrompida "
-                                  "removido(s) em " + folder.getFullPathName() + ": " + removed.joinIntoString (", "));
-
-    return removed.size();
+    return belvarionRemoveOwnLeftovers (folder, ".belvarion-delete-*", [] (const juce::File& file)
+    {
+        return std::regex_match (file.getFileName().toStdString(), pattern);
+    }, olderThan, "arquivo(s) de remocao interrompida");
 }
 
 int belvarionRemoveStaleTemporaryFilesAtStart()
@@ -99,11 +121,16 @@ int belvarionRemoveStaleTemporaryFilesAtStart()
     add (belvarionRecoveryStrikesFile());
     add (belvarionPendingRecoveryNoticeFile());
     add (VedizurTimbreLibrary::entriesCacheFile());
+    add (belvarion::servicesession::LugaresDaImportacao::aoLadoDe (settings).diario);
 
     int removed = 0;
 
     for (const auto& [path, own] : folders)
         removed += belvarionRemoveStaleTemporaryFiles (juce::File (path), own, olderThan);
+
+    // The map files and the scene pages are deleted by renaming them aside first.
+    for (const auto& folder : { settings.getParentDirectory(), belvarion::scenes::pastaDePaginasAoLadoDe (settings) })
+        removed += belvarionRemoveAbandonedDeletions (folder, olderThan);
 
     return removed;
 }

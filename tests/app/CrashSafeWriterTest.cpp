@@ -2,10 +2,14 @@
 // its n-th file call (open, write, truncate, sync, close, rename, unlink), this process kills it with SIGKILL and
 // reads the file back. It holds the old content or the new one, byte for byte: never a mix, never nothing. The
 // MIDI map pair is four files written in one transaction: after a killed save, the next start of the MIDI side
-// finishes or undoes it, and the four files are then all old or all new.
+// finishes or undoes it, and the four files are then all old or all new. A service session's import replaces the
+// chain, the scenes file and the scene pages: after a killed import the next start finds all three of one session.
 
+#include "app/ServiceSessionLeftovers.h"
+#include "app/StaleTemporaryFiles.h"
 #include "engine/content/TimbreLibrary.h"
 #include "midi/MidiMapDurableFiles.h"
+#include "tests/app/SessionImportFixture.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/Mutation.h"
 #include "tests/support/TestEnvironment.h"
@@ -311,4 +315,108 @@ TEST (CrashSafeWriters, AMapPairSaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextS
     // Early deaths are undone and late ones kept: the test reached both sides of the transaction's commit.
     EXPECT_GT (rolledBack, 0);
     EXPECT_GT (keptNew, 0);
+}
+
+TEST (CrashSafeWriters, ASessionImportKilledAtAnyStepIsAllPreviousOrAllImportedAfterTheNextStart)
+{
+    using namespace belvarion::servicesession;
+    using namespace belvarion::test::sessionimport;
+
+    // The settings folder of this test itself: the start's own clean-up runs over it as it stands.
+    const auto two = writeTwoSessions (belvarionSettingsFile());
+    const auto folder = two.settings.getParentDirectory();
+    const auto before = treeOf (folder);
+    WriteProcesses processes;
+
+    const int steps = processes.runToTheEnd ("sessionImport", two.settings, "importar");
+    ASSERT_GT (steps, 2);
+    const auto imported = treeOf (folder);
+    ASSERT_FALSE (two.places.diario.exists()) << "a whole import leaves no journal";
+
+    const auto isPageName = [] (const juce::String& name)
+    {
+        return name.endsWith (".solmeascene") && BelvarionLive::idDeEstadoDoMotorValido (name.dropLastCharacters (12));
+    };
+
+    const auto chainIs = [] (const juce::String& text, const juce::String& expected)
+    {
+        const auto a = juce::parseXML (text), b = juce::parseXML (expected);
+        return a != nullptr && b != nullptr && a->isEquivalentTo (b.get(), false);
+    };
+
+    // The three places of each session: the chain, the scenes file's bytes and the pages with their bytes.
+    const auto oldScenes = before.at ("live-scenes.xml"), newScenes = imported.at ("live-scenes.xml");
+    const auto oldPages = pagesOf (before), newPages = pagesOf (imported);
+    ASSERT_EQ (oldPages.size(), 2u);
+    ASSERT_EQ (newPages.size(), 3u) << "the page only the previous scenes named went";
+    ASSERT_FALSE (oldScenes == newScenes);
+
+    int previous = 0, importedSide = 0;
+
+    for (const int stop : killSteps (steps))
+    {
+        SCOPED_TRACE ("killed before step " + juce::String (stop));
+        putTree (folder, before);
+        processes.killAtStep ("sessionImport", two.settings, stop, "importar");
+
+        // The next start, a while later: the recovery with the settings store the program then uses, its notice,
+        // and the start's clean-up.
+        ageTree (folder);
+        juce::PropertiesFile store (two.settings, belvarionSettingsOptions());
+        const auto recovery = recuperarImportacaoInterrompida (store, two.places);
+        const auto notice = avisoDaImportacaoRecuperada (recovery);
+        esquecerImportacaoRecuperada (two.places);
+        belvarionRemoveStaleTemporaryFilesAtStart();
+        limparSobrasDaSessaoNaAbertura (store, two.places, juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0));
+
+        const auto now = treeOf (folder);
+        const auto chain = juce::PropertiesFile (two.settings, belvarionSettingsOptions()).getValue ("chain");
+        const bool scenesOld = now.count ("live-scenes.xml") == 1 && now.at ("live-scenes.xml") == oldScenes;
+        const bool scenesNew = now.count ("live-scenes.xml") == 1 && now.at ("live-scenes.xml") == newScenes;
+        const bool chainOld = chainIs (chain, two.oldChain), chainNew = chainIs (chain, two.newChain);
+        const bool pagesOld = pagesOf (now) == oldPages, pagesNew = pagesOf (now) == newPages;
+
+        const bool allPrevious = scenesOld && chainOld && pagesOld;
+        const bool allImported = scenesNew && chainNew && pagesNew;
+        EXPECT_TRUE (allPrevious || allImported)
+            << "scenes " << (scenesOld ? "previous" : scenesNew ? "imported" : "other")
+            << ", chain " << (chainOld ? "previous" : chainNew ? "imported" : "other")
+            << ", pages " << (pagesOld ? "previous" : pagesNew ? "imported" : "other") << " (" << pagesOf (now).size() << ")";
+
+        // It says which, naming the session and the copy; a kill before anything was replaced needs no word.
+        using R = RecuperacaoDaImportacao::Resultado;
+        EXPECT_NE (recovery.resultado, R::falhou);
+
+        if (recovery.resultado == R::desfeita || recovery.resultado == R::concluida)
+        {
+            EXPECT_EQ (recovery.resultado == R::desfeita, allPrevious);
+            EXPECT_TRUE (notice.message.contains ("\"entrada.solmeaset.xml\"")) << notice.message;
+            EXPECT_TRUE (notice.message.contains (recovery.copia.getFullPathName())) << notice.message;
+            EXPECT_TRUE (recovery.copia.getChildFile ("live-scenes.xml").existsAsFile());
+        }
+
+        // Nothing is left over: no journal once told, no temporary, no half-made copy, no file set aside to be
+        // deleted; every copy is whole.
+        for (const auto& [path, bytes] : now)
+        {
+            const bool expected = path == "Belvarion.settings" || path == "live-scenes.xml" || path == "entrada.solmeaset.xml"
+                                  || (path.startsWith ("live-scene-pages/") && isPageName (path.fromLastOccurrenceOf ("/", false, false)))
+                                  || path.startsWith ("session-backups/antes-da-importacao-");
+            EXPECT_TRUE (expected) << path;
+        }
+
+        for (const auto& copy : two.places.copias.findChildFiles (juce::File::findDirectories, false))
+        {
+            EXPECT_TRUE (copy.getChildFile ("live-scenes.xml").existsAsFile()) << copy.getFileName();
+            EXPECT_TRUE (copy.getChildFile ("chain.xml").existsAsFile()) << copy.getFileName();
+            EXPECT_EQ (copy.getChildFile ("live-scene-pages").getNumberOfChildFiles (juce::File::findFiles), 2) << copy.getFileName();
+        }
+
+        previous += allPrevious ? 1 : 0;
+        importedSide += allImported ? 1 : 0;
+    }
+
+    // Early deaths are undone and late ones kept: the test reached both sides of the journal's mark.
+    EXPECT_GT (previous, 0);
+    EXPECT_GT (importedSide, 0);
 }

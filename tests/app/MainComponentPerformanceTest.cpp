@@ -1,13 +1,16 @@
 // The performance panel's side of the main component on the fake device: the load hook's edge cases and the
 // setlist it stores, the scene history that undo and redo walk (its points, its bound and the engine pages it
 // keeps), and the service session: exported here and imported after other changes, with a copy of everything it
-// replaced, and refused, with nothing replaced, when the file or the moment is wrong.
+// replaced, and refused, with nothing replaced, when the file or the moment is wrong; and what a cut short export
+// or capture left behind, cleaned by the export and the next start.
 
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
+#include "app/ServiceSessionLeftovers.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/SessionImportFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace belvarion::test;
@@ -418,4 +421,69 @@ TEST (MainComponentPerformance, AnExportWithAMissingScenePageWritesNoFile)
     EXPECT_FALSE (mc.finishCultSessionExport (target));
     EXPECT_FALSE (target.exists());
     EXPECT_TRUE (rig.log.first ("SESSAO: ").contains ("cena 5")) << rig.log.all().joinIntoString ("\n");
+}
+
+TEST (MainComponentPerformance, WhatCutShortExportsAndCapturesLeftGoesAndNoFileOfThePlayers)
+{
+    using namespace belvarion::servicesession;
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    visiblePanel (mc);
+    recordScene (rig, 0, 0.3f);
+
+    const auto folder = freshFolder ("export-leftovers");
+    const auto target = folder.getChildFile ("Culto.solmeaset.xml");
+    const auto sessionStart = documentoDaSessao ({}, {}, -1, {}, juce::XmlElement ("CHAIN"), {})->toString();
+    const auto leaveOld = [&target] (const juce::String& content)
+    {
+        const auto name = juce::TemporaryFile (target).getFile().getFileName();
+        const auto file = target.getSiblingFile (name);
+        EXPECT_TRUE (file.replaceWithText (content));
+        EXPECT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0)));
+        return file;
+    };
+
+    // An earlier export into this folder was killed before its rename; the player keeps a file named alike.
+    const auto earlier = leaveOld (sessionStart.substring (0, 200));
+    const auto players = leaveOld ("Minhas notas do culto");
+    mc.setSessionFileChooser ([target] (bool, const juce::File&, std::function<void (juce::File)> done) { done (target); });
+    mc.getPerformanceSessionPanel()->aoExportar();
+    ASSERT_TRUE (target.existsAsFile()) << rig.log.all().joinIntoString ("\n");
+    EXPECT_FALSE (earlier.exists());
+    EXPECT_TRUE (players.existsAsFile());
+    EXPECT_EQ (pastasDeExportacaoLembradas (*MainComponentRig::settingsOnDisk())[0], folder.getFullPathName())
+        << "remembered on disk before the export wrote there";
+
+    // Another export into it is killed, and so is a capture between its page and the scenes file: the next start
+    // clears both.
+    const auto killed = leaveOld (sessionStart);
+    const auto& scenes = mc.getLiveScenes();
+    const auto kept = scenes.paginas().arquivo (scenes.cenas[0].idDeEstadoDoMotor);
+    const auto orphanBytes = belvarion::test::sessionimport::pageBytes ("sem cena");
+    const auto orphan = scenes.paginas().arquivo (belvarion::scenes::PaginasDeCena::digest (orphanBytes));
+    rig.stop();
+
+    const auto leaveOrphan = [&]
+    {
+        ASSERT_TRUE (orphan.replaceWithData (orphanBytes.getData(), orphanBytes.getSize()));
+        ASSERT_TRUE (orphan.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0)));
+    };
+    leaveOrphan();
+    rig.start();
+    EXPECT_FALSE (killed.exists());
+    EXPECT_TRUE (players.existsAsFile());
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_FALSE (orphan.exists());
+    EXPECT_TRUE (kept.existsAsFile()) << "the recorded scene's page stays";
+    rig.stop();
+
+    // Scenes that could not be read name nothing for sure: then no page goes.
+    leaveOrphan();
+    const auto scenesFile = belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile());
+    ASSERT_TRUE (scenesFile.replaceWithText ("isto nao e xml"));
+    rig.start();
+    EXPECT_TRUE (rig.mc().getLiveScenes().gravacaoDeCenasBloqueada);
+    EXPECT_TRUE (orphan.existsAsFile());
+    EXPECT_TRUE (kept.existsAsFile());
 }

@@ -4,7 +4,8 @@
 // the mixer back; then the emergency piano, the stage test, the auto patch, the stems (a short WAV plays, a damaged
 // one is refused with its reason), the session's export and import and the scene history's undo and redo are each
 // pressed and read back from the log and from the notice on screen. The file choosers are answered by the QA
-// settings "BELVARION_QA_STEM_FILES" and "BELVARION_QA_SESSION_FILE".
+// settings "BELVARION_QA_STEM_FILES" and "BELVARION_QA_SESSION_FILE". An import killed in its middle (the QA setting
+// "BELVARION_QA_SESSION_IMPORT_STOP" names the step) is put back by the next start, which says so.
 
 #include "app/MainWindow.h"
 #include "app/BootRecovery.h"
@@ -44,7 +45,7 @@ namespace
         {
             PointerEndToEnd::TearDown();
 
-            for (const auto* name : { "BELVARION_QA_STEM_FILES", "BELVARION_QA_SESSION_FILE" })
+            for (const auto* name : { "BELVARION_QA_STEM_FILES", "BELVARION_QA_SESSION_FILE", "BELVARION_QA_SESSION_IMPORT_STOP" })
                 setEnv (name, {});
         }
 
@@ -57,6 +58,20 @@ namespace
             ControlsOnScreen controls (app, &lines);
             return controls.click ({}, "navPerformance", startTimeoutMs)
                    && controls.waitFor ("PIANO SEGURO", {}, 5000).has_value();
+        }
+
+        /** The session file the QA answer names, in a fresh folder; the workstation started on the session page, one
+            setlist entry added and the session exported there. */
+        static juce::File startAndExportOneSetlistEntry (ChildRunner& app, juce::StringArray& lines, const juce::String& folder)
+        {
+            const auto file = freshFolder (folder).getChildFile ("Culto.solmeaset.xml");
+            setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+            EXPECT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+            ControlsOnScreen controls (app, &lines);
+            EXPECT_TRUE (controls.click ("+ SETLIST"));
+            EXPECT_TRUE (controls.click ("EXPORTAR DEZAV"));
+            EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + file.getFullPathName(), 5000)) << lines.joinIntoString ("\n");
+            return file;
         }
 
         /** Waits until the stage notice on screen starts with `prefix`; its whole text, or empty on time-out. */
@@ -256,18 +271,11 @@ TEST_F (StageToolsEndToEnd, PlaybackPlaysAShortWavAndRefusesADamagedOneWithItsRe
 
 TEST_F (StageToolsEndToEnd, AnExportedSessionComesBackByImport)
 {
-    const auto file = freshFolder ("stage-session").getChildFile ("Culto.solmeaset.xml");
-    setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
-
+    // One setlist entry, exported.
     ChildRunner app;
     juce::StringArray lines;
-    ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    const auto file = startAndExportOneSetlistEntry (app, lines, "stage-session");
     ControlsOnScreen controls (app, &lines);
-
-    // One setlist entry, exported.
-    ASSERT_TRUE (controls.click ("+ SETLIST"));
-    ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
-    EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + file.getFullPathName(), 5000)) << lines.joinIntoString ("\n");
     EXPECT_EQ (noticeStartingWith (controls, u8 ("Sessão exportada")), u8 ("Sessão exportada: Culto.solmeaset.xml"));
     ASSERT_TRUE (file.existsAsFile());
     const auto exported = belvarion::servicesession::lerSessao (file, nullptr);
@@ -289,6 +297,89 @@ TEST_F (StageToolsEndToEnd, AnExportedSessionComesBackByImport)
     ASSERT_TRUE (again.ok()) << again.erro;
     EXPECT_EQ (again.sessao.setlist.size, 1);
 
+    quit (app);
+}
+
+TEST_F (StageToolsEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSaysSo)
+{
+    // What this machine plays, exported; the session to import is that one with another setlist and master level.
+    juce::File file;
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        file = startAndExportOneSetlistEntry (app, lines, "stage-session-killed");
+        quit (app);
+    }
+
+    auto session = juce::parseXML (file);
+    ASSERT_NE (session, nullptr);
+    session->getChildByName ("LIVESCENES")->getChildByName ("SETLIST")->setAttribute ("name", "Importada");
+    session->getChildByName ("CHAIN")->setAttribute ("masterDb", -12.0);
+    ASSERT_TRUE (file.replaceWithText (session->toString()));
+
+    const auto scenesFile = belvarionSettingsFile().getSiblingFile ("live-scenes.xml");
+    const auto journal = belvarionSettingsFile().getSiblingFile ("session-import.journal");
+    const auto setlistOnDisk = [&scenesFile]
+    {
+        const auto doc = juce::parseXML (scenesFile);
+        return doc != nullptr && doc->getChildByName ("SETLIST") != nullptr ? doc->getChildByName ("SETLIST")->getStringAttribute ("name")
+                                                                          : juce::String ("<none>");
+    };
+    const auto masterDbOnDisk = []
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        const auto chain = store.getXmlValue ("chain");
+        return chain != nullptr ? chain->getDoubleAttribute ("masterDb", 99.0) : 99.0;
+    };
+    const auto setlistBefore = setlistOnDisk();
+    const auto masterDbBefore = masterDbOnDisk();
+    ASSERT_NE (setlistBefore, "Importada");
+    ASSERT_NE (masterDbBefore, -12.0);
+
+    // The import dies the way a kill stops it, right after the imported chain was stored: the chain is the
+    // session's, the scenes the previous ones.
+    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", "cadeia");
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+        EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em cadeia", 10000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (app.waitForExit (10000));
+        EXPECT_EQ (app.terminatingSignal(), SIGKILL);
+    }
+    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", {});
+    EXPECT_EQ (masterDbOnDisk(), -12.0);
+    EXPECT_EQ (setlistOnDisk(), setlistBefore);
+    ASSERT_TRUE (journal.existsAsFile());
+
+    // The next start puts the copy back before it reads the scenes or the chain, and says so over its window.
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitFor ("Entendi", {}, 10000).has_value()) << lines.joinIntoString ("\n");
+    keepScreen ("stage-session-import-undone");
+
+    const auto told = [&lines] (const juce::String& start)
+    {
+        for (const auto& l : lines)
+            if (l.startsWith (start))
+                return l;
+
+        return juce::String();
+    };
+    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
+    EXPECT_TRUE (told ("SESSAO: importacao interrompida de Culto.solmeaset.xml desfeita; copia restaurada de "
+                       + copies.getFullPathName() + "/antes-da-importacao-").isNotEmpty()) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (told (u8 ("AVISO: Importação de sessão desfeita")).isNotEmpty());
+    EXPECT_EQ (masterDbOnDisk(), masterDbBefore);
+    EXPECT_EQ (setlistOnDisk(), setlistBefore);
+    EXPECT_FALSE (journal.exists()) << "the notice was shown";
+
+    ASSERT_TRUE (controls.click ("Entendi"));
+    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
     quit (app);
 }
 

@@ -131,6 +131,11 @@ TEST (StaleTemporaryFiles, StartUpLooksInEveryFolderTheProgramWritesTo)
         belvarionSettingsFile().getSiblingFile ("live-scenes.xml_temp7.corrupt-12345"),
         pages.getChildFile (juce::String::repeatedString ("ab", 32) + "_temp8.solmeascene"),
         belvarion::picker::PickerPreferences::defaultFile().getSiblingFile (".timbre-picker-preferences_temp9.bin"),
+        // The service session import's journal, and a map file and a page a kill caught between the rename that
+        // sets them aside and the deletion.
+        belvarionSettingsFile().getSiblingFile ("session-import_temp11.journal"),
+        belvarionSettingsFile().getSiblingFile (".belvarion-delete-" + juce::String::repeatedString ("0f", 16)),
+        pages.getChildFile (".belvarion-delete-" + juce::String::repeatedString ("a1", 16)),
     };
 
     for (const auto& file : leftovers)
@@ -141,7 +146,8 @@ TEST (StaleTemporaryFiles, StartUpLooksInEveryFolderTheProgramWritesTo)
     }
 
     const juce::File strangers[] = { belvarionSettingsFile().getSiblingFile ("Estranho_temp5.txt"),
-                                     pages.getChildFile ("notas_temp10.txt") };
+                                     pages.getChildFile ("notas_temp10.txt"),
+                                     pages.getChildFile (".belvarion-delete-notas") };
 
     for (const auto& stranger : strangers)
     {
@@ -156,4 +162,49 @@ TEST (StaleTemporaryFiles, StartUpLooksInEveryFolderTheProgramWritesTo)
 
     for (const auto& stranger : strangers)
         EXPECT_TRUE (stranger.exists()) << stranger.getFullPathName();
+}
+
+TEST (StaleTemporaryFiles, AFileSetAsideForDeletionGoesOnlyUnderItsExactNameOnceOld)
+{
+    const auto folder = freshFolder ("abandoned-deletions");
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0);
+    const auto hex = juce::String::repeatedString ("3c", 16);
+
+    const struct { juce::String name; bool isOld; bool removed; } cases[] = {
+        { ".belvarion-delete-" + hex, true, true },
+        { ".belvarion-delete-" + juce::Uuid().toString(), true, true },       // the name the durable delete gives
+        { ".belvarion-delete-" + juce::Uuid().toString(), false, false },     // a deletion under way
+        { ".belvarion-delete-" + hex.dropLastCharacters (1), true, false },
+        { ".belvarion-delete-" + hex.toUpperCase(), true, false },
+        { ".belvarion-delete-" + hex + ".xml", true, false },
+        { "belvarion-delete-" + hex, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("meio apagado"));
+
+        if (c.isOld)
+        {
+            ASSERT_TRUE (file.setLastModificationTime (old));
+        }
+    }
+
+    // A folder and a link of that name are never what the durable delete leaves.
+    const auto named = folder.getChildFile (".belvarion-delete-" + juce::String::repeatedString ("7d", 16));
+    ASSERT_TRUE (named.createDirectory());
+    const auto elsewhere = freshFolder ("abandoned-elsewhere").getChildFile ("alvo.txt");
+    ASSERT_TRUE (elsewhere.replaceWithText ("alvo"));
+    const auto link = folder.getChildFile (".belvarion-delete-" + juce::String::repeatedString ("8e", 16));
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (belvarionRemoveAbandonedDeletions (folder, juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0)), 2);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
+
+    EXPECT_TRUE (named.isDirectory());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (elsewhere.loadFileAsString(), "alvo");
 }

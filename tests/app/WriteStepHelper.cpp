@@ -12,7 +12,9 @@
 //       which finishes or undoes a pair transaction a killed save left), "plugins" (the plug-in manager's state in
 //       the target settings file as start-up stores it after plug-ins crashed a scan), "problemList" (the target
 //       is the problem list of crashed plug-ins: written whole, variant "novo" rewritten without system units),
-//       "recoveryNotice" (the boot recovery's notices not shown yet: one, variant "novo" two).
+//       "recoveryNotice" (the boot recovery's notices not shown yet: one, variant "novo" two), "sessionImport" (the
+//       service session "entrada.solmeaset.xml" beside the target settings file imported over the scenes, pages and
+//       chain beside it, as the import of the performance panel does).
 //       Only calls of the writing thread count.
 //       Before the stop step it prints "STEP <n> <call>" and waits; a write that ran to its end prints
 //       "DONE <steps> <result>".
@@ -25,6 +27,7 @@
 
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
+#include "app/ServiceSessionImport.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/content/TimbreLibrary.h"
 #include "midi/MidiSide.h"
@@ -32,6 +35,7 @@
 #include "pads/PadSynthProcessor.h"
 #include "plugins/PluginRoles.h"
 #include "plugins/ScanLocations.h"
+#include "tests/scenes/SceneFakes.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -346,6 +350,36 @@ namespace
 
 namespace
 {
+    /** The session beside the settings file imported over what the scenes and the settings hold now. */
+    bool writeSessionImport (const juce::File& target)
+    {
+        using namespace belvarion::servicesession;
+        const auto places = LugaresDaImportacao::aoLadoDe (target);
+        juce::PropertiesFile store (target, belvarionSettingsOptions());
+        belvarion::test::scenes::FakeSceneHost host;
+        belvarion::scenes::LiveScenes scenes (host, places.cenas, places.paginas);
+        scenes.restaurarCenas (nullptr);
+
+        const auto file = target.getSiblingFile ("entrada.solmeaset.xml");
+        auto reading = lerSessao (file, [&scenes] (const juce::String& id)
+        {
+            juce::MemoryBlock probe;
+            return scenes.paginas().carregar (id, probe);
+        });
+
+        if (! reading.ok())
+            return false;
+
+        const auto& session = reading.sessao;
+        armed = true;
+        const auto result = importarArquivosDaSessao (store, places, file.getFileName(), scenes.cenas, session, [&]
+        {
+            return scenes.importarSessao (session.cenas, session.setlist, session.ativa, session.noAr);
+        });
+        armed = false;
+        return result.ok();
+    }
+
     int runWrite (const juce::String& writer, const juce::File& target, int stop, const juce::String& variant)
     {
         stopAt = stop;
@@ -369,6 +403,11 @@ namespace
             ok = writeProblemList (target, variant);
         else if (writer == "recoveryNotice")
             ok = writeRecoveryNotices (target, variant);
+        else if (writer == "sessionImport")
+        {
+            const juce::ScopedJuceInitialiser_GUI framework;
+            ok = writeSessionImport (target);
+        }
         else if (writer == "maps")
         {
             const juce::ScopedJuceInitialiser_GUI framework;
