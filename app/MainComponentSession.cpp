@@ -6,6 +6,7 @@
 #include "app/MainComponent.h"
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
+#include "app/SettingsFileGuard.h"
 #include "audio/host/ChainStateXml.h"
 #include "midi/MidiMapDurableFiles.h"
 #include "midi/MidiMapFiles.h"
@@ -267,7 +268,8 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
         return false;
     }
 
-    if (s.gravacaoDeCenasBloqueada)
+    // A damaged scenes file already kept aside may be replaced; a newer one never.
+    if (s.gravacaoDeCenasBloqueada && ! s.arquivoDanificadoJaGuardado())
     {
         sessionFailure (title, sessionText ("O arquivo de cenas deste computador é de uma versão mais nova ou está "
                                             "danificado e está protegido. Nada foi substituído."));
@@ -297,6 +299,18 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
     }
 
     auto& session = reading.sessao;
+
+    // The settings file takes the chain: it must stay readable at the next start.
+    const auto chainNow = (juce::int64) settings->getValue ("chain").getNumBytesAsUTF8();
+
+    if (const auto tooBig = setupCabeNaConfiguracao (*session.cadeia, std::max<juce::int64> (0, settings->getFile().getSize() - chainNow),
+                                                     maxSettingsFileBytes);
+        tooBig.isNotEmpty())
+    {
+        sessionFailure (title, tooBig + sessionText (" Nada foi substituído."));
+        return false;
+    }
+
     const auto backup = keepCopyBeforeSessionImport();
 
     if (backup == juce::File())
