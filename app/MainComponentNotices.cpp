@@ -25,6 +25,11 @@ void MainComponent::tellLoadFailures()
         return;
     }
 
+    // A session import says where the replaced session was kept: what its set-up could not load follows once that
+    // has had its time.
+    if (juce::Time::getMillisecondCounter() < sessionImportNoticeUntil)
+        return;
+
     std::vector<belvarion::engine::LayerLoadFailure> failures;
 
     for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
