@@ -565,7 +565,7 @@ juce::Array<juce::File> NordPaths::libraryFolders()
         for (const auto& root : p.userLibraryRoots())
             folders.addIfNotAlreadyThere (root);
 
-    for (const auto& folder : searchDirectories())
+    for (const auto& folder : discoverStage4ProgramDirectories())
         folders.addIfNotAlreadyThere (folder);
 
     return folders;

@@ -75,8 +75,9 @@ public:
     static juce::File resolveMovedNordFile (const juce::File& file);
 
     /** The folders the program's libraries live in: the managed data folder, the application folder, the
-        computer-wide folder, the user's library roots and every Nord search folder (the user folders the player
-        added included). A path that a saved state carries is used only inside them. */
+        computer-wide folder, the user's library roots and every folder the program looks for Nord files and
+        programs in (the user folders the player added included). A path that a saved state carries is used only
+        inside them. */
     static juce::Array<juce::File> libraryFolders();
 
     /** A Nord file that a saved state or session names, by the rules of files/SavedPaths.h: relative below the Nord
