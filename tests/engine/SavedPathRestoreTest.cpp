@@ -49,12 +49,14 @@ namespace
             return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         }
 
-        static juce::XmlElement withLayer (int index, const std::function<void (juce::XmlElement&)>& fill)
+        /** A state whose one layer plays a file: `flag` set, its path in `attribute`. */
+        static juce::XmlElement withLayer (int index, const char* flag, const char* attribute, const juce::String& path)
         {
             juce::XmlElement root ("VEDIZUR2");
             auto* layer = root.createNewChildElement ("LAYER");
             layer->setAttribute ("index", index);
-            fill (*layer);
+            layer->setAttribute (flag, 1);
+            layer->setAttribute (attribute, path);
             return root;
         }
 
@@ -105,11 +107,7 @@ TEST (SavedPathRestore, ASoundFontPathLoadsOnlyFromTheLibrariesAndEveryRefusalIs
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        rig.restore (Rig::withLayer (3, [&] (juce::XmlElement& l)
-        {
-            l.setAttribute ("soundFont", 1);
-            l.setAttribute ("sfPath", row.saved);
-        }));
+        rig.restore (Rig::withLayer (3, "soundFont", "sfPath", row.saved));
 
         EXPECT_FALSE (rig.engine->soundFont[3].load());
         EXPECT_TRUE (rig.engine->restorePending[3].load());
@@ -119,7 +117,7 @@ TEST (SavedPathRestore, ASoundFontPathLoadsOnlyFromTheLibrariesAndEveryRefusalIs
     EXPECT_TRUE (tripwire.opened().isEmpty()) << "a SoundFont path was opened as a file";
 
     // What lives in the SoundFonts folder still comes back.
-    rig.restore (Rig::withLayer (3, [] (juce::XmlElement& l) { l.setAttribute ("soundFont", 1); l.setAttribute ("sfPath", "Piano.sf2"); }));
+    rig.restore (Rig::withLayer (3, "soundFont", "sfPath", "Piano.sf2"));
     EXPECT_TRUE (rig.engine->soundFont[3].load());
     EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty());
 }
@@ -129,7 +127,8 @@ TEST (SavedPathRestore, ANordFilePathLoadsOnlyFromTheLibrariesAndNeverAddsAUserF
     Rig rig;
     const auto home = rig.nordPlaces.nordFolder();
     nordlib::writeFileBytes (home.getChildFile ("Pianos/Grand Sala.npno"), nordlib::playablePiano ("Grand Sala"));
-    const auto good = nordlib::writeFileBytes (rig.outside.getChildFile ("Secreto.npno"), nordlib::playablePiano ("Secreto"));
+    const auto good = nordlib::writeFileBytes (rig.outside.getChildFile ("Secreto.npno"),
+                                               nordlib::playablePiano ("Secreto"));
 
     juce::File fifo;
     const auto rows = hostilePathsBeside (home, good, ".npno", fifo);
@@ -138,11 +137,7 @@ TEST (SavedPathRestore, ANordFilePathLoadsOnlyFromTheLibrariesAndNeverAddsAUserF
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        rig.restore (Rig::withLayer (5, [&] (juce::XmlElement& l)
-        {
-            l.setAttribute ("nordEngine", 1);
-            l.setAttribute ("nordPath", row.saved);
-        }));
+        rig.restore (Rig::withLayer (5, "nordEngine", "nordPath", row.saved));
 
         EXPECT_EQ (rig.engine->layerNordInstance[5].load(), nullptr);
         rig.expectToldAndKept (5, row, "nordPath");
@@ -153,13 +148,14 @@ TEST (SavedPathRestore, ANordFilePathLoadsOnlyFromTheLibrariesAndNeverAddsAUserF
     EXPECT_FALSE (rig.nordPlaces.nordFile (belvarion::nord::NordPaths::userFoldersFileName).exists());
 
     // A piano of the Nord folder, and one of a folder the player added by hand, still come back.
-    rig.restore (Rig::withLayer (5, [] (juce::XmlElement& l) { l.setAttribute ("nordEngine", 1); l.setAttribute ("nordPath", "Pianos/Grand Sala.npno"); }));
+    rig.restore (Rig::withLayer (5, "nordEngine", "nordPath", "Pianos/Grand Sala.npno"));
     EXPECT_NE (rig.engine->layerNordInstance[5].load(), nullptr);
 
     const auto added = freshFolder ("pianos-do-jogador");
-    const auto own = nordlib::writeFileBytes (added.getChildFile ("Meu Piano.npno"), nordlib::playablePiano ("Meu Piano"));
+    const auto own = nordlib::writeFileBytes (added.getChildFile ("Meu Piano.npno"),
+                                              nordlib::playablePiano ("Meu Piano"));
     ASSERT_TRUE (belvarion::nord::NordPaths::addUserFolder (added));
-    rig.restore (Rig::withLayer (6, [&] (juce::XmlElement& l) { l.setAttribute ("nordEngine", 1); l.setAttribute ("nordPath", own.getFullPathName()); }));
+    rig.restore (Rig::withLayer (6, "nordEngine", "nordPath", own.getFullPathName()));
     EXPECT_NE (rig.engine->layerNordInstance[6].load(), nullptr);
     EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty());
 }
@@ -168,9 +164,11 @@ TEST (SavedPathRestore, ANordProgramContainerOutsideTheLibrariesIsNeitherReadNor
 {
     Rig rig;
     const auto home = rig.nordPlaces.nordFolder();
-    const auto piano = nordlib::writeFileBytes (home.getChildFile ("Pianos/Grand Sala.npno"), nordlib::playablePiano ("Grand Sala#Lrg"));
+    const auto piano = nordlib::writeFileBytes (home.getChildFile ("Pianos/Grand Sala.npno"),
+                                                nordlib::playablePiano ("Grand Sala#Lrg"));
     const auto hash = (int) belvarion::nord::NpnoBank::inspectHeader (piano).identityHash;
-    const auto good = nordlib::writeFileBytes (rig.outside.getChildFile ("Programa.ns4p"), nordlib::playablePiano ("Programa"));
+    const auto good = nordlib::writeFileBytes (rig.outside.getChildFile ("Programa.ns4p"),
+                                               nordlib::playablePiano ("Programa"));
     juce::File fifo;
     const auto rows = hostilePathsBeside (home, good, ".ns4p", fifo);
     const FifoTripwire tripwire ({ fifo });
@@ -180,7 +178,7 @@ TEST (SavedPathRestore, ANordProgramContainerOutsideTheLibrariesIsNeitherReadNor
         SCOPED_TRACE (row.what);
 
         // A session whose piano section comes back from the library, whatever its container.
-        auto root = Rig::withLayer (1, [] (juce::XmlElement& l) { l.setAttribute ("nordEngine", 1); l.setAttribute ("nordPath", "Pianos/Grand Sala.npno"); });
+        auto root = Rig::withLayer (1, "nordEngine", "nordPath", "Pianos/Grand Sala.npno");
         auto* session = root.createNewChildElement ("NORD_SESSION");
         session->setAttribute ("containerPath", row.saved);
         session->setAttribute ("pno0Ch", 6);

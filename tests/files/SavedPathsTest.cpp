@@ -55,16 +55,19 @@ TEST (SavedPaths, HostilePathsAreRefusedWithTheirReasonAndLibraryPathsResolve)
     const FifoTripwire tripwire ({ lib.fifo });
 
     using S = SavedPath::Status;
+    const auto inAnotherFolder = lib.root.getChildFile ("Nord/Grand.npno").getFullPathName();
+    const auto besideTheLibrary = lib.outside.getChildFile ("secret.sf2").getFullPathName();
+    const auto climbingAbsolute = lib.home.getFullPathName() + "/../../../etc/passwd";
     const Row rows[] = {
         { "relative inside",            "Piano.sf2",                                    S::usable,  "" },
         { "relative in a sub-folder",   "Cordas/Strings.sf2",                           S::usable,  "" },
-        { "absolute in another folder", lib.root.getChildFile ("Nord/Grand.npno").getFullPathName(), S::usable, "" },
+        { "absolute in another folder", inAnotherFolder,                                S::usable,  "" },
         { "link that stays inside",     "Dentro.sf2",                                   S::usable,  "" },
         { "climbing out",               "../../../../../../etc/passwd",                 S::refused, "sai da pasta" },
         { "climbing and back",          "Cordas/../Piano.sf2",                          S::refused, "sai da pasta" },
-        { "climbing in an absolute",    lib.home.getFullPathName() + "/../../../etc/passwd", S::refused, "sai da pasta" },
+        { "climbing in an absolute",    climbingAbsolute,                               S::refused, "sai da pasta" },
         { "absolute outside",           "/etc/shadow",                                  S::refused, "fora das pastas" },
-        { "absolute beside the library", lib.outside.getChildFile ("secret.sf2").getFullPathName(), S::refused, "fora das pastas" },
+        { "absolute beside it",         besideTheLibrary,                               S::refused, "fora das pastas" },
         { "home folder shorthand",      "~/secret.sf2",                                 S::refused, "fora das pastas" },
         { "link that leads out",        "Fora.sf2",                                     S::refused, "link leva para fora" },
         { "FIFO",                       "Fila.sf2",                                     S::refused, "FIFO" },
@@ -123,9 +126,11 @@ TEST (SavedPaths, ADeviceIsRefusedAndAFolderIsTakenOnlyWhereOneIsWanted)
 
     Library lib;
     EXPECT_TRUE (resolveSavedPath (lib.home.getFullPathName(), {}, { lib.root }, Wanted::folder).isUsable());
-    EXPECT_TRUE (resolveSavedPath ("Piano.sf2", lib.home, {}, Wanted::folder).reason.contains (juce::String::fromUTF8 ("não uma pasta")));
+    EXPECT_TRUE (resolveSavedPath ("Piano.sf2", lib.home, {}, Wanted::folder).reason
+                     .contains (juce::String::fromUTF8 ("não uma pasta")));
     EXPECT_TRUE (resolveSavedPath ("/etc", {}, { lib.root }, Wanted::folder).isRefused());
-    EXPECT_TRUE (resolveSavedPath (lib.root.getChildFile ("Nada").getFullPathName(), {}, { lib.root }, Wanted::folder).isMissing());
+    const auto nothing = lib.root.getChildFile ("Nada").getFullPathName();
+    EXPECT_TRUE (resolveSavedPath (nothing, {}, { lib.root }, Wanted::folder).isMissing());
 }
 
 TEST (SavedPaths, ThePathOutsideIsNamedForASearchByNameButNeverLookedAt)
