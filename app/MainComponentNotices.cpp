@@ -5,6 +5,8 @@
 #include "app/MainComponent.h"
 #include "app/StageNotices.h"
 #include "engine/state/VedizurProcessor.h"
+#include "files/SavedPaths.h"
+#include "pads/PadProcessor.h"
 
 using belvarion::stagenotice::SafetyAction;
 
@@ -23,6 +25,11 @@ void MainComponent::tellLoadFailures()
         return;
     }
 
+    // A session import says where the replaced session was kept: what its set-up could not load follows once that
+    // has had its time.
+    if (juce::Time::getMillisecondCounter() < sessionImportNoticeUntil)
+        return;
+
     std::vector<belvarion::engine::LayerLoadFailure> failures;
 
     for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
@@ -30,10 +37,17 @@ void MainComponent::tellLoadFailures()
             for (auto& f : engine->takeUntoldLoadFailures())
                 failures.push_back (std::move (f));
 
-    if (failures.empty())
+    juce::String text = belvarion::engine::loadFailureNotice (failures);
+
+    // The continuous pad's saved Nord file is no channel's: its failure is told the same way, after the channels'.
+    if (pad != nullptr)
+        if (const auto padFailure = pad->takeUntoldRestoreFailure(); ! padFailure.isEmpty())
+            text << (text.isNotEmpty() ? "; " : "") << juce::String::fromUTF8 ("Pad contínuo: falha ao carregar ")
+                 << belvarion::files::savedPathName (padFailure.path) << juce::String::fromUTF8 (" — ") << padFailure.reason;
+
+    if (text.isEmpty())
         return;
 
-    const auto text = belvarion::engine::loadFailureNotice (failures);
     juce::Logger::writeToLog ("AVISO: " + text);
     showStageNotice (text);
 }

@@ -9,6 +9,7 @@
 #include "app/ServiceSessionFile.h"
 #include "app/ServiceSessionImport.h"
 #include "app/ServiceSessionLeftovers.h"
+#include "app/SettingsFileGuard.h"
 #include "audio/host/ChainStateXml.h"
 
 #include <csignal>
@@ -261,7 +262,8 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
         return false;
     }
 
-    if (s.gravacaoDeCenasBloqueada)
+    // A damaged scenes file already kept aside may be replaced; a newer one never.
+    if (s.gravacaoDeCenasBloqueada && ! s.arquivoDanificadoJaGuardado())
     {
         sessionFailure (title, sessionText ("O arquivo de cenas deste computador é de uma versão mais nova ou está "
                                             "danificado e está protegido. Nada foi substituído."));
@@ -291,6 +293,18 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
     }
 
     auto& session = reading.sessao;
+
+    // The settings file takes the chain: it must stay readable at the next start.
+    const auto chainNow = (juce::int64) settings->getValue ("chain").getNumBytesAsUTF8();
+
+    if (const auto tooBig = setupCabeNaConfiguracao (*session.cadeia, std::max<juce::int64> (0, settings->getFile().getSize() - chainNow),
+                                                     maxSettingsFileBytes);
+        tooBig.isNotEmpty())
+    {
+        sessionFailure (title, tooBig + sessionText (" Nada foi substituído."));
+        return false;
+    }
+
     installQaImportStop();
 
     const auto result = importarArquivosDaSessao (*settings, LugaresDaImportacao::aoLadoDe (belvarionSettingsFile()),

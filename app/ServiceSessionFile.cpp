@@ -12,6 +12,32 @@ namespace
 {
     juce::String sessaoUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
+    /** The name of the encoding a file is plainly in when it is not UTF-8 (its byte-order mark, or the zero bytes
+        that a "<" in UTF-16 carries); empty otherwise. */
+    juce::String codificacaoEmVezDeUtf8 (const juce::MemoryBlock& bytes)
+    {
+        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        const auto n = bytes.getSize();
+        const auto starts = [b, n] (std::initializer_list<int> head)
+        {
+            size_t i = 0;
+
+            for (const int v : head)
+                if (i >= n || b[i++] != (juce::uint8) v)
+                    return false;
+
+            return true;
+        };
+
+        if (starts ({ 0xff, 0xfe, 0, 0 }) || starts ({ 0, 0, 0xfe, 0xff }))
+            return "UTF-32";
+
+        if (starts ({ 0xff, 0xfe }) || starts ({ 0xfe, 0xff }) || starts ({ '<', 0 }) || starts ({ 0, '<' }))
+            return "UTF-16";
+
+        return {};
+    }
+
     /** Every state text of a chain decodes (a chain whose slot states cannot be read would start its instruments
         empty). The first failure as a sentence, or empty. */
     juce::String checarCadeia (const juce::XmlElement& element)
@@ -81,6 +107,19 @@ juce::File arquivoDeSessao (const juce::File& chosen)
     return chosen.getSiblingFile (name + extensaoDaSessao);
 }
 
+juce::String setupCabeNaConfiguracao (const juce::XmlElement& cadeia, juce::int64 bytesSemACadeia, juce::int64 limite)
+{
+    // The settings store keeps the chain as one line of XML inside the file; a little room covers its indentation.
+    const auto bytes = bytesSemACadeia + (juce::int64) cadeia.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                                               .getNumBytesAsUTF8() + 4096;
+
+    if (bytes <= limite)
+        return {};
+
+    return sessaoUtf8 ("O setup (cadeia de instrumentos) da sessão é grande demais para o arquivo de configuração ("
+                       "limite de ") + juce::String (limite / (1024 * 1024)) + " MB).";
+}
+
 //==============================================================================
 Leitura lerSessao (const juce::File& file, const std::function<bool (const juce::String&)>& paginaIntactaAqui)
 {
@@ -112,6 +151,13 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
     if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != size)
     {
         r.erro = sessaoUtf8 ("O arquivo da sessão não pôde ser lido.");
+        return r;
+    }
+
+    if (const auto encoding = codificacaoEmVezDeUtf8 (bytes); encoding.isNotEmpty())
+    {
+        r.erro = sessaoUtf8 ("O arquivo está em ") + encoding
+                 + sessaoUtf8 (", e o Belvarion lê sessões em UTF-8. Exporte a sessão de novo ou salve o arquivo em UTF-8.");
         return r;
     }
 
@@ -158,14 +204,26 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
         return r;
     }
 
+    // Held to the limits of this machine's scenes: what the import writes is what the next start reads.
     for (auto* e : scenes->getChildWithTagNameIterator ("SCENE"))
         if (const int index = e->getIntAttribute ("index", -1); juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
             BelvarionLive::lerCena (*e, s.cenas[(size_t) index], schema != 3);
 
+    for (auto& c : s.cenas)
+        BelvarionLive::manterNosLimites (c);
+
     BelvarionLive::lerSetlist (*scenes, s.setlist);
+    s.setlist = BelvarionLive::setlistValida (s.setlist);
     const int active = scenes->getIntAttribute ("active", -1);
     s.ativa = juce::isPositiveAndBelow (active, BelvarionLive::numCenas) && s.cenas[(size_t) active].filled ? active : -1;
     s.noAr = s.ativa >= 0 ? belvarion::scenes::lerCenaNoAr (*scenes) : belvarion::scenes::CenaNoAr();
+
+    if (belvarion::scenes::documentoDeCenas (s.cenas, s.setlist, s.ativa, s.noAr)->toString().getNumBytesAsUTF8()
+        > (size_t) belvarion::scenes::maxBytesDoArquivoDeCenas)
+    {
+        r.erro = sessaoUtf8 ("As cenas da sessão não caberiam no arquivo de cenas deste computador.");
+        return r;
+    }
 
     // The chain.
     auto* chain = root->getChildByName ("CHAIN");

@@ -13,9 +13,12 @@
 //   </SOLMEASET>
 //
 // PAGES carries the engine page of every recorded scene that names one (each distinct page once). The reader
-// checks the whole document before anything is used: bounded size, its version (a newer one is refused), the
-// scenes (a newer scenes schema is refused), the chain (every state text must decode), every page (its bytes must
-// match its name) and that every recorded scene's page is there (in the file or already intact on this machine).
+// checks the whole document before anything is used: bounded size, its encoding (UTF-8), its version (a newer one
+// is refused), the scenes (a newer scenes schema is refused; every text is held to the limits the scenes keep here,
+// and the scenes file they make must stay within its own limit), the chain (every state text must decode), every
+// page (its bytes must match its name) and that every recorded scene's page is there (in the file or already
+// intact on this machine). Paths inside the chain and the pages are not checked here: the engine holds each one to
+// the rules of saved paths when it restores it (files/SavedPaths.h).
 // Failures are returned as Portuguese sentences for the player. Message thread (plain data otherwise).
 
 #include "scenes/LiveScenesFile.h"
@@ -66,6 +69,11 @@ bool gravarSessao (const juce::File& file, const juce::XmlElement& documento);
 /** The file a chosen file stands for: it keeps its name when that ends with ".solmeaset.xml", else the ending is
     completed (".solmeaset" gets ".xml", anything else the whole ending). */
 juce::File arquivoDeSessao (const juce::File& chosen);
+
+/** Why the chain would not fit in the settings file, whose next reading refuses more than `limite` bytes (the file
+    would then be set aside whole, audio setup included), or empty. `bytesSemACadeia` is the settings file's size
+    without its current chain. */
+juce::String setupCabeNaConfiguracao (const juce::XmlElement& cadeia, juce::int64 bytesSemACadeia, juce::int64 limite);
 
 /** What reading a session found: `erro` is empty when it can be used. */
 struct Leitura

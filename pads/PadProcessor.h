@@ -180,6 +180,19 @@ public:
     juce::String getCustomNordPadName() const;
     bool hasCustomNordPad() const;
 
+    /** A saved custom pad that a restore could not bring back: the path it named and why, in the player's words. */
+    struct RestoreFailure
+    {
+        juce::String path, reason;
+
+        bool isEmpty() const noexcept { return path.isEmpty(); }
+    };
+
+    /** Any thread except the audio thread. The last restore's failure, once: it waits here until the screen has told
+        it (a restore runs while the window may not show yet). Empty when the last restore brought its pad back or
+        named none. */
+    RestoreFailure takeUntoldRestoreFailure();
+
     //==============================================================================
     /** Loader thread (safe on any thread but the audio thread: all cache work is under the cache lock). */
     Preparation ensureLoaded (char letter);
@@ -317,6 +330,7 @@ private:
     bool synthPadActive = false;
     juce::String customName, customPath, customSubpath;
     juce::String keptNordPadPath, keptNordPadSubpath;   // a saved custom pad that could not be found or loaded
+    RestoreFailure untoldRestoreFailure;
 
     std::atomic<uint32_t> sourceGeneration { 0 };
 

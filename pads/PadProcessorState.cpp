@@ -3,6 +3,8 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadStateXml.h"
 
+#include <utility>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 //==============================================================================
@@ -214,6 +216,11 @@ void PadProcessor::restoreCustomNordPad (const juce::XmlElement& state)
     const auto stored = state.getStringAttribute ("nordPadPath").trim();
     const auto storedSub = state.getStringAttribute ("nordPadSubpath").trim();
 
+    {
+        const juce::ScopedLock lock (sourceLock);
+        untoldRestoreFailure = {};
+    }
+
     if (stored.isEmpty())
     {
         if (hasCustomNordPad())
@@ -225,30 +232,29 @@ void PadProcessor::restoreCustomNordPad (const juce::XmlElement& state)
         return;
     }
 
+    // The path may come from another player's session: it is used only where the rules of saved paths allow, and
+    // the folders the program searches stay as the player set them.
     const auto services = getServices();
-    juce::File file;
+    juce::String reason;
+    const auto file = services.resolveSavedNordFile != nullptr ? services.resolveSavedNordFile (stored, reason) : juce::File();
+    const bool loaded = file != juce::File() && loadNordPadFile (file, nullptr, storedSub);
 
-    if (juce::File::isAbsolutePath (stored))
-        file = juce::File (stored);
-    else if (services.nordFolder != nullptr)
-        file = services.nordFolder().getChildFile (stored);
+    if (loaded)
+        return;
 
-    if (file != juce::File() && services.resolveMovedNordFile != nullptr)
-        file = services.resolveMovedNordFile (file);
+    dropCustomNordPadKeepingPath (stored, storedSub);
 
-    bool loaded = false;
+    if (services.resolveSavedNordFile == nullptr)
+        return;
 
-    if (file != juce::File() && file.exists())
-    {
-        if (services.nordFolder != nullptr && services.addNordUserFolder != nullptr
-            && ! file.isAChildOf (services.nordFolder()))
-            services.addNordUserFolder (file.getParentDirectory());
+    const juce::ScopedLock lock (sourceLock);
+    untoldRestoreFailure = { stored, reason.isNotEmpty() ? reason : juce::String::fromUTF8 ("arquivo Nord ilegível ou incompleto") };
+}
 
-        loaded = loadNordPadFile (file, nullptr, storedSub);
-    }
-
-    if (! loaded)
-        dropCustomNordPadKeepingPath (stored, storedSub);
+PadProcessor::RestoreFailure PadProcessor::takeUntoldRestoreFailure()
+{
+    const juce::ScopedLock lock (sourceLock);
+    return std::exchange (untoldRestoreFailure, {});
 }
 
 void PadProcessor::setStateInformation (const void* data, int sizeInBytes)

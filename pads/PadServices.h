@@ -26,11 +26,10 @@ struct PadServices
     /** The Nord data folder; saved pad paths inside it are stored relative to it. */
     std::function<juce::File()> nordFolder;
 
-    /** A Nord file that may have moved: the file itself when it exists, else one with its name in the Nord folders. */
-    std::function<juce::File (const juce::File&)> resolveMovedNordFile;
-
-    /** Remembers the Nord library that holds a file as a user folder. */
-    std::function<bool (const juce::File&)> addNordUserFolder;
+    /** The Nord file a saved pad names, held to the rules of saved paths (nord/library/NordPaths.h
+        `resolveSavedNordFile`: inside the Nord folder or the library folders, a regular file, found again where it
+        moved); an empty file, with the reason in the player's words, when it cannot be used now. */
+    std::function<juce::File (const juce::String& saved, juce::String& reason)> resolveSavedNordFile;
 
     /** A Nord sample file of the pad content folder, decoded; null when it does not load or holds no sample. */
     std::function<std::shared_ptr<const PadRenderSource> (const juce::File&)> loadNordSampleFile;

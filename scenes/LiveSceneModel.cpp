@@ -1,6 +1,8 @@
 #include "scenes/LiveSceneModel.h"
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace BelvarionLive
 {
@@ -36,12 +38,14 @@ namespace
             out = (float) v;
     }
 
+    /** A number past what an int holds is taken at the nearest end, so that the clamp after it still applies (a
+        setlist "size" of 2^31 is a full setlist, not an empty one). */
     void readInt (const juce::XmlElement& e, const char* name, int& out)
     {
         double v = out;
 
-        if (lerNumero (e, name, v) && std::abs (v) < 2.0e9)
-            out = (int) v;
+        if (lerNumero (e, name, v))
+            out = (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), v);
     }
 
     void readFlagInt (const juce::XmlElement& e, const char* name, bool& out)
@@ -287,7 +291,7 @@ void lerSetlist (const juce::XmlElement& root, Setlist& s)
     if (e == nullptr)
         return;
 
-    s.name = trimmedCut (e->getStringAttribute ("name"), 64);
+    s.name = textoNosLimites (e->getStringAttribute ("name"), 64);
 
     if (s.name.isEmpty())
         s.name = "Dezav atual";
@@ -377,10 +381,50 @@ bool mesmaSetlist (const Setlist& a, const Setlist& b)
     return true;
 }
 
+juce::String textoNosLimites (const juce::String& text, int maxChars)
+{
+    // Only what can survive the cut is looked at: a text of megabytes costs no more than a short one.
+    const auto blank = [] (juce::juce_wchar c)
+    {
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || juce::CharacterFunctions::isWhitespace (c);
+    };
+
+    std::vector<juce::juce_wchar> kept;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && blank (*p))
+        ++p;
+
+    for (; ! p.isEmpty() && (int) kept.size() < maxChars; ++p)
+        if (const auto c = *p; c >= 0x20 && ! (c >= 0x7f && c <= 0x9f))
+            kept.push_back (c);
+
+    // Blanks at the end are trimmed as the whole text's end, also when only blanks follow the cut.
+    while (! p.isEmpty() && blank (*p))
+        ++p;
+
+    kept.push_back (0);
+    const juce::String result (juce::CharPointer_UTF32 (kept.data()));
+    return p.isEmpty() ? result.trimEnd() : result;
+}
+
+void manterNosLimites (Cena& c)
+{
+    c.name = textoNosLimites (c.name, 42);
+    c.savedAt = textoNosLimites (c.savedAt, 40);
+    c.song = textoNosLimites (c.song, 56);
+    c.key = textoNosLimites (c.key, 8);
+    c.meter = textoNosLimites (c.meter, 8);
+    c.section = textoNosLimites (c.section, 28);
+
+    for (auto& row : c.camadas)
+        row.timbre = textoNosLimites (row.timbre, 128);
+}
+
 Setlist setlistValida (const Setlist& in)
 {
     Setlist s;
-    s.name = trimmedCut (in.name, 64);
+    s.name = textoNosLimites (in.name, 64);
 
     if (s.name.isEmpty())
         s.name = "Dezav atual";

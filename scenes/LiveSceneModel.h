@@ -106,8 +106,17 @@ bool mesmaCena (const Cena& a, const Cena& b);
 bool mesmoBanco (const Banco& a, const Banco& b);
 bool mesmaSetlist (const Setlist& a, const Setlist& b);
 
-/** A setlist as a panel may hand it in, made safe to store: the name trimmed and cut to 64 characters ("Dezav
-    atual" when empty), the size within 0..64, every used entry within 0..9 (others become 0), unused entries 0,
+/** The text without control characters (U+0000 to U+001F and U+007F to U+009F: no line break, tab or escape
+    reaches a one-line name), trimmed and cut to `maxChars` characters. */
+juce::String textoNosLimites (const juce::String& text, int maxChars);
+
+/** A scene from outside (a session another player passed on) held to the limits its texts keep here: control
+    characters removed, then trimmed and cut to 42 characters for the name, 56 for the song, 8 for the key and the
+    meter, 28 for the section, 40 for the recording time and 128 for each layer's content name. */
+void manterNosLimites (Cena& cena);
+
+/** A setlist as a panel may hand it in, made safe to store: the name without control characters, trimmed and cut
+    to 64 characters ("Dezav atual" when empty), the size within 0..64, every used entry within 0..9 (others become 0), unused entries 0,
     and the position kept only when it is -1 or a used position. */
 Setlist setlistValida (const Setlist& setlist);
 

@@ -129,6 +129,10 @@ public:
     bool importarSessao (const BelvarionLive::Banco& novas, const BelvarionLive::Setlist& novaSetlist, int ativa,
                          const CenaNoAr& noArDaSessao);
 
+    /** Writes are blocked only because the scenes file is damaged (not newer), and its copy beside it is there: an
+        imported session may then replace it, since nothing of it can be lost. */
+    bool arquivoDanificadoJaGuardado() const;
+
     /** Pages the retention test answers true for are never deleted as orphans (see PaginasDeCena::setRetencao). */
     void reterPaginas (std::function<bool (const juce::String& id)> retida) { paginasDeCena.setRetencao (std::move (retida)); }
 

@@ -53,11 +53,29 @@ bool LiveScenes::substituirBanco (const BelvarionLive::Banco& novas, const Belva
     return true;
 }
 
+bool LiveScenes::arquivoDanificadoJaGuardado() const
+{
+    if (! gravacaoDeCenasBloqueada || copiaDoArquivoIlegivel.isEmpty()
+        || ! scenesFile.getSiblingFile (copiaDoArquivoIlegivel).existsAsFile())
+        return false;
+
+    std::unique_ptr<juce::XmlElement> doc;
+    return lerDocumentoDeCenas (scenesFile, doc) != EstadoDoArquivoDeCenas::legivel;
+}
+
 bool LiveScenes::importarSessao (const BelvarionLive::Banco& novas, const BelvarionLive::Setlist& novaSetlist,
                                  int ativa, const CenaNoAr& noArDaSessao)
 {
-    if (gravacaoDeCenasBloqueada)
+    const bool overDamaged = gravacaoDeCenasBloqueada && arquivoDanificadoJaGuardado();
+
+    if (gravacaoDeCenasBloqueada && ! overDamaged)
         return salvarCenas();   // refused, with its log line
+
+    if (overDamaged)
+    {
+        gravacaoDeCenasBloqueada = false;
+        replaceLog ("LIVE: arquivo de cenas danificado (copia em " + copiaDoArquivoIlegivel + ") substituido pela sessao importada");
+    }
 
     const auto oldBank = cenas;
     const auto oldSetlist = setlist;
@@ -80,6 +98,7 @@ bool LiveScenes::importarSessao (const BelvarionLive::Banco& novas, const Belvar
         cenaVaziaPreparada = oldPrepared;
         cenaPendenteDoStartup = oldPending;
         noAr = oldOnAir;
+        gravacaoDeCenasBloqueada = overDamaged;
         agendarFimDaSupressaoDeGravacaoDaCena (g);
         return false;
     }

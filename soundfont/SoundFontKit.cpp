@@ -1,5 +1,6 @@
 #include "soundfont/SoundFontKit.h"
 
+#include "files/RegularFiles.h"
 #include "soundfont/FluidSynthLibrary.h"
 
 #include <algorithm>
@@ -161,7 +162,14 @@ std::unique_ptr<KitSynth> KitSynth::open (const juce::File& file, double sampleR
     if (n.synth == nullptr)
         return nullptr;
 
-    n.soundFontId = n.fs->fluid_synth_sfload (n.synth, file.getFullPathName().toRawUTF8(), 0);
+    // The synthesizer opens the file by name, and an open of a FIFO would wait for a writer: it is handed the file
+    // opened and checked here, by the descriptor's name, and reads it whole before the descriptor closes.
+    const belvarion::files::HeldRegularFile held (file);
+
+    if (! held.isOpen())
+        return nullptr;
+
+    n.soundFontId = n.fs->fluid_synth_sfload (n.synth, held.nameForLibrary().toRawUTF8(), 0);
 
     if (n.soundFontId == FLUID_FAILED)
         return nullptr;

@@ -3,6 +3,7 @@
 
 #include "engine/content/LibraryFiles.h"
 #include "engine/content/TimbreLibrary.h"
+#include "nord/library/NordPaths.h"
 
 #include <mutex>
 
@@ -157,6 +158,18 @@ juce::File VedizurTimbreLibrary::soundFontsFolder()
     auto folder = managed.getChildFile ("SoundFonts");
     folder.createDirectory();
     return folder;
+}
+
+juce::Array<juce::File> VedizurTimbreLibrary::libraryFolders()
+{
+    auto folders = belvarion::nord::NordPaths::libraryFolders();
+    const auto places = libraryPlaces();
+
+    for (const auto* place : { &places.managedDataFolder, &places.appFolder, &places.sharedBelvarionFolder, &places.userLibraryRoot })
+        if (const auto folder = call (*place); folder != juce::File())
+            folders.addIfNotAlreadyThere (folder);
+
+    return folders;
 }
 
 juce::Array<VedizurTimbreLibrary::LibraryDef> VedizurTimbreLibrary::knownLibraries()

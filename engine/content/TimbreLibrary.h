@@ -153,6 +153,10 @@ public:
     /** The managed data folder's "SoundFonts", created when missing. */
     static juce::File soundFontsFolder();
 
+    /** The folders the program's libraries live in: these places and the Nord library's (NordPaths::libraryFolders).
+        A path that a saved state carries is used only inside them. Any thread. */
+    static juce::Array<juce::File> libraryFolders();
+
     //==============================================================================
     // Catalogue scan (engine/content/CatalogueScan.cpp)
 

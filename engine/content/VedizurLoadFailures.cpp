@@ -48,3 +48,14 @@ bool VedizurProcessor::hasUntoldLoadFailure (int layer) const
     const juce::ScopedLock names (namesLock);
     return std::any_of (untoldLoadFailures.begin(), untoldLoadFailures.end(), [layer] (const auto& f) { return f.layer == layer; });
 }
+
+juce::String VedizurProcessor::untoldLoadFailureReason (int layer) const
+{
+    const juce::ScopedLock names (namesLock);
+
+    for (const auto& f : untoldLoadFailures)
+        if (f.layer == layer)
+            return f.reason;
+
+    return {};
+}

@@ -17,13 +17,6 @@ namespace
 {
     using belvarion::nord::NordPaths;
 
-    /** A saved Nord path: absolute as it is, relative under the Nord folder; a file that moved is looked for. */
-    juce::File nordFileFromSavedPath (const juce::String& path)
-    {
-        const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : NordPaths::nordFolder().getChildFile (path);
-        return NordPaths::resolveMovedNordFile (file);
-    }
-
     int nordRestoredInt (const juce::XmlElement& x, const juce::String& name, int fallback, int low, int high)
     {
         return juce::jlimit (low, high, x.getIntAttribute (name, fallback));
@@ -79,7 +72,7 @@ namespace
         }
         else
         {
-            if (file.getSize() > kMaxStage4FileBytes || ! file.loadFileAsData (bytes))
+            if (! readWholeFileCapped (file, kMaxStage4FileBytes, bytes))
                 return none;
 
             name = file.getFileName();
@@ -91,8 +84,10 @@ namespace
     constexpr const char* nordRestorePrefixes[7] = { "org0", "org1", "pno0", "pno1", "syn0", "syn1", "syn2" };
 }
 
-bool VedizurProcessor::restoreNordLayerFromXml (int layer, const juce::XmlElement& e)
+bool VedizurProcessor::restoreNordLayerFromXml (int layer, const juce::XmlElement& e, juce::String& failure)
 {
+    failure = {};
+
     if (layer < 0 || layer >= numLayers)
         return false;
 
@@ -101,14 +96,26 @@ bool VedizurProcessor::restoreNordLayerFromXml (int layer, const juce::XmlElemen
     if (path.isEmpty())
         return false;
 
-    const auto file = nordFileFromSavedPath (path);
+    // The file is taken only where saved paths may lead; the Nord folders the program searches stay as the player
+    // set them (a path from another player's session never adds one).
+    const auto saved = NordPaths::resolveSavedNordFile (path);
 
-    // A file from a folder of the user's own: its library joins the Nord folders, so its companions are found.
-    if (const auto folder = NordPaths::nordFolder(); file.existsAsFile() && ! file.isAChildOf (folder))
-        NordPaths::addUserFolder (file);
+    if (! saved.isUsable())
+    {
+        failure = saved.reason;
 
-    if (! loadNordIntoLayer (layer, file, e.getStringAttribute ("nordSubpath"), false))
+        if (saved.isRefused())
+            juce::Logger::writeToLog ("ESTADO: canal " + juce::String (layer + 1) + " caminho recusado = " + path + " ("
+                                      + saved.reason + ")");
+
         return false;
+    }
+
+    if (! loadNordIntoLayer (layer, saved.file, e.getStringAttribute ("nordSubpath"), false))
+    {
+        failure = untoldLoadFailureReason (layer);
+        return false;
+    }
 
     auto* instance = layerNordInstance[(size_t) layer].load (std::memory_order_acquire);
 
@@ -173,10 +180,19 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
 
     if (const auto container = x.getStringAttribute ("containerPath"); container.isNotEmpty())
     {
-        s.programFile = nordFileFromSavedPath (container);
-        s.containerPath = s.programFile.getFullPathName();
-        s.program = nordProgramFromContainer (s.programFile, s.baseSubpath);
-        s.loadedFromProgram = s.program.parsed;
+        // A container outside the libraries, or not a file, is not read, and the session does not name it again: its
+        // sections come back from the saved values and the library as for a container that is gone.
+        if (const auto saved = NordPaths::resolveSavedNordFile (container); ! saved.isRefused())
+        {
+            s.programFile = saved.file;
+            s.containerPath = s.programFile.getFullPathName();
+            s.program = nordProgramFromContainer (s.programFile, s.baseSubpath);
+            s.loadedFromProgram = s.program.parsed;
+        }
+        else
+        {
+            juce::Logger::writeToLog ("ESTADO: programa Nord recusado = " + container + " (" + saved.reason + ")");
+        }
     }
 
     auto& p = s.program;

@@ -535,6 +535,8 @@ public:
     void forgetUntoldLoadFailure (int layer);
     /** Message thread. The layer has a failure the screen has not told yet. */
     bool hasUntoldLoadFailure (int layer) const;
+    /** Message thread. The reason of the layer's untold failure; empty when it has none. */
+    juce::String untoldLoadFailureReason (int layer) const;
 
     /** Zone sets taken off layers that a voice or a stream may still read. Message thread, only while processing
         is suspended and the callback lock is held. */
@@ -803,9 +805,10 @@ public:
     /** Message thread. Writes the layer's Nord attributes ("nordEngine", "nordPath", its piano settings and
         split) into its "LAYER" element; nothing when the layer has no Nord path. */
     void saveNordLayerToXml (int layer, juce::XmlElement& element) const;
-    /** Message thread. Brings a layer's Nord engine back from its "LAYER" element (its file through
-        `loadNordIntoLayer`, then its piano settings and split); true when the file loaded. */
-    bool restoreNordLayerFromXml (int layer, const juce::XmlElement& element);
+    /** Message thread. Brings a layer's Nord engine back from its "LAYER" element (its file, held to the rules of
+        saved paths, through `loadNordIntoLayer`, then its piano settings and split); true when the file loaded,
+        else false with the reason in `failure`. */
+    bool restoreNordLayerFromXml (int layer, const juce::XmlElement& element, juce::String& failure);
 
     /** Per layer (message thread): the generation of the last timbre job queued and of the last one handed back. */
     std::array<int, numLayers> timbreJobQueued {}, timbreJobHandedBack {};

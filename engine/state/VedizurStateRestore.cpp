@@ -7,6 +7,7 @@
 #include "engine/content/ProgrammaticChange.h"
 #include "engine/state/SavedStateText.h"
 #include "engine/state/VedizurProcessor.h"
+#include "files/SavedPaths.h"
 
 #include <cmath>
 
@@ -57,6 +58,13 @@ namespace
                 kept.set (element.getAttributeName (i), element.getAttributeValue (i));
 
         return kept;
+    }
+
+    /** A saved SoundFont: relative below the SoundFonts folder, absolute inside the library folders. */
+    belvarion::files::SavedPath restoredSoundFont (const juce::String& path)
+    {
+        const auto home = VedizurProcessor::soundFontsFolder();
+        return belvarion::files::resolveSavedPath (path, home, VedizurProcessor::libraryFolders());
     }
 
     int routeFromText (const juce::String& text)
@@ -206,21 +214,25 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
     for (int l = 0; l < numLayers; ++l)
         resetLayerParametersToDefaults (l);
 
-    // The samples root: a saved folder that exists and differs from the current one is scanned anew; label loads
-    // wait for that scan.
+    // The samples root: a saved folder that lies in the library folders and differs from the current one is
+    // scanned anew; label loads wait for that scan. Any other folder is not scanned: the libraries stay the ones
+    // this machine has.
     {
         const auto path = root.getStringAttribute ("root", defaultSamplesFolder().getFullPathName());
+        auto folders = libraryFolders();
+        folders.addIfNotAlreadyThere (defaultSamplesFolder());
+        folders.addIfNotAlreadyThere (this->root);
+        const auto saved = belvarion::files::resolveSavedPath (path, {}, folders, belvarion::files::Wanted::folder);
 
-        if (juce::File::isAbsolutePath (path))
+        if (saved.isUsable() && saved.file != this->root)
         {
-            const juce::File folder (path);
-
-            if (folder.isDirectory() && folder != this->root)
-            {
-                this->root = folder;
-                entriesReady = false;
-                startEntriesScanAsync (true);
-            }
+            this->root = saved.file;
+            entriesReady = false;
+            startEntriesScanAsync (true);
+        }
+        else if (saved.isRefused() && path.trim().isNotEmpty())
+        {
+            juce::Logger::writeToLog ("ESTADO: pasta de amostras recusada = " + path + " (" + saved.reason + ")");
         }
     }
 
@@ -517,49 +529,47 @@ void VedizurProcessor::restoreLayer (int n, const juce::XmlElement& e, bool tran
         return;
     }
 
+    // A file that cannot be used now (a drive not mounted, a path from another machine that leads outside the
+    // libraries or to something that is not a file) leaves the layer empty but keeps the saved file for the next
+    // save, and the screen says which channel did not load and why.
+    const auto keepPendingAndTell = [this, n, &e, &logLine] (const juce::String& path, const juce::String& reason)
+    {
+        emptyLayerKeepingRestore (n);
+        keepSavedContentPending (n, e);
+        logLine ("pendente", path);
+        reportLayerLoadFailure (n, belvarion::files::savedPathName (path),
+                                reason.isNotEmpty() ? reason : belvarion::engine::loadfailure::unknownError());
+    };
+
     if (e.getBoolAttribute ("soundFont", false))
     {
         const auto path = e.getStringAttribute ("sfPath");
-        juce::File file;
+        const auto saved = restoredSoundFont (path);
 
-        const auto folder = soundFontsFolder();
-
-        if (juce::File::isAbsolutePath (path))
-            file = juce::File (path);
-        else if (path.isNotEmpty() && folder != juce::File())
-            file = folder.getChildFile (path);
-
-        if (file != juce::File() && loadSoundFontIntoLayer (n, file, e.getIntAttribute ("sfPreset", 0), false))
+        if (saved.isUsable() && loadSoundFontIntoLayer (n, saved.file, e.getIntAttribute ("sfPreset", 0), false))
         {
             logLine ("restaurado", label);
-        }
-        else
-        {
-            // A file that is not there now (a drive not mounted) may be there next time: the layer is empty but
-            // keeps its saved SoundFont for the next save.
-            emptyLayerKeepingRestore (n);
-            keepSavedContentPending (n, e);
-            logLine ("pendente", path);
+            return;
         }
 
+        if (saved.isRefused())
+            logLine ("caminho recusado", path + " (" + saved.reason + ")");
+
+        keepPendingAndTell (path, saved.isUsable() ? untoldLoadFailureReason (n) : saved.reason);
         return;
     }
 
     if (e.getBoolAttribute ("nordEngine", false))
     {
-        if (restoreNordLayerFromXml (n, e))
+        juce::String failure;
+
+        if (restoreNordLayerFromXml (n, e, failure))
         {
             logLine ("restaurado", label);
-        }
-        else
-        {
-            // As for a SoundFont: a Nord file on a drive not mounted now may be there next time, so the layer is
-            // empty but keeps its saved Nord file for the next save.
-            emptyLayerKeepingRestore (n);
-            keepSavedContentPending (n, e);
-            logLine ("pendente", e.getStringAttribute ("nordPath"));
+            return;
         }
 
+        keepPendingAndTell (e.getStringAttribute ("nordPath"), failure);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "nord/formats/NordFormat.h"
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordBytes.h"
 
 #include <zlib.h>
@@ -167,7 +168,7 @@ NordFormatKind detectNordFormat (const juce::File& file)
     uint8_t head[64] = {};
     int count = 0;
 
-    if (auto stream = file.createInputStream(); stream != nullptr && stream->openedOk())
+    if (auto stream = belvarion::files::openRegularFile (file))
         count = juce::jmax (0, stream->read (head, (int) sizeof (head)));
 
     return detectNordFormatFromBytes (head, (size_t) count, extension);
@@ -252,27 +253,9 @@ juce::String nordTextFromBytes (const uint8_t* bytes, size_t maxLength)
 
 bool readWholeFileCapped (const juce::File& file, int64_t maxBytes, juce::MemoryBlock& out)
 {
-    out.reset();
-    const auto size = file.getSize();
-
-    if (size < 0 || size > maxBytes || size > std::numeric_limits<int>::max())
-        return false;
-
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return false;
-
-    out.setSize ((size_t) size);
-
-    // A file that changed size while it was read is refused rather than taken in part.
-    if (stream.read (out.getData(), (int) size) != (int) size || ! stream.isExhausted())
-    {
-        out.reset();
-        return false;
-    }
-
-    return true;
+    // Only a regular file is read, and a file that changed size while it was read is refused rather than taken in
+    // part.
+    return belvarion::files::readRegularFile (file, juce::jmin<int64_t> (maxBytes, std::numeric_limits<int>::max()), out);
 }
 
 } // namespace belvarion::nord

@@ -1,5 +1,6 @@
 #include "nord/formats/NpnoBank.h"
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordBytes.h"
 
 #include <cstring>
@@ -292,7 +293,7 @@ NpnoHeaderSummary NpnoBank::inspectHeader (const juce::File& file)
     uint8_t head[inspectionBytes] = {};
     int count = 0;
 
-    if (auto stream = file.createInputStream(); stream != nullptr && stream->openedOk())
+    if (auto stream = belvarion::files::openRegularFile (file))
         count = juce::jmax (0, stream->read (head, (int) sizeof (head)));
 
     const auto summary = inspectHeaderFromBytes (head, (size_t) count, file.getFileName());

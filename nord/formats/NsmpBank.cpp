@@ -1,5 +1,6 @@
 #include "nord/formats/NsmpBank.h"
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordBytes.h"
 
 #include <algorithm>
@@ -129,7 +130,8 @@ bool NsmpBank::loadFromFile (const juce::File& file, bool decodeAudio, juce::Str
 
     if (detectNordFormat (file) == NordFormatKind::Bundle)
     {
-        juce::ZipFile zip (file);
+        const auto archive = belvarion::files::openRegularZip (file);
+        auto& zip = *archive;
         int chosen = -1, firstV3 = -1, firstV2 = -1;
         juce::String chosenName, nameV3, nameV2;
 

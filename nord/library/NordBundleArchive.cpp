@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordBytes.h"
 #include "nord/library/NordPaths.h"
 #include "nord/library/NordSoundNames.h"
@@ -165,7 +166,8 @@ std::shared_ptr<const NordBundleArchive::CachedSummary> NordBundleArchive::getCa
             return found->second;
     }
 
-    juce::ZipFile zip (file);
+    const auto archive = belvarion::files::openRegularZip (file);
+    auto& zip = *archive;
 
     if (zip.getNumEntries() <= 0)
     {
@@ -280,7 +282,7 @@ bool NordBundleArchive::extractEntryBytes (int zipIndex, juce::MemoryBlock& out)
     std::unique_ptr<juce::ZipFile> zip;
 
     if (sourceFile.existsAsFile())
-        zip = std::make_unique<juce::ZipFile> (sourceFile);
+        zip = belvarion::files::openRegularZip (sourceFile);
     else if (! memoryCopy.isEmpty())
         zip = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (memoryCopy, false), true);
     else

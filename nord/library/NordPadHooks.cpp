@@ -9,8 +9,12 @@ namespace belvarion::nord
 void installNordPadHooks (belvarion::pads::PadServices& services)
 {
     services.nordFolder = [] { return NordPaths::nordFolder(); };
-    services.resolveMovedNordFile = [] (const juce::File& file) { return NordPaths::resolveMovedNordFile (file); };
-    services.addNordUserFolder = [] (const juce::File& item) { return NordPaths::addUserFolder (item); };
+    services.resolveSavedNordFile = [] (const juce::String& saved, juce::String& reason)
+    {
+        const auto resolved = NordPaths::resolveSavedNordFile (saved);
+        reason = resolved.reason;
+        return resolved.isUsable() ? resolved.file : juce::File();
+    };
     services.loadCustomNordPad = loadCustomNordPad;
 }
 

@@ -552,6 +552,49 @@ juce::File NordPaths::resolveMovedNordFile (const juce::File& file)
     return found.isEmpty() ? file : found.getFirst();
 }
 
+juce::Array<juce::File> NordPaths::libraryFolders()
+{
+    const auto p = places();
+    juce::Array<juce::File> folders;
+
+    for (const auto& place : { p.managedDataFolder, p.appFolder, p.sharedBelvarionFolder })
+        if (const auto folder = nordPlaceOf (place); folder != juce::File())
+            folders.addIfNotAlreadyThere (folder);
+
+    if (p.userLibraryRoots != nullptr)
+        for (const auto& root : p.userLibraryRoots())
+            folders.addIfNotAlreadyThere (root);
+
+    for (const auto& folder : discoverStage4ProgramDirectories())
+        folders.addIfNotAlreadyThere (folder);
+
+    return folders;
+}
+
+belvarion::files::SavedPath NordPaths::resolveSavedNordFile (const juce::String& saved)
+{
+    const auto folders = libraryFolders();
+    const auto home = nordFolder();
+    const auto resolved = belvarion::files::resolveSavedPath (saved, home, folders);
+
+    // A file that is not where the state says (a drive of another day, another machine) may have moved into the
+    // libraries: one of its name is looked for there, by name only, so the path itself is never opened.
+    if (! resolved.isMissing() && ! resolved.outsideFolders)
+        return resolved;
+
+    const auto name = resolved.file.getFileName().trim();
+
+    if (name.isEmpty() || name.containsAnyOf ("*?"))
+        return resolved;
+
+    const auto found = findNordFilesInDirectories (searchDirectories(), name, 3, 1);
+
+    if (found.isEmpty())
+        return resolved;
+
+    return belvarion::files::resolveSavedPath (found.getFirst().getFullPathName(), home, folders);
+}
+
 void NordPaths::resolveChosenSelectionAsync (const juce::File& chosen, const juce::URL&, const juce::File&,
                                              const juce::String&, std::function<void (const juce::File&)> callback)
 {

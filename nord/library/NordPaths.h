@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/SavedPaths.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -71,6 +73,18 @@ public:
                                               juce::Array<juce::File>& folders);
 
     static juce::File resolveMovedNordFile (const juce::File& file);
+
+    /** The folders the program's libraries live in: the managed data folder, the application folder, the
+        computer-wide folder, the user's library roots and every folder the program looks for Nord files and
+        programs in (the user folders the player added included). A path that a saved state carries is used only
+        inside them. */
+    static juce::Array<juce::File> libraryFolders();
+
+    /** A Nord file that a saved state or session names, by the rules of files/SavedPaths.h: relative below the Nord
+        folder, absolute inside the library folders. A missing file is looked for by its name in the Nord folders
+        (it may have moved), and what is found there is held to the same rules. Nothing is added to the user-folder
+        list: a saved state never changes where the program looks. */
+    static belvarion::files::SavedPath resolveSavedNordFile (const juce::String& saved);
     static void resolveChosenSelectionAsync (const juce::File& chosen, const juce::URL& url, const juce::File& folder,
                                              const juce::String& extension, std::function<void (const juce::File&)> callback);
 

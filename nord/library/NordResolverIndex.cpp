@@ -3,6 +3,7 @@
 
 #include "nord/library/NordLibraryResolver.h"
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordBytes.h"
 #include "nord/formats/NpnoBank.h"
 #include "nord/formats/NsmpBank.h"
@@ -152,8 +153,8 @@ void NordLibraryResolver::indexSingleFile (const juce::File& file)
 
     if (extension.isNotEmpty() && extension != ".zip")
     {
-        if (juce::FileInputStream in (file); in.openedOk())
-            count = juce::jmax (0, in.read (head, (int) sizeof (head)));
+        if (auto in = belvarion::files::openRegularFile (file))
+            count = juce::jmax (0, in->read (head, (int) sizeof (head)));
 
         kind = count >= 8 ? detectNordFormatFromBytes (head, (size_t) count, extension)
                           : detectNordFormatFromBytes (nullptr, 0, extension);

@@ -7,6 +7,7 @@
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
 #include "app/ServiceSessionLeftovers.h"
+#include "app/SettingsFileGuard.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentRig.h"
@@ -421,6 +422,99 @@ TEST (MainComponentPerformance, AnExportWithAMissingScenePageWritesNoFile)
     EXPECT_FALSE (mc.finishCultSessionExport (target));
     EXPECT_FALSE (target.exists());
     EXPECT_TRUE (rig.log.first ("SESSAO: ").contains ("cena 5")) << rig.log.all().joinIntoString ("\n");
+}
+
+TEST (MainComponentPerformance, AnImportOfOutsizedFieldsIsReadWholeAtTheNextStartAndMayReplaceADamagedScenesFile)
+{
+    MainComponentRig rig;
+    juce::File good, outsized;
+    {
+        auto& mc = rig.start();
+        ASSERT_TRUE (performanceEngineReady (rig));
+        visiblePanel (mc);
+        recordScene (rig, 0, 0.3f);
+        good = exportSession (mc, "Boa");
+        ASSERT_TRUE (good.existsAsFile());
+
+        // The same session with a scene name of 20 MB: far inside the session's limit, far past the scenes file's.
+        auto document = juce::parseXML (good);
+        document->getChildByName ("LIVESCENES")->getChildByName ("SCENE")->setAttribute ("name", juce::String::repeatedString ("Louvor ", 3 * 1024 * 1024));
+        outsized = freshFolder ("outsized").getChildFile ("Grande.solmeaset.xml");
+        ASSERT_TRUE (belvarion::servicesession::gravarSessao (outsized, *document));
+    }
+    rig.stop();
+
+    {
+        auto& mc = rig.start();
+        ASSERT_TRUE (performanceEngineReady (rig));
+        visiblePanel (mc);
+        ASSERT_TRUE (importSession (rig, outsized)) << rig.log.all().joinIntoString ("\n");
+    }
+    rig.stop();
+
+    // The next start reads what the import wrote: the scenes are there, and scenes can be saved and imported.
+    {
+        auto& next = rig.start();
+        auto& scenes = next.getLiveScenes();
+        EXPECT_FALSE (scenes.gravacaoDeCenasBloqueada);
+        EXPECT_TRUE (scenes.cenas[0].filled);
+        EXPECT_EQ (scenes.cenas[0].name.length(), 42);
+        ASSERT_TRUE (performanceEngineReady (rig));
+        visiblePanel (next);
+        rig.log.clear();
+        EXPECT_TRUE (importSession (rig, good)) << rig.log.all().joinIntoString ("\n");
+    }
+    rig.stop();
+
+    // A damaged scenes file, kept aside at the start, gives way to a good session; its copy stays.
+    const auto scenesFile = belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile());
+    ASSERT_TRUE (scenesFile.replaceWithText (juce::String::fromUTF8 ("isto não é xml <<")));
+    auto& mc = rig.start();
+    auto& scenes = mc.getLiveScenes();
+    ASSERT_TRUE (scenes.gravacaoDeCenasBloqueada);
+    const auto copies = scenesFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "live-scenes.xml.corrupt-*");
+    ASSERT_EQ (copies.size(), 1);
+    ASSERT_TRUE (performanceEngineReady (rig));
+    visiblePanel (mc);
+    rig.log.clear();
+    ASSERT_TRUE (importSession (rig, good)) << rig.log.all().joinIntoString ("\n");
+    EXPECT_FALSE (scenes.gravacaoDeCenasBloqueada);
+    std::unique_ptr<juce::XmlElement> doc;
+    EXPECT_EQ (belvarion::scenes::lerDocumentoDeCenas (scenesFile, doc), belvarion::scenes::EstadoDoArquivoDeCenas::legivel);
+    EXPECT_EQ (copies[0].loadFileAsString(), juce::String::fromUTF8 ("isto não é xml <<"));
+}
+
+TEST (MainComponentPerformance, AnImportWhoseChainWouldOutgrowTheSettingsFileReplacesNothing)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    visiblePanel (mc);
+    recordScene (rig, 0, 0.3f);
+    const auto good = exportSession (mc, "Boa");
+
+    // A plug-in state in slot 2 that passes the session's own limit but not the settings file's.
+    auto document = juce::parseXML (good);
+    auto chain = belvarion::audiohost::ChainStateXml::fromXml (document->getChildByName ("CHAIN"));
+    ASSERT_TRUE (chain.has_value());
+    juce::MemoryBlock big ((size_t) maxSettingsFileBytes * 3 / 4 + 1024, true);
+    chain->slots.push_back ({ 2, "VST3-Grande-1-2", belvarion::audiohost::encodeStateText (big) });
+    big.reset();
+    document->replaceChildElement (document->getChildByName ("CHAIN"), chain->toXml().release());
+    const auto heavy = freshFolder ("heavy").getChildFile ("Pesada.solmeaset.xml");
+    ASSERT_TRUE (belvarion::servicesession::gravarSessao (heavy, *document));
+    document.reset();
+    ASSERT_LT (heavy.getSize(), belvarion::servicesession::maxBytesDaSessao);
+
+    mc.saveChainStateNow();
+    const auto settingsBefore = textOnDisk (belvarionSettingsFile());
+    const auto scenesBefore = textOnDisk (mc.getLiveScenes().arquivoDeCenas());
+    rig.log.clear();
+    EXPECT_FALSE (mc.finishCultSessionImport (heavy));
+    EXPECT_TRUE (rig.log.first ("SESSAO: ").contains ("grande demais")) << rig.log.all().joinIntoString ("\n");
+    EXPECT_EQ (textOnDisk (belvarionSettingsFile()), settingsBefore);
+    EXPECT_EQ (textOnDisk (mc.getLiveScenes().arquivoDeCenas()), scenesBefore);
+    EXPECT_FALSE (sessionBackups().isDirectory()) << "nothing was replaced, so nothing was copied";
 }
 
 TEST (MainComponentPerformance, WhatCutShortExportsAndCapturesLeftGoesAndNoFileOfThePlayers)

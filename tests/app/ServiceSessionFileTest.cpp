@@ -214,3 +214,113 @@ TEST (ServiceSessionFile, AFileAboveTheLimitIsNotRead)
     const auto read = lerSessao (file, nullptr);
     EXPECT_TRUE (read.erro.contains ("grande demais")) << read.erro;
 }
+
+TEST (ServiceSessionFile, AFileInAnotherEncodingIsRefusedNamingIt)
+{
+    // The same good session, saved by an editor in another encoding.
+    const auto good = SampleSession().document()->toString();
+    const auto utf16 = [&good] (bool bigEndian, bool withMark)
+    {
+        juce::MemoryOutputStream out;
+
+        if (withMark)
+            out.writeShortBigEndian (bigEndian ? (short) 0xfeff : (short) 0xfffe);
+
+        for (auto p = good.toUTF16(); ! p.isEmpty(); ++p)
+            bigEndian ? out.writeShortBigEndian ((short) *p.getAddress()) : out.writeShort ((short) *p.getAddress());
+
+        return out.getMemoryBlock();
+    };
+
+    juce::MemoryOutputStream utf32;
+    utf32.writeInt (0x0000feff);
+    utf32 << good;
+
+    const std::pair<const char*, juce::MemoryBlock> files[] = {
+        { "UTF-16", utf16 (false, true) },
+        { "UTF-16", utf16 (true, true) },
+        { "UTF-16", utf16 (false, false) },
+        { "UTF-32", utf32.getMemoryBlock() },
+    };
+
+    for (const auto& [encoding, bytes] : files)
+    {
+        const auto file = freshFolder ("encodings").getChildFile ("culto.solmeaset.xml");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto read = lerSessao (file, nullptr);
+        EXPECT_FALSE (read.ok());
+        EXPECT_TRUE (read.erro.startsWith (juce::String::fromUTF8 ("O arquivo está em ") + encoding)) << read.erro;
+        EXPECT_TRUE (read.erro.contains ("UTF-8")) << read.erro;
+    }
+}
+
+TEST (ServiceSessionFile, EveryImportedFieldIsHeldToTheScenesLimitsAndWhatItWritesReadsBackAtTheNextStart)
+{
+    // A session another program wrote: a scene name of 20 MB with control characters in it, other texts far past
+    // their limits, and a setlist whose size is 2^31.
+    SampleSession sample;
+    auto& scene = sample.bank[1];
+    scene.name = "\t Louvor\x01\x1b[31m " + juce::String::repeatedString ("A", 20 * 1024 * 1024);
+    scene.song = "Linha 1\nLinha 2";
+    scene.savedAt = juce::String::repeatedString ("9", 1024 * 1024);
+    scene.camadas[3].timbre = juce::String::repeatedString ("Piano ", 200000);
+
+    auto document = sample.document();
+    auto* setlist = document->getChildByName ("LIVESCENES")->getChildByName ("SETLIST");
+    setlist->setAttribute ("name", juce::String::fromUTF8 ("Culto\r\nde domingo — ") + juce::String::repeatedString ("x", 100));
+    setlist->setAttribute ("size", "2147483648");
+
+    for (int i = 2; i < 70; ++i)
+    {
+        auto* entry = setlist->createNewChildElement ("S");
+        entry->setAttribute ("i", i);
+        entry->setAttribute ("scene", i % 10);
+    }
+
+    const auto file = freshFolder ("limits").getChildFile ("grande.solmeaset.xml");
+    ASSERT_TRUE (gravarSessao (file, *document));
+    const auto read = lerSessao (file, nullptr);
+    ASSERT_TRUE (read.ok()) << read.erro;
+    const auto& s = read.sessao;
+
+    const auto& c = s.cenas[1];
+    EXPECT_EQ (c.name, "Louvor[31m " + juce::String::repeatedString ("A", 31));
+    EXPECT_EQ (c.name.length(), 42);
+    EXPECT_EQ (c.song, "Linha 1Linha 2");
+    EXPECT_LE (c.savedAt.length(), 40);
+    EXPECT_LE (c.camadas[3].timbre.length(), 128);
+    EXPECT_EQ (s.setlist.name, juce::String::fromUTF8 ("Cultode domingo — ") + juce::String::repeatedString ("x", 46));
+    EXPECT_EQ (s.setlist.size, BelvarionLive::maxSetlist) << "a size past what a number holds is a full setlist";
+    EXPECT_EQ (s.setlist.entradas[63], 63 % 10);
+
+    // What the import writes, read by the next start's own reader, is the same bank and setlist.
+    const auto scenesFile = freshFolder ("next-start").getChildFile ("live-scenes.xml");
+    ASSERT_TRUE (belvarion::scenes::gravarDocumentoDeCenas (scenesFile,
+                                                            *belvarion::scenes::documentoDeCenas (s.cenas, s.setlist, s.ativa, s.noAr)));
+    std::unique_ptr<juce::XmlElement> onDisk;
+    ASSERT_EQ (belvarion::scenes::lerDocumentoDeCenas (scenesFile, onDisk), belvarion::scenes::EstadoDoArquivoDeCenas::legivel);
+
+    BelvarionLive::Banco again {};
+    for (auto* e : onDisk->getChildWithTagNameIterator ("SCENE"))
+        BelvarionLive::lerCena (*e, again[(size_t) e->getIntAttribute ("index")], false);
+
+    BelvarionLive::Setlist setlistAgain;
+    BelvarionLive::lerSetlist (*onDisk, setlistAgain);
+    EXPECT_TRUE (BelvarionLive::mesmoBanco (again, s.cenas));
+    EXPECT_TRUE (BelvarionLive::mesmaSetlist (setlistAgain, s.setlist));
+}
+
+TEST (ServiceSessionFile, AChainThatWouldOutgrowTheSettingsFileIsRefused)
+{
+    auto chain = chainElement();
+    const juce::int64 limit = 1024 * 1024;
+    EXPECT_TRUE (setupCabeNaConfiguracao (*chain, 2000, limit).isEmpty());
+
+    chain->getChildElement (0)->setAttribute ("state", juce::String::repeatedString ("A", (int) limit));
+    const auto refused = setupCabeNaConfiguracao (*chain, 2000, limit);
+    EXPECT_TRUE (refused.contains ("grande demais")) << refused;
+    EXPECT_TRUE (refused.contains ("1 MB")) << refused;
+
+    // What the settings file holds besides the chain counts too.
+    EXPECT_FALSE (setupCabeNaConfiguracao (*chainElement(), limit, limit).isEmpty());
+}

@@ -10,14 +10,17 @@
 #include "app/MainWindow.h"
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
+#include "audio/host/ChainStateXml.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -97,6 +100,63 @@ namespace
     {
         for (const auto& l : lines)
             if (l.startsWith ("WINDOW: outer="))
+                return l;
+
+        return {};
+    }
+
+    juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    }
+
+    /** A session from another machine whose scene page and chain name a FIFO in the SoundFonts folder, a SoundFont
+        path that climbs to /etc, Nord files in /etc and a pad in /etc; its scene 1 is on air. */
+    juce::File writeHostileSession (const juce::File& file)
+    {
+        juce::XmlElement engine ("VEDIZUR2");
+        engine.setAttribute ("transposeSchema", 1);
+        const auto addLayer = [&engine] (int index, const char* flag, const char* attribute, const juce::String& path)
+        {
+            auto* layer = engine.createNewChildElement ("LAYER");
+            layer->setAttribute ("index", index);
+            layer->setAttribute (flag, 1);
+            layer->setAttribute (attribute, path);
+        };
+        addLayer (0, "soundFont", "sfPath", "Fila.sf2");
+        addLayer (1, "soundFont", "sfPath", "../../../../../../etc/passwd");
+        addLayer (2, "nordEngine", "nordPath", "/etc/passwd");
+        engine.createNewChildElement ("NORD_SESSION")->setAttribute ("containerPath", "/etc/group");
+        belvarion::servicesession::Pagina page { {}, binaryOf (engine) };
+        page.id = belvarion::scenes::PaginasDeCena::digest (page.bytes);
+
+        juce::XmlElement pad ("PAD");
+        pad.setAttribute ("nordPadPath", "/etc/passwd");
+        belvarion::audiohost::ChainStateXml chain;
+        chain.padState = belvarion::audiohost::encodeStateText (binaryOf (pad));
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (page.bytes) });
+
+        BelvarionLive::Banco bank {};
+        bank[0].filled = true;
+        bank[0].name = "De fora";
+        bank[0].idDeEstadoDoMotor = page.id;
+        const auto document = belvarion::servicesession::documentoDaSessao (bank, {}, 0, {}, *chain.toXml(), { page });
+        EXPECT_TRUE (belvarion::servicesession::gravarSessao (file, *document));
+        return file;
+    }
+
+    /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
+    juce::String loadFailureLine (ControlsOnScreen& controls, const juce::StringArray& lines, int timeoutMs = 15000)
+    {
+        const auto prefix = juce::String::fromUTF8 ("AVISO: Falha ao carregar — ");
+
+        if (! controls.waitForLine (prefix, timeoutMs))
+            return {};
+
+        for (const auto& l : lines)
+            if (l.startsWith (prefix))
                 return l;
 
         return {};
@@ -399,4 +459,49 @@ TEST_F (StageToolsEndToEnd, UndoAndRedoStepTheSceneHistoryAndSaySo)
     EXPECT_EQ (noticeStartingWith (controls, "REFEITO: "), "REFEITO: cenas e setlist no passo 2 de 2");
 
     quit (app);
+}
+
+TEST_F (StageToolsEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNoneStaysResponsiveAndSaysWhat)
+{
+    const auto fifo = makeFifo (qaDataDir().getChildFile ("SoundFonts/Fila.sf2"));
+    ASSERT_NE (fifo, juce::File());
+    const FifoTripwire tripwire ({ fifo });
+    const auto userFolders = qaDataDir().getChildFile ("Nord/nord_user_folders.txt");
+    const auto file = writeHostileSession (freshFolder ("stage-hostile").getChildFile ("De fora.solmeaset.xml"));
+    setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+        ASSERT_TRUE (controls.waitForLine ("SESSAO: importada de " + file.getFullPathName(), 10000)) << lines.joinIntoString ("\n");
+
+        // Each channel and the pad are named with their reason, on screen, after the import's own notice.
+        const auto told = loadFailureLine (controls, lines);
+        ASSERT_TRUE (told.isNotEmpty()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (told.contains (u8 ("Canal 1: é um FIFO"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 2: o caminho sai da pasta"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 3: o caminho fica fora das pastas"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Pad contínuo: falha ao carregar passwd"))) << told;
+        EXPECT_EQ (noticeStartingWith (controls, u8 ("Falha ao carregar")), told.fromFirstOccurrenceOf ("AVISO: ", false, false));
+        keepScreen ("stage-session-hostile");
+
+        // Still answering: the page is pressed and reacts.
+        ASSERT_TRUE (controls.click ("FECHAR"));
+        EXPECT_TRUE (controls.waitUntilGone ("PIANO SEGURO"));
+        quit (app);
+    }
+
+    // The next start reaches its window, says the same again, and still opens none of it.
+    ChildRunner again;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (again, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (again, &lines);
+    EXPECT_TRUE (loadFailureLine (controls, lines).contains (u8 ("Canal 1: é um FIFO"))) << lines.joinIntoString ("\n");
+    quit (again);
+
+    EXPECT_TRUE (tripwire.opened().isEmpty()) << "the workstation opened the FIFO";
+    EXPECT_FALSE (userFolders.exists()) << "a session added a Nord folder: " << userFolders.loadFileAsString();
 }

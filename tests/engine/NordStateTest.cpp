@@ -165,7 +165,7 @@ TEST (NordState, ANordLayerComesBackWithItsPianoSettingsAndSplitAndSavesTheSame)
     EXPECT_FALSE (layerOf (*unsplit, 2)->hasAttribute ("nordKbZone"));
 }
 
-TEST (NordState, APianoOutsideTheNordFolderIsSavedInFullAndItsFolderJoinsTheUserFolders)
+TEST (NordState, APianoOutsideTheNordFolderIsSavedInFullAndTheUserFoldersStayAsTheyWere)
 {
     nordlib::ScopedNordPlaces places;
     const auto outside = nordlib::writeFileBytes (places.data.getChildFile ("Meus Pianos").getChildFile ("Upright.npno"),
@@ -179,7 +179,7 @@ TEST (NordState, APianoOutsideTheNordFolderIsSavedInFullAndItsFolderJoinsTheUser
     NordStateRig rig;
     rig.restore (root);
     ASSERT_NE (rig.instance (0), nullptr);
-    EXPECT_TRUE (belvarion::nord::NordPaths::userFolders().contains (outside.getParentDirectory()));
+    EXPECT_TRUE (belvarion::nord::NordPaths::userFolders().isEmpty());
 
     const auto saved = rig.capture();
     EXPECT_EQ (layerOf (*saved, 0)->getStringAttribute ("nordPath"), outside.getFullPathName());

@@ -1,3 +1,4 @@
+#include "files/SavedPaths.h"
 #include "tests/pads/PadTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -33,11 +34,12 @@ namespace
         p.setStateInformation (block.getData(), (int) block.getSize());
     }
 
-    /** Services with a Nord folder and a Nord reader that accepts any existing file as a sample pad. */
+    /** Services with a Nord folder, one user folder beside it, saved paths held to the rules of saved paths, and a
+        Nord reader that accepts any existing file as a sample pad. */
     struct NordWorld
     {
         juce::File nordFolder = freshFolder ("Nord");
-        juce::StringArray userFolders;
+        juce::File userFolder = freshFolder ("usb");
         int loads = 0;
 
         NordWorld()
@@ -45,8 +47,12 @@ namespace
             belvarion::pads::PadServices services;
             services.managedDataFolder = [] { return freshFolder ("managed"); };
             services.nordFolder = [this] { return nordFolder; };
-            services.resolveMovedNordFile = [] (const juce::File& f) { return f; };
-            services.addNordUserFolder = [this] (const juce::File& f) { userFolders.add (f.getFullPathName()); return true; };
+            services.resolveSavedNordFile = [this] (const juce::String& saved, juce::String& reason)
+            {
+                const auto resolved = belvarion::files::resolveSavedPath (saved, nordFolder, { userFolder });
+                reason = resolved.reason;
+                return resolved.isUsable() ? resolved.file : juce::File();
+            };
             services.loadCustomNordPad = [this] (const juce::File& f, const juce::String& subPath,
                                                  belvarion::pads::CustomNordPad& pad, juce::String*)
             {
@@ -185,13 +191,13 @@ TEST (PadState, AnInstalledPadIsReplacedOrRemovedByTheRestoredState)
     NordWorld world;
     const auto first = world.nordFolder.getChildFile ("First.nsmp");
     first.create();
-    const auto outside = freshFolder ("usb").getChildFile ("Second.nsmp");
+    const auto outside = world.userFolder.getChildFile ("Second.nsmp");
     outside.create();
 
     PadProcessor p;
     ASSERT_TRUE (p.loadNordPadFile (first, nullptr, {}));
 
-    // A pad outside the Nord folder is written with its full path, and its folder becomes a user folder.
+    // A pad of a user folder outside the Nord folder is written with its full path and comes back from it.
     PadProcessor other;
     ASSERT_TRUE (other.loadNordPadFile (outside, nullptr, {}));
     const auto withOutside = xmlOf (stateOf (other));
@@ -200,7 +206,6 @@ TEST (PadState, AnInstalledPadIsReplacedOrRemovedByTheRestoredState)
 
     restore (p, *withOutside);
     EXPECT_EQ (p.getCustomNordPadPath(), outside.getFullPathName());
-    EXPECT_TRUE (world.userFolders.contains (outside.getParentDirectory().getFullPathName()));
 
     // A state without a custom pad removes the installed one.
     const auto generation = PadProcessorInspector::generation (p);

@@ -83,6 +83,12 @@ TEST (LiveSceneFile, ReaderClampsEveryNumberAndTreatsNonFiniteAsMissing)
     }
 
     EXPECT_EQ (readScene ("<SCENE><PAD key=\"-5\"/></SCENE>").padKey, -1);
+
+    // Past what a number of the file holds: the nearest end, then its clamp, never the value it replaces.
+    const auto huge = readScene ("<SCENE><PAD key=\"3e9\"/><L i=\"0\" transp=\"2147483648\" oct=\"-1e12\"/></SCENE>");
+    EXPECT_EQ (huge.padKey, 11);
+    EXPECT_EQ (huge.camadas[0].transp, 24);
+    EXPECT_EQ (huge.camadas[0].oct, -4);
 }
 
 TEST (LiveSceneFile, RowsIdsAndTextsAreBoundedWhenRead)

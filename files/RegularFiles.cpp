@@ -1,0 +1,207 @@
+#include "files/RegularFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace belvarion::files
+{
+
+namespace
+{
+    /** A descriptor of the regular file at the path, or -1. The open cannot wait: O_NONBLOCK makes the open of a
+        FIFO return at once, and what was opened is refused unless it is a regular file. */
+    int openRegularDescriptor (const juce::File& file, juce::int64& length)
+    {
+        length = 0;
+
+        if (file == juce::File())
+            return -1;
+
+        int fd;
+
+        do
+            fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        while (fd < 0 && errno == EINTR);
+
+        if (fd < 0)
+            return -1;
+
+        struct stat info {};
+
+        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            ::close (fd);
+            return -1;
+        }
+
+        // Reads of a regular file never wait; without the flag they behave as everywhere else.
+        if (const int flags = ::fcntl (fd, F_GETFL); flags >= 0)
+            ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
+
+        length = (juce::int64) info.st_size;
+        return fd;
+    }
+
+    /** Reads up to `count` bytes, across interrupted and short reads; what was read. */
+    juce::int64 readFully (int fd, char* destination, juce::int64 count)
+    {
+        juce::int64 done = 0;
+
+        while (done < count)
+        {
+            const auto piece = (size_t) std::min<juce::int64> (count - done, (juce::int64) 1 << 30);
+            const auto got = ::read (fd, destination + done, piece);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                break;
+
+            done += (juce::int64) got;
+        }
+
+        return done;
+    }
+
+    class DescriptorInputStream final : public juce::InputStream
+    {
+    public:
+        DescriptorInputStream (int fd, juce::int64 totalLength) : descriptor (fd), length (totalLength) {}
+        ~DescriptorInputStream() override { ::close (descriptor); }
+
+        juce::int64 getTotalLength() override { return length; }
+        bool isExhausted() override { return position >= length; }
+        juce::int64 getPosition() override { return position; }
+
+        int read (void* destination, int maxBytes) override
+        {
+            if (destination == nullptr || maxBytes <= 0)
+                return 0;
+
+            const auto got = readFully (descriptor, static_cast<char*> (destination), maxBytes);
+            position += got;
+            return (int) got;
+        }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            if (newPosition < 0 || ::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
+                return false;
+
+            position = newPosition;
+            return true;
+        }
+
+    private:
+        const int descriptor;
+        const juce::int64 length;
+        juce::int64 position = 0;
+    };
+}
+
+FileKind kindOf (const juce::File& file)
+{
+    if (file == juce::File())
+        return FileKind::missing;
+
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileKind::missing : FileKind::other;
+
+    if (S_ISREG (info.st_mode))
+        return FileKind::regular;
+
+    if (S_ISDIR (info.st_mode))
+        return FileKind::folder;
+
+    if (S_ISFIFO (info.st_mode))
+        return FileKind::fifo;
+
+    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+        return FileKind::device;
+
+    if (S_ISSOCK (info.st_mode))
+        return FileKind::socket;
+
+    return FileKind::other;
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+{
+    juce::int64 length = 0;
+    const int fd = openRegularDescriptor (file, length);
+
+    if (fd < 0)
+        return nullptr;
+
+    return std::make_unique<DescriptorInputStream> (fd, length);
+}
+
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+    juce::int64 length = 0;
+    const int fd = openRegularDescriptor (file, length);
+
+    if (fd < 0)
+        return false;
+
+    bool whole = false;
+
+    if (length <= maxBytes && (juce::uint64) length <= (juce::uint64) std::numeric_limits<size_t>::max() / 2)
+    {
+        out.setSize ((size_t) length);
+        char probe = 0;
+        whole = readFully (fd, static_cast<char*> (out.getData()), length) == length && readFully (fd, &probe, 1) == 0;
+    }
+
+    ::close (fd);
+
+    if (! whole)
+        out.reset();
+
+    return whole;
+}
+
+std::unique_ptr<juce::ZipFile> openRegularZip (const juce::File& file)
+{
+    auto in = openRegularFile (file);
+
+    if (in == nullptr)
+        return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (nullptr, 0, false), true);
+
+    return std::make_unique<juce::ZipFile> (in.release(), true);
+}
+
+//==============================================================================
+HeldRegularFile::HeldRegularFile (const juce::File& file)
+{
+    juce::int64 length = 0;
+    descriptor = openRegularDescriptor (file, length);
+
+    if (descriptor >= 0)
+        checkedPath = file.getFullPathName();
+}
+
+HeldRegularFile::~HeldRegularFile()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
+
+juce::String HeldRegularFile::nameForLibrary() const
+{
+    if (descriptor < 0)
+        return {};
+
+    const auto own = "/proc/self/fd/" + juce::String (descriptor);
+    return juce::File (own).exists() ? own : checkedPath;
+}
+
+} // namespace belvarion::files
