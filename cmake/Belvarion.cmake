@@ -165,10 +165,11 @@ endfunction()
 # The source lists of the targets of this configuration only (a target since removed leaves none behind).
 file(REMOVE_RECURSE "${PROJECT_BINARY_DIR}/batch_sources")
 
-# Every translation unit pays for loading the precompiled header (hundreds of megabytes), which costs more than
-# compiling most of our files. Compiling each target's sources in batches pays it once per batch.
+# Every translation unit pays for loading the precompiled header (hundreds of megabytes) and for instantiating what
+# the framework's headers use, which costs more than compiling most of our files. Compiling each target's sources
+# in batches pays it once per batch. 48 sources make the largest batches take about 1.5 GB each to compile.
 option(BELVARION_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(BELVARION_UNITY_BATCH 24 CACHE STRING "Sources per batch when compiling in batches")
+set(BELVARION_UNITY_BATCH 48 CACHE STRING "Sources per batch when compiling in batches")
 
 function(belvarion_use_pch target)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" _belvarion_in_tests)
