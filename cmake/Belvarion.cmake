@@ -50,7 +50,8 @@ set(BELVARION_PCH_GUI
   <juce_audio_devices/juce_audio_devices.h>
   <juce_audio_processors/juce_audio_processors.h>
   <juce_audio_utils/juce_audio_utils.h>)
-set(BELVARION_PCH_TESTING <gtest/gtest.h> <gmock/gmock.h>)
+# The test framework without its mocking half: no test uses it, and every test batch would instantiate its templates.
+set(BELVARION_PCH_TESTING <gtest/gtest.h>)
 # The framework modules whose headers bring in the GUI modules (the audio processors bring the editors).
 set(BELVARION_GUI_MODULES
   juce_graphics juce_gui_basics juce_gui_extra juce_audio_devices juce_audio_processors juce_audio_utils juce_opengl)
@@ -78,7 +79,7 @@ function(_belvarion_pch_target variable kind gui)
     list(APPEND headers ${BELVARION_PCH_GUI})
   endif()
   if(kind STREQUAL "test")
-    target_link_libraries(${name} PUBLIC GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PUBLIC GTest::gtest)
     list(APPEND headers ${BELVARION_PCH_TESTING})
     target_compile_options(${name} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_COMPILER_MEMORY} ${BELVARION_TEST_OPTIONS})
   else()
@@ -161,10 +162,14 @@ function(_belvarion_attach_pch target kind)
   endif()
 endfunction()
 
-# Every translation unit pays for loading the precompiled header (hundreds of megabytes), which costs more than
-# compiling most of our files. Compiling each target's sources in batches pays it once per batch.
+# The source lists of the targets of this configuration only (a target since removed leaves none behind).
+file(REMOVE_RECURSE "${PROJECT_BINARY_DIR}/batch_sources")
+
+# Every translation unit pays for loading the precompiled header (hundreds of megabytes) and for instantiating what
+# the framework's headers use, which costs more than compiling most of our files. Compiling each target's sources
+# in batches pays it once per batch. 48 sources make the largest batches take about 1.5 GB each to compile.
 option(BELVARION_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(BELVARION_UNITY_BATCH 24 CACHE STRING "Sources per batch when compiling in batches")
+set(BELVARION_UNITY_BATCH 48 CACHE STRING "Sources per batch when compiling in batches")
 
 function(belvarion_use_pch target)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" _belvarion_in_tests)
@@ -195,7 +200,7 @@ function(belvarion_use_pch target)
   endif()
   # The source list of every target, for the test that finds helpers two files of one target both name.
   file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/batch_sources/${target}.txt"
-       CONTENT "${CMAKE_CURRENT_SOURCE_DIR}\n$<TARGET_PROPERTY:${target},SOURCES>\n")
+       CONTENT "${CMAKE_CURRENT_SOURCE_DIR}\n$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${target},SOURCES>>\n")
 endfunction()
 
 # belvarion_add_library(<target> SOURCES ... [DEPENDS ...])
@@ -223,19 +228,23 @@ function(belvarion_test_timeout variable seconds)
   set(${variable} ${scaled} PARENT_SCOPE)
 endfunction()
 
-# belvarion_add_test(<name> LABEL <label> SOURCES ... [DEPENDS ...] [TIMEOUT <seconds>] [COST <weight>])
+# belvarion_add_test(<name> LABEL <label> SOURCES ... [DEPENDS ...] [TIMEOUT <seconds>] [COST <weight>]
+#                    [PROGRAM <program>])
 # One test executable per source folder; every test case is its own ctest test. A program whose cases run for
 # seconds each gives them a COST: ctest starts them before the cases without one (a fresh build has no timings of
 # its own yet), so that the short cases fill the end of the run instead of a long one running alone there.
+# The test groups of a folder that name one PROGRAM compile into one executable, belvarion_<program>_tests, whose
+# batches mix their sources: every batch pays for loading the precompiled header and instantiating what the
+# framework's headers use, a few seconds of processor time, and every executable for its link. They share their
+# label, time limit and cost (and so their scheduling); each call adds its sources and the libraries it needs. A
+# group whose cases need a state of their own for the whole process (a global test environment that starts an X
+# server) keeps a program of its own.
 function(belvarion_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;COST" "SOURCES;DEPENDS" ${ARGN})
-  set(target belvarion_${name}_tests)
-  add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE belvarion_test_support ${ARG_DEPENDS})
-  belvarion_use_pch(${target})
-  # The real-time trap replaces the allocator and lock entry points for every library loaded with the test,
-  # including plug-ins opened at run time: the executable exports its symbols.
-  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;COST;PROGRAM" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_PROGRAM)
+    set(ARG_PROGRAM ${name})
+  endif()
+  set(target belvarion_${ARG_PROGRAM}_tests)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -243,6 +252,26 @@ function(belvarion_add_test name)
   if(NOT ARG_COST)
     set(ARG_COST 0)
   endif()
+
+  set(traits "${ARG_LABEL}|${ARG_TIMEOUT}|${ARG_COST}|${CMAKE_CURRENT_SOURCE_DIR}")
+  if(TARGET ${target})
+    get_target_property(known ${target} BELVARION_TEST_TRAITS)
+    if(NOT known STREQUAL traits)
+      message(FATAL_ERROR "belvarion_add_test(${name}): the program ${ARG_PROGRAM} is made in one folder with one "
+                          "label, time limit and cost (${known}), not ${traits}")
+    endif()
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
+    return()
+  endif()
+
+  add_executable(${target} ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES BELVARION_TEST_TRAITS "${traits}")
+  target_link_libraries(${target} PRIVATE belvarion_test_support ${ARG_DEPENDS})
+  belvarion_use_pch(${target})
+  # The real-time trap replaces the allocator and lock entry points for every library loaded with the test,
+  # including plug-ins opened at run time: the executable exports its symbols.
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -18,7 +18,6 @@ namespace
     constexpr int maxBaseNameLength = 240;
     constexpr juce::int64 maxEntryBytes = 1073741824;       // 1 GiB
     constexpr juce::int64 maxExpandedBytes = 85899345920LL; // 80 GiB
-    constexpr juce::int64 spaceMargin = 268435456;          // 256 MiB
     constexpr size_t outputBuffer = 16384;
 
     struct EntryToExtract
@@ -121,7 +120,7 @@ juce::Result Installer::extractArchive (const juce::File& archive, const juce::F
     if (plan.empty() || audioFiles == 0)
         return Result::fail ("Nenhum sample no pacote do timbre");
 
-    if (auto space = requireFreeSpace (staging.getParentDirectory(), total + spaceMargin, "extrair e instalar este timbre");
+    if (auto space = requireFreeSpace (staging.getParentDirectory(), total + installSpaceMargin, "extrair e instalar este timbre");
         space.failed())
         return space;
 

@@ -10,7 +10,6 @@ namespace
 {
     using juce::Result;
 
-    constexpr juce::int64 spaceMargin = 268435456; // 256 MiB
     constexpr int deleteRetries = 10;
     constexpr int deleteRetryDelayMs = 80;
 
@@ -84,7 +83,7 @@ juce::Result Installer::requireFreeSpace (const juce::File& folder, juce::int64 
 
 juce::Result Installer::preflightDownloadSpace (const juce::File& folder, juce::int64 remaining)
 {
-    auto needed = remaining + spaceMargin;
+    auto needed = remaining + installSpaceMargin;
 
     if (instrument.installed_bytes > 0)
         needed += instrument.installed_bytes;

@@ -21,6 +21,9 @@
 namespace BelvarionTimbreCatalog
 {
 
+/** The free space a download or an extraction leaves on the disk beyond what it writes. */
+constexpr juce::int64 installSpaceMargin = 268435456; // 256 MiB
+
 class Installer : public juce::Thread
 {
 public:

@@ -152,7 +152,7 @@ struct Pass
 //==============================================================================
 /** Step 1: every voice's envelope over `frames` frames, as `nextEnvelopeLevel` steps it; leaves the voices at the
     end of the pass. */
-inline void runEnvelopes (Pass& pass, int frames) noexcept
+[[gnu::noinline]] void runEnvelopes (Pass& pass, int frames) noexcept
 {
     alignas (64) float level[lanes] {}, step[lanes] {}, decay[lanes] {}, release[lanes] {}, sustain[lanes] {};
     alignas (64) std::int32_t stage[lanes] {};
@@ -257,7 +257,7 @@ inline void runEnvelopes (Pass& pass, int frames) noexcept
 
 //==============================================================================
 /** Step 2 for one voice: which of its checks recompute, with their envelope levels. */
-inline void planChecks (Pass& pass, int v, int frames) noexcept
+[[gnu::noinline]] void planChecks (Pass& pass, int v, int frames) noexcept
 {
     const auto& gv = pass.voices[v];
     const VoiceFilter& f = *gv.filter;
@@ -319,7 +319,7 @@ inline filtermath::PlainInputs<Doubles> inputsInLanes (const filtermath::PlainIn
 
 /** Step 3 for a voice of its own: its refreshes, a vector at a time (the last vector filled up with the last level). */
 template <bool LpHp>
-inline void refreshVoice (Pass& pass, int v) noexcept
+[[gnu::noinline]] void refreshVoice (Pass& pass, int v) noexcept
 {
     const auto& gv = pass.voices[v];
     Plan& plan = pass.plans[v];
@@ -374,7 +374,7 @@ struct SvfOut
 /** Frames `first` … `frames` − 1 of every voice by its own frame step, after a stretch that was not finite. The
     voices' refresh state is still that of the pass's start, and their signal state that of frame `first`. */
 template <int Type, bool Driven, bool Bright, bool Enabled>
-void finishAlone (Pass& pass, int offset, int first, int frames) noexcept
+[[gnu::noinline, gnu::cold]] void finishAlone (Pass& pass, int offset, int first, int frames) noexcept
 {
     for (int v = 0; v < pass.count; ++v)
     {
@@ -442,7 +442,7 @@ constexpr int refreshesAtOnce = 4;
 /** Step 3 for a half whose voices refresh on the same frames: every voice of the half in its own lane, so each
     refresh's coefficients come out in the half's lane order, several refreshes at a time. */
 template <bool LpHp>
-inline void refreshHalf (Pass& pass, int h, int voices) noexcept
+[[gnu::noinline]] void refreshHalf (Pass& pass, int h, int voices) noexcept
 {
     constexpr int N = refreshesAtOnce;
     const Plan& first = pass.plans[h * width];

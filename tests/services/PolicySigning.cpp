@@ -10,6 +10,10 @@
 
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace belvarion::test::services
 {
 
@@ -18,16 +22,21 @@ const char* const keyIds[3] = { "belvarion-update-2026-01", "belvarion-update-20
 namespace
 {
     // Three table rows and one stranger. Making four 3072-bit keys takes seconds, and every test case runs in a
-    // process of its own: the first process of a build keeps them beside the test executable (never in the source
-    // tree) and later ones read them back.
+    // process of its own: the first process of a build keeps them in the build folder (never in the source tree)
+    // and every later one, of any test program, reads them back. The processes that start while the first one makes
+    // them wait for it under a lock instead of making their own.
     struct KeyRing
     {
         EVP_PKEY* keys[4] {};
 
         KeyRing()
         {
-            const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                  .getSiblingFile ("throwaway-signing-keys.pem");
+            const juce::File file (BELVARION_TEST_KEY_FILE);
+            file.getParentDirectory().createDirectory();
+            const int lock = ::open ((file.getFullPathName() + ".lock").toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+            if (lock >= 0)
+                ::flock (lock, LOCK_EX);
 
             if (! read (file))
             {
@@ -39,6 +48,9 @@ namespace
 
                 write (file);
             }
+
+            if (lock >= 0)
+                ::close (lock);
         }
 
         bool read (const juce::File& file)

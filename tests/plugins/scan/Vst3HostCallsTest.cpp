@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 using namespace BelvarionPluginScan;
 using belvarion::test::FixtureFault;
 using belvarion::test::InProcessWorker;
@@ -56,14 +60,39 @@ namespace
         return -1;
     }
 
-    /** Scans the effect fixture through scanner children, as the plug-in manager does, and returns the record of its
-        audio class's validation. */
-    juce::var scanEffect (ScanHarness& h)
+    struct ScanOutcome
+    {
+        bool nothingFound = false;
+        juce::var record;
+    };
+
+    /** Scans the effect fixture through scanner children, as the plug-in manager does: whether it found nothing,
+        and the record of its audio class's validation. */
+    ScanOutcome scanEffectAlone (ScanHarness& h)
     {
         juce::OwnedArray<juce::PluginDescription> results;
         h.scanner->findPluginTypesFor (h.vst3, results, fixture ("Effect").getFullPathName());
-        EXPECT_TRUE (results.isEmpty());
-        return recordFor (h.records(), fixture ("Effect"), "vst3_class_validation");
+        return { results.isEmpty(), recordFor (h.records(), fixture ("Effect"), "vst3_class_validation") };
+    }
+
+    /** The same scan, expecting it to find nothing: the record. */
+    juce::var scanEffect (ScanHarness& h)
+    {
+        const auto outcome = scanEffectAlone (h);
+        EXPECT_TRUE (outcome.nothingFound);
+        return outcome.record;
+    }
+
+    /** A worker command for one harness whose children run with the fixture fault `spec`: the test worker, started
+        with the variable set. Scans made at the same time each get their own fault this way, where a variable of
+        this process would be shared by all of them. */
+    juce::File workerWithFault (const ScanHarness& h, const juce::String& spec)
+    {
+        const auto script = h.reportFolder.getSiblingFile (h.reportFolder.getFileName() + "-worker.sh");
+        script.replaceWithText ("#!/bin/sh\nBELVARION_FIXTURE_FAULT='" + spec + "' exec '" BELVARION_SCAN_TEST_WORKER "' \"$@\"\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        return script;
     }
 }
 
@@ -201,16 +230,51 @@ TEST (Vst3HostCalls, ACrashInAnyCallIsNamedByTheCrashFileAndTheScanReport)
 
 TEST (Vst3HostCalls, AHangInAnyCallIsNamedByTheScanReport)
 {
+    // Each hang waits out the scan deadline, so the calls are scanned side by side, each on a thread of its own, its
+    // fault in its own worker command. The scanner is made for one scan at a time: a scan starts only once the one
+    // before it hangs in its call, so no two start their children together, and the variables every harness sets
+    // (the same for all) are set before any scan starts.
+    std::vector<std::unique_ptr<ScanHarness>> harnesses;
+
     for (auto& c : pluginCalls)
     {
-        ScanHarness h;
-        h.shortenDeadline();
-        const FixtureFault fault (juce::String ("hang:") + c.call);
-        const auto record = scanEffect (h);
+        harnesses.push_back (std::make_unique<ScanHarness>());
+        harnesses.back()->shortenDeadline();
+        harnesses.back()->scanner->setWorkerExecutable (workerWithFault (*harnesses.back(), juce::String ("hang:") + c.call));
+    }
 
+    // Each harness installs its logger over the one before: the last one hears every scan.
+    const auto& log = harnesses.back()->log;
+    std::vector<ScanOutcome> outcomes (harnesses.size());
+    std::vector<std::thread> scans;
+
+    for (size_t i = 0; i < harnesses.size(); ++i)
+    {
+        scans.emplace_back ([&, i] { outcomes[i] = scanEffectAlone (*harnesses[i]); });
+        const auto begun = juce::String ("call=\"") + pluginCalls[i].call + "\" event=begin";
+        const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) (2 * ScanHarness::shortDeadlineMs);
+
+        while (log.countContaining (begun) == 0 && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::sleep (5);
+    }
+
+    for (auto& t : scans)
+        t.join();
+
+    for (size_t i = 0; i < harnesses.size(); ++i)
+    {
+        const auto& c = pluginCalls[i];
+        const auto& record = outcomes[i].record;
+        EXPECT_TRUE (outcomes[i].nothingFound) << c.call;
         EXPECT_EQ (record["status"].toString(), "timeout") << c.call;
         EXPECT_EQ (record["failureStage"].toString(), c.stage) << c.call;
         EXPECT_EQ (record["failureCall"].toString(), c.call);
-        EXPECT_TRUE (ScanHarness::noZombie()) << c.call;
     }
+
+    // Every child of every scan was reaped (asked only now: waiting for any child would take another scan's).
+    EXPECT_TRUE (ScanHarness::noZombie());
+
+    // Each harness puts back the logger it found: the last one first.
+    while (! harnesses.empty())
+        harnesses.pop_back();
 }
