@@ -50,6 +50,11 @@ namespace
         places.sharedBelvarionFolder = [] { return AppPaths::sharedBelvarionFolder(); };
         BelvarionServices::setDistributionPlaces (std::move (places));
 
+        // A settings file the store cannot read safely is left to the main component's check, which keeps it
+        // aside; the default address serves until then.
+        if (! belvarionSettingsFileIsSafeToParse (settingsFile))
+            return;
+
         juce::PropertiesFile settings (settingsFile, belvarionSettingsOptions());
         const auto address = settings.getValue (BelvarionServices::distributionBaseUrlSettingKey).trim();
 

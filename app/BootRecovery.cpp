@@ -1,5 +1,6 @@
 #include "app/BootRecovery.h"
 #include "app/AppPaths.h"
+#include "bounded/BoundedXml.h"
 
 namespace
 {
@@ -57,6 +58,8 @@ juce::File belvarionSettingsFile()
 
 bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64 maxBytes)
 {
+    using namespace belvarion::bounded;
+
     if (! settings.exists())
         return true;
 
@@ -70,21 +73,47 @@ bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64
     if (size > 0 && ! settings.loadFileAsData (bytes))
         return false;
 
-    const auto* data = static_cast<const char*> (bytes.getData());
-    auto length = (int) bytes.getSize();
-
-    // The framework converts UTF-16 (recognised by its byte-order mark) into a string of its own before parsing.
-    if (length >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                        || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+    if (bytes.getSize() == 0)
         return true;
 
-    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    auto limits = settingsXmlLimits;
+    limits.maxBytes = juce::jmin (limits.maxBytes, (int64_t) maxBytes);
+
+    // The framework converts UTF-16 (recognised by its byte-order mark) into a string of its own before parsing,
+    // and parses any other file's bytes in place as UTF-8 (past a UTF-8 byte-order mark): each is walked as it
+    // will be parsed.
+    const auto* data = static_cast<const char*> (bytes.getData());
+    std::unique_ptr<juce::XmlElement> document;
+
+    if (bytes.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                                 || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
     {
-        data += 3;
-        length -= 3;
+        document = parseBoundedXmlText (bytes.toString(), limits);
+    }
+    else
+    {
+        const size_t mark = bytes.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
+
+        if (mark == bytes.getSize())
+            return true;
+
+        document = parseBoundedXmlData (data + mark, bytes.getSize() - mark, limits);
     }
 
-    return length == 0 || juce::CharPointer_UTF8::isValidString (data, length);
+    // Not even one whole document: the store would read none of it. (A document the store does not take, another
+    // root, is left to it.)
+    if (document == nullptr)
+        return false;
+
+    // The store hands every value to the framework's parser again, when it is asked for it as XML and whenever it
+    // saves: a value kept as text (an attribute) may hold markup the file's own nesting does not show. (A value kept
+    // as an element is the text of that element, as deep as the file lets it be.)
+    if (document->hasTagName ("PROPERTIES"))
+        for (auto* e : document->getChildWithTagNameIterator ("VALUE"))
+            if (e->getFirstChildElement() == nullptr && ! textIsSafeForFrameworkXmlParser (e->getStringAttribute ("val"), limits))
+                return false;
+
+    return true;
 }
 
 juce::File belvarionBootMarkerFile()
@@ -179,7 +208,7 @@ juce::String belvarionQuarantineSetting (const juce::File& settings, const juce:
 
     bool written = false;
 
-    if (auto xml = store->getXmlValue (key))
+    if (auto xml = belvarion::bounded::xmlValueOf (*store, key))
         written = xml->writeTo (aside);
     else
         written = aside.replaceWithText (store->getValue (key), false, false, nullptr);
@@ -381,9 +410,12 @@ std::vector<PendingRecoveryNotice> belvarionReadPendingRecoveryNotices (const ju
     if (! file.existsAsFile() || file.getSize() > maxPendingRecoveryNoticeFileBytes)
         return notices;
 
-    auto xml = juce::parseXMLIfTagMatches (file.loadFileAsString(), "RECOVERYNOTICES");
+    // A few notices of a few moved files each: nothing deeper than the three levels the writer makes.
+    constexpr belvarion::bounded::BoundedXmlLimits limits { maxPendingRecoveryNoticeFileBytes, 4, 1024, 4096, 16384,
+                                                            16384 };
+    auto xml = belvarion::bounded::parseBoundedXmlText (file.loadFileAsString(), limits);
 
-    if (xml == nullptr || xml->getIntAttribute ("version", 0) < 1 || xml->getIntAttribute ("version") > pendingNoticeVersion)
+    if (xml == nullptr || ! xml->hasTagName ("RECOVERYNOTICES") || xml->getIntAttribute ("version", 0) < 1 || xml->getIntAttribute ("version") > pendingNoticeVersion)
         return notices;
 
     for (auto* entry : xml->getChildWithTagNameIterator ("NOTICE"))

@@ -142,7 +142,6 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // 3. The settings file: the same options boot recovery uses. One that cannot be read is moved aside before
     // anything writes, so the defaults never replace the user's only copy.
-    auto options = belvarionSettingsOptions();
     const auto qaFolder = AppPaths::absoluteFolderFromEnvironment ("BELVARION_QA_SETTINGS_DIR");
 
     if (qaFolder != juce::File())
@@ -150,8 +149,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     const auto settingsCheck = belvarionCheckSettingsFile (belvarionSettingsFile(),
                                                            juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
-    options.doNotSave = ! settingsCheck.mayWrite();
-    appProperties.setStorageParameters (options);
+    appProperties.setStorageParameters (belvarionSettingsStoreOptions (settingsCheck, belvarionSettingsFile()));
     auto* settings = appProperties.getUserSettings();
 
     // 4.

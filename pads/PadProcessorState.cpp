@@ -253,7 +253,7 @@ void PadProcessor::restoreCustomNordPad (const juce::XmlElement& state)
 
 void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = belvarion::pads::readBinaryStateXml (data, sizeInBytes);
+    const auto xml = belvarion::bounded::readBinaryStateXml (data, sizeInBytes, belvarion::pads::padStateXmlLimits);
 
     if (xml == nullptr || ! xml->hasTagName ("PAD"))
         return;

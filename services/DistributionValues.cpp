@@ -1,5 +1,6 @@
 #include "services/DistributionValues.h"
 #include "services/DistributionConfig.h"
+#include "bounded/BoundedJson.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -201,6 +202,9 @@ int memberCount (const juce::var& object)
 
 namespace
 {
+    // Deeper than any document of the services, and shallow enough for any thread's stack.
+    constexpr int maximumJsonDepth = 64;
+
     // A small scanner over the JSON text, run before the framework's parser. It stops at the first thing it does not
     // understand and leaves the syntax error to the parser, whose message then names it.
     class JsonPreflight
@@ -290,7 +294,7 @@ namespace
 
             if (c == '{' || c == '[')
             {
-                if (depth >= 64)
+                if (depth >= maximumJsonDepth)
                 {
                     problem = "estrutura aninhada demais";
                     stop = true;
@@ -455,6 +459,11 @@ namespace
 juce::Result parseJsonStrict (const juce::String& text, juce::var& out)
 {
     out = juce::var();
+
+    // The depth is bounded first, by the walk every JSON reader of the program shares.
+    if (! belvarion::bounded::jsonNestsWithin (text, maximumJsonDepth))
+        return juce::Result::fail ("JSON invalido: estrutura aninhada demais");
+
     JsonPreflight preflight (text);
     preflight.run();
 
