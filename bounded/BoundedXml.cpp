@@ -228,9 +228,15 @@ namespace
         return k + 1 - i;
     }
 
+    // The framework builds an attribute value by appending each reference and each stretch between two of them
+    // to a string that measures itself at every append: its work grows with the references times the value's
+    // length. A document may cost it this much in all (a few tenths of a second), however its values share it.
+    constexpr uint64_t maxAttributeReferenceWork = uint64_t (1) << 30;
+
     /** The position after the opening tag at `i` (a '<' followed by a name character), or npos when the tag is
-        not of the strict form: `<name (name = "value" | name = 'value')* >` or the same ending in "/>". */
-    size_t endOfOpeningTag (const uint8_t* p, size_t size, size_t i, bool& selfClosing)
+        not of the strict form: `<name (name = "value" | name = 'value')* >` or the same ending in "/>". `work`
+        gathers what its values cost the framework's parser. */
+    size_t endOfOpeningTag (const uint8_t* p, size_t size, size_t i, bool& selfClosing, uint64_t& work)
     {
         size_t j = i + 1;
 
@@ -281,6 +287,8 @@ namespace
                 return std::string::npos;
 
             const auto quote = p[j++];
+            const auto valueStart = j;
+            uint64_t references = 0;
 
             while (j < size && p[j] != quote)
             {
@@ -292,6 +300,7 @@ namespace
                         return std::string::npos;
 
                     j += n;
+                    ++references;
                 }
                 else
                 {
@@ -300,6 +309,11 @@ namespace
             }
 
             if (j >= size)
+                return std::string::npos;
+
+            work += references * (uint64_t) (j - valueStart);
+
+            if (work > maxAttributeReferenceWork)
                 return std::string::npos;
 
             ++j;
@@ -335,6 +349,7 @@ bool xmlBytesPassSafetyScan (const void* data, size_t size, const BoundedXmlLimi
         return false;
 
     int64_t elements = 0, depth = 0;
+    uint64_t referenceWork = 0;
     bool doctypeSeen = false;
     size_t i = 0;
 
@@ -388,7 +403,7 @@ bool xmlBytesPassSafetyScan (const void* data, size_t size, const BoundedXmlLimi
         else if (isNameByte (p[i + 1]))
         {
             bool selfClosing = false;
-            end = endOfOpeningTag (p, size, i, selfClosing);
+            end = endOfOpeningTag (p, size, i, selfClosing, referenceWork);
 
             if (end != std::string::npos)
             {

@@ -12,7 +12,8 @@
 // every attribute value quoted, and only the five predefined and the numeric character references. Anything the
 // framework would tokenise differently from the walk (a stray quote in a tag, a reference that runs past its value,
 // a name character of another alphabet) is refused, since past such a point the two would disagree about what is
-// nested in what.
+// nested in what. So is a document whose attribute values hold so many references that the framework's parser,
+// whose work on a value grows with its references times its length, would take minutes over it.
 //
 // Thread contract: no shared state; callable from any thread.
 

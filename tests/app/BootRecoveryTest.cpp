@@ -1,4 +1,6 @@
 #include "app/BootRecovery.h"
+#include "app/SettingsFileGuard.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -378,4 +380,67 @@ TEST_F (BootRecovery, ADamagedOrNewerNoticeFileGivesNoNoticeAndANewerOneIsLeftAl
     ASSERT_TRUE (file.replaceWithText (big + "</RECOVERYNOTICES>"));
     EXPECT_TRUE (belvarionReadPendingRecoveryNotices (file).empty());
     file.deleteFile();
+}
+
+TEST_F (BootRecovery, SettingsNestedPastTheStackAreNeverHandedToAStoreAndAreKeptAsideWhole)
+{
+    const auto deep = juce::String (nestedElements (stackBreakingDepth));
+    // Past the values' depth limit: the store would parse it when asked for it as XML and at every save.
+    const auto escapedDeep = juce::String::repeatedString ("&lt;d&gt;", 60) + juce::String::repeatedString ("&lt;/d&gt;", 60);
+    const juce::String head ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                             "  <VALUE name=\"audioSetupGood\"><DEVICESETUP deviceType=\"Bom\"/></VALUE>\n");
+
+    struct Form
+    {
+        const char* name;
+        juce::String text;
+        bool utf16;
+    };
+
+    // The nesting in the file; in a value kept as text; the first form in UTF-16, which the store converts before
+    // it parses.
+    const Form forms[] = {
+        { "nested in a value", head + "  <VALUE name=\"chain\">" + deep + "</VALUE>\n</PROPERTIES>\n", false },
+        { "markup of a value kept as text", head + "  <VALUE name=\"chain\" val=\"" + escapedDeep + "\"/>\n</PROPERTIES>\n", false },
+        { "nested in a UTF-16 file", head + "  <VALUE name=\"chain\">" + deep + "</VALUE>\n</PROPERTIES>\n", true },
+    };
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.name);
+
+        for (const auto& f : settings.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.recovered-*"))
+            f.deleteFile();
+
+        ASSERT_TRUE (settings.replaceWithText (form.text, form.utf16, form.utf16, nullptr));
+        juce::MemoryBlock written;
+        ASSERT_TRUE (settings.loadFileAsData (written));
+        EXPECT_FALSE (belvarionSettingsFileIsSafeToParse (settings));
+
+        // A second abnormal end in a row: the recovery counts the file as unreadable and moves nothing out of it.
+        belvarionSetRecoveryStrikes (1);
+        ASSERT_TRUE (belvarionWriteBootFlag());
+        const auto d = belvarionRunBootRecovery (settings, false, "20260105-070000");
+        EXPECT_EQ (d.outcome, "quarentena");
+        EXPECT_TRUE (d.movedFiles.isEmpty());
+        EXPECT_FALSE (belvarionCopySetting (settings, "audioSetupGood", "audioSetup"));
+
+        // The store the main component would open on a file it could not move aside reads none of it.
+        SettingsFileCheck stuck;
+        stuck.outcome = SettingsFileCheck::Outcome::keptInPlace;
+        const auto options = belvarionSettingsStoreOptions (stuck, settings);
+        EXPECT_TRUE (options.doNotSave);
+        EXPECT_NE (options.getDefaultFile(), settings);
+        EXPECT_EQ (juce::PropertiesFile (options).getAllProperties().size(), 0);
+
+        // The start-up check keeps it aside, byte for byte, with the damaged settings' notice.
+        const auto check = belvarionCheckSettingsFile (settings, "20260105-070000");
+        ASSERT_EQ (check.outcome, SettingsFileCheck::Outcome::setAside);
+        EXPECT_FALSE (settings.exists());
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (settings.getSiblingFile (check.asideName).loadFileAsData (kept));
+        EXPECT_TRUE (kept == written);
+        EXPECT_EQ (belvarionSettingsNoticeFor (check).title, juce::String::fromUTF8 ("Configurações não puderam ser lidas"));
+        settings.getSiblingFile (check.asideName).deleteFile();
+    }
 }

@@ -93,6 +93,21 @@ TEST (BoundedXml, OnlyReferencesThatEndWhereTheySeemToPass)
         EXPECT_EQ (walkAccepts (c.text), c.passes) << c.text;
 }
 
+TEST (BoundedXml, AttributeValuesOfTooManyReferencesAreRefusedBeforeTheFrameworkSpendsMinutesOnThem)
+{
+    // The framework's parser appends each reference of a value to a string that measures itself each time.
+    const auto many = "<a v=\"" + std::string (juce::String::repeatedString ("&lt;", 200000).toRawUTF8()) + "\"/>";
+    EXPECT_FALSE (walkAccepts (many));
+
+    // A list of a few thousand lines in one value (the quarantine of plug-ins the settings keep) still passes.
+    std::string lines;
+
+    for (int i = 0; i < 3000; ++i)
+        lines += "/opt/vst3/Plugin " + std::to_string (i) + ".vst3&#10;";
+
+    EXPECT_TRUE (walkAccepts ("<VALUE name=\"q\" val=\"" + lines + "\"/>"));
+}
+
 TEST (BoundedXml, TagsOfTheStrictFormPassAndOthersAreRefused)
 {
     struct Case
