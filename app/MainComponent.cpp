@@ -178,8 +178,10 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     setUpMacroKnobs();
     player.setProcessor (&graph);
 
-    // 9. The audio device.
+    // 9. The audio device. A crash inside its opening is told apart from one anywhere else by the next start.
+    belvarionMarkAudioOpening (true);
     audioDeviceHost.openAtStartup (safeMode);
+    belvarionMarkAudioOpening (false);
     deviceManager.addAudioCallback (this);
     belvarion::realtime::BlockTimeRecorder::program().xrunCount = [this] { return deviceManager.getXRunCount(); };
     deviceManager.addChangeListener (this);

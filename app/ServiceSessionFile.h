@@ -18,6 +18,7 @@
 // match its name) and that every recorded scene's page is there (in the file or already intact on this machine).
 // Failures are returned as Portuguese sentences for the player. Message thread (plain data otherwise).
 
+#include "bounded/BoundedXml.h"
 #include "scenes/LiveScenesFile.h"
 
 #include <juce_core/juce_core.h>

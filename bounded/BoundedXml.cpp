@@ -229,9 +229,10 @@ namespace
     }
 
     // The framework builds an attribute value by appending each reference and each stretch between two of them
-    // to a string that measures itself at every append: its work grows with the references times the value's
-    // length. A document may cost it this much in all (a few tenths of a second), however its values share it.
-    constexpr uint64_t maxAttributeReferenceWork = uint64_t (1) << 30;
+    // to a string that measures itself at every append: its work is about the references times half the value's
+    // length. A document may cost it this much in all (a second or two), however its values share it; a list of
+    // thousands of lines in one value costs a small part of it.
+    constexpr uint64_t maxAttributeReferenceWork = uint64_t (1) << 32;
 
     /** The position after the opening tag at `i` (a '<' followed by a name character), or npos when the tag is
         not of the strict form: `<name (name = "value" | name = 'value')* >` or the same ending in "/>". `work`
@@ -311,7 +312,7 @@ namespace
             if (j >= size)
                 return std::string::npos;
 
-            work += references * (uint64_t) (j - valueStart);
+            work += references * (uint64_t) (j - valueStart) / 2;
 
             if (work > maxAttributeReferenceWork)
                 return std::string::npos;

@@ -33,6 +33,10 @@ namespace
             juce::Logger::setCurrentLogger (&log);
             settings = belvarionSettingsFile();
             settings.getParentDirectory().createDirectory();
+
+            // Each case starts from an empty folder, also when the cases run in one process.
+            for (const auto& f : settings.getParentDirectory().findChildFiles (juce::File::findFiles, false))
+                f.deleteFile();
         }
 
         void TearDown() override { juce::Logger::setCurrentLogger (nullptr); }
@@ -443,4 +447,65 @@ TEST_F (BootRecovery, SettingsNestedPastTheStackAreNeverHandedToAStoreAndAreKept
         EXPECT_EQ (belvarionSettingsNoticeFor (check).title, juce::String::fromUTF8 ("Configurações não puderam ser lidas"));
         settings.getSiblingFile (check.asideName).deleteFile();
     }
+}
+
+TEST_F (BootRecovery, ANoticeBlamesTheDriverOnlyWhenTheRunThatEndedWasOpeningTheAudioDevice)
+{
+    struct Case
+    {
+        const char* name;
+        bool pending, withGood;
+        int strikesBefore;
+        const char* outcome;
+    };
+
+    const Case cases[] = {
+        { "a pending setup with a good one", true, true, 0, "restaurada" },
+        { "a pending setup without one", true, false, 0, "descartada" },
+        { "a second abnormal end with a good setup", false, true, 1, "restaurada" },
+        { "a second abnormal end without one", false, false, 1, "quarentena" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool inOpening : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (inOpening ? ", ended while the device opened" : ", ended elsewhere"));
+            settings.deleteFile();
+            belvarionPendingRecoveryNoticeFile().deleteFile();
+            writeSettings ({ { "audioSetup", setupXml ("Atual") }, { "chain", "<CHAIN/>" },
+                             { "audioSetupPending", c.pending ? "1" : "0" } });
+
+            if (c.withGood)
+                writeSettings ({ { "audioSetupGood", setupXml ("Bom") } });
+
+            belvarionSetRecoveryStrikes (c.strikesBefore);
+            ASSERT_TRUE (belvarionWriteBootFlag());
+            belvarionMarkAudioOpening (inOpening);
+
+            const auto d = belvarionRunBootRecovery (settings, false, "20260105-080000");
+            ASSERT_EQ (d.outcome, c.outcome);
+            EXPECT_FALSE (belvarionAudioOpeningMarkerFile().exists()) << "the mark is the ended run's alone";
+
+            // As shown at once, and as a later start shows it from the file.
+            const auto now = belvarionRecoveryNoticeFor (belvarionRecoveryNoticesToShow (d));
+            const auto later = belvarionRecoveryNoticeFor (belvarionReadPendingRecoveryNotices (belvarionPendingRecoveryNoticeFile()));
+
+            for (const auto& notice : { now, later })
+            {
+                EXPECT_EQ (notice.title, belvarionRecoveryNoticeFor (c.outcome).title);
+                EXPECT_EQ (notice.message.contains ("travou a abertura"), inOpening && juce::String (c.outcome) != "quarentena")
+                    << notice.message;
+
+                if (! inOpening)
+                    EXPECT_TRUE (notice.message.contains (juce::String::fromUTF8 ("não enquanto abria o driver"))) << notice.message;
+            }
+        }
+    }
+
+    // A start with nothing to recover leaves no mark of an earlier run behind.
+    belvarionBootMarkerFile().deleteFile();
+    belvarionMarkAudioOpening (true);
+    belvarionRunBootRecovery (settings, false, "20260105-081000");
+    EXPECT_FALSE (belvarionAudioOpeningMarkerFile().exists());
 }
