@@ -185,47 +185,57 @@ namespace
         return true;
     }
 
-    /** The length of the character reference at `i` (an '&'), the way the framework consumes it; 0 for any other
-        form. The framework reads a named reference up to the next ';' anywhere after it, and a numeric one for a
-        fixed number of characters whatever they are: either can run past a closing quote or a tag, so only the
-        forms that end where they seem to are taken. */
-    size_t referenceLength (const uint8_t* p, size_t size, size_t i)
+    /** How many characters the framework's parser takes for the reference at `i` (an '&'), when that is plain to
+        see; 0 for a form it would read past its end. It reads a named reference up to the next ';' wherever that
+        is, and a numeric one for a fixed number of characters whatever they are (then one more): either can run
+        over a closing quote or a tag, so only these pass: the predefined ones, a numeric one whose digits end in
+        ';', "&#" before any other character (taken as those two), and, in a document without a document type
+        (whose entities could be defined), a name ending in ';' (an unknown entity, kept as its name). */
+    size_t referenceLength (const uint8_t* p, size_t size, size_t i, bool namedAllowed)
     {
         for (const char* name : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
             if (startsAtIgnoringCase (p, size, i, name))
                 return std::strlen (name);
 
-        if (size - i < 4 || p[i + 1] != '#')
+        if (i + 1 >= size)
             return 0;
 
-        const bool hex = p[i + 2] == 'x' || p[i + 2] == 'X';
-        const size_t firstDigit = i + (hex ? 3 : 2);
-        const size_t maxDigits = hex ? 8 : 12;
-        uint64_t value = 0;
-        size_t k = firstDigit;
-
-        for (; k < size && p[k] != ';'; ++k)
+        if (p[i + 1] == '#')
         {
-            const auto c = p[k];
-            int digit = -1;
-
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-
-            if (digit < 0 || k - firstDigit >= maxDigits)
+            if (i + 2 >= size)
                 return 0;
 
-            value = value * (hex ? 16u : 10u) + (uint64_t) digit;
+            const auto c = p[i + 2];
+            const bool hex = c == 'x' || c == 'X';
+
+            if (! hex && ! (c >= '0' && c <= '9'))
+                return 2;
+
+            const size_t firstDigit = i + (hex ? 3 : 2);
+            const size_t maxDigits = hex ? 8 : 12;
+            size_t k = firstDigit;
+
+            for (; k < size && p[k] != ';'; ++k)
+            {
+                const auto d = p[k];
+                const bool digit = (d >= '0' && d <= '9') || (hex && ((d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F')));
+
+                if (! digit || k - firstDigit >= maxDigits)
+                    return 0;
+            }
+
+            return k < size ? k + 1 - i : 0;
         }
 
-        if (k >= size || k == firstDigit || value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        if (! namedAllowed || ! isNameByte (p[i + 1]))
             return 0;
 
-        return k + 1 - i;
+        size_t k = i + 1;
+
+        while (k < size && isNameByte (p[k]))
+            ++k;
+
+        return k < size && p[k] == ';' ? k + 1 - i : 0;
     }
 
     // The framework builds an attribute value by appending each reference and each stretch between two of them
@@ -237,7 +247,7 @@ namespace
     /** The position after the opening tag at `i` (a '<' followed by a name character), or npos when the tag is
         not of the strict form: `<name (name = "value" | name = 'value')* >` or the same ending in "/>". `work`
         gathers what its values cost the framework's parser. */
-    size_t endOfOpeningTag (const uint8_t* p, size_t size, size_t i, bool& selfClosing, uint64_t& work)
+    size_t endOfOpeningTag (const uint8_t* p, size_t size, size_t i, bool& selfClosing, uint64_t& work, bool namedAllowed)
     {
         size_t j = i + 1;
 
@@ -295,7 +305,7 @@ namespace
             {
                 if (p[j] == '&')
                 {
-                    const auto n = referenceLength (p, size, j);
+                    const auto n = referenceLength (p, size, j, namedAllowed);
 
                     if (n == 0)
                         return std::string::npos;
@@ -358,7 +368,7 @@ bool xmlBytesPassSafetyScan (const void* data, size_t size, const BoundedXmlLimi
     {
         if (p[i] == '&')
         {
-            const auto n = referenceLength (p, size, i);
+            const auto n = referenceLength (p, size, i, ! doctypeSeen);
 
             if (n == 0)
                 return false;
@@ -404,7 +414,7 @@ bool xmlBytesPassSafetyScan (const void* data, size_t size, const BoundedXmlLimi
         else if (isNameByte (p[i + 1]))
         {
             bool selfClosing = false;
-            end = endOfOpeningTag (p, size, i, selfClosing, referenceWork);
+            end = endOfOpeningTag (p, size, i, selfClosing, referenceWork, ! doctypeSeen);
 
             if (end != std::string::npos)
             {

@@ -288,8 +288,8 @@ endfunction()
 # (cmake/CheckHexEscapes.cmake). The compiler reads "H\xc3\xadbrido" as the escape "\xadb", cuts it to a byte and
 # only warns; the check turns that into a failed build naming the line. It runs again whenever a source changes.
 function(belvarion_check_hex_escapes_first)
-  set(roots app audio bench cmake dsp engine midi model nord organ pads plugins resources scenes services soundfont studio
-            tests tools ui)
+  set(roots app audio bench bounded cmake dsp engine midi model nord organ pads plugins resources scenes services soundfont
+            studio tests tools ui)
   set(patterns "")
   foreach(root IN LISTS roots)
     list(APPEND patterns "${PROJECT_SOURCE_DIR}/${root}/*.cpp" "${PROJECT_SOURCE_DIR}/${root}/*.h"

@@ -39,8 +39,8 @@ function(belvarion_add_header_check)
     endforeach()
   endforeach()
   set(patterns "")
-  foreach(root IN ITEMS app audio bench dsp engine midi model nord organ pads plugins resources scenes services soundfont
-                        studio tests ui)
+  foreach(root IN ITEMS app audio bench bounded dsp engine midi model nord organ pads plugins resources scenes services
+                        soundfont studio tests ui)
     list(APPEND patterns "${PROJECT_SOURCE_DIR}/${root}/*.h")
   endforeach()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS LIST_DIRECTORIES false ${patterns})

@@ -63,7 +63,7 @@ TEST (BoundedXml, WhateverTheWalkLetsThroughTheFrameworkParsesWithoutRunningOutO
     EXPECT_FALSE (frameworkSurvives (forms[0].doc));
 }
 
-TEST (BoundedXml, OnlyReferencesThatEndWhereTheySeemToPass)
+TEST (BoundedXml, OnlyReferencesThatEndWhereTheFrameworkEndsThemPass)
 {
     struct Case
     {
@@ -73,18 +73,16 @@ TEST (BoundedXml, OnlyReferencesThatEndWhereTheySeemToPass)
 
     const Case cases[] = {
         { "<a>&amp;&lt;&gt;&quot;&apos;</a>", true },
-        { "<a x=\"&AMP;&#65;&#x41;&#X1F600;\"/>", true },
-        { "<a>&#000000000065;</a>", true },
-        { "<a>&nbsp;</a>", false },              // a named reference the framework looks up up to any later ';'
-        { "<a x=\"&eu;\"/>", false },
-        { "<a>&</a>", false },
-        { "<a>&#;</a>", false },
-        { "<a>&#x;</a>", false },
-        { "<a>&#12</a>", false },                // unterminated: the framework reads on past the tag
+        { "<a x=\"&AMP;&#65;&#x41;&#X1F600;&#x;\"/>", true },
+        { "<a>&#000000000065;&#0;&#x110000;</a>", true },      // odd characters, but read where they end
+        { "<a>&nbsp;</a>", true },                              // an unknown entity, kept as its name
+        { "<a x=\"&eu;\"/>", true },
+        { "<a x=\"&#\"/>&#;", true },                           // "&#" and nothing a reference could be
+        { "<a>&</a>", false },                                  // a name's end is looked for at any later ';'
+        { "<a>&x y;</a>", false },
+        { "<a>&#12</a>", false },                               // digits are read on, whatever follows them
+        { "<a>&#1x;</a>", false },
         { "<a x=\"&#x41\"/>", false },
-        { "<a>&#0;</a>", false },
-        { "<a>&#x110000;</a>", false },
-        { "<a>&#xD800;</a>", false },
         { "<a>&#x123456789;</a>", false },
         { "<a>&#1234567890123;</a>", false },
     };
