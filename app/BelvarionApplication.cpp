@@ -691,8 +691,8 @@ void BelvarionApplication::mostrarAvisoRecuperacao()
 
         juce::StringArray copies;
 
-        for (const auto& n : pendingRecoveryNotices)
-            copies.addArray (belvarionRecoveredCopiesOf (n));
+        for (const auto& own : belvarionRecoveredCopiesOf (pendingRecoveryNotices))
+            copies.addArray (own);
 
         if (! copies.isEmpty())
             juce::Logger::writeToLog ("RECOVERY: o aviso nomeia " + copies.joinIntoString (", "));

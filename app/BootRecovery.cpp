@@ -484,10 +484,9 @@ namespace
         return name;
     }
 
-    juce::String messageFor (const PendingRecoveryNotice& n)
+    juce::String messageFor (const PendingRecoveryNotice& n, const juce::StringArray& copies)
     {
         auto text = belvarionRecoveryNoticeFor (n.outcome, n.duringAudioOpening).message;
-        const auto copies = belvarionRecoveredCopiesOf (n);
 
         if (! copies.isEmpty())
         {
@@ -506,13 +505,34 @@ namespace
         return stamp.length() == 15 && stamp[8] == '-' && stamp.removeCharacters ("-").containsOnly ("0123456789");
     }
 
+    /** The copies in a notice's folder that carry its start's stamp: "key.recovered-<stamp>.xml" or, beside an
+        older copy of the same second, "key.recovered-<stamp>-N.xml". */
+    juce::StringArray copiesOnDiskOf (const PendingRecoveryNotice& notice)
+    {
+        juce::StringArray found;
+
+        if (! isStamp (notice.stamp) || ! notice.asideFolder.isDirectory())
+            return found;
+
+        for (const auto& f : notice.asideFolder.findChildFiles (juce::File::findFiles, false, "*.recovered-" + notice.stamp + "*.xml"))
+        {
+            const auto rest = f.getFileName().fromFirstOccurrenceOf (".recovered-" + notice.stamp, false, false);
+
+            if (rest == ".xml" || (rest.startsWithChar ('-') && rest.dropLastCharacters (4).substring (1).containsOnly ("0123456789")))
+                found.add (f.getFileName());
+        }
+
+        found.sort (true);
+        return found;
+    }
+
     /** The notices, the newest `maxPendingRecoveryNotices` kept: the copies of each one dropped go to the oldest
         one kept, so that none of them goes unnamed. */
     std::vector<PendingRecoveryNotice> newestNotices (std::vector<PendingRecoveryNotice> notices)
     {
         while ((int) notices.size() > maxPendingRecoveryNotices)
         {
-            auto copies = belvarionRecoveredCopiesOf (notices[0]);
+            auto copies = belvarionRecoveredCopiesOf (notices)[0];
             copies.addArray (notices[1].movedFiles);
             copies.removeDuplicates (false);
             notices[1].movedFiles = copies;
@@ -523,27 +543,29 @@ namespace
     }
 }
 
-juce::StringArray belvarionRecoveredCopiesOf (const PendingRecoveryNotice& notice)
+std::vector<juce::StringArray> belvarionRecoveredCopiesOf (const std::vector<PendingRecoveryNotice>& notices)
 {
-    auto copies = notice.movedFiles;
+    juce::StringArray named;
 
-    if (isStamp (notice.stamp) && notice.asideFolder.isDirectory())
+    for (const auto& n : notices)
+        named.addArray (n.movedFiles);
+
+    std::vector<juce::StringArray> copies;
+
+    for (const auto& n : notices)
     {
-        juce::StringArray found;
+        auto own = n.movedFiles;
 
-        for (const auto& f : notice.asideFolder.findChildFiles (juce::File::findFiles, false, "*.recovered-" + notice.stamp + "*.xml"))
+        for (const auto& name : copiesOnDiskOf (n))
         {
-            // "key.recovered-<stamp>.xml" or, beside an older copy of the same second, "key.recovered-<stamp>-N.xml".
-            const auto rest = f.getFileName().fromFirstOccurrenceOf (".recovered-" + notice.stamp, false, false);
-
-            if (rest == ".xml" || (rest.startsWithChar ('-') && rest.dropLastCharacters (4).substring (1).containsOnly ("0123456789")))
-                found.add (f.getFileName());
+            if (! named.contains (name))
+            {
+                own.add (name);
+                named.add (name);
+            }
         }
 
-        found.sort (true);
-
-        for (const auto& name : found)
-            copies.addIfNotAlreadyThere (name);
+        copies.push_back (own);
     }
 
     return copies;
@@ -658,10 +680,11 @@ RecoveryNotice belvarionRecoveryNoticeFor (const std::vector<PendingRecoveryNoti
         return {};
 
     RecoveryNotice notice { belvarionRecoveryNoticeFor (notices.back().outcome, notices.back().duringAudioOpening).title, {} };
+    const auto copies = belvarionRecoveredCopiesOf (notices);
     juce::StringArray paragraphs;
 
-    for (auto it = notices.rbegin(); it != notices.rend(); ++it)
-        paragraphs.add (messageFor (*it));
+    for (auto i = notices.size(); i-- > 0;)
+        paragraphs.add (messageFor (notices[i], copies[i]));
 
     notice.message = paragraphs.joinIntoString ("\n\n");
     return notice;

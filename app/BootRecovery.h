@@ -120,9 +120,10 @@ bool belvarionWritePendingRecoveryNotices (const juce::File& file, const std::ve
 /** The notices a start shows: those on disk, and this start's own when it could not be written there. */
 std::vector<PendingRecoveryNotice> belvarionRecoveryNoticesToShow (const BootRecoveryDecision& decision);
 
-/** The copies a notice names: those it recorded, and every copy of its start still in its folder (a start that
-    died between a move and the notice's next write recorded less than it made). */
-juce::StringArray belvarionRecoveredCopiesOf (const PendingRecoveryNotice& notice);
+/** The copies each notice names, in the notices' order: those it recorded, and every copy of its start still in its
+    folder that no notice of the list recorded and no earlier one names (a start that died between a move and its
+    notice's next write recorded less than it made; two starts in one second share a stamp). */
+std::vector<juce::StringArray> belvarionRecoveredCopiesOf (const std::vector<PendingRecoveryNotice>& notices);
 
 /** The one notice for recoveries not shown yet, oldest first: the newest one's title; each one's message, newest
     first, naming the files moved aside and their folder. Empty title for none. */

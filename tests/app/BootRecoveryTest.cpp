@@ -509,3 +509,36 @@ TEST_F (BootRecovery, ANoticeBlamesTheDriverOnlyWhenTheRunThatEndedWasOpeningThe
     belvarionRunBootRecovery (settings, false, "20260105-081000");
     EXPECT_FALSE (belvarionAudioOpeningMarkerFile().exists());
 }
+
+TEST_F (BootRecovery, EveryCopyOnDiskIsNamedOnceAlsoWhenTwoStartsShareASecond)
+{
+    // A start killed after its moves, before its notice recorded them, and the next start of the same second.
+    const auto folder = settings.getParentDirectory();
+    const juce::String stamp ("20260107-100000");
+
+    for (const auto* name : { "audioSetup.recovered-20260107-100000.xml", "chain.recovered-20260107-100000.xml",
+                              "audioSetup.recovered-20260107-100000-2.xml", "audioSetup.recovered-20260107-100000_temp1f.xml",
+                              "chain.recovered-20260106-090000.xml" })
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<DEVICESETUP/>"));
+
+    const std::vector<PendingRecoveryNotice> notices { { "interrompida", stamp, folder, {} },
+                                                       { "restaurada", stamp, folder, { "audioSetup.recovered-20260107-100000-2.xml" } } };
+    const auto copies = belvarionRecoveredCopiesOf (notices);
+    ASSERT_EQ (copies.size(), 2u);
+    EXPECT_EQ (copies[0], juce::StringArray ({ "audioSetup.recovered-20260107-100000.xml", "chain.recovered-20260107-100000.xml" }));
+    EXPECT_EQ (copies[1], juce::StringArray ({ "audioSetup.recovered-20260107-100000-2.xml" }));
+
+    // In the box: each once, a temporary and another start's copy not at all.
+    const auto message = belvarionRecoveryNoticeFor (notices).message;
+
+    for (const auto* name : { "audioSetup.recovered-20260107-100000.xml", "chain.recovered-20260107-100000.xml",
+                              "audioSetup.recovered-20260107-100000-2.xml" })
+    {
+        const juce::String line = juce::String::fromUTF8 ("• ") + name + " (";
+        EXPECT_EQ (message.indexOf (line), message.lastIndexOf (line)) << name;
+        EXPECT_TRUE (message.contains (line)) << name;
+    }
+
+    EXPECT_FALSE (message.contains ("_temp"));
+    EXPECT_FALSE (message.contains ("20260106-090000"));
+}

@@ -102,6 +102,23 @@ namespace
             ASSERT_TRUE (store.save());
         }
 
+        /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
+        static void keepScreen (const juce::String& name)
+        {
+            const juce::File snapshots (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+            if (! snapshots.isDirectory())
+                return;
+
+            const auto screen = grabScreen();
+            auto file = snapshots.getChildFile (name + ".png");
+            file.deleteFile();
+            juce::PNGImageFormat png;
+
+            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
+                png.writeImageToStream (screen, *out);
+        }
+
         static bool contains (const juce::StringArray& lines, const juce::String& prefix)
         {
             for (auto& l : lines)
@@ -519,16 +536,7 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
     EXPECT_TRUE (contains (lines, "RECOVERY: 1 aviso(s) de abertura anterior ainda nao mostrado(s)"));
     EXPECT_FALSE (belvarionPendingRecoveryNoticeFile().exists());
 
-    if (auto snapshots = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {})); snapshots.isDirectory())
-    {
-        const auto screen = grabScreen();
-        auto file = snapshots.getChildFile ("e2e-recovery-notice.png");
-        file.deleteFile();
-        juce::PNGImageFormat png;
-
-        if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-            png.writeImageToStream (screen, *out);
-    }
+    keepScreen ("e2e-recovery-notice");
 
     quitWorkstation (app);
 
@@ -555,10 +563,10 @@ TEST_F (ShellEndToEnd, SettingsAndScenesNestedPastTheStackAreKeptAsideAndTheStar
     ASSERT_TRUE (scenes.replaceWithData (scenesText.data(), scenesText.size()));
     ASSERT_TRUE (belvarionWriteBootFlag());
 
+    // Both notices are said as the main component is built, before its window shows.
     ChildRunner app;
     auto lines = startWorkstation (app);
-    ASSERT_TRUE (app.waitForLineContaining ("AVISO: " + juce::String::fromUTF8 ("Arquivo de cenas protegido"), startTimeoutMs, &lines))
-        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "AVISO: " + juce::String::fromUTF8 ("Arquivo de cenas protegido"))) << lines.joinIntoString ("\n");
     EXPECT_TRUE (contains (lines, "SETTINGS: Belvarion.settings ilegivel (danificado, ")) << lines.joinIntoString ("\n");
     EXPECT_TRUE (contains (lines, "AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
     EXPECT_TRUE (contains (lines, "LIVE (cenas): arquivo ILEGIVEL; copia em live-scenes.xml.corrupt-"));
@@ -613,6 +621,7 @@ TEST_F (ShellEndToEnd, AStartKilledWhileItMovesTheSetupAsideLeavesTheNextOneANot
     EXPECT_TRUE (named.contains (audioAside[0].getFileName())) << named;
     ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: aviso mostrado na tela; arquivo pendente removido", 10000, &lines))
         << lines.joinIntoString ("\n");
+    keepScreen ("e2e-interrupted-recovery-notice");
     quitWorkstation (app);
 }
 
