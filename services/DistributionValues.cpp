@@ -459,19 +459,15 @@ namespace
 juce::Result parseJsonStrict (const juce::String& text, juce::var& out)
 {
     out = juce::var();
-
-    // The depth is bounded first, by the walk every JSON reader of the program shares.
-    if (! belvarion::bounded::jsonNestsWithin (text, maximumJsonDepth))
-        return juce::Result::fail ("JSON invalido: estrutura aninhada demais");
-
     JsonPreflight preflight (text);
     preflight.run();
 
     if (preflight.problem.isNotEmpty())
         return juce::Result::fail ("JSON invalido: " + preflight.problem);
 
+    // Parsed by the reader every JSON text of the program passes, which bounds its depth first.
     juce::var parsed;
-    const auto result = juce::JSON::parse (text, parsed);
+    const auto result = belvarion::bounded::parseBoundedJson (text, parsed, maximumJsonDepth);
 
     if (result.failed())
         return juce::Result::fail ("JSON invalido: " + result.getErrorMessage());
