@@ -20,6 +20,7 @@
 #include "services/DistributionConfig.h"
 #include "ui/look/AlertTextFit.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -49,6 +50,11 @@ namespace
         places.resourcesFolder = [] { return AppPaths::resourcesFolder(); };
         places.sharedBelvarionFolder = [] { return AppPaths::sharedBelvarionFolder(); };
         BelvarionServices::setDistributionPlaces (std::move (places));
+
+        // A settings file the store cannot read safely is left to the main component's check, which keeps it
+        // aside; the default address serves until then.
+        if (! belvarionSettingsFileIsSafeToParse (settingsFile))
+            return;
 
         juce::PropertiesFile settings (settingsFile, belvarionSettingsOptions());
         const auto address = settings.getValue (BelvarionServices::distributionBaseUrlSettingKey).trim();
@@ -201,7 +207,7 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     const auto decision = belvarionRunBootRecovery (belvarionSettingsFile(), safeMode, stamp);
     safeMode = decision.safeMode;
-    rememberRecoveryNotice (decision, stamp);
+    rememberRecoveryNotice (decision);
 
     belvarionWriteBootFlag();
 
@@ -635,24 +641,17 @@ void BelvarionApplication::reportRefusedSecondStart()
     std::fflush (stdout);
 }
 
-void BelvarionApplication::rememberRecoveryNotice (const BootRecoveryDecision& decision, const juce::String& stamp)
+void BelvarionApplication::rememberRecoveryNotice (const BootRecoveryDecision& decision)
 {
-    const auto file = belvarionPendingRecoveryNoticeFile();
-    pendingRecoveryNotices = belvarionReadPendingRecoveryNotices (file);
+    // The recovery put this start's notice on disk before it moved anything; those of earlier starts that never
+    // showed theirs are there too.
+    pendingRecoveryNotices = belvarionRecoveryNoticesToShow (decision);
+    const auto earlier = std::count_if (pendingRecoveryNotices.begin(), pendingRecoveryNotices.end(),
+                                        [&decision] (const PendingRecoveryNotice& n) { return ! (n == decision.notice); });
 
-    if (! pendingRecoveryNotices.empty())
-        juce::Logger::writeToLog ("RECOVERY: " + juce::String ((int) pendingRecoveryNotices.size())
+    if (earlier > 0)
+        juce::Logger::writeToLog ("RECOVERY: " + juce::String ((int) earlier)
                                   + " aviso(s) de abertura anterior ainda nao mostrado(s); mostrando nesta abertura");
-
-    if (decision.outcome.isEmpty())
-        return;
-
-    pendingRecoveryNotices.push_back ({ decision.outcome, stamp, decision.asideFolder, decision.movedFiles });
-
-    // On disk before anything else of this start can fail: a start that ends before the notice shows leaves it
-    // to the next one. Kept in memory as well, so a file that cannot be written still gets this start's notice.
-    if (! belvarionWritePendingRecoveryNotices (file, pendingRecoveryNotices))
-        juce::Logger::writeToLog ("RECOVERY: aviso pendente nao gravado em " + file.getFullPathName());
 }
 
 void BelvarionApplication::mostrarAvisoRecuperacao()
@@ -689,6 +688,14 @@ void BelvarionApplication::mostrarAvisoRecuperacao()
         recoveryNoticeOpened = true;
         recoveryNoticeShownSinceMs = 0.0;
         juce::Logger::writeToLog ("AVISO: " + notice.title);
+
+        juce::StringArray copies;
+
+        for (const auto& own : belvarionRecoveredCopiesOf (pendingRecoveryNotices))
+            copies.addArray (own);
+
+        if (! copies.isEmpty())
+            juce::Logger::writeToLog ("RECOVERY: o aviso nomeia " + copies.joinIntoString (", "));
         audioNoticeTimer.startTimer (250);
         return;
     }

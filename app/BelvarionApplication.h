@@ -113,7 +113,7 @@ private:
     bool mainComponentReady() const;
     void installLogging();
     /** Reads the notices earlier starts did not show, adds this start's recovery and writes them back to disk. */
-    void rememberRecoveryNotice (const BootRecoveryDecision& decision, const juce::String& stamp);
+    void rememberRecoveryNotice (const BootRecoveryDecision& decision);
     /** The start-up window in the checking state, when it is not there yet; its continue action opens the main
         window. */
     void showStartupWindow();

@@ -1,9 +1,23 @@
 #include "app/BootRecovery.h"
 #include "app/AppPaths.h"
+#include "bounded/BoundedXml.h"
+
+#include <algorithm>
+#include <csignal>
+#include <iterator>
 
 namespace
 {
     void logLine (const juce::String& text) { juce::Logger::writeToLog (text); }
+
+    // Self-test only: the start ends at once, as a crash would, at the named step of the recovery
+    // ("BELVARION_QA_RECOVERY_STOP"), so that a test of the started program can interrupt it there.
+    void endHereForQa (const juce::String& step)
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty()
+            && juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_RECOVERY_STOP", {}) == step)
+            std::raise (SIGKILL);
+    }
 
     /** The settings store over the file, or none when its bytes cannot be parsed safely (callers treat that as a
         file that cannot be read, and leave it alone). */
@@ -57,6 +71,8 @@ juce::File belvarionSettingsFile()
 
 bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64 maxBytes)
 {
+    using namespace belvarion::bounded;
+
     if (! settings.exists())
         return true;
 
@@ -70,21 +86,66 @@ bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64
     if (size > 0 && ! settings.loadFileAsData (bytes))
         return false;
 
-    const auto* data = static_cast<const char*> (bytes.getData());
-    auto length = (int) bytes.getSize();
-
-    // The framework converts UTF-16 (recognised by its byte-order mark) into a string of its own before parsing.
-    if (length >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                        || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+    if (bytes.getSize() == 0)
         return true;
 
-    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    auto limits = settingsXmlLimits;
+    limits.maxBytes = juce::jmin (limits.maxBytes, (int64_t) maxBytes);
+
+    // The framework converts UTF-16 (recognised by its byte-order mark) into a string of its own before parsing,
+    // and parses any other file's bytes in place as UTF-8 (past a UTF-8 byte-order mark): each is walked as it
+    // will be parsed.
+    const auto* data = static_cast<const char*> (bytes.getData());
+    std::unique_ptr<juce::XmlElement> document;
+
+    if (bytes.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                                 || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
     {
-        data += 3;
-        length -= 3;
+        document = parseBoundedXmlText (bytes.toString(), limits);
+    }
+    else
+    {
+        const size_t mark = bytes.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
+
+        if (mark == bytes.getSize())
+            return true;
+
+        document = parseBoundedXmlData (data + mark, bytes.getSize() - mark, limits);
     }
 
-    return length == 0 || juce::CharPointer_UTF8::isValidString (data, length);
+    // Not even one whole document: the store would read none of it. (A document the store does not take, another
+    // root, is left to it.)
+    if (document == nullptr)
+        return false;
+
+    // The store hands every value to the framework's parser again, when it is asked for it as XML and whenever it
+    // saves: a value kept as text (an attribute) may hold markup the file's own nesting does not show. (A value kept
+    // as an element is the text of that element, as deep as the file lets it be.)
+    if (document->hasTagName ("PROPERTIES"))
+        for (auto* e : document->getChildWithTagNameIterator ("VALUE"))
+            if (e->getFirstChildElement() == nullptr && ! textIsSafeForFrameworkXmlParser (e->getStringAttribute ("val"), limits))
+                return false;
+
+    return true;
+}
+
+juce::File belvarionAudioOpeningMarkerFile()
+{
+    return AppPaths::bootRecoveryFolder().getChildFile ("boot-recovery.audio-opening");
+}
+
+void belvarionMarkAudioOpening (bool opening)
+{
+    auto file = belvarionAudioOpeningMarkerFile();
+
+    if (! opening)
+    {
+        file.deleteFile();
+        return;
+    }
+
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (juce::Time::getCurrentTime().toISO8601 (true), false, false, nullptr);
 }
 
 juce::File belvarionBootMarkerFile()
@@ -179,7 +240,7 @@ juce::String belvarionQuarantineSetting (const juce::File& settings, const juce:
 
     bool written = false;
 
-    if (auto xml = store->getXmlValue (key))
+    if (auto xml = belvarion::bounded::xmlValueOf (*store, key))
         written = xml->writeTo (aside);
     else
         written = aside.replaceWithText (store->getValue (key), false, false, nullptr);
@@ -198,18 +259,56 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
     d.safeMode = safeModeRequested;
 
     if (! belvarionBootMarkerFile().existsAsFile())
+    {
+        // A mark without a flag is left over from nothing this start needs.
+        belvarionAudioOpeningMarkerFile().deleteFile();
         return d;
+    }
 
     logLine ("RECOVERY: fechamento anterior terminou de forma anormal");
     d.asideFolder = settings.getParentDirectory();
 
+    // Where the run that ended was: inside its start's audio device opening, or anywhere else. The mark is that
+    // run's alone; this start makes its own when it opens the device.
+    const auto openingMark = belvarionAudioOpeningMarkerFile();
+    d.duringAudioOpening = openingMark.existsAsFile();
+    openingMark.deleteFile();
+
+    if (! d.duringAudioOpening)
+        logLine ("RECOVERY: a queda nao aconteceu na abertura do dispositivo de audio");
+
+    // This start's notice goes on disk before the first move and again after each one, beside those no start has
+    // shown yet: a start that dies halfway leaves the next one a notice that names what it moved.
+    const auto noticeFile = belvarionPendingRecoveryNoticeFile();
+    const auto unshown = belvarionReadPendingRecoveryNotices (noticeFile);
+    d.notice = { "interrompida", stamp, d.asideFolder, {}, d.duringAudioOpening };
+    bool told = false;
+
+    auto tell = [&]
+    {
+        auto notices = unshown;
+        notices.push_back (d.notice);
+        told = belvarionWritePendingRecoveryNotices (noticeFile, notices);
+
+        if (! told)
+            logLine ("RECOVERY: aviso pendente nao gravado em " + noticeFile.getFullPathName());
+    };
+
     // Each value moved aside is remembered by the name its copy got, so the log and the notice name real files.
     auto moveAside = [&] (const juce::String& key)
     {
+        if (! told)
+            tell();
+
         const auto written = belvarionQuarantineSetting (settings, key, stamp);
 
         if (written.isNotEmpty())
+        {
             d.movedFiles.add (written);
+            d.notice.movedFiles = d.movedFiles;
+            tell();
+            endHereForQa ("depois-de-mover-" + key);
+        }
 
         return written;
     };
@@ -261,6 +360,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
 
         if (previous == 0)
         {
+            d.notice = {};
             d.safeMode = false;
             logLine ("RECOVERY: fechamento anormal (" + juce::String (previous + 1)
                      + "/2); abrindo com a configuracao salva, sem quarentena. Se o app cair de novo no proximo boot, o "
@@ -288,6 +388,9 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
         }
     }
 
+    d.notice.outcome = d.outcome;
+    tell();
+
     // Said once the decision is made, so the log never claims a safe mode this start does not open in.
     if (d.safeMode)
         logLine ("RECOVERY: iniciando em MODO SEGURO (audio padrao, sem restaurar cadeia/plugins; reescolha o driver em "
@@ -314,27 +417,55 @@ void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
         logLine ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa");
 }
 
-RecoveryNotice belvarionRecoveryNoticeFor (const juce::String& outcome)
+RecoveryNotice belvarionRecoveryNoticeFor (const juce::String& outcome, bool duringAudioOpening)
 {
+    // Each outcome's title, its message when the run that ended was opening the audio device, and its message when
+    // the crash came anywhere else (which must not blame the driver). Which files were kept aside, and where, is
+    // added by the notice of the recovery that moved them. Any other outcome reads as the last one.
+    struct Words
+    {
+        const char* outcome;
+        const char* title;
+        const char* inOpening;
+        const char* elsewhere;
+    };
+
+    static constexpr Words words[] = {
+        // A start that died while it moved files aside: the next one says so, whatever that start would have said.
+        { "interrompida", "Uma recuperação anterior foi interrompida",
+          "Uma abertura anterior do Belvarion fechou enquanto guardava à parte o setup de áudio e a cadeia de plugins, "
+          "antes de poder avisar. Confira a interface de áudio e a cadeia; o que foi guardado está listado abaixo.",
+          nullptr },
+        { "restaurada", "Abrimos com o seu áudio anterior",
+          "O driver escolhido na última vez travou a abertura, então voltamos para a configuração que funcionava antes. "
+          "Se quiser tentar de novo, abra Configurações de áudio.",
+          "O Belvarion fechou de forma anormal, mas não enquanto abria o driver de áudio. Por segurança, voltamos para "
+          "a configuração de áudio que funcionava antes. Se quiser conferir, abra Configurações de áudio." },
+        { "descartada", "Abrimos com o áudio padrão",
+          "O driver escolhido na última vez travou a abertura e não tinha uma configuração anterior salva. Escolha o "
+          "driver em Configurações de áudio.",
+          "O Belvarion fechou de forma anormal pouco depois de uma troca do setup de áudio, mas não enquanto abria o "
+          "driver. Por segurança, esse setup foi deixado de lado e, sem uma configuração anterior salva, abrimos com o "
+          "áudio padrão. Escolha o driver em Configurações de áudio." },
+        { "quarentena", "Abrimos em modo seguro",
+          "A última abertura terminou de forma anormal, então abrimos em modo seguro, sem restaurar o setup de áudio "
+          "nem a cadeia de plugins. Reescolha o driver em Configurações de áudio.",
+          "O Belvarion fechou de forma anormal duas vezes seguidas, mas não enquanto abria o driver de áudio. Por "
+          "segurança, abrimos em modo seguro, sem restaurar o setup de áudio nem a cadeia de plugins. Confira o driver "
+          "em Configurações de áudio." },
+    };
+
     if (outcome.isEmpty())
         return {};
 
-    if (outcome == "restaurada")
-        return { juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"),
-                 juce::String::fromUTF8 ("O driver escolhido na última vez travou a abertura, então voltamos para a "
-                                         "configuração que funcionava antes. Se quiser tentar de novo, abra "
-                                         "Configurações de áudio.") };
+    const auto* w = &words[std::size (words) - 1];
 
-    if (outcome == "descartada")
-        return { juce::String::fromUTF8 ("Abrimos com o áudio padrão"),
-                 juce::String::fromUTF8 ("O driver escolhido na última vez travou a abertura e não tinha uma "
-                                         "configuração anterior salva. Escolha o driver em Configurações de áudio.") };
+    for (const auto& candidate : words)
+        if (outcome == candidate.outcome)
+            w = &candidate;
 
-    // Which files were kept aside, and where, is added by the notice of the recovery that moved them.
-    return { juce::String::fromUTF8 ("Abrimos em modo seguro"),
-             juce::String::fromUTF8 ("A última abertura terminou de forma anormal, então abrimos em modo seguro, sem "
-                                     "restaurar o setup de áudio nem a cadeia de plugins. Reescolha o driver em "
-                                     "Configurações de áudio.") };
+    const auto* message = duringAudioOpening || w->elsewhere == nullptr ? w->inOpening : w->elsewhere;
+    return { juce::String::fromUTF8 (w->title), juce::String::fromUTF8 (message) };
 }
 
 //==============================================================================
@@ -353,20 +484,91 @@ namespace
         return name;
     }
 
-    juce::String messageFor (const PendingRecoveryNotice& n)
+    juce::String messageFor (const PendingRecoveryNotice& n, const juce::StringArray& copies)
     {
-        auto text = belvarionRecoveryNoticeFor (n.outcome).message;
+        auto text = belvarionRecoveryNoticeFor (n.outcome, n.duringAudioOpening).message;
 
-        if (! n.movedFiles.isEmpty())
+        if (! copies.isEmpty())
         {
             text << juce::String::fromUTF8 ("\n\nGuardado à parte na pasta ") << n.asideFolder.getFullPathName() << ":";
 
-            for (const auto& name : n.movedFiles)
+            for (const auto& name : copies)
                 text << juce::String::fromUTF8 ("\n• ") << describeAsideFile (name);
         }
 
         return text;
     }
+
+    // A stamp as the recovery writes it ("%Y%m%d-%H%M%S"): only such a stamp is looked for among file names.
+    bool isStamp (const juce::String& stamp)
+    {
+        return stamp.length() == 15 && stamp[8] == '-' && stamp.removeCharacters ("-").containsOnly ("0123456789");
+    }
+
+    /** The copies in a notice's folder that carry its start's stamp: "key.recovered-<stamp>.xml" or, beside an
+        older copy of the same second, "key.recovered-<stamp>-N.xml". */
+    juce::StringArray copiesOnDiskOf (const PendingRecoveryNotice& notice)
+    {
+        juce::StringArray found;
+
+        if (! isStamp (notice.stamp) || ! notice.asideFolder.isDirectory())
+            return found;
+
+        for (const auto& f : notice.asideFolder.findChildFiles (juce::File::findFiles, false, "*.recovered-" + notice.stamp + "*.xml"))
+        {
+            const auto rest = f.getFileName().fromFirstOccurrenceOf (".recovered-" + notice.stamp, false, false);
+
+            if (rest == ".xml" || (rest.startsWithChar ('-') && rest.dropLastCharacters (4).substring (1).containsOnly ("0123456789")))
+                found.add (f.getFileName());
+        }
+
+        found.sort (true);
+        return found;
+    }
+
+    /** The notices, the newest `maxPendingRecoveryNotices` kept: the copies of each one dropped go to the oldest
+        one kept, so that none of them goes unnamed. */
+    std::vector<PendingRecoveryNotice> newestNotices (std::vector<PendingRecoveryNotice> notices)
+    {
+        while ((int) notices.size() > maxPendingRecoveryNotices)
+        {
+            auto copies = belvarionRecoveredCopiesOf (notices)[0];
+            copies.addArray (notices[1].movedFiles);
+            copies.removeDuplicates (false);
+            notices[1].movedFiles = copies;
+            notices.erase (notices.begin());
+        }
+
+        return notices;
+    }
+}
+
+std::vector<juce::StringArray> belvarionRecoveredCopiesOf (const std::vector<PendingRecoveryNotice>& notices)
+{
+    juce::StringArray named;
+
+    for (const auto& n : notices)
+        named.addArray (n.movedFiles);
+
+    std::vector<juce::StringArray> copies;
+
+    for (const auto& n : notices)
+    {
+        auto own = n.movedFiles;
+
+        for (const auto& name : copiesOnDiskOf (n))
+        {
+            if (! named.contains (name))
+            {
+                own.add (name);
+                named.add (name);
+            }
+        }
+
+        copies.push_back (own);
+    }
+
+    return copies;
 }
 
 juce::File belvarionPendingRecoveryNoticeFile()
@@ -381,9 +583,13 @@ std::vector<PendingRecoveryNotice> belvarionReadPendingRecoveryNotices (const ju
     if (! file.existsAsFile() || file.getSize() > maxPendingRecoveryNoticeFileBytes)
         return notices;
 
-    auto xml = juce::parseXMLIfTagMatches (file.loadFileAsString(), "RECOVERYNOTICES");
+    // A few notices of a few moved files each: nothing deeper than the three levels the writer makes.
+    constexpr belvarion::bounded::BoundedXmlLimits limits { maxPendingRecoveryNoticeFileBytes, 4, 1024, 4096, 16384,
+                                                            16384 };
+    auto xml = belvarion::bounded::parseBoundedXmlText (file.loadFileAsString(), limits);
 
-    if (xml == nullptr || xml->getIntAttribute ("version", 0) < 1 || xml->getIntAttribute ("version") > pendingNoticeVersion)
+    if (xml == nullptr || ! xml->hasTagName ("RECOVERYNOTICES") || xml->getIntAttribute ("version", 0) < 1
+        || xml->getIntAttribute ("version") > pendingNoticeVersion)
         return notices;
 
     for (auto* entry : xml->getChildWithTagNameIterator ("NOTICE"))
@@ -391,6 +597,7 @@ std::vector<PendingRecoveryNotice> belvarionReadPendingRecoveryNotices (const ju
         PendingRecoveryNotice n;
         n.outcome = entry->getStringAttribute ("outcome");
         n.stamp = entry->getStringAttribute ("stamp");
+        n.duringAudioOpening = entry->getStringAttribute ("audio", "abrindo") == "abrindo";
         const auto folder = entry->getStringAttribute ("folder");
 
         if (n.outcome.isEmpty() || (folder.isNotEmpty() && ! juce::File::isAbsolutePath (folder)))
@@ -406,28 +613,28 @@ std::vector<PendingRecoveryNotice> belvarionReadPendingRecoveryNotices (const ju
         notices.push_back (std::move (n));
     }
 
-    if ((int) notices.size() > maxPendingRecoveryNotices)
-        notices.erase (notices.begin(), notices.end() - maxPendingRecoveryNotices);
-
-    return notices;
+    return newestNotices (std::move (notices));
 }
 
-bool belvarionWritePendingRecoveryNotices (const juce::File& file, const std::vector<PendingRecoveryNotice>& notices)
+bool belvarionWritePendingRecoveryNotices (const juce::File& file, const std::vector<PendingRecoveryNotice>& given)
 {
-    if (notices.empty())
+    if (given.empty())
         return file.deleteFile();
 
+    const auto notices = newestNotices (given);
     juce::XmlElement xml ("RECOVERYNOTICES");
     xml.setAttribute ("version", pendingNoticeVersion);
-    const auto first = notices.size() > (size_t) maxPendingRecoveryNotices ? notices.size() - (size_t) maxPendingRecoveryNotices : 0;
 
-    for (auto i = first; i < notices.size(); ++i)
+    for (const auto& n : notices)
     {
-        const auto& n = notices[i];
         auto* entry = xml.createNewChildElement ("NOTICE");
         entry->setAttribute ("outcome", n.outcome);
         entry->setAttribute ("stamp", n.stamp);
         entry->setAttribute ("folder", n.asideFolder.getFullPathName());
+
+        // Written only when the crash came elsewhere: a notice without it (and every older one) blames the opening.
+        if (! n.duringAudioOpening)
+            entry->setAttribute ("audio", "aberto");
 
         for (const auto& name : n.movedFiles)
             entry->createNewChildElement ("MOVED")->setAttribute ("file", name);
@@ -455,16 +662,29 @@ bool belvarionWritePendingRecoveryNotices (const juce::File& file, const std::ve
     return temp.overwriteTargetFileWithTemporary();
 }
 
+std::vector<PendingRecoveryNotice> belvarionRecoveryNoticesToShow (const BootRecoveryDecision& decision)
+{
+    auto notices = belvarionReadPendingRecoveryNotices (belvarionPendingRecoveryNoticeFile());
+
+    // Kept in memory as well, so a file that cannot be written still gets this start's notice.
+    if (decision.notice.outcome.isNotEmpty()
+        && std::find (notices.begin(), notices.end(), decision.notice) == notices.end())
+        notices.push_back (decision.notice);
+
+    return newestNotices (std::move (notices));
+}
+
 RecoveryNotice belvarionRecoveryNoticeFor (const std::vector<PendingRecoveryNotice>& notices)
 {
     if (notices.empty())
         return {};
 
-    RecoveryNotice notice { belvarionRecoveryNoticeFor (notices.back().outcome).title, {} };
+    RecoveryNotice notice { belvarionRecoveryNoticeFor (notices.back().outcome, notices.back().duringAudioOpening).title, {} };
+    const auto copies = belvarionRecoveredCopiesOf (notices);
     juce::StringArray paragraphs;
 
-    for (auto it = notices.rbegin(); it != notices.rend(); ++it)
-        paragraphs.add (messageFor (*it));
+    for (auto i = notices.size(); i-- > 0;)
+        paragraphs.add (messageFor (notices[i], copies[i]));
 
     notice.message = paragraphs.joinIntoString ("\n\n");
     return notice;

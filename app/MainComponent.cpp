@@ -143,7 +143,6 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // 3. The settings file: the same options boot recovery uses. One that cannot be read is moved aside before
     // anything writes, so the defaults never replace the user's only copy.
-    auto options = belvarionSettingsOptions();
     const auto qaFolder = AppPaths::absoluteFolderFromEnvironment ("BELVARION_QA_SETTINGS_DIR");
 
     if (qaFolder != juce::File())
@@ -151,8 +150,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     const auto settingsCheck = belvarionCheckSettingsFile (belvarionSettingsFile(),
                                                            juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
-    options.doNotSave = ! settingsCheck.mayWrite();
-    appProperties.setStorageParameters (options);
+    appProperties.setStorageParameters (belvarionSettingsStoreOptions (settingsCheck, belvarionSettingsFile()));
     auto* settings = appProperties.getUserSettings();
 
     // A service session's import that a kill cut short is completed or undone before the scenes and the chain are
@@ -189,8 +187,10 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     setUpMacroKnobs();
     player.setProcessor (&graph);
 
-    // 9. The audio device.
+    // 9. The audio device. A crash inside its opening is told apart from one anywhere else by the next start.
+    belvarionMarkAudioOpening (true);
     audioDeviceHost.openAtStartup (safeMode);
+    belvarionMarkAudioOpening (false);
     deviceManager.addAudioCallback (this);
     belvarion::realtime::BlockTimeRecorder::program().xrunCount = [this] { return deviceManager.getXRunCount(); };
     deviceManager.addChangeListener (this);

@@ -143,7 +143,7 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
     if (! safeMode)
         chain.saveChainState();
 
-    const auto chainXml = settings->getXmlValue ("chain");
+    const auto chainXml = belvarion::bounded::xmlValueOf (*settings, "chain");
 
     if (! belvarion::audiohost::ChainStateXml::fromXml (chainXml.get()).has_value())
     {

@@ -1,4 +1,5 @@
 #include "app/PluginListStartup.h"
+#include "bounded/BoundedXml.h"
 #include "plugins/PluginRoles.h"
 
 namespace
@@ -48,7 +49,7 @@ void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFi
     // the list again; if that fails, this start-up leaves "pluginList" as it is.
     bool mayStoreList = true;
 
-    if (auto xml = settings.getXmlValue ("pluginList"); xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
+    if (auto xml = belvarion::bounded::xmlValueOf (settings, "pluginList"); xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
         list.recreateFromXml (*xml);
     else if (settings.getValue ("pluginList").trim().isNotEmpty())
         mayStoreList = keepUnreadablePluginList (settings.getValue ("pluginList"), folder);

@@ -161,7 +161,7 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
         return r;
     }
 
-    const auto root = juce::parseXML (bytes.toString());
+    const auto root = belvarion::bounded::parseBoundedXmlText (bytes.toString(), limitesXmlDaSessao);
     bytes.reset();
 
     if (root == nullptr || ! root->hasTagName ("SOLMEASET"))

@@ -21,6 +21,7 @@
 // the rules of saved paths when it restores it (files/SavedPaths.h).
 // Failures are returned as Portuguese sentences for the player. Message thread (plain data otherwise).
 
+#include "bounded/BoundedXml.h"
 #include "scenes/LiveScenesFile.h"
 
 #include <juce_core/juce_core.h>
@@ -36,6 +37,9 @@ namespace belvarion::servicesession
 constexpr int versaoDaSessao = 1;
 /** The largest session file read. */
 constexpr juce::int64 maxBytesDaSessao = 128 * 1024 * 1024;
+/** How deep and how many elements a session may hold: its scenes, chain and pages nest four levels deep. */
+constexpr belvarion::bounded::BoundedXmlLimits limitesXmlDaSessao { maxBytesDaSessao, 16, 262144, 4194304,
+                                                                    (int) maxBytesDaSessao, maxBytesDaSessao };
 /** The file name ending of a session. */
 inline const char* const extensaoDaSessao = ".solmeaset.xml";
 

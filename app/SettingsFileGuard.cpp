@@ -110,6 +110,17 @@ SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const 
     return check;
 }
 
+juce::PropertiesFile::Options belvarionSettingsStoreOptions (const SettingsFileCheck& check, const juce::File& settings)
+{
+    auto options = belvarionSettingsOptions();
+    options.doNotSave = ! check.mayWrite();
+
+    if (check.outcome == SettingsFileCheck::Outcome::keptInPlace && ! belvarionSettingsFileIsSafeToParse (settings, maxSettingsFileBytes))
+        options.filenameSuffix = "settings-nao-lido";
+
+    return options;
+}
+
 RecoveryNotice belvarionSettingsNoticeFor (const SettingsFileCheck& check)
 {
     using Outcome = SettingsFileCheck::Outcome;

@@ -259,7 +259,7 @@ PadProcessor::RestoreFailure PadProcessor::takeUntoldRestoreFailure()
 
 void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = belvarion::pads::readBinaryStateXml (data, sizeInBytes);
+    const auto xml = belvarion::bounded::readBinaryStateXml (data, sizeInBytes, belvarion::pads::padStateXmlLimits);
 
     if (xml == nullptr || ! xml->hasTagName ("PAD"))
         return;

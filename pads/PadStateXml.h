@@ -1,21 +1,13 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <memory>
+#include "bounded/BoundedXml.h"
 
 namespace belvarion::pads
 {
 
-/** Reads a processor state written with the framework's binary XML form (a magic number, a length and UTF-8 text).
-    The bytes come from the saved settings, so they are checked before the framework's parser sees them: the block
-    must fit in `maxBytes`, the text must be valid UTF-8 and elements may nest at most `maxDepth` deep (the parser
-    recurses once per level). Anything else gives null; nothing here throws. Any thread. */
-std::unique_ptr<juce::XmlElement> readBinaryStateXml (const void* data, int sizeInBytes,
-                                                      int maxBytes = 4 * 1024 * 1024, int maxDepth = 16);
-
-/** The deepest element nesting of an XML text, counted without parsing it (quotes, comments, CDATA and processing
-    instructions are skipped). */
-int measureXmlNesting (const char* text, size_t length) noexcept;
+/** What a pad processor's saved state (the framework's binary XML form) may be when the bounded reader takes it:
+    the state comes from the saved settings and from sessions. */
+constexpr bounded::BoundedXmlLimits padStateXmlLimits { 4 * 1024 * 1024, 16, 65536, 262144, 4 * 1024 * 1024,
+                                                        4 * 1024 * 1024 };
 
 } // namespace belvarion::pads

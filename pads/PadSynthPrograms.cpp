@@ -198,7 +198,7 @@ void PadSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PadSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = belvarion::pads::readBinaryStateXml (data, sizeInBytes);
+    const auto xml = belvarion::bounded::readBinaryStateXml (data, sizeInBytes, belvarion::pads::padStateXmlLimits);
 
     if (xml == nullptr || ! xml->hasTagName ("PADSYNTH"))
         return;

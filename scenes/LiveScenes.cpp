@@ -48,7 +48,7 @@ void LiveScenes::restaurarCenas (juce::PropertySet* legacySettings)
 
     if (doc == nullptr && legacySettings != nullptr)
     {
-        if (auto legacy = juce::parseXML (legacySettings->getValue ("liveScenes")); legacy != nullptr
+        if (auto legacy = belvarion::bounded::xmlValueOf (*legacySettings, "liveScenes", limitesXmlDasCenas); legacy != nullptr
                                                                                    && legacy->hasTagName ("LIVESCENES"))
         {
             // Older scenes are never migrated over a damaged file: it may hold newer scenes than they are. Both

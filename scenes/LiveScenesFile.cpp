@@ -33,7 +33,7 @@ EstadoDoArquivoDeCenas lerDocumentoDeCenas (const juce::File& file, std::unique_
     if (! file.loadFileAsData (bytes))
         return EstadoDoArquivoDeCenas::danificado;
 
-    auto parsed = juce::parseXML (bytes.toString());
+    auto parsed = belvarion::bounded::parseBoundedXmlText (bytes.toString(), limitesXmlDasCenas);
 
     if (parsed == nullptr || ! parsed->hasTagName ("LIVESCENES"))
         return EstadoDoArquivoDeCenas::danificado;

@@ -6,6 +6,7 @@
 // Every write goes through the map files' durable replace (temporary file flushed, renamed over the target, the
 // folder flushed), so a power cut leaves the old or the new file, never an empty one. Message thread only.
 
+#include "bounded/BoundedXml.h"
 #include "scenes/LiveSceneModel.h"
 
 #include <juce_core/juce_core.h>
@@ -23,6 +24,12 @@ juce::File pastaDePaginasAoLadoDe (const juce::File& settingsFile);
 /** The largest scenes file read (the ten scenes take a few tens of kilobytes). */
 constexpr juce::int64 maxBytesDoArquivoDeCenas = 16 * 1024 * 1024;
 
+/** How deep and how many elements a scenes document may hold (ten scenes of fifteen rows nest three levels deep);
+    the same for the older scenes kept in the settings. */
+constexpr belvarion::bounded::BoundedXmlLimits limitesXmlDasCenas { maxBytesDoArquivoDeCenas, 16, 65536, 1048576,
+                                                                    (int) maxBytesDoArquivoDeCenas,
+                                                                    maxBytesDoArquivoDeCenas };
+
 /** What parsing the scenes file found. */
 enum class EstadoDoArquivoDeCenas
 {
@@ -31,8 +38,8 @@ enum class EstadoDoArquivoDeCenas
     danificado
 };
 
-/** Parses the file: `documento` is its LIVESCENES root when readable. A file that is too big, not XML or has
-    another root is damaged. */
+/** Parses the file: `documento` is its LIVESCENES root when readable. A file that is too big, not XML, nested
+    deeper or holding more elements than the limits, or with another root is damaged. */
 EstadoDoArquivoDeCenas lerDocumentoDeCenas (const juce::File& file, std::unique_ptr<juce::XmlElement>& documento);
 
 /** Which application of the active scene is on air: its id (hexadecimal, new for every recall or capture that

@@ -1,5 +1,6 @@
 #include "services/DistributionValues.h"
 #include "services/DistributionConfig.h"
+#include "bounded/BoundedJson.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -201,6 +202,9 @@ int memberCount (const juce::var& object)
 
 namespace
 {
+    // Deeper than any document of the services, and shallow enough for any thread's stack.
+    constexpr int maximumJsonDepth = 64;
+
     // A small scanner over the JSON text, run before the framework's parser. It stops at the first thing it does not
     // understand and leaves the syntax error to the parser, whose message then names it.
     class JsonPreflight
@@ -290,7 +294,7 @@ namespace
 
             if (c == '{' || c == '[')
             {
-                if (depth >= 64)
+                if (depth >= maximumJsonDepth)
                 {
                     problem = "estrutura aninhada demais";
                     stop = true;
@@ -461,8 +465,9 @@ juce::Result parseJsonStrict (const juce::String& text, juce::var& out)
     if (preflight.problem.isNotEmpty())
         return juce::Result::fail ("JSON invalido: " + preflight.problem);
 
+    // Parsed by the reader every JSON text of the program passes, which bounds its depth first.
     juce::var parsed;
-    const auto result = juce::JSON::parse (text, parsed);
+    const auto result = belvarion::bounded::parseBoundedJson (text, parsed, maximumJsonDepth);
 
     if (result.failed())
         return juce::Result::fail ("JSON invalido: " + result.getErrorMessage());

@@ -1,4 +1,5 @@
 #include "audio/host/AudioDeviceHost.h"
+#include "bounded/BoundedXml.h"
 
 namespace belvarion::audiohost
 {
@@ -59,8 +60,8 @@ AudioDeviceHost::StartupResult AudioDeviceHost::openAtStartup (bool safeMode)
 
     if (! safeMode && settings != nullptr)
     {
-        saved = settings->getXmlValue ("audioSetup");
-        const auto chain = settings->getXmlValue ("chain");
+        saved = belvarion::bounded::xmlValueOf (*settings, "audioSetup");
+        const auto chain = belvarion::bounded::xmlValueOf (*settings, "chain");
         inputOn = inputAuthorisedByChain (chain.get());
     }
 
@@ -170,7 +171,7 @@ void AudioDeviceHost::saveAudioStateNow()
 
     if (auto xml = currentStateWithInputsGated())
     {
-        const auto stored = settings->getXmlValue ("audioSetup");
+        const auto stored = belvarion::bounded::xmlValueOf (*settings, "audioSetup");
         const auto storedText = stored != nullptr ? stored->toString() : juce::String();
 
         if (xml->toString() != storedText)

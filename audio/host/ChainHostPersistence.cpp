@@ -3,6 +3,7 @@
 
 #include "audio/host/ChainHost.h"
 #include "audio/host/ChainStateXml.h"
+#include "bounded/BoundedXml.h"
 #include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
@@ -142,7 +143,7 @@ bool ChainHost::saveChainState()
     failedStateCaptures.clear();
 
     // The chain as last written: a slot whose capture fails keeps the state text it had there.
-    const auto previousXml = settings->getXmlValue ("chain");
+    const auto previousXml = belvarion::bounded::xmlValueOf (*settings, "chain");
     const auto previous = ChainStateXml::fromXml (previousXml.get());
 
     ChainStateXml chain;
@@ -230,7 +231,7 @@ bool ChainHost::saveChainState()
 void ChainHost::restoreChainState()
 {
     auto* settings = owner.chainSettings();
-    const auto xml = settings != nullptr ? settings->getXmlValue ("chain") : nullptr;
+    const auto xml = settings != nullptr ? belvarion::bounded::xmlValueOf (*settings, "chain") : nullptr;
     const auto chain = ChainStateXml::fromXml (xml.get());
 
     auto fallback = [this]

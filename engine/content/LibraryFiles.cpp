@@ -1,4 +1,5 @@
 #include "engine/content/LibraryFiles.h"
+#include "bounded/BoundedJson.h"
 
 #include <climits>
 #include <cmath>
@@ -11,20 +12,20 @@ namespace
 {
     constexpr int maximumJsonNesting = 64;
 
-    // The framework's JSON parser recurses once per nesting level and accumulates integer digits without an
-    // overflow check: a file passes only when its brackets nest at most `limit` deep and no integer part of a
-    // number has more than 18 digits.
-    bool safeForParser (const juce::String& text, int limit)
+    // The framework's JSON parser accumulates integer digits without an overflow check: a file passes only when no
+    // integer part of a number has more than 18 digits. (Its nesting is bounded by the shared JSON walk.)
+    bool integersFitTheParser (const juce::String& text)
     {
-        int depth = 0, digitRun = 0;
-        bool inString = false, escaped = false, runIsIntegerPart = false;
+        int digitRun = 0;
+        juce::juce_wchar quote = 0;
+        bool escaped = false, runIsIntegerPart = false;
         juce::juce_wchar before = 0, beforeThat = 0;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const auto c = *p;
 
-            if (! inString && c >= '0' && c <= '9')
+            if (quote == 0 && c >= '0' && c <= '9')
             {
                 if (digitRun++ == 0)
                     runIsIntegerPart = ! (before == '.' || before == 'e' || before == 'E'
@@ -42,27 +43,20 @@ namespace
             beforeThat = before;
             before = c;
 
-            if (inString)
+            // Strings open with either quote, as the parser reads them.
+            if (quote != 0)
             {
                 if (escaped)
                     escaped = false;
                 else if (c == '\\')
                     escaped = true;
-                else if (c == '"')
-                    inString = false;
-
-                continue;
+                else if (c == quote)
+                    quote = 0;
             }
-
-            if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
+            else if (c == '"' || c == '\'')
             {
-                if (++depth > limit)
-                    return false;
+                quote = c;
             }
-            else if (c == ']' || c == '}')
-                depth = juce::jmax (0, depth - 1);
         }
 
         return true;
@@ -114,20 +108,10 @@ bool readJsonFile (const juce::File& file, juce::int64 maximumBytes, juce::var& 
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
 
-    if (! safeForParser (text, maximumJsonNesting))
-        return false;
-
     juce::var parsed;
 
-    try
-    {
-        if (juce::JSON::parse (text, parsed).failed())
-            return false;
-    }
-    catch (...)
-    {
+    if (! integersFitTheParser (text) || belvarion::bounded::parseBoundedJson (text, parsed, maximumJsonNesting).failed())
         return false;
-    }
 
     result = parsed;
     return true;

@@ -4,6 +4,7 @@
 // or when it can never arrive (a plug-in the host no longer knows, a SoundFont on a drive that is not mounted), the
 // engine keeps its saved identity and writes it back at every save, so a save in between never loses a setup.
 
+#include "bounded/BoundedXml.h"
 #include "engine/content/ProgrammaticChange.h"
 #include "engine/state/SavedStateText.h"
 #include "engine/state/VedizurProcessor.h"
@@ -17,6 +18,11 @@ namespace
 
     /** A saved state block larger than this is not ours. */
     constexpr int maximumStateBytes = 256 * 1024 * 1024;
+
+    // The saved state comes from the settings, from scene pages and from sessions: it passes the program's bounded
+    // reader (its layers, inserts and Nord session nest a few levels deep).
+    constexpr belvarion::bounded::BoundedXmlLimits stateXmlLimits { maximumStateBytes, 32, 1 << 20, 1 << 23,
+                                                                    maximumStateBytes, maximumStateBytes };
 
     double restoredNumber (const juce::XmlElement& x, const char* name, double fallback, double low, double high)
     {
@@ -89,7 +95,7 @@ void VedizurProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     try
     {
-        document = getXmlFromBinary (data, sizeInBytes);
+        document = belvarion::bounded::readBinaryStateXml (data, sizeInBytes, stateXmlLimits);
     }
     catch (...)
     {

@@ -1,7 +1,6 @@
 #include "nord/library/NordBundleMeta.h"
 
-#include <cstring>
-
+#include "bounded/BoundedXml.h"
 #include "nord/library/NordSoundNames.h"
 
 namespace belvarion::nord
@@ -125,16 +124,12 @@ NordBundleMeta NordBundleMeta::parseXml (const juce::String& text)
 {
     NordBundleMeta meta;
 
-    // The framework's XML reader steps past the end of a text that is not valid UTF-8 (a cut multi-byte
-    // character) and one character past a malformed numeric reference ("&#x" with no ';'): a damaged description
-    // of the first kind is unreadable, and trailing white space, which a document may always have, gives the
-    // second's step somewhere to land.
-    const auto* raw = text.toRawUTF8();
-
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
-        return meta;
-
-    const auto root = juce::parseXML (text + "\n\n");
+    // Written by another program: it may declare a document type, and its nesting and element count are bounded
+    // like every document the program reads (the framework's reader recurses once per level). The bounded reader
+    // also refuses a text that is not valid UTF-8 and a malformed character reference, which would make the
+    // framework's reader step past the end of the text.
+    constexpr bounded::BoundedXmlLimits limits { maxTextBytes, 32, 65536, 1048576, (int) maxTextBytes, maxTextBytes, true };
+    const auto root = bounded::parseBoundedXmlText (text, limits);
 
     if (root == nullptr)
         return meta;

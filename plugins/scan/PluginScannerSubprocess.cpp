@@ -63,7 +63,7 @@ std::unique_ptr<juce::XmlElement> PluginScannerSubprocess::makeBaseResult (const
     if (request.classIndex >= 0)
         e->setAttribute ("classIndex", request.classIndex);
 
-    if (auto env = juce::parseXML (request.environment))
+    if (auto env = parseScanXml (request.environment))
         if (env->hasTagName ("ENVIRONMENT"))
             for (int i = 0; i < env->getNumAttributes(); ++i)
                 e->setAttribute (env->getAttributeName (i), env->getAttributeValue (i));
@@ -202,7 +202,7 @@ void PluginScannerSubprocess::handleAsyncUpdate()
         juce::PluginDescription requested;
         requested.fileOrIdentifier = request.path;
 
-        if (auto xml = juce::parseXML (request.payload))
+        if (auto xml = parseScanXml (request.payload))
             requested.loadFromXml (*xml);
 
         if (request.phase != phaseEnumeration && format->requiresUnblockedMessageThreadDuringCreation (requested))
@@ -274,7 +274,7 @@ std::unique_ptr<juce::XmlElement> PluginScannerSubprocess::enumerate (const Scan
                                                                       juce::AudioPluginFormat& format)
 {
     auto result = makeBaseResult (request);
-    auto xml = juce::parseXML (request.payload);
+    auto xml = parseScanXml (request.payload);
 
     if (xml == nullptr || ! xml->hasTagName ("SEARCH_PATHS"))
     {
@@ -351,7 +351,7 @@ std::unique_ptr<juce::XmlElement> PluginScannerSubprocess::validate (const ScanR
     const auto phaseStart = juce::Time::getMillisecondCounterHiRes();
     auto result = makeBaseResult (request);
     juce::PluginDescription description;
-    auto xml = juce::parseXML (request.payload);
+    auto xml = parseScanXml (request.payload);
 
     if (xml == nullptr || ! description.loadFromXml (*xml))
     {

@@ -160,8 +160,12 @@ juce::MemoryBlock replyMessage (const juce::XmlElement& element)
 
 std::unique_ptr<juce::XmlElement> parseReply (const juce::MemoryBlock& message)
 {
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (message.getData()), (int) message.getSize());
-    return juce::parseXML (text);
+    return parseScanXml (juce::String::fromUTF8 (static_cast<const char*> (message.getData()), (int) message.getSize()));
+}
+
+std::unique_ptr<juce::XmlElement> parseScanXml (const juce::String& text)
+{
+    return belvarion::bounded::parseBoundedXmlText (text, scanMessageXmlLimits);
 }
 
 std::unique_ptr<juce::XmlElement> makeSearchPathsElement (const juce::StringArray& folders)

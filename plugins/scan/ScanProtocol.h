@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bounded/BoundedXml.h"
 #include "plugins/scan/PluginHostDiagnostics.h"
 
 #include <juce_core/juce_core.h>
@@ -50,7 +51,16 @@ juce::String replyText (const juce::XmlElement& element);
 /** The message block of a reply: the UTF-8 bytes of replyText, no terminating zero. */
 juce::MemoryBlock replyMessage (const juce::XmlElement& element);
 
-/** Parses a reply; null when the bytes are not XML. */
+/** What a message of the channel may be, either way: a reply with the descriptions of a whole folder of plug-ins,
+    three levels deep. A child that a plug-in took over may send anything. */
+constexpr belvarion::bounded::BoundedXmlLimits scanMessageXmlLimits { 64 * 1024 * 1024, 16, 1 << 20, 1 << 23,
+                                                                      64 * 1024 * 1024, 64 * 1024 * 1024 };
+
+/** Parses an XML text of the channel (a reply, or a request's payload or environment) within the limits; null
+    when it is not XML or past them. */
+std::unique_ptr<juce::XmlElement> parseScanXml (const juce::String& text);
+
+/** Parses a reply; null when the bytes are not XML or past the limits. */
 std::unique_ptr<juce::XmlElement> parseReply (const juce::MemoryBlock& message);
 
 /** The "SEARCH_PATHS" element of an enumeration. */

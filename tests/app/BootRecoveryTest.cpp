@@ -1,4 +1,6 @@
 #include "app/BootRecovery.h"
+#include "app/SettingsFileGuard.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,10 @@ namespace
             juce::Logger::setCurrentLogger (&log);
             settings = belvarionSettingsFile();
             settings.getParentDirectory().createDirectory();
+
+            // Each case starts from an empty folder, also when the cases run in one process.
+            for (const auto& f : settings.getParentDirectory().findChildFiles (juce::File::findFiles, false))
+                f.deleteFile();
         }
 
         void TearDown() override { juce::Logger::setCurrentLogger (nullptr); }
@@ -378,4 +384,161 @@ TEST_F (BootRecovery, ADamagedOrNewerNoticeFileGivesNoNoticeAndANewerOneIsLeftAl
     ASSERT_TRUE (file.replaceWithText (big + "</RECOVERYNOTICES>"));
     EXPECT_TRUE (belvarionReadPendingRecoveryNotices (file).empty());
     file.deleteFile();
+}
+
+TEST_F (BootRecovery, SettingsNestedPastTheStackAreNeverHandedToAStoreAndAreKeptAsideWhole)
+{
+    const auto deep = juce::String (nestedElements (stackBreakingDepth));
+    // Past the values' depth limit: the store would parse it when asked for it as XML and at every save.
+    const auto escapedDeep = juce::String::repeatedString ("&lt;d&gt;", 60) + juce::String::repeatedString ("&lt;/d&gt;", 60);
+    const juce::String head ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                             "  <VALUE name=\"audioSetupGood\"><DEVICESETUP deviceType=\"Bom\"/></VALUE>\n");
+
+    struct Form
+    {
+        const char* name;
+        juce::String text;
+        bool utf16;
+    };
+
+    // The nesting in the file; in a value kept as text; the first form in UTF-16, which the store converts before
+    // it parses.
+    const Form forms[] = {
+        { "nested in a value", head + "  <VALUE name=\"chain\">" + deep + "</VALUE>\n</PROPERTIES>\n", false },
+        { "markup of a value kept as text", head + "  <VALUE name=\"chain\" val=\"" + escapedDeep + "\"/>\n</PROPERTIES>\n", false },
+        { "nested in a UTF-16 file", head + "  <VALUE name=\"chain\">" + deep + "</VALUE>\n</PROPERTIES>\n", true },
+    };
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.name);
+
+        for (const auto& f : settings.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.recovered-*"))
+            f.deleteFile();
+
+        ASSERT_TRUE (settings.replaceWithText (form.text, form.utf16, form.utf16, nullptr));
+        juce::MemoryBlock written;
+        ASSERT_TRUE (settings.loadFileAsData (written));
+        EXPECT_FALSE (belvarionSettingsFileIsSafeToParse (settings));
+
+        // A second abnormal end in a row: the recovery counts the file as unreadable and moves nothing out of it.
+        belvarionSetRecoveryStrikes (1);
+        ASSERT_TRUE (belvarionWriteBootFlag());
+        const auto d = belvarionRunBootRecovery (settings, false, "20260105-070000");
+        EXPECT_EQ (d.outcome, "quarentena");
+        EXPECT_TRUE (d.movedFiles.isEmpty());
+        EXPECT_FALSE (belvarionCopySetting (settings, "audioSetupGood", "audioSetup"));
+
+        // The store the main component would open on a file it could not move aside reads none of it.
+        SettingsFileCheck stuck;
+        stuck.outcome = SettingsFileCheck::Outcome::keptInPlace;
+        const auto options = belvarionSettingsStoreOptions (stuck, settings);
+        EXPECT_TRUE (options.doNotSave);
+        EXPECT_NE (options.getDefaultFile(), settings);
+        EXPECT_EQ (juce::PropertiesFile (options).getAllProperties().size(), 0);
+
+        // The start-up check keeps it aside, byte for byte, with the damaged settings' notice.
+        const auto check = belvarionCheckSettingsFile (settings, "20260105-070000");
+        ASSERT_EQ (check.outcome, SettingsFileCheck::Outcome::setAside);
+        EXPECT_FALSE (settings.exists());
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (settings.getSiblingFile (check.asideName).loadFileAsData (kept));
+        EXPECT_TRUE (kept == written);
+        EXPECT_EQ (belvarionSettingsNoticeFor (check).title, juce::String::fromUTF8 ("Configurações não puderam ser lidas"));
+        settings.getSiblingFile (check.asideName).deleteFile();
+    }
+}
+
+TEST_F (BootRecovery, ANoticeBlamesTheDriverOnlyWhenTheRunThatEndedWasOpeningTheAudioDevice)
+{
+    struct Case
+    {
+        const char* name;
+        bool pending, withGood;
+        int strikesBefore;
+        const char* outcome;
+    };
+
+    const Case cases[] = {
+        { "a pending setup with a good one", true, true, 0, "restaurada" },
+        { "a pending setup without one", true, false, 0, "descartada" },
+        { "a second abnormal end with a good setup", false, true, 1, "restaurada" },
+        { "a second abnormal end without one", false, false, 1, "quarentena" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool inOpening : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (inOpening ? ", ended while the device opened" : ", ended elsewhere"));
+            settings.deleteFile();
+            belvarionPendingRecoveryNoticeFile().deleteFile();
+            writeSettings ({ { "audioSetup", setupXml ("Atual") }, { "chain", "<CHAIN/>" },
+                             { "audioSetupPending", c.pending ? "1" : "0" } });
+
+            if (c.withGood)
+                writeSettings ({ { "audioSetupGood", setupXml ("Bom") } });
+
+            belvarionSetRecoveryStrikes (c.strikesBefore);
+            ASSERT_TRUE (belvarionWriteBootFlag());
+            belvarionMarkAudioOpening (inOpening);
+
+            const auto d = belvarionRunBootRecovery (settings, false, "20260105-080000");
+            ASSERT_EQ (d.outcome, c.outcome);
+            EXPECT_FALSE (belvarionAudioOpeningMarkerFile().exists()) << "the mark is the ended run's alone";
+
+            // As shown at once, and as a later start shows it from the file.
+            const auto now = belvarionRecoveryNoticeFor (belvarionRecoveryNoticesToShow (d));
+            const auto later = belvarionRecoveryNoticeFor (belvarionReadPendingRecoveryNotices (belvarionPendingRecoveryNoticeFile()));
+
+            for (const auto& notice : { now, later })
+            {
+                EXPECT_EQ (notice.title, belvarionRecoveryNoticeFor (c.outcome).title);
+                EXPECT_EQ (notice.message.contains ("travou a abertura"), inOpening && juce::String (c.outcome) != "quarentena")
+                    << notice.message;
+
+                if (! inOpening)
+                    EXPECT_TRUE (notice.message.contains (juce::String::fromUTF8 ("não enquanto abria o driver"))) << notice.message;
+            }
+        }
+    }
+
+    // A start with nothing to recover leaves no mark of an earlier run behind.
+    belvarionBootMarkerFile().deleteFile();
+    belvarionMarkAudioOpening (true);
+    belvarionRunBootRecovery (settings, false, "20260105-081000");
+    EXPECT_FALSE (belvarionAudioOpeningMarkerFile().exists());
+}
+
+TEST_F (BootRecovery, EveryCopyOnDiskIsNamedOnceAlsoWhenTwoStartsShareASecond)
+{
+    // A start killed after its moves, before its notice recorded them, and the next start of the same second.
+    const auto folder = settings.getParentDirectory();
+    const juce::String stamp ("20260107-100000");
+
+    for (const auto* name : { "audioSetup.recovered-20260107-100000.xml", "chain.recovered-20260107-100000.xml",
+                              "audioSetup.recovered-20260107-100000-2.xml", "audioSetup.recovered-20260107-100000_temp1f.xml",
+                              "chain.recovered-20260106-090000.xml" })
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<DEVICESETUP/>"));
+
+    const std::vector<PendingRecoveryNotice> notices { { "interrompida", stamp, folder, {} },
+                                                       { "restaurada", stamp, folder, { "audioSetup.recovered-20260107-100000-2.xml" } } };
+    const auto copies = belvarionRecoveredCopiesOf (notices);
+    ASSERT_EQ (copies.size(), 2u);
+    EXPECT_EQ (copies[0], juce::StringArray ({ "audioSetup.recovered-20260107-100000.xml", "chain.recovered-20260107-100000.xml" }));
+    EXPECT_EQ (copies[1], juce::StringArray ({ "audioSetup.recovered-20260107-100000-2.xml" }));
+
+    // In the box: each once, a temporary and another start's copy not at all.
+    const auto message = belvarionRecoveryNoticeFor (notices).message;
+
+    for (const auto* name : { "audioSetup.recovered-20260107-100000.xml", "chain.recovered-20260107-100000.xml",
+                              "audioSetup.recovered-20260107-100000-2.xml" })
+    {
+        const juce::String line = juce::String::fromUTF8 ("• ") + name + " (";
+        EXPECT_EQ (message.indexOf (line), message.lastIndexOf (line)) << name;
+        EXPECT_TRUE (message.contains (line)) << name;
+    }
+
+    EXPECT_FALSE (message.contains ("_temp"));
+    EXPECT_FALSE (message.contains ("20260106-090000"));
 }

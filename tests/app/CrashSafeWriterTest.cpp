@@ -7,6 +7,7 @@
 
 #include "app/ServiceSessionLeftovers.h"
 #include "app/StaleTemporaryFiles.h"
+#include "app/BootRecovery.h"
 #include "engine/content/TimbreLibrary.h"
 #include "midi/MidiMapDurableFiles.h"
 #include "tests/app/SessionImportFixture.h"
@@ -419,4 +420,75 @@ TEST (CrashSafeWriters, ASessionImportKilledAtAnyStepIsAllPreviousOrAllImportedA
     // Early deaths are undone and late ones kept: the test reached both sides of the journal's mark.
     EXPECT_GT (previous, 0);
     EXPECT_GT (importedSide, 0);
+}
+
+TEST (CrashSafeWriters, ABootRecoveryKilledAtAnyStepIsToldByTheNextStartWithEveryCopyItMade)
+{
+    // The boot-recovery folder is the settings file's folder here, as on a player's computer.
+    const auto settings = belvarionSettingsFile();
+    const auto folder = settings.getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    WriteProcesses processes;
+
+    // A second abnormal end in a row with a good setup known (the setup and the chain are moved aside), and a
+    // pending setup without one (the setup is moved aside).
+    struct Start
+    {
+        const char* name;
+        bool pending, good;
+        int strikes;
+    };
+
+    const Start starts[] = { { "a second abnormal end", false, true, 1 }, { "a pending setup", true, false, 0 } };
+
+    for (const auto& start : starts)
+    {
+        SCOPED_TRACE (start.name);
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            f.deleteFile();
+
+        {
+            juce::PropertiesFile store (settings, belvarionSettingsOptions());
+            store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"Quebrado\"/>");
+            store.setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
+            store.setValue ("audioSetupPending", start.pending ? 1 : 0);
+
+            if (start.good)
+                store.setValue ("audioSetupGood", "<DEVICESETUP deviceType=\"Bom\"/>");
+
+            ASSERT_TRUE (store.save());
+        }
+
+        ASSERT_TRUE (belvarionWriteBootFlag());
+        belvarionSetRecoveryStrikes (start.strikes);
+        const auto before = FolderState::of (folder);
+        const int steps = processes.runToTheEnd ("recovery", settings, "20260106-090000");
+        ASSERT_GT (steps, 2);
+
+        for (const int stop : killSteps (steps))
+        {
+            SCOPED_TRACE ("killed before step " + juce::String (stop));
+            before.putBackInto (folder);
+            processes.killAtStep ("recovery", settings, stop, "20260106-090000");
+
+            // The next start: whatever the killed one moved aside, its notice names it.
+            const auto next = belvarionRunBootRecovery (settings, false, "20260106-091500");
+            const auto notice = belvarionRecoveryNoticeFor (belvarionRecoveryNoticesToShow (next));
+            int copies = 0;
+
+            for (const auto& copy : folder.findChildFiles (juce::File::findFiles, false, "*.recovered-*.xml"))
+            {
+                // A copy's own temporary that the kill left is no copy (the next start's clean-up removes it).
+                if (copy.getFileName().contains ("_temp"))
+                    continue;
+
+                ++copies;
+                EXPECT_TRUE (notice.message.contains (copy.getFileName())) << copy.getFileName() << "\n" << notice.message;
+            }
+
+            if (copies > 0)
+                EXPECT_TRUE (notice.title.isNotEmpty());
+        }
+    }
 }

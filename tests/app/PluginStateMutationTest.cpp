@@ -5,6 +5,7 @@
 
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
+#include "bounded/BoundedXml.h"
 #include "plugins/PluginRoles.h"
 #include "plugins/ScanLocations.h"
 #include "tests/support/LogCapture.h"
@@ -255,7 +256,8 @@ TEST (PluginStateMutation, DamagedStoredListQuarantineAndFoldersAreReadWithoutLo
             continue;
         }
 
-        const auto xml = juce::parseXML (damaged);
+        // Read as a list when the program's bounded reader takes it as one.
+        const auto xml = belvarion::bounded::parseBoundedXmlText (damaged, belvarion::bounded::settingsXmlLimits);
 
         if (xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
         {

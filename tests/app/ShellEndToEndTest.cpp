@@ -10,6 +10,7 @@
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/SlowTcpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -43,7 +44,11 @@ namespace
             keepWorkstationOffTheInternet();
         }
 
-        void TearDown() override { setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", {}); }
+        void TearDown() override
+        {
+            setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", {});
+            setEnv ("BELVARION_QA_RECOVERY_STOP", {});
+        }
 
         EndToEndTurn turn;
 
@@ -95,6 +100,23 @@ namespace
             juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
             store.setValue (BelvarionServices::distributionBaseUrlSettingKey, "https://127.0.0.1:" + juce::String (port));
             ASSERT_TRUE (store.save());
+        }
+
+        /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
+        static void keepScreen (const juce::String& name)
+        {
+            const juce::File snapshots (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+            if (! snapshots.isDirectory())
+                return;
+
+            const auto screen = grabScreen();
+            auto file = snapshots.getChildFile (name + ".png");
+            file.deleteFile();
+            juce::PNGImageFormat png;
+
+            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
+                png.writeImageToStream (screen, *out);
         }
 
         static bool contains (const juce::StringArray& lines, const juce::String& prefix)
@@ -514,16 +536,7 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
     EXPECT_TRUE (contains (lines, "RECOVERY: 1 aviso(s) de abertura anterior ainda nao mostrado(s)"));
     EXPECT_FALSE (belvarionPendingRecoveryNoticeFile().exists());
 
-    if (auto snapshots = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {})); snapshots.isDirectory())
-    {
-        const auto screen = grabScreen();
-        auto file = snapshots.getChildFile ("e2e-recovery-notice.png");
-        file.deleteFile();
-        juce::PNGImageFormat png;
-
-        if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-            png.writeImageToStream (screen, *out);
-    }
+    keepScreen ("e2e-recovery-notice");
 
     quitWorkstation (app);
 
@@ -532,6 +545,84 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
     lines = startWorkstation (next);
     EXPECT_FALSE (next.waitForLineContaining ("AVISO: ", 5000, &lines)) << lines.joinIntoString ("\n");
     quitWorkstation (next);
+}
+
+TEST_F (ShellEndToEnd, SettingsAndScenesNestedPastTheStackAreKeptAsideAndTheStartReachesItsWindow)
+{
+    // A start after a crash, as a boot loop leaves it: the boot flag, a settings file and a scenes file whose
+    // nesting ran every start out of stack before its window.
+    const auto folder = belvarionSettingsFile().getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto deep = nestedElements (stackBreakingDepth);
+    const auto settingsText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"chain\">" + deep
+                              + "</VALUE>\n</PROPERTIES>\n";
+    const auto scenesText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LIVESCENES schema=\"3\" active=\"-1\">" + deep
+                            + "</LIVESCENES>\n";
+    ASSERT_TRUE (belvarionSettingsFile().replaceWithData (settingsText.data(), settingsText.size()));
+    const auto scenes = folder.getChildFile ("live-scenes.xml");
+    ASSERT_TRUE (scenes.replaceWithData (scenesText.data(), scenesText.size()));
+    ASSERT_TRUE (belvarionWriteBootFlag());
+
+    // Both notices are said as the main component is built, before its window shows.
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+    EXPECT_TRUE (contains (lines, "AVISO: " + juce::String::fromUTF8 ("Arquivo de cenas protegido"))) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "SETTINGS: Belvarion.settings ilegivel (danificado, ")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
+    EXPECT_TRUE (contains (lines, "LIVE (cenas): arquivo ILEGIVEL; copia em live-scenes.xml.corrupt-"));
+    quitWorkstation (app);
+
+    // Both kept whole beside the settings: the settings moved aside, the scenes copied and left protected.
+    const auto settingsKept = folder.findChildFiles (juce::File::findFiles, false, "Belvarion.settings.corrupt-*");
+    ASSERT_EQ (settingsKept.size(), 1);
+    EXPECT_EQ (settingsKept[0].getSize(), (juce::int64) settingsText.size());
+    const auto scenesKept = folder.findChildFiles (juce::File::findFiles, false, "live-scenes.xml.corrupt-*");
+    ASSERT_EQ (scenesKept.size(), 1);
+    EXPECT_EQ (scenesKept[0].getSize(), (juce::int64) scenesText.size());
+    EXPECT_EQ (scenes.getSize(), (juce::int64) scenesText.size());
+}
+
+TEST_F (ShellEndToEnd, AStartKilledWhileItMovesTheSetupAsideLeavesTheNextOneANoticeNamingEveryCopy)
+{
+    // Settings as two crashes in a row leave them: the next start moves the setup and the chain aside. This one
+    // is killed right after it moved the chain, before it finished.
+    ASSERT_NO_FATAL_FAILURE (saveABrokenAudioSetupBesideAGoodOne());
+    ASSERT_TRUE (belvarionWriteBootFlag());
+    belvarionSetRecoveryStrikes (1);
+    setEnv ("BELVARION_QA_RECOVERY_STOP", "depois-de-mover-chain");
+
+    {
+        ChildRunner killed;
+        ASSERT_TRUE (killed.start ({ BELVARION_EXECUTABLE }));
+        ASSERT_TRUE (killed.waitForExit (startTimeoutMs));
+        EXPECT_EQ (killed.terminatingSignal(), SIGKILL);
+    }
+
+    setEnv ("BELVARION_QA_RECOVERY_STOP", {});
+    const auto folder = belvarionSettingsFile().getParentDirectory();
+    const auto chainAside = folder.findChildFiles (juce::File::findFiles, false, "chain.recovered-*.xml");
+    const auto audioAside = folder.findChildFiles (juce::File::findFiles, false, "audioSetup.recovered-*.xml");
+    ASSERT_EQ (chainAside.size(), 1);
+    ASSERT_EQ (audioAside.size(), 1);
+
+    // The next start tells what the killed one moved, by name, over its window.
+    ChildRunner app;
+    auto lines = startWorkstation (app);
+    ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: o aviso nomeia ", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (contains (lines, "RECOVERY: 1 aviso(s) de abertura anterior ainda nao mostrado(s)")) << lines.joinIntoString ("\n");
+
+    juce::String named;
+
+    for (const auto& l : lines)
+        if (l.startsWith ("RECOVERY: o aviso nomeia "))
+            named = l;
+
+    EXPECT_TRUE (named.contains (chainAside[0].getFileName())) << named;
+    EXPECT_TRUE (named.contains (audioAside[0].getFileName())) << named;
+    ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: aviso mostrado na tela; arquivo pendente removido", 10000, &lines))
+        << lines.joinIntoString ("\n");
+    keepScreen ("e2e-interrupted-recovery-notice");
+    quitWorkstation (app);
 }
 
 #ifdef BELVARION_SCAN_FIXTURE_DIR

@@ -17,6 +17,7 @@
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -440,6 +441,33 @@ TEST_F (StageToolsEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSays
 
     ASSERT_TRUE (controls.click ("Entendi"));
     EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+    quit (app);
+}
+
+TEST_F (StageToolsEndToEnd, ASessionNestedPastTheStackIsRefusedWithItsBoxAndThePlayingGoesOn)
+{
+    // Before the import was bounded, this file ran the program out of stack in the middle of a service.
+    const auto file = freshFolder ("stage-deep-session").getChildFile ("Fundo.solmeaset.xml");
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOLMEASET version=\"1\">"
+                      + nestedElements (stackBreakingDepth) + "</SOLMEASET>\n";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+
+    ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+    EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - O arquivo não é uma sessão do Belvarion, ou está "
+                                           "danificado. Nada foi substituído."), 10000)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitFor ("Entendi", {}, 5000).has_value()) << "the box says so on screen";
+    keepScreen ("stage-deep-session-refused");
+
+    // Still running: its box closes and the page answers as before.
+    ASSERT_TRUE (controls.click ("Entendi"));
+    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+    EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
     quit (app);
 }
 

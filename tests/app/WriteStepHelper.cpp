@@ -12,7 +12,9 @@
 //       which finishes or undoes a pair transaction a killed save left), "plugins" (the plug-in manager's state in
 //       the target settings file as start-up stores it after plug-ins crashed a scan), "problemList" (the target
 //       is the problem list of crashed plug-ins: written whole, variant "novo" rewritten without system units),
-//       "recoveryNotice" (the boot recovery's notices not shown yet: one, variant "novo" two), "sessionImport" (the
+//       "recoveryNotice" (the boot recovery's notices not shown yet: one, variant "novo" two), "recovery" (the
+//       boot recovery itself over the target settings file, with the flag, strikes and notices of the
+//       boot-recovery folder as the test left them; the variant is the start's stamp), "sessionImport" (the
 //       service session "entrada.solmeaset.xml" beside the target settings file imported over the scenes, pages and
 //       chain beside it, as the import of the performance panel does).
 //       Only calls of the writing thread count.
@@ -407,6 +409,12 @@ namespace
         {
             const juce::ScopedJuceInitialiser_GUI framework;
             ok = writeSessionImport (target);
+        }
+        else if (writer == "recovery")
+        {
+            armed = true;
+            ok = belvarionRunBootRecovery (target, false, variant).outcome.isNotEmpty();
+            armed = false;
         }
         else if (writer == "maps")
         {

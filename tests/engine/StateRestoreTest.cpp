@@ -3,6 +3,7 @@
 
 #include "tests/engine/HostedPluginRig.h"
 #include "tests/engine/LibraryTestSupport.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/SoundFontBuilder.h"
 
 using namespace belvarion::test;
@@ -202,6 +203,26 @@ TEST (StateRestore, AnEmptyDocumentEmptiesEveryLayerAndSlotAndForeignBlocksChang
     EXPECT_FALSE (rig.engine->hasPendingStateRestore());
     EXPECT_EQ (rig.engine->layersWithContent.load(), 0u);
     EXPECT_EQ (rig.engine->programmaticChangeDepth.load(), 0);
+}
+
+TEST (StateRestore, AStateNestedPastTheStackChangesNothingAndALittleNestingIsRead)
+{
+    // A scene page or a session carries the state bytes: the deep part plain, and behind a stray quote in a tag,
+    // which the framework reads past as the element's content.
+    PluginRig rig;
+    const auto deep = nestedElements (stackBreakingDepth);
+    const std::string root = "<VEDIZUR2 transposeSchema=\"1\" gtransp=\"5\">";
+
+    for (const auto& form : { deep, "<a \"" + deep + "\"/>" })
+    {
+        const auto block = binaryStateOf (root + form + "</VEDIZUR2>");
+        rig.engine->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (rig.engine->gtransp->get(), 0);
+    }
+
+    const auto shallow = binaryStateOf (root + nestedElements (4) + "</VEDIZUR2>");
+    rig.engine->setStateInformation (shallow.getData(), (int) shallow.getSize());
+    EXPECT_EQ (rig.engine->gtransp->get(), 5);
 }
 
 TEST (StateRestore, AnOldOneLayerDocumentLoadsItsLabelIntoTheFirstLayerAndEmptiesTheRest)

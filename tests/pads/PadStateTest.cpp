@@ -1,5 +1,6 @@
 #include "files/SavedPaths.h"
 #include "tests/pads/PadTestSupport.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -241,4 +242,36 @@ TEST (PadState, UnreadableStatesChangeNothing)
     p.setStateInformation (nullptr, 0);
 
     EXPECT_EQ (xmlOf (stateOf (p))->toString(), before);
+}
+
+TEST (PadState, StatesNestedPastTheStackChangeNeitherPad)
+{
+    installServices (freshFolder ("managed"));
+
+    // Each pad's own root with the deep part plain, and behind a stray quote in a tag, which the framework reads
+    // past as the element's content.
+    const auto deep = belvarion::test::nestedElements (belvarion::test::stackBreakingDepth);
+    const std::string forms[] = { deep, "<a \"" + deep + "\"/>" };
+    const std::pair<const char*, std::function<std::unique_ptr<juce::AudioProcessor>()>> pads[] = {
+        { "PAD", [] { return std::make_unique<PadProcessor>(); } },
+        { "PADSYNTH", [] { return std::make_unique<PadSynthProcessor>(); } },
+    };
+
+    for (const auto& [root, make] : pads)
+    {
+        SCOPED_TRACE (root);
+        const auto pad = make();
+        juce::MemoryBlock before;
+        pad->getStateInformation (before);
+
+        for (const auto& form : forms)
+        {
+            const auto block = belvarion::test::binaryStateOf (std::string ("<") + root + " gain=\"0.25\" currentProgram=\"9\">"
+                                                               + form + "</" + root + ">");
+            pad->setStateInformation (block.getData(), (int) block.getSize());
+            juce::MemoryBlock after;
+            pad->getStateInformation (after);
+            EXPECT_EQ (after, before);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "scenes/LiveScenes.h"
 #include "tests/scenes/SceneFakes.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
@@ -287,6 +288,32 @@ TEST (LiveSceneFile, OlderScenesInTheSettingsAreNeverMigratedOverADamagedFile)
     // Without older scenes the damaged file's alert says nothing of them.
     SceneFileRig plain;
     EXPECT_FALSE (plain.load ("<LIVESCENES").alertaDeVersaoFutura (false, false).texto.contains (utf8 ("versão anterior")));
+}
+
+TEST (LiveSceneFile, ScenesNestedPastTheStackAreDamagedAndOlderOnesInTheSettingsAreLeftAlone)
+{
+    // The file: kept aside and protected like any damaged one, byte for byte.
+    belvarion::test::LogCapture log;
+    const auto deep = juce::String (belvarion::test::nestedElements (belvarion::test::stackBreakingDepth));
+    SceneFileRig rig;
+    auto& s = rig.load (sceneDoc ("schema=\"3\"", "<SCENE index=\"0\" filled=\"1\" name=\"Fundo\">" + deep + "</SCENE>"));
+    EXPECT_TRUE (s.gravacaoDeCenasBloqueada);
+    EXPECT_FALSE (s.cenas[0].filled);
+    EXPECT_EQ (s.alertaDeVersaoFutura (false, false).titulo, "Arquivo de cenas protegido");
+    const auto copies = rig.folder.findChildFiles (juce::File::findFiles, false, "live-scenes.xml.corrupt-*");
+    ASSERT_EQ (copies.size(), 1);
+    EXPECT_EQ (copies[0].getSize(), rig.file.getSize());
+    EXPECT_EQ (log.countContaining ("LIVE: arquivo de cenas ILEGIVEL; gravacao bloqueada"), 1);
+
+    // Older scenes of that depth in the settings: not taken in, not taken out.
+    juce::PropertySet settings;
+    const auto legacy = sceneDoc ("schema=\"3\"", "<SCENE index=\"6\" filled=\"1\" name=\"Velha\">" + deep + "</SCENE>");
+    settings.setValue ("liveScenes", legacy);
+    SceneFileRig fromSettings;
+    auto& t = fromSettings.load ({}, &settings);
+    EXPECT_FALSE (t.cenas[6].filled);
+    EXPECT_FALSE (t.gravacaoDeCenasBloqueada);
+    EXPECT_EQ (settings.getValue ("liveScenes"), legacy);
 }
 
 TEST (LiveSceneFile, LegacyPadOctaveIsFixedOnlyBeforeSchemaThree)
