@@ -1,6 +1,6 @@
 #include "app/BootRecovery.h"
 #include "app/AppPaths.h"
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 
 #include <algorithm>
 #include <csignal>

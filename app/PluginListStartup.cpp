@@ -1,5 +1,5 @@
 #include "app/PluginListStartup.h"
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "plugins/PluginRoles.h"
 
 namespace

@@ -21,7 +21,7 @@
 // the rules of saved paths when it restores it (files/SavedPaths.h).
 // Failures are returned as Portuguese sentences for the player. Message thread (plain data otherwise).
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "scenes/LiveScenesFile.h"
 
 #include <juce_core/juce_core.h>

@@ -317,7 +317,7 @@ endfunction()
 # (cmake/CheckHexEscapes.cmake). The compiler reads "H\xc3\xadbrido" as the escape "\xadb", cuts it to a byte and
 # only warns; the check turns that into a failed build naming the line. It runs again whenever a source changes.
 function(belvarion_check_hex_escapes_first)
-  set(roots app audio bench cmake bounded dsp engine files midi model nord organ pads plugins resources scenes services soundfont
+  set(roots app audio bench cmake dsp engine files midi model nord organ pads plugins resources scenes services soundfont
             studio tests tools ui)
   set(patterns "")
   foreach(root IN LISTS roots)

@@ -39,7 +39,7 @@ function(belvarion_add_header_check)
     endforeach()
   endforeach()
   set(patterns "")
-  foreach(root IN ITEMS app audio bench bounded dsp engine files midi model nord organ pads plugins resources scenes services
+  foreach(root IN ITEMS app audio bench dsp engine files midi model nord organ pads plugins resources scenes services
                         soundfont studio tests ui)
     list(APPEND patterns "${PROJECT_SOURCE_DIR}/${root}/*.h")
   endforeach()

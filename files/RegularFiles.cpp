@@ -14,17 +14,19 @@ namespace
 {
     /** A descriptor of the regular file at the path, or -1. The open cannot wait: O_NONBLOCK makes the open of a
         FIFO return at once, and what was opened is refused unless it is a regular file. */
-    int openRegularDescriptor (const juce::File& file, juce::int64& length)
+    int openRegularDescriptor (const juce::File& file, juce::int64& length, FinalLink finalLink = FinalLink::follow,
+                               struct stat* opened = nullptr)
     {
         length = 0;
 
         if (file == juce::File())
             return -1;
 
+        const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (finalLink == FinalLink::refuse ? O_NOFOLLOW : 0);
         int fd;
 
         do
-            fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            fd = ::open (file.getFullPathName().toRawUTF8(), flags);
         while (fd < 0 && errno == EINTR);
 
         if (fd < 0)
@@ -43,6 +45,10 @@ namespace
             ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
 
         length = (juce::int64) info.st_size;
+
+        if (opened != nullptr)
+            *opened = info;
+
         return fd;
     }
 
@@ -143,11 +149,12 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
     return std::make_unique<DescriptorInputStream> (fd, length);
 }
 
-bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, FinalLink finalLink)
 {
     out.reset();
     juce::int64 length = 0;
-    const int fd = openRegularDescriptor (file, length);
+    struct stat before {};
+    const int fd = openRegularDescriptor (file, length, finalLink, &before);
 
     if (fd < 0)
         return false;
@@ -159,9 +166,14 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
         out.setSize ((size_t) length);
         char probe = 0;
         whole = readFully (fd, static_cast<char*> (out.getData()), length) == length && readFully (fd, &probe, 1) == 0;
+
+        // A file rewritten in place while it was read is neither the old content nor the new one.
+        struct stat after {};
+        whole = whole && ::fstat (fd, &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino
+                && after.st_size == before.st_size;
     }
 
-    ::close (fd);
+    whole = ::close (fd) == 0 && whole;
 
     if (! whole)
         out.reset();

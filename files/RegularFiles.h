@@ -32,9 +32,17 @@ FileKind kindOf (const juce::File& file);
     cannot be opened. */
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
 
+/** Whether a symbolic link as the path's last part is followed to its file or refused. */
+enum class FinalLink
+{
+    follow,
+    refuse
+};
+
 /** The whole of a regular file of at most `maxBytes` bytes; false with `out` empty otherwise, also when the file
-    changed size while it was read. */
-bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
+    grew, shrank or was replaced while it was read. A file of 0 bytes is a success with an empty block. */
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out,
+                      FinalLink finalLink = FinalLink::follow);
 
 /** The zip archive in a regular file, read through one stream from `openRegularFile`; an archive without entries
     when the path names anything else. */

@@ -3,7 +3,7 @@
 // The limits under which every map file, journal, marker and bundle passes the program's bounded XML reader
 // (bounded/BoundedXml.h), whose names the MIDI side uses as its own.
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 
 namespace BelvarionMidiMapping
 {

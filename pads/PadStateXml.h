@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 
 namespace belvarion::pads
 {

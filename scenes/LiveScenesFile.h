@@ -6,7 +6,7 @@
 // Every write goes through the map files' durable replace (temporary file flushed, renamed over the target, the
 // folder flushed), so a power cut leaves the old or the new file, never an empty one. Message thread only.
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "scenes/LiveSceneModel.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #include "services/DistributionValues.h"
 #include "services/DistributionConfig.h"
-#include "bounded/BoundedJson.h"
+#include "files/BoundedJson.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

@@ -1,5 +1,5 @@
 #include "audio/host/AudioDeviceHost.h"
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 
 namespace belvarion::audiohost
 {

@@ -3,7 +3,7 @@
 
 #include "audio/host/ChainHost.h"
 #include "audio/host/ChainStateXml.h"
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"

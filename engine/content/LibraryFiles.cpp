@@ -1,5 +1,5 @@
 #include "engine/content/LibraryFiles.h"
-#include "bounded/BoundedJson.h"
+#include "files/BoundedJson.h"
 
 #include <climits>
 #include <cmath>

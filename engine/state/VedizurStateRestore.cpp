@@ -4,7 +4,7 @@
 // or when it can never arrive (a plug-in the host no longer knows, a SoundFont on a drive that is not mounted), the
 // engine keeps its saved identity and writes it back at every save, so a save in between never loses a setup.
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "engine/content/ProgrammaticChange.h"
 #include "engine/state/SavedStateText.h"
 #include "engine/state/VedizurProcessor.h"

@@ -1,6 +1,6 @@
 #include "nord/library/NordBundleMeta.h"
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "nord/library/NordSoundNames.h"
 
 namespace belvarion::nord

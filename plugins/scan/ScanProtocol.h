@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "plugins/scan/PluginHostDiagnostics.h"
 
 #include <juce_core/juce_core.h>

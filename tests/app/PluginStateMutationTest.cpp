@@ -5,7 +5,7 @@
 
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "plugins/PluginRoles.h"
 #include "plugins/ScanLocations.h"
 #include "tests/support/LogCapture.h"

@@ -2,6 +2,7 @@
 // FIFO handed where a file belongs is refused at once (the watch would have to let a waiting open go), and a file
 // held for a library that opens by name stays the file that was checked when its path is swapped for a FIFO.
 
+#include "files/BoundedXml.h"
 #include "files/RegularFiles.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestEnvironment.h"
@@ -64,6 +65,8 @@ TEST (RegularFiles, OnlyARegularFileOpensAndAFifoIsRefusedAtOnce)
         EXPECT_EQ (openRegularFile (notAFile), nullptr);
         juce::MemoryBlock bytes;
         EXPECT_FALSE (readRegularFile (notAFile, 1024, bytes));
+        EXPECT_FALSE (readRegularFile (notAFile, 1024, bytes, FinalLink::refuse));
+        EXPECT_FALSE (belvarion::bounded::loadBoundedFileData (notAFile, bytes, 1024)) << "the settings, scenes and maps read";
         EXPECT_EQ (openRegularZip (notAFile)->getNumEntries(), 0);
         rescue.finished();
         EXPECT_FALSE (rescue.hadToRescue()) << "an open waited for the FIFO's writer";

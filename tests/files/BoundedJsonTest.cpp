@@ -1,7 +1,7 @@
 // The JSON depth walk: brackets are counted where the framework's parser descends into them, never inside a
 // string of either quote; whatever passes, the parser reads without running out of stack (shown in a child).
 
-#include "bounded/BoundedJson.h"
+#include "files/BoundedJson.h"
 #include "tests/support/DeepDocuments.h"
 
 #include <gtest/gtest.h>

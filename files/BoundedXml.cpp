@@ -1,91 +1,16 @@
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
+#include "files/RegularFiles.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace belvarion::bounded
 {
 
-namespace
-{
-    struct Fd
-    {
-        int fd = -1;
-        ~Fd() { if (fd >= 0) ::close (fd); }
-    };
-
-    ssize_t readRetrying (int fd, void* buffer, size_t size)
-    {
-        for (;;)
-        {
-            const auto n = ::read (fd, buffer, size);
-
-            if (n >= 0 || errno != EINTR)
-                return n;
-        }
-    }
-}
-
 bool loadBoundedFileData (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes)
 {
     out.reset();
-
-    if (maxBytes < 0 || ! file.existsAsFile())
-        return false;
-
-    Fd f;
-    f.fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-
-    if (f.fd < 0)
-        return false;
-
-    struct stat before {};
-
-    if (::fstat (f.fd, &before) != 0 || ! S_ISREG (before.st_mode) || (int64_t) before.st_size > maxBytes)
-        return false;
-
-    const auto size = (size_t) before.st_size;
-    juce::MemoryBlock data;
-
-    if (size > 0)
-        data.setSize (size, false);
-
-    size_t done = 0;
-
-    while (done < size)
-    {
-        const auto n = readRetrying (f.fd, static_cast<char*> (data.getData()) + done, size - done);
-
-        if (n <= 0)
-            return false;
-
-        done += (size_t) n;
-    }
-
-    char extra = 0;
-
-    if (readRetrying (f.fd, &extra, 1) != 0)
-        return false;
-
-    struct stat after {};
-
-    if (::fstat (f.fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino
-        || after.st_size != before.st_size)
-        return false;
-
-    if (::close (f.fd) != 0)
-    {
-        f.fd = -1;
-        return false;
-    }
-
-    f.fd = -1;
-    out.swapWith (data);
-    return true;
+    return maxBytes >= 0 && belvarion::files::readRegularFile (file, maxBytes, out, belvarion::files::FinalLink::refuse);
 }
 
 //==============================================================================

@@ -2,7 +2,7 @@
 // parser reads no deeper than the limit (shown in a child process, where a document that still recurses too far
 // crashes only the child); the references it takes; the settings values it judges; the binary state form.
 
-#include "bounded/BoundedXml.h"
+#include "files/BoundedXml.h"
 #include "tests/support/DeepDocuments.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "bounded/BoundedJson.h"
+#include "files/BoundedJson.h"
 
 namespace belvarion::bounded
 {
