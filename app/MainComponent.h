@@ -759,7 +759,7 @@ private:
 
     // AudioPageHost (the "Áudio e MIDI" page).
     juce::AudioDeviceManager& audioDeviceManager() override { return deviceManager; }
-    void startOutputTestTone() override { outputPath.testTone.request.store (1); }
+    void startOutputTestTone() override { outputPath.testTone.requestAt (belvarion::audiohost::DiagnosticTestTone::pageAmplitude); }
     juce::ToggleButton& audioInputSwitch() override { return audioInputToggle; }
     void setAudioPageOpen (bool open) override { audioPageOpenFlag = open; }
     bool launchkeyMappingOn() override { return launchkeyMappingEnabled; }

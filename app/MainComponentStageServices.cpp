@@ -169,8 +169,9 @@ namespace
                                       nullptr);
     }
 
-    /** The stage test's report from what the device, its blocks and the MIDI inputs show now. */
-    void reportStageDiagnostic (MainComponent& mc, bool toneAsked, uint64_t blocksBefore)
+    /** The stage test's report from what the device, its blocks and the MIDI inputs show now; `xrunsBefore` is the
+        device manager's failure count when the test began. */
+    void reportStageDiagnostic (MainComponent& mc, bool toneAsked, uint64_t blocksBefore, int xrunsBefore)
     {
         belvarion::stage::StageDiagnosticInput in;
         auto& manager = mc.getDeviceManager();
@@ -185,6 +186,8 @@ namespace
             in.outputChannels = device->getActiveOutputChannels().countNumberOfSetBits();
             in.cpuUsage = manager.getCpuUsage();
             in.xruns = manager.getXRunCount();
+            in.xrunsDuringTest = std::max (0, in.xruns - xrunsBefore);
+            in.toneLevelDb = (int) std::lround (juce::Decibels::gainToDecibels (belvarion::audiohost::DiagnosticTestTone::stageAmplitude));
             in.blocksFlowed = toneAsked && mc.getOutputPath().processedBlocks.load() != blocksBefore;
         }
 
@@ -610,19 +613,43 @@ void MainComponent::runStageDiagnostic()
 
     if (device == nullptr || ! device->isOpen() || ! device->isPlaying())
     {
-        reportStageDiagnostic (*this, false, 0);
+        reportStageDiagnostic (*this, false, 0, 0);
         return;
     }
 
-    // The audio page's test tone, then a look a little later at whether the device went on asking for blocks.
-    const auto blocksBefore = outputPath.processedBlocks.load();
-    startOutputTestTone();
+    // The player reads what is about to sound before it sounds; the tone itself is low enough for a PA left open.
+    const int xrunsBefore = deviceManager.getXRunCount();
+    showStageNotice (stageUtf8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
+    juce::Logger::writeToLog ("TESTE DE PALCO: aviso na tela; tom em " + juce::String (belvarion::stage::stageToneDelayMs) + " ms");
 
-    juce::Timer::callAfterDelay (400, [safe = juce::Component::SafePointer<MainComponent> (this), generation, blocksBefore]
+    juce::Timer::callAfterDelay (belvarion::stage::stageToneDelayMs,
+                                 [safe = juce::Component::SafePointer<MainComponent> (this), generation, xrunsBefore]
     {
-        if (auto* self = safe.getComponent(); self != nullptr && ! self->isClosing()
-                                                && self->getStageServices().diagnosticGeneration == generation)
-            reportStageDiagnostic (*self, true, blocksBefore);
+        auto* self = safe.getComponent();
+
+        if (self == nullptr || self->isClosing() || self->getStageServices().diagnosticGeneration != generation)
+            return;
+
+        // A device that went away meanwhile gets no tone waiting for it; the report says so.
+        auto* now = self->getDeviceManager().getCurrentAudioDevice();
+
+        if (now == nullptr || ! now->isOpen() || ! now->isPlaying())
+        {
+            reportStageDiagnostic (*self, false, 0, xrunsBefore);
+            return;
+        }
+
+        // Then a look a little later at whether the device went on asking for blocks.
+        const auto blocksBefore = self->getOutputPath().processedBlocks.load();
+        self->getOutputPath().testTone.requestAt (belvarion::audiohost::DiagnosticTestTone::stageAmplitude);
+        juce::Logger::writeToLog ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS");
+
+        juce::Timer::callAfterDelay (400, [safe, generation, blocksBefore, xrunsBefore]
+        {
+            if (auto* s = safe.getComponent(); s != nullptr && ! s->isClosing()
+                                                 && s->getStageServices().diagnosticGeneration == generation)
+                reportStageDiagnostic (*s, true, blocksBefore, xrunsBefore);
+        });
     });
 }
 

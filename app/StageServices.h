@@ -11,6 +11,9 @@
 namespace belvarion::stage
 {
 
+/** The stage test's notice stands this long on screen before its tone sounds. */
+constexpr int stageToneDelayMs = 800;
+
 /** What the player answers when stems are already playing and "PLAYBACK" is pressed. */
 enum class PlaybackAction { cancel, replace, stop };
 

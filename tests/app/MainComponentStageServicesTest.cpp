@@ -285,13 +285,19 @@ TEST (MainComponentStageServices, StageTestPlaysTheToneAndReportsDeviceAndMidi)
         reports.add (text);
     };
 
-    // The device runs: the tone reaches the output and the report names what it found.
+    // The device runs: the notice comes first and nothing sounds while it stands; then the tone reaches the
+    // output at a level a PA left open takes, and the report names what it found.
     rig.world.runBlocks (4);
     mc.runStageDiagnostic();
     EXPECT_TRUE (reports.isEmpty()) << "the report waits for the device's blocks";
+    EXPECT_TRUE (mc.getStageToast().isVisible());
+    EXPECT_EQ (mc.getStageToast().getText(),
+               juce::String::fromUTF8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
+    EXPECT_LT (outputLevel (rig, 40), 1.0e-6f) << "the tone waits for the notice to be read";
+    ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS") == 1; }, 3000));
     const float toneLevel = outputLevel (rig, 80);
     ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 1; }, 3000));
-    EXPECT_NEAR (toneLevel, 0.5f, 0.05f) << "the audio page's 440 Hz tone at half scale";
+    EXPECT_NEAR (toneLevel, 0.1f, 0.01f) << "the 440 Hz tone at -20 dBFS";
 
     auto* device = rig.world.openDevice();
     const auto report = reports[0];
@@ -300,7 +306,7 @@ TEST (MainComponentStageServices, StageTestPlaysTheToneAndReportsDeviceAndMidi)
     EXPECT_TRUE (report.contains (juce::String ((int) device->getCurrentSampleRate()) + juce::String::fromUTF8 (" Hz · bloco ")
                                   + juce::String (device->getCurrentBufferSizeSamples()))) << report;
     EXPECT_TRUE (report.contains ("carga ")) << report;
-    EXPECT_TRUE (report.contains (juce::String::fromUTF8 ("Tom de teste: 440 Hz por 1 s nas 2 saídas"))) << report;
+    EXPECT_TRUE (report.contains (juce::String::fromUTF8 ("Tom de teste: 440 Hz a −20 dBFS por 1 s nas 2 saídas"))) << report;
     EXPECT_TRUE (report.contains ("MIDI: Teclado Palco, Controlador (fechada)")) << report;
     EXPECT_EQ (rig.log.count ("TESTE DE PALCO: TUDO PRONTO PARA TOCAR | "), 1);
 

@@ -102,19 +102,44 @@ TEST (StageDiagnosticReport, SaysWhatTheDeviceAndTheKeyboardsAreDoing)
     EXPECT_EQ (report.text(), juce::String::fromUTF8 ("TUDO PRONTO PARA TOCAR\n"
                                                       "Áudio: Placa Teste (ALSA)\n"
                                                       "48000 Hz · bloco 256 (5,3 ms) · carga 12%\n"
-                                                      "Tom de teste: 440 Hz por 1 s nas 2 saídas\n"
+                                                      "Falhas de áudio: nenhuma desde que o aparelho abriu\n"
+                                                      "Tom de teste: 440 Hz a −20 dBFS por 1 s nas 2 saídas\n"
                                                       "MIDI: Teclado, Pedaleira (fechada)"));
 
-    // A device that stopped asking for blocks, with dropouts on record, and only closed keyboards.
+    // Failures on record: the report says what they are, how many came during the test and what to do; one during
+    // the test is no "ready" any more.
+    const auto failuresLine = [] (const char* counts)
+    {
+        return juce::String::fromUTF8 ("Falhas de áudio: ") + juce::String::fromUTF8 (counts)
+               + juce::String::fromUTF8 (" — cada uma é um corte curto no som (o computador não entregou o áudio a "
+                                         "tempo); se aumentarem, escolha um bloco maior em Áudio e MIDI e feche outros "
+                                         "programas");
+    };
+    struct FailureCase { int total, duringTest; bool ready; const char* counts; };
+    const FailureCase failureCases[] = {
+        { 3, 0, true, "3 desde que o aparelho abriu, 0 durante o teste" },
+        { 5, 2, false, "5 desde que o aparelho abriu, 2 durante o teste" },
+    };
+
+    for (const auto& c : failureCases)
+    {
+        auto withFailures = running;
+        withFailures.xruns = c.total;
+        withFailures.xrunsDuringTest = c.duringTest;
+        report = makeStageDiagnosticReport (withFailures);
+        EXPECT_EQ (report.ready, c.ready) << c.counts;
+        EXPECT_EQ (report.lines[1], juce::String::fromUTF8 ("48000 Hz · bloco 256 (5,3 ms) · carga 12%")) << c.counts;
+        EXPECT_EQ (report.lines[2], failuresLine (c.counts));
+    }
+
+    // A device that stopped asking for blocks and only closed keyboards.
     auto stalled = running;
     stalled.blocksFlowed = false;
-    stalled.xruns = 3;
     stalled.midiInputOpen = { false, false };
     report = makeStageDiagnosticReport (stalled);
     EXPECT_FALSE (report.ready);
     EXPECT_EQ (report.headline, juce::String::fromUTF8 ("ATENÇÃO: confira os itens abaixo"));
-    EXPECT_EQ (report.lines[1], juce::String::fromUTF8 ("48000 Hz · bloco 256 (5,3 ms) · carga 12% · falhas: 3"));
-    EXPECT_EQ (report.lines[2], juce::String::fromUTF8 ("Tom de teste: o aparelho não está processando áudio"));
+    EXPECT_EQ (report.lines[3], juce::String::fromUTF8 ("Tom de teste: o aparelho não está processando áudio"));
 
     // No device and no keyboard.
     report = makeStageDiagnosticReport ({});
