@@ -667,6 +667,9 @@ public:
     void startPlayback();
     /** Message thread. Stops the stems ("PLAYBACK: parado"); a choice still being read is dropped. */
     void stopPlayback();
+    /** Message thread, at every housekeeping tick: a stem whose file was cut on the disk stops and is named, and
+        stems that all reached their end stop; the performance panel follows. */
+    void checkStemPlayback();
 
 private:
     void timerCallback() override;

@@ -138,6 +138,7 @@ void MainComponent::pushPerformanceSessionState (PerformanceSessionPanel& sessio
         session.mostrarVolumeDoPad (pad->volumeParam != nullptr ? pad->volumeParam->get() : pad->gain.load());
 
     session.mostrarHistorico (sceneHistoryCursor > 0, sceneHistoryCursor + 1 < (int) sceneHistory.size());
+    session.mostrarPlayback (stageServices.stems.stemsSounding());
 }
 
 bool MainComponent::atualizarSetlist (const BelvarionLive::Setlist& setlist)

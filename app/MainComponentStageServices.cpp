@@ -441,7 +441,8 @@ namespace
     void reportStemOutcome (MainComponent& mc, const belvarion::stage::StemPlayer::Outcome& outcome)
     {
         for (int i = 0; i < outcome.playing.size(); ++i)
-            juce::Logger::writeToLog ("PLAYBACK: stem " + juce::String (i + 1) + " = " + outcome.playing[i].getFullPathName());
+            juce::Logger::writeToLog ("PLAYBACK: stem " + juce::String (i + 1) + " = " + outcome.playing[i].getFullPathName()
+                                      + (outcome.playingRemarks[i].isNotEmpty() ? " (" + outcome.playingRemarks[i] + ")" : juce::String()));
 
         for (int i = 0; i < outcome.unreadable.size(); ++i)
             juce::Logger::writeToLog ("PLAYBACK: nao foi possivel ler " + outcome.unreadable[i].getFullPathName() + " ("
@@ -451,10 +452,15 @@ namespace
             juce::Logger::writeToLog ("PLAYBACK: alem de " + juce::String (BelvarionPlaybackEngine::numStems)
                                       + " stems, ficou de fora " + f.getFullPathName());
 
+        const auto leftOut = outcome.leftOut.isEmpty()
+                                 ? juce::String()
+                                 : stageUtf8 (" · ficou de fora: ") + stemNames (outcome.leftOut) + stageUtf8 (" (só ")
+                                       + juce::String (BelvarionPlaybackEngine::numStems) + stageUtf8 (" cabem)");
+
         if (outcome.playing.isEmpty())
         {
             mc.showStageNotice (stageUtf8 ("PLAYBACK: não consegui ler ") + stemNames (outcome.unreadable, outcome.unreadableReasons)
-                                + stageUtf8 (" — nada mudou"));
+                                + stageUtf8 (" — nada mudou") + leftOut);
             return;
         }
 
@@ -463,11 +469,14 @@ namespace
         auto notice = "PLAYBACK: " + juce::String (outcome.playing.size())
                       + (outcome.playing.size() == 1 ? " stem tocando" : " stems tocando");
 
+        for (int i = 0; i < outcome.playing.size(); ++i)
+            if (outcome.playingRemarks[i].isNotEmpty())
+                notice << stageUtf8 (" · ") << outcome.playing[i].getFileName() << " " << outcome.playingRemarks[i];
+
         if (! outcome.unreadable.isEmpty())
             notice << stageUtf8 (" · não li: ") << stemNames (outcome.unreadable, outcome.unreadableReasons);
 
-        if (! outcome.leftOut.isEmpty())
-            notice << stageUtf8 (" · só ") << BelvarionPlaybackEngine::numStems << stageUtf8 (" cabem");
+        notice << leftOut;
 
         auto* device = mc.getDeviceManager().getCurrentAudioDevice();
 
@@ -475,6 +484,7 @@ namespace
             notice << stageUtf8 (" · sem áudio aberto");
 
         mc.showStageNotice (notice);
+        mc.refreshPerformanceSessionPanel();
     }
 
     void chooseStems (MainComponent& mc)
@@ -773,4 +783,29 @@ void MainComponent::stopPlayback()
 {
     stageServices.stems.stop();
     juce::Logger::writeToLog ("PLAYBACK: parado");
+    refreshPerformanceSessionPanel();
+}
+
+void MainComponent::checkStemPlayback()
+{
+    const auto check = stageServices.stems.checkStems();
+
+    for (const auto& file : check.cut)
+        juce::Logger::writeToLog ("PLAYBACK: " + file.getFullPathName() + " foi cortado no disco; o stem parou");
+
+    if (! check.cut.isEmpty())
+    {
+        const auto names = stemNames (check.cut);
+        showStageNotice (stageUtf8 ("PLAYBACK: ") + names
+                         + stageUtf8 (check.cut.size() == 1 ? " foi cortado no disco e parou" : " foram cortados no disco e pararam")
+                         + stageUtf8 (check.ended ? " — nada mais toca" : ""));
+    }
+    else if (check.ended)
+    {
+        juce::Logger::writeToLog ("PLAYBACK: os stems chegaram ao fim");
+        showStageNotice (stageUtf8 ("PLAYBACK: os stems chegaram ao fim"));
+    }
+
+    if (! check.cut.isEmpty() || check.ended)
+        refreshPerformanceSessionPanel();
 }

@@ -67,6 +67,9 @@ public:
     void mostrarVolumeDoPad (float level);
     /** Whether "DESFAZER" and "REFAZER" have a step to take. */
     void mostrarHistorico (bool podeDesfazer, bool podeRefazer);
+    /** The stems that sound now: "PLAYBACK" stays lit while any does, its tooltip says how many. */
+    void mostrarPlayback (int stemsTocando);
+    int getStemsTocando() const noexcept { return stemsTocando; }
     /** The scene on air whose desk holds changes made after it (-1 none): the title says so. */
     void mostrarAjustesMantidos (int cena);
     /** The title line: the scene picked and the scene on air. */
@@ -158,6 +161,8 @@ private:
     juce::TextButton* botaoDesfazer = nullptr;
     juce::TextButton* botaoRefazer = nullptr;
     juce::TextButton* botaoPad = nullptr;
+    juce::TextButton* botaoPlayback = nullptr;
+    int stemsTocando = 0;
     juce::OwnedArray<juce::TextEditor> editoresDonos;
     std::array<juce::TextEditor*, numEditores> editores {};
     juce::OwnedArray<juce::Label> rotulos;
