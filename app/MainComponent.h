@@ -1160,6 +1160,9 @@ private:
     /** The performance panel's hooks (construction). */
     void setUpPerformanceSessionPanel();
     bool stepSceneHistory (int step);
+    /** "GRAVAR SOM ATUAL": records the sound into the scene, after asking when that replaces a recorded one, and
+        says what was recorded or why not. */
+    void recordSceneFromSessionPanel (int index);
     /** Drops points from the history and lets the pages only they named go. */
     void dropSceneHistory (std::vector<SceneHistoryEntry>::iterator first, std::vector<SceneHistoryEntry>::iterator last);
     bool sceneHistoryHoldsPage (const juce::String& id) const;

@@ -33,6 +33,11 @@ struct StageServices
     std::function<void (std::function<void (PlaybackAction)> answer)> askPlaybackAction;
     /** Shows the stage test's report (title, text). */
     std::function<void (const juce::String& title, const juce::String& text)> showReport;
+    /** A question before something is replaced or deleted (title, text, confirm and cancel buttons); the answer is
+        true for the confirm button. The scenes' questions ("APAGAR", "GRAVAR SOM ATUAL" over a filled scene) come
+        here. */
+    std::function<void (const juce::String& title, const juce::String& text, const juce::String& confirm,
+                        const juce::String& cancel, std::function<void (bool)> answer)> askConfirmation;
 
     StemPlayer stems;
 

@@ -455,7 +455,18 @@ void PerformanceSessionPanel::setPadVolumeMidiLearnTarget (juce::AudioProcessor*
 
 void PerformanceSessionPanel::triggerTapTempo()
 {
-    tocar (juce::Time::getMillisecondCounter());
+    const bool onAir = juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas);
+    const bool stored = tocar (juce::Time::getMillisecondCounter());
+
+    if (aoAvisar == nullptr)
+        return;
+
+    if (! onAir)
+        aoAvisar (sessionUtf8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
+    else if (stored)
+        aoAvisar ("TAP: cena " + juce::String (ativa + 1) + " em " + juce::String ((int) std::lround (cenas[(size_t) ativa].bpm)) + " BPM");
+    else
+        aoAvisar (sessionUtf8 ("TAP: toque de novo, no tempo da música"));
 }
 
 bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)

@@ -39,12 +39,15 @@ namespace
         return *panel;
     }
 
-    /** Records the live sound into a scene with layer 0 at a volume, without a glide. */
+    /** Records the live sound into a scene with layer 0 at a volume, without a glide ("Substituir" answered when
+        it replaces a recorded one). */
     void recordScene (MainComponentRig& rig, int scene, float volume)
     {
         auto& mc = rig.mc();
         mc.getLiveScenes().cenas[(size_t) scene].transition = 0.0;
         setVolumeOfLayer (*rig.engine(), 0, volume);
+        mc.getStageServices().askConfirmation = [] (const juce::String&, const juce::String&, const juce::String&,
+                                                    const juce::String&, std::function<void (bool)> answer) { answer (true); };
         mc.getPerformanceSessionPanel()->aoGravar (scene);
         ASSERT_TRUE (mc.getLiveScenes().cenas[(size_t) scene].filled);
     }
@@ -160,7 +163,7 @@ TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItN
     EXPECT_TRUE (panel.aoDesfazer != nullptr);
     panel.aoDesfazer();
     EXPECT_EQ (mc.getSceneHistoryCursor(), 2);
-    EXPECT_EQ (mc.getStageToast().getText(), "DESFEITO: cenas e setlist no passo 3 de 4") << "said on screen";
+    EXPECT_EQ (mc.getStageToast().getText(), "DESFEITO: cena 1 com o som de antes, no ar: cena 2") << "said on screen";
     EXPECT_EQ (scenes.cenas[0].idDeEstadoDoMotor, firstPage);
     ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 1; }, 5000));
     EXPECT_TRUE (textOnDisk (scenes.arquivoDeCenas()).contains (firstPage)) << "the undone bank is saved";
@@ -170,7 +173,7 @@ TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItN
 
     // Redo: the later page and the scene on air with it.
     EXPECT_TRUE (mc.redoSceneChange());
-    EXPECT_EQ (mc.getStageToast().getText(), "REFEITO: cenas e setlist no passo 4 de 4");
+    EXPECT_EQ (mc.getStageToast().getText(), "REFEITO: cena 1 com o som gravado depois e no ar");
     EXPECT_EQ (scenes.cenas[0].idDeEstadoDoMotor, secondPage);
     ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 0; }, 5000));
     EXPECT_FALSE (mc.redoSceneChange());

@@ -302,10 +302,10 @@ TEST_F (StageToolsEndToEnd, UndoAndRedoStepTheSceneHistoryAndSaySo)
     ASSERT_TRUE (controls.click ("+ SETLIST"));
     ASSERT_TRUE (controls.click ("DESFAZER"));
     EXPECT_TRUE (controls.waitForLine ("LIVE: historico de cenas desfeito (1/2)", 5000)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (noticeStartingWith (controls, "DESFEITO: "), "DESFEITO: cenas e setlist no passo 1 de 2");
+    EXPECT_EQ (noticeStartingWith (controls, "DESFEITO: "), juce::String::fromUTF8 ("DESFEITO: setlist (1 → 0 itens)"));
     ASSERT_TRUE (controls.click ("REFAZER"));
     EXPECT_TRUE (controls.waitForLine ("LIVE: historico de cenas refeito (2/2)", 5000)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (noticeStartingWith (controls, "REFEITO: "), "REFEITO: cenas e setlist no passo 2 de 2");
+    EXPECT_EQ (noticeStartingWith (controls, "REFEITO: "), juce::String::fromUTF8 ("REFEITO: setlist (0 → 1 item)"));
 
     quit (app);
 }

@@ -75,6 +75,13 @@ inline juce::File installNordPiano (const char* fileName, const char* nameField)
     return file;
 }
 
+/** What the layer plays, by the name the engine keeps for it. */
+inline juce::String layerContent (VedizurProcessor& engine, int layer)
+{
+    const juce::ScopedLock names (engine.namesLock);
+    return engine.layers[(size_t) layer].timbre;
+}
+
 inline float parameterValue (juce::RangedAudioParameter* p) { return p != nullptr ? p->convertFrom0to1 (p->getValue()) : -1.0f; }
 
 /** A moment later, plays a chord and returns the loudest output sample of the next blocks. (A note in the very
