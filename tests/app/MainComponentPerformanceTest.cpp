@@ -133,6 +133,66 @@ TEST (MainComponentPerformance, TheLoadHookAnswersOnlySceneIndicesAndTheSetlistH
     EXPECT_EQ (mc.getLiveScenePanel().getAviso(), juce::String::fromUTF8 ("NÃO GRAVOU NO DISCO"));
 }
 
+TEST (MainComponentPerformance, TheSessionChooserOpensInAFolderThatExistsAndTheNoticesSayWhereTheFilesAre)
+{
+    // An account without "Documents": the export's chooser offers the home folder, and a player who takes what it
+    // offers gets the file there. With "Documents", that is where it opens.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.deleteRecursively());
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    auto& panel = visiblePanel (mc);
+    recordScene (rig, 0, 0.3f);
+
+    juce::File offered;
+    mc.setSessionFileChooser ([&offered] (bool, const juce::File& suggested, std::function<void (juce::File)> done)
+    {
+        offered = suggested;
+        done (suggested.isDirectory() ? suggested.getChildFile ("Importada.solmeaset.xml") : suggested);
+    });
+
+    struct Case
+    {
+        const char* label;
+        bool withDocuments;
+        juce::String folderSaid;
+    };
+    const Case cases[] = {
+        { "no Documents", false, "~" },
+        { "with Documents", true, "~/" + documents.getFileName() },
+    };
+
+    juce::File exported;
+
+    for (const auto& c : cases)
+    {
+        if (c.withDocuments)
+            ASSERT_TRUE (documents.createDirectory());
+
+        panel.aoExportar();
+        EXPECT_EQ (offered.getParentDirectory(), c.withDocuments ? documents : home) << c.label;
+        exported = offered;
+        ASSERT_TRUE (exported.existsAsFile()) << c.label << ": " << rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (mc.getStageToast().getText(),
+                   juce::String::fromUTF8 ("Sessão exportada: Dezav atual.solmeaset.xml em ") + c.folderSaid) << c.label;
+    }
+
+    // The import opens in the same folder, and its notice names the whole place of the copy it kept.
+    const auto importing = exported.getSiblingFile ("Importada.solmeaset.xml");
+    ASSERT_TRUE (exported.copyFileTo (importing));
+    panel.aoImportar();
+    EXPECT_EQ (offered, documents);
+    ASSERT_EQ (rig.log.count ("SESSAO: importada de " + importing.getFullPathName()), 1) << rig.log.all().joinIntoString ("\n");
+    const auto backup = mc.getLastSessionBackup();
+    ASSERT_TRUE (backup.isDirectory());
+    EXPECT_EQ (mc.getStageToast().getText(),
+               juce::String::fromUTF8 ("Sessão importada; a anterior ficou guardada em ") + backup.getFullPathName());
+    documents.deleteRecursively();
+}
+
 TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItNames)
 {
     MainComponentRig rig;
