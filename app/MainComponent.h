@@ -667,6 +667,9 @@ public:
     void startPlayback();
     /** Message thread. Stops the stems ("PLAYBACK: parado"); a choice still being read is dropped. */
     void stopPlayback();
+    /** Message thread. Brings the master within −12..0 dB (a level that is not a number counts as 0 dB) and shows it
+        on the fader; true, with the levels before and after, when it moved. */
+    bool bringMasterWithinAudibleRange (float& fromDb, float& toDb);
     /** Message thread, at every housekeeping tick: a stem whose file was cut on the disk stops and is named, and
         stems that all reached their end stop; the performance panel follows. */
     void checkStemPlayback();

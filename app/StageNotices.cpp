@@ -1,6 +1,7 @@
 #include "app/StageNotices.h"
 
 #include <array>
+#include <cmath>
 
 namespace belvarion::stagenotice
 {
@@ -43,6 +44,66 @@ namespace
         return a.name == b.name && a.song == b.song && a.key == b.key && a.meter == b.meter && a.section == b.section
                && a.bpm == b.bpm && a.duration == b.duration && a.transition == b.transition;
     }
+}
+
+juce::String channelList (const juce::Array<int>& channels)
+{
+    juce::StringArray numbers;
+
+    for (auto c : channels)
+        numbers.add (juce::String (c + 1));
+
+    if (numbers.size() <= 1)
+        return "canal " + numbers.joinIntoString ({});
+
+    return "canais " + numbers.joinIntoString (", ", 0, numbers.size() - 1) + " e " + numbers[numbers.size() - 1];
+}
+
+juce::String emergencyPianoNotice (const EmergencyPianoOutcome& o)
+{
+    juce::String text ("PIANO SEGURO: ");
+
+    if (o.sound.isEmpty())
+        text << noticeUtf8 ("nada pode tocar — nenhum piano ou órgão carregou");
+    else if (! o.organInstead)
+        text << o.sound << " no canal 1";
+    else if (! o.pianosInstalled)
+        text << noticeUtf8 ("nenhum piano instalado — órgão ") << o.sound << " no canal 1";
+    else
+        text << "nenhum piano carregou (" << o.pianosFailed.joinIntoString (", ") << noticeUtf8 (") — órgão ") << o.sound
+             << " no canal 1";
+
+    if (o.sound.isNotEmpty())
+    {
+        juce::StringArray changes;
+        changes.add (noticeUtf8 ("notas, pads e efeitos cortados"));
+
+        if (! o.channelsOff.isEmpty())
+            changes.add (channelList (o.channelsOff) + (o.channelsOff.size() == 1 ? " desligado" : " desligados"));
+
+        if (o.soloCleared)
+            changes.add ("solo desfeito");
+
+        if (o.sustainReleased)
+            changes.add ("sustain solto");
+
+        if (o.transposeWas != 0)
+            changes.add (noticeUtf8 ("transposição de ") + (o.transposeWas > 0 ? "+" : "") + juce::String (o.transposeWas) + " para 0");
+
+        if (o.volumePercentWas != 100)
+            changes.add ("volume do motor de " + juce::String (o.volumePercentWas) + "% para 100%");
+
+        if (o.masterMoved)
+            changes.add ("master de " + juce::String ((int) std::lround (o.masterFromDb)).replace ("-", noticeUtf8 ("−")) + " para "
+                         + juce::String ((int) std::lround (o.masterToDb)).replace ("-", noticeUtf8 ("−")) + " dB");
+
+        text << noticeUtf8 ("\nTambém: ") << changes.joinIntoString (noticeUtf8 (" · "));
+    }
+
+    if (o.failures.isNotEmpty())
+        text << "\n" << o.failures;
+
+    return text;
 }
 
 juce::String sceneRecordNotice (BelvarionLive::Resultado result, int index, const BelvarionLive::Cena& scene,

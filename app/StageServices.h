@@ -49,6 +49,12 @@ struct StageServices
     int diagnosticGeneration = 0;
     /** Raised by every auto patch; only the newest one waits for its loads and finishes. */
     int autoPatchGeneration = 0;
+    /** Raised by every emergency piano; only the newest one waits for its load and finishes. */
+    int emergencyPianoGeneration = 0;
+    /** The stage tools still trying sounds in layers: while any is, the failures of their loads wait for the tool's
+        own notice (which tells them with its result) instead of a notice of their own that the result would cover.
+        Shared with the tools' timers, which hold one count each. */
+    std::shared_ptr<int> toolsTryingSounds = std::make_shared<int> (0);
     /** The last stage test's report text. */
     juce::String lastReport;
 };

@@ -537,6 +537,8 @@ public:
     /** Message thread. The failed loads the screen has not told yet, oldest first; taking them empties the list.
         A failure that a later request or clear of its layer overtook is not among them. */
     std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures();
+    /** The same for the layers of the mask (bit L for layer L) only; the others stay untold. */
+    std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures (uint32_t layers);
     /** Message thread. A new request or a clear of the layer: its untold failure is no longer news. */
     void forgetUntoldLoadFailure (int layer);
     /** Message thread. The layer has a failure the screen has not told yet. */

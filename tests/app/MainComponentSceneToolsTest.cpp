@@ -12,8 +12,6 @@ using BelvarionLive::Resultado;
 
 namespace
 {
-    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
-
     /** The questions the window asks, answered as the test says. */
     struct Questions
     {

@@ -42,6 +42,9 @@ TEST (MainComponentStageServices, EmergencyPianoTakesTheNordPianoSilencesTheRest
     *engine->gsus = true;
     engine->setLayerMidiListenChannel (0, 9);
     installNordPiano ("Palco XL.npno", "Palco Grand#Palco Grand XL");
+    // The master reverb as the player set it: the piano leaves it alone.
+    *engine->rvbpreset = 2;
+    *engine->rvbreturn = 0.72f;
 
     mc.activateEmergencyPiano();
 
@@ -60,8 +63,15 @@ TEST (MainComponentStageServices, EmergencyPianoTakesTheNordPianoSilencesTheRest
     EXPECT_FALSE (*engine->gsus);
     EXPECT_FLOAT_EQ (parameterValue (engine->gain), 1.0f);
     EXPECT_FLOAT_EQ (mc.getMasterProcessor()->getMasterDbParameter().get(), -12.0f) << "the master is brought up to be heard";
-    EXPECT_TRUE (mc.getStageToast().getText().startsWith ("PIANO SEGURO: ")) << mc.getStageToast().getText();
-    EXPECT_TRUE (mc.getStageToast().getText().endsWith (" no canal 1"));
+    EXPECT_EQ (engine->rvbpreset->getIndex(), 2);
+    EXPECT_FLOAT_EQ (engine->rvbreturn->get(), 0.72f);
+
+    // The notice names the piano, then every other change it made.
+    const auto notice = juce::StringArray::fromLines (mc.getStageToast().getText());
+    ASSERT_EQ (notice.size(), 2) << mc.getStageToast().getText();
+    EXPECT_TRUE (notice[0].startsWith ("PIANO SEGURO: ") && notice[0].endsWith (" no canal 1")) << notice[0];
+    EXPECT_EQ (notice[1], juce::String::fromUTF8 ("Também: notas, pads e efeitos cortados · canal 2 desligado · solo desfeito · "
+                                                  "sustain solto · master de −30 para −12 dB"));
     EXPECT_EQ (rig.log.count ("PIANO SEGURO: acionado"), 1);
     EXPECT_EQ (linesContaining (rig.log, "(nord)"), 1) << rig.log.all().joinIntoString ("\n");
     EXPECT_GT (levelOfAChord (rig, 5), 0.001f) << "the piano sounds from a keyboard on channel 5";
@@ -84,11 +94,14 @@ TEST (MainComponentStageServices, EmergencyPianoFallsBackFromPianoTimbreToOrganA
         const char* label;
         bool pianoTimbre, brokenPiano;
         const char* expectedLog;
+        const char* firstLine;   // of the notice
     };
     const Case cases[] = {
-        { "a piano timbre", true, false, "(timbre)" },
-        { "no piano at all", false, false, "(orgao)" },
-        { "a piano timbre that cannot be read", true, true, "PIANO SEGURO: timbre de piano nao carregou; usando " },
+        { "a piano timbre", true, false, "(timbre)", "PIANO SEGURO: Piano de Cauda no canal 1" },
+        // The organ is never passed off as a piano: the notice says none is there, or that none loaded.
+        { "no piano at all", false, false, "(orgao)", "PIANO SEGURO: nenhum piano instalado — órgão Vavazoz Hybrid no canal 1" },
+        { "a piano timbre that cannot be read", true, true, "(orgao)",
+          "PIANO SEGURO: nenhum piano carregou (Piano de Cauda) — órgão Vavazoz Hybrid no canal 1" },
     };
 
     for (const auto& c : cases)
@@ -109,6 +122,12 @@ TEST (MainComponentStageServices, EmergencyPianoFallsBackFromPianoTimbreToOrganA
 
         const bool organExpected = ! c.pianoTimbre || c.brokenPiano;
         EXPECT_EQ (engine->solmeaOrgan[0].load(), organExpected) << c.label;
+        const auto notice = juce::StringArray::fromLines (mc.getStageToast().getText());
+        EXPECT_EQ (notice[0], juce::String::fromUTF8 (c.firstLine)) << c.label;
+
+        if (c.brokenPiano)
+            EXPECT_EQ (notice[2], juce::String::fromUTF8 ("Canal 1: falha ao carregar Piano de Cauda — nenhuma amostra pôde ser lida"))
+                << "the piano's own failure, beside the result";
 
         if (! organExpected)
         {
@@ -289,19 +308,24 @@ TEST (MainComponentStageServices, AutoPatchCountsATimbreOnlyWhenItPlaysAndNamesT
     };
     const Case cases[] = {
         // The damaged piano decodes to nothing: it is named, the pad after it is built and heard, the rest goes off.
+        // The damaged piano decodes to nothing: it is named with the channel's own failure, the pad after it is
+        // built and heard, the rest goes off.
         { "a damaged piano beside a good pad", true, false, false,
-          "AUTO PATCH: Pad · não carregou: Piano", 0x2u },
+          "AUTO PATCH: Pad · não carregou: Piano\nCanal 1: falha ao carregar Piano Quebrado — nenhuma amostra pôde ser lida", 0x2u },
         { "a damaged piano beside the pad and the organ", true, false, true,
-          "AUTO PATCH: Pad + Órgão · faltou: Strings · não carregou: Piano", 0x6u },
+          "AUTO PATCH: Pad + Órgão · faltou: Strings · não carregou: Piano\n"
+          "Canal 1: falha ao carregar Piano Quebrado — nenhuma amostra pôde ser lida", 0x6u },
         // Nothing plays: the patch says so and leaves every channel as it was (the pad and the organ of the patch
         // before, and channel 6).
         { "everything damaged", true, true, false,
-          "AUTO PATCH: nada pôde ser carregado · não carregou: Piano, Pad", 0x26u },
+          "AUTO PATCH: nada pôde ser carregado · não carregou: Piano, Pad\n"
+          "Canais 1 e 2: falha ao carregar — nenhuma amostra pôde ser lida", 0x26u },
     };
 
     for (const auto& c : cases)
     {
-        engine->entries = { stageTimbre ("Piano Quebrado", "PIANOS", c.pianoBroken ? TimbreSound::notAudio : TimbreSound::sine), stageTimbre ("Pad Claro", "PADS", c.padBroken ? TimbreSound::notAudio : TimbreSound::sine) };
+        engine->entries = { stageTimbre ("Piano Quebrado", "PIANOS", c.pianoBroken ? TimbreSound::notAudio : TimbreSound::sine),
+                            stageTimbre ("Pad Claro", "PADS", c.padBroken ? TimbreSound::notAudio : TimbreSound::sine) };
         *engine->layers[5].on = true;
 
         mc.showAutoPatchBuilder();

@@ -14,6 +14,8 @@
 namespace belvarion::test::app
 {
 
+inline juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
 inline bool stageEngineReady (MainComponentRig& rig)
 {
     return pumpUntil ([&] { return rig.engine() != nullptr && rig.engine()->entriesReady && ! rig.engine()->isBusyLoading(); },
