@@ -242,11 +242,15 @@ void MainComponent::recordSceneHistoryPoint()
 
 bool MainComponent::stepSceneHistory (int step)
 {
-    const int target = sceneHistoryCursor + step;
     const auto verb = juce::String (step < 0 ? "DESFAZER" : "REFAZER");
 
     if (liveScenes == nullptr)
         return false;
+
+    // The bank as it is now is the point a step starts from: a change the panel has not refreshed since (a deletion
+    // confirmed a moment ago) is not stepped over.
+    recordSceneHistoryPoint();
+    const int target = sceneHistoryCursor + step;
 
     if (! juce::isPositiveAndBelow (target, (int) sceneHistory.size()))
     {

@@ -151,6 +151,15 @@ TEST (MainComponentSceneTools, DeletingSaysUndoBringsTheSceneBackAndItDoesFromEv
     t.panel.aoRefazer();
     EXPECT_FALSE (t.scenes.cenas[1].filled);
     EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("REFEITO: cena 2 \"Ofertório\" esvaziada, nenhuma cena no ar"));
+
+    // Deleted on the session page and undone at once, before any refresh of the panel: it comes back.
+    t.panel.aoDesfazer();
+    ASSERT_TRUE (t.scenes.cenas[1].filled);
+    t.panel.aoApagar (1);
+    ASSERT_FALSE (t.scenes.cenas[1].filled);
+    t.panel.aoDesfazer();
+    EXPECT_TRUE (t.scenes.cenas[1].filled);
+    EXPECT_EQ (t.scenes.cenas[1].idDeEstadoDoMotor, page);
 }
 
 TEST (MainComponentSceneTools, TapAndLoadSayWhyTheyDidNothing)
