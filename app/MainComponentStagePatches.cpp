@@ -499,6 +499,9 @@ void MainComponent::showAutoPatchBuilder()
         answer ({});
     };
     dialog->setBounds (getLocalBounds());
+    // Over the stage notice too (which stands above the pages): a notice still up would cover the card's title.
+    dialog->setAlwaysOnTop (true);
     addAndMakeVisible (*dialog);
+    dialog->toFront (false);
     stageServices.autoPatchDialog = std::move (dialog);
 }
