@@ -57,16 +57,27 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
         if (engine.loadGeneration[l].load() != generation)
             return current = State::nothing;
 
-        if (engine.timbreJobHandedBack[l] != generation)
-            return current;
-
-        waitingForTimbre = false;
         const auto& source = candidates[(size_t) next - 1];
 
-        if (! engine.loadFailed[l].load() && engine.layerGivesSound (target))
-            return current = State::sounds;
+        if (engine.timbreJobHandedBack[l] != generation)
+        {
+            if (juce::Time::getMillisecondCounter() - timbreAskedAt < timbreWaitMs)
+                return current;
 
-        failed (engine, source, ! engine.loadFailed[l].load());
+            // Too slow for the stage: the next candidate's load supersedes this one.
+            waitingForTimbre = false;
+            notLoaded.add (source.name);
+            juce::Logger::writeToLog ("STAGE: canal " + juce::String (target + 1) + ": " + source.name + " demorou demais");
+        }
+        else
+        {
+            waitingForTimbre = false;
+
+            if (! engine.loadFailed[l].load() && engine.layerGivesSound (target))
+                return current = State::sounds;
+
+            failed (engine, source, ! engine.loadFailed[l].load());
+        }
     }
 
     while (next < (int) candidates.size())
@@ -82,6 +93,7 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
         if (source.kind == PatchSource::Kind::timbre)
         {
             generation = engine.loadGeneration[l].load();
+            timbreAskedAt = juce::Time::getMillisecondCounter();
             waitingForTimbre = true;
             return current;
         }

@@ -8,12 +8,16 @@ namespace belvarion::stage
 
 /** Puts a sound into one layer from a list of candidates, best first, and keeps the first that really sounds: a
     candidate that does not load, or loads and gives no sound (a sample cut to a few frames, a silent preset), gives
-    way to the next. A sample timbre loads in the background, so the attempt is stepped until it settles; anything
-    else is known at once. What failed is kept with the engine's own word for it. Message thread. */
+    way to the next, and so does a sample timbre still loading after `timbreWaitMs`. A sample timbre loads in the
+    background, so the attempt is stepped until it settles; anything else is known at once. What failed is kept
+    with the engine's own word for it. Message thread. */
 class LayerAttempt
 {
 public:
     enum class State { trying, sounds, nothing };
+
+    /** A timbre's load is waited for this long before the next candidate takes its place. */
+    static constexpr juce::uint32 timbreWaitMs = 15000;
 
     LayerAttempt (int layer, std::vector<PatchSource> candidates);
 
@@ -43,6 +47,7 @@ private:
     State current = State::trying;
     bool waitingForTimbre = false;
     int generation = 0;
+    juce::uint32 timbreAskedAt = 0;
     juce::StringArray notLoaded, silent;
     std::vector<belvarion::engine::LayerLoadFailure> engineFailures;
 };
