@@ -7,7 +7,7 @@
 // SoundFont's, and the channel's own failure is said beside the result), the stems (only what plays is said, the
 // stem is heard on the ports and "PLAYBACK" stays lit until it ends), the scene tools (tap without a scene on air,
 // recording with its question over a recorded scene, deleting and undoing), the session's export and import (where
-// the files are), and "FECHAR" and "Mesa". The file choosers are answered by the QA settings
+// the files are), loading a scene whose page is damaged, and "FECHAR" and "Mesa". The file choosers are answered by the QA settings
 // "BELVARION_QA_STEM_FILES" and "BELVARION_QA_SESSION_FILE". Each result is read back from the log, from the notice
 // on screen, from the screen's pixels and from the ports.
 
@@ -297,6 +297,20 @@ namespace
                                           + "/session-backups/antes-da-importacao-")) << imported;
         keepScreen ("stage-session-imported-" + size);
         session.deleteFile();
+
+        // "CARREGAR CENA" on a scene whose page was damaged on the disk says so where the player looks: another sound
+        // recorded into scene 2, every page damaged, scene 2 loaded.
+        ASSERT_TRUE (controls.click ("SUSTAIN"));
+        ASSERT_TRUE (controls.click ("2", "performanceScene1"));
+        ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
+        EXPECT_TRUE (noticeStartingWith (controls, u8 ("GRAVAR SOM ATUAL: cena 2 gravada")).isNotEmpty()) << lines.joinIntoString ("\n");
+
+        for (const auto& page : belvarionSettingsFile().getSiblingFile ("live-scene-pages").findChildFiles (juce::File::findFiles, false, "*.solmeascene"))
+            ASSERT_TRUE (page.replaceWithText ("danificada"));
+
+        ASSERT_TRUE (controls.click ("CARREGAR CENA"));
+        EXPECT_EQ (noticeStartingWith (controls, "CENA 2"), u8 ("CENA 2 — PÁGINA DE SOM AUSENTE OU DANIFICADA")) << lines.joinIntoString ("\n");
+        keepScreen ("stage-damaged-scene-" + size);
 
         // "FECHAR" brings the mixer back, and so does "Mesa" (the Live entry outside the rail).
         ASSERT_TRUE (controls.click ("FECHAR"));
