@@ -674,6 +674,12 @@ public:
     void startPlayback();
     /** Message thread. Stops the stems ("PLAYBACK: parado"); a choice still being read is dropped. */
     void stopPlayback();
+    /** Message thread. Brings the master within −12..0 dB (a level that is not a number counts as 0 dB) and shows it
+        on the fader; true, with the levels before and after, when it moved. */
+    bool bringMasterWithinAudibleRange (float& fromDb, float& toDb);
+    /** Message thread, at every housekeeping tick: a stem whose file was cut on the disk stops and is named, and
+        stems that all reached their end stop; the performance panel follows. */
+    void checkStemPlayback();
 
 private:
     void timerCallback() override;
@@ -766,7 +772,7 @@ private:
 
     // AudioPageHost (the "Áudio e MIDI" page).
     juce::AudioDeviceManager& audioDeviceManager() override { return deviceManager; }
-    void startOutputTestTone() override { outputPath.testTone.request.store (1); }
+    void startOutputTestTone() override { outputPath.testTone.requestAt (belvarion::audiohost::DiagnosticTestTone::pageAmplitude); }
     juce::ToggleButton& audioInputSwitch() override { return audioInputToggle; }
     void setAudioPageOpen (bool open) override { audioPageOpenFlag = open; }
     bool launchkeyMappingOn() override { return launchkeyMappingEnabled; }
@@ -1167,6 +1173,9 @@ private:
     /** The performance panel's hooks (construction). */
     void setUpPerformanceSessionPanel();
     bool stepSceneHistory (int step);
+    /** "GRAVAR SOM ATUAL": records the sound into the scene, after asking when that replaces a recorded one, and
+        says what was recorded or why not. */
+    void recordSceneFromSessionPanel (int index);
     /** Drops points from the history and lets the pages only they named go. */
     void dropSceneHistory (std::vector<SceneHistoryEntry>::iterator first, std::vector<SceneHistoryEntry>::iterator last);
     bool sceneHistoryHoldsPage (const juce::String& id) const;

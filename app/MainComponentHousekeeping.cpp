@@ -108,6 +108,8 @@ void MainComponent::runHousekeepingTick()
     if (mappingPageVisible())
         refreshMidiMappingPanel();
 
+    checkStemPlayback();
+
     // The performance panel follows what happened elsewhere (a scene deleted after its confirmation, a MIDI action).
     if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
         refreshPerformanceSessionPanel();

@@ -18,6 +18,10 @@ void MainComponent::tellLoadFailures()
     if (closing.load() || ! isShowing())
         return;
 
+    // A stage tool trying sounds tells their failures with its own result.
+    if (*stageServices.toolsTryingSounds > 0)
+        return;
+
     // A notice that waited for the window comes first; the failures follow at the next look.
     if (stageNoticeWaiting.isNotEmpty())
     {

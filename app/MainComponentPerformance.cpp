@@ -2,6 +2,7 @@
 // and the scene history its undo and redo walk, each step said on screen.
 
 #include "app/MainComponent.h"
+#include "app/StageNotices.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
 
@@ -38,20 +39,25 @@ void MainComponent::setUpPerformanceSessionPanel()
     {
         if (juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
         {
-            if (sceneIsFilled (index))
-                aplicarCena (index, 0, false);
-            else
+            if (! sceneIsFilled (index))
+            {
                 avisarCenaVazia (index);
+            }
+            else
+            {
+                // A recall that cannot go on (a damaged page, the engine missing) is said where the player looks; one
+                // still waiting for a timbre says its own outcome later.
+                const auto r = aplicarCena (index, 0, false);
+
+                if (r != BelvarionLive::Resultado::Ok && r != BelvarionLive::Resultado::Vazia && r != BelvarionLive::Resultado::Carregando)
+                    painelAvisar (BelvarionLive::avisoDoResultado (r, index));
+            }
         }
 
         refreshPerformanceSessionPanel();
     };
-    session->aoGravar = [this] (int index)
-    {
-        capturarCena (index);
-        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
-        refreshPerformanceSessionPanel();
-    };
+    session->aoGravar = [this] (int index) { recordSceneFromSessionPanel (index); };
+    session->aoAvisar = [this] (const juce::String& text) { showStageNotice (text); };
     session->aoApagar = [this] (int index) { apagarCena (index); };
     session->aoSalvarDetalhes = [this] (int index, const BelvarionLive::Cena& scene)
     {
@@ -138,6 +144,7 @@ void MainComponent::pushPerformanceSessionState (PerformanceSessionPanel& sessio
         session.mostrarVolumeDoPad (pad->volumeParam != nullptr ? pad->volumeParam->get() : pad->gain.load());
 
     session.mostrarHistorico (sceneHistoryCursor > 0, sceneHistoryCursor + 1 < (int) sceneHistory.size());
+    session.mostrarPlayback (stageServices.stems.stemsSounding());
 }
 
 bool MainComponent::atualizarSetlist (const BelvarionLive::Setlist& setlist)
@@ -150,6 +157,37 @@ bool MainComponent::atualizarSetlist (const BelvarionLive::Setlist& setlist)
 
     liveScenePanel->avisar (juce::String::fromUTF8 ("NÃO GRAVOU NO DISCO"));
     return false;
+}
+
+void MainComponent::recordSceneFromSessionPanel (int index)
+{
+    if (liveScenes == nullptr || ! juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+        return;
+
+    const auto record = [this, index]
+    {
+        // The open panel's refreshes keep the bank before the recording as a point of the scene history:
+        // "DESFAZER" brings the old sound back.
+        const auto r = capturarCena (index);
+        painelAtualizar (liveScenes->cenas, liveScenes->cenaAtiva);
+        refreshPerformanceSessionPanel();
+        showStageNotice (belvarion::stagenotice::sceneRecordNotice (r, index, liveScenes->cenas[(size_t) index],
+                                                                    liveScenes->gravacaoDeCenasBloqueada));
+    };
+
+    if (! sceneIsFilled (index))
+    {
+        record();
+        return;
+    }
+
+    const auto n = juce::String (index + 1);
+    const auto& name = liveScenes->cenas[(size_t) index].name;
+    confirmar ("Substituir cena " + n,
+               "A cena \"" + (name.trim().isEmpty() ? n : name.trim())
+                   + juce::String::fromUTF8 ("\" já tem um som gravado. Gravar o som atual no lugar dele? Para voltar ao "
+                                             "som de antes, toque em DESFAZER."),
+               "Substituir", "Cancelar", record);
 }
 
 //==============================================================================
@@ -204,11 +242,15 @@ void MainComponent::recordSceneHistoryPoint()
 
 bool MainComponent::stepSceneHistory (int step)
 {
-    const int target = sceneHistoryCursor + step;
     const auto verb = juce::String (step < 0 ? "DESFAZER" : "REFAZER");
 
     if (liveScenes == nullptr)
         return false;
+
+    // The bank as it is now is the point a step starts from: a change the panel has not refreshed since (a deletion
+    // confirmed a moment ago) is not stepped over.
+    recordSceneHistoryPoint();
+    const int target = sceneHistoryCursor + step;
 
     if (! juce::isPositiveAndBelow (target, (int) sceneHistory.size()))
     {
@@ -219,6 +261,7 @@ bool MainComponent::stepSceneHistory (int step)
 
     auto& s = *liveScenes;
     const auto point = sceneHistory[(size_t) target];
+    const SceneHistoryEntry before { s.cenas, s.setlist, s.cenaAtiva };
 
     if (! s.substituirBanco (point.cenas, point.setlist))
     {
@@ -240,8 +283,9 @@ bool MainComponent::stepSceneHistory (int step)
     sceneHistory[(size_t) target] = { s.cenas, s.setlist, s.cenaAtiva };
     juce::Logger::writeToLog (juce::String ("LIVE: historico de cenas ") + (step < 0 ? "desfeito" : "refeito") + " ("
                               + juce::String (target + 1) + "/" + juce::String ((int) sceneHistory.size()) + ")");
-    showStageNotice (juce::String::fromUTF8 (step < 0 ? "DESFEITO: cenas e setlist no passo " : "REFEITO: cenas e setlist no passo ")
-                     + juce::String (target + 1) + " de " + juce::String ((int) sceneHistory.size()));
+    const auto& after = sceneHistory[(size_t) target];
+    showStageNotice (belvarion::stagenotice::sceneHistoryStepNotice (step < 0, { before.cenas, before.setlist, before.cenaAtiva },
+                                                                     { after.cenas, after.setlist, after.cenaAtiva }));
     refreshPerformanceSessionPanel();
     return true;
 }

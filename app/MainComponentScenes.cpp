@@ -137,7 +137,13 @@ Resultado MainComponent::aplicarCenaGravada (int index)
 }
 
 Resultado MainComponent::capturarCena (int index) { return liveScenes->capturarCena (index); }
-void MainComponent::apagarCena (int index) { liveScenes->apagarCena (index); }
+void MainComponent::apagarCena (int index)
+{
+    // The bank as it is now is a point of the scene history before the question, so that "DESFAZER" brings the
+    // scene back, as the question says, whichever page it was deleted from.
+    recordSceneHistoryPoint();
+    liveScenes->apagarCena (index);
+}
 void MainComponent::renomearCena (int index, const juce::String& name) { liveScenes->renomearCena (index, name); }
 
 void MainComponent::atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details)
@@ -306,6 +312,17 @@ void MainComponent::avisoCurtoDeCenaVazia (int index)
 void MainComponent::confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
                                const juce::String& cancel, std::function<void()> onConfirm)
 {
+    if (stageServices.askConfirmation)
+    {
+        stageServices.askConfirmation (title, message, ok, cancel,
+                                       [safe = juce::Component::SafePointer<MainComponent> (this), onConfirm] (bool confirmed)
+        {
+            if (safe.getComponent() != nullptr && confirmed && onConfirm != nullptr)
+                onConfirm();
+        });
+        return;
+    }
+
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message, ok, cancel, this,
                                         juce::ModalCallbackFunction::create (
                                             [safe = juce::Component::SafePointer<MainComponent> (this),

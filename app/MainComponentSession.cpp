@@ -91,8 +91,7 @@ void MainComponent::sessionFailure (const juce::String& title, const juce::Strin
 void MainComponent::exportCultSession()
 {
     const auto name = liveScenes != nullptr ? liveScenes->setlist.name : juce::String ("Dezav atual");
-    const auto suggested = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                               .getChildFile (juce::File::createLegalFileName (name) + extensaoDaSessao);
+    const auto suggested = pastaInicialDaSessao().getChildFile (juce::File::createLegalFileName (name) + extensaoDaSessao);
 
     chooseSessionFile (true, suggested, [safe = juce::Component::SafePointer<MainComponent> (this)] (juce::File chosen)
     {
@@ -103,7 +102,7 @@ void MainComponent::exportCultSession()
 
 void MainComponent::importCultSession()
 {
-    chooseSessionFile (false, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+    chooseSessionFile (false, pastaInicialDaSessao(),
                        [safe = juce::Component::SafePointer<MainComponent> (this)] (juce::File chosen)
     {
         if (auto* self = safe.getComponent())
@@ -201,7 +200,7 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
     }
 
     juce::Logger::writeToLog ("SESSAO: exportada em " + file.getFullPathName());
-    showStageNotice (sessionText ("Sessão exportada: ") + file.getFileName());
+    showStageNotice (sessionText ("Sessão exportada: ") + file.getFileName() + " em " + caminhoParaOJogador (file.getParentDirectory()));
     return true;
 }
 
@@ -333,8 +332,9 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
     lastSessionBackup = backup;
     juce::Logger::writeToLog ("SESSAO: importada de " + chosen.getFullPathName() + "; copia do que foi substituido em "
                               + backup.getFullPathName());
-    showStageNotice (sessionText ("Sessão importada; a anterior ficou guardada em ") + backup.getFileName());
-    sessionImportNoticeUntil = juce::Time::getMillisecondCounter() + (juce::uint32) StageToast::visibleMs;
+    const auto notice = sessionText ("Sessão importada; a anterior ficou guardada em ") + caminhoParaOJogador (backup);
+    showStageNotice (notice);
+    sessionImportNoticeUntil = juce::Time::getMillisecondCounter() + (juce::uint32) StageToast::visibleMsFor (notice);
     refreshPerformanceSessionPanel();
     return true;
 }

@@ -33,7 +33,8 @@ namespace
 
         if (text.isNotEmpty() || c.getComponentID().isNotEmpty())
         {
-            lines.add ("QA_CONTROL: text=\"" + text.replace ("\"", "'") + "\" id=\"" + c.getComponentID() + "\" x="
+            // One line per control: a line break of a text (a notice of several lines) is written "\n".
+            lines.add ("QA_CONTROL: text=\"" + text.replace ("\"", "'").replace ("\n", "\\n") + "\" id=\"" + c.getComponentID() + "\" x="
                        + juce::String (r.getX()) + " y=" + juce::String (r.getY()) + " w=" + juce::String (r.getWidth())
                        + " h=" + juce::String (r.getHeight()));
         }

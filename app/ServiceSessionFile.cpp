@@ -1,4 +1,5 @@
 #include "app/ServiceSessionFile.h"
+#include "app/BootRecovery.h"
 
 #include "audio/host/ChainStateXml.h"
 #include "midi/MidiMapDurableFiles.h"
@@ -92,6 +93,25 @@ bool gravarSessao (const juce::File& file, const juce::XmlElement& documento)
         return false;
 
     return BelvarionMidiMapping::replaceFileWithTextAtomically (file, documento.toString());
+}
+
+juce::File pastaInicialDaSessao()
+{
+    for (const auto place : { juce::File::userDocumentsDirectory, juce::File::userHomeDirectory })
+        if (const auto folder = juce::File::getSpecialLocation (place); folder.isDirectory())
+            return folder;
+
+    return belvarionSettingsFile().getParentDirectory();
+}
+
+juce::String caminhoParaOJogador (const juce::File& file)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (home.isDirectory() && (file == home || file.isAChildOf (home)))
+        return "~" + (file == home ? juce::String() : "/" + file.getRelativePathFrom (home));
+
+    return file.getFullPathName();
 }
 
 juce::File arquivoDeSessao (const juce::File& chosen)

@@ -79,6 +79,13 @@ juce::File arquivoDeSessao (const juce::File& chosen);
     without its current chain. */
 juce::String setupCabeNaConfiguracao (const juce::XmlElement& cadeia, juce::int64 bytesSemACadeia, juce::int64 limite);
 
+/** Where the session's file chooser opens: the documents folder when the account has one, else the home folder
+    (many accounts have no "Documents"), else the folder of the settings file: always a folder that exists. */
+juce::File pastaInicialDaSessao();
+
+/** A file's place as the player reads it, the home folder written "~" ("~/Documentos/Culto.solmeaset.xml"). */
+juce::String caminhoParaOJogador (const juce::File& file);
+
 /** What reading a session found: `erro` is empty when it can be used. */
 struct Leitura
 {

@@ -35,11 +35,20 @@ StageDiagnosticReport makeStageDiagnosticReport (const StageDiagnosticInput& in)
                       + " (" + belvarion::audiohost::latencyText (in.sampleRate, in.blockSize).upToFirstOccurrenceOf (u (" ·"), false, false)
                       + u (") · carga ") + juce::String ((juce::int64) std::lround (in.cpuUsage * 100.0)) + "%";
 
-        if (in.xruns > 0)
-            timing << u (" · falhas: ") << in.xruns;
-
         report.lines.add (timing);
-        report.lines.add (in.blocksFlowed ? u ("Tom de teste: 440 Hz por 1 s nas ") + juce::String (in.outputChannels)
+
+        // A failure is a block the computer did not hand the device in time: the player hears it as a short cut.
+        if (in.xruns <= 0)
+            report.lines.add (u ("Falhas de áudio: nenhuma desde que o aparelho abriu"));
+        else
+            report.lines.add (u ("Falhas de áudio: ") + juce::String (in.xruns) + u (" desde que o aparelho abriu, ")
+                              + juce::String (in.xrunsDuringTest) + u (" durante o teste — cada uma é um corte curto no som "
+                                                                        "(o computador não entregou o áudio a tempo); se "
+                                                                        "aumentarem, escolha um bloco maior em Áudio e MIDI "
+                                                                        "e feche outros programas"));
+
+        report.lines.add (in.blocksFlowed ? u ("Tom de teste: 440 Hz a ") + juce::String (in.toneLevelDb).replace ("-", u ("−"))
+                                                + u (" dBFS por 1 s nas ") + juce::String (in.outputChannels)
                                                 + u (in.outputChannels == 1 ? " saída" : " saídas")
                                           : u ("Tom de teste: o aparelho não está processando áudio"));
     }
@@ -63,7 +72,7 @@ StageDiagnosticReport makeStageDiagnosticReport (const StageDiagnosticInput& in)
     for (auto open : in.midiInputOpen)
         anyOpen = anyOpen || open;
 
-    report.ready = in.deviceRunning && in.blocksFlowed && anyOpen;
+    report.ready = in.deviceRunning && in.blocksFlowed && anyOpen && in.xrunsDuringTest <= 0;
     report.headline = report.ready ? u ("TUDO PRONTO PARA TOCAR") : u ("ATENÇÃO: confira os itens abaixo");
     return report;
 }

@@ -16,17 +16,20 @@ struct StageDiagnosticInput
     /** The device manager's load, 0..1. */
     double cpuUsage = 0.0;
     int outputChannels = 0;
-    /** Underruns the device manager counted. */
+    /** Underruns the device manager counted since the device opened, and of those the ones during the test. */
     int xruns = 0;
+    int xrunsDuringTest = 0;
     /** The device went on asking for blocks while the test tone was due. */
     bool blocksFlowed = false;
+    /** The tone's peak level in dBFS. */
+    int toneLevelDb = -20;
     /** The MIDI inputs the system offers, by name, and whether each one is open to play. */
     juce::StringArray midiInputs;
     juce::Array<bool> midiInputOpen;
 };
 
-/** The short report the player reads: a headline and one line each for the device, its timing, the test tone and
-    the MIDI inputs. */
+/** The short report the player reads: a headline and one line each for the device, its timing, the audio failures
+    (what they are and what to do about them), the test tone and the MIDI inputs. */
 struct StageDiagnosticReport
 {
     /** Nothing in the way of playing: the device runs, the tone went out and a keyboard is there. */

@@ -3,6 +3,8 @@
 // What the stage notice says after the safety actions: a player presses PANIC or "Soltar notas" because something
 // rings on, and wants to see at a glance what was cut, and that a latched sustain let go as well.
 
+#include "scenes/LiveSceneModel.h"
+
 #include <juce_core/juce_core.h>
 
 namespace belvarion::stagenotice
@@ -17,5 +19,54 @@ enum class SafetyAction
 
 /** The notice after the action; `sustainReleased` when the latched sustain was on and let go. */
 juce::String safetyActionNotice (SafetyAction action, bool sustainReleased);
+
+/** What "GRAVAR SOM ATUAL" did with scene `index`: recorded, with what sounds in it (the channels on and not muted,
+    by what they play), or why not; `scenesProtected` when the scenes file may not be written. */
+juce::String sceneRecordNotice (BelvarionLive::Resultado result, int index, const BelvarionLive::Cena& scene,
+                                bool scenesProtected);
+
+/** What "PIANO SEGURO" did, for its notice. */
+struct EmergencyPianoOutcome
+{
+    /** What plays on channel 1 now; empty when nothing could play. */
+    juce::String sound;
+    /** That sound is the built-in organ, for want of a piano. */
+    bool organInstead = false;
+    /** Pianos were installed (and so failed) when the organ stands in. */
+    bool pianosInstalled = false;
+    /** The pianos tried that did not load or gave no sound. */
+    juce::StringArray pianosFailed;
+    /** The other changes: channels (0-based) switched off, a solo taken away, the latched sustain let go, the
+        global transpose and the engine's volume before (when they were changed), the master before and after in
+        dB (when it was moved). */
+    juce::Array<int> channelsOff;
+    bool soloCleared = false, sustainReleased = false;
+    int transposeWas = 0;
+    int volumePercentWas = 100;
+    bool masterMoved = false;
+    float masterFromDb = 0.0f, masterToDb = 0.0f;
+    /** The engine's own notice of the loads that failed (empty when none did). */
+    juce::String failures;
+};
+
+/** "PIANO SEGURO: Grand XL no canal 1", or the organ that stands in and why ("nenhum piano instalado", "nenhum
+    piano carregou (…)"), or that nothing can play; then on a line of its own every other change it made (the cut
+    notes and pads always: it begins with a panic), and the engine's notice of what failed. */
+juce::String emergencyPianoNotice (const EmergencyPianoOutcome& outcome);
+
+/** "canal 2" or "canais 2, 5 e 9" (0-based channels). */
+juce::String channelList (const juce::Array<int>& channels);
+
+/** One side of a step of the scene history. */
+struct SceneBankPoint
+{
+    const BelvarionLive::Banco& cenas;
+    const BelvarionLive::Setlist& setlist;
+    int cenaAtiva = -1;
+};
+
+/** What a step of the scene history changed, from the bank the player had to the one the step brought back:
+    "DESFEITO: cena 3 \"Louvor\" de volta", "REFEITO: cena 3 esvaziada, setlist (2 → 3 itens)". */
+juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to);
 
 } // namespace belvarion::stagenotice

@@ -1,38 +1,120 @@
 #include "app/StagePatchPlan.h"
+#include "ui/picker/PickerCatalogue.h"
+
+#include <algorithm>
 
 namespace belvarion::stage
 {
 
 namespace
 {
-    /** The index of the first entry of the category, −1 when it has none. */
-    int firstOfCategory (const juce::Array<VedizurProcessor::TimbreEntry>& entries, const char* category)
-    {
-        for (int i = 0; i < entries.size(); ++i)
-            if (entries.getReference (i).category == category && ! entries.getReference (i).files.isEmpty())
-                return i;
+    constexpr int maximumSoundFontFiles = 64;
+    constexpr int bankOfDrums = 128;
+    /** A preset found by its name only ranks after every General MIDI one. */
+    constexpr int rankByName = 10;
+    /** A variation bank ranks after the main bank. */
+    constexpr int rankOfVariation = 20;
 
-        return -1;
+    /** The General MIDI programs that serve each instrument, best first. */
+    const std::vector<int>& generalMidiPrograms (PatchInstrument instrument)
+    {
+        static const std::vector<int> piano { 0, 1, 2, 3, 4, 5 };
+        static const std::vector<int> pad { 89, 88, 91, 94, 90, 92, 95, 93 };
+        static const std::vector<int> strings { 48, 49, 44, 50, 51, 40, 41, 42 };
+        static const std::vector<int> organ { 16, 19, 17, 18, 20 };
+
+        switch (instrument)
+        {
+            case PatchInstrument::piano:   return piano;
+            case PatchInstrument::pad:     return pad;
+            case PatchInstrument::strings: return strings;
+            case PatchInstrument::organ:   break;
+        }
+
+        return organ;
+    }
+
+    bool nameSays (PatchInstrument instrument, const juce::String& name)
+    {
+        const auto n = name.toLowerCase();
+
+        switch (instrument)
+        {
+            case PatchInstrument::piano:   return n.contains ("piano");
+            case PatchInstrument::pad:     return n.contains ("pad");
+            case PatchInstrument::strings: return n.contains ("string") || n.contains ("cordas");
+            case PatchInstrument::organ:   return n.contains ("organ") || n.contains (juce::String::fromUTF8 ("órgão")) || n.contains ("orgao");
+        }
+
+        return false;
     }
 
     PatchSource timbreSource (const juce::Array<VedizurProcessor::TimbreEntry>& entries, int index)
     {
         PatchSource s;
-
-        if (index >= 0)
-        {
-            s.kind = PatchSource::Kind::timbre;
-            s.entry = index;
-            s.name = VedizurProcessor::prettyLabel (entries.getReference (index).name);
-        }
-
+        s.kind = PatchSource::Kind::timbre;
+        s.entry = index;
+        s.name = VedizurProcessor::prettyLabel (entries.getReference (index).name);
         return s;
     }
 
-    juce::String nordPianoDisplayName (const juce::File& file)
+    juce::String presetDisplayName (const InstalledSoundFont& font, const solmeasf2::PresetHeader& preset)
     {
-        return file.getFileNameWithoutExtension();
+        const auto name = preset.name.isNotEmpty() ? preset.name : "Preset " + juce::String (preset.index + 1);
+        return name + " (" + font.file.getFileNameWithoutExtension() + ")";
     }
+
+    void addTimbres (std::vector<PatchSource>& to, const juce::Array<VedizurProcessor::TimbreEntry>& entries, const char* category)
+    {
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries.getReference (i).category == category && ! entries.getReference (i).files.isEmpty())
+                to.push_back (timbreSource (entries, i));
+    }
+
+    /** Every installed SoundFont preset that serves the instrument, best rank first (files in their order). */
+    void addSoundFontPresets (std::vector<PatchSource>& to, const std::vector<InstalledSoundFont>& fonts, PatchInstrument instrument)
+    {
+        std::vector<std::pair<int, PatchSource>> ranked;
+
+        for (const auto& font : fonts)
+            for (const auto& preset : font.presets)
+                if (const int rank = soundFontPresetRank (instrument, preset); rank >= 0)
+                {
+                    PatchSource s;
+                    s.kind = PatchSource::Kind::soundFont;
+                    s.file = font.file;
+                    s.preset = preset.index;
+                    s.name = presetDisplayName (font, preset);
+                    ranked.emplace_back (rank, s);
+                }
+
+        std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        for (auto& r : ranked)
+            to.push_back (std::move (r.second));
+    }
+
+    PatchSource builtInOrgan()
+    {
+        PatchSource organ;
+        organ.kind = PatchSource::Kind::organ;
+        organ.name = VedizurProcessor::solmeaOrganName ((int) organ.organFamily);
+        return organ;
+    }
+}
+
+int soundFontPresetRank (PatchInstrument instrument, const solmeasf2::PresetHeader& preset)
+{
+    if (preset.bank >= bankOfDrums)
+        return -1;
+
+    const int variation = preset.bank == 0 ? 0 : rankOfVariation;
+    const auto& programs = generalMidiPrograms (instrument);
+
+    if (const auto it = std::find (programs.begin(), programs.end(), preset.program); it != programs.end())
+        return variation + (int) (it - programs.begin());
+
+    return nameSays (instrument, preset.name) ? variation + rankByName : -1;
 }
 
 PatchOffer PatchPlan::offer() const
@@ -40,63 +122,113 @@ PatchOffer PatchPlan::offer() const
     PatchOffer o;
     o.catalogueLoading = catalogueLoading;
 
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (size_t i = 0; i < candidates.size(); ++i)
     {
-        o.available[i] = sources[i].kind != PatchSource::Kind::none;
-        o.soundName[i] = sources[i].name;
+        o.available[i] = ! candidates[i].empty();
+        o.soundName[i] = candidates[i].empty() ? juce::String() : candidates[i].front().name;
     }
 
     return o;
 }
 
-PatchPlan planPatch (const juce::File& nordPiano, const juce::Array<VedizurProcessor::TimbreEntry>& entries,
-                     bool catalogueReady)
+PatchPlan planPatch (const InstalledSounds& installed)
 {
     static const juce::Array<VedizurProcessor::TimbreEntry> none;
-    const auto& catalogue = catalogueReady ? entries : none;
+    const auto& catalogue = installed.catalogueReady ? installed.entries : none;
 
     PatchPlan plan;
-    plan.catalogueLoading = ! catalogueReady;
+    plan.catalogueLoading = ! installed.catalogueReady;
 
-    auto& piano = plan.sources[(size_t) PatchInstrument::piano];
-    plan.pianoTimbre = timbreSource (catalogue, firstOfCategory (catalogue, "PIANOS"));
+    auto& piano = plan.candidates[(size_t) PatchInstrument::piano];
 
-    if (nordPiano.existsAsFile())
+    for (const auto& file : installed.nordPianos)
     {
-        piano.kind = PatchSource::Kind::nordPiano;
-        piano.nordFile = nordPiano;
-        piano.name = nordPianoDisplayName (nordPiano);
-    }
-    else
-    {
-        piano = plan.pianoTimbre;
+        PatchSource s;
+        s.kind = PatchSource::Kind::nordPiano;
+        s.file = file;
+        s.name = file.getFileNameWithoutExtension();
+        piano.push_back (s);
     }
 
-    const int pad = firstOfCategory (catalogue, "PADS");
-    plan.sources[(size_t) PatchInstrument::pad] = timbreSource (catalogue, pad >= 0 ? pad : firstOfCategory (catalogue, "AMBIENCIAS"));
-    plan.sources[(size_t) PatchInstrument::strings] = timbreSource (catalogue, firstOfCategory (catalogue, "STRINGS"));
+    addTimbres (piano, catalogue, "PIANOS");
+    addSoundFontPresets (piano, installed.soundFonts, PatchInstrument::piano);
 
-    auto& organ = plan.sources[(size_t) PatchInstrument::organ];
-    organ.kind = PatchSource::Kind::organ;
-    organ.name = VedizurProcessor::solmeaOrganName ((int) organ.organFamily);
+    auto& pad = plan.candidates[(size_t) PatchInstrument::pad];
+    addTimbres (pad, catalogue, "PADS");
+    addTimbres (pad, catalogue, "AMBIENCIAS");
+    addSoundFontPresets (pad, installed.soundFonts, PatchInstrument::pad);
+
+    auto& strings = plan.candidates[(size_t) PatchInstrument::strings];
+    addTimbres (strings, catalogue, "STRINGS");
+    addSoundFontPresets (strings, installed.soundFonts, PatchInstrument::strings);
+
+    auto& organ = plan.candidates[(size_t) PatchInstrument::organ];
+    organ.push_back (builtInOrgan());
+    addSoundFontPresets (organ, installed.soundFonts, PatchInstrument::organ);
+
+    for (auto& list : plan.candidates)
+        if (list.size() > PatchPlan::maximumCandidates)
+            list.resize (PatchPlan::maximumCandidates);
+
     return plan;
 }
 
-PatchPlan planPatch (const VedizurProcessor& engine)
+InstalledSounds installedSounds (const VedizurProcessor& engine)
 {
-    return planPatch (engine.findBestNordPianoForQuery ({}), engine.entries, engine.entriesReady);
+    InstalledSounds installed;
+    installed.nordPianos = engine.rankNordPianosForQuery ({}, (int) PatchPlan::maximumCandidates);
+    installed.entries = engine.entries;
+    installed.catalogueReady = engine.entriesReady;
+
+    for (const auto& file : belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder()))
+    {
+        if ((int) installed.soundFonts.size() >= maximumSoundFontFiles)
+            break;
+
+        if (auto presets = solmeasf2::readPresetHeaders (file); ! presets.empty())
+            installed.soundFonts.push_back ({ file, std::move (presets) });
+    }
+
+    return installed;
 }
 
 std::vector<PatchSource> emergencyPianoCandidates (const PatchPlan& plan)
 {
-    std::vector<PatchSource> candidates;
-
-    for (const auto* source : { &plan.source (PatchInstrument::piano), &plan.pianoTimbre, &plan.source (PatchInstrument::organ) })
-        if (source->kind != PatchSource::Kind::none
-            && (candidates.empty() || candidates.back().kind != source->kind || candidates.back().entry != source->entry))
-            candidates.push_back (*source);
-
+    auto candidates = plan.candidatesFor (PatchInstrument::piano);
+    candidates.push_back (builtInOrgan());
     return candidates;
+}
+
+bool layerPlaysPiano (VedizurProcessor& engine, int layer)
+{
+    if (! juce::isPositiveAndBelow (layer, VedizurProcessor::numLayers))
+        return false;
+
+    const auto& l = engine.layers[(size_t) layer];
+
+    if (l.on == nullptr || ! *l.on || (l.mute != nullptr && *l.mute) || ! engine.layerGivesSound (layer))
+        return false;
+
+    juce::String category, soundFontPath;
+
+    {
+        const juce::ScopedLock names (engine.namesLock);
+        category = engine.category[(size_t) layer];
+        soundFontPath = engine.sfPath[(size_t) layer];
+    }
+
+    if (engine.soundFont[(size_t) layer].load())
+    {
+        if (soundFontPath.isEmpty())
+            return false;
+
+        const auto presets = solmeasf2::readPresetHeaders (juce::File (soundFontPath));
+        const int preset = engine.sfPreset[(size_t) layer].load();
+        return juce::isPositiveAndBelow (preset, (int) presets.size())
+               && soundFontPresetRank (PatchInstrument::piano, presets[(size_t) preset]) >= 0;
+    }
+
+    return category == "PIANOS" && ! engine.solmeaOrgan[(size_t) layer].load();
 }
 
 } // namespace belvarion::stage

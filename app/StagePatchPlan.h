@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/state/VedizurProcessor.h"
+#include "soundfont/SoundFontPresets.h"
 #include "ui/stage/AutoPatchDialog.h"
 
 #include <array>
+#include <vector>
 
 namespace belvarion::stage
 {
@@ -11,44 +13,79 @@ namespace belvarion::stage
 /** Where one instrument of a stage setup comes from. */
 struct PatchSource
 {
-    enum class Kind { none, nordPiano, timbre, organ };
+    enum class Kind { none, nordPiano, timbre, soundFont, organ };
 
     Kind kind = Kind::none;
-    /** The Nord piano file (`nordPiano`). */
-    juce::File nordFile;
+    /** The Nord piano file (`nordPiano`) or the SoundFont file (`soundFont`). */
+    juce::File file;
     /** The catalogue entry's index (`timbre`). */
     int entry = -1;
+    /** The preset's number in the player (`soundFont`). */
+    int preset = -1;
     /** The built-in organ's family (`organ`). */
     solmeaorgan::SolmeaOrganFamily organFamily = solmeaorgan::SolmeaOrganFamily::worshipHybrid;
     /** The name the player is shown. */
     juce::String name;
 };
 
-/** What the installed sounds give for each instrument of a quick setup. */
+/** An installed SoundFont and its presets. */
+struct InstalledSoundFont
+{
+    juce::File file;
+    std::vector<solmeasf2::PresetHeader> presets;
+};
+
+/** What is installed, as the stage tools choose from it. */
+struct InstalledSounds
+{
+    /** The Nord piano files, best first. */
+    juce::Array<juce::File> nordPianos;
+    juce::Array<VedizurProcessor::TimbreEntry> entries;
+    /** The sample catalogue has been read (until then its entries do not count). */
+    bool catalogueReady = false;
+    std::vector<InstalledSoundFont> soundFonts;
+};
+
+/** What the installed sounds give for each instrument of a quick setup: candidates, best first, each tried when
+    the one before it does not load or does not sound. */
 struct PatchPlan
 {
-    std::array<PatchSource, numPatchInstruments> sources;
-    /** The catalogue's first piano timbre, also when the Nord piano is the piano: the fallback of a Nord piano that
-        does not load. */
-    PatchSource pianoTimbre;
+    /** No instrument is tried from more than this many sounds. */
+    static constexpr size_t maximumCandidates = 8;
+
+    std::array<std::vector<PatchSource>, numPatchInstruments> candidates;
     bool catalogueLoading = false;
 
-    const PatchSource& source (PatchInstrument instrument) const noexcept { return sources[(size_t) instrument]; }
-    /** The dialog's view: what is available and under which name. */
+    const std::vector<PatchSource>& candidatesFor (PatchInstrument instrument) const noexcept
+    {
+        return candidates[(size_t) instrument];
+    }
+
+    /** The dialog's view: what is available and under which name (the first candidate's). */
     PatchOffer offer() const;
 };
 
-/** Chooses each instrument's sound from what is installed: the piano is the best Nord piano (`nordPiano`, empty
-    when none) or else the catalogue's first "PIANOS" timbre; the pad the first "PADS" timbre, else the first
-    "AMBIENCIAS" one; the strings the first "STRINGS" timbre; the organ the built-in worship organ, which needs
-    nothing installed. The catalogue counts only when `catalogueReady`. Any thread. */
-PatchPlan planPatch (const juce::File& nordPiano, const juce::Array<VedizurProcessor::TimbreEntry>& entries,
-                     bool catalogueReady);
+/** How well a SoundFont preset serves an instrument, lower is better, −1 when it does not: its General MIDI
+    program in a melodic bank (acoustic pianos before electric ones, the warm pad first, the string ensembles
+    before solo strings, drawbar and church organs first), else a name that says it; a variation bank ranks after
+    the main one, the drum bank never serves. Any thread. */
+int soundFontPresetRank (PatchInstrument instrument, const solmeasf2::PresetHeader& preset);
 
-/** The same for a live layer engine: its best Nord piano and its catalogue. Message thread. */
-PatchPlan planPatch (const VedizurProcessor& engine);
+/** Each instrument's candidates from what is installed: the piano from the Nord pianos, then the catalogue's
+    "PIANOS" timbres, then the SoundFonts' pianos; the pad from the "PADS" timbres, then the "AMBIENCIAS" ones, then
+    the SoundFonts' pads; the strings from the "STRINGS" timbres, then the SoundFonts' strings; the organ from the
+    built-in worship organ, which needs nothing installed, then the SoundFonts' organs. Any thread. */
+PatchPlan planPatch (const InstalledSounds& installed);
 
-/** The emergency piano's candidates, best first: the Nord piano, the piano timbre, the organ (those the plan has). */
+/** What a live layer engine finds installed: its Nord pianos, its catalogue and the SoundFonts folder's files (at
+    most 64, their preset headers read). Message thread. */
+InstalledSounds installedSounds (const VedizurProcessor& engine);
+
+/** The emergency piano's candidates, best first: the plan's pianos, then the built-in organ. */
 std::vector<PatchSource> emergencyPianoCandidates (const PatchPlan& plan);
+
+/** The layer is on, not muted, plays a piano (a "PIANOS" timbre or Nord piano, or a SoundFont piano preset) and
+    that piano really sounds. Message thread (reads a SoundFont's preset headers). */
+bool layerPlaysPiano (VedizurProcessor& engine, int layer);
 
 } // namespace belvarion::stage

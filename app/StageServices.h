@@ -11,6 +11,9 @@
 namespace belvarion::stage
 {
 
+/** The stage test's notice stands this long on screen before its tone sounds. */
+constexpr int stageToneDelayMs = 800;
+
 /** What the player answers when stems are already playing and "PLAYBACK" is pressed. */
 enum class PlaybackAction { cancel, replace, stop };
 
@@ -30,6 +33,11 @@ struct StageServices
     std::function<void (std::function<void (PlaybackAction)> answer)> askPlaybackAction;
     /** Shows the stage test's report (title, text). */
     std::function<void (const juce::String& title, const juce::String& text)> showReport;
+    /** A question before something is replaced or deleted (title, text, confirm and cancel buttons); the answer is
+        true for the confirm button. The scenes' questions ("APAGAR", "GRAVAR SOM ATUAL" over a filled scene) come
+        here. */
+    std::function<void (const juce::String& title, const juce::String& text, const juce::String& confirm,
+                        const juce::String& cancel, std::function<void (bool)> answer)> askConfirmation;
 
     StemPlayer stems;
 
@@ -41,6 +49,12 @@ struct StageServices
     int diagnosticGeneration = 0;
     /** Raised by every auto patch; only the newest one waits for its loads and finishes. */
     int autoPatchGeneration = 0;
+    /** Raised by every emergency piano; only the newest one waits for its load and finishes. */
+    int emergencyPianoGeneration = 0;
+    /** The stage tools still trying sounds in layers: while any is, the failures of their loads wait for the tool's
+        own notice (which tells them with its result) instead of a notice of their own that the result would cover.
+        Shared with the tools' timers, which hold one count each. */
+    std::shared_ptr<int> toolsTryingSounds = std::make_shared<int> (0);
     /** The last stage test's report text. */
     juce::String lastReport;
 };

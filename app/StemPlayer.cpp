@@ -1,22 +1,68 @@
 #include "app/StemPlayer.h"
+#include "engine/content/FramesPresent.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace belvarion::stage
 {
+
+namespace
+{
+    juce::String stemUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    bool refusedByPermission (int error) noexcept { return error == EACCES || error == EPERM; }
+
+    /** Less than this of a cut file is no sound worth playing. */
+    constexpr double minimumCutStemSeconds = 0.1;
+}
+
+juce::String stemAccessProblem (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+
+    // A folder on the way that may not be read hides the file as well as a missing one would: the error tells.
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return refusedByPermission (errno) ? stemUtf8 ("sem permissão de leitura") : stemUtf8 ("arquivo não encontrado");
+
+    if (! S_ISREG (info.st_mode))
+        return stemUtf8 ("não é um arquivo");
+
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return refusedByPermission (errno) ? stemUtf8 ("sem permissão de leitura") : stemUtf8 ("não pôde ser aberto");
+
+    ::close (fd);
+    return {};
+}
+
+juce::String stemDuration (juce::int64 frames, double rate)
+{
+    const auto seconds = rate > 0.0 ? (juce::int64) ((double) std::max ((juce::int64) 0, frames) / rate) : (juce::int64) 0;
+    return juce::String (seconds / 60) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
+}
 
 struct StemPlayer::Batch
 {
     int generation = 0;
     juce::Array<juce::File> files;
     juce::Array<juce::File> leftOut;
-    /** One reader per file, null for a file that could not be read, with the reason; filled by the reader thread. */
+    /** One reader per file, null for a file that cannot play, with the reason (or, for one that plays, what the
+        player should know of how); filled by the reader thread. */
     std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
-    juce::StringArray reasons;
+    juce::StringArray reasons, remarks;
+    std::vector<juce::int64> sizes;
     std::function<void (const Outcome&)> done;
 };
 
 StemPlayer::StemPlayer (BelvarionPlaybackEngine& e) : juce::Thread ("Belvarion Stem Reader"), engine (e)
 {
     readerFormats.registerBasicFormats();
+    installedSize.fill (-1);
 }
 
 StemPlayer::~StemPlayer()
@@ -81,25 +127,54 @@ void StemPlayer::run()
                 break;
 
             std::unique_ptr<juce::AudioFormatReader> reader;
-            juce::String reason;
+            auto reason = stemAccessProblem (file);
+            juce::String remark;
 
-            if (! file.existsAsFile())
-                reason = juce::String::fromUTF8 ("arquivo não encontrado");
-            else
-                reader.reset (readerFormats.createReaderFor (file));
+            // By what the file holds, not by its name: the formats are asked in turn, and each one reads the
+            // file's header.
+            if (reason.isEmpty())
+                if (auto stream = std::make_unique<juce::FileInputStream> (file); stream->openedOk())
+                    reader.reset (readerFormats.createReaderFor (std::move (stream)));
 
             if (reason.isEmpty() && reader == nullptr)
-                reason = juce::String::fromUTF8 ("danificado ou não é áudio");
+                reason = stemUtf8 ("danificado ou não é áudio");
 
             // A reader that promises no audio is no stem either.
             if (reader != nullptr && (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels == 0))
             {
                 reader.reset();
-                reason = juce::String::fromUTF8 ("sem áudio");
+                reason = stemUtf8 ("sem áudio");
             }
+
+            // Only the frames the file really holds play: the reader would give silence for the rest.
+            if (reader != nullptr)
+            {
+                const auto stated = reader->lengthInSamples;
+                const auto present = belvarion::engine::framesPresent (file, *reader, stated);
+
+                // A copy interrupted right after its header keeps a few frames: a click, not a stem.
+                if (present <= 0 || (present < stated && (double) present < reader->sampleRate * minimumCutStemSeconds))
+                {
+                    reader.reset();
+                    reason = stemUtf8 ("cortado: o áudio não está no arquivo");
+                }
+                else if (present < stated)
+                {
+                    remark = stemUtf8 ("toca só ") + stemDuration (present, reader->sampleRate) + " de "
+                             + stemDuration (stated, reader->sampleRate) + stemUtf8 (" (arquivo cortado)");
+                    reader->lengthInSamples = present;
+                }
+            }
+
+            // The engine plays a stem's first two channels.
+            if (reader != nullptr && reader->numChannels > 2)
+                remark << (remark.isEmpty() ? juce::String() : juce::String ("; ")) << "tem " << juce::String ((int) reader->numChannels)
+                       << stemUtf8 (" canais: tocam o 1 e o 2");
 
             batch->readers.push_back (std::move (reader));
             batch->reasons.add (reason);
+            batch->remarks.add (remark);
+            batch->sizes.push_back (file.getSize());
         }
 
         if (threadShouldExit() || newest.load() != batch->generation)
@@ -141,18 +216,22 @@ void StemPlayer::apply (Batch& batch)
             if (readable && engine.installStem (stem, std::move (batch.readers[i]), file))
             {
                 outcome.playing.add (file);
+                outcome.playingRemarks.add (batch.remarks[(int) i]);
+                installedSize[(size_t) stem] = batch.sizes[i];
                 ++stem;
             }
             else
             {
                 outcome.unreadable.add (file);
-                outcome.unreadableReasons.add (readable ? juce::String::fromUTF8 ("não pôde entrar no playback")
-                                                        : batch.reasons[(int) i]);
+                outcome.unreadableReasons.add (readable ? stemUtf8 ("não pôde entrar no playback") : batch.reasons[(int) i]);
             }
         }
 
         for (; stem < BelvarionPlaybackEngine::numStems; ++stem)
+        {
             engine.clearStem (stem);
+            installedSize[(size_t) stem] = -1;
+        }
     }
     else
     {
@@ -162,6 +241,52 @@ void StemPlayer::apply (Batch& batch)
 
     if (batch.done)
         batch.done (outcome);
+}
+
+int StemPlayer::stemsSounding() const
+{
+    if (! engine.isRunning())
+        return 0;
+
+    int n = 0;
+
+    for (int s = 0; s < BelvarionPlaybackEngine::numStems; ++s)
+        n += engine.isLoaded (s) && ! engine.stemFinished (s) ? 1 : 0;
+
+    return n;
+}
+
+StemPlayer::Check StemPlayer::checkStems()
+{
+    Check check;
+
+    if (! engine.isRunning())
+        return check;
+
+    for (int s = 0; s < BelvarionPlaybackEngine::numStems; ++s)
+    {
+        if (! engine.isLoaded (s))
+            continue;
+
+        // A file removed from its folder still plays from the copy the reader holds open; one cut in place has
+        // lost the audio the reader has not read yet.
+        const auto file = engine.stemFile (s);
+
+        if (file.existsAsFile() && file.getSize() < installedSize[(size_t) s])
+        {
+            check.cut.add (file);
+            engine.clearStem (s);
+            installedSize[(size_t) s] = -1;
+        }
+    }
+
+    if (stemsSounding() == 0)
+    {
+        engine.stopPlayback();
+        check.ended = true;
+    }
+
+    return check;
 }
 
 } // namespace belvarion::stage

@@ -757,7 +757,8 @@ void LiveScenes::apagarCena (int index)
     const auto& name = cenas[(size_t) index].name;
 
     host.confirmar ("Apagar cena " + n,
-                    "A cena \"" + (name.isEmpty() ? n : name) + cenasUtf8 ("\" será apagada. Isso não tem como desfazer."),
+                    "A cena \"" + (name.isEmpty() ? n : name)
+                        + cenasUtf8 ("\" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão."),
                     "Apagar", "Cancelar",
                     [weak = weakSelf(), this, index] { if (weak.lock() != nullptr) apagarCenaConfirmada (index); });
 }

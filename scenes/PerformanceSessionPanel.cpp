@@ -161,7 +161,7 @@ void PerformanceSessionPanel::construirBotoes()
     novoBotao ("PIANO SEGURO", "performanceSafePiano", [this, call] { call (aoPianoSeguro); });
     novoBotao ("TESTAR PALCO", "performanceStageTest", [this, call] { call (aoTestarPalco); });
     novoBotao ("AUTO PATCH", "performanceAutoPatch", [this, call] { call (aoAutoPatch); });
-    novoBotao ("PLAYBACK", "performancePlayback", [this, call] { call (aoPlayback); });
+    botaoPlayback = &novoBotao ("PLAYBACK", "performancePlayback", [this, call] { call (aoPlayback); });
     botaoPad = &novoBotao (sessionUtf8 ("PAD CONTÍNUO"), "performanceContinuousPad", [this, call] { call (aoPadContinuo); });
     botaoSustain = &novoBotao ("SUSTAIN", "performanceSustain", [this] { if (aoSustain != nullptr) aoSustain (! sustain); });
     novoBotao ("-", "performanceTransposeDown", [this] { if (aoTransposicao != nullptr) aoTransposicao (transposicao - 1); });
@@ -178,8 +178,10 @@ void PerformanceSessionPanel::construirBotoes()
     novoBotao ("FECHAR", "performanceClose", [this, call] { call (aoFechar); })
         .setTooltip (sessionUtf8 ("Fechar a sessão e voltar à mesa"));
 
-    for (auto* b : { botaoPad, botaoSustain })
+    for (auto* b : { botaoPad, botaoSustain, botaoPlayback })
         b->setColour (juce::TextButton::buttonOnColourId, sessionAccent);
+
+    botaoPlayback->setTooltip (sessionUtf8 ("Nenhum stem tocando"));
 }
 
 juce::TextButton* PerformanceSessionPanel::botao (const juce::String& text)
@@ -235,6 +237,19 @@ void PerformanceSessionPanel::mostrarHistorico (bool podeDesfazer, bool podeRefa
 {
     botaoDesfazer->setEnabled (podeDesfazer);
     botaoRefazer->setEnabled (podeRefazer);
+}
+
+void PerformanceSessionPanel::mostrarPlayback (int stems)
+{
+    stems = juce::jmax (0, stems);
+
+    if (stems == stemsTocando)
+        return;
+
+    stemsTocando = stems;
+    botaoPlayback->setToggleState (stems > 0, juce::dontSendNotification);
+    botaoPlayback->setTooltip (stems == 0 ? sessionUtf8 ("Nenhum stem tocando")
+                                          : juce::String (stems) + (stems == 1 ? " stem tocando" : " stems tocando"));
 }
 
 void PerformanceSessionPanel::selecionar (int index)
@@ -440,7 +455,18 @@ void PerformanceSessionPanel::setPadVolumeMidiLearnTarget (juce::AudioProcessor*
 
 void PerformanceSessionPanel::triggerTapTempo()
 {
-    tocar (juce::Time::getMillisecondCounter());
+    const bool onAir = juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas);
+    const bool stored = tocar (juce::Time::getMillisecondCounter());
+
+    if (aoAvisar == nullptr)
+        return;
+
+    if (! onAir)
+        aoAvisar (sessionUtf8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
+    else if (stored)
+        aoAvisar ("TAP: cena " + juce::String (ativa + 1) + " em " + juce::String ((int) std::lround (cenas[(size_t) ativa].bpm)) + " BPM");
+    else
+        aoAvisar (sessionUtf8 ("TAP: toque de novo, no tempo da música"));
 }
 
 bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)

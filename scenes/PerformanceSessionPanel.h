@@ -57,6 +57,8 @@ public:
     std::function<void()> aoExportar, aoImportar, aoDesfazer, aoRefazer;
     /** "FECHAR": back to the mixer. */
     std::function<void()> aoFechar;
+    /** A short notice for the player, from a control that answers on its own ("TAP"). */
+    std::function<void (const juce::String&)> aoAvisar;
 
     //==============================================================================
     /** What the window shows of the session: the scenes, the setlist, the scene on air, the pad and sustain state and
@@ -67,6 +69,9 @@ public:
     void mostrarVolumeDoPad (float level);
     /** Whether "DESFAZER" and "REFAZER" have a step to take. */
     void mostrarHistorico (bool podeDesfazer, bool podeRefazer);
+    /** The stems that sound now: "PLAYBACK" stays lit while any does, its tooltip says how many. */
+    void mostrarPlayback (int stemsTocando);
+    int getStemsTocando() const noexcept { return stemsTocando; }
     /** The scene on air whose desk holds changes made after it (-1 none): the title says so. */
     void mostrarAjustesMantidos (int cena);
     /** The title line: the scene picked and the scene on air. */
@@ -75,7 +80,7 @@ public:
     /** Tags the pad-volume slider as the MIDI-learn target of the parameter; nothing when either is null. */
     void setPadVolumeMidiLearnTarget (juce::AudioProcessor* processor, juce::AudioProcessorParameter* parameter);
 
-    /** One tap of the tap tempo, now. */
+    /** One tap of the tap tempo, now ("TAP"): says what it did, or why it could not (no scene on air). */
     void triggerTapTempo();
     /** One tap at a given time: 200 to 2000 ms after the previous tap, the scene on air gets 60000 / interval BPM
         (within 30..300) and the details hook hears of it. Every tap becomes the previous one. True when a tempo was
@@ -158,6 +163,8 @@ private:
     juce::TextButton* botaoDesfazer = nullptr;
     juce::TextButton* botaoRefazer = nullptr;
     juce::TextButton* botaoPad = nullptr;
+    juce::TextButton* botaoPlayback = nullptr;
+    int stemsTocando = 0;
     juce::OwnedArray<juce::TextEditor> editoresDonos;
     std::array<juce::TextEditor*, numEditores> editores {};
     juce::OwnedArray<juce::Label> rotulos;

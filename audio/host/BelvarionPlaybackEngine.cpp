@@ -58,6 +58,11 @@ juce::File BelvarionPlaybackEngine::stemFile (int index) const
     return index >= 0 && index < numStems ? stems[(size_t) index].file : juce::File();
 }
 
+bool BelvarionPlaybackEngine::stemFinished (int index) const noexcept
+{
+    return index >= 0 && index < numStems && stems[(size_t) index].transport.hasStreamFinished();
+}
+
 bool BelvarionPlaybackEngine::loadStem (int index, const juce::File& file)
 {
     if (index < 0 || index >= numStems || ! file.existsAsFile())

@@ -46,6 +46,8 @@ public:
     bool isRunning() const noexcept { return running.load (std::memory_order_relaxed); }
     bool isLoaded (int index) const noexcept;
     juce::File stemFile (int index) const;
+    /** Message thread. The stem played to the end of its file (false for an index outside 0..3). */
+    bool stemFinished (int index) const noexcept;
 
     /** Audio thread, at device start. */
     void prepareToPlay (int blockSize, double sampleRate);

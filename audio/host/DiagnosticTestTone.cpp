@@ -43,6 +43,7 @@ void DiagnosticTestTone::start() noexcept
     position = 0;
     cutFadeRemaining = 0;
     phase = 0.0;
+    amplitude = requestedAmplitude.load();
 }
 
 void DiagnosticTestTone::processAdd (float* const* channels, int numChannels, int numSamples) noexcept
@@ -80,7 +81,7 @@ void DiagnosticTestTone::processAdd (float* const* channels, int numChannels, in
         if (cutFadeRemaining > 0)
             gain *= (float) cutFadeRemaining / (float) cutFadeSamples;
 
-        const float value = (float) std::sin (phase) * 0.5f * gain;
+        const float value = (float) std::sin (phase) * amplitude * gain;
 
         if (canWrite)
             for (int ch = 0; ch < numChannels; ++ch)

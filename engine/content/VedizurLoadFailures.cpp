@@ -35,6 +35,18 @@ std::vector<belvarion::engine::LayerLoadFailure> VedizurProcessor::takeUntoldLoa
     return taken;
 }
 
+std::vector<belvarion::engine::LayerLoadFailure> VedizurProcessor::takeUntoldLoadFailures (uint32_t layerMask)
+{
+    const juce::ScopedLock names (namesLock);
+    std::vector<belvarion::engine::LayerLoadFailure> taken, kept;
+
+    for (auto& f : untoldLoadFailures)
+        (juce::isPositiveAndBelow (f.layer, numLayers) && (layerMask & (1u << f.layer)) != 0 ? taken : kept).push_back (std::move (f));
+
+    untoldLoadFailures.swap (kept);
+    return taken;
+}
+
 void VedizurProcessor::forgetUntoldLoadFailure (int layer)
 {
     const juce::ScopedLock names (namesLock);

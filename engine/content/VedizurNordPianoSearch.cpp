@@ -106,16 +106,17 @@ int VedizurProcessor::scoreNordPianoCandidate (const juce::String& q, const juce
 
 juce::File VedizurProcessor::findBestNordPianoForQuery (const juce::String& query) const
 {
+    const auto ranked = rankNordPianosForQuery (query, 1);
+    return ranked.isEmpty() ? juce::File() : ranked.getFirst();
+}
+
+juce::Array<juce::File> VedizurProcessor::rankNordPianosForQuery (const juce::String& query, int maximum) const
+{
     using belvarion::nord::NordPaths;
 
     const auto candidates = NordPaths::findNordFilesInDirectories (NordPaths::searchDirectories(), "*.npno;*.NPNO", 3, 400);
-
-    if (candidates.isEmpty())
-        return {};
-
     const auto q = prettyLabel (query).toLowerCase().trim();
-    int best = -100000;
-    juce::File result;
+    std::vector<std::pair<int, juce::File>> scored;
 
     for (const auto& file : candidates)
     {
@@ -130,17 +131,18 @@ juce::File VedizurProcessor::findBestNordPianoForQuery (const juce::String& quer
                 name = name.dropLastCharacters (5);
         }
 
-        // A later candidate must do strictly better: of equal ones, the first in path order stays.
-        const int score = scoreNordPianoCandidate (q, name.toLowerCase(), header.typeCode, (int) header.sizeCode);
-
-        if (score > best)
-        {
-            best = score;
-            result = file;
-        }
+        scored.emplace_back (scoreNordPianoCandidate (q, name.toLowerCase(), header.typeCode, (int) header.sizeCode), file);
     }
 
-    return result;
+    // Of equal ones, the first in path order comes first.
+    std::stable_sort (scored.begin(), scored.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    juce::Array<juce::File> ranked;
+
+    for (const auto& entry : scored)
+        if (ranked.size() < maximum)
+            ranked.add (entry.second);
+
+    return ranked;
 }
 
 bool VedizurProcessor::redirectLegacyPianoLabel (int layer, const juce::String& label)

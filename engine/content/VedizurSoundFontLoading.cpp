@@ -6,12 +6,43 @@
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace
 {
     constexpr const char* soundFontCategory = "SOUNDFONTS";
     constexpr int soundFontVoices = 256;
 
     using belvarion::engine::ProgrammaticChange;
+
+    /** Whether the preset gives sound: a middle C rendered for 0.4 s on a player no thread plays yet, then cut. A
+        preset whose samples are missing or silent is known before it goes on stage. */
+    bool presetSounds (belvarion::engine::SoundFontLayerSource& player, int preset, double rate)
+    {
+        constexpr int chunk = 4096;
+        std::vector<float> left ((size_t) chunk), right ((size_t) chunk);
+        float peak = 0.0f;
+
+        player.selectPreset (preset);
+        player.noteOn (60, 0.8f);
+
+        for (int done = 0, total = (int) (rate * 0.4); done < total; done += chunk)
+        {
+            const int n = std::min (chunk, total - done);
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            player.renderAdd (left.data(), right.data(), n);
+
+            for (int i = 0; i < n; ++i)
+                peak = std::max ({ peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+        }
+
+        player.noteOff (60);
+        player.allSoundOff();
+        return std::isfinite (peak) && peak >= 0.001f;
+    }
 }
 
 bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults)
@@ -65,6 +96,10 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
     const int chosen = preset < 0 ? 0 : std::min (preset, presets.size() - 1);
     const auto presetName = presets[chosen].name;
     const auto library = file.getFileNameWithoutExtension() + " (SF2)";
+    const bool sounds = presetSounds (*player, chosen, rate);
+
+    if (! sounds)
+        juce::Logger::writeToLog ("SF2: " + presetName + " de " + file.getFullPathName() + " nao deu som ao carregar");
 
     std::unique_ptr<juce::AudioPluginInstance> outgoingInstrument;
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
@@ -95,6 +130,7 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
             lastSoundFontSustain[l].value.store (-1);
             outgoingPlayer = setLayerSoundFontPlayer (layer, std::move (player));
             soundFont[l].store (true);
+            soundFontGaveSound[l] = sounds;
 
             {
                 const juce::ScopedLock names (namesLock);

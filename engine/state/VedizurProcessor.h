@@ -416,6 +416,12 @@ public:
                                     int minimumRevision);
     /** Any thread (takes `namesLock`). The layer plays a pad or ambience timbre. */
     bool isLayerPadOrAmbience (int layer) const;
+    /** Message thread. The layer's content really gives sound, as far as can be known without playing it: a sample
+        timbre has at least one zone of a tenth of a second or more that is not silence (a file cut to a few frames
+        or holding digital silence loads, but plays nothing); a SoundFont preset sounded when it was loaded (a
+        middle C rendered before the audio thread took the player); the built-in organ, a Nord engine and a hosted
+        instrument count as sounding. False for an empty layer or one outside 0..13. */
+    bool layerGivesSound (int layer) const;
 
     /** Message thread. Runs the layer loads that waited for the catalogue, in layer order. */
     void drainPendingLayerLoads();
@@ -531,6 +537,8 @@ public:
     /** Message thread. The failed loads the screen has not told yet, oldest first; taking them empties the list.
         A failure that a later request or clear of its layer overtook is not among them. */
     std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures();
+    /** The same for the layers of the mask (bit L for layer L) only; the others stay untold. */
+    std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures (uint32_t layers);
     /** Message thread. A new request or a clear of the layer: its untold failure is no longer news. */
     void forgetUntoldLoadFailure (int layer);
     /** Message thread. The layer has a failure the screen has not told yet. */
@@ -645,8 +653,10 @@ public:
     std::array<bool, numLayers> instrumentLoadPending {};
     std::array<juce::String, numLayers> pendingInstrumentId, pendingInstrumentState;
 
-    /** SoundFont source per layer: flag and preset read by the audio thread; the path under `namesLock`. */
+    /** SoundFont source per layer: flag and preset read by the audio thread; the path under `namesLock`; whether
+        the preset sounded when it was loaded (message thread). */
     std::array<std::atomic<bool>, numLayers> soundFont {};
+    std::array<bool, numLayers> soundFontGaveSound {};
     std::array<juce::String, numLayers> sfPath;
     std::array<std::atomic<int>, numLayers> sfPreset {};
 
@@ -823,6 +833,9 @@ public:
         best fits the text by its keyword score; an empty text asks for the default grand. An empty file when there
         is none. Message thread (reads file headers through their cache). */
     juce::File findBestNordPianoForQuery (const juce::String& query) const;
+    /** Every installed Nord piano file, best fit to the text first (the first is `findBestNordPianoForQuery`), at
+        most `maximum`. Message thread. */
+    juce::Array<juce::File> rankNordPianosForQuery (const juce::String& query, int maximum) const;
     /** Any thread. The keyword score of one Nord piano: `q` the normalised query, `n` the lower-cased piano name,
         the header's piano type code and its size rank (4 "XL" … 1 "Sml", 0 none). */
     static int scoreNordPianoCandidate (const juce::String& q, const juce::String& n, int pianoType, int sizeRank);

@@ -11,6 +11,7 @@
 #include "ui/look/DeviceInfoBar.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/JackServer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/nord/engines/PianoTestBank.h"
 #include "tests/support/ChildRunner.h"
@@ -19,8 +20,6 @@
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
-
-#include <jack/jack.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -35,39 +34,6 @@ namespace
 {
     constexpr int startTimeoutMs = 30000;
     constexpr int runTimeoutMs = 60000;
-
-    juce::String executableOnPath (const juce::String& name)
-    {
-        juce::StringArray folders;
-        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-
-        for (auto& folder : folders)
-            if (auto f = juce::File (folder).getChildFile (name); f.existsAsFile())
-                return f.getFullPathName();
-
-        return {};
-    }
-
-    /** Waits until a client can join the server named by JACK_DEFAULT_SERVER. */
-    bool jackServerAnswers (int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            jack_status_t status {};
-
-            if (auto* client = jack_client_open ("belvarion-e2e-sonda", JackNoStartServer, &status))
-            {
-                jack_client_close (client);
-                return true;
-            }
-
-            juce::Thread::sleep (100);
-        }
-
-        return false;
-    }
 
     /** The numbers of "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=… block_p50=…%
         block_p99=…% block_max=…% worst_block=… worst_cause=… overruns=… xruns=… start_gap_max=…% late_starts=…", and
@@ -146,11 +112,7 @@ namespace
             ASSERT_TRUE (turn.take());
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             keepWorkstationOffTheInternet();
-
-            jackd = executableOnPath ("jackd");
-            ASSERT_TRUE (jackd.isNotEmpty()) << "jackd (Debian package jackd2) is not installed";
-
-            setEnv ("JACK_DEFAULT_SERVER", "belvarion-e2e-" + juce::String ((int) ::getpid()));
+            ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
             startServer();
         }
 
@@ -161,41 +123,11 @@ namespace
             stopServer();
         }
 
-        void startServer()
-        {
-            server = std::make_unique<ChildRunner>();
-            // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it;
-            // "exec" keeps the server at the shell's process id, so the signals below reach it.
-            ASSERT_TRUE (server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p 256 >/dev/null 2>&1" }));
-            ASSERT_TRUE (jackServerAnswers (15000)) << "the JACK server did not come up";
-        }
+        void startServer() { ASSERT_TRUE (jack.start()) << "the JACK server did not come up"; }
+        void stopServer() { jack.stop(); }
+        static void saveJackSetup() { saveJackAudioSetup(); }
 
-        void stopServer()
-        {
-            if (server == nullptr || server->pid() <= 0)
-                return;
-
-            server->sendSignal (SIGTERM);
-
-            if (! server->waitForExit (5000))
-            {
-                server->sendSignal (SIGKILL);
-                server->waitForExit (5000);
-            }
-
-            server.reset();
-        }
-
-        static void saveJackSetup()
-        {
-            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-            store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
-                                          "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/>");
-            ASSERT_TRUE (store.save());
-        }
-
-        juce::String jackd;
-        std::unique_ptr<ChildRunner> server;
+        DummyJackServer jack;
         EndToEndTurn turn;
     };
 }

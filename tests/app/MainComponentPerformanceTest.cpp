@@ -43,12 +43,15 @@ namespace
         return *panel;
     }
 
-    /** Records the live sound into a scene with layer 0 at a volume, without a glide. */
+    /** Records the live sound into a scene with layer 0 at a volume, without a glide ("Substituir" answered when
+        it replaces a recorded one). */
     void recordScene (MainComponentRig& rig, int scene, float volume)
     {
         auto& mc = rig.mc();
         mc.getLiveScenes().cenas[(size_t) scene].transition = 0.0;
         setVolumeOfLayer (*rig.engine(), 0, volume);
+        mc.getStageServices().askConfirmation = [] (const juce::String&, const juce::String&, const juce::String&,
+                                                    const juce::String&, std::function<void (bool)> answer) { answer (true); };
         mc.getPerformanceSessionPanel()->aoGravar (scene);
         ASSERT_TRUE (mc.getLiveScenes().cenas[(size_t) scene].filled);
     }
@@ -134,6 +137,66 @@ TEST (MainComponentPerformance, TheLoadHookAnswersOnlySceneIndicesAndTheSetlistH
     EXPECT_EQ (mc.getLiveScenePanel().getAviso(), juce::String::fromUTF8 ("NÃO GRAVOU NO DISCO"));
 }
 
+TEST (MainComponentPerformance, TheSessionChooserOpensInAFolderThatExistsAndTheNoticesSayWhereTheFilesAre)
+{
+    // An account without "Documents": the export's chooser offers the home folder, and a player who takes what it
+    // offers gets the file there. With "Documents", that is where it opens.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.deleteRecursively());
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    auto& panel = visiblePanel (mc);
+    recordScene (rig, 0, 0.3f);
+
+    juce::File offered;
+    mc.setSessionFileChooser ([&offered] (bool, const juce::File& suggested, std::function<void (juce::File)> done)
+    {
+        offered = suggested;
+        done (suggested.isDirectory() ? suggested.getChildFile ("Importada.solmeaset.xml") : suggested);
+    });
+
+    struct Case
+    {
+        const char* label;
+        bool withDocuments;
+        juce::String folderSaid;
+    };
+    const Case cases[] = {
+        { "no Documents", false, "~" },
+        { "with Documents", true, "~/" + documents.getFileName() },
+    };
+
+    juce::File exported;
+
+    for (const auto& c : cases)
+    {
+        if (c.withDocuments)
+            ASSERT_TRUE (documents.createDirectory());
+
+        panel.aoExportar();
+        EXPECT_EQ (offered.getParentDirectory(), c.withDocuments ? documents : home) << c.label;
+        exported = offered;
+        ASSERT_TRUE (exported.existsAsFile()) << c.label << ": " << rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (mc.getStageToast().getText(),
+                   juce::String::fromUTF8 ("Sessão exportada: Dezav atual.solmeaset.xml em ") + c.folderSaid) << c.label;
+    }
+
+    // The import opens in the same folder, and its notice names the whole place of the copy it kept.
+    const auto importing = exported.getSiblingFile ("Importada.solmeaset.xml");
+    ASSERT_TRUE (exported.copyFileTo (importing));
+    panel.aoImportar();
+    EXPECT_EQ (offered, documents);
+    ASSERT_EQ (rig.log.count ("SESSAO: importada de " + importing.getFullPathName()), 1) << rig.log.all().joinIntoString ("\n");
+    const auto backup = mc.getLastSessionBackup();
+    ASSERT_TRUE (backup.isDirectory());
+    EXPECT_EQ (mc.getStageToast().getText(),
+               juce::String::fromUTF8 ("Sessão importada; a anterior ficou guardada em ") + backup.getFullPathName());
+    documents.deleteRecursively();
+}
+
 TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItNames)
 {
     MainComponentRig rig;
@@ -164,7 +227,7 @@ TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItN
     EXPECT_TRUE (panel.aoDesfazer != nullptr);
     panel.aoDesfazer();
     EXPECT_EQ (mc.getSceneHistoryCursor(), 2);
-    EXPECT_EQ (mc.getStageToast().getText(), "DESFEITO: cenas e setlist no passo 3 de 4") << "said on screen";
+    EXPECT_EQ (mc.getStageToast().getText(), "DESFEITO: cena 1 com o som de antes, no ar: cena 2") << "said on screen";
     EXPECT_EQ (scenes.cenas[0].idDeEstadoDoMotor, firstPage);
     ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 1; }, 5000));
     EXPECT_TRUE (textOnDisk (scenes.arquivoDeCenas()).contains (firstPage)) << "the undone bank is saved";
@@ -174,7 +237,7 @@ TEST (MainComponentPerformance, UndoAndRedoWalkTheSceneHistoryAndKeepThePagesItN
 
     // Redo: the later page and the scene on air with it.
     EXPECT_TRUE (mc.redoSceneChange());
-    EXPECT_EQ (mc.getStageToast().getText(), "REFEITO: cenas e setlist no passo 4 de 4");
+    EXPECT_EQ (mc.getStageToast().getText(), "REFEITO: cena 1 com o som gravado depois e no ar");
     EXPECT_EQ (scenes.cenas[0].idDeEstadoDoMotor, secondPage);
     ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 0; }, 5000));
     EXPECT_FALSE (mc.redoSceneChange());

@@ -1,19 +1,13 @@
 // The performance panel's stage actions in the main component on the fake device: the emergency piano (Nord
 // piano, piano timbre, organ, a piano that fails, no engine) heard at the output and undone by a scene recall; the
 // stage test's tone at the output and its report with and without a device; the auto patch from what is
-// installed, cancelled and through its own dialog; and the stems chosen, heard, partly unreadable, replaced,
-// stopped and cancelled, with no allocation in the device callback while they play.
+// installed, cancelled and through its own dialog.
 
 #include "dsp/MasterProcessor.h"
-#include "engine/state/VedizurProcessor.h"
-#include "nord/library/NordPaths.h"
 #include "tests/app/MainComponentOnScreen.h"
-#include "tests/app/MainComponentRig.h"
 #include "tests/app/RealPointer.h"
+#include "tests/app/StageToolsRig.h"
 #include "tests/app/WindowSnapshot.h"
-#include "tests/support/AllocationTrap.h"
-#include "tests/support/NordFiles.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
 #include <cmath>
@@ -23,134 +17,6 @@ using namespace belvarion::test::app;
 using belvarion::stage::PatchChoice;
 using belvarion::stage::PatchInstrument;
 using belvarion::stage::PatchOffer;
-using belvarion::stage::PlaybackAction;
-
-namespace
-{
-    bool stageEngineReady (MainComponentRig& rig)
-    {
-        return pumpUntil ([&] { return rig.engine() != nullptr && rig.engine()->entriesReady && ! rig.engine()->isBusyLoading(); },
-                          20000);
-    }
-
-    /** A sine WAV of `seconds` at `hz` and `amplitude`, mono or stereo. */
-    juce::File writeSineWav (const juce::File& file, double rate, double hz, float amplitude, double seconds, int channels = 2)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        const int frames = (int) (rate * seconds);
-        juce::AudioBuffer<float> data (channels, frames);
-
-        for (int i = 0; i < frames; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                data.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 16, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (data, 0, frames);
-        return file;
-    }
-
-    /** A catalogue entry made of two generated samples. */
-    VedizurProcessor::TimbreEntry stageTimbre (const juce::String& name, const juce::String& category, bool broken = false)
-    {
-        const auto folder = freshFolder ("stage-library").getChildFile (name);
-        VedizurProcessor::TimbreEntry e;
-        e.name = name;
-        e.category = category;
-        e.library = "Gerada";
-
-        for (const auto* note : { "C3", "C5" })
-        {
-            const auto file = folder.getChildFile (name + " " + note + ".wav");
-
-            if (broken)
-            {
-                folder.createDirectory();
-                file.replaceWithText ("isto nao e audio");
-            }
-            else
-            {
-                writeSineWav (file, 44100.0, juce::String (note) == "C3" ? 130.81 : 523.25, 0.5f, 0.5, 1);
-            }
-
-            e.files.add (file);
-        }
-
-        return e;
-    }
-
-    /** A Nord piano file with one stroke on every key. */
-    juce::File installNordPiano (const char* fileName, const char* nameField)
-    {
-        namespace nf = belvarion::test::nordfiles;
-        auto spec = nf::oneStrokePiano (nameField, 4000, 6000.0);
-        spec.typeCode = 5;
-
-        const auto file = belvarion::nord::NordPaths::nordFolder().getChildFile ("Piano").getChildFile (fileName);
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (nf::writeBytes (file, nf::pianoFile (spec)));
-        return file;
-    }
-
-    float parameterValue (juce::RangedAudioParameter* p) { return p != nullptr ? p->convertFrom0to1 (p->getValue()) : -1.0f; }
-
-    /** A moment later, plays a chord and returns the loudest output sample of the next blocks. (A note in the very
-        block of a panic is silenced with everything else.) */
-    float levelOfAChord (MainComponentRig& rig, int channel = 1)
-    {
-        auto* device = rig.world.openDevice();
-        rig.world.runBlocks (8);
-        device->resetPeak();
-
-        for (int note : { 60, 64, 67 })
-            rig.inject (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 110));
-
-        for (int i = 0; i < 60; ++i)
-        {
-            rig.world.runBlocks (4);
-            pumpMessages (2);
-        }
-
-        const float peak = device->peakSinceReset();
-
-        for (int note : { 60, 64, 67 })
-            rig.inject (juce::MidiMessage::noteOff (channel, note));
-
-        rig.world.runBlocks (200);
-        return peak;
-    }
-
-    /** The loudest output sample over `blocks` blocks, run a few at a time with the message loop in between. */
-    float outputLevel (MainComponentRig& rig, int blocks)
-    {
-        auto* device = rig.world.openDevice();
-        device->resetPeak();
-
-        for (int i = 0; i < blocks; i += 4)
-        {
-            rig.world.runBlocks (4);
-            pumpMessages (1);
-        }
-
-        return device->peakSinceReset();
-    }
-
-    void removeNordFolder() { belvarion::nord::NordPaths::nordFolder().deleteRecursively(); }
-
-    int linesContaining (const LogCapture& log, const juce::String& text)
-    {
-        int n = 0;
-
-        for (const auto& line : log.all())
-            n += line.contains (text) ? 1 : 0;
-
-        return n;
-    }
-}
 
 //==============================================================================
 TEST (MainComponentStageServices, EmergencyPianoTakesTheNordPianoSilencesTheRestAndASceneRecallUndoesIt)
@@ -176,6 +42,9 @@ TEST (MainComponentStageServices, EmergencyPianoTakesTheNordPianoSilencesTheRest
     *engine->gsus = true;
     engine->setLayerMidiListenChannel (0, 9);
     installNordPiano ("Palco XL.npno", "Palco Grand#Palco Grand XL");
+    // The master reverb as the player set it: the piano leaves it alone.
+    *engine->rvbpreset = 2;
+    *engine->rvbreturn = 0.72f;
 
     mc.activateEmergencyPiano();
 
@@ -194,8 +63,15 @@ TEST (MainComponentStageServices, EmergencyPianoTakesTheNordPianoSilencesTheRest
     EXPECT_FALSE (*engine->gsus);
     EXPECT_FLOAT_EQ (parameterValue (engine->gain), 1.0f);
     EXPECT_FLOAT_EQ (mc.getMasterProcessor()->getMasterDbParameter().get(), -12.0f) << "the master is brought up to be heard";
-    EXPECT_TRUE (mc.getStageToast().getText().startsWith ("PIANO SEGURO: ")) << mc.getStageToast().getText();
-    EXPECT_TRUE (mc.getStageToast().getText().endsWith (" no canal 1"));
+    EXPECT_EQ (engine->rvbpreset->getIndex(), 2);
+    EXPECT_FLOAT_EQ (engine->rvbreturn->get(), 0.72f);
+
+    // The notice names the piano, then every other change it made.
+    const auto notice = juce::StringArray::fromLines (mc.getStageToast().getText());
+    ASSERT_EQ (notice.size(), 2) << mc.getStageToast().getText();
+    EXPECT_TRUE (notice[0].startsWith ("PIANO SEGURO: ") && notice[0].endsWith (" no canal 1")) << notice[0];
+    EXPECT_EQ (notice[1], juce::String::fromUTF8 ("Também: notas, pads e efeitos cortados · canal 2 desligado · solo desfeito · "
+                                                  "sustain solto · master de −30 para −12 dB"));
     EXPECT_EQ (rig.log.count ("PIANO SEGURO: acionado"), 1);
     EXPECT_EQ (linesContaining (rig.log, "(nord)"), 1) << rig.log.all().joinIntoString ("\n");
     EXPECT_GT (levelOfAChord (rig, 5), 0.001f) << "the piano sounds from a keyboard on channel 5";
@@ -218,11 +94,14 @@ TEST (MainComponentStageServices, EmergencyPianoFallsBackFromPianoTimbreToOrganA
         const char* label;
         bool pianoTimbre, brokenPiano;
         const char* expectedLog;
+        const char* firstLine;   // of the notice
     };
     const Case cases[] = {
-        { "a piano timbre", true, false, "(timbre)" },
-        { "no piano at all", false, false, "(orgao)" },
-        { "a piano timbre that cannot be read", true, true, "PIANO SEGURO: timbre de piano nao carregou; usando " },
+        { "a piano timbre", true, false, "(timbre)", "PIANO SEGURO: Piano de Cauda no canal 1" },
+        // The organ is never passed off as a piano: the notice says none is there, or that none loaded.
+        { "no piano at all", false, false, "(orgao)", "PIANO SEGURO: nenhum piano instalado — órgão Vavazoz Hybrid no canal 1" },
+        { "a piano timbre that cannot be read", true, true, "(orgao)",
+          "PIANO SEGURO: nenhum piano carregou (Piano de Cauda) — órgão Vavazoz Hybrid no canal 1" },
     };
 
     for (const auto& c : cases)
@@ -234,7 +113,7 @@ TEST (MainComponentStageServices, EmergencyPianoFallsBackFromPianoTimbreToOrganA
         engine->entries = { stageTimbre ("Pad Quente", "PADS") };
 
         if (c.pianoTimbre)
-            engine->entries.add (stageTimbre ("Piano de Cauda", "PIANOS", c.brokenPiano));
+            engine->entries.add (stageTimbre ("Piano de Cauda", "PIANOS", c.brokenPiano ? TimbreSound::notAudio : TimbreSound::sine));
 
         mc.activateEmergencyPiano();
         ASSERT_TRUE (pumpUntil ([&] { return linesContaining (rig.log, c.expectedLog) == 1; }, 15000)) << c.label << "\n"
@@ -243,6 +122,12 @@ TEST (MainComponentStageServices, EmergencyPianoFallsBackFromPianoTimbreToOrganA
 
         const bool organExpected = ! c.pianoTimbre || c.brokenPiano;
         EXPECT_EQ (engine->solmeaOrgan[0].load(), organExpected) << c.label;
+        const auto notice = juce::StringArray::fromLines (mc.getStageToast().getText());
+        EXPECT_EQ (notice[0], juce::String::fromUTF8 (c.firstLine)) << c.label;
+
+        if (c.brokenPiano)
+            EXPECT_EQ (notice[2], juce::String::fromUTF8 ("Canal 1: falha ao carregar Piano de Cauda — nenhuma amostra pôde ser lida"))
+                << "the piano's own failure, beside the result";
 
         if (! organExpected)
         {
@@ -285,13 +170,19 @@ TEST (MainComponentStageServices, StageTestPlaysTheToneAndReportsDeviceAndMidi)
         reports.add (text);
     };
 
-    // The device runs: the tone reaches the output and the report names what it found.
+    // The device runs: the notice comes first and nothing sounds while it stands; then the tone reaches the
+    // output at a level a PA left open takes, and the report names what it found.
     rig.world.runBlocks (4);
     mc.runStageDiagnostic();
     EXPECT_TRUE (reports.isEmpty()) << "the report waits for the device's blocks";
+    EXPECT_TRUE (mc.getStageToast().isVisible());
+    EXPECT_EQ (mc.getStageToast().getText(),
+               juce::String::fromUTF8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
+    EXPECT_LT (outputLevel (rig, 40), 1.0e-6f) << "the tone waits for the notice to be read";
+    ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS") == 1; }, 3000));
     const float toneLevel = outputLevel (rig, 80);
     ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 1; }, 3000));
-    EXPECT_NEAR (toneLevel, 0.5f, 0.05f) << "the audio page's 440 Hz tone at half scale";
+    EXPECT_NEAR (toneLevel, 0.1f, 0.01f) << "the 440 Hz tone at -20 dBFS";
 
     auto* device = rig.world.openDevice();
     const auto report = reports[0];
@@ -300,7 +191,7 @@ TEST (MainComponentStageServices, StageTestPlaysTheToneAndReportsDeviceAndMidi)
     EXPECT_TRUE (report.contains (juce::String ((int) device->getCurrentSampleRate()) + juce::String::fromUTF8 (" Hz · bloco ")
                                   + juce::String (device->getCurrentBufferSizeSamples()))) << report;
     EXPECT_TRUE (report.contains ("carga ")) << report;
-    EXPECT_TRUE (report.contains (juce::String::fromUTF8 ("Tom de teste: 440 Hz por 1 s nas 2 saídas"))) << report;
+    EXPECT_TRUE (report.contains (juce::String::fromUTF8 ("Tom de teste: 440 Hz a −20 dBFS por 1 s nas 2 saídas"))) << report;
     EXPECT_TRUE (report.contains ("MIDI: Teclado Palco, Controlador (fechada)")) << report;
     EXPECT_EQ (rig.log.count ("TESTE DE PALCO: TUDO PRONTO PARA TOCAR | "), 1);
 
@@ -417,19 +308,24 @@ TEST (MainComponentStageServices, AutoPatchCountsATimbreOnlyWhenItPlaysAndNamesT
     };
     const Case cases[] = {
         // The damaged piano decodes to nothing: it is named, the pad after it is built and heard, the rest goes off.
+        // The damaged piano decodes to nothing: it is named with the channel's own failure, the pad after it is
+        // built and heard, the rest goes off.
         { "a damaged piano beside a good pad", true, false, false,
-          "AUTO PATCH: Pad · não carregou: Piano", 0x2u },
+          "AUTO PATCH: Pad · não carregou: Piano\nCanal 1: falha ao carregar Piano Quebrado — nenhuma amostra pôde ser lida", 0x2u },
         { "a damaged piano beside the pad and the organ", true, false, true,
-          "AUTO PATCH: Pad + Órgão · faltou: Strings · não carregou: Piano", 0x6u },
+          "AUTO PATCH: Pad + Órgão · faltou: Strings · não carregou: Piano\n"
+          "Canal 1: falha ao carregar Piano Quebrado — nenhuma amostra pôde ser lida", 0x6u },
         // Nothing plays: the patch says so and leaves every channel as it was (the pad and the organ of the patch
         // before, and channel 6).
         { "everything damaged", true, true, false,
-          "AUTO PATCH: nada pôde ser carregado · não carregou: Piano, Pad", 0x26u },
+          "AUTO PATCH: nada pôde ser carregado · não carregou: Piano, Pad\n"
+          "Canais 1 e 2: falha ao carregar — nenhuma amostra pôde ser lida", 0x26u },
     };
 
     for (const auto& c : cases)
     {
-        engine->entries = { stageTimbre ("Piano Quebrado", "PIANOS", c.pianoBroken), stageTimbre ("Pad Claro", "PADS", c.padBroken) };
+        engine->entries = { stageTimbre ("Piano Quebrado", "PIANOS", c.pianoBroken ? TimbreSound::notAudio : TimbreSound::sine),
+                            stageTimbre ("Pad Claro", "PADS", c.padBroken ? TimbreSound::notAudio : TimbreSound::sine) };
         *engine->layers[5].on = true;
 
         mc.showAutoPatchBuilder();
@@ -536,175 +432,5 @@ TEST (MainComponentStageServices, OnScreenTheAutoPatchDialogAnswersARealPointer)
     EXPECT_FALSE (*engine->layers[1].on) << "the organ was left out";
     const juce::ScopedLock names (engine->namesLock);
     EXPECT_EQ (engine->layers[0].timbre, "Piano Ensaio");
-}
-
-//==============================================================================
-namespace
-{
-    struct StemRig
-    {
-        StemRig()
-        {
-            mc.getStageServices().chooseStemFiles = [this] (int maximum, std::function<void (juce::Array<juce::File>)> answer)
-            {
-                maximumAsked = maximum;
-                answer (nextChoice);
-            };
-            mc.getStageServices().askPlaybackAction = [this] (std::function<void (PlaybackAction)> answer)
-            {
-                ++actionsAsked;
-                answer (nextAction);
-            };
-            rig.world.runBlocks (4);
-        }
-
-        /** Chooses the files and waits until they were read and put in place. The device runs meanwhile, as a
-            real one would: stems that play are stopped for the swap, and each waits for a block to stop in. */
-        void choose (juce::Array<juce::File> files)
-        {
-            nextChoice = std::move (files);
-            const auto before = rig.log.count ("PLAYBACK: ");
-            {
-                RunningDevice device (rig.world);
-                mc.showPlaybackFileChooser();
-                ASSERT_TRUE (pumpUntil ([&] { return ! mc.getStageServices().stems.isReading(); }, 5000));
-            }
-            ASSERT_GT (rig.log.count ("PLAYBACK: "), before);
-        }
-
-        /** "PLAYBACK" pressed while the device runs (a stop waits for a block, as above). */
-        void pressPlayback()
-        {
-            RunningDevice device (rig.world);
-            mc.showPlaybackFileChooser();
-        }
-
-        MainComponentRig rig;
-        MainComponent& mc = rig.start();
-        juce::Array<juce::File> nextChoice;
-        PlaybackAction nextAction = PlaybackAction::cancel;
-        int maximumAsked = 0, actionsAsked = 0;
-        const juce::File folder = freshFolder ("stage-stems");
-    };
-}
-
-TEST (MainComponentStageServices, ChosenStemsPlayAtTheOutputAndAnUnreadableOneIsReported)
-{
-    StemRig s;
-    const double rate = s.rig.world.openDevice()->getCurrentSampleRate();
-    const auto a = writeSineWav (s.folder.getChildFile ("baixo.wav"), rate, 220.0, 0.1f, 4.0);
-    const auto broken = s.folder.getChildFile ("quebrado.wav");
-    broken.replaceWithText ("isto nao e audio");
-    const auto b = writeSineWav (s.folder.getChildFile ("teclas.wav"), 48000.0 == rate ? 44100.0 : 48000.0, 220.0, 0.2f, 4.0, 1);
-
-    s.choose ({ a, broken, b });
-    EXPECT_EQ (s.maximumAsked, BelvarionPlaybackEngine::numStems);
-    EXPECT_EQ (s.actionsAsked, 0) << "nothing was playing";
-
-    auto& engine = s.mc.getOutputPath().playbackEngine;
-    EXPECT_TRUE (engine.isRunning());
-    EXPECT_EQ (engine.stemFile (0), a);
-    EXPECT_EQ (engine.stemFile (1), b) << "the readable files take the stems in the order chosen";
-    EXPECT_FALSE (engine.isLoaded (2));
-    EXPECT_EQ (s.mc.getStageToast().getText(),
-               juce::String::fromUTF8 ("PLAYBACK: 2 stems tocando · não li: quebrado.wav (danificado ou não é áudio)"));
-    EXPECT_EQ (s.rig.log.count ("PLAYBACK: nao foi possivel ler "), 1);
-    EXPECT_EQ (s.rig.log.count ("PLAYBACK: iniciado"), 1);
-
-    // Both stems in phase: 0.1 + 0.2 at the output (the second one resampled to the device rate).
-    outputLevel (s.rig, 40);
-    EXPECT_NEAR (outputLevel (s.rig, 80), 0.3f, 0.03f);
-
-    {
-        AllocationTrap trap;
-        s.rig.world.runBlocks (100);
-        EXPECT_EQ (trap.count(), 0) << "the device callback allocates nothing while stems play";
-    }
-}
-
-TEST (MainComponentStageServices, ASecondChoiceReplacesTheStemsAndStopAndCancelWork)
-{
-    StemRig s;
-    const double rate = s.rig.world.openDevice()->getCurrentSampleRate();
-    juce::Array<juce::File> five;
-
-    for (int i = 0; i < 5; ++i)
-        five.add (writeSineWav (s.folder.getChildFile ("parte" + juce::String (i + 1) + ".wav"), rate, 220.0, 0.05f, 4.0));
-
-    s.choose (five);
-    auto& engine = s.mc.getOutputPath().playbackEngine;
-
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (engine.stemFile (i), five[i]);
-
-    EXPECT_TRUE (s.mc.getStageToast().getText().endsWith (juce::String::fromUTF8 ("· só 4 cabem"))) << s.mc.getStageToast().getText();
-    EXPECT_EQ (s.rig.log.count ("PLAYBACK: alem de 4 stems, ficou de fora "), 1);
-    outputLevel (s.rig, 40);
-    EXPECT_NEAR (outputLevel (s.rig, 80), 0.2f, 0.03f);
-
-    // While they play, "PLAYBACK" asks first; cancelling leaves them.
-    s.nextAction = PlaybackAction::cancel;
-    s.mc.showPlaybackFileChooser();
-    EXPECT_EQ (s.actionsAsked, 1);
-    EXPECT_TRUE (engine.isRunning());
-
-    // A new choice takes their place: one stem, the other three emptied.
-    const auto solo = writeSineWav (s.folder.getChildFile ("voz.wav"), rate, 220.0, 0.25f, 4.0);
-    s.nextAction = PlaybackAction::replace;
-    s.choose ({ solo });
-    EXPECT_EQ (engine.stemFile (0), solo);
-
-    for (int i = 1; i < 4; ++i)
-        EXPECT_FALSE (engine.isLoaded (i)) << i;
-
-    outputLevel (s.rig, 40);
-    EXPECT_NEAR (outputLevel (s.rig, 80), 0.25f, 0.03f);
-
-    // Nothing readable in a new choice: the running stem goes on.
-    const auto text = s.folder.getChildFile ("nota.wav");
-    text.replaceWithText ("texto");
-    s.choose ({ text });
-    EXPECT_EQ (engine.stemFile (0), solo);
-    EXPECT_TRUE (engine.isRunning());
-    EXPECT_EQ (s.mc.getStageToast().getText(),
-               juce::String::fromUTF8 ("PLAYBACK: não consegui ler nota.wav (danificado ou não é áudio) — nada mudou"));
-
-    // A file gone before it was read, and one that holds no audio, each with its own reason.
-    const auto gone = s.folder.getChildFile ("sumiu.wav");
-    const auto silent = writeSineWav (s.folder.getChildFile ("vazio.wav"), rate, 220.0, 0.1f, 0.0);
-    s.choose ({ gone, silent });
-    EXPECT_EQ (engine.stemFile (0), solo);
-    EXPECT_EQ (s.mc.getStageToast().getText(),
-               juce::String::fromUTF8 ("PLAYBACK: não consegui ler sumiu.wav (arquivo não encontrado), vazio.wav (sem áudio) — nada mudou"));
-
-    // A cancelled file choice: nothing changes, and the player is told.
-    s.nextChoice = {};
-    s.mc.showPlaybackFileChooser();
-    EXPECT_EQ (s.rig.log.count ("PLAYBACK: escolha cancelada"), 1);
-    EXPECT_EQ (s.mc.getStageToast().getText(), juce::String::fromUTF8 ("PLAYBACK: nenhum arquivo escolhido — nada mudou"));
-    EXPECT_TRUE (engine.isRunning());
-
-    // Stop.
-    s.nextAction = PlaybackAction::stop;
-    s.pressPlayback();
-    EXPECT_FALSE (engine.isRunning());
-    EXPECT_EQ (s.mc.getStageToast().getText(), "PLAYBACK PARADO");
-    EXPECT_EQ (s.rig.log.count ("PLAYBACK: parado"), 1);
-    outputLevel (s.rig, 8);   // what the output guard still holds back
-    EXPECT_LT (outputLevel (s.rig, 40), 0.001f);
-
-    // Stopped: "PLAYBACK" goes straight to the file choice.
-    const int asked = s.actionsAsked;
-    s.choose ({ solo });
-    EXPECT_EQ (s.actionsAsked, asked);
-    EXPECT_TRUE (engine.isRunning());
-
-    // The window closes while a choice is still being read: its result is dropped.
-    s.mc.getStageServices().stems.replaceStems ({ solo, five[0] }, [] (const belvarion::stage::StemPlayer::Outcome&)
-    {
-        ADD_FAILURE() << "a choice outlived the window";
-    });
-    s.rig.stop();
-    pumpMessages (300);
 }
 

@@ -102,10 +102,14 @@ TEST (MainWindowAudioPage, OpensFromTheHeaderAndTheDeviceBarAndSetsUpTheWorkstat
     pumpMessages (50);
     EXPECT_NE (engine->velcurve->getIndex(), curve);
 
-    // The test button plays the workstation's own tone.
-    EXPECT_EQ (mc.getOutputPath().testTone.request.load(), 0);
+    // The test button plays the workstation's own tone, at its half scale also after the stage test's quieter one.
+    auto& tone = mc.getOutputPath().testTone;
+    EXPECT_EQ (tone.request.load(), 0);
+    tone.requestAt (belvarion::audiohost::DiagnosticTestTone::stageAmplitude);
+    tone.request.store (0);
     page->getSelector().onOutputTest();
-    EXPECT_EQ (mc.getOutputPath().testTone.request.load(), 1);
+    EXPECT_EQ (tone.request.load(), 1);
+    EXPECT_EQ (tone.requestedAmplitude.load(), belvarion::audiohost::DiagnosticTestTone::pageAmplitude);
 
     // Its refresh reports the setup to the log.
     page->timerCallback();

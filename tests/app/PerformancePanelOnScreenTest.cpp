@@ -341,7 +341,8 @@ namespace
         press (mc, "EXPORTAR DEZAV");
         ASSERT_TRUE (exported.existsAsFile()) << rig.log.all().joinIntoString ("\n");
         EXPECT_TRUE (belvarion::servicesession::lerSessao (exported, nullptr).ok());
-        EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("Sessão exportada: Culto.solmeaset.xml"));
+        EXPECT_EQ (mc.getStageToast().getText(),
+                   juce::String::fromUTF8 ("Sessão exportada: Culto.solmeaset.xml em ") + exported.getParentDirectory().getFullPathName());
 
         press (mc, "2");
         panel->editor (0).setText ("Trocada", juce::dontSendNotification);

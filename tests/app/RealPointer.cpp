@@ -30,7 +30,7 @@ namespace
             return std::nullopt;
 
         ScreenControl c;
-        c.text = rest.substring (0, idAt);
+        c.text = rest.substring (0, idAt).replace ("\\n", "\n");
         const auto afterId = rest.substring (idAt + 6);
         c.id = afterId.upToFirstOccurrenceOf ("\"", false, false);
 

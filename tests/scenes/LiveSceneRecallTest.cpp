@@ -340,7 +340,8 @@ TEST (LiveSceneEditing, DeleteCompactsTheSetlistAndEmptiesTheEngineForTheActiveS
 
     rig.scenes.apagarCena (1);
     EXPECT_EQ (rig.host.confirmTitle, "Apagar cena 2");
-    EXPECT_EQ (rig.host.confirmMessage, juce::String::fromUTF8 ("A cena \"2\" será apagada. Isso não tem como desfazer."));
+    EXPECT_EQ (rig.host.confirmMessage,
+               juce::String::fromUTF8 ("A cena \"2\" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão."));
     ASSERT_TRUE (rig.host.pendingConfirm != nullptr);
     rig.host.pendingConfirm();
 

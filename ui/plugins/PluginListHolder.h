@@ -135,6 +135,9 @@ public:
     bool isRevalidationActive() const noexcept { return revalidationActive; }
     double getScanProgress() const noexcept { return scanProgress; }
     const juce::String& getStatusText() const noexcept { return statusText; }
+    /** What the footer's status line says: the batch's progress while one runs; otherwise how the last scan ended
+        (or why it was refused), then the counts. */
+    juce::String footerText() const;
     const juce::String& getCurrentPluginText() const noexcept { return currentPluginText; }
     const juce::String& getLastVerification() const noexcept { return lastVerification; }
     const BelvarionPluginPage::PageLayout& getPageLayout() const noexcept { return pageLayout; }
@@ -230,6 +233,8 @@ private:
     double scanProgress = 0.0;
     int typesBeforeBatch = 0;
     juce::String statusText, currentPluginText, lastVerification;
+    /** How the last batch of this page ended, or why it was refused; empty before the first. */
+    juce::String lastBatchOutcome;
     juce::Array<PendingScan> pendingScans;
     juce::StringArray revalidationSet, inconclusiveFiles, currentPreparedFiles;
     bool revalidationActive = false;

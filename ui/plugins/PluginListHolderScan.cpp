@@ -47,6 +47,7 @@ void PluginListHolder::scanNow()
         batchRunning = false;
         setBatchControls (false);
         statusText = "Selecione ao menos uma pasta de plugins";
+        lastBatchOutcome = statusText;
         refreshPluginRows();
         repaint();
         return;
@@ -278,6 +279,8 @@ void PluginListHolder::concluirLote (bool completed)
             ok = true;
         }
     }
+
+    lastBatchOutcome = statusText;
 
     if (revalidationActive)
         settleRevalidation (! completed, ok);

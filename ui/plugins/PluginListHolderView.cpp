@@ -265,6 +265,18 @@ void PluginListHolder::paintDetails (juce::Graphics& g)
     }
 }
 
+juce::String PluginListHolder::footerText() const
+{
+    if (batchRunning)
+        return statusText;
+
+    const auto counts = juce::String ((int) allItems.size()) + " produtos / " + juce::String (knownPlugins.getNumTypes())
+                        + " formatos instalados";
+
+    // A scan that ends at once (nothing new in the folders) or is refused would otherwise leave no trace on screen.
+    return lastBatchOutcome.isEmpty() ? counts : lastBatchOutcome + juce::String::fromUTF8 ("  ·  ") + counts;
+}
+
 void PluginListHolder::paintFooter (juce::Graphics& g)
 {
     const auto footer = pageLayout.footerArea;
@@ -279,9 +291,7 @@ void PluginListHolder::paintFooter (juce::Graphics& g)
     g.fillEllipse ((float) dotX, footer.getCentreY() - 3.0f, 6.0f, 6.0f);
 
     const int textX = juce::jmin (dotX + 16, textRight);
-    const auto text = batchRunning ? statusText
-                                   : juce::String ((int) allItems.size()) + " produtos / " + juce::String (knownPlugins.getNumTypes())
-                                         + " formatos instalados";
+    const auto text = footerText();
     g.setColour (juce::Colour (0xffa3a1adu));
     g.setFont (juce::Font (12.0f));
     g.drawText (text, textX, footer.getY(), juce::jmax (0, textRight - textX), footer.getHeight(), juce::Justification::centredLeft, true);

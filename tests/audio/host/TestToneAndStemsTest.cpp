@@ -93,6 +93,27 @@ TEST (DiagnosticTestTone, OnePressGivesOneSecondOfA440HzSineAtHalfScale)
     EXPECT_FALSE (tone.playing);
 }
 
+TEST (DiagnosticTestTone, EachStartPlaysAtTheLevelAskedForWithIt)
+{
+    // The stage test asks for its quiet level, the audio page for half scale; a start keeps the level it was asked
+    // with, and a restart takes the new one.
+    DiagnosticTestTone tone;
+    tone.prepare (48000.0);
+    tone.requestAt (DiagnosticTestTone::stageAmplitude);
+    auto out = render (tone, 48000);
+    EXPECT_NEAR (peakIn (out, 0, 48000), 0.1f, 0.001f);
+
+    tone.requestAt (DiagnosticTestTone::pageAmplitude);
+    out = render (tone, 48000);
+    EXPECT_NEAR (peakIn (out, 0, 48000), 0.5f, 0.001f);
+
+    tone.requestAt (DiagnosticTestTone::stageAmplitude);
+    render (tone, 12000);
+    tone.requestAt (2.0f);
+    out = render (tone, 36000);
+    EXPECT_NEAR (peakIn (out, 12000, 36000), 1.0f, 0.001f) << "clamped to full scale";
+}
+
 TEST (DiagnosticTestTone, ASecondPressFadesOutIn5msAndStartsAgainButNeverRestartsARunningFade)
 {
     for (const bool pressDuringFade : { false, true })

@@ -40,6 +40,8 @@ TEST (PluginBatch, WithoutAnyFolderOrAudioUnitTheScanIsRefused)
 
     EXPECT_FALSE (page.isBatchRunning());
     EXPECT_EQ (page.getStatusText(), "Selecione ao menos uma pasta de plugins");
+    EXPECT_EQ (page.footerText(), juce::String::fromUTF8 ("Selecione ao menos uma pasta de plugins  ·  0 produtos / 0 formatos instalados"))
+        << "the refusal stays on screen";
     EXPECT_EQ (page.scanButton.getButtonText(), "Escanear plugins");
     EXPECT_TRUE (page.scanButton.isEnabled());
     EXPECT_EQ (page.closeButton.getButtonText(), "Fechar");
@@ -71,6 +73,8 @@ TEST (PluginBatch, AudioUnitsFirstThenVst3OverTheEnabledFoldersOnly)
     EXPECT_EQ (rig.recordedSearches()[1].folders.joinIntoString ("|"), "/srv/on") << "a switched-off folder stays out";
     EXPECT_EQ (rig.audioUnit->scannedFiles().joinIntoString ("|"), unit.fileOrIdentifier) << "system units and repeats dropped";
     EXPECT_EQ (page.getStatusText(), "Concluido - 2 plugin(s) novo(s)");
+    EXPECT_EQ (page.footerText(), juce::String::fromUTF8 ("Concluido - 2 plugin(s) novo(s)  ·  2 produtos / 2 formatos instalados"))
+        << "the outcome stays on screen after the batch";
     EXPECT_EQ (page.getScanProgress(), 1.0);
     EXPECT_EQ (rig.batchResults, std::vector<bool> { true });
     EXPECT_EQ (rig.known.getNumTypes(), 2);

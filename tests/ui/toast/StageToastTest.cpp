@@ -107,3 +107,56 @@ TEST (StageToast, PaintsAPillWithItsText)
 
     EXPECT_TRUE (bright);
 }
+
+TEST (StageToast, ALongNoticeTakesMoreLinesAndStaysUpLongEnoughToBeRead)
+{
+    const auto longText = juce::String::fromUTF8 ("PLAYBACK: 2 stems tocando · multipista.wav tem 8 canais: tocam o 1 e o 2 · "
+                                                  "não li: quebrado.wav (danificado ou não é áudio)");
+    const juce::Rectangle<int> area (0, 0, 600, 400);
+
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+        int lines;
+    };
+    const Case cases[] = {
+        { "a short text", "Cena 3 vazia", 1 },
+        { "a text wider than the area", longText, 2 },
+        { "a line break", "AUTO PATCH: Pad\nCanal 1: falha ao carregar Piano", 2 },
+    };
+
+    StageToast single;
+    single.show ("Cena 3 vazia", area, 1.0f);
+
+    for (const auto& c : cases)
+    {
+        StageToast toast;
+        toast.show (c.text, area, 1.0f);
+        EXPECT_EQ (toast.getNumLines(), c.lines) << c.label;
+        EXPECT_EQ (toast.getHeight() > single.getHeight(), c.lines > 1) << c.label;
+        EXPECT_LE (toast.getWidth(), 600 - 16) << c.label;
+
+        // Every line is drawn: bright text pixels in the band of each.
+        juce::Image image (juce::Image::ARGB, toast.getWidth(), toast.getHeight(), true);
+        juce::Graphics g (image);
+        toast.paintEntireComponent (g, false);
+
+        for (int line = 0; line < c.lines; ++line)
+        {
+            const int top = toast.getHeight() * line / c.lines, bottom = toast.getHeight() * (line + 1) / c.lines;
+            bool bright = false;
+
+            for (int y = top; y < bottom && ! bright; ++y)
+                for (int x = 0; x < toast.getWidth() && ! bright; ++x)
+                    bright = image.getPixelAt (x, y).getBrightness() > 0.8f;
+
+            EXPECT_TRUE (bright) << c.label << ", line " << line + 1;
+        }
+    }
+
+    // A short notice keeps its 2.6 s; a long one stays longer, never more than 8 s.
+    EXPECT_EQ (StageToast::visibleMsFor ("Cena 3 vazia"), StageToast::visibleMs);
+    EXPECT_GT (StageToast::visibleMsFor (longText), StageToast::visibleMs);
+    EXPECT_EQ (StageToast::visibleMsFor (longText + longText + longText), StageToast::longestVisibleMs);
+}

@@ -1,0 +1,203 @@
+// The scene tools of the performance panel in the main component on the fake device, telling the truth:
+// "GRAVAR SOM ATUAL" asks before it replaces a recorded scene and says what it recorded or why not; "APAGAR" says
+// that "DESFAZER" brings the scene back, and it does, also for a scene deleted from another page; "TAP" without a
+// scene on air says why it does nothing; "DESFAZER" and "REFAZER" say what they changed; "CARREGAR CENA" on a
+// scene whose page is damaged says so.
+
+#include "tests/app/StageToolsRig.h"
+
+using namespace belvarion::test;
+using namespace belvarion::test::app;
+using BelvarionLive::Resultado;
+
+namespace
+{
+    /** The questions the window asks, answered as the test says. */
+    struct Questions
+    {
+        explicit Questions (MainComponent& mc)
+        {
+            mc.getStageServices().askConfirmation = [this] (const juce::String& title, const juce::String& text,
+                                                            const juce::String& confirm, const juce::String&,
+                                                            std::function<void (bool)> answer)
+            {
+                titles.add (title);
+                texts.add (text);
+                confirms.add (confirm);
+                answer (nextAnswer);
+            };
+        }
+
+        juce::StringArray titles, texts, confirms;
+        bool nextAnswer = true;
+    };
+
+    /** The session page open on a ready engine whose channel 1 plays the built-in organ. */
+    struct SceneToolsRig
+    {
+        SceneToolsRig()
+        {
+            EXPECT_TRUE (stageEngineReady (rig));
+            EXPECT_TRUE (rig.engine()->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::worshipHybrid, nullptr, true));
+            organName = layerContent (*rig.engine(), 0);
+
+            for (auto& c : mc.getLiveScenes().cenas)
+                c.transition = 0.0;
+
+            mc.showPerformancePanel();
+        }
+
+        MainComponentRig rig;
+        MainComponent& mc = rig.start();
+        Questions questions { mc };
+        juce::String organName;
+        PerformanceSessionPanel& panel = *mc.getPerformanceSessionPanel();
+        belvarion::scenes::LiveScenes& scenes = mc.getLiveScenes();
+    };
+}
+
+TEST (MainComponentSceneTools, RecordingAsksBeforeItReplacesASceneAndSaysWhatItRecordedOrWhyNot)
+{
+    SceneToolsRig t;
+
+    // An empty scene: recorded at once, and the notice names what sounds in it.
+    t.panel.aoGravar (0);
+    EXPECT_TRUE (t.questions.titles.isEmpty());
+    ASSERT_TRUE (t.scenes.cenas[0].filled);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("GRAVAR SOM ATUAL: cena 1 gravada — ") + t.organName);
+    const auto firstPage = t.scenes.cenas[0].idDeEstadoDoMotor;
+
+    // Over the recorded scene: asked first; "Cancelar" keeps it as it was.
+    t.scenes.cenas[0].name = "Louvor";
+    ASSERT_TRUE (t.rig.engine()->loadSolmeaOrganIntoLayer (1, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true));
+    t.questions.nextAnswer = false;
+    t.panel.aoGravar (0);
+    ASSERT_EQ (t.questions.titles.size(), 1);
+    EXPECT_EQ (t.questions.titles[0], "Substituir cena 1");
+    EXPECT_TRUE (t.questions.texts[0].startsWith (u8 ("A cena \"Louvor\" já tem um som gravado."))) << t.questions.texts[0];
+    EXPECT_TRUE (t.questions.texts[0].contains ("DESFAZER"));
+    EXPECT_EQ (t.questions.confirms[0], "Substituir");
+    EXPECT_EQ (t.scenes.cenas[0].idDeEstadoDoMotor, firstPage);
+
+    // "Substituir" records the sound now on the desk, and says so with both channels.
+    t.questions.nextAnswer = true;
+    t.panel.aoGravar (0);
+    EXPECT_NE (t.scenes.cenas[0].idDeEstadoDoMotor, firstPage);
+    const auto secondOrgan = layerContent (*t.rig.engine(), 1);
+    EXPECT_EQ (t.mc.getStageToast().getText(),
+               u8 ("GRAVAR SOM ATUAL: cena 1 \"Louvor\" gravada — ") + t.organName + " + " + secondOrgan);
+
+    // A capture that is refused is said, with its reason; the scene stays as it was.
+    struct Refusal
+    {
+        const char* label;
+        std::function<void()> arrange, undo;
+        const char* notice;
+    };
+    const Refusal refusals[] = {
+        { "the scenes file is protected", [&] { t.scenes.gravacaoDeCenasBloqueada = true; },
+          [&] { t.scenes.gravacaoDeCenasBloqueada = false; },
+          "GRAVAR SOM ATUAL: cena 2 não gravada — o arquivo de cenas está protegido (versão mais nova ou danificado)" },
+        { "a timbre still loading", [&]
+          {
+              t.rig.engine()->loadTimbreIntoLayer (2, stageTimbre ("Piano Lento", "PIANOS"), true);
+          },
+          [&] { EXPECT_TRUE (pumpUntil ([&] { return ! t.rig.engine()->isBusyLoading(); }, 15000)); },
+          "GRAVAR SOM ATUAL: cena 2 não gravada — um timbre ainda está carregando; toque de novo em instantes" },
+    };
+
+    for (const auto& r : refusals)
+    {
+        r.arrange();
+        t.panel.aoGravar (1);
+        EXPECT_FALSE (t.scenes.cenas[1].filled) << r.label;
+        EXPECT_EQ (t.mc.getStageToast().getText(), u8 (r.notice)) << r.label;
+        r.undo();
+    }
+}
+
+TEST (MainComponentSceneTools, DeletingSaysUndoBringsTheSceneBackAndItDoesFromEveryPage)
+{
+    SceneToolsRig t;
+
+    // Recorded and deleted on the scenes page while the session page is shut, so that the session page never saw
+    // the scene: the question says what is true.
+    t.mc.closePerformancePanel();
+    ASSERT_FALSE (t.panel.isVisible());
+    ASSERT_EQ (t.mc.capturarCena (1), Resultado::Ok);
+    t.scenes.cenas[1].name = u8 ("Ofertório");
+    ASSERT_TRUE (t.scenes.salvarCenas());
+    const auto page = t.scenes.cenas[1].idDeEstadoDoMotor;
+    t.mc.apagarCena (1);
+    ASSERT_EQ (t.questions.texts.size(), 1);
+    EXPECT_EQ (t.questions.titles[0], "Apagar cena 2");
+    EXPECT_EQ (t.questions.texts[0],
+               u8 ("A cena \"Ofertório\" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão."));
+    ASSERT_FALSE (t.scenes.cenas[1].filled);
+
+    // "DESFAZER" on the session page brings it back, sound and all, and says what it changed; "REFAZER" deletes it
+    // again.
+    t.mc.showPerformancePanel();
+    t.panel.aoDesfazer();
+    ASSERT_TRUE (t.scenes.cenas[1].filled);
+    EXPECT_EQ (t.scenes.cenas[1].idDeEstadoDoMotor, page);
+    EXPECT_TRUE (t.scenes.paginas().arquivo (page).existsAsFile());
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("DESFEITO: cena 2 \"Ofertório\" de volta e no ar"));
+    EXPECT_EQ (t.mc.aplicarCena (1, 0, false), Resultado::Ok) << "its page loads";
+
+    t.mc.refreshPerformanceSessionPanel();
+    t.panel.aoDesfazer();
+    t.panel.aoRefazer();
+    t.panel.aoRefazer();
+    EXPECT_FALSE (t.scenes.cenas[1].filled);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("REFEITO: cena 2 \"Ofertório\" esvaziada, nenhuma cena no ar"));
+
+    // Deleted on the session page and undone at once, before any refresh of the panel: it comes back.
+    t.panel.aoDesfazer();
+    ASSERT_TRUE (t.scenes.cenas[1].filled);
+    t.panel.aoApagar (1);
+    ASSERT_FALSE (t.scenes.cenas[1].filled);
+    t.panel.aoDesfazer();
+    EXPECT_TRUE (t.scenes.cenas[1].filled);
+    EXPECT_EQ (t.scenes.cenas[1].idDeEstadoDoMotor, page);
+}
+
+TEST (MainComponentSceneTools, TapAndLoadSayWhyTheyDidNothing)
+{
+    SceneToolsRig t;
+    auto& tap = *t.panel.botao ("TAP");
+
+    // No scene on air: the tap cannot set a tempo, and says why.
+    ASSERT_EQ (t.scenes.cenaAtiva, -1);
+    tap.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
+
+    // With a scene on air: the first tap asks for the next, the second sets the tempo and says it.
+    t.panel.aoGravar (0);
+    ASSERT_EQ (t.scenes.cenaAtiva, 0);
+    tap.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("TAP: toque de novo, no tempo da música"));
+    pumpMessages (480);
+    tap.triggerClick();
+    pumpMessages (20);
+    const auto said = t.mc.getStageToast().getText();
+    EXPECT_TRUE (said.startsWith ("TAP: cena 1 em ") && said.endsWith (" BPM")) << said;
+    EXPECT_EQ (said, "TAP: cena 1 em " + juce::String ((int) std::lround (t.scenes.cenas[0].bpm)) + " BPM");
+
+    // "CARREGAR CENA" on a scene whose page was damaged on the disk: the notice says so, and the scene on air stays.
+    // (Another sound than scene 1's, so that the two do not share one page.)
+    t.rig.engine()->layers[0].vol->setValueNotifyingHost (0.3f);
+    t.panel.aoGravar (3);
+    t.panel.aoCarregar (0);
+    ASSERT_EQ (t.scenes.cenaAtiva, 0);
+    ASSERT_NE (t.scenes.cenas[3].idDeEstadoDoMotor, t.scenes.cenas[0].idDeEstadoDoMotor);
+    ASSERT_TRUE (t.scenes.paginas().arquivo (t.scenes.cenas[3].idDeEstadoDoMotor).replaceWithText ("danificada"));
+    t.panel.selecionar (3);
+    t.panel.botao ("CARREGAR CENA")->triggerClick();
+    pumpMessages (20);
+    // (The scene buttons' notice, which the stage notice repeats once the window shows.)
+    EXPECT_EQ (t.mc.getLiveScenePanel().getAviso(), u8 ("CENA 4 — PÁGINA DE SOM AUSENTE OU DANIFICADA"));
+    EXPECT_EQ (t.scenes.cenaAtiva, 0);
+}

@@ -1,0 +1,299 @@
+// The service session's files handed to the started workstation under a private X server, the way a player meets
+// them on the session page ("Sessão" pressed with a real pointer, tests/app/RealPointer.h): an import killed in its
+// middle (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) is put back by the next start, which says
+// so; a session nested past the stack is refused with its box while the program plays on; a session whose pages name
+// a FIFO and system files loads none of them, stays responsive and says what did not load. The file chooser is
+// answered by the QA setting "BELVARION_QA_SESSION_FILE".
+
+#include "app/MainWindow.h"
+#include "app/BootRecovery.h"
+#include "app/ServiceSessionFile.h"
+#include "audio/host/ChainStateXml.h"
+#include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
+#include "tests/app/RealPointer.h"
+#include "tests/app/ScreenGrab.h"
+#include "tests/support/ChildRunner.h"
+#include "tests/support/DeepDocuments.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace belvarion::test;
+
+namespace
+{
+    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    class SessionFilesEndToEnd : public PointerEndToEnd
+    {
+    protected:
+        void TearDown() override
+        {
+            PointerEndToEnd::TearDown();
+
+            for (const auto* name : { "BELVARION_QA_SESSION_FILE", "BELVARION_QA_SESSION_IMPORT_STOP" })
+                setEnv (name, {});
+        }
+
+        /** Starts the workstation at a QA size, waits for its window and opens the session page from its entry. */
+        static bool startOnTheSessionPage (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
+        {
+            if (! start (app, size, lines))
+                return false;
+
+            ControlsOnScreen controls (app, &lines);
+            return controls.click ({}, "navPerformance", startTimeoutMs)
+                   && controls.waitFor ("PIANO SEGURO", {}, 5000).has_value();
+        }
+
+        /** The session file the QA answer names, in a fresh folder; the workstation started on the session page, one
+            setlist entry added and the session exported there. */
+        static juce::File startAndExportOneSetlistEntry (ChildRunner& app, juce::StringArray& lines, const juce::String& folder)
+        {
+            const auto file = freshFolder (folder).getChildFile ("Culto.solmeaset.xml");
+            setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+            EXPECT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+            ControlsOnScreen controls (app, &lines);
+            EXPECT_TRUE (controls.click ("+ SETLIST"));
+            EXPECT_TRUE (controls.click ("EXPORTAR DEZAV"));
+            EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + file.getFullPathName(), 5000)) << lines.joinIntoString ("\n");
+            return file;
+        }
+
+        /** Waits until the stage notice on screen starts with `prefix`; its whole text, or empty on time-out. */
+        static juce::String noticeStartingWith (ControlsOnScreen& controls, const juce::String& prefix, int timeoutMs = 8000)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            do
+            {
+                for (const auto& c : controls.now())
+                    if (c.id == "stageToast" && c.text.startsWith (prefix))
+                        return c.text;
+
+                juce::Thread::sleep (150);
+            }
+            while (juce::Time::getMillisecondCounter() < end);
+
+            return {};
+        }
+    };
+
+    juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    }
+
+    /** A session from another machine whose scene page and chain name a FIFO in the SoundFonts folder, a SoundFont
+        path that climbs to /etc, Nord files in /etc and a pad in /etc; its scene 1 is on air. */
+    juce::File writeHostileSession (const juce::File& file)
+    {
+        juce::XmlElement engine ("VEDIZUR2");
+        engine.setAttribute ("transposeSchema", 1);
+        const auto addLayer = [&engine] (int index, const char* flag, const char* attribute, const juce::String& path)
+        {
+            auto* layer = engine.createNewChildElement ("LAYER");
+            layer->setAttribute ("index", index);
+            layer->setAttribute (flag, 1);
+            layer->setAttribute (attribute, path);
+        };
+        addLayer (0, "soundFont", "sfPath", "Fila.sf2");
+        addLayer (1, "soundFont", "sfPath", "../../../../../../etc/passwd");
+        addLayer (2, "nordEngine", "nordPath", "/etc/passwd");
+        engine.createNewChildElement ("NORD_SESSION")->setAttribute ("containerPath", "/etc/group");
+        belvarion::servicesession::Pagina page { {}, binaryOf (engine) };
+        page.id = belvarion::scenes::PaginasDeCena::digest (page.bytes);
+
+        juce::XmlElement pad ("PAD");
+        pad.setAttribute ("nordPadPath", "/etc/passwd");
+        belvarion::audiohost::ChainStateXml chain;
+        chain.padState = belvarion::audiohost::encodeStateText (binaryOf (pad));
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (page.bytes) });
+
+        BelvarionLive::Banco bank {};
+        bank[0].filled = true;
+        bank[0].name = "De fora";
+        bank[0].idDeEstadoDoMotor = page.id;
+        const auto document = belvarion::servicesession::documentoDaSessao (bank, {}, 0, {}, *chain.toXml(), { page });
+        EXPECT_TRUE (belvarion::servicesession::gravarSessao (file, *document));
+        return file;
+    }
+
+    /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
+    juce::String loadFailureLine (ControlsOnScreen& controls, const juce::StringArray& lines, int timeoutMs = 15000)
+    {
+        const auto prefix = juce::String::fromUTF8 ("AVISO: Falha ao carregar — ");
+
+        if (! controls.waitForLine (prefix, timeoutMs))
+            return {};
+
+        for (const auto& l : lines)
+            if (l.startsWith (prefix))
+                return l;
+
+        return {};
+    }
+}
+
+TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSaysSo)
+{
+    // What this machine plays, exported; the session to import is that one with another setlist and master level.
+    juce::File file;
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        file = startAndExportOneSetlistEntry (app, lines, "stage-session-killed");
+        quit (app);
+    }
+
+    auto session = juce::parseXML (file);
+    ASSERT_NE (session, nullptr);
+    session->getChildByName ("LIVESCENES")->getChildByName ("SETLIST")->setAttribute ("name", "Importada");
+    session->getChildByName ("CHAIN")->setAttribute ("masterDb", -12.0);
+    ASSERT_TRUE (file.replaceWithText (session->toString()));
+
+    const auto scenesFile = belvarionSettingsFile().getSiblingFile ("live-scenes.xml");
+    const auto journal = belvarionSettingsFile().getSiblingFile ("session-import.journal");
+    const auto setlistOnDisk = [&scenesFile]
+    {
+        const auto doc = juce::parseXML (scenesFile);
+        return doc != nullptr && doc->getChildByName ("SETLIST") != nullptr ? doc->getChildByName ("SETLIST")->getStringAttribute ("name")
+                                                                          : juce::String ("<none>");
+    };
+    const auto masterDbOnDisk = []
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        const auto chain = store.getXmlValue ("chain");
+        return chain != nullptr ? chain->getDoubleAttribute ("masterDb", 99.0) : 99.0;
+    };
+    const auto setlistBefore = setlistOnDisk();
+    const auto masterDbBefore = masterDbOnDisk();
+    ASSERT_NE (setlistBefore, "Importada");
+    ASSERT_NE (masterDbBefore, -12.0);
+
+    // The import dies the way a kill stops it, right after the imported chain was stored: the chain is the
+    // session's, the scenes the previous ones.
+    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", "cadeia");
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+        EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em cadeia", 10000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (app.waitForExit (10000));
+        EXPECT_EQ (app.terminatingSignal(), SIGKILL);
+    }
+    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", {});
+    EXPECT_EQ (masterDbOnDisk(), -12.0);
+    EXPECT_EQ (setlistOnDisk(), setlistBefore);
+    ASSERT_TRUE (journal.existsAsFile());
+
+    // The next start puts the copy back before it reads the scenes or the chain, and says so over its window.
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitFor ("Entendi", {}, 10000).has_value()) << lines.joinIntoString ("\n");
+    keepScreen ("stage-session-import-undone");
+
+    const auto told = [&lines] (const juce::String& start)
+    {
+        for (const auto& l : lines)
+            if (l.startsWith (start))
+                return l;
+
+        return juce::String();
+    };
+    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
+    EXPECT_TRUE (told ("SESSAO: importacao interrompida de Culto.solmeaset.xml desfeita; copia restaurada de "
+                       + copies.getFullPathName() + "/antes-da-importacao-").isNotEmpty()) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (told (u8 ("AVISO: Importação de sessão desfeita")).isNotEmpty());
+    EXPECT_EQ (masterDbOnDisk(), masterDbBefore);
+    EXPECT_EQ (setlistOnDisk(), setlistBefore);
+    EXPECT_FALSE (journal.exists()) << "the notice was shown";
+
+    ASSERT_TRUE (controls.click ("Entendi"));
+    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+    quit (app);
+}
+
+TEST_F (SessionFilesEndToEnd, ASessionNestedPastTheStackIsRefusedWithItsBoxAndThePlayingGoesOn)
+{
+    // Before the import was bounded, this file ran the program out of stack in the middle of a service.
+    const auto file = freshFolder ("stage-deep-session").getChildFile ("Fundo.solmeaset.xml");
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOLMEASET version=\"1\">"
+                      + nestedElements (stackBreakingDepth) + "</SOLMEASET>\n";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+
+    ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+    EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - O arquivo não é uma sessão do Belvarion, ou está "
+                                           "danificado. Nada foi substituído."), 10000)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitFor ("Entendi", {}, 5000).has_value()) << "the box says so on screen";
+    keepScreen ("stage-deep-session-refused");
+
+    // Still running: its box closes and the page answers as before.
+    ASSERT_TRUE (controls.click ("Entendi"));
+    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+    EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+    quit (app);
+}
+
+TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNoneStaysResponsiveAndSaysWhat)
+{
+    const auto fifo = makeFifo (qaDataDir().getChildFile ("SoundFonts/Fila.sf2"));
+    ASSERT_NE (fifo, juce::File());
+    const FifoTripwire tripwire ({ fifo });
+    const auto userFolders = qaDataDir().getChildFile ("Nord/nord_user_folders.txt");
+    const auto file = writeHostileSession (freshFolder ("stage-hostile").getChildFile ("De fora.solmeaset.xml"));
+    setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+        ASSERT_TRUE (controls.waitForLine ("SESSAO: importada de " + file.getFullPathName(), 10000)) << lines.joinIntoString ("\n");
+
+        // Each channel and the pad are named with their reason, on screen, after the import's own notice.
+        const auto told = loadFailureLine (controls, lines);
+        ASSERT_TRUE (told.isNotEmpty()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (told.contains (u8 ("Canal 1: é um FIFO"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 2: o caminho sai da pasta"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 3: o caminho fica fora das pastas"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Pad contínuo: falha ao carregar passwd"))) << told;
+        EXPECT_EQ (noticeStartingWith (controls, u8 ("Falha ao carregar")), told.fromFirstOccurrenceOf ("AVISO: ", false, false));
+        keepScreen ("stage-session-hostile");
+
+        // Still answering: the page is pressed and reacts.
+        ASSERT_TRUE (controls.click ("FECHAR"));
+        EXPECT_TRUE (controls.waitUntilGone ("PIANO SEGURO"));
+        quit (app);
+    }
+
+    // The next start reaches its window, says the same again, and still opens none of it.
+    ChildRunner again;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (again, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (again, &lines);
+    EXPECT_TRUE (loadFailureLine (controls, lines).contains (u8 ("Canal 1: é um FIFO"))) << lines.joinIntoString ("\n");
+    quit (again);
+
+    EXPECT_TRUE (tripwire.opened().isEmpty()) << "the workstation opened the FIFO";
+    EXPECT_FALSE (userFolders.exists()) << "a session added a Nord folder: " << userFolders.loadFileAsString();
+}

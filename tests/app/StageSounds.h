@@ -1,0 +1,59 @@
+#pragma once
+
+// Sound files the stage tools' tests hand to the workstation: sines of a chosen length, level and channel count,
+// and copies cut short the way an interrupted copy leaves them.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace belvarion::test
+{
+
+/** A 16-bit WAV of `seconds` of a sine at `hz` and `amplitude` on every one of its `channels`. */
+inline juce::File writeSineWav (const juce::File& file, double rate, double hz, float amplitude, double seconds, int channels = 2)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    const int frames = (int) std::lround (rate * seconds);
+    juce::AudioBuffer<float> data (channels, frames);
+
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            data.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 16, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer (data, 0, frames);
+    return file;
+}
+
+/** Where a WAV file's sample bytes begin (after its "data" chunk's header); −1 when there is none. */
+inline juce::int64 wavSampleBytesStart (const juce::File& file)
+{
+    juce::MemoryBlock whole;
+    file.loadFileAsData (whole);
+    const auto* bytes = static_cast<const char*> (whole.getData());
+
+    for (size_t i = 12; i + 8 <= whole.getSize(); ++i)
+        if (std::memcmp (bytes + i, "data", 4) == 0)
+            return (juce::int64) i + 8;
+
+    return -1;
+}
+
+/** Keeps the first `bytes` of the file, as a copy interrupted there leaves it: its header still promises all. */
+inline void cutFileTo (const juce::File& file, juce::int64 bytes)
+{
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (file.loadFileAsData (whole));
+    ASSERT_LT (bytes, (juce::int64) whole.getSize());
+    ASSERT_TRUE (file.replaceWithData (whole.getData(), (size_t) bytes));
+}
+
+} // namespace belvarion::test
