@@ -87,7 +87,9 @@ PY
 
 # The slowest tests, from ctest's own log.
 echo "slowest tests (s):" | tee -a "$report"
+# Sorted into a file first: under pipefail, a head that stops reading would fail the whole script.
 grep -P "Test +#\d+:" "$logs/test.log" \
-  | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec/\2 \1/' | sort -rn | head -n 25 | sed 's/^/  /' \
-  | tee -a "$report"
+  | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec/\2 \1/' | sort -rn > "$logs/test-times.txt" || true
+awk '{ sum += $1 } END { printf "  sum of all test times %.1f s over %d tests\n", sum, NR }' "$logs/test-times.txt" | tee -a "$report"
+sed -n '1,25s/^/  /p' "$logs/test-times.txt" | tee -a "$report"
 echo "report: $report"
