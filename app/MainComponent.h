@@ -1013,8 +1013,8 @@ private:
     StageToast stageToast;
     /** A stage notice given while the window was not on screen; shown once it is. */
     juce::String stageNoticeWaiting;
-    // Until this moment the notice of a session import stays on screen: the scene reconciled after it waits its turn.
-    juce::uint32 sessionImportNoticeUntil = 0;
+    // While the notice of a session import stays on screen, the scene reconciled after it waits its turn.
+    belvarion::stagenotice::ImportNoticeHold importNoticeHold;
 
     juce::TextButton scenesButton;
     /** The audio page shows it; it is never a child of this component. */

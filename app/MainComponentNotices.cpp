@@ -31,7 +31,7 @@ void MainComponent::tellLoadFailures()
 
     // A session import says where the replaced session was kept: what its set-up could not load follows once that
     // has had its time.
-    if (juce::Time::getMillisecondCounter() < sessionImportNoticeUntil)
+    if (importNoticeHold.holds (juce::Time::getMillisecondCounter()))
         return;
 
     std::vector<belvarion::engine::LayerLoadFailure> failures;
@@ -80,11 +80,13 @@ void MainComponent::painelAvisar (const juce::String& text)
 
     // The scene reconciled right after a session import would cover the import's own notice (and where the previous
     // session was kept) before the player could read it: it follows once that notice has had its time.
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (now < sessionImportNoticeUntil)
+    if (const auto wait = importNoticeHold.remainingMs (juce::Time::getMillisecondCounter()); wait > 0)
     {
-        agendar ((int) (sessionImportNoticeUntil - now), [this, text] { showStageNoticeWhenSeen (text); });
+        agendar (wait, [this, text, keptAt = importNoticeHold.turn()]
+        {
+            if (importNoticeHold.release (keptAt))
+                showStageNoticeWhenSeen (text);
+        });
         return;
     }
 

@@ -362,6 +362,7 @@ void MainComponent::toggleNotesDock()
 //==============================================================================
 void MainComponent::showStageNotice (const juce::String& text)
 {
+    importNoticeHold.covered (juce::Time::getMillisecondCounter());
     stageToast.show (text, belvarion::mainnav::stageNoticeArea (getLocalBounds(), layout.headerHeight, layout.displayRowHeight),
                      belvarion::mainnav::stageNoticeScale (getWidth(), getHeight()));
 }

@@ -334,7 +334,7 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
                               + backup.getFullPathName());
     const auto notice = sessionText ("Sessão importada; a anterior ficou guardada em ") + caminhoParaOJogador (backup);
     showStageNotice (notice);
-    sessionImportNoticeUntil = juce::Time::getMillisecondCounter() + (juce::uint32) StageToast::visibleMsFor (notice);
+    importNoticeHold.begin (juce::Time::getMillisecondCounter() + (juce::uint32) StageToast::visibleMsFor (notice));
     refreshPerformanceSessionPanel();
     return true;
 }

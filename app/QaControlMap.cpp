@@ -47,7 +47,8 @@ namespace
 QaControlMap::QaControlMap()
 {
     std::signal (SIGUSR1, onControlMapSignal);
-    startTimer (50);
+    // A test that waits for a control asks many times over: the answer comes within a frame of the question.
+    startTimer (10);
 }
 
 QaControlMap::~QaControlMap()

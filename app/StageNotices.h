@@ -69,4 +69,50 @@ struct SceneBankPoint
     "DESFEITO: cena 3 \"Louvor\" de volta", "REFEITO: cena 3 esvaziada, setlist (2 → 3 itens)". */
 juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to);
 
+/** The time a session import's notice (where the replaced session was kept) keeps back the notices that would
+    cover it before the player could read it. Another notice shown over it meanwhile (the player has gone on) ends
+    the wait at once: the import's notice is gone, so what comes next is said when it happens, and what the wait
+    kept back is older than what covered it and is not said any more. Times on the millisecond counter. Message
+    thread. */
+class ImportNoticeHold
+{
+public:
+    /** The import's notice shows until `untilMs`. */
+    void begin (juce::uint32 untilMs) noexcept { until = untilMs; }
+
+    /** Notices wait at `nowMs`. */
+    bool holds (juce::uint32 nowMs) const noexcept { return nowMs < until; }
+
+    /** How long a notice given at `nowMs` waits. */
+    int remainingMs (juce::uint32 nowMs) const noexcept { return holds (nowMs) ? (int) (until - nowMs) : 0; }
+
+    /** What a notice kept back at this moment hands to `release` when its wait is over. */
+    int turn() const noexcept { return coveredCount; }
+
+    /** A notice shows at `nowMs`: while the wait lasts, it ends it and drops what the wait kept back. */
+    void covered (juce::uint32 nowMs) noexcept
+    {
+        if (holds (nowMs))
+        {
+            until = 0;
+            ++coveredCount;
+        }
+    }
+
+    /** The wait of a notice kept back at `keptAt` is over: true when nothing covered the import's notice since,
+        and it may show (which does not drop the others kept back with it). */
+    bool release (int keptAt) noexcept
+    {
+        if (keptAt != coveredCount)
+            return false;
+
+        until = 0;
+        return true;
+    }
+
+private:
+    juce::uint32 until = 0;
+    int coveredCount = 0;
+};
+
 } // namespace belvarion::stagenotice

@@ -10,6 +10,7 @@
 #include "app/SettingsFileGuard.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/SessionImportFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -643,4 +644,32 @@ TEST (MainComponentPerformance, WhatCutShortExportsAndCapturesLeftGoesAndNoFileO
     EXPECT_TRUE (rig.mc().getLiveScenes().gravacaoDeCenasBloqueada);
     EXPECT_TRUE (orphan.existsAsFile());
     EXPECT_TRUE (kept.existsAsFile());
+}
+
+TEST (MainComponentPerformance, ANoticeGivenOverTheImportsOwnLetsWhatFollowsBeSaidAtOnce)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    // On screen at a size without scene buttons, where the scenes' notices are the stage notice's.
+    MainComponentOnScreen shown (mc, 1280, 720);
+    visiblePanel (mc);
+    recordScene (rig, 0, 0.2f);
+    const auto session = exportSession (mc, "Culto");
+    ASSERT_TRUE (importSession (rig, session)) << rig.log.all().joinIntoString ("\n");
+    ASSERT_TRUE (mc.getStageToast().getText().startsWith (juce::String::fromUTF8 ("Sessão importada")));
+    ASSERT_TRUE (performanceEngineReady (rig));
+
+    // The player goes on at once: scene 2 recorded (its notice covers the import's), every page damaged on the
+    // disk, and scene 2 loaded: its failure is said when it happens, not once the import's notice would have gone.
+    recordScene (rig, 1, 0.6f);
+    EXPECT_TRUE (mc.getStageToast().getText().startsWith ("GRAVAR SOM ATUAL: cena 2 gravada")) << mc.getStageToast().getText();
+
+    for (const auto& page : mc.getLiveScenes().paginas().arquivo (mc.getLiveScenes().cenas[1].idDeEstadoDoMotor)
+                                .getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.solmeascene"))
+        ASSERT_TRUE (page.replaceWithText ("danificada"));
+
+    mc.getPerformanceSessionPanel()->aoCarregar (1);
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("CENA 2 — PÁGINA DE SOM AUSENTE OU DANIFICADA"))
+        << rig.log.all().joinIntoString ("\n");
 }

@@ -154,17 +154,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         ASSERT_TRUE (close.has_value());
         ASSERT_TRUE (RealPointer::click (close->bounds.getCentre() - juce::Point<int> (close->bounds.getWidth() * 3, 0)));
         ASSERT_TRUE (RealPointer::run ({ "key", "3" }));
-        bool warned = false;
-
-        for (int i = 0; i < 20 && ! warned; ++i)
-        {
-            for (const auto& c : controls.now())
-                warned = warned || (c.id == "stageToast" && c.text == "Cena 3 vazia");
-
-            juce::Thread::sleep (warned ? 0 : 150);
-        }
-
-        EXPECT_TRUE (warned) << "the scene key reached the window";
+        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast", 4000).has_value()) << "the scene key reached the window";
         keepScreen (juce::String ("session-key-") + size);
         quit (app);
     }

@@ -132,21 +132,36 @@ std::vector<ScreenControl> ControlsOnScreen::now (int timeoutMs)
     return {};
 }
 
-std::optional<ScreenControl> ControlsOnScreen::waitFor (const juce::String& text, const juce::String& id, int timeoutMs)
+std::optional<ScreenControl> ControlsOnScreen::waitForMatch (const std::function<bool (const ScreenControl&)>& matches,
+                                                            int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     do
     {
         for (const auto& c : now())
-            if (text.isNotEmpty() ? c.text == text && (id.isEmpty() || c.id == id) : c.id == id)
+            if (matches (c))
                 return c;
 
-        juce::Thread::sleep (200);
+        juce::Thread::sleep (pollMs);
     }
     while (juce::Time::getMillisecondCounter() < end);
 
     return std::nullopt;
+}
+
+std::optional<ScreenControl> ControlsOnScreen::waitFor (const juce::String& text, const juce::String& id, int timeoutMs)
+{
+    return waitForMatch ([&] (const ScreenControl& c)
+                         { return text.isNotEmpty() ? c.text == text && (id.isEmpty() || c.id == id) : c.id == id; },
+                         timeoutMs);
+}
+
+juce::String ControlsOnScreen::noticeStartingWith (const juce::String& prefix, int timeoutMs)
+{
+    const auto notice = waitForMatch ([&prefix] (const ScreenControl& c) { return c.id == "stageToast" && c.text.startsWith (prefix); },
+                                      timeoutMs);
+    return notice.has_value() ? notice->text : juce::String();
 }
 
 bool ControlsOnScreen::waitUntilGone (const juce::String& text, int timeoutMs)
@@ -163,7 +178,7 @@ bool ControlsOnScreen::waitUntilGone (const juce::String& text, int timeoutMs)
         if (! shown)
             return true;
 
-        juce::Thread::sleep (200);
+        juce::Thread::sleep (pollMs);
     }
     while (juce::Time::getMillisecondCounter() < end);
 

@@ -12,6 +12,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,9 @@ public:
     static bool moveTo (juce::Point<int> screen);
 
     /** Moves to a screen point, rests there `restMs` (the way a hand stops before it presses, and long enough for
-        the program to see the pointer arrive), then presses and releases the left button. */
-    static bool click (juce::Point<int> screen, int restMs = 150);
+        the program to see the pointer arrive), then presses and releases the left button. The server hands the
+        program the motion before the press in any case; the rest only has to outlast the program's reading of it. */
+    static bool click (juce::Point<int> screen, int restMs = 30);
 
     /** Runs xdotool with the arguments; its standard output goes to `output` when given. False when it could not
         be run or did not end with 0 within `timeoutMs`. */
@@ -53,12 +55,22 @@ public:
     explicit ControlsOnScreen (ChildRunner& workstation, juce::StringArray* otherLines = nullptr)
         : app (workstation), other (otherLines) {}
 
+    /** How long the waits below rest between two questions: an answer costs the program a walk over its
+        components, so they do not ask back to back, but a control that shows is seen within a frame or two. */
+    static constexpr int pollMs = 25;
+
     /** The controls showing now; empty when no answer came within `timeoutMs`. */
     std::vector<ScreenControl> now (int timeoutMs = 5000);
 
-    /** Waits until a control with this text (or, when `text` is empty, this component ID) shows; asks again every
-        200 ms. */
+    /** Waits until a control for which `matches` is true shows; asks again every `pollMs`. */
+    std::optional<ScreenControl> waitForMatch (const std::function<bool (const ScreenControl&)>& matches, int timeoutMs);
+
+    /** Waits until a control with this text (or, when `text` is empty, this component ID) shows. */
     std::optional<ScreenControl> waitFor (const juce::String& text, const juce::String& id = {}, int timeoutMs = 10000);
+
+    /** Waits until the stage notice ("stageToast") shows a text that starts with `prefix`; its whole text, or empty
+        on time-out. */
+    juce::String noticeStartingWith (const juce::String& prefix, int timeoutMs = 8000);
 
     /** Waits until no control with this text shows any more; false when one still does after `timeoutMs`. */
     bool waitUntilGone (const juce::String& text, int timeoutMs = 5000);

@@ -65,24 +65,6 @@ namespace
             EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + file.getFullPathName(), 5000)) << lines.joinIntoString ("\n");
             return file;
         }
-
-        /** Waits until the stage notice on screen starts with `prefix`; its whole text, or empty on time-out. */
-        static juce::String noticeStartingWith (ControlsOnScreen& controls, const juce::String& prefix, int timeoutMs = 8000)
-        {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-            do
-            {
-                for (const auto& c : controls.now())
-                    if (c.id == "stageToast" && c.text.startsWith (prefix))
-                        return c.text;
-
-                juce::Thread::sleep (150);
-            }
-            while (juce::Time::getMillisecondCounter() < end);
-
-            return {};
-        }
     };
 
     juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
@@ -277,7 +259,7 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
         EXPECT_TRUE (told.contains (u8 ("Canal 2: o caminho sai da pasta"))) << told;
         EXPECT_TRUE (told.contains (u8 ("Canal 3: o caminho fica fora das pastas"))) << told;
         EXPECT_TRUE (told.contains (u8 ("Pad contínuo: falha ao carregar passwd"))) << told;
-        EXPECT_EQ (noticeStartingWith (controls, u8 ("Falha ao carregar")), told.fromFirstOccurrenceOf ("AVISO: ", false, false));
+        EXPECT_EQ (controls.noticeStartingWith (u8 ("Falha ao carregar")), told.fromFirstOccurrenceOf ("AVISO: ", false, false));
         keepScreen ("stage-session-hostile");
 
         // Still answering: the page is pressed and reacts.

@@ -36,6 +36,10 @@ namespace
 
     float toDb (float level) { return level > 0.0f ? 20.0f * std::log10 (level) : -200.0f; }
 
+    /** The stage test's tone lasts a second; its level is read over that and a fifth of a second after it, where a
+        click at its end would show (JACK's clock, microseconds). */
+    constexpr jack_time_t toneOnPortsUs = 1200000;
+
     juce::String sessionWindowLineOf (const juce::StringArray& lines)
     {
         for (const auto& l : lines)
@@ -116,24 +120,6 @@ namespace
             removeSounds();
         }
 
-        /** Waits until the stage notice on screen starts with `prefix`; its whole text, or empty on time-out. */
-        static juce::String noticeStartingWith (ControlsOnScreen& controls, const juce::String& prefix, int timeoutMs = 8000)
-        {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-            do
-            {
-                for (const auto& c : controls.now())
-                    if (c.id == "stageToast" && c.text.startsWith (prefix))
-                        return c.text;
-
-                juce::Thread::sleep (150);
-            }
-            while (juce::Time::getMillisecondCounter() < end);
-
-            return {};
-        }
-
         /** The share of a control's pixels whose red stands out over their green and blue: a lit button of the
             session page ("PLAYBACK" while stems sound) has a dark red fill and red text, an unlit one is grey and
             white. */
@@ -200,17 +186,23 @@ namespace
         {
             const auto pressed = JackOutputRecorder::now();
             ASSERT_TRUE (controls.click ("TESTAR PALCO"));
-            const auto notice = noticeStartingWith (controls, u8 ("TESTE DE PALCO: em 1 s"));
+            const auto notice = controls.noticeStartingWith (u8 ("TESTE DE PALCO: em 1 s"));
             EXPECT_EQ (notice, u8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
             keepScreen ("stage-test-notice-" + size);
             ASSERT_TRUE (controls.waitForLine ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS", 5000)) << lines.joinIntoString ("\n");
             ASSERT_TRUE (controls.waitFor ("OK", {}, 5000).has_value()) << "the report's box";
-            juce::Thread::sleep (1200);   // the tone's whole second has gone out
+
+            // The tone's whole second has gone out: the ports carried blocks past its end.
+            jack_time_t firstSound = 0;
+            pumpUntil ([&]
+            {
+                firstSound = recorder->firstAbove (0.01f, pressed);
+                return firstSound != 0 && recorder->blocksSince (firstSound + toneOnPortsUs);
+            }, 5000);
 
             const auto level = toDb (recorder->peakSince (pressed));
             EXPECT_LE (level, -19.5f) << "the tone's level on the ports";
             EXPECT_GE (level, -21.0f) << "the tone's level on the ports";
-            const auto firstSound = recorder->firstAbove (0.01f, pressed);
             ASSERT_NE (firstSound, (jack_time_t) 0) << "the tone never reached the ports";
             EXPECT_GE ((double) (firstSound - pressed) / 1000.0, 500.0) << "ms from the press to the tone: the notice stands first";
 
@@ -229,7 +221,7 @@ namespace
         // it made and the damaged piano's own failure.
         ASSERT_TRUE (controls.click ("PIANO SEGURO"));
         EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Grand Piano (soundfont)", 10000)) << lines.joinIntoString ("\n");
-        const auto piano = juce::StringArray::fromLines (noticeStartingWith (controls, "PIANO SEGURO: "));
+        const auto piano = juce::StringArray::fromLines (controls.noticeStartingWith ("PIANO SEGURO: "));
         ASSERT_EQ (piano.size(), 3) << piano.joinIntoString ("\n");
         EXPECT_EQ (piano[0], "PIANO SEGURO: Grand Piano no canal 1");
         EXPECT_EQ (piano[1], u8 ("Também: notas, pads e efeitos cortados"));
@@ -242,7 +234,7 @@ namespace
         keepScreen ("stage-auto-patch-dialog-" + size);
         ASSERT_TRUE (controls.click ("MONTAR"));
         EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (GeneralUser)", 20000)) << lines.joinIntoString ("\n");
-        const auto patched = juce::StringArray::fromLines (noticeStartingWith (controls, u8 ("AUTO PATCH: Piano"), 20000));
+        const auto patched = juce::StringArray::fromLines (controls.noticeStartingWith (u8 ("AUTO PATCH: Piano"), 20000));
         ASSERT_EQ (patched.size(), 2) << patched.joinIntoString ("\n");
         EXPECT_EQ (patched[0], u8 ("AUTO PATCH: Piano + Pad + Strings + Órgão"));
         EXPECT_TRUE (patched[1].startsWith ("Canal 1: falha ao carregar ") && patched[1].endsWith (u8 ("nenhuma amostra pôde ser lida")))
@@ -253,7 +245,7 @@ namespace
         {
             const auto pressed = JackOutputRecorder::now();
             ASSERT_TRUE (controls.click ("PLAYBACK"));
-            EXPECT_EQ (noticeStartingWith (controls, "PLAYBACK: 1 stem"),
+            EXPECT_EQ (controls.noticeStartingWith ("PLAYBACK: 1 stem"),
                        u8 ("PLAYBACK: 1 stem tocando · não li: interrompido.wav (cortado: o áudio não está no arquivo)"));
             juce::Thread::sleep (600);
             EXPECT_NEAR (recorder->peakSince (pressed), 0.2f, 0.03f) << "the stem on the ports";
@@ -261,7 +253,7 @@ namespace
             ASSERT_TRUE (playback.has_value());
             const float lit = litShare (*playback);
             keepScreen ("stage-playback-lit-" + size);
-            EXPECT_TRUE (noticeStartingWith (controls, "PLAYBACK: os stems chegaram ao fim", 8000).isNotEmpty());
+            EXPECT_TRUE (controls.noticeStartingWith ("PLAYBACK: os stems chegaram ao fim", 8000).isNotEmpty());
             juce::Thread::sleep (300);
             const float unlit = litShare (*playback);
             EXPECT_GT (lit, 0.5f) << "lit while the stem sounds";
@@ -271,9 +263,9 @@ namespace
         // The scene tools: a tap without a scene on air, a recording and its question over the recorded scene, a
         // deletion and its undo.
         ASSERT_TRUE (controls.click ("TAP"));
-        EXPECT_EQ (noticeStartingWith (controls, "TAP: "), u8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
+        EXPECT_EQ (controls.noticeStartingWith ("TAP: "), u8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
         ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
-        EXPECT_TRUE (noticeStartingWith (controls, u8 ("GRAVAR SOM ATUAL: cena 1 gravada — ")).isNotEmpty());
+        EXPECT_TRUE (controls.noticeStartingWith (u8 ("GRAVAR SOM ATUAL: cena 1 gravada — ")).isNotEmpty());
         ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
         ASSERT_TRUE (controls.waitFor ("Substituir", {}, 5000).has_value()) << "the question before replacing";
         keepScreen ("stage-record-question-" + size);
@@ -283,16 +275,16 @@ namespace
         ASSERT_TRUE (controls.click ("Apagar", {}, 5000));
         EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 apagada", 5000)) << lines.joinIntoString ("\n");
         ASSERT_TRUE (controls.click ("DESFAZER"));
-        EXPECT_TRUE (noticeStartingWith (controls, "DESFEITO: cena 1").contains ("de volta")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.noticeStartingWith ("DESFEITO: cena 1").contains ("de volta")) << lines.joinIntoString ("\n");
 
         // The session's export says the folder it wrote to; the import names the whole place of its copy.
         ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
         EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + session.getFullPathName(), 5000)) << lines.joinIntoString ("\n");
-        EXPECT_EQ (noticeStartingWith (controls, u8 ("Sessão exportada")),
+        EXPECT_EQ (controls.noticeStartingWith (u8 ("Sessão exportada")),
                    u8 ("Sessão exportada: Culto.solmeaset.xml em ") + session.getParentDirectory().getFullPathName());
         ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
         EXPECT_TRUE (controls.waitForLine ("SESSAO: importada de " + session.getFullPathName(), 10000)) << lines.joinIntoString ("\n");
-        const auto imported = noticeStartingWith (controls, u8 ("Sessão importada"));
+        const auto imported = controls.noticeStartingWith (u8 ("Sessão importada"));
         EXPECT_TRUE (imported.startsWith (u8 ("Sessão importada; a anterior ficou guardada em ") + belvarionSettingsFile().getParentDirectory().getFullPathName()
                                           + "/session-backups/antes-da-importacao-")) << imported;
         keepScreen ("stage-session-imported-" + size);
@@ -303,13 +295,13 @@ namespace
         ASSERT_TRUE (controls.click ("SUSTAIN"));
         ASSERT_TRUE (controls.click ("2", "performanceScene1"));
         ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
-        EXPECT_TRUE (noticeStartingWith (controls, u8 ("GRAVAR SOM ATUAL: cena 2 gravada")).isNotEmpty()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.noticeStartingWith (u8 ("GRAVAR SOM ATUAL: cena 2 gravada")).isNotEmpty()) << lines.joinIntoString ("\n");
 
         for (const auto& page : belvarionSettingsFile().getSiblingFile ("live-scene-pages").findChildFiles (juce::File::findFiles, false, "*.solmeascene"))
             ASSERT_TRUE (page.replaceWithText ("danificada"));
 
         ASSERT_TRUE (controls.click ("CARREGAR CENA"));
-        EXPECT_EQ (noticeStartingWith (controls, "CENA 2"), u8 ("CENA 2 — PÁGINA DE SOM AUSENTE OU DANIFICADA")) << lines.joinIntoString ("\n");
+        EXPECT_EQ (controls.noticeStartingWith ("CENA 2"), u8 ("CENA 2 — PÁGINA DE SOM AUSENTE OU DANIFICADA")) << lines.joinIntoString ("\n");
         keepScreen ("stage-damaged-scene-" + size);
 
         // "FECHAR" brings the mixer back, and so does "Mesa" (the Live entry outside the rail).
