@@ -87,7 +87,11 @@ TEST (MainComponentNotices, AFailedLoadIsToldOnScreenWithTheChannelAndTheReasonO
             << mc.getStageToast().getText();
     }
 
-    pumpMessages (1500);
+    // The housekeeping ticks that follow tell nothing again: two of them now rather than the timer's in a second
+    // and two.
+    mc.runHousekeepingTick();
+    mc.runHousekeepingTick();
+    pumpPending();
     EXPECT_EQ (rig.log.count ("AVISO: " + late), 1);
 }
 
