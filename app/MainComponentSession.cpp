@@ -11,6 +11,7 @@
 #include "app/ServiceSessionLeftovers.h"
 #include "app/SettingsFileGuard.h"
 #include "audio/host/ChainStateXml.h"
+#include "ui/toast/NoticeTimes.h"
 
 #include <csignal>
 
@@ -334,7 +335,8 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
                               + backup.getFullPathName());
     const auto notice = sessionText ("Sessão importada; a anterior ficou guardada em ") + caminhoParaOJogador (backup);
     showStageNotice (notice);
-    importNoticeHold.begin (juce::Time::getMillisecondCounter() + (juce::uint32) StageToast::visibleMsFor (notice));
+    importNoticeHold.begin (juce::Time::getMillisecondCounter()
+                            + (juce::uint32) belvarion::notices::onScreenMs (StageToast::visibleMsFor (notice)));
     refreshPerformanceSessionPanel();
     return true;
 }
