@@ -48,7 +48,13 @@ namespace
         {
             setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", {});
             setEnv ("BELVARION_QA_RECOVERY_STOP", {});
+            setEnv ("BELVARION_QA_RECOVERY_NOTICE_MS", {});
         }
+
+        /** The starts that follow look for their window for a recovery notice after this rather than the three
+            seconds a player's start leaves the window to settle. */
+        static constexpr int noticeFirstLookMs = 250;
+        static void bringTheRecoveryNoticeForward() { setEnv ("BELVARION_QA_RECOVERY_NOTICE_MS", juce::String (noticeFirstLookMs)); }
 
         EndToEndTurn turn;
 
@@ -527,6 +533,7 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
     EXPECT_EQ (pending[0].asideFolder, folder);
 
     // The next start (a first abnormal end of its own, with nothing new to say) shows it over its window.
+    bringTheRecoveryNoticeForward();
     ChildRunner app;
     auto lines = startWorkstation (app);
     ASSERT_TRUE (app.waitForLineContaining ("AVISO: " + juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"), startTimeoutMs, &lines))
@@ -540,10 +547,10 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
 
     quitWorkstation (app);
 
-    // Shown once: the start after that has nothing to say.
+    // Shown once: the start after that has nothing to say, well past the moment its window would have shown it.
     ChildRunner next;
     lines = startWorkstation (next);
-    EXPECT_FALSE (next.waitForLineContaining ("AVISO: ", 5000, &lines)) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (next.waitForLineContaining ("AVISO: ", noticeFirstLookMs + 2500, &lines)) << lines.joinIntoString ("\n");
     quitWorkstation (next);
 }
 
@@ -606,6 +613,7 @@ TEST_F (ShellEndToEnd, AStartKilledWhileItMovesTheSetupAsideLeavesTheNextOneANot
     ASSERT_EQ (audioAside.size(), 1);
 
     // The next start tells what the killed one moved, by name, over its window.
+    bringTheRecoveryNoticeForward();
     ChildRunner app;
     auto lines = startWorkstation (app);
     ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: o aviso nomeia ", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
