@@ -8,6 +8,7 @@
 #include "plugins/BelvarionPluginScanner.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/DeepDocuments.h"
@@ -109,21 +110,7 @@ namespace
         }
 
         /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
-        static void keepScreen (const juce::String& name)
-        {
-            const juce::File snapshots (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-            if (! snapshots.isDirectory())
-                return;
-
-            const auto screen = grabScreen();
-            auto file = snapshots.getChildFile (name + ".png");
-            file.deleteFile();
-            juce::PNGImageFormat png;
-
-            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-                png.writeImageToStream (screen, *out);
-        }
+        static void keepScreen (const juce::String& name) { keepScreenAs (name); }
 
         static bool contains (const juce::StringArray& lines, const juce::String& prefix)
         {
