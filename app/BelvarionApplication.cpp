@@ -403,7 +403,10 @@ void BelvarionApplication::createMainWindow()
 
                                                    splashWindow.reset();
                                                    startUpdateGate();
-                                               });
+                                               },
+                                               true,
+                                               LoadGate::tickMsFrom (selfTestMode(),
+                                                                     juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SPLASH_TICK_MS", {})));
         return;
     }
 

@@ -42,11 +42,15 @@ namespace
             ASSERT_TRUE (turn.take());
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             setEnv ("BELVARION_SELFTEST", "1");
+            // The splash fills its bar in a quarter of the product's second: what these starts wait for (the update
+            // check, a recovery notice) comes once it has gone.
+            setEnv ("BELVARION_QA_SPLASH_TICK_MS", "25");
             keepWorkstationOffTheInternet();
         }
 
         void TearDown() override
         {
+            setEnv ("BELVARION_QA_SPLASH_TICK_MS", {});
             setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", {});
             setEnv ("BELVARION_QA_RECOVERY_STOP", {});
             setEnv ("BELVARION_QA_RECOVERY_NOTICE_MS", {});
