@@ -2,7 +2,7 @@
 // and condition entry points. Each call is handed on to the C library; while a trap is armed, calls made on a
 // thread marked audio-side are counted.
 //
-// With them, the flushes to disk (fsync, fdatasync): see the end of this file.
+// With them, the flushes to disk (CacheOnlyFlush.cpp), which this start-up links in.
 //
 // Under AddressSanitizer or ThreadSanitizer the sanitizer owns the allocator: the heap is then counted through its
 // allocator hooks (which see malloc, calloc, realloc, the aligned forms, new and delete alike) and only the locks are
@@ -12,9 +12,6 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -327,6 +324,8 @@ bool heapTrapInterposed() { return ! BELVARION_TRAP_VIA_SANITIZER; }
 
 void installRealtimeTrap()
 {
+    keepCacheOnlyFlush();
+
     if (const char* stop = std::getenv ("BELVARION_TRAP_STOP"); stop != nullptr && *stop != 0 && *stop != '0')
     {
         stopOnHeapCall.store (true);
@@ -346,47 +345,3 @@ void installRealtimeTrap()
 
 } // namespace belvarion::test
 
-// The flushes to disk. The program flushes every file it saves crash-safely (the framework's file streams flush
-// with fsync), and a test saves hundreds of them; waiting for the disk each time is most of such a test's time.
-// What a flush guards against, a power cut, no test makes: every test reads its files back through the system's
-// cache, which holds the same bytes whether or not the flush reached the disk, and outlives a killed process.
-// So for a file or a folder a flush answers what the C library answers there (success) without the disk's wait;
-// any other descriptor (a pipe, a socket, a closed one) goes to the C library for its own answer.
-namespace
-{
-    bool flushesOnlyCache (int fd)
-    {
-        // A descriptor opened only as a path cannot be flushed: the C library refuses it.
-        const int flags = ::fcntl (fd, F_GETFL);
-        struct stat st {};
-        return flags != -1 && (flags & O_PATH) == 0 && ::fstat (fd, &st) == 0
-               && (S_ISREG (st.st_mode) || S_ISDIR (st.st_mode));
-    }
-
-    template <typename Fn>
-    Fn nextFlush (const char* name)
-    {
-        return reinterpret_cast<Fn> (::dlsym (RTLD_NEXT, name));
-    }
-}
-
-extern "C"
-{
-    int fsync (int fd)
-    {
-        if (flushesOnlyCache (fd))
-            return 0;
-
-        static const auto real = nextFlush<int (*) (int)> ("fsync");
-        return real (fd);
-    }
-
-    int fdatasync (int fd)
-    {
-        if (flushesOnlyCache (fd))
-            return 0;
-
-        static const auto real = nextFlush<int (*) (int)> ("fdatasync");
-        return real (fd);
-    }
-}
