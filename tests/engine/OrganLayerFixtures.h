@@ -2,6 +2,7 @@
 
 #include "engine/content/SolmeaOrganLayerSource.h"
 #include "tests/engine/EngineBlockFixtures.h"
+#include "tests/support/StrongestOnGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,26 +122,16 @@ inline double powerAt (const juce::AudioBuffer<float>& b, int channel, int start
     return powerAt (b.getReadPointer (channel, start), hannWindow (length), frequency, rate);
 }
 
-/** The strongest frequency between lo and hi Hz, by a fine scan of single-bin DFTs (one window for all). */
+/** The strongest frequency between lo and hi Hz, by a fine scan of single-bin DFTs (one window for all; the DFT
+    only where the strongest can be). */
 inline double dominantFrequency (const juce::AudioBuffer<float>& b, int channel, int start, int length, double rate,
                                  double lo, double hi, double step = 0.25)
 {
-    double best = lo, bestPower = -1.0;
     const auto* d = b.getReadPointer (channel, start);
     const auto window = hannWindow (length);
 
-    for (double f = lo; f <= hi; f += step)
-    {
-        const double p = powerAt (d, window, f, rate);
-
-        if (p > bestPower)
-        {
-            bestPower = p;
-            best = f;
-        }
-    }
-
-    return best;
+    return belvarion::test::strongestOnGrid (d, window, rate, 1.0 / ((double) length * length), lo, hi, step,
+                                             [&] (double f) { return powerAt (d, window, f, rate); });
 }
 
 inline double decibels (double powerRatio) { return 10.0 * std::log10 (std::max (powerRatio, 1.0e-30)); }

@@ -195,6 +195,67 @@ namespace
     };
 }
 
+namespace
+{
+    /** Runs `body` on a second thread during each round the test opens and never between them, one thread for
+        all the rounds: each round races the writer as a second writer started for it would, without a thread's
+        start and end in every round. */
+    struct RoundWriter
+    {
+        template <typename Body>
+        explicit RoundWriter (Body body)
+            : thread ([this, body]
+              {
+                  // An odd round is open; the writer tells that it has left an even one's body behind.
+                  for (auto r = round.load(); ! stop.load(); r = round.load())
+                  {
+                      if ((r & 1u) != 0)
+                      {
+                          body();
+
+                          if ((passes.fetch_add (1) & 7u) == 7u)
+                              std::this_thread::yield();
+                      }
+                      else
+                      {
+                          closed.store (r);
+                          std::this_thread::yield();
+                      }
+                  }
+              })
+        {}
+
+        ~RoundWriter()
+        {
+            stop.store (true);
+            thread.join();
+        }
+
+        /** Opens a round and waits until the writer finished two passes that began in it. */
+        void openAndAwaitTwoPasses()
+        {
+            round.fetch_add (1);
+            const auto start = passes.load();
+
+            while (passes.load() < start + 2)
+                std::this_thread::yield();
+        }
+
+        /** Closes the round and waits until the writer is out of its body. */
+        void close()
+        {
+            const auto r = round.fetch_add (1) + 1;
+
+            while (closed.load() != r)
+                std::this_thread::yield();
+        }
+
+        std::atomic<bool> stop { false };
+        std::atomic<uint64_t> round { 0 }, closed { 0 }, passes { 0 };
+        std::thread thread;
+    };
+}
+
 TEST (PianoVisualState, ASustainReleaseRacingANoteOnNeverLeavesAHeldKeySilent)
 {
     PianoVisualState s;
@@ -253,18 +314,18 @@ TEST (PianoVisualState, AResetRacingNoteOnsLeavesEveryHeldKeySounding)
         presses.push_back (juce::MidiMessage::noteOn (1 + note % 16, note, (juce::uint8) 90));
 
     int violations = 0;
+    RoundWriter transportReset ([&] { s.clearAll(); });
 
     for (int round = 0; round < 1500 && violations == 0; ++round)
     {
-        {
-            // Each key is pressed once while the resets run: a press that loses its sounding bit is not repaired
-            // by a later one.
-            SecondWriter transportReset ([&] { s.clearAll(); });
-            transportReset.awaitTwoPasses();
+        // Each key is pressed once while the resets run: a press that loses its sounding bit is not repaired by a
+        // later one.
+        transportReset.openAndAwaitTwoPasses();
 
-            for (const auto& m : presses)
-                s.observe (m);
-        }
+        for (const auto& m : presses)
+            s.observe (m);
+
+        transportReset.close();
 
         for (int note = 0; note < 128; ++note)
             if ((s.heldChannels[note].load() & ~s.soundingChannels[note].load()) != 0)

@@ -4,6 +4,7 @@
 // positions, and level, pitch and finiteness of rendered audio.
 
 #include "organ/SolmeaOrganLayerProcessor.h"
+#include "tests/support/StrongestOnGrid.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -80,18 +81,17 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
     return true;
 }
 
-/** Frequency of the strongest component between lo and hi Hz, by a fine scan of single-bin DFTs. */
+/** Frequency of the strongest component between lo and hi Hz, by a fine scan of single-bin DFTs (the DFT only
+    where the strongest can be). */
 inline double dominantFrequency (const float* data, int n, double sampleRate, double lo, double hi, double step = 0.25)
 {
-    double bestFrequency = lo, bestPower = -1.0;
-
     // The Hann window is the same for every frequency of the scan.
     std::vector<double> window ((size_t) std::max (n, 0));
 
     for (int i = 0; i < n; ++i)
         window[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
 
-    for (double f = lo; f <= hi; f += step)
+    const auto power = [&] (double f)
     {
         const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
         double re = 0.0, im = 0.0;
@@ -105,16 +105,10 @@ inline double dominantFrequency (const float* data, int n, double sampleRate, do
             im -= data[i] * window[(size_t) i] * sine;
         }
 
-        const double power = re * re + im * im;
+        return re * re + im * im;
+    };
 
-        if (power > bestPower)
-        {
-            bestPower = power;
-            bestFrequency = f;
-        }
-    }
-
-    return bestFrequency;
+    return belvarion::test::strongestOnGrid (data, window, sampleRate, 1.0, lo, hi, step, power);
 }
 
 /** Index of the first sample whose magnitude exceeds the threshold, or -1. */

@@ -34,6 +34,15 @@ namespace
         return folder;
     }
 
+    /** The loader's pace a quarter of the product's while it lives (for tests of what the loader does over a
+        number of its passes rather than of its pace): it wakes every 62 ms, the retries after 124, 248, 496 ms... */
+    struct QuickerLoader
+    {
+        static constexpr int wakeMs = PadProcessor::loaderWakeMs / 4;
+        QuickerLoader() { belvarion::test::setEnv ("BELVARION_QA_PAD_LOADER_WAKE_MS", juce::String (wakeMs)); }
+        ~QuickerLoader() { belvarion::test::setEnv ("BELVARION_QA_PAD_LOADER_WAKE_MS", {}); }
+    };
+
     bool playing (PadProcessor& p, int key)
     {
         return PadProcessorInspector::playingKey (p) == key;
@@ -66,6 +75,7 @@ TEST (PadLoader, PlaysAWavPadInTuneAndLoopsItWithoutASeam)
 
 TEST (PadLoader, ASharpFindsItsLetterAlreadyPrepared)
 {
+    const QuickerLoader quickerLoader;
     const auto managed = freshFolder ("managed");
     writeSineSet (managed, 16000.0, 6.0);
     installServices (managed);
@@ -78,7 +88,7 @@ TEST (PadLoader, ASharpFindsItsLetterAlreadyPrepared)
 
     selectKey (p, 1);
     ASSERT_TRUE (processUntil (p, blockSize, [&] { return playing (p, 1); }, 2000));
-    juce::Thread::sleep (600);   // a few loader passes
+    juce::Thread::sleep (600 / 4);   // a few loader passes (at the product's pace, 600 ms)
     EXPECT_EQ (p.getPreparationCount(), prepared);
     EXPECT_EQ (PadProcessorInspector::cachedEntries (p), 1);
 }
@@ -139,13 +149,9 @@ TEST (PadLoader, ABufferPreparedForAnOlderSourceIsDropped)
 
 TEST (PadLoader, AKeyThatKeepsFailingIsRetriedLessAndLessOften)
 {
-    // The loader's pace a quarter of the product's: it wakes every 62 ms, the retries after 124, 248, 496 ms...
-    constexpr int wakeMs = PadProcessor::loaderWakeMs / 4;
-    struct QuickerLoader
-    {
-        QuickerLoader() { belvarion::test::setEnv ("BELVARION_QA_PAD_LOADER_WAKE_MS", juce::String (wakeMs)); }
-        ~QuickerLoader() { belvarion::test::setEnv ("BELVARION_QA_PAD_LOADER_WAKE_MS", {}); }
-    } quickerLoader;
+    // The loader's pace a quarter of the product's.
+    constexpr int wakeMs = QuickerLoader::wakeMs;
+    const QuickerLoader quickerLoader;
     installServices (freshFolder ("empty"));
     PadProcessor p;
     p.prepareToPlay (48000.0, blockSize);

@@ -670,7 +670,12 @@ TEST_F (DesktopFetch, ACancelFromAnotherThreadEndsAStalledFetch)
     BelvarionServices::FetchInterrupt interrupt;
     std::thread canceller ([&]
     {
-        juce::Thread::sleep (300);
+        // Once the request has reached the server, which holds back its answer: the fetch is stalled.
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+        while (server.requestCount (desktopPolicyPath) == 0 && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::sleep (2);
+
         interrupt.cancel();
     });
 

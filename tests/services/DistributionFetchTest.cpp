@@ -223,7 +223,13 @@ TEST_F (FetchTest, CancellingFromAnotherThreadEndsABlockedFetch)
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
     std::thread fetcher ([&] { result = fetchDistributionJson (redirect.url ("/hang"), 100, 30000, 0.0, &interrupt); });
-    juce::Thread::sleep (300);
+
+    // Cancelled once the request has reached the server, which holds back its answer: the fetch is blocked.
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+    while (server.requestCount ("/hang") == 0 && juce::Time::getMillisecondCounter() < giveUp)
+        juce::Thread::sleep (2);
+
     interrupt.cancel();
     fetcher.join();
 

@@ -48,4 +48,7 @@ bool heapTrapInterposed();
 /** Resolves the C library's entry points behind the trap; main calls it before any test runs. */
 void installRealtimeTrap();
 
+/** Nothing: it brings the flushes that answer without the disk's wait (CacheOnlyFlush.cpp) into the program. */
+void keepCacheOnlyFlush();
+
 } // namespace belvarion::test

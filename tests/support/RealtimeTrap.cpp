@@ -2,6 +2,8 @@
 // and condition entry points. Each call is handed on to the C library; while a trap is armed, calls made on a
 // thread marked audio-side are counted.
 //
+// With them, the flushes to disk (CacheOnlyFlush.cpp), which this start-up links in.
+//
 // Under AddressSanitizer or ThreadSanitizer the sanitizer owns the allocator: the heap is then counted through its
 // allocator hooks (which see malloc, calloc, realloc, the aligned forms, new and delete alike) and only the locks are
 // interposed. (An instrumented malloc of our own would run before the thread sanitizer has started.)
@@ -322,6 +324,8 @@ bool heapTrapInterposed() { return ! BELVARION_TRAP_VIA_SANITIZER; }
 
 void installRealtimeTrap()
 {
+    keepCacheOnlyFlush();
+
     if (const char* stop = std::getenv ("BELVARION_TRAP_STOP"); stop != nullptr && *stop != 0 && *stop != '0')
     {
         stopOnHeapCall.store (true);
@@ -340,3 +344,4 @@ void installRealtimeTrap()
 }
 
 } // namespace belvarion::test
+
