@@ -9,7 +9,7 @@
 #include "tests/ui/nordeditor/NordEditorTestSupport.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
 #include "tests/support/Xvfb.h"
-#include "tests/ui/look/WidgetTestSupport.h"
+#include "tests/ui/look/KeptPicture.h"
 
 #include <gtest/gtest.h>
 
