@@ -40,6 +40,9 @@ public:
         virtual void showLowRateWarning (const juce::String& message) {}
         /** The audio status label's tooltip (a restart failure). */
         virtual void setAudioStatusTooltip (const juce::String& text) {}
+        /** The framework's pause of a second and a half between closing the device of one driver type and opening
+            another, for the drivers of the system to settle. Fake devices have nothing to settle. */
+        virtual bool settleBetweenDriverTypes() { return true; }
     };
 
     AudioDeviceHost (juce::AudioDeviceManager& manager, std::atomic<bool>& audioInputAuthorised, Owner& owner);

@@ -174,6 +174,10 @@ void AudioDeviceHost::tuneDesktopFirstRunAudio()
     if (type == nullptr || previousType == preferred)
         return;
 
+    // The framework pauses only when it closes the open device itself.
+    if (! owner.settleBetweenDriverTypes())
+        deviceManager.closeAudioDevice();
+
     deviceManager.setCurrentAudioDeviceType (preferred, true);
 
     if (deviceManager.getCurrentAudioDevice() == nullptr)

@@ -41,6 +41,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,12 @@ namespace
 
         return real<int (*) (const char*, int, ...)> (name) (path, flags, mode);
     }
+
+    bool flushesOnlyCache (int fd)
+    {
+        struct stat st {};
+        return ::fstat (fd, &st) == 0 && (S_ISREG (st.st_mode) || S_ISDIR (st.st_mode));
+    }
 }
 
 extern "C"
@@ -123,8 +130,12 @@ extern "C"
 
     int ftruncate (int fd, off_t size) { step ("ftruncate"); return real<int (*) (int, off_t)> ("ftruncate") (fd, size); }
     int ftruncate64 (int fd, off_t size) { step ("ftruncate64"); return real<int (*) (int, off_t)> ("ftruncate64") (fd, size); }
-    int fsync (int fd) { step ("fsync"); return real<int (*) (int)> ("fsync") (fd); }
-    int fdatasync (int fd) { step ("fdatasync"); return real<int (*) (int)> ("fdatasync") (fd); }
+    // A flush is a step like any other, but a kill cannot undo what it hands to the disk: the page cache outlives
+    // the killed process, so the file read after the kill is the same whether the flush reached the disk or not.
+    // For a file or a folder it answers what the C library answers there, without waiting for the disk (a save
+    // flushes many times, the tests make hundreds of saves); anything else goes to the C library for its answer.
+    int fsync (int fd) { step ("fsync"); return flushesOnlyCache (fd) ? 0 : real<int (*) (int)> ("fsync") (fd); }
+    int fdatasync (int fd) { step ("fdatasync"); return flushesOnlyCache (fd) ? 0 : real<int (*) (int)> ("fdatasync") (fd); }
     int close (int fd) { if (fd > 2) step ("close"); return real<int (*) (int)> ("close") (fd); }
     int rename (const char* from, const char* to) { step ("rename"); return real<int (*) (const char*, const char*)> ("rename") (from, to); }
     int unlink (const char* path) { step ("unlink"); return real<int (*) (const char*)> ("unlink") (path); }

@@ -87,8 +87,11 @@ inline double toneAmplitude (const float* data, int numSamples, double frequency
     for (int i = 0; i < numSamples; ++i)
     {
         const double w = juce::MathConstants<double>::twoPi * frequency * i / sampleRate;
-        re += data[i] * std::cos (w);
-        im += data[i] * std::sin (w);
+        // The C library's sincos gives the very values of its sin and cos, in one call.
+        double sine = 0.0, cosine = 0.0;
+        ::sincos (w, &sine, &cosine);
+        re += data[i] * cosine;
+        im += data[i] * sine;
     }
 
     return 2.0 * std::sqrt (re * re + im * im) / numSamples;

@@ -3,8 +3,10 @@
 #include "engine/content/SolmeaOrganLayerSource.h"
 #include "tests/engine/EngineBlockFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 /** The rig of the organ layer tests: an engine with the built-in organ loaded into a layer, recordings of several
     blocks, and measurements of pitch, level and spectrum of what the layer played. */
@@ -83,32 +85,53 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
     return true;
 }
 
-/** Power of one frequency over a Hann-windowed stretch (a single-bin DFT). */
-inline double powerAt (const juce::AudioBuffer<float>& b, int channel, int start, int length, double frequency, double rate)
+/** The Hann window over `length` samples that the single-bin DFTs below weigh a stretch with. */
+inline std::vector<double> hannWindow (int length)
 {
-    const auto* d = b.getReadPointer (channel, start);
+    std::vector<double> window ((size_t) std::max (length, 0));
+
+    for (int i = 0; i < length; ++i)
+        window[(size_t) i] = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
+
+    return window;
+}
+
+/** Power of one frequency over `window.size()` samples from `d`, weighed by the window (a single-bin DFT). */
+inline double powerAt (const float* d, const std::vector<double>& window, double frequency, double rate)
+{
+    const auto length = (int) window.size();
     const double w = juce::MathConstants<double>::twoPi * frequency / rate;
     double re = 0.0, im = 0.0;
 
     for (int i = 0; i < length; ++i)
     {
-        const double window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
-        re += d[i] * window * std::cos (w * i);
-        im -= d[i] * window * std::sin (w * i);
+        // The C library's sincos gives the very values of its sin and cos, in one call.
+        double sine = 0.0, cosine = 0.0;
+        ::sincos (w * i, &sine, &cosine);
+        re += d[i] * window[(size_t) i] * cosine;
+        im -= d[i] * window[(size_t) i] * sine;
     }
 
     return (re * re + im * im) / ((double) length * length);
 }
 
-/** The strongest frequency between lo and hi Hz, by a fine scan of single-bin DFTs. */
+/** Power of one frequency over a Hann-windowed stretch (a single-bin DFT). */
+inline double powerAt (const juce::AudioBuffer<float>& b, int channel, int start, int length, double frequency, double rate)
+{
+    return powerAt (b.getReadPointer (channel, start), hannWindow (length), frequency, rate);
+}
+
+/** The strongest frequency between lo and hi Hz, by a fine scan of single-bin DFTs (one window for all). */
 inline double dominantFrequency (const juce::AudioBuffer<float>& b, int channel, int start, int length, double rate,
                                  double lo, double hi, double step = 0.25)
 {
     double best = lo, bestPower = -1.0;
+    const auto* d = b.getReadPointer (channel, start);
+    const auto window = hannWindow (length);
 
     for (double f = lo; f <= hi; f += step)
     {
-        const double p = powerAt (b, channel, start, length, f, rate);
+        const double p = powerAt (d, window, f, rate);
 
         if (p > bestPower)
         {

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -84,6 +85,12 @@ inline double dominantFrequency (const float* data, int n, double sampleRate, do
 {
     double bestFrequency = lo, bestPower = -1.0;
 
+    // The Hann window is the same for every frequency of the scan.
+    std::vector<double> window ((size_t) std::max (n, 0));
+
+    for (int i = 0; i < n; ++i)
+        window[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
+
     for (double f = lo; f <= hi; f += step)
     {
         const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
@@ -91,9 +98,11 @@ inline double dominantFrequency (const float* data, int n, double sampleRate, do
 
         for (int i = 0; i < n; ++i)
         {
-            const double window = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
-            re += data[i] * window * std::cos (w * i);
-            im -= data[i] * window * std::sin (w * i);
+            // The C library's sincos gives the very values of its sin and cos, in one call.
+            double sine = 0.0, cosine = 0.0;
+            ::sincos (w * i, &sine, &cosine);
+            re += data[i] * window[(size_t) i] * cosine;
+            im -= data[i] * window[(size_t) i] * sine;
         }
 
         const double power = re * re + im * im;

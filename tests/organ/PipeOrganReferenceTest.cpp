@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace solmeaorgan;
@@ -37,6 +38,9 @@ namespace
         std::unique_ptr<reference::PipeOrganReferenceEngine> plain = std::make_unique<reference::PipeOrganReferenceEngine>();
         float worstDifference = 0.0f;
         int blocks = 0;
+        /** A check of this twin failed fatally: it renders no further block. (Its own flag: the test's failures are
+            shared by the twins that play on other threads.) */
+        bool stopped = false;
 
         explicit Twin (std::uint8_t quality, std::uint64_t seed = 0x504950454F524741ull, std::uint8_t temperament = 1)
         {
@@ -77,8 +81,9 @@ namespace
         {
             std::vector<float> fl (static_cast<std::size_t> (block)), fr (fl.size()), pl (fl.size()), pr (fl.size());
 
-            for (int done = 0; done < n; done += block)
+            for (int done = 0; done < n && ! stopped; done += block)
             {
+                stopped = true; // until the block has passed every check: compareState() clears it at its end
                 const auto len = static_cast<std::uint64_t> (std::min (block, n - done));
                 ASSERT_TRUE (fast->render ({ fl.data(), mono ? nullptr : fr.data(), len }));
                 ASSERT_TRUE (plain->render ({ pl.data(), mono ? nullptr : pr.data(), len }));
@@ -94,9 +99,6 @@ namespace
                 ASSERT_LE (worstDifference, outputTolerance) << "block " << blocks;
                 compareState();
                 ++blocks;
-
-                if (::testing::Test::HasFatalFailure())
-                    return;
             }
         }
 
@@ -148,6 +150,8 @@ namespace
                     }
                 }
             }
+
+            stopped = false;
         }
     };
 
@@ -156,6 +160,24 @@ namespace
         for (int m = 0; m < pipeManualCount; ++m)
             for (int r = 0; r < pipeRankCount; ++r)
                 twin.rankLevel (m, r, 1.0f);
+    }
+
+    /** Plays each quality (0, 1 and 2) on a thread of its own and waits for all three: the qualities share nothing
+        but the test's failures, and the reference's pipe-by-pipe rendering of each takes seconds. */
+    template <typename Play>
+    void playEveryQualityAtOnce (Play&& play)
+    {
+        std::vector<std::thread> players;
+
+        for (std::uint8_t quality = 0; quality <= 2; ++quality)
+            players.emplace_back ([&play, quality]
+            {
+                SCOPED_TRACE (int (quality));
+                play (quality);
+            });
+
+        for (auto& p : players)
+            p.join();
     }
 }
 
@@ -166,9 +188,8 @@ namespace
         short performance release, so that it falls silent within the test's patience). */
     void playTheFullCoupledOrgan (bool wideRows)
     {
-        for (std::uint8_t quality = 0; quality <= 2; ++quality)
+        playEveryQualityAtOnce ([wideRows] (std::uint8_t quality)
         {
-            SCOPED_TRACE (int (quality));
             Twin twin (quality);
             twin.fast->useWideRows (wideRows);
             drawEverything (twin);
@@ -188,7 +209,7 @@ namespace
 
             twin.render (48000, 512);
             EXPECT_EQ (twin.fast->activeDivisionVoiceCount(), 0u);
-        }
+        });
     }
 }
 
@@ -237,15 +258,14 @@ TEST (PipeOrganReference, MixedPlayingWithSettersBetweenBlocksMatches)
 {
     // A seeded mix of notes on all manuals at random offsets, couplers, rank levels gliding in and out, crescendo,
     // swell, tremulants, temperament and performance envelope changes, blocks of many sizes, stereo and mono.
-    for (std::uint8_t quality = 0; quality <= 2; ++quality)
+    playEveryQualityAtOnce ([] (std::uint8_t quality)
     {
-        SCOPED_TRACE (int (quality));
         Twin twin (quality, 0x1234u + quality, 2);
         std::mt19937 random (77u + quality);
         const auto pick = [&] (int n) { return static_cast<int> (random() % static_cast<unsigned> (n)); };
         const auto unit = [&] { return static_cast<float> (random() % 1001u) / 1000.0f; };
 
-        for (int step = 0; step < 60 && ! ::testing::Test::HasFatalFailure(); ++step)
+        for (int step = 0; step < 60 && ! twin.stopped; ++step)
         {
             const int block = 1 + pick (700);
 
@@ -281,5 +301,5 @@ TEST (PipeOrganReference, MixedPlayingWithSettersBetweenBlocksMatches)
         }
 
         EXPECT_GT (twin.fast->diagnostics().renderedSamples, 0u);
-    }
+    });
 }

@@ -22,6 +22,7 @@ struct RecordingOwner : AudioDeviceHost::Owner
     void showStageNotice (const juce::String& t) override { notices.add (t); }
     void showLowRateWarning (const juce::String& t) override { warnings.add (t); }
     void setAudioStatusTooltip (const juce::String& t) override { tooltip = t; }
+    bool settleBetweenDriverTypes() override { return false; }
 
     juce::PropertiesFile& properties;
     bool pageOpen = false, building = false;
