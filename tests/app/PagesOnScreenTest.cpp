@@ -66,7 +66,9 @@ namespace
             rig.start();
             screen = std::make_unique<ScaledMainOnScreen> (rig.mc(), contentSizes[0].width, contentSizes[0].height);
             // The pictures show the header as a player sees it once the window's first second has gone by: the
-            // device it plays through and the undo buttons as the first housekeeping tick leaves them.
+            // device it plays through and the undo buttons as the first housekeeping tick leaves them. The tick is
+            // run here rather than waited for.
+            rig.mc().runHousekeepingTick();
             pumpUntil ([this] { return rig.mc().getDeviceInfoBar().audioConnected; }, 10000);
             pumpPosted();
         }
