@@ -40,6 +40,22 @@ namespace
         return juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty();
     }
 
+    /** The first look for the window that a recovery notice waits for: three seconds, so that it lands over a
+        settled window. In self-test mode "BELVARION_QA_RECOVERY_NOTICE_MS" may bring it forward (tests of what the
+        notice says and when it is forgotten, not of this pause): its whole milliseconds from 250 up to the three
+        seconds, else the three seconds. */
+    int recoveryNoticeFirstLookMs()
+    {
+        constexpr int productMs = 3000;
+        const auto text = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_RECOVERY_NOTICE_MS", {}).trim();
+
+        if (! selfTestMode() || text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
+            return productMs;
+
+        const int ms = text.getIntValue();
+        return ms >= 250 && ms <= productMs ? ms : productMs;
+    }
+
     // The distribution services reach the application's folders and its distribution address through these;
     // installed before the update gate, the first thing that talks to the service. The settings are only read here.
     void installDistributionServices (const juce::File& settingsFile)
@@ -212,7 +228,7 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     belvarionWriteBootFlag();
 
     if (! pendingRecoveryNotices.empty())
-        audioNoticeTimer.startTimer (3000);
+        audioNoticeTimer.startTimer (recoveryNoticeFirstLookMs());
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     RoroVazuRozUder::installPortugueseStrings();
@@ -387,7 +403,10 @@ void BelvarionApplication::createMainWindow()
 
                                                    splashWindow.reset();
                                                    startUpdateGate();
-                                               });
+                                               },
+                                               true,
+                                               LoadGate::tickMsFrom (selfTestMode(),
+                                                                     juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SPLASH_TICK_MS", {})));
         return;
     }
 

@@ -1,10 +1,22 @@
 #include "app/LoadGate.h"
 
-BelvarionApplication::LoadGate::LoadGate (SplashWindow& s, LoadProgressSource& src, std::function<void()> done, bool start)
-    : splash (&s), source (&src), completion (std::move (done))
+BelvarionApplication::LoadGate::LoadGate (SplashWindow& s, LoadProgressSource& src, std::function<void()> done, bool start,
+                                          int tick)
+    : splash (&s), source (&src), completion (std::move (done)), tickMs (tick)
 {
     if (start)
-        startTimer (100);
+        startTimer (tickMs);
+}
+
+int BelvarionApplication::LoadGate::tickMsFrom (bool selfTest, const juce::String& qaMilliseconds)
+{
+    const auto text = qaMilliseconds.trim();
+
+    if (! selfTest || text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
+        return defaultTickMs;
+
+    const int ms = text.getIntValue();
+    return ms >= 20 && ms <= defaultTickMs ? ms : defaultTickMs;
 }
 
 BelvarionApplication::LoadGate::~LoadGate()
@@ -26,7 +38,7 @@ bool BelvarionApplication::LoadGate::step()
     if (source == nullptr)
         return finish();
 
-    elapsed += 100;
+    elapsed += tickMs;
 
     const bool loading = source->isStillLoading();
     const float target = source->getLoadingProgress();

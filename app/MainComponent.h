@@ -1115,6 +1115,8 @@ private:
     /** Ticks a running setup must last before it is promoted: 25, or the whole seconds of
         "BELVARION_QA_AUDIO_PROMOTE_SECONDS" (end-to-end tests that wait for the promotion). */
     int promoteAfterTicks = defaultPromoteAfterTicks;
+    /** The promotion's moment came while the device was not running, and the log said so. */
+    bool promotionWaitLogged = false;
     /** Reconnection tries of the control surface the housekeeping timer may still make. */
     int launchkeyRetriesLeft = 0;
     /** The MIDI inputs the housekeeping timer saw last; a change is a plugged or unplugged device. */

@@ -46,11 +46,21 @@ void MainComponent::runHousekeepingTick()
     // A device that stopped or went quiet is closed and opened again once it is back.
     audioDeviceHost.watchDevice (outputPath.processedBlocks.load());
 
-    // 2. The running setup has proven itself after 25 ticks; a device that is not running is never promoted.
-    if (timerTickCount >= 0 && ++timerTickCount >= promoteAfterTicks && audioDeviceHost.deviceRunning())
+    // 2. The running setup has proven itself after 25 ticks; a device that is not running is never promoted. The
+    // log says once that the moment came while it was not, so a setup that was never remembered as good is explained.
+    if (timerTickCount >= 0 && ++timerTickCount >= promoteAfterTicks)
     {
-        timerTickCount = -1;
-        audioDeviceHost.promoteGoodAudioNow();
+        if (audioDeviceHost.deviceRunning())
+        {
+            timerTickCount = -1;
+            audioDeviceHost.promoteGoodAudioNow();
+        }
+        else if (! promotionWaitLogged)
+        {
+            promotionWaitLogged = true;
+            juce::Logger::writeToLog ("AUDIO_PROMOCAO: dispositivo de audio parado na hora de promover o setup; "
+                                      "promove quando voltar a tocar");
+        }
     }
 
     // 3.

@@ -9,6 +9,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
+#include "ui/toast/NoticeTimes.h"
 
 using BelvarionLive::Resultado;
 
@@ -508,7 +509,7 @@ void MainComponent::salvarTudo()
 
     const int g = ++geracaoDoSalvar;
 
-    juce::Timer::callAfterDelay (failed ? 3000 : 1400, [safe = juce::Component::SafePointer<MainComponent> (this), g, savedColour]
+    juce::Timer::callAfterDelay (belvarion::notices::onScreenMs (failed ? 3000 : 1400), [safe = juce::Component::SafePointer<MainComponent> (this), g, savedColour]
     {
         auto* self = safe.getComponent();
 

@@ -11,6 +11,7 @@
 #include "app/ServiceSessionLeftovers.h"
 #include "app/SettingsFileGuard.h"
 #include "audio/host/ChainStateXml.h"
+#include "ui/toast/NoticeTimes.h"
 
 #include <csignal>
 
@@ -334,7 +335,11 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
                               + backup.getFullPathName());
     const auto notice = sessionText ("Sessão importada; a anterior ficou guardada em ") + caminhoParaOJogador (backup);
     showStageNotice (notice);
-    importNoticeHold.begin (juce::Time::getMillisecondCounter() + (juce::uint32) StageToast::visibleMsFor (notice));
+    const auto holdMs = belvarion::stagenotice::ImportNoticeHold::lengthMs (
+        belvarion::notices::onScreenMs (StageToast::visibleMsFor (notice)),
+        juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty(),
+        juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_IMPORT_NOTICE_HOLD_MS", {}));
+    importNoticeHold.begin (juce::Time::getMillisecondCounter() + (juce::uint32) holdMs);
     refreshPerformanceSessionPanel();
     return true;
 }

@@ -77,6 +77,20 @@ juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, cons
 class ImportNoticeHold
 {
 public:
+    /** How long the hold lasts for an import's notice that shows `noticeMs`: that long, or in self-test mode
+        (`selfTest`) the whole milliseconds of a "BELVARION_QA_IMPORT_NOTICE_HOLD_MS" value (`qaMilliseconds`) from
+        500 up to `noticeMs` (tests of what follows the notice rather than of how long it shows). Pure. */
+    static int lengthMs (int noticeMs, bool selfTest, const juce::String& qaMilliseconds)
+    {
+        const auto text = qaMilliseconds.trim();
+
+        if (! selfTest || text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
+            return noticeMs;
+
+        const int ms = text.getIntValue();
+        return ms >= 500 && ms <= noticeMs ? ms : noticeMs;
+    }
+
     /** The import's notice shows until `untilMs`. */
     void begin (juce::uint32 untilMs) noexcept { until = untilMs; }
 

@@ -1,4 +1,5 @@
 #include "scenes/LiveScenePanel.h"
+#include "ui/toast/NoticeTimes.h"
 
 namespace
 {
@@ -263,7 +264,7 @@ void LiveScenePanel::mostrarAviso (const juce::String& text)
 
     const int generation = ++geracaoDoAviso;
 
-    juce::Timer::callAfterDelay (noticeMs, [safe = juce::WeakReference<LiveScenePanel> (this), generation]
+    juce::Timer::callAfterDelay (belvarion::notices::onScreenMs (noticeMs), [safe = juce::WeakReference<LiveScenePanel> (this), generation]
     {
         auto* self = safe.get();
 

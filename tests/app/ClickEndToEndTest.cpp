@@ -170,8 +170,24 @@ TEST_F (ClickEndToEnd, TheNoteMonitorsNordChipShowsOutsideTheRailAndItsPressOpen
         ControlsOnScreen controls (app, &lines);
 
         // "Notas" puts the note monitor in the bottom band (a first start shows the channel effects there); the
-        // choice is kept for the next start.
-        auto dock = controls.waitFor ({}, "performanceDock", 1000);
+        // choice is kept for the next start. The band's content shows in the same answer as its "Notas".
+        std::optional<ScreenControl> dock;
+        bool notesShown = false;
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 5000u; ! dock.has_value() && ! notesShown
+                                                                           && juce::Time::getMillisecondCounter() < end;)
+        {
+            for (const auto& shown : controls.now())
+            {
+                if (shown.id == "performanceDock")
+                    dock = shown;
+
+                notesShown = notesShown || shown.text == "Notas";
+            }
+
+            if (! dock.has_value() && ! notesShown)
+                juce::Thread::sleep (ControlsOnScreen::pollMs);
+        }
 
         if (! dock.has_value())
         {

@@ -260,7 +260,6 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     juce::StringArray lines;
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
     ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
-    const auto windowAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (lines.contains ("AUDIO_STARTUP input_authorised=0 setup_inputs=0 active_inputs=0 callback_input_forwarding=0 policy_ok=1"))
         << lines.joinIntoString ("\n");
 
@@ -269,16 +268,18 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_LOST type=\"JACK\" device=\"system\"", 15000, &lines))
         << lines.joinIntoString ("\n");
 
-    // Past the moment a running setup is promoted (its ticks count from before the window showed): nothing is
-    // promoted while the device is gone.
-    const auto waited = (int) (juce::Time::getMillisecondCounter() - windowAt);
-    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_GOOD", juce::jmax (1000, (promoteSeconds + 3) * 1000 - waited), &lines))
+    // The moment a running setup is promoted comes while the device is gone (its ticks count from before the
+    // window showed): nothing is promoted, and the log says the promotion waits.
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_PROMOCAO: dispositivo de audio parado na hora de promover",
+                                            (promoteSeconds + 10) * 1000, &lines))
         << lines.joinIntoString ("\n");
+    EXPECT_FALSE (contains (lines, "AUDIO_GOOD")) << lines.joinIntoString ("\n");
 
     // The server comes back: the saved setup is opened again, and only now, running, is it promoted.
     startServer();
     ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_REOPENED type=\"JACK\" device=\"system\"", 20000, &lines))
         << lines.joinIntoString ("\n");
+    EXPECT_FALSE (contains (lines, "AUDIO_GOOD")) << "promoted while the device was gone: " << lines.joinIntoString ("\n");
     ASSERT_TRUE (app.waitForLineContaining ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa", 10000, &lines))
         << lines.joinIntoString ("\n");
 

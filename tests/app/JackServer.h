@@ -47,7 +47,8 @@ inline bool jackServerAnswers (int timeoutMs)
             return true;
         }
 
-        juce::Thread::sleep (100);
+        // A try costs next to nothing while the server is not up yet; it is up within a few tenths of a second.
+        juce::Thread::sleep (20);
     }
 
     return false;
@@ -156,7 +157,7 @@ public:
             if (connected == 2)
                 return true;
 
-            juce::Thread::sleep (100);
+            juce::Thread::sleep (20);
         }
         while (juce::Time::getMillisecondCounter() < end);
 

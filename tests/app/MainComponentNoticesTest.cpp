@@ -87,7 +87,11 @@ TEST (MainComponentNotices, AFailedLoadIsToldOnScreenWithTheChannelAndTheReasonO
             << mc.getStageToast().getText();
     }
 
-    pumpMessages (1500);
+    // The housekeeping ticks that follow tell nothing again: two of them now rather than the timer's in a second
+    // and two.
+    mc.runHousekeepingTick();
+    mc.runHousekeepingTick();
+    pumpPending();
     EXPECT_EQ (rig.log.count ("AVISO: " + late), 1);
 }
 
@@ -119,6 +123,9 @@ TEST (MainComponentNotices, PanicAndReleaseNotesLetTheLatchedSustainGoAndSayWhat
     {
         SCOPED_TRACE (c.what);
         engine->gsus->setValueNotifyingHost (c.latched ? 1.0f : 0.0f);
+        // The key picture takes the latch at the next housekeeping tick: one now rather than the timer's a second
+        // later (a tick that finds the MIDI side busy leaves it to the timer).
+        mc.runHousekeepingTick();
         ASSERT_TRUE (pumpUntil ([&] { return keys.sustainLatched.load() == c.latched; }, 3000));
 
         c.press();

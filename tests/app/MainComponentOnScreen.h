@@ -21,7 +21,8 @@ struct MainComponentOnScreen
         mc.setSize (w, h);
         mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mc.setVisible (true);
-        pumpMessages (200);
+        // Mapped by the server, and what that brought handled.
+        pumpPending();
     }
 
     ~MainComponentOnScreen()
@@ -46,7 +47,8 @@ struct ScaledMainOnScreen
         setContentSize (w, h);
         content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         content.setVisible (true);
-        pumpMessages (200);
+        // Mapped by the server, and what that brought handled.
+        pumpPending();
     }
 
     ~ScaledMainOnScreen()

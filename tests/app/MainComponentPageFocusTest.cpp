@@ -117,9 +117,9 @@ TEST (MainComponentPageFocus, OpeningAPageLeavesTheKeysWithTheWindowAndNoTextFie
                 SCOPED_TRACE (what);
 
                 before.take (main);
-                pumpMessages (30);
+                pumpPending();
                 page.open (mc);
-                pumpMessages (60);
+                pumpPending();
 
                 // A scene key goes where the framework sends it: to the focused component and up its parents, or to
                 // the window when nothing has the focus; then once more after a press on the page's background.
@@ -136,14 +136,14 @@ TEST (MainComponentPageFocus, OpeningAPageLeavesTheKeysWithTheWindowAndNoTextFie
                     if (pressed)
                         pressThroughPeer (*peer, *background);
 
-                    pumpMessages (10);
+                    pumpPending();
                     const auto when = pressed ? "after a press on the page: " : "";
                     EXPECT_EQ (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()), nullptr)
                         << when << "focus on " << focusedName();
                     const auto fields = textFieldsOf (*main.window);
                     mc.showStageNotice ("-");
                     peer->handleKeyPress (juce::KeyPress ('3', {}, '3'));
-                    pumpMessages (20);
+                    pumpPending();
                     EXPECT_EQ (mc.getStageToast().getText(), "Cena 3 vazia") << when << "the key reached the window; focus on " << focusedName();
 
                     for (const auto& [field, text] : fields)
@@ -152,7 +152,7 @@ TEST (MainComponentPageFocus, OpeningAPageLeavesTheKeysWithTheWindowAndNoTextFie
                 }
 
                 page.close (mc);
-                pumpMessages (30);
+                pumpPending();
             }
         }
     }

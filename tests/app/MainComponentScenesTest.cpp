@@ -9,6 +9,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/support/ShortNotices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/console/VedizurEditor.h"
@@ -84,6 +85,8 @@ TEST (MainComponentScenes, RecordRecallAndTheActiveSceneComesBackAfterARestart)
 
 TEST (MainComponentScenes, SaveControlReportsItsOutcomeAndReleaseTouchesOnlyTheEngine)
 {
+    // What the control says and in which order, not how long each outcome stays up.
+    ShortNotices notices (8);
     MainComponentRig rig;
     auto& mc = rig.start();
     ASSERT_TRUE (sceneEngineReady (rig));
@@ -100,7 +103,8 @@ TEST (MainComponentScenes, SaveControlReportsItsOutcomeAndReleaseTouchesOnlyTheE
     EXPECT_EQ (mc.getSaveButton().getButtonText(), juce::String::fromUTF8 ("⚠ FALHOU"));
     EXPECT_EQ (mc.getLiveScenePanel().getAviso(), juce::String::fromUTF8 ("CARREGANDO TIMBRE… TOQUE SALVAR DE NOVO"));
     EXPECT_EQ (rig.log.count ("SALVAR: falhou em cena atual "), 1);
-    pumpMessages (3200);
+    // Well past the failure's time on the control.
+    pumpMessages (2 * belvarion::notices::onScreenMs (3000) + 200);
     EXPECT_EQ (mc.getSaveButton().getButtonText(), juce::String::fromUTF8 ("⚠ FALHOU")) << "failure stays until a save succeeds";
     rig.engine()->entriesReady = true;
 

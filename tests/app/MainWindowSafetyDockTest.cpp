@@ -31,6 +31,35 @@ namespace
         }
     };
 
+    /** Counts the dock's ticks, at each of which the window places it (and its floating copy) again; the program's
+        own handler still runs. */
+    struct DockTicks
+    {
+        explicit DockTicks (StageSafetyDock& d) : dock (d), programs (d.onTick)
+        {
+            dock.onTick = [this]
+            {
+                ++count;
+
+                if (programs != nullptr)
+                    programs();
+            };
+        }
+
+        ~DockTicks() { dock.onTick = programs; }
+
+        /** Runs the loop until `ticks` more placements have run from now. */
+        bool wait (int ticks)
+        {
+            const int from = count;
+            return pumpUntil ([this, from, ticks] { return count >= from + ticks; }, 3000);
+        }
+
+        StageSafetyDock& dock;
+        std::function<void()> programs;
+        int count = 0;
+    };
+
     const juce::String panicLine = "PANIC: botao fixo";
     const juce::String releaseLine = "PANIC: notas soltas pelo botao fixo (Soltar notas)";
 }
@@ -41,12 +70,20 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
     RealMainWindow main;
     auto& mc = main.mc();
     auto& log = main.rig.log;
+    DockTicks ticks (mc.getStageSafetyDock());
+    // The presses are handled as they are made; what they posted runs, and the log has both.
+    const auto pressesHandled = [&log] (int panics, int releases)
+    {
+        pumpPending();
+        pumpUntil ([&] { return log.count (panicLine) > panics && log.count (releaseLine) > releases; }, 1000);
+    };
 
     for (const auto* size : windowSizes)
     {
         SCOPED_TRACE (size);
         main.place (size);
-        pumpMessages (150);
+        // The dock placed for the new size.
+        ASSERT_TRUE (ticks.wait (1));
         auto& dock = mc.getStageSafetyDock();
         ASSERT_TRUE (dock.isShowing());
         const auto dockOnScreen = dock.getScreenBounds();
@@ -58,14 +95,15 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
                                   .withY (dockOnScreen.getBottom() + 40);
             ASSERT_FALSE (away.intersects (dockOnScreen));
             Box box (away);
-            pumpMessages (300);
+            // The window has looked at what lies over the dock since the box came (twice, to be sure of it).
+            ASSERT_TRUE (ticks.wait (2));
             EXPECT_TRUE (mc.getFloatingSafetyDock() == nullptr || ! mc.getFloatingSafetyDock()->isShowing())
                 << "nothing lies over the dock";
 
             const auto panics = log.count (panicLine), releases = log.count (releaseLine);
             pressThroughPeer (*main.window->getPeer(), dock.panicButton().getScreenBounds().getCentre());
             pressThroughPeer (*main.window->getPeer(), dock.releaseButton().getScreenBounds().getCentre());
-            pumpMessages (30);
+            pressesHandled (panics, releases);
             EXPECT_EQ (log.count (panicLine), panics + 1);
             EXPECT_EQ (log.count (releaseLine), releases + 1);
             EXPECT_TRUE (box.isCurrentlyModal()) << "the box stays open";
@@ -74,7 +112,8 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
         // A window over the dock (the plug-in page covers it at 960 x 600): the floating copy stands in front.
         {
             Box cover (dockOnScreen.expanded (60, 40));
-            pumpMessages (300);
+            pumpUntil ([&] { return mc.getFloatingSafetyDock() != nullptr && mc.getFloatingSafetyDock()->isShowing(); }, 3000);
+            pumpPending();
             auto* floating = mc.getFloatingSafetyDock();
             ASSERT_NE (floating, nullptr);
             ASSERT_TRUE (floating->isShowing());
@@ -84,13 +123,13 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
             const auto panics = log.count (panicLine), releases = log.count (releaseLine);
             pressThroughPeer (*floating->getPeer(), floating->dock().panicButton().getScreenBounds().getCentre());
             pressThroughPeer (*floating->getPeer(), floating->dock().releaseButton().getScreenBounds().getCentre());
-            pumpMessages (30);
+            pressesHandled (panics, releases);
             EXPECT_EQ (log.count (panicLine), panics + 1);
             EXPECT_EQ (log.count (releaseLine), releases + 1);
             EXPECT_TRUE (cover.isCurrentlyModal());
         }
 
-        pumpMessages (300);
+        pumpUntil ([&] { return ! mc.getFloatingSafetyDock()->isShowing(); }, 3000);
         EXPECT_FALSE (mc.getFloatingSafetyDock()->isShowing()) << "gone with the window over the dock";
     }
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace belvarion::test;
 
 namespace
@@ -55,6 +57,19 @@ namespace
         return shareNear (screen, bar, juce::Colour (0xffff5a6eu), 40) > 0.5f;
     }
 
+    /** The screen once the rail has repainted its mark on `lit` and off `unlit` (or after three seconds, for the
+        checks to say which is wrong). */
+    juce::Image litOnceRepainted (const ScreenControl& lit, const ScreenControl& unlit)
+    {
+        juce::Image screen;
+        pumpUntil ([&]
+        {
+            screen = grabScreen();
+            return railMarked (screen, lit) && ! railMarked (screen, unlit);
+        }, 3000);
+        return screen;
+    }
+
     const char* const railEntries[] = { "navLive", "navScenes", "navPerformance", "navStage", "navPad", "navMidi",
                                         "navLiveCam", "navPlugins", "navLibraries", "headerNav" };
 }
@@ -75,18 +90,35 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         // The rail: each entry's label in the lower part of its box, under the icon.
         if (rail)
         {
-            juce::Thread::sleep (300);
-            const auto screen = grabScreen();
+            // All from one answer; an entry it lacks is waited for.
+            const auto shown = controls.now();
+            std::vector<ScreenControl> entries;
 
             for (const auto* id : railEntries)
             {
-                const auto entry = controls.waitFor ({}, id, 3000);
+                const auto first = std::find_if (shown.begin(), shown.end(), [id] (const ScreenControl& c) { return c.id == id; });
+                const auto entry = first != shown.end() ? std::optional<ScreenControl> (*first) : controls.waitFor ({}, id, 3000);
+
                 ASSERT_TRUE (entry.has_value()) << id;
-                const auto b = entry->bounds;
-                const auto labelBand = juce::Rectangle<int> (b.getX() + 4, b.getY() + b.getHeight() * 72 / 100,
-                                                             b.getWidth() - 8, b.getHeight() * 20 / 100);
-                EXPECT_GT (inkShare (screen, labelBand), 0.03f) << id << " \"" << entry->text << "\" shows no label";
+                entries.push_back (*entry);
             }
+
+            const auto labelBand = [] (const ScreenControl& entry)
+            {
+                const auto b = entry.bounds;
+                return juce::Rectangle<int> (b.getX() + 4, b.getY() + b.getHeight() * 72 / 100, b.getWidth() - 8, b.getHeight() * 20 / 100);
+            };
+            // Read once the window has painted its labels.
+            juce::Image screen;
+            pumpUntil ([&]
+            {
+                screen = grabScreen();
+                return std::all_of (entries.begin(), entries.end(),
+                                    [&] (const ScreenControl& e) { return inkShare (screen, labelBand (e)) > 0.03f; });
+            }, 3000);
+
+            for (const auto& entry : entries)
+                EXPECT_GT (inkShare (screen, labelBand (entry)), 0.03f) << entry.id << " \"" << entry.text << "\" shows no label";
 
             keepScreen (juce::String ("rail-labels-") + size);
         }
@@ -98,10 +130,11 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
 
         if (rail)
         {
-            juce::Thread::sleep (300);
-            const auto screen = grabScreen();
-            EXPECT_TRUE (railMarked (screen, *controls.waitFor ({}, "navStage"))) << "Stage is lit on the Stage page";
-            EXPECT_FALSE (railMarked (screen, *controls.waitFor ({}, "navLive"))) << "Mesa is not";
+            const auto stage = controls.waitFor ({}, "navStage"), live = controls.waitFor ({}, "navLive");
+            ASSERT_TRUE (stage.has_value() && live.has_value());
+            const auto screen = litOnceRepainted (*stage, *live);
+            EXPECT_TRUE (railMarked (screen, *stage)) << "Stage is lit on the Stage page";
+            EXPECT_FALSE (railMarked (screen, *live)) << "Mesa is not";
             keepScreen (juce::String ("rail-stage-") + size);
         }
 
@@ -110,10 +143,11 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
 
         if (rail)
         {
-            juce::Thread::sleep (300);
-            const auto screen = grabScreen();
-            EXPECT_TRUE (railMarked (screen, *controls.waitFor ({}, "navLive"))) << "Mesa is lit on the mixer";
-            EXPECT_FALSE (railMarked (screen, *controls.waitFor ({}, "navStage")));
+            const auto live = controls.waitFor ({}, "navLive"), stage = controls.waitFor ({}, "navStage");
+            ASSERT_TRUE (live.has_value() && stage.has_value());
+            const auto screen = litOnceRepainted (*live, *stage);
+            EXPECT_TRUE (railMarked (screen, *live)) << "Mesa is lit on the mixer";
+            EXPECT_FALSE (railMarked (screen, *stage));
         }
         else
         {

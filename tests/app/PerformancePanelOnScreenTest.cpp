@@ -13,6 +13,7 @@
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/support/ShortNotices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -48,6 +49,18 @@ namespace
         int releases = 0;
     };
 
+    /** Moves the real pointer to a screen point and presses there once the window has had the pointer's arrival
+        (the rest of a hand before it presses, ended by the motion reaching the window rather than by a clock). */
+    bool clickOnceArrived (juce::Point<int> screen)
+    {
+        if (! RealPointer::moveTo (screen))
+            return false;
+
+        pumpPending();
+        // A single press and release; xdotool's repeat delay after it would only be waited out.
+        return RealPointer::run ({ "click", "--delay", "0", "1" });
+    }
+
     /** Presses a control with the real pointer, after checking that the window really has it under that point, and
         handles the press: the release has reached the window, and what the press posted has run. */
     void pressWithPointer (MainComponent& mc, juce::Component& control, juce::Point<int> inside = { -1, -1 })
@@ -59,11 +72,13 @@ namespace
         ASSERT_TRUE (hit == &control || control.isParentOf (hit))
             << control.getComponentID() << " is covered by " << (hit != nullptr ? hit->getComponentID() : juce::String ("nothing"));
         ReleaseWatch watch;
-        ASSERT_TRUE (RealPointer::click (screen, 30));
-        // A control that goes away in its own release handler bails out before the watch hears of it: the wait
-        // then ends at its bound.
+        ASSERT_TRUE (clickOnceArrived (screen));
+        // The server has had the press and release once xdotool ends: one round trip brings them, and what they
+        // posted runs. A control that goes away in its own release handler bails out before the watch hears of
+        // it: the wait then ends at its bound.
+        pumpPending();
         pumpUntil ([&watch] { return watch.releases > 0; }, 1500);
-        pumpMessages (40);
+        pumpPending();
     }
 
     /** Opens the page with the real pointer from its entry (the rail's or the header's "Sessão"), unless it is open. */
@@ -74,7 +89,7 @@ namespace
 
         pressWithPointer (mc, mc.getPerformanceButton());
         ASSERT_TRUE (mc.isPerformancePanelOpen());
-        pumpMessages (40);
+        pumpPending();
     }
 
     void press (MainComponent& mc, const char* text)
@@ -90,16 +105,17 @@ namespace
     {
         ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 3000));
         auto* box = juce::Component::getCurrentlyModalComponent();
-        pumpMessages (150);
+        // The box's window mapped and laid out before the pointer goes to its button.
+        pumpPending();
 
         for (auto* child : box->getChildren())
         {
             if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
             {
                 const auto screen = button->getScreenBounds().getCentre();
-                ASSERT_TRUE (RealPointer::click (screen, 80));
+                ASSERT_TRUE (clickOnceArrived (screen));
                 ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
-                pumpMessages (80);
+                pumpPending();
                 juce::ignoreUnused (mc);
                 return;
             }
@@ -140,7 +156,7 @@ namespace
         auto& mc = rig.start();
         ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000));
         ScaledMainOnScreen screen (mc, contentWidth, contentHeight);
-        pumpMessages (100);
+        pumpPending();
         auto* engine = rig.engine();
         auto* pad = mc.getPadProcessor();
         auto* panel = mc.getPerformanceSessionPanel();
@@ -275,17 +291,18 @@ namespace
         const auto knobCentre = knob.getScreenBounds().getCentre();
         const double before = knob.getValue();
         ASSERT_TRUE (RealPointer::moveTo (knobCentre));
+        // Each step of the drag reaches the window before the next: the server has it once xdotool ends.
         ASSERT_TRUE (RealPointer::run ({ "mousedown", "1" }));
-        pumpMessages (50);
+        pumpPending();
 
         for (int dy = 10; dy <= 60; dy += 10)
         {
             ASSERT_TRUE (RealPointer::moveTo (knobCentre.translated (0, -dy)));
-            pumpMessages (20);
+            pumpPending();
         }
 
         ASSERT_TRUE (RealPointer::run ({ "mouseup", "1" }));
-        pumpMessages (150);
+        pumpPending();
         EXPECT_GT (knob.getValue(), before) << "dragged up";
         EXPECT_FLOAT_EQ (pad->gain.load(), (float) knob.getValue());
         EXPECT_NEAR (pad->volumeParam->get(), (float) knob.getValue(), 1e-3f);
@@ -401,6 +418,9 @@ TEST (PerformancePanelOnScreen, EveryControlPressedWithThePointerActsAt1280x720)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     BELVARION_SKIP_WITHOUT_REAL_POINTER();
+    // This size waits for the scene notice that the import's own holds back while it is up: what is checked is
+    // their order, not how long the import's notice stays.
+    ShortNotices notices (8);
     pressEveryControl (1280, 720, "1280x720");
 }
 

@@ -19,6 +19,23 @@
 namespace belvarion::test
 {
 
+/** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder, for a person to look at. */
+inline void keepScreenAs (const juce::String& name)
+{
+    const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
+
+    if (! folder.isDirectory())
+        return;
+
+    const auto screen = grabScreen();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::PNGImageFormat png;
+
+    if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
+        png.writeImageToStream (screen, *out);
+}
+
 class PointerEndToEnd : public ::testing::Test
 {
 protected:
@@ -56,21 +73,7 @@ protected:
     }
 
     /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
-    static void keepScreen (const juce::String& name)
-    {
-        const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-        if (! folder.isDirectory())
-            return;
-
-        const auto screen = grabScreen();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::PNGImageFormat png;
-
-        if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-            png.writeImageToStream (screen, *out);
-    }
+    static void keepScreen (const juce::String& name) { keepScreenAs (name); }
 
     EndToEndTurn turn;
 };

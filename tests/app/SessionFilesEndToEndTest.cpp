@@ -37,7 +37,7 @@ namespace
         {
             PointerEndToEnd::TearDown();
 
-            for (const auto* name : { "BELVARION_QA_SESSION_FILE", "BELVARION_QA_SESSION_IMPORT_STOP" })
+            for (const auto* name : { "BELVARION_QA_SESSION_FILE", "BELVARION_QA_SESSION_IMPORT_STOP", "BELVARION_QA_IMPORT_NOTICE_HOLD_MS" })
                 setEnv (name, {});
         }
 
@@ -243,6 +243,8 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
     const auto userFolders = qaDataDir().getChildFile ("Nord/nord_user_folders.txt");
     const auto file = writeHostileSession (freshFolder ("stage-hostile").getChildFile ("De fora.solmeaset.xml"));
     setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+    // The import's notice (a long path) keeps what follows back for a second rather than the eight it shows.
+    setEnv ("BELVARION_QA_IMPORT_NOTICE_HOLD_MS", "1000");
 
     {
         ChildRunner app;

@@ -8,6 +8,7 @@
 #include "plugins/BelvarionPluginScanner.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/DeepDocuments.h"
@@ -41,14 +42,24 @@ namespace
             ASSERT_TRUE (turn.take());
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             setEnv ("BELVARION_SELFTEST", "1");
+            // The splash fills its bar in a quarter of the product's second: what these starts wait for (the update
+            // check, a recovery notice) comes once it has gone.
+            setEnv ("BELVARION_QA_SPLASH_TICK_MS", "25");
             keepWorkstationOffTheInternet();
         }
 
         void TearDown() override
         {
+            setEnv ("BELVARION_QA_SPLASH_TICK_MS", {});
             setEnv ("BELVARION_QA_UPDATE_CHECK_SECONDS", {});
             setEnv ("BELVARION_QA_RECOVERY_STOP", {});
+            setEnv ("BELVARION_QA_RECOVERY_NOTICE_MS", {});
         }
+
+        /** The starts that follow look for their window for a recovery notice after this rather than the three
+            seconds a player's start leaves the window to settle. */
+        static constexpr int noticeFirstLookMs = 250;
+        static void bringTheRecoveryNoticeForward() { setEnv ("BELVARION_QA_RECOVERY_NOTICE_MS", juce::String (noticeFirstLookMs)); }
 
         EndToEndTurn turn;
 
@@ -103,21 +114,7 @@ namespace
         }
 
         /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
-        static void keepScreen (const juce::String& name)
-        {
-            const juce::File snapshots (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-            if (! snapshots.isDirectory())
-                return;
-
-            const auto screen = grabScreen();
-            auto file = snapshots.getChildFile (name + ".png");
-            file.deleteFile();
-            juce::PNGImageFormat png;
-
-            if (auto out = file.createOutputStream(); out != nullptr && screen.isValid())
-                png.writeImageToStream (screen, *out);
-        }
+        static void keepScreen (const juce::String& name) { keepScreenAs (name); }
 
         static bool contains (const juce::StringArray& lines, const juce::String& prefix)
         {
@@ -527,6 +524,7 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
     EXPECT_EQ (pending[0].asideFolder, folder);
 
     // The next start (a first abnormal end of its own, with nothing new to say) shows it over its window.
+    bringTheRecoveryNoticeForward();
     ChildRunner app;
     auto lines = startWorkstation (app);
     ASSERT_TRUE (app.waitForLineContaining ("AVISO: " + juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"), startTimeoutMs, &lines))
@@ -540,10 +538,10 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
 
     quitWorkstation (app);
 
-    // Shown once: the start after that has nothing to say.
+    // Shown once: the start after that has nothing to say, well past the moment its window would have shown it.
     ChildRunner next;
     lines = startWorkstation (next);
-    EXPECT_FALSE (next.waitForLineContaining ("AVISO: ", 5000, &lines)) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (next.waitForLineContaining ("AVISO: ", noticeFirstLookMs + 2500, &lines)) << lines.joinIntoString ("\n");
     quitWorkstation (next);
 }
 
@@ -606,6 +604,7 @@ TEST_F (ShellEndToEnd, AStartKilledWhileItMovesTheSetupAsideLeavesTheNextOneANot
     ASSERT_EQ (audioAside.size(), 1);
 
     // The next start tells what the killed one moved, by name, over its window.
+    bringTheRecoveryNoticeForward();
     ChildRunner app;
     auto lines = startWorkstation (app);
     ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: o aviso nomeia ", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");

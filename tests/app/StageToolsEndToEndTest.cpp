@@ -254,8 +254,9 @@ namespace
             const float lit = litShare (*playback);
             keepScreen ("stage-playback-lit-" + size);
             EXPECT_TRUE (controls.noticeStartingWith ("PLAYBACK: os stems chegaram ao fim", 8000).isNotEmpty());
-            juce::Thread::sleep (300);
-            const float unlit = litShare (*playback);
+            // Read once the button has repainted (or after three seconds, for the check to say it stayed lit).
+            float unlit = 1.0f;
+            pumpUntil ([&] { return (unlit = litShare (*playback)) < 0.1f; }, 3000);
             EXPECT_GT (lit, 0.5f) << "lit while the stem sounds";
             EXPECT_LT (unlit, 0.1f) << "dark once it ended";
         }

@@ -5,6 +5,7 @@
 #include "scenes/LiveScenePanel.h"
 #include "scenes/PerformanceDock.h"
 #include "scenes/StageSafetyDock.h"
+#include "tests/support/ShortNotices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
 
@@ -173,15 +174,18 @@ TEST (LiveScenePanel, LongPressOpensTheMenuInsteadOfATap)
 
 TEST (LiveScenePanel, NoticeClearsAfterItsOwnTime)
 {
+    // The notices' times halved, the spans below with them: the order of the clears is what is checked.
+    belvarion::test::ShortNotices notices (2);
+    const auto scaled = [] (int productMs) { return belvarion::notices::onScreenMs (productMs); };
     PanelRig rig;
     rig.panel.mostrarAviso ("UM");
-    belvarion::test::pumpMessages (800);
+    belvarion::test::pumpMessages (scaled (800));
     rig.panel.mostrarAviso ("DOIS");
     const auto second = juce::Time::getMillisecondCounterHiRes();
-    belvarion::test::pumpMessages (2000);
+    belvarion::test::pumpMessages (scaled (2000));
     EXPECT_EQ (rig.panel.getAviso(), "DOIS") << "the first notice's clear does nothing";
     EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return rig.panel.getAviso().isEmpty(); }, 1300));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, LiveScenePanel::noticeMs - 100.0) << "not before its own time";
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, scaled (LiveScenePanel::noticeMs) - 100.0) << "not before its own time";
 }
 
 TEST (StageSafetyDock, ButtonsStackOrHideBySize)

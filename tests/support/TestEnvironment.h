@@ -28,6 +28,13 @@ void pumpMessages (int ms);
 /** Runs the message loop until `done` returns true or `timeoutMs` passes; returns the last value of `done`. */
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
 
+/** Runs the message loop until what is already on its way to this thread has been handled: every message posted
+    before the call and whatever those post in turn, and, while a window is open, every event the X server sends
+    back for the requests made so far (a round trip on the framework's own connection, repeated while the events
+    lead to more). Where a test only needs a press, a click or a page's opening to have run its course, this ends as
+    soon as it has instead of a fixed span later. Timers that have not fired yet are not waited for. */
+void pumpPending();
+
 /** Sets (or, with an empty value, removes) an environment variable of this process. */
 void setEnv (const char* name, const juce::String& value);
 

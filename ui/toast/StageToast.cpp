@@ -1,4 +1,5 @@
 #include "ui/toast/StageToast.h"
+#include "ui/toast/NoticeTimes.h"
 #include "ui/look/SolmeaLiveSkin.h"
 
 #include <cmath>
@@ -63,7 +64,7 @@ void StageToast::show (const juce::String& newText, juce::Rectangle<int> area, f
     setVisible (true);
     toFront (false);
     repaint();
-    startTimer (visibleMsFor (text));
+    startTimer (belvarion::notices::onScreenMs (visibleMsFor (text)));
 }
 
 void StageToast::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 // The stage notice: its size follows the scale and the text within its clamps, narrow and flat areas bound it,
 // and a second notice restarts the 2.6 s.
 
+#include "tests/support/ShortNotices.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/toast/StageToast.h"
 
@@ -73,9 +74,15 @@ TEST (StageToast, SitsCentredAtTheTopOfTheAreaAndFitsItsText)
 
 TEST (StageToast, HidesAfterItsTimeAndASecondNoticeRestartsIt)
 {
+    // A player's notice keeps its product time: nothing shortens it unless a test asks.
+    ASSERT_EQ (belvarion::notices::onScreenMs (StageToast::visibleMs), StageToast::visibleMs);
+
+    // The notices' times halved, the spans below with them: the order of the hides is what is checked.
+    belvarion::test::ShortNotices notices (2);
+    const auto scaled = [] (int productMs) { return belvarion::notices::onScreenMs (productMs); };
     StageToast toast;
     toast.show ("primeiro", { 0, 0, 800, 600 }, 1.0f);
-    pumpMessages (800);
+    pumpMessages (scaled (800));
     ASSERT_TRUE (toast.isVisible());
 
     // 0.8 s in, a second notice: still up 2 s later (2.8 s after the first), gone once its own 2.6 s have passed
@@ -83,10 +90,10 @@ TEST (StageToast, HidesAfterItsTimeAndASecondNoticeRestartsIt)
     toast.show ("segundo", { 0, 0, 800, 600 }, 1.0f);
     const auto second = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (toast.getText(), "segundo");
-    pumpMessages (2000);
+    pumpMessages (scaled (2000));
     EXPECT_TRUE (toast.isVisible());
     EXPECT_TRUE (pumpUntil ([&] { return ! toast.isVisible(); }, 1200));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, StageToast::visibleMs - 100.0);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, scaled (StageToast::visibleMs) - 100.0);
 }
 
 TEST (StageToast, PaintsAPillWithItsText)
