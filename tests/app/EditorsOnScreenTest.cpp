@@ -3,6 +3,7 @@
 // on its keyboard into the layer's key range; both checked in the component tree and in pictures of the window.
 
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
@@ -59,7 +60,7 @@ namespace
             mc.setSize (1280, 800);
             mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
             mc.setVisible (true);
-            pumpMessages (150);
+            pumpPosted();
         }
 
         ~ShownMain()
@@ -84,11 +85,11 @@ TEST (EditorsOnScreen, TheCurveEditorOpensFromTheAudioPageAndChangesTheResponseL
     *engine->velcustomon = false;
 
     mc.showAudioSettings();
-    pumpMessages (150);
+    pumpPosted();
     auto* page = dynamic_cast<belvarion::audiopage::AudioSettingsHolder*> (mc.getAudioSettingsPage());
     ASSERT_NE (page, nullptr);
     page->getEditCurveButton().triggerClick();
-    pumpMessages (150);
+    pumpPosted();
 
     // The tree: the panel on the audio page, found from the main component, with its graph, tiles and buttons.
     auto* panel = dynamic_cast<VelocityCurvePanel*> (page->getCurvePanel());
@@ -111,7 +112,7 @@ TEST (EditorsOnScreen, TheCurveEditorOpensFromTheAudioPageAndChangesTheResponseL
 
     // A tile click reaches the engine at once; a touch shows on the status line.
     panel->tileButtons[3]->triggerClick();
-    pumpMessages (80);
+    pumpPosted();
     EXPECT_EQ (engine->velcurve->getIndex(), 3);
     EXPECT_FALSE (engine->velcustomon->get());
 
@@ -129,7 +130,7 @@ TEST (EditorsOnScreen, TheCurveEditorOpensFromTheAudioPageAndChangesTheResponseL
     ASSERT_TRUE (pumpUntil ([page] { return page->getCurvePanel() == nullptr; }, 2000));
     EXPECT_FALSE (engine->velocityPanelOpen.load());
     EXPECT_EQ (engine->velcurve->getIndex(), 3) << "closing never reverts";
-    pumpMessages (50);
+    pumpPosted();
 }
 
 TEST (EditorsOnScreen, AZonePageFromAStripTakesADragIntoTheLayersKeyRange)
@@ -150,13 +151,13 @@ TEST (EditorsOnScreen, AZonePageFromAStripTakesADragIntoTheLayersKeyRange)
     }
     engine->layersWithContent.fetch_or (2u);
     console->refreshFromProcessor();
-    pumpMessages (100);
+    pumpPosted();
 
     auto& button = console->strips[1].zoneEditButton;
     ASSERT_TRUE (button.isVisible());
     EXPECT_EQ (button.getComponentID(), "zoneEdit");
     button.triggerClick();
-    pumpMessages (150);
+    pumpPosted();
 
     auto* page = dynamic_cast<ZoneEditorPanel*> (console->zoneEditor);
     ASSERT_NE (page, nullptr);
@@ -184,7 +185,7 @@ TEST (EditorsOnScreen, AZonePageFromAStripTakesADragIntoTheLayersKeyRange)
     keys.mouseDrag (editorsMouse (keys, (from + to) * 0.5f, from, true));
     keys.mouseDrag (editorsMouse (keys, to, from, true));
     keys.mouseUp (editorsMouse (keys, to, from, true));
-    pumpMessages (100);
+    pumpPosted();
 
     EXPECT_EQ (engine->noteLo[1].load(), 48);
     EXPECT_EQ (engine->noteHi[1].load(), 71);
@@ -210,6 +211,6 @@ TEST (EditorsOnScreen, AZonePageFromAStripTakesADragIntoTheLayersKeyRange)
     EXPECT_EQ (second->channelNumber, 3);
     second->backButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([console] { return console->zoneEditor == nullptr; }, 2000));
-    pumpMessages (50);
+    pumpPosted();
     EXPECT_EQ (console->zoneEditorLayer, -1);
 }

@@ -3,6 +3,7 @@
 // dot) with and without an audio device.
 
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
@@ -26,7 +27,7 @@ namespace
             mc.setSize (w, h);
             mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
             mc.setVisible (true);
-            pumpMessages (150);
+            pumpPosted();
         }
 
         ~OnScreen()
@@ -258,7 +259,7 @@ TEST (MainWindowOnScreen, TheBrandOpensTheAboutCardAndMaisOpensItsSheet)
                         brand.getCentre().toFloat(), now, 1, false });
         auto* about = mc.getAboutPanel();
         ASSERT_NE (about, nullptr);
-        pumpMessages (100);
+        pumpPosted();
 
         const auto image = keepWindowSnapshot (mc, "main-about-1280x720");
         const auto card = about->getBoundsInParent();
@@ -276,7 +277,7 @@ TEST (MainWindowOnScreen, TheBrandOpensTheAboutCardAndMaisOpensItsSheet)
 
         // "Mais": the dimmed window and its card right of the rail.
         mc.showMoreSheet();
-        pumpMessages (100);
+        pumpPosted();
         const auto sheetImage = keepWindowSnapshot (mc, "main-more-1280x720");
         ASSERT_NE (mc.getMoreSheet(), nullptr);
         const auto sheetCard = mc.getMoreSheet()->getCardBounds();

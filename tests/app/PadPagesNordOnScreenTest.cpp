@@ -6,6 +6,7 @@
 #include "nord/library/NordPaths.h"
 #include "pads/PadProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
@@ -48,7 +49,7 @@ TEST (PadPagesNordOnScreen, ANordPadOpensThePanelAndItsSampleShowsInThePadEditor
     mc.setSize (1280, 800);
     mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mc.setVisible (true);
-    pumpMessages (150);
+    pumpPosted();
 
     // Without a pad folder, the Nord pad alone is content enough for the Pad button to open the panel.
     auto* panel = mc.getPadPanel();
@@ -58,7 +59,7 @@ TEST (PadPagesNordOnScreen, ANordPadOpensThePanelAndItsSampleShowsInThePadEditor
     pad->selectedKey.store (2);
     pad->loaderWakeEvent.signal();
     panel->refreshState();
-    pumpMessages (200);
+    pumpPosted();
 
     const auto panelShot = keepWindowSnapshot (mc, "pad-panel-nord-1280x800");
     const auto display = panel->getDisplayArea().toNearestInt() + panel->getPosition();
@@ -88,7 +89,7 @@ TEST (PadPagesNordOnScreen, ANordPadOpensThePanelAndItsSampleShowsInThePadEditor
     EXPECT_EQ (editor.padEntries.getReference (row).library, "Nord Sample / Synth");
     EXPECT_TRUE (SamplePadEditorPanel::isImportRow (editor.padEntries.getLast()));
     editor.padList.selectRow (row);
-    pumpMessages (150);
+    pumpPosted();
     EXPECT_EQ (editor.waveform.getPeaks().size(), 160u);
 
     const auto editorShot = keepWindowSnapshot (mc, "pad-editor-nord-1280x800");

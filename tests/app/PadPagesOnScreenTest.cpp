@@ -6,6 +6,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
@@ -66,7 +67,7 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
     mc.setSize (1280, 800);
     mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mc.setVisible (true);
-    pumpMessages (150);
+    pumpPosted();
 
     // Built once, hidden, as children of the main component.
     auto* panel = mc.getPadPanel();
@@ -83,7 +84,7 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
     // The Pad button opens the panel over the installed folder, centred in the content area at its full size.
     mc.getPadButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([panel] { return panel->isShowing(); }, 2000));
-    pumpMessages (100);
+    pumpPosted();
     EXPECT_EQ (panel->getWidth(), 640);
     EXPECT_EQ (panel->getHeight(), 470);
     EXPECT_TRUE (mc.getPadButton().getToggleState());
@@ -94,11 +95,13 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
     ASSERT_NE (pad, nullptr);
     const auto tile = panel->areasDosTons[7].toNearestInt() + panel->getPosition();
     clickThroughPeer (mc, tile.getCentre());
-    pumpMessages (80);
+    pumpPosted();
     EXPECT_EQ (pad->selectedKey.load(), 7);
     EXPECT_EQ (pad->lastKey.load(), 7);
     EXPECT_EQ (panel->getCurrentTone(), 7);
-    pumpMessages (200);
+    // The press's flash goes on the panel's own timer; the picture shows the tile playing once it has.
+    pumpUntil ([panel] { return panel->getPressedTone() < 0; }, 5000);
+    pumpPosted();
 
     // Desktop look: flat body, the playing tile red, an idle natural tile grey.
     const auto desktop = keepWindowSnapshot (mc, "pad-panel-desktop-1280x800");
@@ -115,7 +118,7 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
     // Stage look: the accent bar at the top of the body, gradients instead of flat fills.
     panel->getProperties().set ("solmeaDesktopShell", false);
     panel->repaint();
-    pumpMessages (80);
+    pumpPosted();
     const auto stage = keepWindowSnapshot (mc, "pad-panel-stage-1280x800");
     const juce::Rectangle<int> accent (origin.x + 320 - 20, origin.y + 13, 40, 1);
     EXPECT_GT (shareNear (stage, accent, juce::Colour (0xffff5a6eu), 90), 0.5f);
@@ -134,7 +137,7 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
     ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, 20000));
     engine->requestOpenPadEditor (2);
     ASSERT_TRUE (pumpUntil ([page] { return page->isShowing(); }, 2000));
-    pumpMessages (150);
+    pumpPosted();
     EXPECT_TRUE (mc.isPadEditorOpen());
     auto& editor = page->getSamplePadEditor();
     EXPECT_EQ (editor.getProcessor(), engine);

@@ -15,6 +15,7 @@
 #include "ui/look/RoroVazuRozUder.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/PadFolderFixture.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/ValueBoxFit.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
@@ -64,6 +65,12 @@ namespace
             RoroVazuRozUder::installPortugueseStrings();
             rig.start();
             screen = std::make_unique<ScaledMainOnScreen> (rig.mc(), contentSizes[0].width, contentSizes[0].height);
+            // The pictures show the header as a player sees it once the window's first second has gone by: the
+            // device it plays through and the undo buttons as the first housekeeping tick leaves them. The tick is
+            // run here rather than waited for.
+            rig.mc().runHousekeepingTick();
+            pumpUntil ([this] { return rig.mc().getDeviceInfoBar().audioConnected; }, 10000);
+            pumpPosted();
         }
 
         ~PagesWindow()
@@ -80,14 +87,14 @@ namespace
         void resize (const ContentSize& size)
         {
             screen->setContentSize (size.width, size.height);
-            pumpMessages (150);
+            pumpPosted();
         }
 
         /** Keeps the picture of the window (or of the page's own window) and checks every value box of `page`. */
         void check (juce::Component& page, const juce::String& name, const ContentSize& size,
                     juce::Component* ownWindow = nullptr)
         {
-            pumpMessages (120);
+            pumpPosted();
             SCOPED_TRACE (name + " " + size.name);
             ASSERT_TRUE (page.isShowing());
             keepWindowSnapshot (ownWindow != nullptr ? *ownWindow : screen->content, "page-" + name + "-" + size.name);
@@ -200,7 +207,7 @@ TEST (PagesOnScreen, TheDeskAndTheSheetsOverIt)
     engine->sendChangeMessage();
     ASSERT_NE (mc.getConsole(), nullptr);
     mc.getConsole()->refreshFromProcessor();
-    pumpMessages (100);
+    pumpPosted();
 
     for (const auto& size : contentSizes)
     {
@@ -210,19 +217,19 @@ TEST (PagesOnScreen, TheDeskAndTheSheetsOverIt)
         // The console's own pages over the desk: a layer's key zone and the timbre picker.
         auto* console = mc.getConsole();
         console->openZoneEditor (1);
-        pumpMessages (100);
+        pumpPosted();
         ASSERT_NE (console->zoneEditor, nullptr);
         window.check (*console->zoneEditor, "zone", size);
         console->closeZoneEditor();
         console->openPickerFor (1);
-        pumpMessages (150);
+        pumpPosted();
         ASSERT_NE (console->picker, nullptr);
         window.check (*console->picker, "picker", size);
         console->closePicker();
-        pumpMessages (80);
+        pumpPosted();
 
         mc.showChannelEffectsSheet (2);
-        pumpMessages (100);
+        pumpPosted();
 
         if (auto* sheet = mc.getChannelFxSheet())
             window.check (*sheet, "channel-effects", size);
@@ -234,11 +241,11 @@ TEST (PagesOnScreen, TheDeskAndTheSheetsOverIt)
 
         ASSERT_TRUE (pumpUntil ([&mc] { return mc.getChannelFxSheet() == nullptr; }, 2000));
         mc.showMoreSheet();
-        pumpMessages (100);
+        pumpPosted();
         ASSERT_NE (mc.getMoreSheet(), nullptr);
         window.check (*mc.getMoreSheet(), "more", size);
         mc.getMoreSheet()->onDismiss();
-        pumpMessages (80);
+        pumpPosted();
 
         mc.showAbout();
         ASSERT_NE (mc.getAboutPanel(), nullptr);
@@ -250,13 +257,13 @@ TEST (PagesOnScreen, TheDeskAndTheSheetsOverIt)
         ASSERT_NE (audio, nullptr);
         window.check (*audio, "audio", size);
         audio->getEditCurveButton().triggerClick();
-        pumpMessages (100);
+        pumpPosted();
 
         if (auto* curve = audio->getCurvePanel())
             window.check (*curve, "audio-curve", size);
 
         mc.showAudioSettings();
-        pumpMessages (80);
+        pumpPosted();
         EXPECT_EQ (mc.getAudioSettingsPage(), nullptr);
     }
 }
@@ -272,7 +279,7 @@ TEST (PagesOnScreen, TheOrganEditorsPages)
     ASSERT_NE (engine, nullptr);
     ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
     engine->sendChangeMessage();
-    pumpMessages (100);
+    pumpPosted();
 
     for (const auto& size : contentSizes)
     {
@@ -286,7 +293,7 @@ TEST (PagesOnScreen, TheOrganEditorsPages)
                            OrganPage::presets })
         {
             editor.showPage (page);
-            pumpMessages (150);
+            pumpPosted();
             window.check (overlay, "organ-" + belvarion::organ::SolmeaOrganLayout::pageName (page).toLowerCase(), size);
         }
 
@@ -329,7 +336,7 @@ TEST (PagesOnScreen, ThePadPanelAndThePadEditorsTabs)
         for (int tab = 0; tab < 3; ++tab)
         {
             (tab == 0 ? editor.sampleTab : tab == 1 ? editor.filterTab : editor.ampTab).triggerClick();
-            pumpMessages (100);
+            pumpPosted();
             window.check (*page, juce::String ("pad-editor-") + tabs[tab], size);
         }
 
@@ -351,7 +358,7 @@ TEST (PagesOnScreen, TheStageEditor)
     {
         window.resize (size);
         console->openNordStageEditor (0, true);
-        pumpMessages (150);
+        pumpPosted();
         auto* overlay = console->getNordStageEditorOverlay();
         ASSERT_NE (overlay, nullptr);
         const char* const sections[] = { "organ", "piano", "synth", "fx" };
@@ -359,12 +366,12 @@ TEST (PagesOnScreen, TheStageEditor)
         for (int section = 0; section < 4; ++section)
         {
             overlay->sectionButtons[(size_t) section].triggerClick();
-            pumpMessages (100);
+            pumpPosted();
             window.check (*overlay, juce::String ("stage-") + sections[section], size);
         }
 
         console->closeNordStageEditor();
-        pumpMessages (100);
+        pumpPosted();
     }
 }
 
@@ -384,22 +391,24 @@ TEST (PagesOnScreen, ScenesMappingAndLibraryPages)
         ASSERT_NE (mc.getScenesPage(), nullptr);
         window.check (*mc.getScenesPage(), "scenes", size);
         mc.closeScenesPage();
-        pumpMessages (80);
+        pumpPosted();
 
         learnButton.triggerClick();
-        pumpMessages (100);
+        pumpPosted();
         ASSERT_TRUE (mc.getMappingPageButton().isShowing());
         mc.getMappingPageButton().triggerClick();
-        pumpMessages (100);
+        pumpPosted();
         ASSERT_TRUE (mc.isMidiMappingPageOpen());
         window.check (*mc.getMidiMappingPage(), "midi-mapping", size);
         mc.closeMidiMappingPage();
         learnButton.triggerClick();
-        pumpMessages (100);
+        pumpPosted();
 
         mc.showLibraries();
         ASSERT_NE (mc.getLibrariesPage(), nullptr);
-        pumpMessages (300);
+        // The page asks for the catalogue as it opens; its picture shows what that check came to.
+        pumpUntil ([&mc] { return ! mc.getLibrariesPage()->isRefreshRunning(); }, 10000);
+        pumpPosted();
         window.check (*mc.getLibrariesPage(), "libraries", size);
         mc.getLibrariesPage()->onClose();
         ASSERT_TRUE (pumpUntil ([&mc] { return mc.getLibrariesPage() == nullptr; }, 2000));

@@ -3,6 +3,7 @@
 // piano rows by model and its library rows, one of which loads into the layer.
 
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/NordFiles.h"
@@ -70,7 +71,7 @@ TEST (PickerOnScreen, OpenedFromAStripSearchedAndATimbreLoadedIntoTheLayer)
     mc.setSize (1280, 800);
     mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mc.setVisible (true);
-    pumpMessages (150);
+    pumpPosted();
 
     auto* engine = rig.engine();
     auto* console = mc.getConsole();
@@ -88,7 +89,7 @@ TEST (PickerOnScreen, OpenedFromAStripSearchedAndATimbreLoadedIntoTheLayer)
     console->strips[0].instrumentBox.showPopup();
     auto* picker = console->timbrePicker.get();
     ASSERT_NE (picker, nullptr);
-    pumpMessages (120);
+    pumpPosted();
     ASSERT_TRUE (picker->isShowing());
     // It covers the part of the window the console sits in: the console's ancestor placed directly in the main
     // component, at least 640 × 520.
@@ -117,14 +118,14 @@ TEST (PickerOnScreen, OpenedFromAStripSearchedAndATimbreLoadedIntoTheLayer)
     EXPECT_GT (shareNear (open, { detail.getX() + 6, detail.getBottom() - 8, detail.getWidth() - 12, 3 }, juce::Colour (0xff0f0f13u), 4), 0.9f);
 
     // The stage safety dock moves into the free part of the picker's header.
-    pumpMessages (300);
+    pumpPosted();
     const auto slot = picker->getSafetySlot() + origin;
     EXPECT_EQ (mc.getSafetyDockPlacement().bounds, slot);
 
     // Typing narrows the list and hides the section headers.
     picker->list.keyPressed (juce::KeyPress ('w', {}, 'w'));
     picker->searchBox.insertTextAtCaret ("arm");
-    pumpMessages (60);
+    pumpPosted();
     EXPECT_EQ (picker->searchBox.getText(), "warm");
     ASSERT_EQ (picker->getNumRows(), 1);
     EXPECT_EQ (picker->rows[0].title, VedizurProcessor::prettyLabel ("Test Warm Pad"));
@@ -145,7 +146,7 @@ TEST (PickerOnScreen, OpenedFromAStripSearchedAndATimbreLoadedIntoTheLayer)
         return engine->layers[0].timbre == VedizurProcessor::prettyLabel ("Test Warm Pad");
     }, 15000));
     EXPECT_NE (engine->layersWithContent.load() & 1u, 0u);
-    pumpMessages (100);
+    pumpPosted();
     EXPECT_EQ (console->strips[0].instrumentBox.getSelectedId(), 3);
     EXPECT_EQ (console->recentVedizur, juce::StringArray { "GERADA|" + VedizurProcessor::prettyLabel ("Test Warm Pad") });
     keepWindowSnapshot (mc, "picker-loaded-1280x800");
@@ -166,7 +167,7 @@ TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
     mc.setSize (1280, 800);
     mc.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mc.setVisible (true);
-    pumpMessages (150);
+    pumpPosted();
 
     auto* engine = rig.engine();
     auto* console = mc.getConsole();
@@ -204,7 +205,7 @@ TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
     console->strips[1].instrumentBox.showPopup();
     auto* picker = console->timbrePicker.get();
     ASSERT_NE (picker, nullptr);
-    pumpMessages (120);
+    pumpPosted();
     ASSERT_TRUE (picker->isShowing());
 
     juce::StringArray titles;
@@ -247,7 +248,7 @@ TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
     ASSERT_TRUE (pumpUntil ([console] { return console->timbrePicker == nullptr; }, 2000));
     ASSERT_TRUE (pumpUntil ([engine] { return engine->nordActive[1].load(); }, 15000));
     EXPECT_EQ (engine->nordPath[1], nord.getChildFile ("Piano/Velvet XL.npno").getFullPathName());
-    pumpMessages (100);
+    pumpPosted();
     EXPECT_EQ (console->strips[1].instrumentBox.getSelectedId(), belvarion::picker::firstNordId);
     keepWindowSnapshot (mc, "picker-nord-loaded-1280x800");
 

@@ -6,6 +6,7 @@
 
 #include "dsp/MasterProcessor.h"
 #include "tests/engine/HostedPluginRig.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/console/VedizurEditor.h"
 
@@ -31,7 +32,8 @@ struct ConsoleRig
     ~ConsoleRig()
     {
         console.reset();
-        pumpMessages (10);
+        // What the console's teardown posted (the editors it deletes later) is handled before the engine goes.
+        pumpPosted();
     }
 
     VedizurProcessor& engine() { return *plugins.engine; }

@@ -203,7 +203,7 @@ TEST (DisplayWidgetsOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder
     Piano3DView view (rig.keys, rig.studio);
     OnScreen screen (view, 640, 360);
 
-    auto frame = rig.latestFrame (2500);
+    auto frame = rig.latestFrame (400);
     ASSERT_TRUE (frame.isValid()) << log.all().joinIntoString ("\n");
     EXPECT_FALSE (view.hasFailed());
     keepPicture (frame, "piano3d_frame_1280");
@@ -228,7 +228,7 @@ TEST (DisplayWidgetsOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder
 
     // The studio switched to its full-HD output: frames of 1920 x 1080.
     rig.studio->outputWidth.store (1920);
-    frame = rig.latestFrame (1500);
+    frame = rig.latestFrame (300);
     ASSERT_TRUE (frame.isValid());
     EXPECT_EQ (frame.getWidth(), 1920);
     EXPECT_EQ (frame.getHeight(), 1080);
@@ -236,7 +236,7 @@ TEST (DisplayWidgetsOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder
 
     // Off the performance composition the caption resets and no key strip is drawn.
     rig.studio->performanceMode.store (false);
-    frame = rig.latestFrame (1000);
+    frame = rig.latestFrame (300);
     ASSERT_TRUE (frame.isValid());
     EXPECT_EQ (shareWhere (frame, { 63, 822, 1794, 231 }, isIvory), 0.0f);
     EXPECT_EQ (view.getTitle(), Piano3DView::idleTitle());

@@ -4,6 +4,7 @@
 // its timers), snapshots kept as PNG files, and pixel measures of regions.
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/look/KeptPicture.h"
 #include "tests/support/Xvfb.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,24 +55,6 @@ public:
 
     juce::Component& component;
 };
-
-/** Saves a picture where the developer asks (BELVARION_SNAPSHOT_DIR), otherwise in the test's scratch folder. */
-inline juce::File keepPicture (const juce::Image& image, const juce::String& name)
-{
-    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
-
-    if (! folder.isDirectory())
-        folder = freshFolder ("snapshots");
-
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::PNGImageFormat png;
-
-    if (auto out = file.createOutputStream())
-        png.writeImageToStream (image, *out);
-
-    return file;
-}
 
 inline int distance (juce::Colour a, juce::Colour b)
 {

@@ -2,6 +2,7 @@
 // values, the drawbar footages, the piano picture, and the Full Nord background with its "Pedais" caption.
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
@@ -60,7 +61,7 @@ TEST (NordOverlayOnScreen, SectionCardsCaptionsFootagesPictureAndFullNord)
         overlay.refreshStateFromEngine();
         overlay.resized();
         overlay.repaint();
-        pumpMessages (100);
+        pumpPosted();
         return overlaySnapshot (overlay, name);
     };
 
@@ -110,7 +111,7 @@ TEST (NordOverlayOnScreen, SectionCardsCaptionsFootagesPictureAndFullNord)
     overlay.fullNordMode = true;
     overlay.resized();
     overlay.repaint();
-    pumpMessages (100);
+    pumpPosted();
     const auto full = overlaySnapshot (overlay, "overlay-full-nord");
     if (! overlay.pedalCaptionArea.isEmpty())
         EXPECT_GT (brightPixels (full, overlay.pedalCaptionArea, 110), 5);
@@ -151,7 +152,7 @@ TEST (NordOverlayOnScreen, EverySizeClassDrawsItsHeaderLineAndFullNordItsPedalsO
         overlay.refreshStateFromEngine();
         overlay.resized();
         overlay.repaint();
-        pumpMessages (150);
+        pumpPosted();
         const auto image = overlaySnapshot (overlay, c.name);
 
         // Full Nord: the pedals stand over the instrument and are drawn (their bodies are far from the dark

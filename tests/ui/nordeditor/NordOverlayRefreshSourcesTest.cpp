@@ -9,6 +9,7 @@
 #include "nord/synth/NordFirmwareWaves.h"
 #include "nord/synth/maps/NordSynthCatalogue.h"
 #include "nord/synth/maps/NordSynthMaps.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/engine/NordStageRig.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
@@ -302,7 +303,7 @@ TEST (NordOverlayRefreshSources, OnScreenThePianoCardNamesThePlayingPianosKeyzon
     overlay.refreshStateFromEngine();
     overlay.resized();
     overlay.repaint();
-    belvarion::test::pumpMessages (150);
+    belvarion::test::pumpPosted();
 
     ASSERT_EQ (overlay.currentSection, 1);
     EXPECT_TRUE (overlay.engineInfoText.contains ("Keyzones"));

@@ -5,11 +5,12 @@
 #include "ui/nordeditor/NordPresetLibraryBrowser.h"
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "ui/nordpanel/PanelCanvasView.h"
+#include "tests/app/PumpPosted.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/ui/nordeditor/NordEditorTestSupport.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
 #include "tests/support/Xvfb.h"
-#include "tests/ui/look/WidgetTestSupport.h"
+#include "tests/ui/look/KeptPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST (NordPresetBrowserOnScreen, PianoPictureTextLinesAndEmptyLibrary)
     browser.librarySection = 1;
     browser.libraryIndex = 0;
     browser.publishPresetBrowse();
-    pumpMessages (100);
+    pumpPosted();
 
     const auto piano = browserSnapshot (browser, "preset-browser-piano");
     ASSERT_EQ (piano.getWidth(), 640);
@@ -83,7 +84,7 @@ TEST (NordPresetBrowserOnScreen, PianoPictureTextLinesAndEmptyLibrary)
     // A piano preset with no picture of its own leaves the right part dark.
     browser.libraryIndex = 1;
     browser.publishPresetBrowse();
-    pumpMessages (50);
+    pumpPosted();
     const auto plain = browserSnapshot (browser, "preset-browser-no-picture");
     EXPECT_GT (browserShareNear (plain, pictureRegion, screenBackground, 6), 0.95f);
     EXPECT_EQ (browserShareNear (plain, pictureRegion, juce::Colours::white, 150), 0.0f);
@@ -94,7 +95,7 @@ TEST (NordPresetBrowserOnScreen, PianoPictureTextLinesAndEmptyLibrary)
     browser.libraryIndex = 0;
     browser.publishPresetBrowse();
     EXPECT_EQ (browser.getDisplay().subtitle, "Coloque presets ou backups (.ns4b) na pasta Nord");
-    pumpMessages (50);
+    pumpPosted();
     const auto empty = browserSnapshot (browser, "preset-browser-empty");
     EXPECT_GT (browserShareNear (empty, { 8, 50, 300, 40 }, screenText, 60), 0.03f);
 
@@ -117,7 +118,7 @@ TEST (NordPresetBrowserOnScreen, TheEditorsProgramDisplayShowsTheBrowseAndReturn
     overlay.setVisible (true);
     overlay.setFullNordMode (true);
     overlay.setBounds (0, 0, 1400, 900);
-    pumpMessages (100);
+    pumpPosted();
 
     const auto& canvas = overlay.canvas;
     const auto display = belvarion::nord::canvasview::controlScreenRect (canvas.computeView(), 77).toNearestInt()
@@ -128,7 +129,7 @@ TEST (NordPresetBrowserOnScreen, TheEditorsProgramDisplayShowsTheBrowseAndReturn
     const auto regionOf = [&] (const juce::String& name)
     {
         overlay.repaint();
-        pumpMessages (100);
+        pumpPosted();
         auto image = belvarion::test::app::keepWindowSnapshot (overlay, name);
 
         // The display alone, drawn four times larger, to be looked at.
