@@ -3,7 +3,6 @@
 // on its keyboard into the layer's key range; both checked in the component tree and in pictures of the window.
 
 #include "tests/app/MainComponentRig.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"

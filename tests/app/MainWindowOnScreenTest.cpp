@@ -3,7 +3,6 @@
 // dot) with and without an audio device.
 
 #include "tests/app/MainComponentRig.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"

@@ -6,7 +6,6 @@
 #include "nord/library/NordPaths.h"
 #include "pads/PadProcessor.h"
 #include "tests/app/MainComponentRig.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/nord/library/NordBundleTestSupport.h"

@@ -15,7 +15,6 @@
 #include "ui/look/RoroVazuRozUder.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/PadFolderFixture.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/app/ValueBoxFit.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"

@@ -3,7 +3,6 @@
 // piano rows by model and its library rows, one of which loads into the layer.
 
 #include "tests/app/MainComponentRig.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/NordFiles.h"

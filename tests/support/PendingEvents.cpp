@@ -41,18 +41,26 @@ namespace
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11->xConnectionNumber (display));
         return true;
     }
+}
 
-    /** Runs the loop until a message posted now has run. The framework's queue hands out its messages in order and
-        one reading empties it, messages posted meanwhile included, so everything posted before has run too. */
-    void runPostedMessages()
+void pumpPosted (int rounds)
+{
+    auto* mm = juce::MessageManager::getInstance();
+
+    for (int round = 0; round < rounds; ++round)
     {
+        // The framework's queue hands out its messages in order and one reading empties it, messages posted
+        // meanwhile included: once the marker has run, everything posted before it has run too.
         auto reached = std::make_shared<std::atomic<bool>> (false);
 
         if (! juce::MessageManager::callAsync ([reached] { reached->store (true); }))
             return;
 
-        while (! reached->load())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // The limit only guards a loop that never gets to the marker; the passing path ends as soon as it does.
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+        while (! reached->load() && juce::Time::getMillisecondCounter() < end)
+            mm->runDispatchLoopUntil (1);
     }
 }
 
@@ -65,7 +73,7 @@ void pumpPending()
     for (int round = 0; round < maximumRounds; ++round)
     {
         const bool events = handWindowEvents();
-        runPostedMessages();
+        pumpPosted (1);
 
         if (! events && round > 0)
             return;

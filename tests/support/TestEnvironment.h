@@ -28,6 +28,12 @@ void pumpMessages (int ms);
 /** Runs the message loop until `done` returns true or `timeoutMs` passes; returns the last value of `done`. */
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
 
+/** Runs the message loop until what is already posted to it has been handled: each of `rounds` rounds posts a marker
+    behind whatever is queued and runs the loop until the marker comes up, so everything posted before it, and what
+    that posted in turn within the rounds, has run. Timers, other threads and the X server are not waited for (see
+    pumpPending for the last). */
+void pumpPosted (int rounds = 4);
+
 /** Runs the message loop until what is already on its way to this thread has been handled: every message posted
     before the call and whatever those post in turn, and, while a window is open, every event the X server sends
     back for the requests made so far (a round trip on the framework's own connection, repeated while the events

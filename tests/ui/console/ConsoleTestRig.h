@@ -6,7 +6,6 @@
 
 #include "dsp/MasterProcessor.h"
 #include "tests/engine/HostedPluginRig.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/console/VedizurEditor.h"
 

@@ -2,7 +2,6 @@
 // values, the drawbar footages, the piano picture, and the Full Nord background with its "Pedais" caption.
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"

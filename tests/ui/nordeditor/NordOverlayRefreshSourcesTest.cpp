@@ -9,7 +9,6 @@
 #include "nord/synth/NordFirmwareWaves.h"
 #include "nord/synth/maps/NordSynthCatalogue.h"
 #include "nord/synth/maps/NordSynthMaps.h"
-#include "tests/app/PumpPosted.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/engine/NordStageRig.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"

@@ -5,7 +5,7 @@
 #include "ui/nordeditor/NordPresetLibraryBrowser.h"
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "ui/nordpanel/PanelCanvasView.h"
-#include "tests/app/PumpPosted.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/ui/nordeditor/NordEditorTestSupport.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
