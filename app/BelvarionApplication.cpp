@@ -7,6 +7,7 @@
 #include "app/LoadGate.h"
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
+#include "app/QaMilliseconds.h"
 #include "app/NativeWindowRaise.h"
 #include "app/SplashWindow.h"
 #include "app/StaleTemporaryFiles.h"
@@ -47,13 +48,12 @@ namespace
     int recoveryNoticeFirstLookMs()
     {
         constexpr int productMs = 3000;
-        const auto text = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_RECOVERY_NOTICE_MS", {}).trim();
 
-        if (! selfTestMode() || text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
+        if (! selfTestMode())
             return productMs;
 
-        const int ms = text.getIntValue();
-        return ms >= 250 && ms <= productMs ? ms : productMs;
+        return belvarion::qa::millisecondsWithin (
+            juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_RECOVERY_NOTICE_MS", {}), 250, productMs);
     }
 
     // The distribution services reach the application's folders and its distribution address through these;

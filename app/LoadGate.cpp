@@ -1,4 +1,5 @@
 #include "app/LoadGate.h"
+#include "app/QaMilliseconds.h"
 
 BelvarionApplication::LoadGate::LoadGate (SplashWindow& s, LoadProgressSource& src, std::function<void()> done, bool start,
                                           int tick)
@@ -10,13 +11,7 @@ BelvarionApplication::LoadGate::LoadGate (SplashWindow& s, LoadProgressSource& s
 
 int BelvarionApplication::LoadGate::tickMsFrom (bool selfTest, const juce::String& qaMilliseconds)
 {
-    const auto text = qaMilliseconds.trim();
-
-    if (! selfTest || text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
-        return defaultTickMs;
-
-    const int ms = text.getIntValue();
-    return ms >= 20 && ms <= defaultTickMs ? ms : defaultTickMs;
+    return selfTest ? belvarion::qa::millisecondsWithin (qaMilliseconds, 20, defaultTickMs) : defaultTickMs;
 }
 
 BelvarionApplication::LoadGate::~LoadGate()

@@ -3,6 +3,8 @@
 // How long a requested save of the setup waits, and the quiet it asks for before it writes: a save never lands
 // while the player is playing.
 
+#include "app/QaMilliseconds.h"
+
 #include <juce_core/juce_core.h>
 
 namespace belvarion::setupsave
@@ -15,13 +17,7 @@ inline constexpr int productDelayMs = 2000;
     length): its whole milliseconds from 200 to `productDelayMs`, else `productDelayMs`. Pure. */
 inline int delayMsFrom (const juce::String& qaMilliseconds)
 {
-    const auto text = qaMilliseconds.trim();
-
-    if (text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
-        return productDelayMs;
-
-    const int ms = text.getIntValue();
-    return ms >= 200 && ms <= productDelayMs ? ms : productDelayMs;
+    return belvarion::qa::millisecondsWithin (qaMilliseconds, 200, productDelayMs);
 }
 
 /** The MIDI silence a save asks for: 2.5 s at the product's pause, in proportion to a shorter one. Pure. */

@@ -3,6 +3,7 @@
 // What the stage notice says after the safety actions: a player presses PANIC or "Soltar notas" because something
 // rings on, and wants to see at a glance what was cut, and that a latched sustain let go as well.
 
+#include "app/QaMilliseconds.h"
 #include "scenes/LiveSceneModel.h"
 
 #include <juce_core/juce_core.h>
@@ -82,13 +83,7 @@ public:
         500 up to `noticeMs` (tests of what follows the notice rather than of how long it shows). Pure. */
     static int lengthMs (int noticeMs, bool selfTest, const juce::String& qaMilliseconds)
     {
-        const auto text = qaMilliseconds.trim();
-
-        if (! selfTest || text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
-            return noticeMs;
-
-        const int ms = text.getIntValue();
-        return ms >= 500 && ms <= noticeMs ? ms : noticeMs;
+        return selfTest ? belvarion::qa::millisecondsWithin (qaMilliseconds, 500, noticeMs) : noticeMs;
     }
 
     /** The import's notice shows until `untilMs`. */
