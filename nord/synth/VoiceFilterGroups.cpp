@@ -121,19 +121,19 @@ namespace
                 int n = rest;
 #if VOICE_FILTER_WIDE_LANES
                 if (width >= 16 && rest > 8)
-                    widest::runGroup<t, d, b, e, 2> (voices + i, n = std::min (16, rest), numFrames);
+                    widest::runGroup<t, e, 2> (voices + i, n = std::min (16, rest), numFrames, d, b);
                 else if (width >= 16 && rest > 4)
-                    widest::runGroup<t, d, b, e, 1> (voices + i, n, numFrames);
+                    widest::runGroup<t, e, 1> (voices + i, n, numFrames, d, b);
                 else if (width >= 8 && rest > 4)
-                    wide::runGroup<t, d, b, e, 2> (voices + i, n = std::min (8, rest), numFrames);
+                    wide::runGroup<t, e, 2> (voices + i, n = std::min (8, rest), numFrames, d, b);
                 else if (width >= 8 && rest > 2)
-                    wide::runGroup<t, d, b, e, 1> (voices + i, n, numFrames);
+                    wide::runGroup<t, e, 1> (voices + i, n, numFrames, d, b);
                 else
 #endif
                 if (rest > 2)
-                    baseline::runGroup<t, d, b, e, 2> (voices + i, n = std::min (4, rest), numFrames);
+                    baseline::runGroup<t, e, 2> (voices + i, n = std::min (4, rest), numFrames, d, b);
                 else
-                    baseline::runGroup<t, d, b, e, 1> (voices + i, n, numFrames);
+                    baseline::runGroup<t, e, 1> (voices + i, n, numFrames, d, b);
 
                 i += n;
             }

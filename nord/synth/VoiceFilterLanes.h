@@ -513,14 +513,16 @@ template <bool LpHp>
     }
 }
 
-/** One pass over frames `offset` … `offset + frames` − 1 of every voice of the group, in `Halves` halves. */
-template <int Type, bool Driven, bool Bright, bool Enabled, int Halves>
-void runPass (Pass& pass, int offset, int frames) noexcept
+/** One pass over frames `offset` … `offset + frames` − 1 of every voice of the group, in `Halves` halves. The drive
+    and the bright stage are the same for every voice of a group, so they are tested where the signal meets them: as
+    switches of the build they made four copies of the whole pass for each filter type, for no measurable speed. */
+template <int Type, bool Enabled, int Halves>
+void runPass (Pass& pass, int offset, int frames, bool driven, bool bright) noexcept
 {
     using namespace voicefilterframe;
     const int count = pass.count;
 
-    if constexpr (Bright)
+    if (bright)
         for (int v = 0; v < count; ++v)
             VoiceFilterGroups::brightFor (*pass.voices[v].filter, pass.voices[v].velocity);
 
@@ -692,7 +694,7 @@ void runPass (Pass& pass, int offset, int frames) noexcept
                 const Coefficients& c = H.c;
                 Floats x = rows[h][j];
 
-                if constexpr (Bright)
+                if (bright)
                 {
                     H.lp = H.lp + H.brightCoef * (x - H.lp);
                     x = x + H.brightAmount * (x - H.lp);
@@ -700,7 +702,7 @@ void runPass (Pass& pass, int offset, int frames) noexcept
 
                 if constexpr (Enabled)
                 {
-                    if constexpr (Driven)
+                    if (driven)
                         x = saturate (x * H.driveGain) * H.driveNorm;
 
                     const SvfOut one = svf (x, H.ic1a, H.ic2a, c.a1, c.a2, c.a3, c.k);
@@ -758,7 +760,12 @@ void runPass (Pass& pass, int offset, int frames) noexcept
                     }
                 }
 
-                finishAlone<Type, Driven, Bright, Enabled> (pass, offset, chunk, frames);
+                if (driven)
+                    bright ? finishAlone<Type, true, true, Enabled> (pass, offset, chunk, frames)
+                           : finishAlone<Type, true, false, Enabled> (pass, offset, chunk, frames);
+                else
+                    bright ? finishAlone<Type, false, true, Enabled> (pass, offset, chunk, frames)
+                           : finishAlone<Type, false, false, Enabled> (pass, offset, chunk, frames);
                 return;
             }
         }
@@ -832,8 +839,8 @@ void runPass (Pass& pass, int offset, int frames) noexcept
 }
 
 /** The group (up to `Halves` × `width` voices) over `numFrames` frames, a pass at a time. */
-template <int Type, bool Driven, bool Bright, bool Enabled, int Halves>
-void runGroup (const VoiceFilter::GroupVoice* voices, int count, int numFrames) noexcept
+template <int Type, bool Enabled, int Halves>
+void runGroup (const VoiceFilter::GroupVoice* voices, int count, int numFrames, bool driven, bool bright) noexcept
 {
     // The voices' filters lie apart in memory and a block's sample reading has usually pushed them out of the
     // cache: their lines are asked for now, so that the misses overlap the envelopes and refreshes before the
@@ -851,5 +858,5 @@ void runGroup (const VoiceFilter::GroupVoice* voices, int count, int numFrames) 
     pass.count = count;
 
     for (int offset = 0; offset < numFrames; offset += sliceFrames)
-        runPass<Type, Driven, Bright, Enabled, Halves> (pass, offset, std::min (sliceFrames, numFrames - offset));
+        runPass<Type, Enabled, Halves> (pass, offset, std::min (sliceFrames, numFrames - offset), driven, bright);
 }

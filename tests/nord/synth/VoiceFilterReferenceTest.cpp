@@ -408,3 +408,66 @@ TEST (VoiceFilterReference, VoicesThatRefreshTogetherSoundAsEachVoiceOnItsOwn)
         }
     }
 }
+
+TEST (VoiceFilterReference, DriveAndBrightInAGroupSoundAsEachVoiceOnItsOwn)
+{
+    // The drive and the bright stage are switches of a whole group: every combination of them, and the bright stage
+    // alone with the filter off, at every group width the processor runs, must give each voice, to the bit, what it
+    // gives filtered alone.
+    constexpr double rate = 48000.0;
+    constexpr int frames = 2000, voices = 8;
+    struct Switches { int enabled, drive; bool bright; };
+    const Switches table[] { { 1, 0, false }, { 1, 2, false }, { 1, 0, true }, { 1, 2, true }, { 0, 0, true } };
+
+    for (int width : { 4, 8, 16 })
+    {
+        if (width > VoiceFilter::groupWidth())
+            continue;
+
+        for (const auto& sw : table)
+        {
+            for (int type : { 1, 4 })
+            {
+                FilterSettings settings[voices];
+                VoiceFilter grouped[voices], alone[voices];
+                std::vector<float> left[voices], right[voices], aloneLeft[voices], aloneRight[voices];
+                VoiceFilter::GroupVoice group[voices];
+                const auto noteOf = [] (int v) { return 36 + 5 * v; };
+                const auto velocityOf = [] (int v) { return 30 + 12 * v; };
+
+                for (int v = 0; v < voices; ++v)
+                {
+                    settings[v] = settingsOf ({ type, 400.0f + 500.0f * (float) v, 0.1f * (float) v, sw.drive, sw.bright, 0.5f, 0.2f + 0.1f * (float) v });
+                    settings[v].enabled = sw.enabled;
+                    left[v].resize (frames);
+                    right[v].resize (frames);
+                    fillSignal (left[v], right[v], v);
+                    aloneLeft[v] = left[v];
+                    aloneRight[v] = right[v];
+                    grouped[v].start (rate, settings[v]);
+                    alone[v].start (rate, settings[v]);
+                }
+
+                for (int i = 0; i < frames; i += 96)
+                {
+                    const int n = std::min (96, frames - i);
+
+                    for (int v = 0; v < voices; ++v)
+                    {
+                        group[v] = { &grouped[v], &settings[v], noteOf (v), velocityOf (v), left[v].data() + i, right[v].data() + i };
+                        alone[v].processBlock (settings[v], noteOf (v), velocityOf (v), aloneLeft[v].data() + i, aloneRight[v].data() + i, n);
+                    }
+
+                    VoiceFilter::processBlockGroup (group, voices, n, width);
+                }
+
+                for (int v = 0; v < voices; ++v)
+                {
+                    ASSERT_EQ (left[v], aloneLeft[v]) << "width " << width << " type " << type << " enabled " << sw.enabled
+                                                      << " drive " << sw.drive << " bright " << sw.bright << " voice " << v;
+                    ASSERT_EQ (right[v], aloneRight[v]) << "width " << width << " type " << type << " voice " << v;
+                }
+            }
+        }
+    }
+}
