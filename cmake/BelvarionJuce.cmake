@@ -77,6 +77,13 @@ endif()
 # it doubles the framework's compile and link time, and a backtrace still names the framework's functions.
 target_compile_options(belvarion_juce PRIVATE -w -g0 ${BELVARION_COMPILER_MEMORY})
 
+# The widget, window and OpenGL modules run on the message thread only, and little of their time is spent in their
+# own code: painting is the graphics module's (optimised fully, like everything the audio thread calls). Built at
+# the first optimisation level they compile in two thirds of the time.
+foreach(module IN ITEMS juce_gui_basics juce_gui_extra juce_opengl)
+  set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES COMPILE_OPTIONS "-O1")
+endforeach()
+
 # The tests' fixture plug-ins are shared objects built on this same library, so it is compiled position
 # independent. Without semantic interposition the code is the same as for a program: calls inside the framework are
 # still inlined and bound directly.

@@ -65,7 +65,10 @@ namespace
 
     void rebuildPageRows (benchmark::State& state)
     {
-        static juce::ScopedJuceInitialiser_GUI framework;
+        // Started once for both arguments and never shut down: a second start after a shutdown cannot reopen the
+        // display, and a shutdown from the exit handlers runs after the framework's own statics are gone.
+        static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (framework);
         Library library;
         juce::AudioPluginFormatManager formats;
         PluginListHolder page (formats, library.known, {}, nullptr, library.quarantine, nullptr);
