@@ -11,8 +11,6 @@
 namespace
 {
     namespace dl = belvarion::picker::downloads;
-
-    juce::String downloadSideUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
 }
 
 //==============================================================================
