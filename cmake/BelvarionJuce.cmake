@@ -9,9 +9,13 @@ set(BELVARION_JUCE_MODULES
 
 add_library(belvarion_juce STATIC)
 foreach(module IN LISTS BELVARION_JUCE_MODULES)
-  target_link_libraries(belvarion_juce PRIVATE juce::${module})
+  # Of the DSP module only what the program calls is compiled (juce_dsp_used.cpp).
+  if(NOT module STREQUAL "juce_dsp")
+    target_link_libraries(belvarion_juce PRIVATE juce::${module})
+  endif()
   list(APPEND BELVARION_JUCE_MODULE_DEFS JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
+target_sources(belvarion_juce PRIVATE "${CMAKE_CURRENT_LIST_DIR}/juce_dsp_used.cpp")
 
 target_compile_definitions(belvarion_juce PUBLIC
   ${BELVARION_JUCE_MODULE_DEFS}
