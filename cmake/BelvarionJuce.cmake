@@ -82,9 +82,10 @@ endif()
 target_compile_options(belvarion_juce PRIVATE -w -g0 ${BELVARION_COMPILER_MEMORY})
 
 # The widget, window and OpenGL modules run on the message thread only, and little of their time is spent in their
-# own code: painting is the graphics module's (optimised fully, like everything the audio thread calls). Built at
-# the first optimisation level they compile in two thirds of the time.
-foreach(module IN ITEMS juce_gui_basics juce_gui_extra juce_opengl)
+# own code: painting is the graphics module's (optimised fully, like everything the audio thread calls). Of the
+# audio utilities the program uses only the device selector and the waveform thumbnail. Built at the first
+# optimisation level they compile in two thirds of the time.
+foreach(module IN ITEMS juce_gui_basics juce_gui_extra juce_opengl juce_audio_utils)
   set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES COMPILE_OPTIONS "-O1")
 endforeach()
 
