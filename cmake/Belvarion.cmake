@@ -30,8 +30,9 @@ endif()
 
 # The precompiled headers: the standard library and the framework, in two sizes. Loading one costs every batch of
 # sources (hundreds of megabytes for the whole framework), so a target whose sources never reach the GUI modules
-# takes the small one. Each size is built once for the libraries and once with the test framework for the tests,
-# whose optimisation level differs (a header built at one level is refused at another).
+# takes the small one. The libraries have both sizes; the tests, whose optimisation level differs (a header built
+# at one level is refused at another), have only the large one with the test framework: the few test programs that
+# never reach the GUI modules pay less for loading it than building the small one would cost.
 set(BELVARION_PCH_STANDARD
   <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <memory> <mutex> <optional>
   <string> <thread> <utility> <vector>)
@@ -135,7 +136,13 @@ function(_belvarion_attach_pch target kind)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(gui FALSE)
+  if(kind STREQUAL "test")
+    set(gui TRUE)
+  endif()
   foreach(source IN LISTS sources)
+    if(gui)
+      break()
+    endif()
     if(source MATCHES "^\\$<")
       continue()
     endif()
