@@ -271,7 +271,8 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     // 23.
     promoteAfterTicks = promoteAfterTicksFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", {}));
-    startTimer (1000);
+    startTimer (housekeepingTickMsFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty(),
+                                        juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_HOUSEKEEPING_TICK_MS", {})));
 
     // 24–26.
     chain.contentHooks = makeContentHooks();

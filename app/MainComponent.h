@@ -556,6 +556,12 @@ public:
 
     /** Runs one tick now, with the clock's current time. The timer calls it once a second. */
     void runHousekeepingTick();
+    /** The tick's period in milliseconds unless the self-test's "BELVARION_QA_HOUSEKEEPING_TICK_MS" says otherwise. */
+    static constexpr int defaultHousekeepingTickMs = 1000;
+    /** The tick's period for the self-test flag and a "BELVARION_QA_HOUSEKEEPING_TICK_MS" value: under the self-test
+        its whole milliseconds from 250 up to the default (end-to-end tests that wait for what several ticks do, such
+        as the device watch and the promotion), else the default. Pure. */
+    static int housekeepingTickMsFrom (bool selfTest, const juce::String& qaMilliseconds);
     /** The millisecond clock the tick reads (the framework's 32-bit counter unless a test replaces it). */
     void setHousekeepingClock (std::function<juce::uint32()> clock) { housekeepingClock = std::move (clock); }
     /** Ticks counted so far (negative once the audio setup has been promoted). */

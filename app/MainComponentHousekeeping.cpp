@@ -4,6 +4,7 @@
 // tick.
 
 #include "app/MainComponent.h"
+#include "app/QaMilliseconds.h"
 #include "audio/host/DeviceNames.h"
 #include "audio/host/LayerEngineEditor.h"
 #include "audio/host/ProgramDisplayContent.h"
@@ -28,6 +29,11 @@ int MainComponent::promoteAfterTicksFrom (const juce::String& qaSeconds)
 
     const int seconds = text.getIntValue();
     return seconds >= 1 ? seconds : defaultPromoteAfterTicks;
+}
+
+int MainComponent::housekeepingTickMsFrom (bool selfTest, const juce::String& qaMilliseconds)
+{
+    return selfTest ? belvarion::qa::millisecondsWithin (qaMilliseconds, 250, defaultHousekeepingTickMs) : defaultHousekeepingTickMs;
 }
 
 void MainComponent::timerCallback()

@@ -118,6 +118,7 @@ namespace
 
         void TearDown() override
         {
+            setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", {});
             setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", {});
             setEnv ("BELVARION_QA_AUDIO_STALL_TICKS", {});
             stopServer();
@@ -248,12 +249,14 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     saveJackSetup();
     setEnv ("BELVARION_SELFTEST", "1");
     setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
-    // A running setup is promoted after this many seconds instead of 25: long enough that the loss below comes
-    // first (the server's shutdown closes the device within a tick of the window showing), short enough not to
-    // wait out the default. And a device whose blocks stop is taken as lost after this many quiet ticks instead of
-    // 5, so the look for a second loss below is shorter by as much.
-    constexpr int promoteSeconds = 4, stallTicks = 3;
-    setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", juce::String (promoteSeconds));
+    // Everything below happens on housekeeping ticks (the device watch, the promotion, the reopening), which come
+    // every half second here instead of every second. A running setup is promoted after this many ticks instead of
+    // 25: long enough that the loss below comes first (the server's shutdown closes the device within a tick of
+    // the window showing), short enough not to wait out the default. And a device whose blocks stop is taken as
+    // lost after this many quiet ticks instead of 5, so the look for a second loss below is shorter by as much.
+    constexpr int tickMs = 500, promoteTicks = 6, stallTicks = 3;
+    setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", juce::String (tickMs));
+    setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", juce::String (promoteTicks));
     setEnv ("BELVARION_QA_AUDIO_STALL_TICKS", juce::String (stallTicks));
 
     ChildRunner app;
@@ -271,7 +274,7 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     // The moment a running setup is promoted comes while the device is gone (its ticks count from before the
     // window showed): nothing is promoted, and the log says the promotion waits.
     ASSERT_TRUE (app.waitForLineContaining ("AUDIO_PROMOCAO: dispositivo de audio parado na hora de promover",
-                                            (promoteSeconds + 10) * 1000, &lines))
+                                            promoteTicks * tickMs + 10000, &lines))
         << lines.joinIntoString ("\n");
     EXPECT_FALSE (contains (lines, "AUDIO_GOOD")) << lines.joinIntoString ("\n");
 
@@ -284,7 +287,7 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
         << lines.joinIntoString ("\n");
 
     // Its blocks keep coming: no second loss while the watch would see them stop.
-    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_DEVICE_LOST", (stallTicks + 3) * 1000, &lines)) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (app.waitForLineContaining ("AUDIO_DEVICE_LOST", (stallTicks + 3) * tickMs, &lines)) << lines.joinIntoString ("\n");
 
     // And it is on the server again, its outputs connected to the playback ports, under the program's own name
     // as a patchbay shows it.
@@ -437,7 +440,7 @@ TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReapplied
     ASSERT_TRUE (scenesFile.loadFileAsString().contains ("active=\"0\""));
 
     setEnv ("BELVARION_SELFTEST", "restore");
-    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "6");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", "3");
     ChildRunner app;
     juce::StringArray lines;
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));

@@ -84,6 +84,18 @@ TEST (MainComponentHousekeeping, TheQaPromotionDelayTakesWholeSecondsAndFallsBac
         EXPECT_EQ (MainComponent::promoteAfterTicksFrom (c.value), c.ticks) << "\"" << c.value << "\"";
 }
 
+TEST (MainComponentHousekeeping, TheQaTickPeriodOnlyShortensTheSecondAndOnlyUnderTheSelfTest)
+{
+    struct Case { bool selfTest; const char* value; int ms; };
+
+    for (auto c : { Case { true, "500", 500 }, Case { true, " 250 ", 250 }, Case { true, "1000", 1000 },
+                    Case { true, "249", 1000 }, Case { true, "1001", 1000 }, Case { true, "0", 1000 }, Case { true, "", 1000 },
+                    Case { true, "-500", 1000 }, Case { true, "0.5", 1000 }, Case { true, "meio", 1000 },
+                    Case { true, "99999999999", 1000 }, Case { false, "500", 1000 }, Case { false, "250", 1000 } })
+        EXPECT_EQ (MainComponent::housekeepingTickMsFrom (c.selfTest, c.value), c.ms)
+            << (c.selfTest ? "self-test " : "") << "\"" << c.value << "\"";
+}
+
 TEST (MainComponentHousekeeping, AQaPromotionDelayPromotesTheSetupOnItsTickOnly)
 {
     setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", "3");

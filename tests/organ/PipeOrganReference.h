@@ -133,8 +133,13 @@ private:
     void ensureCoupledDestinations (int manual, int note) noexcept;
     void removeActiveAt (int position) noexcept;
     void freeSlot (int slot) noexcept;
+    /** One sample of every live pipe. The walk is made once for each quality with the quality fixed: its tests
+        leave the per-pipe path, which is where the tests' time goes. */
     void renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept;
+    template <int Quality>
+    void renderVoicesAt (float& left, float& right, std::uint32_t& soundingPipes) noexcept;
     void startPipe (PipeState& pipe, int manual, int note, int rank, std::uint32_t strikeCount) noexcept;
+    template <int Quality>
     float renderPipe (PipeState& pipe, int manual, int note, int rank, float level, bool gate, float tremulant) noexcept;
     void processOutput (float& left, float& right) noexcept;
     void buildPipeWaveTables() noexcept;

@@ -140,6 +140,11 @@ namespace
                         const float theirs[] = { q.phase, q.celestePhase, q.phaseIncrement, q.celesteIncrement, q.gate, q.transient,
                                                  q.chiff, q.windJitter, q.windJitterTarget, q.noiseLow, q.noiseBand };
 
+                        // Most pipes match in every bit: those are told apart in one comparison, and only a pipe that
+                        // differs somewhere goes through the checks below, which name its first differing field.
+                        if (std::memcmp (mine, theirs, sizeof mine) == 0 && p.noiseState == q.noiseState && p.sounding == q.sounding)
+                            continue;
+
                         for (std::size_t f = 0; f < std::size (mine); ++f)
                             ASSERT_TRUE (sameBits (mine[f], theirs[f]))
                                 << "pipe " << m << "/" << k << "/" << r << " field " << f << ": " << mine[f] << " vs " << theirs[f]

@@ -215,7 +215,8 @@ void PipeOrganReferenceEngine::startPipe (PipeState& pipe, int m, int k, int r, 
     pipe.sounding = true;
 }
 
-float PipeOrganReferenceEngine::renderPipe (PipeState& pipe, int m, int k, int r, float level, bool gate, float tremulant) noexcept
+template <int Quality>
+[[gnu::always_inline]] inline float PipeOrganReferenceEngine::renderPipe (PipeState& pipe, int m, int k, int r, float level, bool gate, float tremulant) noexcept
 {
     const bool start = gate && level > 1.0e-6f;
 
@@ -228,7 +229,7 @@ float PipeOrganReferenceEngine::renderPipe (PipeState& pipe, int m, int k, int r
     }
 
     const auto& def = ranks[r];
-    const int quality = spec.quality;
+    constexpr int quality = Quality;
     const auto target = start ? 1.0f : 0.0f;
     pipe.gate += (target - pipe.gate) * (start ? attackCoefficient[r] : releaseCoefficient[r]);
     pipe.transient *= transientDecay[r];
@@ -325,6 +326,17 @@ float PipeOrganReferenceEngine::renderPipe (PipeState& pipe, int m, int k, int r
 
 void PipeOrganReferenceEngine::renderVoices (float& left, float& right, std::uint32_t& soundingPipes) noexcept
 {
+    switch (spec.quality)
+    {
+        case 0: renderVoicesAt<0> (left, right, soundingPipes); break;
+        case 1: renderVoicesAt<1> (left, right, soundingPipes); break;
+        default: renderVoicesAt<2> (left, right, soundingPipes); break;
+    }
+}
+
+template <int Quality>
+void PipeOrganReferenceEngine::renderVoicesAt (float& left, float& right, std::uint32_t& soundingPipes) noexcept
+{
     left = right = 0.0f;
     soundingPipes = 0;
 
@@ -356,7 +368,7 @@ void PipeOrganReferenceEngine::renderVoices (float& left, float& right, std::uin
             if (! pipe.sounding && ! audible)
                 continue;
 
-            const auto s = renderPipe (pipe, m, k, r, level, gate, tremulantSine[m]);
+            const auto s = renderPipe<Quality> (pipe, m, k, r, level, gate, tremulantSine[m]);
 
             if (pipe.sounding)
             {
