@@ -30,6 +30,9 @@
 
 using namespace belvarion::test;
 
+namespace jackEndToEnd
+{
+
 namespace
 {
     constexpr int startTimeoutMs = 30000;
@@ -570,3 +573,5 @@ TEST_F (JackEndToEnd, ASavedNordPianoLayerAndNordSessionComeBackAndSoundInTheRes
         EXPECT_EQ (session->getIntAttribute ("pno1Ch"), 1);
     }
 }
+
+} // namespace jackEndToEnd
