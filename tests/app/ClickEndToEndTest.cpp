@@ -22,6 +22,9 @@
 
 using namespace belvarion::test;
 
+namespace clickEndToEnd
+{
+
 namespace
 {
     class ClickEndToEnd : public PointerEndToEnd
@@ -265,3 +268,5 @@ TEST_F (ClickEndToEnd, ASecondStartBringsTheRunningWindowToTheFrontAndSaysSo)
 
     quit (first);
 }
+
+} // namespace clickEndToEnd

@@ -30,6 +30,9 @@
 
 using namespace belvarion::test;
 
+namespace jackEndToEnd
+{
+
 namespace
 {
     constexpr int startTimeoutMs = 30000;
@@ -573,3 +576,5 @@ TEST_F (JackEndToEnd, ASavedNordPianoLayerAndNordSessionComeBackAndSoundInTheRes
         EXPECT_EQ (session->getIntAttribute ("pno1Ch"), 1);
     }
 }
+
+} // namespace jackEndToEnd

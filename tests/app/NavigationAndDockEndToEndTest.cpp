@@ -17,6 +17,9 @@
 
 using namespace belvarion::test;
 
+namespace navigationAndDockEndToEnd
+{
+
 namespace
 {
     class NavigationAndDockEndToEnd : public PointerEndToEnd
@@ -193,3 +196,5 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         quit (app);
     }
 }
+
+} // namespace navigationAndDockEndToEnd

@@ -23,6 +23,9 @@
 
 using namespace belvarion::test;
 
+namespace noticesEndToEnd
+{
+
 namespace
 {
     class NoticesEndToEnd : public PointerEndToEnd
@@ -187,3 +190,5 @@ TEST_F (NoticesEndToEnd, TheStagePageOfAnEmptyEngineSaysNothingIsLoadedAndWhereA
         quit (app);
     }
 }
+
+} // namespace noticesEndToEnd

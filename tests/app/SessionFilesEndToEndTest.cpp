@@ -26,6 +26,9 @@
 
 using namespace belvarion::test;
 
+namespace sessionFilesEndToEnd
+{
+
 namespace
 {
     juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -281,3 +284,5 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
     EXPECT_TRUE (tripwire.opened().isEmpty()) << "the workstation opened the FIFO";
     EXPECT_FALSE (userFolders.exists()) << "a session added a Nord folder: " << userFolders.loadFileAsString();
 }
+
+} // namespace sessionFilesEndToEnd

@@ -22,6 +22,9 @@
 
 using namespace belvarion::test;
 
+namespace stageToolsEndToEnd
+{
+
 namespace
 {
     juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -320,3 +323,5 @@ namespace
 TEST_F (StageToolsEndToEnd, AtTheLargestWindowEveryToolAnswersARealPointer) { everyToolAt ("1920x1080"); }
 TEST_F (StageToolsEndToEnd, AtTheRailWindowEveryToolAnswersARealPointer) { everyToolAt ("1280x720"); }
 TEST_F (StageToolsEndToEnd, AtTheSmallestWindowEveryToolAnswersARealPointer) { everyToolAt ("960x600"); }
+
+} // namespace stageToolsEndToEnd

@@ -7,6 +7,9 @@ using namespace belvarion::test;
 using namespace belvarion::test::library;
 using Library = VedizurTimbreLibrary;
 
+namespace libraryFolders
+{
+
 namespace
 {
     juce::File folderAt (const juce::File& base, const juce::String& relative)
@@ -207,3 +210,5 @@ TEST (LibraryFolders, SoundFontsFolderIsCreatedUnderTheManagedFolder)
     EXPECT_EQ (folder, places.managed.getChildFile ("SoundFonts"));
     EXPECT_TRUE (folder.isDirectory());
 }
+
+} // namespace libraryFolders

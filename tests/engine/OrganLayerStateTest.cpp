@@ -379,7 +379,7 @@ TEST (OrganLayerQuality, AChangeThatCannotBeMadeIsRefused)
 
     // An organ keeping a newer version's state refuses to change quality: the user hears why, and the layer keeps
     // playing at its quality.
-    LogCapture log;
+    belvarion::test::LogCapture log;
     EngineRig rig;
     auto& e = *rig.engine;
     ASSERT_TRUE (e.restoreOrganLayerFromXml (7, *organElement (0, newerOrganState().toBase64Encoding())));

@@ -16,6 +16,9 @@ using namespace BelvarionDesktopUpdate;
 using belvarion::test::DistributionRedirect;
 using belvarion::test::LocalHttpServer;
 
+namespace desktopUpdateInstaller
+{
+
 namespace
 {
     std::string installerBytes (size_t size)
@@ -420,3 +423,5 @@ TEST_F (InstallerCommandsTest, TheOpenerGetsTheInstallerAndIsNotWaitedFor)
     EXPECT_FALSE (launchInstaller (folder.getChildFile ("gone.deb"), error));
     EXPECT_EQ (error, "Instalador nao encontrado");
 }
+
+} // namespace desktopUpdateInstaller

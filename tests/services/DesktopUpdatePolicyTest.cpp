@@ -17,6 +17,9 @@ using belvarion::test::DistributionRedirect;
 using belvarion::test::LocalHttpServer;
 using belvarion::test::LogCapture;
 
+namespace desktopUpdatePolicy
+{
+
 namespace
 {
     constexpr juce::int64 now = 1797318098; // Tue, 15 Dec 2026 07:01:38 GMT
@@ -80,7 +83,7 @@ namespace
         }
 
         TestKeys keys;
-        ScopedServicePlaces places { "desktop-policy" };
+        ScopedFreshPlaces places { "desktop-policy" };
     };
 }
 
@@ -437,7 +440,7 @@ namespace
         Decision fetch (Policy& policy, juce::String& error) { return fetchPolicy (policy, error); }
 
         TestKeys keys;
-        ScopedServicePlaces places { "desktop-fetch" };
+        ScopedFreshPlaces places { "desktop-fetch" };
         LocalHttpServer server;
         DistributionRedirect redirect { server };
     };
@@ -590,7 +593,7 @@ TEST_F (DesktopFetch, AnInstallerAlreadyRunMakesARequiredUpdateOptional)
 
 TEST (DesktopFetchOffline, AClosedPortIsNoResponseAfterThreeAttempts)
 {
-    ScopedServicePlaces places { "desktop-offline" };
+    ScopedFreshPlaces places { "desktop-offline" };
     const auto port = LocalHttpServer::closedPort();
     ASSERT_TRUE (BelvarionServices::setDistributionBaseUrl ("https://127.0.0.1:" + juce::String (port)));
 
@@ -687,3 +690,5 @@ TEST_F (DesktopFetch, ACancelFromAnotherThreadEndsAStalledFetch)
     EXPECT_EQ (error, "Sem resposta do servidor de atualizacao");
     EXPECT_EQ (server.requestCount (desktopPolicyPath), 1) << "a cancelled fetch makes no further attempt";
 }
+
+} // namespace desktopUpdatePolicy

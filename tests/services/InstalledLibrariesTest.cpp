@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 using namespace BelvarionServices;
-using belvarion::test::services::ScopedServicePlaces;
+using belvarion::test::services::ScopedFreshPlaces;
 
 namespace
 {
@@ -44,7 +44,7 @@ namespace
 
 TEST (InstalledLibraries, MarkersDecideWhatIsListed)
 {
-    ScopedServicePlaces places;
+    ScopedFreshPlaces places;
     const auto libraries = places.libraries();
 
     EXPECT_FALSE (hasAnyInstalledLibrary());
@@ -103,7 +103,7 @@ TEST (InstalledLibraries, MarkersDecideWhatIsListed)
 
 TEST (InstalledLibraries, OnlyWorkFoldersCountAsNone)
 {
-    ScopedServicePlaces places;
+    ScopedFreshPlaces places;
     const auto folder = places.libraries().getChildFile (".installing-strings-1f");
     writeMarker (folder, marker ("strings"));
     addSample (folder);
@@ -112,7 +112,7 @@ TEST (InstalledLibraries, OnlyWorkFoldersCountAsNone)
 
 TEST (InstalledLibraries, NordPianoInItsPlaces)
 {
-    ScopedServicePlaces places;
+    ScopedFreshPlaces places;
     const auto nord = places.data.getChildFile ("Nord");
 
     const struct { const char* name; int size; const char* magic; bool counts; } cases[] = {
@@ -148,7 +148,7 @@ TEST (InstalledLibraries, NordPianoInItsPlaces)
 
 TEST (InstalledLibraries, ALinkLoopInANordFolderEnds)
 {
-    ScopedServicePlaces places;
+    ScopedFreshPlaces places;
     const auto nord = places.data.getChildFile ("Nord");
     nord.getChildFile ("a/b").createDirectory();
     ASSERT_EQ (::symlink (nord.getFullPathName().toRawUTF8(), nord.getChildFile ("a/b/loop").getFullPathName().toRawUTF8()), 0);
@@ -162,7 +162,7 @@ TEST (InstalledLibraries, ALinkLoopInANordFolderEnds)
 
 TEST (InstalledLibraries, FirstRunChoiceFile)
 {
-    ScopedServicePlaces places;
+    ScopedFreshPlaces places;
     EXPECT_EQ (starterChoiceCompletedFile(), places.services().getChildFile ("starter-choice-completed"));
     EXPECT_FALSE (starterChoiceCompletedFile().exists());
     EXPECT_TRUE (rememberStarterChoiceCompleted());

@@ -224,6 +224,6 @@ TEST (LibraryPack, ContinuousPadFallsBackToTheOlderFolder)
     other.installFolder = "strings";
     EXPECT_EQ (other.detectedInstalledFolderAt (libraries), libraries.getChildFile ("strings"));
 
-    belvarion::test::services::ScopedServicePlaces places;
+    belvarion::test::services::ScopedFreshPlaces places;
     EXPECT_EQ (other.installedFolder(), places.libraries().getChildFile ("strings"));
 }

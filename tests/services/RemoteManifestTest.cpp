@@ -245,7 +245,7 @@ namespace
         }
 
         TestKeys keys;
-        ScopedServicePlaces places;
+        ScopedFreshPlaces places;
         LocalHttpServer server;
         DistributionRedirect redirect { server };
         LogCapture log;

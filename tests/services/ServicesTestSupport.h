@@ -9,9 +9,9 @@ namespace belvarion::test::services
 {
 
 /** Installs places whose managed data folder is a fresh folder, for the lifetime of the object. */
-struct ScopedServicePlaces
+struct ScopedFreshPlaces
 {
-    explicit ScopedServicePlaces (const juce::String& name = "services")
+    explicit ScopedFreshPlaces (const juce::String& name = "services")
         : data (belvarion::test::freshFolder (name))
     {
         BelvarionServices::DistributionPlaces places;
@@ -22,7 +22,7 @@ struct ScopedServicePlaces
         BelvarionServices::setDistributionPlaces (places);
     }
 
-    ~ScopedServicePlaces() { BelvarionServices::setDistributionPlaces ({}); }
+    ~ScopedFreshPlaces() { BelvarionServices::setDistributionPlaces ({}); }
 
     juce::File services() const { return data.getChildFile ("Services"); }
     juce::File libraries() const { return data.getChildFile ("Libraries"); }

@@ -14,7 +14,7 @@ using namespace belvarion::test::services;
 
 namespace
 {
-    struct ArchiveFixture : public ::testing::Test
+    struct TimbreArchiveFixture : public ::testing::Test
     {
         ScopedServicePlaces places;
         juce::File area = places.managed.getChildFile ("Downloads/vedizur");
@@ -56,7 +56,7 @@ TEST (TimbreArchivePaths, PathsThatCouldLeaveTheStagingAreUnsafeAndKindsFollowTh
         EXPECT_FALSE (Installer::isSupportedPayloadFile (name)) << name;
 }
 
-TEST_F (ArchiveFixture, RefusedArchivesWriteNothing)
+TEST_F (TimbreArchiveFixture, RefusedArchivesWriteNothing)
 {
     struct Case
     {
@@ -98,7 +98,7 @@ TEST_F (ArchiveFixture, RefusedArchivesWriteNothing)
     EXPECT_EQ (installer.extractArchive (area.getChildFile ("missing.zip"), staging).getErrorMessage(), "ZIP vazio ou invalido");
 }
 
-TEST_F (ArchiveFixture, PayloadFilesLandFlatUnderTheirBaseNames)
+TEST_F (TimbreArchiveFixture, PayloadFilesLandFlatUnderTheirBaseNames)
 {
     // Something left by an earlier attempt goes first.
     writeBytes (staging.getChildFile ("old/leftover.wav"), "old");
@@ -119,7 +119,7 @@ TEST_F (ArchiveFixture, PayloadFilesLandFlatUnderTheirBaseNames)
     EXPECT_EQ (readBytes (staging.getChildFile ("info.txt")), "texto");
 }
 
-TEST_F (ArchiveFixture, AnEntryShorterThanItDeclaresOrNoRoomForTheWholeSizeFails)
+TEST_F (TimbreArchiveFixture, AnEntryShorterThanItDeclaresOrNoRoomForTheWholeSizeFails)
 {
     EXPECT_EQ (extract ({ { "C4.wav", "abc", false, 10 } }),
                "Falha ao extrair C4.wav: A conexao terminou antes do tamanho esperado");

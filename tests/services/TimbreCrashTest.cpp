@@ -31,7 +31,7 @@ namespace
         return files;
     }
 
-    struct CrashFixture : public ::testing::Test
+    struct TimbreCrashFixture : public ::testing::Test
     {
         ScopedServicePlaces places;
         TimbreServer served;
@@ -91,7 +91,7 @@ namespace
     };
 }
 
-TEST_F (CrashFixture, ACommitKilledAtAnyStepIsRolledBackExactlyOrRolledForward)
+TEST_F (TimbreCrashFixture, ACommitKilledAtAnyStepIsRolledBackExactlyOrRolledForward)
 {
     struct Case
     {
@@ -146,7 +146,7 @@ TEST_F (CrashFixture, ACommitKilledAtAnyStepIsRolledBackExactlyOrRolledForward)
     }
 }
 
-TEST_F (CrashFixture, ARepairKilledAfterItsReceiptMovedInPutsBackTheEarlierReceipt)
+TEST_F (TimbreCrashFixture, ARepairKilledAfterItsReceiptMovedInPutsBackTheEarlierReceipt)
 {
     arrangeSharedFolder();
     timbre = served.addTimbre ("coro", fiveSamples (1), 0);
@@ -164,7 +164,7 @@ TEST_F (CrashFixture, ARepairKilledAfterItsReceiptMovedInPutsBackTheEarlierRecei
     EXPECT_EQ (folderSnapshot (folder), before);
 }
 
-TEST_F (CrashFixture, ARecoveryKilledAfterItsRollbackIsFinishedByTheNextOne)
+TEST_F (TimbreCrashFixture, ARecoveryKilledAfterItsRollbackIsFinishedByTheNextOne)
 {
     arrangeSharedFolder();
     timbre = served.addTimbre ("coro", fiveSamples (1), 0);
@@ -178,7 +178,7 @@ TEST_F (CrashFixture, ARecoveryKilledAfterItsRollbackIsFinishedByTheNextOne)
     EXPECT_EQ (folderSnapshot (folder), before);
 }
 
-TEST_F (CrashFixture, ADownloadKilledAfterAPartWasAssembledFetchesOnlyTheRest)
+TEST_F (TimbreCrashFixture, ADownloadKilledAfterAPartWasAssembledFetchesOnlyTheRest)
 {
     arrangeSharedFolder();
     timbre = served.addTimbre ("coro", fiveSamples (1), 3);

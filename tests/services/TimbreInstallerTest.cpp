@@ -40,7 +40,7 @@ namespace
         return files;
     }
 
-    struct InstallerFixture : public ::testing::Test
+    struct TimbreInstallerFixture : public ::testing::Test
     {
         ScopedServicePlaces places;
         TimbreServer served;
@@ -74,7 +74,7 @@ namespace
     };
 }
 
-TEST_F (InstallerFixture, EntriesThatCannotBeDownloadedAreRefusedBeforeAnyDiskWork)
+TEST_F (TimbreInstallerFixture, EntriesThatCannotBeDownloadedAreRefusedBeforeAnyDiskWork)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 0);
 
@@ -116,7 +116,7 @@ TEST_F (InstallerFixture, EntriesThatCannotBeDownloadedAreRefusedBeforeAnyDiskWo
     EXPECT_TRUE (served.server.requests().empty());
 }
 
-TEST_F (InstallerFixture, ASingleArchiveIsDownloadedVerifiedExtractedAndCommittedThenNeverFetchedAgain)
+TEST_F (TimbreInstallerFixture, ASingleArchiveIsDownloadedVerifiedExtractedAndCommittedThenNeverFetchedAgain)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 0);
     const auto outcome = installTimbreAndWait (timbre.instrument);
@@ -147,7 +147,7 @@ TEST_F (InstallerFixture, ASingleArchiveIsDownloadedVerifiedExtractedAndCommitte
     EXPECT_EQ (served.requestsFor (timbre), 1);
 }
 
-TEST_F (InstallerFixture, PartsAreDownloadedOneByOneAndAssembledIntoTheArchive)
+TEST_F (TimbreInstallerFixture, PartsAreDownloadedOneByOneAndAssembledIntoTheArchive)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 3, "Pads/Quentes");
     const auto outcome = installTimbreAndWait (timbre.instrument);
@@ -163,7 +163,7 @@ TEST_F (InstallerFixture, PartsAreDownloadedOneByOneAndAssembledIntoTheArchive)
     EXPECT_TRUE (outcome->sawProgress ("Montando parte 2/3..."));
 }
 
-TEST_F (InstallerFixture, APartialFileIsResumedRestartedOrRefusedAsTheAnswerSays)
+TEST_F (TimbreInstallerFixture, APartialFileIsResumedRestartedOrRefusedAsTheAnswerSays)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 0);
     const auto& bytes = timbre.archive;
@@ -269,7 +269,7 @@ TEST_F (InstallerFixture, APartialFileIsResumedRestartedOrRefusedAsTheAnswerSays
     }
 }
 
-TEST_F (InstallerFixture, ATornAssemblyIsCutBackToItsLastWholePart)
+TEST_F (TimbreInstallerFixture, ATornAssemblyIsCutBackToItsLastWholePart)
 {
     // Parts of 100 and 50 bytes: what an archive of each size still needs.
     Installer installer ([]
@@ -321,7 +321,7 @@ TEST_F (InstallerFixture, ATornAssemblyIsCutBackToItsLastWholePart)
     EXPECT_EQ (installer.partFileFor (area, 63).getFileName(), "pad-p64.download.part");
 }
 
-TEST_F (InstallerFixture, AnInstallResumesATornAssemblyAtItsFirstMissingPart)
+TEST_F (TimbreInstallerFixture, AnInstallResumesATornAssemblyAtItsFirstMissingPart)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 3);
     const auto& pieces = timbre.pieces;
@@ -341,7 +341,7 @@ TEST_F (InstallerFixture, AnInstallResumesATornAssemblyAtItsFirstMissingPart)
     EXPECT_EQ (requestsTo (timbre.targets[2])[0].header ("range"), "bytes=1000-");
 }
 
-TEST_F (InstallerFixture, AnAssembledArchiveThatMissesTheCatalogueDigestIsDeleted)
+TEST_F (TimbreInstallerFixture, AnAssembledArchiveThatMissesTheCatalogueDigestIsDeleted)
 {
     auto timbre = served.addTimbre ("pad", padFiles(), 2);
     timbre.instrument.sha256 = juce::String::repeatedString ("0f", 32);
@@ -358,7 +358,7 @@ TEST_F (InstallerFixture, AnAssembledArchiveThatMissesTheCatalogueDigestIsDelete
     EXPECT_EQ (area.getChildFile ("pad-download.zip").getSize(), (juce::int64) timbre.pieces[0].size());
 }
 
-TEST_F (InstallerFixture, TheFreeSpacePreflightCountsWhatIsLeftTheMarginAndTheInstalledSize)
+TEST_F (TimbreInstallerFixture, TheFreeSpacePreflightCountsWhatIsLeftTheMarginAndTheInstalledSize)
 {
     auto timbre = served.addTimbre ("pad", padFiles(), 0);
     timbre.instrument.installed_bytes = 1000000000;
@@ -382,7 +382,7 @@ TEST_F (InstallerFixture, TheFreeSpacePreflightCountsWhatIsLeftTheMarginAndTheIn
     EXPECT_TRUE (installTimbreAndWait (timbre.instrument)->result.wasOk());
 }
 
-TEST_F (InstallerFixture, CancellingWhileConnectingReturnsAtOnceAndKeepsThePartialFile)
+TEST_F (TimbreInstallerFixture, CancellingWhileConnectingReturnsAtOnceAndKeepsThePartialFile)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 0);
     Response hanging = LocalHttpServer::rangedContent ({}, timbre.archive);
@@ -404,7 +404,7 @@ TEST_F (InstallerFixture, CancellingWhileConnectingReturnsAtOnceAndKeepsTheParti
     installer.reset();
 }
 
-TEST_F (InstallerFixture, ASecondInstallerOfTheSameTimbreIsRefusedWhileTheFirstRuns)
+TEST_F (TimbreInstallerFixture, ASecondInstallerOfTheSameTimbreIsRefusedWhileTheFirstRuns)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 2);
     const auto beside = served.addTimbre ("pad2", padFiles (20, "Pad Frio"), 0);

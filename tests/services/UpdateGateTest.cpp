@@ -127,7 +127,7 @@ namespace
         const juce::File marker = belvarion::test::freshFolder ("opener").getChildFile ("opened");
 
         TestKeys keys;
-        ScopedServicePlaces places { "gate" };
+        ScopedFreshPlaces places { "gate" };
         LocalHttpServer server;
         DistributionRedirect redirect { server };
         LogCapture logs;

@@ -86,7 +86,7 @@ TEST (UpdateGateWindows, TheProductWindowsShowTheirTextsAndTheirCancelLeavesNoFi
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
 
     TestKeys keys;
-    ScopedServicePlaces places { "gate-windows" };
+    ScopedFreshPlaces places { "gate-windows" };
     const auto temp = belvarion::test::freshFolder ("tmp");
     belvarion::test::setEnv ("TMPDIR", temp.getFullPathName());
     setUpdateGateScreensForTesting (nullptr);

@@ -55,7 +55,7 @@ namespace
     {
     protected:
         TestKeys keys;
-        ScopedServicePlaces places;
+        ScopedFreshPlaces places;
         const juce::int64 t0 = wallClock();
     };
 }
