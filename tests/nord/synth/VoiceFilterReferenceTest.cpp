@@ -205,6 +205,30 @@ namespace
         return worst;
     }
 
+    /** The voices over `frames` frames in blocks of 96: `left` and `right` in place as one group of `width` lanes,
+        `aloneLeft` and `aloneRight` each voice by its own filter. */
+    template <typename NoteOf, typename VelocityOf>
+    void filterGroupedAndAlone (int voices, int frames, int width, const FilterSettings* settings, VoiceFilter* grouped,
+                                VoiceFilter* alone, std::vector<float>* left, std::vector<float>* right,
+                                std::vector<float>* aloneLeft, std::vector<float>* aloneRight, NoteOf noteOf,
+                                VelocityOf velocityOf)
+    {
+        std::vector<VoiceFilter::GroupVoice> group ((size_t) voices);
+
+        for (int i = 0; i < frames; i += 96)
+        {
+            const int n = std::min (96, frames - i);
+
+            for (int v = 0; v < voices; ++v)
+            {
+                group[(size_t) v] = { &grouped[v], &settings[v], noteOf (v), velocityOf (v), left[v].data() + i, right[v].data() + i };
+                alone[v].processBlock (settings[v], noteOf (v), velocityOf (v), aloneLeft[v].data() + i, aloneRight[v].data() + i, n);
+            }
+
+            VoiceFilter::processBlockGroup (group.data(), voices, n, width);
+        }
+    }
+
     struct Case
     {
         int type;
@@ -360,7 +384,6 @@ TEST (VoiceFilterReference, VoicesThatRefreshTogetherSoundAsEachVoiceOnItsOwn)
             FilterSettings settings[voices];
             VoiceFilter grouped[voices], alone[voices];
             std::vector<float> left[voices], right[voices], aloneLeft[voices], aloneRight[voices], refLeft[voices], refRight[voices];
-            VoiceFilter::GroupVoice group[voices];
             const auto noteOf = [] (int v) { return 30 + 4 * v; };
             const auto velocityOf = [] (int v) { return 40 + 5 * v; };
 
@@ -384,18 +407,7 @@ TEST (VoiceFilterReference, VoicesThatRefreshTogetherSoundAsEachVoiceOnItsOwn)
                 alone[v].start (rate, settings[v]);
             }
 
-            for (int i = 0; i < frames; i += 96)
-            {
-                const int n = std::min (96, frames - i);
-
-                for (int v = 0; v < voices; ++v)
-                {
-                    group[v] = { &grouped[v], &settings[v], noteOf (v), velocityOf (v), left[v].data() + i, right[v].data() + i };
-                    alone[v].processBlock (settings[v], noteOf (v), velocityOf (v), aloneLeft[v].data() + i, aloneRight[v].data() + i, n);
-                }
-
-                VoiceFilter::processBlockGroup (group, voices, n, width);
-            }
+            filterGroupedAndAlone (voices, frames, width, settings, grouped, alone, left, right, aloneLeft, aloneRight, noteOf, velocityOf);
 
             for (int v = 0; v < voices; ++v)
             {
@@ -431,7 +443,6 @@ TEST (VoiceFilterReference, DriveAndBrightInAGroupSoundAsEachVoiceOnItsOwn)
                 FilterSettings settings[voices];
                 VoiceFilter grouped[voices], alone[voices];
                 std::vector<float> left[voices], right[voices], aloneLeft[voices], aloneRight[voices];
-                VoiceFilter::GroupVoice group[voices];
                 const auto noteOf = [] (int v) { return 36 + 5 * v; };
                 const auto velocityOf = [] (int v) { return 30 + 12 * v; };
 
@@ -448,18 +459,7 @@ TEST (VoiceFilterReference, DriveAndBrightInAGroupSoundAsEachVoiceOnItsOwn)
                     alone[v].start (rate, settings[v]);
                 }
 
-                for (int i = 0; i < frames; i += 96)
-                {
-                    const int n = std::min (96, frames - i);
-
-                    for (int v = 0; v < voices; ++v)
-                    {
-                        group[v] = { &grouped[v], &settings[v], noteOf (v), velocityOf (v), left[v].data() + i, right[v].data() + i };
-                        alone[v].processBlock (settings[v], noteOf (v), velocityOf (v), aloneLeft[v].data() + i, aloneRight[v].data() + i, n);
-                    }
-
-                    VoiceFilter::processBlockGroup (group, voices, n, width);
-                }
+                filterGroupedAndAlone (voices, frames, width, settings, grouped, alone, left, right, aloneLeft, aloneRight, noteOf, velocityOf);
 
                 for (int v = 0; v < voices; ++v)
                 {
