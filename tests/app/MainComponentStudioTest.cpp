@@ -41,7 +41,7 @@ namespace
 
 TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovie)
 {
-    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    ASSERT_TRUE (ensureDisplay (DisplayNeeds::openGL)) << "Xvfb could not be started";
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     StudioLook look;
     solmeastudio::CameraSource::setTestPatternListed (true);

@@ -416,7 +416,7 @@ TEST (PagesOnScreen, ScenesMappingAndLibraryPages)
 
 TEST (PagesOnScreen, ThePluginPageAndTheStudioInTheirOwnWindows)
 {
-    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    ASSERT_TRUE (ensureDisplay (DisplayNeeds::openGL)) << "Xvfb could not be started";
     solmeastudio::CameraSource::setTestPatternListed (true);
     {
         PagesWindow window;

@@ -2,6 +2,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -18,6 +20,7 @@ namespace belvarion::test
 namespace
 {
     pid_t serverPid = -1;
+    bool serverHasOpenGL = false;
 
     void stopServer()
     {
@@ -30,8 +33,18 @@ namespace
     }
 }
 
-bool ensureDisplay()
+bool ensureDisplay (DisplayNeeds needs)
 {
+    const bool openGL = needs == DisplayNeeds::openGL;
+
+    if (serverPid > 0 && openGL && ! serverHasOpenGL)
+    {
+        std::fprintf (stderr, "this process started its X server without OpenGL for an earlier test: run the tests "
+                              "that draw through OpenGL in a process of their own\n");
+        return false;
+    }
+
+    // A server of the developer's own, or the one this process started.
     if (const char* d = std::getenv ("DISPLAY"); d != nullptr && *d != 0 && std::strcmp (d, headlessDisplay) != 0)
         return true;
 
@@ -42,8 +55,13 @@ bool ensureDisplay()
 
     // Xvfb picks a free display number itself and writes it to the descriptor we give it.
     const auto fdText = std::to_string (fds[1]);
-    const char* args[] = { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24",
-                           "-nolisten", "tcp", "-noreset", nullptr };
+    std::vector<const char*> args { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24",
+                                    "-nolisten", "tcp", "-noreset" };
+
+    if (! openGL)
+        args.insert (args.end(), { "-extension", "GLX" });
+
+    args.push_back (nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -55,7 +73,7 @@ bool ensureDisplay()
     posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (args), environ);
+    const int rc = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (args.data()), environ);
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 
@@ -66,6 +84,7 @@ bool ensureDisplay()
     }
 
     serverPid = pid;
+    serverHasOpenGL = openGL;
     std::atexit (stopServer);
 
     std::string number;

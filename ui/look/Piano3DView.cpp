@@ -1,4 +1,5 @@
 #include "ui/look/Piano3DView.h"
+#include "ui/look/OpenGLDisplay.h"
 
 #include "BelvarionBinaryData.h"
 
@@ -106,7 +107,18 @@ Piano3DView::Piano3DView (std::shared_ptr<PianoVisualState> keys_, std::shared_p
     glContext.setComponentPaintingEnabled (false);
     glContext.setContinuousRepainting (false);
     glContext.setMultisamplingEnabled (false);
-    glContext.attachTo (*this);
+
+    // Without an OpenGL surface on this display the framework's context would bring the program down as soon as
+    // the view shows: the view paints its fallback text instead.
+    const juce::OpenGLPixelFormat format;
+
+    if (displayOffersOpenGLSurface (format.redBits, format.greenBits, format.blueBits, format.alphaBits,
+                                    format.depthBufferBits, format.stencilBufferBits,
+                                    format.accumulationBufferRedBits, format.accumulationBufferGreenBits,
+                                    format.accumulationBufferBlueBits, format.accumulationBufferAlphaBits))
+        glContext.attachTo (*this);
+    else
+        glFailed.store (true);
 
     needsFrame.store (false);
     setComponentID ("liveCamKeyboard");

@@ -1,6 +1,6 @@
 // The display widgets on a private X server: a gallery of every widget in its looks, checked at a few regions and
 // kept as a PNG; the 3-D piano rendering real 1280 x 720 frames with its key strip through OpenGL (Mesa), and its
-// fallback text after a shader that does not compile.
+// fallback text after a shader that does not compile and on a server without OpenGL.
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/Text.h"
@@ -8,6 +8,7 @@
 #include "ui/look/DeviceInfoBar.h"
 #include "ui/look/LevelMeter.h"
 #include "ui/look/OledDisplay.h"
+#include "ui/look/OpenGLDisplay.h"
 #include "ui/look/Piano3DView.h"
 
 #include <gtest/gtest.h>
@@ -195,9 +196,9 @@ namespace
     bool isIvory (juce::Colour c) { return c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 130; }
 }
 
-TEST (DisplayWidgetsOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder)
+TEST (Piano3DOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder)
 {
-    ASSERT_TRUE (screenReady()) << "Xvfb could not be started";
+    ASSERT_TRUE (screenReady (belvarion::test::DisplayNeeds::openGL)) << "Xvfb could not be started";
     belvarion::test::LogCapture log;
     KeyboardRig rig;
     Piano3DView view (rig.keys, rig.studio);
@@ -255,9 +256,9 @@ namespace
     };
 }
 
-TEST (DisplayWidgetsOnScreen, AShaderThatFailsLeavesThePianoPaintingItsFallbackText)
+TEST (Piano3DOnScreen, AShaderThatFailsLeavesThePianoPaintingItsFallbackText)
 {
-    ASSERT_TRUE (screenReady()) << "Xvfb could not be started";
+    ASSERT_TRUE (screenReady (belvarion::test::DisplayNeeds::openGL)) << "Xvfb could not be started";
     belvarion::test::LogCapture log;
     KeyboardRig rig;
     BrokenShaderView view (rig.keys, rig.studio);
@@ -276,3 +277,42 @@ TEST (DisplayWidgetsOnScreen, AShaderThatFailsLeavesThePianoPaintingItsFallbackT
     EXPECT_GT (shareWhere (image, { 170, 165, 300, 30 }, [] (juce::Colour c) { return c.getBrightness() > 0.8f; }), 0.03f)
         << "the fallback text is drawn in white at the centre";
 }
+
+// A server without OpenGL (a remote session, a broken driver): the framework's context would read a configuration
+// it never got and end the program as soon as the view shows. The view asks first and paints its fallback text.
+TEST (Piano3DWithoutOpenGL, TheViewPaintsItsFallbackTextAndTheProgramGoesOn)
+{
+    ASSERT_TRUE (screenReady()) << "Xvfb could not be started";
+    const juce::OpenGLPixelFormat format;
+    const auto offered = [&format]
+    {
+        return displayOffersOpenGLSurface (format.redBits, format.greenBits, format.blueBits, format.alphaBits,
+                                           format.depthBufferBits, format.stencilBufferBits,
+                                           format.accumulationBufferRedBits, format.accumulationBufferGreenBits,
+                                           format.accumulationBufferBlueBits, format.accumulationBufferAlphaBits);
+    };
+
+    if (offered())
+        GTEST_SKIP() << "this process's X server has OpenGL for another test; ctest runs this case on a server without it";
+
+    KeyboardRig rig;
+    Piano3DView view (rig.keys, rig.studio);
+    EXPECT_TRUE (view.hasFailed()) << "known before the view shows";
+    OnScreen screen (view, 640, 360);
+    view.requestFrame();
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! view.isTimerRunning(); }, 5000));
+    pumpMessages (200);
+    EXPECT_TRUE (view.isShowing());
+
+    juce::Image frame;
+    double time = 0.0;
+    EXPECT_FALSE (rig.studio->takeFrame (frame, time)) << "no frame reaches the recorder";
+
+    const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    keepPicture (image, "piano3d_without_opengl");
+    EXPECT_GT (shareNear (image, { 0, 0, 640, 120 }, juce::Colour (0xff13171f), 2), 0.99f);
+    EXPECT_GT (shareWhere (image, { 170, 165, 300, 30 }, [] (juce::Colour c) { return c.getBrightness() > 0.8f; }), 0.03f)
+        << "the fallback text is drawn in white at the centre";
+}
+

@@ -11,14 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace belvarion::test::look
 {
 
 /** A private X server, and the framework set up as in the application (threaded Xlib, its own X error handlers)
     before its first window: the OpenGL render thread shares the display connection. */
-inline bool screenReady()
+inline bool screenReady (DisplayNeeds needs = DisplayNeeds::windows)
 {
-    if (! ensureDisplay())
+    if (! ensureDisplay (needs))
         return false;
 
     if (juce::JUCEApplicationBase::createInstance == nullptr)
@@ -27,11 +29,25 @@ inline bool screenReady()
     return true;
 }
 
+/** The test suite whose tests draw through OpenGL: a process that runs any of them starts its server with it. */
+inline constexpr const char* openGLSuite = "Piano3DOnScreen";
+
 /** The framework's desktop comes up once per process, and whichever test touches it first decides how: every test
     of these widgets therefore starts after the screen is ready. */
 struct ScreenEnvironment : public ::testing::Environment
 {
-    void SetUp() override { ASSERT_TRUE (screenReady()) << "Xvfb could not be started"; }
+    void SetUp() override { ASSERT_TRUE (screenReady (runsAnyOf (openGLSuite) ? DisplayNeeds::openGL : DisplayNeeds::windows)) << "Xvfb could not be started"; }
+
+    static bool runsAnyOf (const char* suite)
+    {
+        auto* unit = ::testing::UnitTest::GetInstance();
+
+        for (int i = 0; i < unit->total_test_suite_count(); ++i)
+            if (auto* s = unit->GetTestSuite (i); s != nullptr && std::strcmp (s->name(), suite) == 0 && s->test_to_run_count() > 0)
+                return true;
+
+        return false;
+    }
 };
 
 inline ::testing::Environment* const screenEnvironment = ::testing::AddGlobalTestEnvironment (new ScreenEnvironment);
