@@ -10,7 +10,7 @@ BELVARION_PACKAGES=(
   libfluidsynth-dev libssl-dev liblzo2-dev setbfree lv2-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth jackd2 xdotool
+  xvfb xauth jackd2
   hexter dssi-dev
 )
 

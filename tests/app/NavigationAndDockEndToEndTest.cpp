@@ -190,7 +190,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         const auto close = controls.waitFor ("FECHAR", "performanceClose", 5000);
         ASSERT_TRUE (close.has_value());
         ASSERT_TRUE (RealPointer::click (close->bounds.getCentre() - juce::Point<int> (close->bounds.getWidth() * 3, 0)));
-        ASSERT_TRUE (RealPointer::run ({ "key", "3" }));
+        ASSERT_TRUE (RealPointer::typeKey ("3"));
         EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast", 4000).has_value()) << "the scene key reached the window";
         keepScreen (juce::String ("session-key-") + size);
         quit (app);

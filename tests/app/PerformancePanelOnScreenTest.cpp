@@ -1,10 +1,10 @@
 // The performance and session page in a real window on the private display at the 1920 × 1080, 1280 × 720 and
 // 960 × 600 window contents, laid out the way the main window scales them: opened with the real pointer from its
-// "Sessão" entry, every control pressed with the real pointer (xdotool through the X server), and each press checked
-// against what it must do to the real main component: scenes recorded, loaded, stepped, detailed and deleted, the
-// setlist built and reordered, sustain, transpose, the pad volume knob, panic, the emergency piano, the stage test,
-// the auto patch, the stems, the continuous pad, undo and redo of scene changes, the service session exported and
-// imported, a channel chosen, and the way back to the mixer.
+// "Sessão" entry, every control pressed with the real pointer (the X server's own, through its XTEST extension), and
+// each press checked against what it must do to the real main component: scenes recorded, loaded, stepped, detailed
+// and deleted, the setlist built and reordered, sustain, transpose, the pad volume knob, panic, the emergency piano,
+// the stage test, the auto patch, the stems, the continuous pad, undo and redo of scene changes, the service session
+// exported and imported, a channel chosen, and the way back to the mixer.
 
 #include "app/ServiceSessionFile.h"
 #include "engine/state/VedizurProcessor.h"
@@ -57,8 +57,7 @@ namespace
             return false;
 
         pumpPending();
-        // A single press and release; xdotool's repeat delay after it would only be waited out.
-        return RealPointer::run ({ "click", "--delay", "0", "1" });
+        return RealPointer::clickHere();
     }
 
     /** Presses a control with the real pointer, after checking that the window really has it under that point, and
@@ -292,7 +291,7 @@ namespace
         const double before = knob.getValue();
         ASSERT_TRUE (RealPointer::moveTo (knobCentre));
         // Each step of the drag reaches the window before the next: the server has it once xdotool ends.
-        ASSERT_TRUE (RealPointer::run ({ "mousedown", "1" }));
+        ASSERT_TRUE (RealPointer::press());
         pumpPending();
 
         for (int dy = 10; dy <= 60; dy += 10)
@@ -301,7 +300,7 @@ namespace
             pumpPending();
         }
 
-        ASSERT_TRUE (RealPointer::run ({ "mouseup", "1" }));
+        ASSERT_TRUE (RealPointer::release());
         pumpPending();
         EXPECT_GT (knob.getValue(), before) << "dragged up";
         EXPECT_FLOAT_EQ (pad->gain.load(), (float) knob.getValue());

@@ -80,7 +80,7 @@ TEST (QueuedWindowEvents, AClickReadDuringAnotherRequestReachesTheButton)
         pumpMessages (200);
 
         // The press and release while the message thread reads nothing; the request before it reads again.
-        ASSERT_TRUE (RealPointer::run ({ "click", "1" }));
+        ASSERT_TRUE (RealPointer::clickHere());
         juce::Thread::sleep (150);
         request.make (splash, window);
 

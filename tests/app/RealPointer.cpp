@@ -1,4 +1,5 @@
 #include "tests/app/RealPointer.h"
+#include "tests/app/XTestPointer.h"
 
 #include <csignal>
 
@@ -7,16 +8,6 @@ namespace belvarion::test
 
 namespace
 {
-    juce::File xdotoolProgram()
-    {
-        for (auto folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin"), ":", {}))
-            if (auto candidate = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile ("xdotool") : juce::File();
-                candidate.existsAsFile())
-                return candidate;
-
-        return {};
-    }
-
     /** Reads one "QA_CONTROL: text="…" id="…" x=… y=… w=… h=…" line. */
     std::optional<ScreenControl> parseControl (const juce::String& line)
     {
@@ -45,51 +36,18 @@ namespace
 //==============================================================================
 bool RealPointer::available()
 {
-    return xdotoolProgram().existsAsFile() && run ({ "getmouselocation" });
+    return xtest::ready();
 }
 
 juce::String RealPointer::unavailableReason()
 {
-    if (! xdotoolProgram().existsAsFile())
-        return "xdotool not found on PATH: the real-pointer click checks need the Debian package xdotool "
-               "(tools/setup.sh installs it)";
-
-    return "xdotool cannot reach the display \"" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "\"";
-}
-
-bool RealPointer::run (const juce::StringArray& arguments, juce::String* output, int timeoutMs)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { xdotoolProgram().getFullPathName() };
-    command.addArray (arguments);
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return false;
-
-    const auto text = process.readAllProcessOutput();
-
-    if (! process.waitForProcessToFinish (timeoutMs))
-    {
-        process.kill();
-        return false;
-    }
-
-    if (output != nullptr)
-        *output = text;
-
-    return process.getExitCode() == 0;
+    std::string why;
+    return xtest::ready (&why) ? juce::String() : juce::String (why) + ": the real-pointer click checks need it";
 }
 
 bool RealPointer::moveTo (juce::Point<int> screen)
 {
-    // "--sync" waits for the pointer to move; asked for the point it already rests on, it waits for motion that
-    // never comes (seconds per press when a control is pressed twice in a row).
-    if (juce::String where; run ({ "getmouselocation" }, &where)
-                            && where.fromFirstOccurrenceOf ("x:", false, false).getIntValue() == screen.x
-                            && where.fromFirstOccurrenceOf ("y:", false, false).getIntValue() == screen.y)
-        return true;
-
-    return run ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+    return xtest::moveTo (screen.x, screen.y, 5000);
 }
 
 bool RealPointer::click (juce::Point<int> screen, int restMs)
@@ -98,9 +56,22 @@ bool RealPointer::click (juce::Point<int> screen, int restMs)
         return false;
 
     juce::Thread::sleep (restMs);
-    // xdotool waits its repeat delay (100 ms) after a single click as well; nothing follows the release here.
-    return run ({ "click", "--delay", "0", "1" });
+    return clickHere();
 }
+
+bool RealPointer::clickHere()
+{
+    if (! press())
+        return false;
+
+    // A hand's press lasts a moment: the program reads the press before the release comes.
+    juce::Thread::sleep (12);
+    return release();
+}
+
+bool RealPointer::press() { return xtest::button (1, true); }
+bool RealPointer::release() { return xtest::button (1, false); }
+bool RealPointer::typeKey (const char* keyName) { return xtest::key (keyName); }
 
 //==============================================================================
 void ControlsOnScreen::keep (const juce::String& line)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Presses with a real pointer for end-to-end tests: xdotool moves the X server's pointer and presses its button
-// through the XTEST extension, so the started program gets the same motion, press and release events a player's
+// Presses with a real pointer for end-to-end tests: the X server's own pointer and keyboard are moved and pressed
+// through its XTEST extension, so the program under test gets the same motion, press and release events a player's
 // mouse makes, routed by the server to whatever window and child are really under the pointer. Calling a
 // component's mouseDown directly skips all of that and cannot see a press that something else takes.
 //
@@ -22,12 +22,12 @@ namespace belvarion::test
 class RealPointer
 {
 public:
-    /** True when xdotool runs against the display named by DISPLAY. */
+    /** True when the server DISPLAY names takes pointer events through XTEST. */
     static bool available();
     /** Why a test that needs it is skipped. */
     static juce::String unavailableReason();
 
-    /** Moves the pointer to a screen point. */
+    /** Moves the pointer to a screen point; true once the server has it there. */
     static bool moveTo (juce::Point<int> screen);
 
     /** Moves to a screen point, rests there `restMs` (the way a hand stops before it presses, and long enough for
@@ -35,9 +35,15 @@ public:
         program the motion before the press in any case; the rest only has to outlast the program's reading of it. */
     static bool click (juce::Point<int> screen, int restMs = 30);
 
-    /** Runs xdotool with the arguments; its standard output goes to `output` when given. False when it could not
-        be run or did not end with 0 within `timeoutMs`. */
-    static bool run (const juce::StringArray& arguments, juce::String* output = nullptr, int timeoutMs = 10000);
+    /** Presses and releases the left button where the pointer is, as briefly as a tap. */
+    static bool clickHere();
+
+    /** Presses, or releases, the left button where the pointer is. */
+    static bool press();
+    static bool release();
+
+    /** Presses and releases a key by its X name ("3", "Escape"). */
+    static bool typeKey (const char* keyName);
 };
 
 /** One control of the started workstation as it reported it. */
@@ -90,7 +96,7 @@ private:
 
 } // namespace belvarion::test
 
-/** Skips an end-to-end click check with a clear message when xdotool is missing. */
+/** Skips an end-to-end click check with a clear message when the server takes no XTEST events. */
 #define BELVARION_SKIP_WITHOUT_REAL_POINTER()                                                                          \
     if (! belvarion::test::RealPointer::available())                                                                   \
         GTEST_SKIP() << belvarion::test::RealPointer::unavailableReason()

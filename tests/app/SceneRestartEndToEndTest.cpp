@@ -230,11 +230,8 @@ void SceneRestartEndToEnd::rehearseAndRestart (bool killed)
         ASSERT_GT (shareOnScreen (button, muteOff, "rehearsal"), 0.3f) << "layer 1's mute button is not at " << button.toString();
 
         // The pointer comes in from elsewhere, as a hand's does, and presses the button.
-        juce::ChildProcess click;
-        ASSERT_TRUE (click.start (juce::StringArray { "xdotool", "mousemove", "--sync", "5", "5", "mousemove", "--sync",
-                                                      juce::String (button.getCentreX()), juce::String (button.getCentreY()),
-                                                      "sleep", "0.2", "click", "1" }));
-        click.waitForProcessToFinish (5000);
+        ASSERT_TRUE (RealPointer::moveTo ({ 5, 5 }));
+        ASSERT_TRUE (RealPointer::click (button.getCentre(), 200));
         EXPECT_GT (shareOnScreen (button, muteOn, "muted"), 0.3f) << "the click did not mute layer 1";
 
         if (killed)
