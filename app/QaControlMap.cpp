@@ -8,10 +8,13 @@ namespace
 
     void onControlMapSignal (int) { controlMapRequested = 1; }
 
-    /** `clip`: the part of the screen the ancestors leave visible; a control is described by its visible part. */
+    /** `clip`: the part of the screen the ancestors leave visible; a control is described by its visible part. Called
+        for a window that shows, and then for its visible children: a child of a component that shows is showing
+        exactly when it is visible. Asking each one whether it shows would ask the window system, once per
+        component, whether the window is minimised: a round trip to the X server for every control of the answer. */
     void describeTree (juce::Component& c, juce::Rectangle<int> clip, juce::StringArray& lines)
     {
-        if (! c.isShowing())
+        if (! c.isVisible())
             return;
 
         const auto r = c.getScreenBounds().getIntersection (clip);
@@ -63,7 +66,7 @@ juce::StringArray QaControlMap::describeShowingControls()
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* top = desktop.getComponent (i))
+        if (auto* top = desktop.getComponent (i); top != nullptr && top->isShowing())
             describeTree (*top, top->getScreenBounds(), lines);
 
     return lines;
