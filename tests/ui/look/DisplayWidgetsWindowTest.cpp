@@ -246,6 +246,20 @@ TEST (Piano3DOnScreen, ThePianoRendersFramesWithItsKeyStripForTheRecorder)
 
 namespace
 {
+    /** A view that gave up on OpenGL: no frame for the recorder, and its fallback text in white on its background. */
+    void expectTheFallbackAlone (Piano3DView& view, solmeastudio::VisualState& studio, const char* picture)
+    {
+        juce::Image frame;
+        double time = 0.0;
+        EXPECT_FALSE (studio.takeFrame (frame, time)) << "no frame reaches the recorder";
+
+        const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+        keepPicture (image, picture);
+        EXPECT_GT (shareNear (image, { 0, 0, 640, 120 }, juce::Colour (0xff13171f), 2), 0.99f);
+        EXPECT_GT (shareWhere (image, { 170, 165, 300, 30 }, [] (juce::Colour c) { return c.getBrightness() > 0.8f; }), 0.03f)
+            << "the fallback text is drawn in white at the centre";
+    }
+
     class BrokenShaderView : public Piano3DView
     {
     public:
@@ -267,15 +281,7 @@ TEST (Piano3DOnScreen, AShaderThatFailsLeavesThePianoPaintingItsFallbackText)
     ASSERT_TRUE (pumpUntil ([&] { return view.hasFailed() && ! view.isTimerRunning(); }, 5000));
     EXPECT_EQ (log.startingWith ("Piano 3D shader: ").size(), 1);
 
-    juce::Image frame;
-    double time = 0.0;
-    EXPECT_FALSE (rig.studio->takeFrame (frame, time)) << "no frame reaches the recorder";
-
-    const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    keepPicture (image, "piano3d_fallback");
-    EXPECT_GT (shareNear (image, { 0, 0, 640, 120 }, juce::Colour (0xff13171f), 2), 0.99f);
-    EXPECT_GT (shareWhere (image, { 170, 165, 300, 30 }, [] (juce::Colour c) { return c.getBrightness() > 0.8f; }), 0.03f)
-        << "the fallback text is drawn in white at the centre";
+    expectTheFallbackAlone (view, *rig.studio, "piano3d_fallback");
 }
 
 // A server without OpenGL (a remote session, a broken driver): the framework's context would read a configuration
@@ -305,14 +311,6 @@ TEST (Piano3DWithoutOpenGL, TheViewPaintsItsFallbackTextAndTheProgramGoesOn)
     pumpMessages (200);
     EXPECT_TRUE (view.isShowing());
 
-    juce::Image frame;
-    double time = 0.0;
-    EXPECT_FALSE (rig.studio->takeFrame (frame, time)) << "no frame reaches the recorder";
-
-    const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    keepPicture (image, "piano3d_without_opengl");
-    EXPECT_GT (shareNear (image, { 0, 0, 640, 120 }, juce::Colour (0xff13171f), 2), 0.99f);
-    EXPECT_GT (shareWhere (image, { 170, 165, 300, 30 }, [] (juce::Colour c) { return c.getBrightness() > 0.8f; }), 0.03f)
-        << "the fallback text is drawn in white at the centre";
+    expectTheFallbackAlone (view, *rig.studio, "piano3d_without_opengl");
 }
 
