@@ -14,6 +14,7 @@ namespace
 {
     ::Display* connection = nullptr;
     std::string connectedTo;
+    bool connectionHasXTest = false;
 
     ::Display* display (std::string* why)
     {
@@ -39,11 +40,12 @@ namespace
 
                 return nullptr;
             }
+
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+            connectionHasXTest = XTestQueryExtension (connection, &eventBase, &errorBase, &major, &minor) != 0;
         }
 
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-
-        if (! XTestQueryExtension (connection, &eventBase, &errorBase, &major, &minor))
+        if (! connectionHasXTest)
         {
             if (why != nullptr)
                 *why = "the X server of \"" + name + "\" has no XTEST extension";

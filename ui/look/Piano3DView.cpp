@@ -110,12 +110,7 @@ Piano3DView::Piano3DView (std::shared_ptr<PianoVisualState> keys_, std::shared_p
 
     // Without an OpenGL surface on this display the framework's context would bring the program down as soon as
     // the view shows: the view paints its fallback text instead.
-    const juce::OpenGLPixelFormat format;
-
-    if (displayOffersOpenGLSurface (format.redBits, format.greenBits, format.blueBits, format.alphaBits,
-                                    format.depthBufferBits, format.stencilBufferBits,
-                                    format.accumulationBufferRedBits, format.accumulationBufferGreenBits,
-                                    format.accumulationBufferBlueBits, format.accumulationBufferAlphaBits))
+    if (displayOffersOpenGL())
         glContext.attachTo (*this);
     else
         glFailed.store (true);
@@ -130,6 +125,16 @@ Piano3DView::~Piano3DView()
 {
     stopTimer();
     glContext.detach();
+}
+
+bool Piano3DView::displayOffersOpenGL()
+{
+    // The context is made with the framework's default pixel format.
+    const juce::OpenGLPixelFormat format;
+    return displayOffersOpenGLSurface (format.redBits, format.greenBits, format.blueBits, format.alphaBits,
+                                       format.depthBufferBits, format.stencilBufferBits,
+                                       format.accumulationBufferRedBits, format.accumulationBufferGreenBits,
+                                       format.accumulationBufferBlueBits, format.accumulationBufferAlphaBits);
 }
 
 juce::String Piano3DView::idleTitle()

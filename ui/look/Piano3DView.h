@@ -55,6 +55,9 @@ public:
 
     /** Message thread. The caption the render thread draws. */
     ChordDetect::Result currentCaption() const;
+    /** Message thread. Whether the display the windows open on gives the view's pixel format an OpenGL surface:
+        without one the view never attaches its context and paints its fallback text. */
+    static bool displayOffersOpenGL();
     /** Any thread. The GPU turned out unusable; the view paints its fallback text. */
     bool hasFailed() const noexcept { return glFailed.load(); }
 

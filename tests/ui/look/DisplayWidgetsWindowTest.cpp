@@ -8,7 +8,6 @@
 #include "ui/look/DeviceInfoBar.h"
 #include "ui/look/LevelMeter.h"
 #include "ui/look/OledDisplay.h"
-#include "ui/look/OpenGLDisplay.h"
 #include "ui/look/Piano3DView.h"
 
 #include <gtest/gtest.h>
@@ -289,16 +288,7 @@ TEST (Piano3DOnScreen, AShaderThatFailsLeavesThePianoPaintingItsFallbackText)
 TEST (Piano3DWithoutOpenGL, TheViewPaintsItsFallbackTextAndTheProgramGoesOn)
 {
     ASSERT_TRUE (screenReady()) << "Xvfb could not be started";
-    const juce::OpenGLPixelFormat format;
-    const auto offered = [&format]
-    {
-        return displayOffersOpenGLSurface (format.redBits, format.greenBits, format.blueBits, format.alphaBits,
-                                           format.depthBufferBits, format.stencilBufferBits,
-                                           format.accumulationBufferRedBits, format.accumulationBufferGreenBits,
-                                           format.accumulationBufferBlueBits, format.accumulationBufferAlphaBits);
-    };
-
-    if (offered())
+    if (Piano3DView::displayOffersOpenGL())
         GTEST_SKIP() << "this process's X server has OpenGL for another test; ctest runs this case on a server without it";
 
     KeyboardRig rig;

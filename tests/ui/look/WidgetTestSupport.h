@@ -36,14 +36,19 @@ inline constexpr const char* openGLSuite = "Piano3DOnScreen";
     of these widgets therefore starts after the screen is ready. */
 struct ScreenEnvironment : public ::testing::Environment
 {
-    void SetUp() override { ASSERT_TRUE (screenReady (runsAnyOf (openGLSuite) ? DisplayNeeds::openGL : DisplayNeeds::windows)) << "Xvfb could not be started"; }
+    void SetUp() override
+    {
+        const auto needs = runsAnyOf (openGLSuite) ? DisplayNeeds::openGL : DisplayNeeds::windows;
+        ASSERT_TRUE (screenReady (needs)) << "Xvfb could not be started";
+    }
 
     static bool runsAnyOf (const char* suite)
     {
         auto* unit = ::testing::UnitTest::GetInstance();
 
         for (int i = 0; i < unit->total_test_suite_count(); ++i)
-            if (auto* s = unit->GetTestSuite (i); s != nullptr && std::strcmp (s->name(), suite) == 0 && s->test_to_run_count() > 0)
+            if (auto* s = unit->GetTestSuite (i);
+                s != nullptr && std::strcmp (s->name(), suite) == 0 && s->test_to_run_count() > 0)
                 return true;
 
         return false;
