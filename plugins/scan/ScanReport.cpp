@@ -478,7 +478,7 @@ juce::String motivoDaFalha (const juce::XmlElement& report)
         return "falha em " + call;
     }
 
-    if (status == "host_internal_error" || status == "cancelled")
+    if (status == "host_internal_error")
         return juce::String::fromUTF8 ("o scanner não concluiu (") + code + ")";
 
     return {};

@@ -178,12 +178,12 @@ TEST (PluginPageOnScreen, ScansTheFixturesShowsCardsDisablesRevalidatesAndPrevie
     {
         // One file a line with why, by name whatever order the scans ended in. Where a hang was caught depends on
         // how far it got before its deadline; that it was a time-out does not.
-        const auto paragraphs = juce::StringArray::fromTokens (rig.alerts[0].text, "\n", {});
+        const auto rows = juce::StringArray::fromTokens (rig.alerts[0].text, "\n", {});   // empty rows included
         const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-        ASSERT_EQ (paragraphs.size(), 8) << rig.alerts[0].text;
-        EXPECT_EQ (paragraphs[2], "FixtureCrash.vst3" + dash + "crash em VST3 IPluginFactory::createInstance(IComponent)");
-        EXPECT_TRUE (paragraphs[6].startsWith ("FixtureHang.vst3" + dash + "timeout em ")) << paragraphs[6];
-        EXPECT_EQ (paragraphs[7], "FixtureThrow.vst3" + dash + "falha em VST3 IComponent::setActive(true)");
+        ASSERT_EQ (rows.size(), 8) << rig.alerts[0].text;
+        EXPECT_EQ (rows[2], "FixtureCrash.vst3" + dash + "crash em VST3 IPluginFactory::createInstance(IComponent)");
+        EXPECT_TRUE (rows[6].startsWith ("FixtureHang.vst3" + dash + "timeout em ")) << rows[6];
+        EXPECT_EQ (rows[7], "FixtureThrow.vst3" + dash + "falha em VST3 IComponent::setActive(true)");
     }
 
     // The picture: header band, details panel, footer and its green dot, the selected card and the crasher's red dot.
