@@ -1,5 +1,6 @@
 #include "plugins/scan/BelvarionPluginScanner.h"
 #include "plugins/scan/PluginRoles.h"
+#include "files/RegularFiles.h"
 
 namespace BelvarionPluginScan
 {
@@ -106,6 +107,20 @@ bool BelvarionPluginScanner::consumeLastScanWasInconclusive()
     return lastScanInconclusive.exchange (false);
 }
 
+std::map<juce::String, juce::String> BelvarionPluginScanner::takeCandidateProblems()
+{
+    const std::lock_guard<std::mutex> held (problemsLock);
+    return std::exchange (candidateProblems, {});
+}
+
+void BelvarionPluginScanner::appendReport (const juce::XmlElement& report)
+{
+    reportWriter.appendPlugin (report);
+
+    if (candidateProblem.isEmpty())
+        candidateProblem = motivoDaFalha (report);
+}
+
 void BelvarionPluginScanner::scanFinished()
 {
     reportWriter.appendSummary (lastFormatName);
@@ -137,18 +152,21 @@ BelvarionPluginScanner::PhaseAttempt BelvarionPluginScanner::runPhase (const Sca
         return attempt;
     }
 
-    ScannerSuperprocess child (workerExecutable);
+    // The per-plug-in deadline holds for everything this thread waits on: the child's start and the request's send
+    // included.
+    const auto timeout = timeoutForPluginMs();
+    const auto remainingMs = [&] { return timeout - (int) std::lround (juce::Time::getMillisecondCounterHiRes() - start); };
+    ScannerSuperprocess child (workerExecutable, juce::jmax (1, remainingMs()));
 
     if (child.launched)
     {
-        if (! child.sendMessageToWorker (serialiseRequest (request)))
+        if (! child.sendMessageToWorker (serialiseRequest (request), juce::jmax (1, remainingMs())))
         {
-            attempt.outcome = PhaseAttempt::sendFailed;
+            attempt.outcome = remainingMs() <= 0 ? PhaseAttempt::timedOut : PhaseAttempt::sendFailed;
+            attempt.elapsedMs = (int) std::lround (juce::Time::getMillisecondCounterHiRes() - start);
         }
         else
         {
-            const auto timeout = timeoutForPluginMs();
-
             if (stopWanted())
             {
                 attempt.outcome = PhaseAttempt::cancelled;
@@ -355,6 +373,85 @@ std::unique_ptr<juce::XmlElement> BelvarionPluginScanner::makeArchitectureReport
     return e;
 }
 
+namespace
+{
+    const char* kindName (belvarion::files::FileKind kind)
+    {
+        using belvarion::files::FileKind;
+
+        switch (kind)
+        {
+            case FileKind::missing: return "missing";
+            case FileKind::regular: return "regular file";
+            case FileKind::folder:  return "folder";
+            case FileKind::fifo:    return "fifo";
+            case FileKind::device:  return "device";
+            case FileKind::socket:  return "socket";
+            case FileKind::other:   break;
+        }
+
+        return "unreadable";
+    }
+}
+
+std::unique_ptr<juce::XmlElement> BelvarionPluginScanner::makeUnusableBundleReport (const juce::String& formatName,
+                                                                                    const juce::String& path,
+                                                                                    const EnvironmentReport& env)
+{
+    using belvarion::files::FileKind;
+
+    if (! juce::File::isAbsolutePath (path))
+        return nullptr;
+
+    const juce::File bundle (path);
+    const auto kind = belvarion::files::kindOf (bundle);
+    juce::String code, message;
+    auto refusedKind = kind;
+
+    if (kind == FileKind::missing || kind == FileKind::other)
+    {
+        code = "vst3_bundle_unreachable";
+        message = "VST3 bundle path leads nowhere (" + juce::String (kindName (kind)) + ": a broken link or a loop of links)";
+    }
+    else if (kind == FileKind::fifo || kind == FileKind::device || kind == FileKind::socket)
+    {
+        code = "vst3_bundle_not_regular";
+        message = "VST3 bundle is neither a folder nor a regular file (" + juce::String (kindName (kind)) + ")";
+    }
+    else if (kind == FileKind::folder)
+    {
+        const auto module = bundle.getChildFile ("Contents").getChildFile (processArchitectureName() + "-linux")
+                                  .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+        const auto moduleKind = belvarion::files::kindOf (module);
+
+        // A bundle without its module is left to the worker, which reports it as any module without a factory.
+        if (moduleKind == FileKind::missing || moduleKind == FileKind::regular)
+            return nullptr;
+
+        refusedKind = moduleKind;
+        code = "vst3_module_not_regular";
+        message = "VST3 module " + module.getRelativePathFrom (bundle) + " is not a regular file ("
+                  + kindName (moduleKind) + ")";
+    }
+    else
+    {
+        return nullptr;
+    }
+
+    auto e = std::make_unique<juce::XmlElement> ("PLUGIN_REPORT");
+    e->setAttribute ("token", makeScanToken());
+    e->setAttribute ("phase", "preflight");
+    e->setAttribute ("format", formatName);
+    e->setAttribute ("path", path);
+    env.writeTo (*e);
+    setReportFailure (*e, "initialization_failure", "preflight", code, message, {});
+    e->setAttribute ("fileKind", kindName (refusedKind));
+    e->setAttribute ("initializationTimeMs", "0");
+    e->setAttribute ("totalTimeMs", "0");
+    e->setAttribute ("stack", "not applicable: rejected before loading");
+    return e;
+}
+
 //==============================================================================
 EnvironmentReport BelvarionPluginScanner::getEnvironment (const juce::String& path,
                                                           const juce::PluginDescription* description)
@@ -418,9 +515,31 @@ int BelvarionPluginScanner::removeStaleDescriptions (juce::KnownPluginList& list
     return removed;
 }
 
-bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& formatIn,
+bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
                                                  juce::OwnedArray<juce::PluginDescription>& results,
                                                  const juce::String& identifier)
+{
+    const int before = results.size();
+    candidateProblem.clear();
+    candidateSkippedByPolicy = false;
+
+    const bool keep = examineCandidate (format, results, identifier);
+
+    // A player who sees the scan's end box learns why each bundle gave nothing, not only that it did.
+    if (results.size() == before && ! candidateSkippedByPolicy && ! stopWanted())
+    {
+        const std::lock_guard<std::mutex> held (problemsLock);
+        candidateProblems[identifier] = candidateProblem.isNotEmpty()
+                                            ? candidateProblem
+                                            : juce::String::fromUTF8 ("nenhuma classe de áudio no módulo");
+    }
+
+    return keep;
+}
+
+bool BelvarionPluginScanner::examineCandidate (juce::AudioPluginFormat& formatIn,
+                                               juce::OwnedArray<juce::PluginDescription>& results,
+                                               const juce::String& identifier)
 {
     auto* format = &formatIn;
 
@@ -435,7 +554,8 @@ bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format
 
     if (ehAudioUnitDeSistema (identifier))
     {
-        reportWriter.appendPlugin (*makePolicySkipReport (formatName, identifier));
+        candidateSkippedByPolicy = true;
+        appendReport (*makePolicySkipReport (formatName, identifier));
         juce::Logger::writeToLog ("PLUGIN_SCAN skip_system_component path=" + identifier);
         return true;
     }
@@ -444,12 +564,23 @@ bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format
 
     if (! environment.architectureCompatible)
     {
-        reportWriter.appendPlugin (*makeArchitectureReport (formatName, identifier, nullptr, environment));
+        appendReport (*makeArchitectureReport (formatName, identifier, nullptr, environment));
         return true;
     }
 
     if (dynamic_cast<juce::VST3PluginFormat*> (format) != nullptr)
+    {
+        // No child is started for a bundle that could only make it wait or fail; the player is told why.
+        if (auto refused = makeUnusableBundleReport (formatName, identifier, environment))
+        {
+            appendReport (*refused);
+            juce::Logger::writeToLog ("PLUGIN_SCAN unusable_bundle path=" + identifier
+                                      + " code=" + refused->getStringAttribute ("errorCode"));
+            return true;
+        }
+
         return findVST3PluginTypesFor (*format, results, identifier, environment);
+    }
 
     // Discovery, then one validation per description.
     auto request = makeRequest (phaseDiscovery, formatName, identifier, environment);
@@ -462,7 +593,7 @@ bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format
     if (attempt.outcome != PhaseAttempt::replied || ! attempt.reaped || attempt.result == nullptr
          || attempt.result->getStringAttribute ("status") != "discovered")
     {
-        reportWriter.appendPlugin (*reportForAttempt (request, attempt, environment, nullptr));
+        appendReport (*reportForAttempt (request, attempt, environment, nullptr));
         return ! (attempt.outcome == PhaseAttempt::childLost && attempt.reaped);
     }
 
@@ -474,7 +605,7 @@ bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format
         auto report = reportForAttempt (request, attempt, environment, nullptr);
         setReportFailure (*report, "host_internal_error", "protocol", "missing_descriptions",
                           "discovery result omitted DESCRIPTIONS", {});
-        reportWriter.appendPlugin (*report);
+        appendReport (*report);
         return true;
     }
 
@@ -499,7 +630,7 @@ bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format
 
         if (! descEnv.architectureCompatible)
         {
-            reportWriter.appendPlugin (*makeArchitectureReport (formatName, identifier, &description, descEnv));
+            appendReport (*makeArchitectureReport (formatName, identifier, &description, descEnv));
             ++retryable;
             continue;
         }
@@ -513,7 +644,7 @@ bool BelvarionPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format
             return true;
 
         auto report = reportForAttempt (validation, v, descEnv, &description);
-        reportWriter.appendPlugin (*report);
+        appendReport (*report);
 
         if (report->getStringAttribute ("status") == "loaded_success")
         {
@@ -551,7 +682,7 @@ bool BelvarionPluginScanner::findVST3PluginTypesFor (juce::AudioPluginFormat& fo
     if (attempt.outcome != PhaseAttempt::replied || ! attempt.reaped || attempt.result == nullptr
          || attempt.result->getStringAttribute ("status") != "inventoried")
     {
-        reportWriter.appendPlugin (*reportForAttempt (inventory, attempt, environment, nullptr));
+        appendReport (*reportForAttempt (inventory, attempt, environment, nullptr));
         return ! (attempt.outcome == PhaseAttempt::childLost && attempt.reaped);
     }
 
@@ -563,11 +694,11 @@ bool BelvarionPluginScanner::findVST3PluginTypesFor (juce::AudioPluginFormat& fo
         auto report = reportForAttempt (inventory, attempt, environment, nullptr);
         setReportFailure (*report, "host_internal_error", "protocol", "invalid_vst3_class_count",
                           "VST3 factory returned an invalid class count", {});
-        reportWriter.appendPlugin (*report);
+        appendReport (*report);
         return true;
     }
 
-    reportWriter.appendPlugin (*reportForAttempt (inventory, attempt, environment, nullptr));
+    appendReport (*reportForAttempt (inventory, attempt, environment, nullptr));
     CandidateValidationAccumulator acc (results);
     int audioClasses = 0;
 
@@ -603,7 +734,7 @@ bool BelvarionPluginScanner::findVST3PluginTypesFor (juce::AudioPluginFormat& fo
             if (a.reaped && a.outcome == PhaseAttempt::replied && a.result != nullptr
                  && a.result->getStringAttribute ("status") == "class_skipped")
             {
-                reportWriter.appendPlugin (*reportForAttempt (request, a, environment, nullptr));
+                appendReport (*reportForAttempt (request, a, environment, nullptr));
                 continue;
             }
 
@@ -626,7 +757,7 @@ bool BelvarionPluginScanner::findVST3PluginTypesFor (juce::AudioPluginFormat& fo
                               "validated VST3 class omitted or changed its identity", {});
         }
 
-        reportWriter.appendPlugin (*report);
+        appendReport (*report);
 
         if (accepted)
             acc.addLoaded (description);

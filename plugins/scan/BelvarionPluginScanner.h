@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 
 namespace BelvarionPluginScan
 {
@@ -60,6 +61,11 @@ public:
     /** Takes and clears the inconclusive flag. Any thread. */
     bool consumeLastScanWasInconclusive();
 
+    /** Why each candidate examined since the last call yielded no plug-in, by its path, in the player's words (the
+        words of the scan's end box); candidates that gave a plug-in, were skipped by policy or whose examination
+        was cancelled are not named. Takes and clears. Any thread. */
+    std::map<juce::String, juce::String> takeCandidateProblems();
+
     /** The per-plug-in deadline from "BELVARION_PLUGIN_SCAN_TIMEOUT_MS" (default 120000, within 10000..300000).
         "BELVARION_QA_PLUGIN_SCAN_TIMEOUT_MS" (tests that only wait for a hanging plug-in's deadline), when it holds
         whole milliseconds from 100 to 300000, takes its place below the user's floor. */
@@ -90,6 +96,12 @@ public:
     static std::unique_ptr<juce::XmlElement> makeArchitectureReport (const juce::String& formatName, const juce::String& path,
                                                                      const juce::PluginDescription* description,
                                                                      const EnvironmentReport& environment);
+    /** The preflight report of a VST3 bundle that cannot be used without opening what must not be opened: a path
+        that leads nowhere (a broken link, a loop of links), or that names, or whose module is, anything but a
+        folder or a regular file (a FIFO would make whoever opens it wait). Null for a bundle worth examining;
+        found from the file types alone. */
+    static std::unique_ptr<juce::XmlElement> makeUnusableBundleReport (const juce::String& formatName, const juce::String& path,
+                                                                       const EnvironmentReport& environment);
 
     ReportWriter& getReportWriter() noexcept { return reportWriter; }
 
@@ -104,6 +116,10 @@ private:
     /** A stop asked of the coordinator, of the pool job that scans, or of the plain thread that scans (the list's
         scan runner gives each scan a thread of its own). */
     bool stopWanted() const { return stopRequested.load() || shouldExit() || juce::Thread::currentThreadShouldExit(); }
+    bool examineCandidate (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                           const juce::String& fileOrIdentifier);
+    /** Writes a record and keeps the first reason a record of this candidate gives for its failure. */
+    void appendReport (const juce::XmlElement& report);
     void noteInconclusiveAttempt (const PhaseAttempt& attempt);
     EnvironmentReport getEnvironment (const juce::String& path, const juce::PluginDescription* description);
     bool findVST3PluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
@@ -119,6 +135,10 @@ private:
     std::atomic<bool> lastScanInconclusive { false };
     std::atomic<bool> childUnreaped { false };
     std::atomic<bool> stopRequested { false };
+    juce::String candidateProblem;
+    bool candidateSkippedByPolicy = false;
+    std::mutex problemsLock;
+    std::map<juce::String, juce::String> candidateProblems;
     juce::File workerExecutable;
 };
 

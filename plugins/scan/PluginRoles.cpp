@@ -1,4 +1,5 @@
 #include "plugins/scan/PluginRoles.h"
+#include "files/RegularFiles.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -41,20 +42,21 @@ ListaDeProblemasLida lerListaDeProblemas (const juce::File& file)
 {
     ListaDeProblemasLida result;
 
-    if (! file.exists())
+    if (belvarion::files::kindOf (file) == belvarion::files::FileKind::missing)
         return result;
 
-    juce::FileInputStream in (file);
+    // Anything but a regular file (a folder, a FIFO that would make the reader wait) cannot be read.
+    const auto in = belvarion::files::openRegularFile (file);
 
-    if (! in.openedOk() || file.isDirectory())
+    if (in == nullptr)
     {
         result.readOk = false;
         return result;
     }
 
     juce::MemoryBlock head;
-    in.readIntoMemoryBlock (head, (size_t) maxBytesDaListaDeProblemas);
-    result.complete = in.isExhausted() && ! holdsNulCharacter (head);
+    in->readIntoMemoryBlock (head, (size_t) maxBytesDaListaDeProblemas);
+    result.complete = in->isExhausted() && ! holdsNulCharacter (head);
 
     // The scanner writes UTF-16 with a byte-order mark; the string reader decodes either form.
     auto text = juce::String::createStringFromData (head.getData(), (int) head.getSize());

@@ -303,6 +303,13 @@ std::unique_ptr<juce::XmlElement> PluginScannerSubprocess::enumerate (const Scan
     for (auto& id : found)
         candidates->createNewChildElement ("CANDIDATE")->setAttribute ("id", id);
 
+    // A bundle the player put there that the format's search passes over (a broken link, a FIFO) is still a
+    // candidate: its scan refuses it and says why.
+    if (dynamic_cast<juce::VST3PluginFormat*> (&format) != nullptr)
+        for (auto& id : Vst3::unusableBundleEntries (searchPath))
+            if (! found.contains (id))
+                candidates->createNewChildElement ("CANDIDATE")->setAttribute ("id", id);
+
     result->setAttribute ("status", "enumerated");
     return result;
 }

@@ -1,6 +1,7 @@
 #include "plugins/scan/ScanReport.h"
 #include "plugins/scan/CrashCapture.h"
 #include "plugins/scan/ScanProtocol.h"
+#include "files/RegularFiles.h"
 
 #include <unistd.h>
 
@@ -164,14 +165,15 @@ juce::String normaliseArchitectureOutput (const juce::String& text)
 
 juce::String elfArchitectureText (const juce::File& binary)
 {
-    juce::FileInputStream in (binary);
+    // The scanning thread reads this before any child runs: a module that is a FIFO must not make it wait.
+    const auto in = belvarion::files::openRegularFile (binary);
 
-    if (! in.openedOk())
+    if (in == nullptr)
         return {};
 
     juce::uint8 header[20] = {};
 
-    if (in.read (header, (int) sizeof (header)) != (int) sizeof (header)
+    if (in->read (header, (int) sizeof (header)) != (int) sizeof (header)
          || header[0] != 0x7f || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
         return {};
 
@@ -232,27 +234,33 @@ juce::String normaliseNameForMatching (const juce::String& text)
 
 juce::File resolveBundleExecutable (const juce::File& file)
 {
-    if (file.existsAsFile())
+    using belvarion::files::FileKind;
+    const auto isRegular = [] (const juce::File& f) { return belvarion::files::kindOf (f) == FileKind::regular; };
+    const auto kind = belvarion::files::kindOf (file);
+
+    // Only a regular file is an executable: a FIFO, a device or a socket in its place is never read.
+    if (kind == FileKind::regular)
         return file;
 
-    if (! file.isDirectory())
+    if (kind != FileKind::folder)
         return {};
 
     // A VST3 bundle on this system keeps its library per architecture; other bundles keep it in "Contents/MacOS".
     const auto linuxBinary = file.getChildFile ("Contents").getChildFile (processArchitectureName() + "-linux")
                                  .getChildFile (file.getFileNameWithoutExtension() + ".so");
 
-    if (linuxBinary.existsAsFile())
+    if (isRegular (linuxBinary))
         return linuxBinary;
 
     const auto macos = file.getChildFile ("Contents/MacOS");
     const auto named = macos.getChildFile (file.getFileNameWithoutExtension());
 
-    if (named.existsAsFile())
+    if (isRegular (named))
         return named;
 
     for (const auto& entry : juce::RangedDirectoryIterator (macos, false, "*", juce::File::findFiles))
-        return entry.getFile();
+        if (isRegular (entry.getFile()))
+            return entry.getFile();
 
     return {};
 }
@@ -347,7 +355,7 @@ EnvironmentReport collectEnvironment (const juce::String& path, const juce::Plug
     if (auto hostArch = elfArchitectureText (self); hostArch.isNotEmpty())
         env.hostArchitectures = normaliseArchitectureOutput (hostArch);
 
-    if (executable != juce::File() && executable.existsAsFile())
+    if (executable != juce::File())
     {
         env.executablePath = executable.getFullPathName();
         env.architecture = normaliseArchitectureOutput (elfArchitectureText (executable));
@@ -400,10 +408,91 @@ EnvironmentReport collectEnvironment (const juce::String& path, const juce::Plug
     return env;
 }
 
+namespace
+{
+    /** The call a failure names: for a failure the plug-in reported, the first critical call that failed (a module
+        that would not load is named by its loading, not by the count of classes that could then not be read). */
+    juce::String failedCallOf (const juce::XmlElement& report, bool inFlight)
+    {
+        if (! inFlight)
+            for (auto* event : report.getChildWithTagNameIterator ("EVENT"))
+                if (event->getStringAttribute ("event") == "end" && event->getStringAttribute ("success") == "0"
+                     && event->getStringAttribute ("critical") == "1" && event->getStringAttribute ("call").isNotEmpty())
+                    return event->getStringAttribute ("call");
+
+        const auto call = report.getStringAttribute ("failureCall");
+        return call.isNotEmpty() ? call : report.getStringAttribute ("failureStage");
+    }
+
+    /** The kind of file a refused bundle or module is ("fileKind" of its preflight record), in words. */
+    juce::String kindInWords (const juce::XmlElement& report)
+    {
+        const auto kind = report.getStringAttribute ("fileKind");
+
+        if (kind == "fifo")    return "FIFO";
+        if (kind == "device")  return "dispositivo";
+        if (kind == "socket")  return "socket";
+        if (kind == "folder")  return "pasta";
+        return juce::String::fromUTF8 ("ilegível");
+    }
+}
+
+juce::String motivoDaFalha (const juce::XmlElement& report)
+{
+    const auto status = report.getStringAttribute ("status");
+    const auto code = report.getStringAttribute ("errorCode");
+
+    if (status == "crash")
+        return "crash em " + failedCallOf (report, true);
+
+    if (status == "timeout")
+        return "timeout em " + failedCallOf (report, true);
+
+    if (status == "architecture_incompatible")
+        return "incompatibilidade: arquitetura " + report.getStringAttribute ("architecture");
+
+    if (code == "vst3_bundle_unreachable")
+        return juce::String::fromUTF8 ("link quebrado ou em laço");
+
+    if (code == "vst3_bundle_not_regular")
+        return juce::String::fromUTF8 ("não é pasta nem arquivo comum (") + kindInWords (report) + ")";
+
+    if (code == "vst3_module_not_regular")
+        return juce::String::fromUTF8 ("o módulo não é um arquivo comum (") + kindInWords (report) + ")";
+
+    if (status == "initialization_failure" || status == "plugin_internal_error")
+    {
+        // The environment found no executable in a bundle that is there: the bundle holds no module at all.
+        if (report.hasAttribute ("executablePath") && report.getStringAttribute ("executablePath").isEmpty()
+             && report.getStringAttribute ("resolvedPath").isNotEmpty() && report.getStringAttribute ("phase") == "vst3_inventory")
+            return juce::String::fromUTF8 ("pacote sem módulo");
+
+        const auto call = failedCallOf (report, false);
+
+        if (call == "VST3 load module")
+            return juce::String::fromUTF8 ("o módulo não carregou");
+
+        if (call == "VST3 GetPluginFactory")
+            return juce::String::fromUTF8 ("o módulo não tem fábrica de plugins");
+
+        return "falha em " + call;
+    }
+
+    if (status == "host_internal_error")
+        return juce::String::fromUTF8 ("o scanner não concluiu (") + code + ")";
+
+    return {};
+}
+
 juce::String readCrashStack (const juce::String& token)
 {
-    const auto f = getReportDirectory().getChildFile (token + ".crash.txt");
-    return f.existsAsFile() ? f.loadFileAsString() : juce::String();
+    // The handler writes a few kilobytes; anything far beyond that, or not a regular file, is not a crash file.
+    juce::MemoryBlock bytes;
+
+    if (! belvarion::files::readRegularFile (getReportDirectory().getChildFile (token + ".crash.txt"), 1024 * 1024, bytes))
+        return {};
+
+    return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 }
 
 //==============================================================================

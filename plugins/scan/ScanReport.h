@@ -76,6 +76,14 @@ bool isArchitectureCompatible (const juce::String& architecture, bool isAudioUni
 
 EnvironmentReport collectEnvironment (const juce::String& path, const juce::PluginDescription* description);
 
+/** Why the attempt that a report record describes yielded no plug-in, in the player's words (those of the scan's
+    end box, whose details the report keeps): "crash em <call>" and "timeout em <call>" with the call it was in,
+    "falha em <call>" with the first critical call that failed (or what a module that did not load lacks),
+    "incompatibilidade: arquitetura <architecture>", what a refused bundle or its module is, "o scanner não
+    concluiu (<code>)" when the fault was the scanner's; empty for a record of success, of a skipped class or of a
+    policy skip. */
+juce::String motivoDaFalha (const juce::XmlElement& report);
+
 /** The crash file of a request, or empty text. */
 juce::String readCrashStack (const juce::String& token);
 

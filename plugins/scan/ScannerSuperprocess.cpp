@@ -100,7 +100,7 @@ private:
     ScannerSuperprocess& owner;
 };
 
-ScannerSuperprocess::ScannerSuperprocess (const juce::File& workerExecutable)
+ScannerSuperprocess::ScannerSuperprocess (const juce::File& workerExecutable, int startTimeoutMs)
 {
     const auto exe = workerExecutable == juce::File()
                          ? juce::File::getSpecialLocation (juce::File::currentExecutableFile)
@@ -130,7 +130,7 @@ ScannerSuperprocess::ScannerSuperprocess (const juce::File& workerExecutable)
     reader->startThread();
 
     // The worker's end of the pipe exists once it has started; the first write waits for it.
-    if (! writeMessage ({ startMessage, specialMessageSize }, pingTimeoutMs))
+    if (! writeMessage ({ startMessage, specialMessageSize }, juce::jlimit (1, pingTimeoutMs, startTimeoutMs)))
     {
         handleConnectionLost();
         launched = true;   // a child exists and must be reaped; the request send will fail
@@ -163,7 +163,7 @@ bool ScannerSuperprocess::writeMessage (const juce::MemoryBlock& message, int ti
     return pipe->write (framed.getData(), (int) framed.getSize(), timeoutMs) == (int) framed.getSize();
 }
 
-bool ScannerSuperprocess::sendMessageToWorker (const juce::MemoryBlock& message)
+bool ScannerSuperprocess::sendMessageToWorker (const juce::MemoryBlock& message, int timeoutMs)
 {
     {
         const std::lock_guard<std::mutex> l (lock);
@@ -172,7 +172,7 @@ bool ScannerSuperprocess::sendMessageToWorker (const juce::MemoryBlock& message)
             return false;
     }
 
-    return writeMessage (message, pingTimeoutMs);
+    return writeMessage (message, juce::jlimit (1, pingTimeoutMs, timeoutMs));
 }
 
 void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& message)

@@ -49,15 +49,16 @@ public:
         }
     };
 
-    /** Launches the worker executable (the application's own unless given). Any thread but the message thread is
-        fine; the caller reads `launched` right after. */
-    explicit ScannerSuperprocess (const juce::File& workerExecutable = {});
+    /** Launches the worker executable (the application's own unless given) and waits at most startTimeoutMs for
+        it to open its end of the channel. Any thread but the message thread is fine; the caller reads `launched`
+        right after. */
+    explicit ScannerSuperprocess (const juce::File& workerExecutable = {}, int startTimeoutMs = pingTimeoutMs);
     ~ScannerSuperprocess();
 
     bool launched = false;
 
-    /** The driving thread. */
-    bool sendMessageToWorker (const juce::MemoryBlock& message);
+    /** Waits at most timeoutMs for the channel to take the message. The driving thread. */
+    bool sendMessageToWorker (const juce::MemoryBlock& message, int timeoutMs = pingTimeoutMs);
     /** Waits at most 50 ms for something to happen. The driving thread. */
     Response getResponse();
     /** Moves the progress collected so far out. The driving thread. */

@@ -1,5 +1,6 @@
 #include "plugins/scan/Vst3ClassReader.h"
 #include "plugins/scan/PluginHostDiagnostics.h"
+#include "files/RegularFiles.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -22,6 +23,9 @@ namespace
         entered, after it has given back the factory it took. */
     struct LoadedModule
     {
+        /** The library file as it was checked, held open while the library is mapped: the loader is given the
+            descriptor's own name, so what it opens is the regular file that was checked. */
+        std::unique_ptr<belvarion::files::HeldRegularFile> file;
         void* handle = nullptr;
         bool entered = false;
         IPluginFactory* factory = nullptr;
@@ -143,18 +147,59 @@ juce::File moduleBinaryFor (const juce::String& path)
     if (! juce::File::isAbsolutePath (path))
         return {};
 
+    using belvarion::files::FileKind;
     const juce::File file (path);
+    const auto kind = belvarion::files::kindOf (file);
 
-    if (file.existsAsFile())
+    // Only a regular file is a library: opening a FIFO in its place would wait for a writer that never comes.
+    if (kind == FileKind::regular)
         return file.hasFileExtension (".so") || file.hasFileExtension (".vst3") ? file : juce::File();
 
-    if (file.isDirectory() && file.hasFileExtension (".vst3"))
+    if (kind == FileKind::folder && file.hasFileExtension (".vst3"))
     {
         const auto so = file.getChildFile ("Contents/x86_64-linux").getChildFile (file.getFileNameWithoutExtension() + ".so");
-        return so.existsAsFile() ? so : juce::File();
+        return belvarion::files::kindOf (so) == FileKind::regular ? so : juce::File();
     }
 
     return {};
+}
+
+namespace
+{
+    void collectUnusableBundles (const juce::File& folder, int depth, juce::StringArray& out)
+    {
+        using belvarion::files::FileKind;
+
+        // As deep as any folder of plug-ins goes; a deeper tree is not searched further.
+        if (depth > 32)
+            return;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto file = entry.getFile();
+            const auto kind = belvarion::files::kindOf (file);
+
+            if (file.hasFileExtension (".vst3"))
+            {
+                if (kind != FileKind::folder && kind != FileKind::regular)
+                    out.add (file.getFullPathName());
+            }
+            else if (kind == FileKind::folder && ! file.isSymbolicLink())
+            {
+                collectUnusableBundles (file, depth + 1, out);
+            }
+        }
+    }
+}
+
+juce::StringArray unusableBundleEntries (const juce::FileSearchPath& folders)
+{
+    juce::StringArray out;
+
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        collectUnusableBundles (folders[i], 0, out);
+
+    return out;
 }
 
 IPluginFactory* factoryFor (const juce::String& path)
@@ -176,7 +221,15 @@ IPluginFactory* factoryFor (const juce::String& path)
         juce::PluginHostDiagnostics::ScopedCall load ("factory", "VST3 load module", true, path);
 
         if (m.handle == nullptr)
-            m.handle = ::dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        {
+            auto held = std::make_unique<belvarion::files::HeldRegularFile> (binary);
+
+            if (held->isOpen())
+                m.handle = ::dlopen (held->nameForLibrary().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+            if (m.handle != nullptr)
+                m.file = std::move (held);
+        }
 
         using Entry = bool (*) (void*);
 

@@ -14,6 +14,11 @@ namespace BelvarionPluginScan::Vst3
     file; an empty file when there is none. */
 juce::File moduleBinaryFor (const juce::String& path);
 
+/** Every "*.vst3" entry below the folders (not below a bundle, nor through a linked folder) that is neither a folder
+    nor a regular file: a link that leads nowhere or into a loop, a FIFO, a device, a socket. The framework's search
+    passes over these in silence; the scan names them to the player. Found from the file types, nothing is opened. */
+juce::StringArray unusableBundleEntries (const juce::FileSearchPath& folders);
+
 /** The factory of the module at the path, loading and entering the module first when needed (host call scopes
     "VST3 load module" and "VST3 GetPluginFactory"); null when there is none. The worker keeps the factory until
     exitModule. */

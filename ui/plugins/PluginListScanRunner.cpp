@@ -2,6 +2,7 @@
 #include "plugins/BelvarionPluginScanner.h"
 #include "plugins/PluginRoles.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -108,6 +109,12 @@ PluginListScanRunner::PluginListScanRunner (juce::KnownPluginList& l, juce::File
         return coordinator != nullptr && coordinator->consumeLastScanWasInconclusive();
     };
 
+    takeProblemReasons = [&l]
+    {
+        auto* coordinator = BelvarionPluginScan::BelvarionPluginScanner::installedOn (l);
+        return coordinator != nullptr ? coordinator->takeCandidateProblems() : std::map<juce::String, juce::String> {};
+    };
+
     showScanCompleteBox = [] (const juce::String& title, const juce::String& text)
     {
         // A box needs a display to lay itself out on.
@@ -133,6 +140,10 @@ void PluginListScanRunner::scanFor (juce::AudioPluginFormat& format, const juce:
 
     shared = std::make_shared<Shared>();
     scanning = true;
+
+    // What a scan that was cut short left behind is not this scan's to tell.
+    if (takeProblemReasons != nullptr)
+        takeProblemReasons();
 
     // Files that were being examined when the process last died go last, and stay out of the list meanwhile.
     auto ordered = files;
@@ -218,6 +229,7 @@ void PluginListScanRunner::finishIfDone()
 
     lastCancelled = shared->stoppedEarly.load();
     lastInconclusive = takeInconclusiveFlag != nullptr && takeInconclusiveFlag();
+    const auto reasons = takeProblemReasons != nullptr ? takeProblemReasons() : std::map<juce::String, juce::String> {};
 
     if (lastCancelled)
         return;
@@ -237,27 +249,41 @@ void PluginListScanRunner::finishIfDone()
         failed = shared->failedFiles;
     }
 
-    const auto text = scanCompleteText (newlyBlacklisted, failed);
+    const auto text = scanCompleteText (newlyBlacklisted, failed, reasons);
 
     if (text.isNotEmpty() && showScanCompleteBox)
         showScanCompleteBox (TRANS ("Scan complete"), text);
 }
 
-juce::String PluginListScanRunner::scanCompleteText (const juce::StringArray& newlyBlacklisted, const juce::StringArray& failed)
+juce::String PluginListScanRunner::scanCompleteText (const juce::StringArray& newlyBlacklisted, const juce::StringArray& failed,
+                                                     const std::map<juce::String, juce::String>& reasons)
 {
     juce::StringArray paragraphs;
 
-    const auto add = [&paragraphs] (const juce::StringArray& files, const juce::String& prefix)
+    const auto add = [&paragraphs, &reasons] (const juce::StringArray& files, const juce::String& prefix)
     {
         if (files.isEmpty())
             return;
 
-        juce::StringArray names;
+        juce::StringArray lines;
 
         for (auto& f : files)
-            names.add (juce::File::createFileWithoutCheckingPath (f).getFileName());
+        {
+            auto line = juce::File::createFileWithoutCheckingPath (f).getFileName();
 
-        paragraphs.add (prefix + ":\n\n" + names.joinIntoString (", "));
+            if (const auto it = reasons.find (f); it != reasons.end() && it->second.isNotEmpty())
+                line << juce::String::fromUTF8 (" \xe2\x80\x94 ") << it->second;
+
+            lines.add (line);
+        }
+
+        // By name as a player reads it; two names that differ only in case still keep one order.
+        std::sort (lines.begin(), lines.end(), [] (const juce::String& a, const juce::String& b)
+        {
+            const auto natural = a.compareNatural (b);
+            return natural != 0 ? natural < 0 : a.compare (b) < 0;
+        });
+        paragraphs.add (prefix + ":\n\n" + lines.joinIntoString ("\n"));
     };
 
     add (newlyBlacklisted, TRANS ("The following files encountered fatal errors during validation"));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 /** Scans a given list of plug-in files of one format into the known list, on one scanning thread, with whatever
     custom scanner the list has installed (the crash-isolated coordinator in the application). It reports its
@@ -46,12 +47,18 @@ public:
 
     /** Where the inconclusive flag comes from: by default the coordinator installed on the list. Message thread. */
     std::function<bool()> takeInconclusiveFlag;
+    /** Why each file of the scan gave nothing, by path, in the player's words: by default what the coordinator
+        installed on the list says. Message thread, once per scan's end. */
+    std::function<std::map<juce::String, juce::String>()> takeProblemReasons;
     /** How the "Scan complete" box is shown (title, text); by default an information box when a display exists. */
     std::function<void (const juce::String&, const juce::String&)> showScanCompleteBox;
 
-    /** The box's text for the files newly blacklisted and those that failed, as the framework words it; empty when
-        both are empty. */
-    static juce::String scanCompleteText (const juce::StringArray& newlyBlacklisted, const juce::StringArray& failed);
+    /** The box's text for the files newly blacklisted and those that failed, under the framework's two headings,
+        one file a line with why when a reason is known ("<name> — <reason>"), each list in the order of the names
+        (a list the player reads does not change with the order the scans happened to end in); empty when both
+        are empty. */
+    static juce::String scanCompleteText (const juce::StringArray& newlyBlacklisted, const juce::StringArray& failed,
+                                          const std::map<juce::String, juce::String>& reasons = {});
 
 private:
     class ScanThread;

@@ -1,4 +1,7 @@
 #include "plugins/scan/PluginRoles.h"
+#include "files/RegularFiles.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +60,23 @@ TEST (PluginRoles, AValidatedDescriptionIsCorrectedByTheRequestAndTheLiveInstanc
         EXPECT_EQ (runtime.numInputChannels, c.ins) << c.name;
         EXPECT_EQ (runtime.numOutputChannels, c.outs) << c.name;
     }
+}
+
+TEST (PluginRoles, ADeadMansPedalThatIsNoRegularFileIsUnreadableAndNeverOpened)
+{
+    // The scan reads the pedal on the message thread before it starts and on its own thread around every file: a
+    // FIFO in its place must make neither wait.
+    const auto folder = belvarion::test::freshFolder ("pedal-fifo");
+    const auto fifo = belvarion::test::makeFifo (folder.getChildFile ("PluginsComProblema.txt"));
+    ASSERT_NE (fifo, juce::File());
+    const belvarion::test::FifoTripwire tripwire { fifo };
+
+    const auto read = lerListaDeProblemas (fifo);
+    EXPECT_FALSE (read.readOk);
+    EXPECT_TRUE (read.lines.isEmpty());
+    EXPECT_EQ (removerAudioUnitsDeSistemaDoDeadMansPedal (fifo), 0);
+    EXPECT_EQ (belvarion::files::kindOf (fifo), belvarion::files::FileKind::fifo) << "left as it is";
+    EXPECT_TRUE (tripwire.opened().isEmpty());
+
+    EXPECT_TRUE (lerListaDeProblemas (folder.getChildFile ("absent.txt")).readOk) << "no pedal is an empty one";
 }

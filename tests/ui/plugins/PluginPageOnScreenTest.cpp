@@ -115,29 +115,20 @@ namespace
         return all > 0 ? (float) near / (float) all : 0.0f;
     }
 
+    /** How many times the hanging fixture has begun the call it never returns from (the scan's progress log). */
+    int hangingCallsBegun (const LogCapture& log)
+    {
+        int count = 0;
+
+        for (auto& line : log.all())
+            count += line.contains ("call=\"VST3 IComponent::setActive(true)\" event=begin") && line.contains ("detail=\"FixtureHang\"") ? 1 : 0;
+
+        return count;
+    }
+
     int indexOfName (const PluginListHolder& page, const juce::String& name)
     {
         return visibleNames (page).indexOf (name);
-    }
-
-    /** Empty when no scanner worker started by this process is left, running or ended unreaped; otherwise its
-        "pid (name) state". The framework starts children of its own (a settings query on Linux) that are not ours
-        to judge. */
-    juce::String workerLeft()
-    {
-        const auto workerName = juce::File (BELVARION_SCAN_TEST_WORKER).getFileName().substring (0, 15);
-
-        for (auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-        {
-            const auto stat = entry.getChildFile ("stat").loadFileAsString();
-            const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
-
-            if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid() && name == workerName)
-                return stat.upToFirstOccurrenceOf (" ", false, false) + " (" + name + ") " + fields[0];
-        }
-
-        return {};
     }
 }
 
@@ -184,8 +175,16 @@ TEST (PluginPageOnScreen, ScansTheFixturesShowsCardsDisablesRevalidatesAndPrevie
     pumpMessages (100);
     ASSERT_EQ (rig.alerts.size(), 1u);
     EXPECT_EQ (rig.alerts[0].title, juce::String::fromUTF8 ("Escaneamento concluído"));
-    EXPECT_TRUE (rig.alerts[0].text.contains (":\n\nFixtureCrash.vst3\n\n")) << rig.alerts[0].text;
-    EXPECT_TRUE (rig.alerts[0].text.endsWith (":\n\nFixtureHang.vst3, FixtureThrow.vst3")) << rig.alerts[0].text;
+    {
+        // One file a line with why, by name whatever order the scans ended in. Where a hang was caught depends on
+        // how far it got before its deadline; that it was a time-out does not.
+        const auto rows = juce::StringArray::fromTokens (rig.alerts[0].text, "\n", {});   // empty rows included
+        const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+        ASSERT_EQ (rows.size(), 8) << rig.alerts[0].text;
+        EXPECT_EQ (rows[2], "FixtureCrash.vst3" + dash + "crash em VST3 IPluginFactory::createInstance(IComponent)");
+        EXPECT_TRUE (rows[6].startsWith ("FixtureHang.vst3" + dash + "timeout em ")) << rows[6];
+        EXPECT_EQ (rows[7], "FixtureThrow.vst3" + dash + "falha em VST3 IComponent::setActive(true)");
+    }
 
     // The picture: header band, details panel, footer and its green dot, the selected card and the crasher's red dot.
     {
@@ -296,8 +295,12 @@ TEST (PluginPageOnScreen, CancellingDuringTheHangEndsTheBatchAndLeavesNoChild)
     auto& page = f.page();
 
     page.scanNow();
-    ASSERT_TRUE (pumpUntil ([&page] { return page.getCurrentPluginText().contains ("FixtureHang"); }, 60000));
-    pumpMessages (300);
+
+    // The moment to cancel: the hanging fixture is inside the call it never returns from. What was scanned before
+    // it depends on the order its folder lists the fixtures in.
+    ASSERT_TRUE (pumpUntil ([&f] { return hangingCallsBegun (f.rig.log) > 0; }, 60000));
+    const auto typesBeforeTheHang = f.rig.known.getNumTypes();
+    const auto candidatesBeforeTheHang = f.rig.log.countContaining ("PLUGIN_SCAN candidate_done");
     const auto started = juce::Time::getMillisecondCounter();
 
     page.closeButton.triggerClick();
@@ -307,7 +310,9 @@ TEST (PluginPageOnScreen, CancellingDuringTheHangEndsTheBatchAndLeavesNoChild)
 
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 9000u);
     EXPECT_EQ (page.getStatusText(), "Escaneamento cancelado");
-    EXPECT_EQ (f.rig.known.getNumTypes(), 1) << "the instrument after the hang was never scanned";
+    EXPECT_EQ (f.rig.known.getNumTypes(), typesBeforeTheHang) << "nothing after the hang was scanned";
+    EXPECT_EQ (f.rig.log.countContaining ("PLUGIN_SCAN candidate_done"), candidatesBeforeTheHang)
+        << "the hang's examination ended without its summary, and none began after it";
     EXPECT_EQ (f.rig.batchResults, std::vector<bool> { false });
     EXPECT_EQ (page.scanButton.getButtonText(), "Escanear plugins");
     EXPECT_TRUE (f.rig.alerts.empty()) << "a cancelled scan lists no failed files";

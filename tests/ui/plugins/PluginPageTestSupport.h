@@ -14,6 +14,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace belvarion::test::pluginpage
 {
 
@@ -397,6 +399,26 @@ inline juce::StringArray menuTexts (const juce::PopupMenu& menu)
     }
 
     return out;
+}
+
+/** Empty when no scanner worker started by this process is left, running or ended unreaped; otherwise its
+    "pid (name) state". The framework starts children of its own (a settings query on Linux) that are not ours to
+    judge. */
+inline juce::String workerLeft()
+{
+    const auto workerName = juce::File (BELVARION_SCAN_TEST_WORKER).getFileName().substring (0, 15);
+
+    for (auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid() && name == workerName)
+            return stat.upToFirstOccurrenceOf (" ", false, false) + " (" + name + ") " + fields[0];
+    }
+
+    return {};
 }
 
 /** The display names of the page's visible entries in order. */
