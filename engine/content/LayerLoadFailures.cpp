@@ -24,53 +24,49 @@ namespace
 
         return text;
     }
+
 }
 
 juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures)
 {
-    if (failures.empty())
-        return {};
-
-    const auto reasonOf = [] (const LayerLoadFailure& f)
+    // Channels that failed on the same file for the same reason are told together; every other failure in its own
+    // words, so that each channel's file is named.
+    struct Group
     {
-        return f.reason.isNotEmpty() ? f.reason : utf8 ("motivo desconhecido");
+        juce::String name, reason;
+        std::vector<int> channels;
     };
 
-    if (failures.size() == 1)
-    {
-        const auto& f = failures.front();
-        auto text = "Canal " + juce::String (f.layer + 1) + ": falha ao carregar";
-
-        if (f.name.trim().isNotEmpty())
-            text << " " << f.name.trim();
-
-        return text + utf8 (" — ") + reasonOf (f);
-    }
-
-    std::vector<int> channels;
-    juce::StringArray reasons;
+    std::vector<Group> groups;
 
     for (const auto& f : failures)
     {
-        if (std::find (channels.begin(), channels.end(), f.layer) == channels.end())
-            channels.push_back (f.layer);
+        const auto name = f.name.trim();
+        const auto reason = f.reason.isNotEmpty() ? f.reason : utf8 ("motivo desconhecido");
+        auto group = std::find_if (groups.begin(), groups.end(),
+                                   [&] (const Group& g) { return g.name == name && g.reason == reason; });
 
-        reasons.addIfNotAlreadyThere (reasonOf (f));
+        if (group == groups.end())
+            group = groups.insert (groups.end(), Group { name, reason, {} });
+
+        if (std::find (group->channels.begin(), group->channels.end(), f.layer) == group->channels.end())
+            group->channels.push_back (f.layer);
     }
 
-    if (channels.size() == 1)
-        return "Canal " + channelList (channels) + utf8 (": falha ao carregar — ") + reasons.joinIntoString ("; ");
-
-    if (reasons.size() == 1)
-        return "Canais " + channelList (channels) + utf8 (": falha ao carregar — ") + reasons[0];
-
-    // Different reasons: each channel with its own.
     juce::StringArray parts;
 
-    for (const auto& f : failures)
-        parts.add ("Canal " + juce::String (f.layer + 1) + ": " + reasonOf (f));
+    for (auto& g : groups)
+    {
+        std::sort (g.channels.begin(), g.channels.end());
+        auto text = (g.channels.size() == 1 ? "Canal " : "Canais ") + channelList (g.channels) + ": falha ao carregar";
 
-    return utf8 ("Falha ao carregar — ") + parts.joinIntoString ("; ");
+        if (g.name.isNotEmpty())
+            text << " " << g.name;
+
+        parts.add (text + utf8 (" — ") + g.reason);
+    }
+
+    return parts.joinIntoString ("; ");
 }
 
 namespace loadfailure

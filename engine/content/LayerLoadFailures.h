@@ -20,9 +20,10 @@ struct LayerLoadFailure
     bool operator== (const LayerLoadFailure& o) const { return layer == o.layer && name == o.name && reason == o.reason; }
 };
 
-/** The stage notice for failures told together, oldest first: one failure names its channel, what it was and why
-    ("Canal 3: falha ao carregar Grand — nenhuma amostra pôde ser lida"); several name every channel with its
-    reason, a reason they share once ("Canais 2 e 5: falha ao carregar — …"). Empty for no failures. */
+/** The stage notice for failures told together, oldest first: each names its channel, what it was and why
+    ("Canal 3: falha ao carregar Grand — nenhuma amostra pôde ser lida"), one after the other ("; "); channels
+    that failed on the same file for the same reason share one ("Canais 2 e 5: falha ao carregar Grand — …").
+    Empty for no failures. */
 juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures);
 
 /** Reasons of the loaders, shared with their tests. */

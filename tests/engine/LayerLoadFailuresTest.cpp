@@ -1,4 +1,4 @@
-// Failed loads into a layer as the screen gets them: the notice that names each channel and its reason, every kind
+// Failed loads into a layer as the screen gets them: the notice that names each channel's file and reason, every kind
 // of load that fails kept once with its reason, and a failure that a later request or clear of its layer
 // overtook before the screen told it, which is no news any more.
 
@@ -13,9 +13,9 @@ using namespace belvarion::test::content;
 using belvarion::engine::LayerLoadFailure;
 namespace reason = belvarion::engine::loadfailure;
 
-TEST (LoadFailureNotice, NamesEveryChannelWithItsReason)
+TEST (LoadFailureNotice, NamesEveryChannelWithItsFileAndReason)
 {
-    const auto none = reason::noSamples(), nord = reason::damagedNordPiano();
+    const auto none = reason::noSamples(), nord = reason::damagedNordPiano(), sf2 = reason::unreadableSoundFont();
     const struct
     {
         std::vector<LayerLoadFailure> failures;
@@ -24,11 +24,22 @@ TEST (LoadFailureNotice, NamesEveryChannelWithItsReason)
         { {}, "" },
         { { { 2, "Grand", none } }, "Canal 3: falha ao carregar Grand — nenhuma amostra pôde ser lida" },
         { { { 0, "  ", "" } }, "Canal 1: falha ao carregar — motivo desconhecido" },
-        { { { 1, "Pad", none }, { 4, "Cordas", none } }, "Canais 2 e 5: falha ao carregar — nenhuma amostra pôde ser lida" },
-        { { { 1, "Pad", none }, { 4, "Cordas", none }, { 13, "Coro", none } },
-          "Canais 2, 5 e 14: falha ao carregar — nenhuma amostra pôde ser lida" },
-        { { { 0, "Grand", nord }, { 6, "Pad", none } },
-          "Falha ao carregar — Canal 1: arquivo de piano Nord danificado; Canal 7: nenhuma amostra pôde ser lida" },
+        // A shared reason does not hide which file each channel lost.
+        { { { 1, "Pad", none }, { 4, "Cordas", none } },
+          "Canal 2: falha ao carregar Pad — nenhuma amostra pôde ser lida; "
+          "Canal 5: falha ao carregar Cordas — nenhuma amostra pôde ser lida" },
+        { { { 1, "Piano", sf2 }, { 2, "Coro", sf2 }, { 3, "Cordas", sf2 } },
+          "Canal 2: falha ao carregar Piano — arquivo SoundFont ilegível; "
+          "Canal 3: falha ao carregar Coro — arquivo SoundFont ilegível; "
+          "Canal 4: falha ao carregar Cordas — arquivo SoundFont ilegível" },
+        // One file that failed on several channels for one reason is said once, with every channel.
+        { { { 1, "GeneralUser", sf2 }, { 6, "Grand", nord }, { 13, "GeneralUser ", sf2 }, { 4, "GeneralUser", sf2 } },
+          "Canais 2, 5 e 14: falha ao carregar GeneralUser — arquivo SoundFont ilegível; "
+          "Canal 7: falha ao carregar Grand — arquivo de piano Nord danificado" },
+        // The same file failing for another reason is another failure.
+        { { { 0, "Grand", nord }, { 6, "Grand", none } },
+          "Canal 1: falha ao carregar Grand — arquivo de piano Nord danificado; "
+          "Canal 7: falha ao carregar Grand — nenhuma amostra pôde ser lida" },
     };
 
     for (const auto& c : cases)
