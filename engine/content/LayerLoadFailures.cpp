@@ -24,7 +24,6 @@ namespace
 
         return text;
     }
-
 }
 
 juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures)
@@ -82,6 +81,21 @@ namespace loadfailure
     juce::String unreadableNordFile() { return utf8 ("arquivo Nord ilegível ou incompleto"); }
     juce::String soundFontTooLarge()  { return utf8 ("arquivo SoundFont grande demais"); }
     juce::String unreadableSoundFont(){ return utf8 ("arquivo SoundFont ilegível"); }
+
+    juce::String silentSoundFontPreset (const juce::String& preset)
+    {
+        return "o preset " + preset + utf8 (" não deu som");
+    }
+
+    juce::String soundFontSamplesWithoutRate (const juce::String& preset)
+    {
+        return "o preset " + preset + " tem amostras sem taxa de amostragem";
+    }
+
+    juce::String soundFontSamplesOutsideFile (const juce::String& preset)
+    {
+        return "o preset " + preset + " tem amostras fora do arquivo";
+    }
 }
 
 } // namespace belvarion::engine

@@ -40,6 +40,9 @@ namespace loadfailure
     juce::String unreadableNordFile();
     juce::String soundFontTooLarge();
     juce::String unreadableSoundFont();
+    juce::String silentSoundFontPreset (const juce::String& preset);
+    juce::String soundFontSamplesWithoutRate (const juce::String& preset);
+    juce::String soundFontSamplesOutsideFile (const juce::String& preset);
 }
 
 } // namespace belvarion::engine

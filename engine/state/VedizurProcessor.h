@@ -418,8 +418,9 @@ public:
     bool isLayerPadOrAmbience (int layer) const;
     /** Message thread. The layer's content really gives sound, as far as can be known without playing it: a sample
         timbre has at least one zone of a tenth of a second or more that is not silence (a file cut to a few frames
-        or holding digital silence loads, but plays nothing); a SoundFont preset sounded when it was loaded (a
-        middle C rendered before the audio thread took the player); the built-in organ, a Nord engine and a hosted
+        or holding digital silence loads, but plays nothing); a SoundFont preset sounded when it was loaded (its
+        samples' headers are whole and a middle C rendered before the audio thread took the player sounds; a load
+        that fails this is refused); the built-in organ, a Nord engine and a hosted
         instrument count as sounding. False for an empty layer or one outside 0..13. */
     bool layerGivesSound (int layer) const;
 
@@ -477,7 +478,8 @@ public:
     // SoundFont layers (engine/content/). Message thread.
 
     /** Puts preset `preset` (clamped into the file's presets) of a SoundFont 2 file into the layer; false, with the
-        layer untouched, for a missing or refused file. */
+        layer untouched and the failure kept for the screen, for a missing or refused file and for a preset that
+        gives no sound (a load counts only when the preset would sound, as `layerGivesSound` says). */
     bool loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults);
     /** Takes a player the audio thread can no longer reach and deletes it later on the message thread. */
     void retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);

@@ -112,10 +112,12 @@ TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWha
         << t.rig.log.all().joinIntoString ("\n");
 
     // The piano cut to four frames gave way to the next; the strings, silent in the catalogue and in the
-    // SoundFont, are not called built, and their channel goes off with the rest.
+    // SoundFont, are not called built, and their channel goes off with the rest. The SoundFont's silent preset is
+    // no load at all: its channel names the file and why.
     EXPECT_EQ (t.mc.getStageToast().getText(),
                u8 ("AUTO PATCH: Piano + Pad + Órgão · não carregou: Strings\n"
-                   "Piano Cortado, Cordas Mudas, String Ensemble (GeneralUser) carregaram sem som"));
+                   "Canal 3: falha ao carregar GeneralUser — o preset String Ensemble não deu som; "
+                   "Piano Cortado, Cordas Mudas carregaram sem som"));
     EXPECT_EQ (layerContent (t.engine, 0), "Piano Bom");
     EXPECT_EQ (layerContent (t.engine, 1), "Warm Pad");
     EXPECT_TRUE (t.engine.solmeaOrgan[3].load());
