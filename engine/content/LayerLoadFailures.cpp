@@ -68,6 +68,55 @@ juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures)
     return parts.joinIntoString ("; ");
 }
 
+juce::String leftOutFilesNotice (const std::vector<LeftOutFiles>& timbres)
+{
+    juce::StringArray parts;
+
+    for (const auto& t : timbres)
+    {
+        if (t.files.empty())
+            continue;
+
+        juce::StringArray named;
+
+        for (size_t i = 0; i < t.files.size() && (int) i < leftOutFilesNamed; ++i)
+        {
+            const auto& f = t.files[i];
+            named.add (f.reason.isNotEmpty() ? f.fileName + " (" + f.reason + ")"
+                                             : "parte de " + f.fileName + " (" + juce::String (f.framesPresent) + " de "
+                                                   + juce::String (f.framesStated) + " quadros)");
+        }
+
+        if (const auto more = (int) t.files.size() - named.size(); more > 0)
+            named.add ("mais " + juce::String (more) + (more == 1 ? " arquivo" : " arquivos"));
+
+        auto text = "Canal " + juce::String (t.layer + 1) + ": " + t.timbre.trim() + " pronto sem ";
+
+        for (int i = 0; i < named.size(); ++i)
+            text << (i == 0 ? "" : i + 1 == named.size() ? " e " : ", ") << named[i];
+
+        parts.add (text);
+    }
+
+    return parts.joinIntoString ("; ");
+}
+
+namespace leftout
+{
+    juce::String emptyFile()       { return "arquivo vazio"; }
+    juce::String headerCutShort()  { return utf8 ("cabeçalho incompleto"); }
+    juce::String noChannels()      { return "0 canais"; }
+    juce::String noSampleRate()    { return "taxa de amostragem 0"; }
+    juce::String noAudio()         { return utf8 ("sem áudio"); }
+    juce::String notAudio()        { return utf8 ("não é um arquivo de áudio"); }
+    juce::String unreadableAudio() { return utf8 ("áudio ilegível"); }
+
+    juce::String noFramesPresent (juce::int64 stated)
+    {
+        return "nenhum dos " + juce::String (stated) + utf8 (" quadros declarados está no arquivo");
+    }
+}
+
 namespace loadfailure
 {
     juce::String noSamples()          { return utf8 ("nenhuma amostra pôde ser lida"); }

@@ -1,8 +1,9 @@
 // The emergency piano and the auto patch choosing from what is really installed, in the main component on the fake
 // device: a General MIDI SoundFont's piano, pad, strings and organ; a sample cut to four frames or holding silence,
-// which loads but does not sound and gives way to the next candidate; a channel that already sounds a piano, which
-// the emergency piano leaves on.
+// which loads but does not sound and gives way to the next candidate; a piano that loads without a damaged file,
+// said in the tool's own notice; a channel that already sounds a piano, which the emergency piano leaves on.
 
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/StageToolsRig.h"
 #include "tests/support/SoundFontBuilder.h"
 
@@ -89,6 +90,26 @@ TEST (MainComponentStagePatches, TheEmergencyPianoPassesOverAPianoThatLoadsWitho
     EXPECT_EQ (notice[2], "Piano Cortado carregou sem som");
     EXPECT_EQ (t.rig.log.count ("STAGE: canal 1: Piano Cortado carregou sem som"), 1);
     EXPECT_GT (levelOfAChord (t.rig), 0.001f);
+}
+
+TEST (MainComponentStagePatches, TheEmergencyPianoSaysInItsOwnNoticeWhichFilesItsPianoWentWithout)
+{
+    PatchRig t;
+    t.engine.entries = { stageTimbre ("Piano Rachado", "PIANOS", TimbreSound::oneFileCut) };
+    MainComponentOnScreen screen (t.mc, 1280, 720);
+
+    t.mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, 15000)) << t.rig.log.all().joinIntoString ("\n");
+    const auto notice = t.mc.getStageToast().getText();
+    EXPECT_TRUE (notice.startsWith ("PIANO SEGURO: Piano Rachado no canal 1")) << notice;
+    EXPECT_TRUE (notice.contains (u8 ("Canal 1: Piano Rachado pronto sem Piano Rachado C5.wav (cabeçalho incompleto)"))) << notice;
+
+    // Said once, with the tool's result: the next looks at the channels' news find nothing to cover it with.
+    t.mc.runHousekeepingTick();
+    t.mc.runHousekeepingTick();
+    pumpPending();
+    EXPECT_EQ (t.mc.getStageToast().getText(), notice);
+    EXPECT_EQ (t.rig.log.count ("AVISO: "), 0) << t.rig.log.all().joinIntoString ("\n");
 }
 
 TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWhatSounds)

@@ -1,6 +1,7 @@
-// Failed loads into a layer as the screen gets them: the notice that names each channel's file and reason, every kind
-// of load that fails kept once with its reason, and a failure that a later request or clear of its layer
-// overtook before the screen told it, which is no news any more.
+// Failed loads into a layer as the screen gets them: the notice that names each channel's file and reason, the one
+// for a timbre that loaded without some of its files, every kind of load that fails kept once with its reason, and
+// a failure that a later request or clear of its layer overtook before the screen told it, which is no news any
+// more.
 
 #include "engine/content/LayerLoadFailures.h"
 #include "tests/engine/ContentTestRig.h"
@@ -44,6 +45,37 @@ TEST (LoadFailureNotice, NamesEveryChannelWithItsFileAndReason)
 
     for (const auto& c : cases)
         EXPECT_EQ (belvarion::engine::loadFailureNotice (c.failures), utf8 (c.notice));
+}
+
+TEST (LeftOutFilesNotice, NamesEachChannelsTimbreAndTheFilesItWentWithout)
+{
+    namespace why = belvarion::engine::leftout;
+    using belvarion::engine::LeftOutFiles;
+    const auto cut = why::headerCutShort(), empty = why::emptyFile();
+    const struct
+    {
+        std::vector<LeftOutFiles> timbres;
+        const char* notice;
+    } cases[] = {
+        { {}, "" },
+        { { { 0, "Piano", {} } }, "" },
+        { { { 2, "Piano Quebrado", { { "D3.wav", cut } } } }, "Canal 3: Piano Quebrado pronto sem D3.wav (cabeçalho incompleto)" },
+        { { { 2, "Piano Quebrado", { { "D3.wav", cut }, { "E3.wav", empty }, { "F3.wav", {}, 200, 44100 } } } },
+          "Canal 3: Piano Quebrado pronto sem D3.wav (cabeçalho incompleto), E3.wav (arquivo vazio) e parte de F3.wav "
+          "(200 de 44100 quadros)" },
+        // Past four files the rest are counted.
+        { { { 0, "Coro", { { "1.wav", empty }, { "2.wav", empty }, { "3.wav", empty }, { "4.wav", empty }, { "5.wav", empty } } } },
+          "Canal 1: Coro pronto sem 1.wav (arquivo vazio), 2.wav (arquivo vazio), 3.wav (arquivo vazio), 4.wav (arquivo vazio) "
+          "e mais 1 arquivo" },
+        { { { 0, "Coro", { { "1.wav", empty }, { "2.wav", empty }, { "3.wav", empty }, { "4.wav", empty }, { "5.wav", empty },
+                           { "6.wav", cut } } },
+            { 13, "Pad", { { "C3.wav", why::noSampleRate() } } } },
+          "Canal 1: Coro pronto sem 1.wav (arquivo vazio), 2.wav (arquivo vazio), 3.wav (arquivo vazio), 4.wav (arquivo vazio) "
+          "e mais 2 arquivos; Canal 14: Pad pronto sem C3.wav (taxa de amostragem 0)" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (belvarion::engine::leftOutFilesNotice (c.timbres), utf8 (c.notice));
 }
 
 TEST (LayerLoadFailures, EveryKindOfLoadThatFailsIsKeptOnceForTheScreenWithItsReason)
