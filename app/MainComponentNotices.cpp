@@ -1,6 +1,6 @@
 // Notices the player must see in every layout: a failed load into a channel (told once the window shows, also
-// when the load failed late on the loader thread), and what PANIC and "Soltar notas" did, the latched sustain
-// included.
+// when the load failed late on the loader thread) and a timbre that loaded without some of its files, and what
+// PANIC and "Soltar notas" did, the latched sustain included.
 
 #include "app/MainComponent.h"
 #include "app/StageNotices.h"
@@ -35,13 +35,23 @@ void MainComponent::tellLoadFailures()
         return;
 
     std::vector<belvarion::engine::LayerLoadFailure> failures;
+    std::vector<belvarion::engine::LeftOutFiles> without;
 
     for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
         if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()))
+        {
             for (auto& f : engine->takeUntoldLoadFailures())
                 failures.push_back (std::move (f));
 
+            for (auto& t : engine->takeUntoldLeftOutFiles())
+                without.push_back (std::move (t));
+        }
+
     juce::String text = belvarion::engine::loadFailureNotice (failures);
+
+    // A timbre that loaded without some of its files says which, beside the failures.
+    if (const auto leftOut = belvarion::engine::leftOutFilesNotice (without); leftOut.isNotEmpty())
+        text << (text.isNotEmpty() ? "; " : "") << leftOut;
 
     // The continuous pad's saved Nord file is no channel's: its failure is told the same way, after the channels'.
     if (pad != nullptr)

@@ -70,7 +70,8 @@ namespace
         return engine.layers[(size_t) layer].timbre;
     }
 
-    juce::String failureLine (const std::vector<belvarion::engine::LayerLoadFailure>& failures, const juce::StringArray& silent)
+    juce::String failureLine (const std::vector<belvarion::engine::LayerLoadFailure>& failures, const juce::StringArray& silent,
+                              const std::vector<belvarion::engine::LeftOutFiles>& without)
     {
         juce::StringArray parts;
 
@@ -79,6 +80,9 @@ namespace
 
         if (! silent.isEmpty())
             parts.add (silent.joinIntoString (", ") + (silent.size() == 1 ? " carregou sem som" : " carregaram sem som"));
+
+        if (! without.empty())
+            parts.add (belvarion::engine::leftOutFilesNotice (without));
 
         return parts.joinIntoString ("; ");
     }
@@ -124,7 +128,7 @@ namespace
         belvarion::stagenotice::EmergencyPianoOutcome outcome;
         outcome.pianosInstalled = e.pianosInstalled;
         const auto& a = e.attempt;
-        outcome.failures = failureLine (a.failures(), a.loadedSilent());
+        outcome.failures = failureLine (a.failures(), a.loadedSilent(), a.soundingWithout());
         outcome.pianosFailed = a.didNotLoad();
         outcome.pianosFailed.addArray (a.loadedSilent());
 
@@ -239,6 +243,7 @@ namespace
         uint32_t kept = 0;
         juce::StringArray built, failed, silent, logged;
         std::vector<belvarion::engine::LayerLoadFailure> failures;
+        std::vector<belvarion::engine::LeftOutFiles> without;
 
         for (auto& p : build.layers)
         {
@@ -255,6 +260,7 @@ namespace
             }
 
             openLayerToEveryKey (engine, a.layer(), patchLayerVolume (p.instrument));
+            without.insert (without.end(), a.soundingWithout().begin(), a.soundingWithout().end());
             kept |= 1u << a.layer();
             built.add (p.label);
             logged.add ("canal " + juce::String (a.layer() + 1) + " = " + a.sounding().name);
@@ -268,7 +274,7 @@ namespace
         if (! failed.isEmpty())
             notes << patchUtf8 (" · não carregou: ") << failed.joinIntoString (", ");
 
-        if (const auto line = failureLine (failures, silent); line.isNotEmpty())
+        if (const auto line = failureLine (failures, silent, without); line.isNotEmpty())
             notes << "\n" << line;
 
         if (kept == 0)

@@ -73,8 +73,14 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
         {
             waitingForTimbre = false;
 
+            // The files the timbre went without are told with the attempt's result, and only for the sound kept.
+            auto without = engine.takeUntoldLeftOutFiles (1u << target);
+
             if (! engine.loadFailed[l].load() && engine.layerGivesSound (target))
+            {
+                leftOut = std::move (without);
                 return current = State::sounds;
+            }
 
             failed (engine, source, ! engine.loadFailed[l].load());
         }

@@ -34,6 +34,8 @@ public:
     const juce::StringArray& loadedSilent() const noexcept { return silent; }
     /** The engine's failures of this layer's loads, as its notice tells them. */
     const std::vector<belvarion::engine::LayerLoadFailure>& failures() const noexcept { return engineFailures; }
+    /** The files the sounding timbre loaded without, as the engine keeps them for its notice. */
+    const std::vector<belvarion::engine::LeftOutFiles>& soundingWithout() const noexcept { return leftOut; }
     bool triedAnything() const noexcept { return next > 0; }
 
 private:
@@ -50,6 +52,7 @@ private:
     juce::uint32 timbreAskedAt = 0;
     juce::StringArray notLoaded, silent;
     std::vector<belvarion::engine::LayerLoadFailure> engineFailures;
+    std::vector<belvarion::engine::LeftOutFiles> leftOut;
 };
 
 } // namespace belvarion::stage

@@ -37,7 +37,8 @@ std::unique_ptr<SoundFontInstance> SoundFontInstance::load (const juce::File& fi
     for (int i = 0; i < player->synth->presetCount(); ++i)
     {
         const auto name = player->synth->presetName (i);
-        player->presets.add ({ name.isNotEmpty() ? name : "Preset " + juce::String (i + 1) });
+        player->presets.add ({ name.isNotEmpty() ? name : "Preset " + juce::String (i + 1), player->synth->presetBank (i),
+                               player->synth->presetProgram (i) });
     }
 
     player->synth->channelSetPresetIndex (channel, 0);

@@ -33,6 +33,8 @@ struct TsfDeleter
 struct PresetInfo
 {
     juce::String name;
+    int bank = 0;
+    int program = 0;
 };
 
 class SoundFontInstance

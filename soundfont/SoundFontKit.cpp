@@ -227,6 +227,16 @@ juce::String KitSynth::presetName (int index) const
     return juce::isPositiveAndBelow (index, presetCount()) ? native->presets[(size_t) index].name : juce::String();
 }
 
+int KitSynth::presetBank (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, presetCount()) ? native->presets[(size_t) index].bank : 0;
+}
+
+int KitSynth::presetProgram (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, presetCount()) ? native->presets[(size_t) index].program : 0;
+}
+
 int KitSynth::maximumVoices() const noexcept
 {
     return native->fs->fluid_synth_get_polyphony (native->synth);

@@ -29,6 +29,9 @@ public:
     int presetCount() const noexcept;
     /** The preset's name as stored (may be empty); presets are indexed by bank, then program. */
     juce::String presetName (int index) const;
+    /** The preset's bank and program number as stored (0 for an index outside the presets). */
+    int presetBank (int index) const noexcept;
+    int presetProgram (int index) const noexcept;
 
     int maximumVoices() const noexcept;
     int outputSampleRate() const noexcept { return outputRate; }

@@ -28,49 +28,93 @@ namespace
 
 juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures)
 {
-    if (failures.empty())
-        return {};
-
-    const auto reasonOf = [] (const LayerLoadFailure& f)
+    // Channels that failed on the same file for the same reason are told together; every other failure in its own
+    // words, so that each channel's file is named.
+    struct Group
     {
-        return f.reason.isNotEmpty() ? f.reason : utf8 ("motivo desconhecido");
+        juce::String name, reason;
+        std::vector<int> channels;
     };
 
-    if (failures.size() == 1)
-    {
-        const auto& f = failures.front();
-        auto text = "Canal " + juce::String (f.layer + 1) + ": falha ao carregar";
-
-        if (f.name.trim().isNotEmpty())
-            text << " " << f.name.trim();
-
-        return text + utf8 (" — ") + reasonOf (f);
-    }
-
-    std::vector<int> channels;
-    juce::StringArray reasons;
+    std::vector<Group> groups;
 
     for (const auto& f : failures)
     {
-        if (std::find (channels.begin(), channels.end(), f.layer) == channels.end())
-            channels.push_back (f.layer);
+        const auto name = f.name.trim();
+        const auto reason = f.reason.isNotEmpty() ? f.reason : utf8 ("motivo desconhecido");
+        auto group = std::find_if (groups.begin(), groups.end(),
+                                   [&] (const Group& g) { return g.name == name && g.reason == reason; });
 
-        reasons.addIfNotAlreadyThere (reasonOf (f));
+        if (group == groups.end())
+            group = groups.insert (groups.end(), Group { name, reason, {} });
+
+        if (std::find (group->channels.begin(), group->channels.end(), f.layer) == group->channels.end())
+            group->channels.push_back (f.layer);
     }
 
-    if (channels.size() == 1)
-        return "Canal " + channelList (channels) + utf8 (": falha ao carregar — ") + reasons.joinIntoString ("; ");
-
-    if (reasons.size() == 1)
-        return "Canais " + channelList (channels) + utf8 (": falha ao carregar — ") + reasons[0];
-
-    // Different reasons: each channel with its own.
     juce::StringArray parts;
 
-    for (const auto& f : failures)
-        parts.add ("Canal " + juce::String (f.layer + 1) + ": " + reasonOf (f));
+    for (auto& g : groups)
+    {
+        std::sort (g.channels.begin(), g.channels.end());
+        auto text = (g.channels.size() == 1 ? "Canal " : "Canais ") + channelList (g.channels) + ": falha ao carregar";
 
-    return utf8 ("Falha ao carregar — ") + parts.joinIntoString ("; ");
+        if (g.name.isNotEmpty())
+            text << " " << g.name;
+
+        parts.add (text + utf8 (" — ") + g.reason);
+    }
+
+    return parts.joinIntoString ("; ");
+}
+
+juce::String leftOutFilesNotice (const std::vector<LeftOutFiles>& timbres)
+{
+    juce::StringArray parts;
+
+    for (const auto& t : timbres)
+    {
+        if (t.files.empty())
+            continue;
+
+        juce::StringArray named;
+
+        for (size_t i = 0; i < t.files.size() && (int) i < leftOutFilesNamed; ++i)
+        {
+            const auto& f = t.files[i];
+            named.add (f.reason.isNotEmpty() ? f.fileName + " (" + f.reason + ")"
+                                             : "parte de " + f.fileName + " (" + juce::String (f.framesPresent) + " de "
+                                                   + juce::String (f.framesStated) + " quadros)");
+        }
+
+        if (const auto more = (int) t.files.size() - named.size(); more > 0)
+            named.add ("mais " + juce::String (more) + (more == 1 ? " arquivo" : " arquivos"));
+
+        auto text = "Canal " + juce::String (t.layer + 1) + ": " + t.timbre.trim() + " pronto sem ";
+
+        for (int i = 0; i < named.size(); ++i)
+            text << (i == 0 ? "" : i + 1 == named.size() ? " e " : ", ") << named[i];
+
+        parts.add (text);
+    }
+
+    return parts.joinIntoString ("; ");
+}
+
+namespace leftout
+{
+    juce::String emptyFile()       { return "arquivo vazio"; }
+    juce::String headerCutShort()  { return utf8 ("cabeçalho incompleto"); }
+    juce::String noChannels()      { return "0 canais"; }
+    juce::String noSampleRate()    { return "taxa de amostragem 0"; }
+    juce::String noAudio()         { return utf8 ("sem áudio"); }
+    juce::String notAudio()        { return utf8 ("não é um arquivo de áudio"); }
+    juce::String unreadableAudio() { return utf8 ("áudio ilegível"); }
+
+    juce::String noFramesPresent (juce::int64 stated)
+    {
+        return "nenhum dos " + juce::String (stated) + utf8 (" quadros declarados está no arquivo");
+    }
 }
 
 namespace loadfailure
@@ -86,6 +130,21 @@ namespace loadfailure
     juce::String unreadableNordFile() { return utf8 ("arquivo Nord ilegível ou incompleto"); }
     juce::String soundFontTooLarge()  { return utf8 ("arquivo SoundFont grande demais"); }
     juce::String unreadableSoundFont(){ return utf8 ("arquivo SoundFont ilegível"); }
+
+    juce::String silentSoundFontPreset (const juce::String& preset)
+    {
+        return "o preset " + preset + utf8 (" não deu som");
+    }
+
+    juce::String soundFontSamplesWithoutRate (const juce::String& preset)
+    {
+        return "o preset " + preset + " tem amostras sem taxa de amostragem";
+    }
+
+    juce::String soundFontSamplesOutsideFile (const juce::String& preset)
+    {
+        return "o preset " + preset + " tem amostras fora do arquivo";
+    }
 }
 
 } // namespace belvarion::engine

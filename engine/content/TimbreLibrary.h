@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/content/LayerLoadFailures.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -105,16 +107,20 @@ public:
 
     /** A timbre's files as zones: the first 0.75 s of each file (after its near-silent lead-in) in memory, the rest
         up to 120 s as the zone's disk source; then key and velocity ranges, the sidecar and level matching. Files
-        that yield no zone are left out; nothing comes back once either flag (each may be null) is raised. Large
+        that yield no zone are left out, and said in `leftOut` (when given, in file order) with those kept in part;
+        nothing comes back once either flag (each may be null) is raised. Large
         timbres (64 files or more) spread over decoder threads: half of `processors` (the machine's count when
         0 or less), at most four. Throws what reading throws (`std::bad_alloc` for a buffer that cannot be had);
         no decoder thread outlives the call. Any thread. */
     static ZoneList decodeZones (const std::vector<juce::File>& files, const std::atomic<bool>* shuttingDown,
-                                 const std::atomic<bool>* cancel, int processors = 0);
+                                 const std::atomic<bool>* cancel, int processors = 0,
+                                 std::vector<belvarion::engine::LeftOutFile>* leftOut = nullptr);
 
-    /** The files read one after the other, in order, without ranges, sidecar or level matching. */
+    /** The files read one after the other, in order, without ranges, sidecar or level matching. Each file that gave
+        no zone, or a zone of fewer frames than it states, is added to `leftOut` (when given) with why, in order. */
     static ZoneList decodeZonesSerial (const std::vector<juce::File>& files, const std::atomic<bool>* shuttingDown,
-                                       const std::atomic<bool>* cancel);
+                                       const std::atomic<bool>* cancel,
+                                       std::vector<belvarion::engine::LeftOutFile>* leftOut = nullptr);
 
     /** Decoder threads for `files` files on a machine of `processors` processors (1: serial). */
     static int decoderThreadsFor (int processors, int files) noexcept;

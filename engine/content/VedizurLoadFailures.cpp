@@ -47,12 +47,26 @@ std::vector<belvarion::engine::LayerLoadFailure> VedizurProcessor::takeUntoldLoa
     return taken;
 }
 
-void VedizurProcessor::forgetUntoldLoadFailure (int layer)
+std::vector<belvarion::engine::LeftOutFiles> VedizurProcessor::takeUntoldLeftOutFiles (uint32_t layerMask)
 {
     const juce::ScopedLock names (namesLock);
-    untoldLoadFailures.erase (std::remove_if (untoldLoadFailures.begin(), untoldLoadFailures.end(),
-                                              [layer] (const auto& f) { return f.layer == layer; }),
+    std::vector<belvarion::engine::LeftOutFiles> taken, kept;
+
+    for (auto& t : untoldLeftOutFiles)
+        (juce::isPositiveAndBelow (t.layer, numLayers) && (layerMask & (1u << t.layer)) != 0 ? taken : kept).push_back (std::move (t));
+
+    untoldLeftOutFiles.swap (kept);
+    return taken;
+}
+
+void VedizurProcessor::forgetUntoldLoadFailure (int layer)
+{
+    const auto ofLayer = [layer] (const auto& f) { return f.layer == layer; };
+    const juce::ScopedLock names (namesLock);
+    untoldLoadFailures.erase (std::remove_if (untoldLoadFailures.begin(), untoldLoadFailures.end(), ofLayer),
                               untoldLoadFailures.end());
+    untoldLeftOutFiles.erase (std::remove_if (untoldLeftOutFiles.begin(), untoldLeftOutFiles.end(), ofLayer),
+                              untoldLeftOutFiles.end());
 }
 
 bool VedizurProcessor::hasUntoldLoadFailure (int layer) const

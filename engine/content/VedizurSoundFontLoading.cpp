@@ -5,6 +5,7 @@
 #include "engine/content/ProgrammaticChange.h"
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
+#include "soundfont/SoundFontSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ namespace
 
     /** Whether the preset gives sound: a middle C rendered for 0.4 s on a player no thread plays yet, then cut. A
         preset whose samples are missing or silent is known before it goes on stage. */
-    bool presetSounds (belvarion::engine::SoundFontLayerSource& player, int preset, double rate)
+    bool middleCSounds (belvarion::engine::SoundFontLayerSource& player, int preset, double rate)
     {
         constexpr int chunk = 4096;
         std::vector<float> left ((size_t) chunk), right ((size_t) chunk);
@@ -42,6 +43,38 @@ namespace
         player.noteOff (60);
         player.allSoundOff();
         return std::isfinite (peak) && peak >= 0.001f;
+    }
+
+    /** Why the preset gives no sound, in the player's words, logged; empty when it sounds. The headers of the
+        samples it plays come first: the synthesizer drops a sample that lies outside the file's data without a
+        word, and plays one without a sample rate off pitch on every key, which a render would take for sound. */
+    juce::String whyPresetGivesNoSound (belvarion::engine::SoundFontLayerSource& player, const juce::File& file,
+                                        const solmeasf2::PresetInfo& preset, int index, double rate)
+    {
+        namespace reason = belvarion::engine::loadfailure;
+        using Fault = solmeasf2::UnplayableSample::Fault;
+        const auto said = "SF2: " + preset.name + " de " + file.getFullPathName() + " nao deu som ao carregar";
+        const auto unplayable = solmeasf2::firstUnplayableSample (file, preset.bank, preset.program);
+
+        if (unplayable.fault == Fault::noSampleRate)
+        {
+            juce::Logger::writeToLog (said + " (amostra " + unplayable.name + " com taxa de amostragem 0)");
+            return reason::soundFontSamplesWithoutRate (preset.name);
+        }
+
+        if (unplayable.fault == Fault::outsideTheData)
+        {
+            juce::Logger::writeToLog (said + " (amostra " + unplayable.name + " fora dos dados do arquivo)");
+            return reason::soundFontSamplesOutsideFile (preset.name);
+        }
+
+        if (! middleCSounds (player, index, rate))
+        {
+            juce::Logger::writeToLog (said);
+            return reason::silentSoundFontPreset (preset.name);
+        }
+
+        return {};
     }
 }
 
@@ -89,17 +122,21 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
         return false;
     }
 
-    // A Nord program session owning the layer ends here.
-    teardownOwnedNordProgramIfReplacing (layer);
-
     const auto& presets = player->instance().getPresets();
     const int chosen = preset < 0 ? 0 : std::min (preset, presets.size() - 1);
     const auto presetName = presets[chosen].name;
     const auto library = file.getFileNameWithoutExtension() + " (SF2)";
-    const bool sounds = presetSounds (*player, chosen, rate);
 
-    if (! sounds)
-        juce::Logger::writeToLog ("SF2: " + presetName + " de " + file.getFullPathName() + " nao deu som ao carregar");
+    // A preset that gives no sound is no load: the layer keeps what it had, and the channel says why, rather than
+    // stand ready with a preset that stays silent on stage.
+    if (const auto silent = whyPresetGivesNoSound (*player, file, presets[chosen], chosen, rate); silent.isNotEmpty())
+    {
+        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), silent);
+        return false;
+    }
+
+    // A Nord program session owning the layer ends here.
+    teardownOwnedNordProgramIfReplacing (layer);
 
     std::unique_ptr<juce::AudioPluginInstance> outgoingInstrument;
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
@@ -130,7 +167,7 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
             lastSoundFontSustain[l].value.store (-1);
             outgoingPlayer = setLayerSoundFontPlayer (layer, std::move (player));
             soundFont[l].store (true);
-            soundFontGaveSound[l] = sounds;
+            soundFontGaveSound[l] = true;
 
             {
                 const juce::ScopedLock names (namesLock);

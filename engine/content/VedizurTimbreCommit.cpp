@@ -57,7 +57,8 @@ void VedizurProcessor::rebuildZoneIndex (Layer& layer)
 //==============================================================================
 void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::String& name, const juce::String& lib,
                                         const juce::String& categoryArgument, int generation, bool applyToneDefaults,
-                                        const juce::String& failureReason)
+                                        const juce::String& failureReason,
+                                        const std::vector<belvarion::engine::LeftOutFile>& leftOut)
 {
     if (layer < 0 || layer >= numLayers)
     {
@@ -339,6 +340,20 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
 
     // 24.
     forgetPendingRestore (l);
+
+    // The timbre plays without the files it could not use: the screen says which, and why.
+    if (! leftOut.empty())
+    {
+        juce::StringArray files;
+
+        for (const auto& f : leftOut)
+            files.add (f.fileName);
+
+        juce::Logger::writeToLog ("BIBLIOTECA: timbre " + name + " no canal " + juce::String (layer + 1) + " sem "
+                                  + files.joinIntoString (", "));
+        const juce::ScopedLock names (namesLock);
+        untoldLeftOutFiles.push_back ({ layer, name, leftOut });
+    }
 
     // 25.
     updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));

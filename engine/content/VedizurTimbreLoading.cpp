@@ -22,6 +22,8 @@ namespace
         }
 
         ZoneList zones;
+        /** The timbre's files that gave no zone, or a zone of fewer frames than they state. */
+        std::vector<belvarion::engine::LeftOutFile> leftOut;
         /** Why the job gave no zones, in the player's words; empty when it decoded or gave up unasked. */
         juce::String failureReason;
         std::shared_ptr<std::atomic<int>> inFlight;
@@ -119,7 +121,7 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
                 const std::lock_guard<std::mutex> decoding (*decodeLock);
 
                 if (! stopping->load() && ! cancel->load())
-                    shared->zones = decodeZones (files, stopping.get(), cancel.get());
+                    shared->zones = decodeZones (files, stopping.get(), cancel.get(), 0, &shared->leftOut);
             }
         }
         catch (const std::bad_alloc&)
@@ -178,7 +180,7 @@ void VedizurProcessor::loadTimbreIntoLayer (int layer, const TimbreEntry& entry,
                     try
                     {
                         engine->finishLayerLoad (layer, std::move (zones), name, library, entryCategory, generation,
-                                                 applyToneDefaults, shared->failureReason);
+                                                 applyToneDefaults, shared->failureReason, shared->leftOut);
                     }
                     catch (...)
                     {

@@ -1,11 +1,12 @@
 // Turning a timbre's files into zones. Only the first 0.75 s of a file is read at load time (after a near-silent
 // lead-in is trimmed); the rest, up to 120 s, is described as the zone's disk source and streamed while a voice
 // plays. A zone covers only the frames its file really gives (FramesPresent.h): a file cut short plays what it
-// has, and one with nothing is no zone. Large timbres are read by up to four decoder threads, each with its own
-// format manager and readers.
+// has, and one with nothing is no zone; either is said, with why, for the screen. Large timbres are read by up to
+// four decoder threads, each with its own format manager and readers.
 
 #include "engine/content/FramesPresent.h"
 #include "engine/content/TimbreZone.h"
+#include "files/RegularFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -81,13 +82,96 @@ namespace
         return rms > 1.0e-7 ? (float) (20.0 * std::log10 (rms)) : -100.0f;
     }
 
-    /** One file as a zone, or none for a file without a reader or without frames. */
-    std::unique_ptr<SampleZone> decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
+    /** Why a WAV file's reader could not be made, from its chunks after the form (`in` stands after it). */
+    juce::String whyWavGaveNoReader (juce::InputStream& in)
+    {
+        namespace why = belvarion::engine::leftout;
+        const auto size = in.getTotalLength();
+
+        // A bounded walk: a file of many chunks before its format is no sample anyway.
+        for (int chunk = 0; chunk < 64 && in.getPosition() + 8 <= size; ++chunk)
+        {
+            char id[4] {};
+            in.read (id, 4);
+            const auto length = (juce::int64) (juce::uint32) in.readInt();
+            const auto body = in.getPosition();
+
+            if (std::memcmp (id, "fmt ", 4) == 0)
+            {
+                if (length < 16 || body + 16 > size)
+                    return why::headerCutShort();
+
+                in.skipNextBytes (2);   // the encoding
+                const auto channels = (int) (juce::uint16) in.readShort();
+                const auto rate = (juce::uint32) in.readInt();
+
+                return channels == 0 ? why::noChannels() : rate == 0 ? why::noSampleRate() : why::unreadableAudio();
+            }
+
+            if (! in.setPosition (body + length + (length & 1)))
+                break;
+        }
+
+        return why::headerCutShort();
+    }
+
+    /** Why the framework found no reader for the file, from its first bytes: a WAV file's header is walked up to its
+        format chunk, whose channels and rate the reader needs; any other file is only told apart from no audio. */
+    juce::String whyFileGaveNoReader (const juce::File& file)
+    {
+        namespace why = belvarion::engine::leftout;
+
+        if (belvarion::files::kindOf (file) == belvarion::files::FileKind::missing)
+            return belvarion::engine::loadfailure::missingFile();
+
+        auto in = belvarion::files::openRegularFile (file);
+
+        if (in == nullptr)
+            return why::unreadableAudio();
+
+        const auto size = in->getTotalLength();
+        unsigned char form[12] {};
+
+        if (size == 0)
+            return why::emptyFile();
+
+        const auto got = in->read (form, 12);
+        const auto startsWith = [&] (const char* magic) { return got >= 4 && std::memcmp (form, magic, 4) == 0; };
+
+        if (startsWith ("RIFF"))
+            return got < 12 ? why::headerCutShort() : std::memcmp (form + 8, "WAVE", 4) != 0 ? why::notAudio() : whyWavGaveNoReader (*in);
+
+        // The other formats the catalogue reads, told by their first bytes (an MP3 by its tag or first frame).
+        const bool otherAudio = startsWith ("fLaC") || startsWith ("OggS") || startsWith ("FORM")
+                                || (got >= 3 && std::memcmp (form, "ID3", 3) == 0) || (got >= 2 && form[0] == 0xff && (form[1] & 0xe0) == 0xe0);
+        return otherAudio ? why::unreadableAudio() : why::notAudio();
+    }
+
+    void noteLeftOut (std::vector<belvarion::engine::LeftOutFile>* leftOut, const juce::File& file, const juce::String& reason,
+                      juce::int64 present = 0, juce::int64 stated = 0)
+    {
+        if (leftOut != nullptr)
+            leftOut->push_back ({ file.getFileName(), reason, present, stated });
+    }
+
+    /** One file as a zone, or none for a file without a reader or without frames; either, and a zone of fewer frames
+        than its file states, is noted in `leftOut` (when given). */
+    std::unique_ptr<SampleZone> decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                            std::vector<belvarion::engine::LeftOutFile>* leftOut)
     {
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-        if (reader == nullptr || reader->lengthInSamples <= 0)
+        if (reader == nullptr)
+        {
+            noteLeftOut (leftOut, file, whyFileGaveNoReader (file));
             return nullptr;
+        }
+
+        if (reader->lengthInSamples <= 0)
+        {
+            noteLeftOut (leftOut, file, belvarion::engine::leftout::noAudio());
+            return nullptr;
+        }
 
         const double rate = reader->sampleRate > 0.0 && reader->sampleRate <= 384000.0 ? reader->sampleRate : 44100.0;
         const auto stated = std::min ((juce::int64) std::floor (rate * maximumPlayableSeconds), reader->lengthInSamples);
@@ -102,12 +186,14 @@ namespace
             {
                 juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + file.getFullPathName() + " (declara "
                                           + juce::String (reader->lengthInSamples) + " quadros mas nenhum pode ser lido)");
+                noteLeftOut (leftOut, file, belvarion::engine::leftout::noFramesPresent (reader->lengthInSamples));
                 return nullptr;
             }
 
             juce::Logger::writeToLog ("BIBLIOTECA: " + file.getFullPathName() + " declara "
                                       + juce::String (reader->lengthInSamples) + " quadros mas contem "
                                       + juce::String (usable) + "; usando os presentes");
+            noteLeftOut (leftOut, file, {}, usable, reader->lengthInSamples);
             reader->lengthInSamples = usable;
         }
 
@@ -175,7 +261,8 @@ int VedizurTimbreLibrary::decoderThreadsFor (int processors, int files) noexcept
 
 VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZonesSerial (const std::vector<juce::File>& files,
                                                                         const std::atomic<bool>* shuttingDown,
-                                                                        const std::atomic<bool>* cancel)
+                                                                        const std::atomic<bool>* cancel,
+                                                                        std::vector<belvarion::engine::LeftOutFile>* leftOut)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -186,7 +273,7 @@ VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZonesSerial (const st
         if (raised (shuttingDown) || raised (cancel))
             return {};
 
-        if (auto zone = decodeFile (formats, file))
+        if (auto zone = decodeFile (formats, file, leftOut))
             zones.push_back (std::move (zone));
     }
 
@@ -198,7 +285,8 @@ VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZonesSerial (const st
 
 VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZones (const std::vector<juce::File>& files,
                                                                   const std::atomic<bool>* shuttingDown,
-                                                                  const std::atomic<bool>* cancel, int processors)
+                                                                  const std::atomic<bool>* cancel, int processors,
+                                                                  std::vector<belvarion::engine::LeftOutFile>* leftOut)
 {
     if (raised (shuttingDown) || raised (cancel))
         return {};
@@ -209,7 +297,7 @@ VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZones (const std::vec
 
     if (threads < 2)
     {
-        zones = decodeZonesSerial (files, shuttingDown, cancel);
+        zones = decodeZonesSerial (files, shuttingDown, cancel, leftOut);
     }
     else
     {
@@ -221,6 +309,7 @@ VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZones (const std::vec
             lists[std::min ((size_t) threads - 1, i * (size_t) threads / n)].push_back (files[i]);
 
         std::vector<ZoneList> results ((size_t) threads);
+        std::vector<std::vector<belvarion::engine::LeftOutFile>> leftOuts ((size_t) threads);
         std::vector<std::exception_ptr> failures ((size_t) threads);
         std::vector<std::thread> decoders;
         decoders.reserve ((size_t) threads);
@@ -233,7 +322,7 @@ VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZones (const std::vec
                 {
                     try
                     {
-                        results[k] = decodeZonesSerial (lists[k], shuttingDown, cancel);
+                        results[k] = decodeZonesSerial (lists[k], shuttingDown, cancel, &leftOuts[k]);
                     }
                     catch (...)
                     {
@@ -263,6 +352,10 @@ VedizurTimbreLibrary::ZoneList VedizurTimbreLibrary::decodeZones (const std::vec
         for (auto& part : results)
             for (auto& zone : part)
                 zones.push_back (std::move (zone));
+
+        if (leftOut != nullptr)
+            for (auto& part : leftOuts)
+                leftOut->insert (leftOut->end(), part.begin(), part.end());
     }
 
     if (raised (shuttingDown) || raised (cancel))

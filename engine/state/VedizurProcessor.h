@@ -418,8 +418,9 @@ public:
     bool isLayerPadOrAmbience (int layer) const;
     /** Message thread. The layer's content really gives sound, as far as can be known without playing it: a sample
         timbre has at least one zone of a tenth of a second or more that is not silence (a file cut to a few frames
-        or holding digital silence loads, but plays nothing); a SoundFont preset sounded when it was loaded (a
-        middle C rendered before the audio thread took the player); the built-in organ, a Nord engine and a hosted
+        or holding digital silence loads, but plays nothing); a SoundFont preset sounded when it was loaded (its
+        samples' headers are whole and a middle C rendered before the audio thread took the player sounds; a load
+        that fails this is refused); the built-in organ, a Nord engine and a hosted
         instrument count as sounding. False for an empty layer or one outside 0..13. */
     bool layerGivesSound (int layer) const;
 
@@ -441,10 +442,12 @@ public:
 
     /** The hand-back of a load job: commits the zones when `generation` is still the layer's, otherwise frees
         them on the library pool. An empty result marks the load as failed (for `failureReason`, or because no
-        sample could be read) and keeps the layer's content. */
+        sample could be read) and keeps the layer's content. A committed timbre without some of its files
+        (`leftOut`) keeps them, with why, for the screen to tell. */
     void finishLayerLoad (int layer, ZoneList zones, const juce::String& name, const juce::String& library,
                           const juce::String& category, int generation, bool applyToneDefaults,
-                          const juce::String& failureReason = {});
+                          const juce::String& failureReason = {},
+                          const std::vector<belvarion::engine::LeftOutFile>& leftOut = {});
 
     /** Any thread. Fills an index from zones (the zones whose key range covers each note, in list order). */
     static void buildZoneIndex (const ZoneList& zones, SampleZoneIndex& index);
@@ -477,7 +480,8 @@ public:
     // SoundFont layers (engine/content/). Message thread.
 
     /** Puts preset `preset` (clamped into the file's presets) of a SoundFont 2 file into the layer; false, with the
-        layer untouched, for a missing or refused file. */
+        layer untouched and the failure kept for the screen, for a missing or refused file and for a preset that
+        gives no sound (a load counts only when the preset would sound, as `layerGivesSound` says). */
     bool loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults);
     /** Takes a player the audio thread can no longer reach and deletes it later on the message thread. */
     void retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
@@ -539,7 +543,11 @@ public:
     std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures();
     /** The same for the layers of the mask (bit L for layer L) only; the others stay untold. */
     std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures (uint32_t layers);
-    /** Message thread. A new request or a clear of the layer: its untold failure is no longer news. */
+    /** Message thread. The timbres that loaded without some of their files, not yet told, oldest first; taking
+        them empties the list (or, with a mask, takes the layers of the mask only). */
+    std::vector<belvarion::engine::LeftOutFiles> takeUntoldLeftOutFiles (uint32_t layers = ~0u);
+    /** Message thread. A new request or a clear of the layer: its untold failure, and the files its last timbre
+        went without, are no longer news. */
     void forgetUntoldLoadFailure (int layer);
     /** Message thread. The layer has a failure the screen has not told yet. */
     bool hasUntoldLoadFailure (int layer) const;
@@ -1058,6 +1066,7 @@ public:
 private:
     /** Failed loads not yet told on screen, at most one per layer. Under `namesLock`. */
     std::vector<belvarion::engine::LayerLoadFailure> untoldLoadFailures;
+    std::vector<belvarion::engine::LeftOutFiles> untoldLeftOutFiles;
 
     /** The Nord stage renders the layers with the routing rules below. */
     friend class belvarion::engine::NordLayerStage;

@@ -1,6 +1,7 @@
 // What the main window tells the player on screen in every layout, where before only the log or a label that the
 // desktop forms hide heard of it: a load into a channel that failed (late, on the loader thread, and at once, for a
-// damaged Nord piano), told with the channel and the reason once the window shows; and PANIC and "Soltar notas",
+// damaged Nord piano), told with the channel and the reason once the window shows; a timbre that loaded without its
+// damaged files, which names them and why; and PANIC and "Soltar notas",
 // which now let the latched sustain go too (a key pressed after PANIC stops ringing when released) and say what
 // they cut.
 
@@ -8,6 +9,7 @@
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/NordFiles.h"
+#include "tests/support/RawWav.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
 
@@ -93,6 +95,42 @@ TEST (MainComponentNotices, AFailedLoadIsToldOnScreenWithTheChannelAndTheReasonO
     mc.runHousekeepingTick();
     pumpPending();
     EXPECT_EQ (rig.log.count ("AVISO: " + late), 1);
+}
+
+TEST (MainComponentNotices, ATimbreThatLoadedWithoutItsDamagedFilesNamesThemAndWhyOnScreen)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (engineReady (rig));
+    auto* engine = rig.engine();
+
+    // Four files: one good, a size that lies, a header cut short and a file of nothing.
+    const auto folder = freshFolder ("notice-damaged").getChildFile ("Piano Quebrado");
+    VedizurProcessor::TimbreEntry e;
+    e.name = "Piano Quebrado";
+    e.category = "PIANOS";
+    e.library = "Gerada";
+
+    for (const auto& [name, wav] : { std::pair { "C3.wav", RawWav {} }, { "D3.wav", RawWav { 1, 44100, 0, 44100 } },
+                                     { "E3.wav", RawWav { 1, 44100, 22050, -1, 30 } }, { "F3.wav", RawWav { 1, 44100, 22050, -1, 0 } } })
+    {
+        ASSERT_TRUE (wav.writeTo (folder.getChildFile (name)));
+        e.files.add (folder.getChildFile (name));
+    }
+
+    engine->entries.add (e);
+    MainComponentOnScreen screen (mc, 1280, 720);
+    engine->loadTimbreIntoLayer (2, engine->entries.getReference (engine->entries.size() - 1), true);
+
+    const auto told = utf8 ("Canal 3: Piano Quebrado pronto sem D3.wav (nenhum dos 44100 quadros declarados está no arquivo), "
+                            "E3.wav (cabeçalho incompleto) e F3.wav (arquivo vazio)");
+    EXPECT_TRUE (toastSays (mc, told, 15000)) << mc.getStageToast().getText();
+    EXPECT_EQ (engine->layers[2].zones.size(), 1u) << "the good file plays";
+
+    mc.runHousekeepingTick();
+    mc.runHousekeepingTick();
+    pumpPending();
+    EXPECT_EQ (rig.log.count ("AVISO: " + told), 1) << "told once";
 }
 
 TEST (MainComponentNotices, PanicAndReleaseNotesLetTheLatchedSustainGoAndSayWhatTheyCut)

@@ -1,8 +1,9 @@
 // The emergency piano and the auto patch choosing from what is really installed, in the main component on the fake
 // device: a General MIDI SoundFont's piano, pad, strings and organ; a sample cut to four frames or holding silence,
-// which loads but does not sound and gives way to the next candidate; a channel that already sounds a piano, which
-// the emergency piano leaves on.
+// which loads but does not sound and gives way to the next candidate; a piano that loads without a damaged file,
+// said in the tool's own notice; a channel that already sounds a piano, which the emergency piano leaves on.
 
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/StageToolsRig.h"
 #include "tests/support/SoundFontBuilder.h"
 
@@ -91,6 +92,26 @@ TEST (MainComponentStagePatches, TheEmergencyPianoPassesOverAPianoThatLoadsWitho
     EXPECT_GT (levelOfAChord (t.rig), 0.001f);
 }
 
+TEST (MainComponentStagePatches, TheEmergencyPianoSaysInItsOwnNoticeWhichFilesItsPianoWentWithout)
+{
+    PatchRig t;
+    t.engine.entries = { stageTimbre ("Piano Rachado", "PIANOS", TimbreSound::oneFileCut) };
+    MainComponentOnScreen screen (t.mc, 1280, 720);
+
+    t.mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, 15000)) << t.rig.log.all().joinIntoString ("\n");
+    const auto notice = t.mc.getStageToast().getText();
+    EXPECT_TRUE (notice.startsWith ("PIANO SEGURO: Piano Rachado no canal 1")) << notice;
+    EXPECT_TRUE (notice.contains (u8 ("Canal 1: Piano Rachado pronto sem Piano Rachado C5.wav (cabeçalho incompleto)"))) << notice;
+
+    // Said once, with the tool's result: the next looks at the channels' news find nothing to cover it with.
+    t.mc.runHousekeepingTick();
+    t.mc.runHousekeepingTick();
+    pumpPending();
+    EXPECT_EQ (t.mc.getStageToast().getText(), notice);
+    EXPECT_EQ (t.rig.log.count ("AVISO: "), 0) << t.rig.log.all().joinIntoString ("\n");
+}
+
 TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWhatSounds)
 {
     PatchRig t;
@@ -112,10 +133,12 @@ TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWha
         << t.rig.log.all().joinIntoString ("\n");
 
     // The piano cut to four frames gave way to the next; the strings, silent in the catalogue and in the
-    // SoundFont, are not called built, and their channel goes off with the rest.
+    // SoundFont, are not called built, and their channel goes off with the rest. The SoundFont's silent preset is
+    // no load at all: its channel names the file and why.
     EXPECT_EQ (t.mc.getStageToast().getText(),
                u8 ("AUTO PATCH: Piano + Pad + Órgão · não carregou: Strings\n"
-                   "Piano Cortado, Cordas Mudas, String Ensemble (GeneralUser) carregaram sem som"));
+                   "Canal 3: falha ao carregar GeneralUser — o preset String Ensemble não deu som; "
+                   "Piano Cortado, Cordas Mudas carregaram sem som"));
     EXPECT_EQ (layerContent (t.engine, 0), "Piano Bom");
     EXPECT_EQ (layerContent (t.engine, 1), "Warm Pad");
     EXPECT_TRUE (t.engine.solmeaOrgan[3].load());

@@ -319,7 +319,8 @@ TEST (MainComponentStageServices, AutoPatchCountsATimbreOnlyWhenItPlaysAndNamesT
         // before, and channel 6).
         { "everything damaged", true, true, false,
           "AUTO PATCH: nada pôde ser carregado · não carregou: Piano, Pad\n"
-          "Canais 1 e 2: falha ao carregar — nenhuma amostra pôde ser lida", 0x26u },
+          "Canal 1: falha ao carregar Piano Quebrado — nenhuma amostra pôde ser lida; "
+          "Canal 2: falha ao carregar Pad Claro — nenhuma amostra pôde ser lida", 0x26u },
     };
 
     for (const auto& c : cases)

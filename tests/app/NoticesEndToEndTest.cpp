@@ -1,23 +1,28 @@
 // What the started workstation tells on screen, under its private X server and pressed with a real pointer
 // (tests/app/RealPointer.h), where before only the log or a label that the desktop forms hide heard of it: a
 // timbre of the saved setup that no longer reads fails late on the loader thread and is told with its channel and
-// reason at every form of the window, and its channel keeps saying so; PANIC lets a latched sustain go and says so; and the Stage page of an empty
+// reason at every form of the window, and its channel keeps saying so; SoundFonts of the saved setup that would no
+// longer sound, on a JACK server with its dummy driver, are no load: each channel names its file and why, and none
+// stands ready with its preset; PANIC lets a latched sustain go and says so; and the Stage page of an empty
 // engine says that nothing is loaded and where a sound comes from.
 
 #include "app/AppPaths.h"
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/JackServer.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
+#include "tests/support/SoundFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -47,6 +52,26 @@ namespace
         static bool waitForNotice (ControlsOnScreen& controls, const juce::String& text, int timeoutMs = 10000)
         {
             return controls.waitFor (text, "stageToast", timeoutMs).has_value();
+        }
+
+        /** Waits until the splash has gone, so that a picture shows what the player sees: the main window is then the
+            only window of the workstation named after it. */
+        static bool waitForTheSplashToGo (ControlsOnScreen& controls, int timeoutMs = 15000)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            do
+            {
+                const auto shown = controls.now();
+
+                if (std::count_if (shown.begin(), shown.end(), [] (const ScreenControl& c) { return c.text == "Belvarion" && c.id.isEmpty(); }) == 1)
+                    return true;
+
+                juce::Thread::sleep (ControlsOnScreen::pollMs);
+            }
+            while (juce::Time::getMillisecondCounter() < end);
+
+            return false;
         }
 
         /** Sets up the saved chain with a main component of this process: `prepare` works on its live engine, then
@@ -134,6 +159,75 @@ TEST_F (NoticesEndToEnd, ATimbreOfTheSavedSetupThatNoLongerReadsIsToldWithItsCha
         keepScreen (juce::String ("load-failure-") + size);
         quit (app);
     }
+}
+
+TEST_F (NoticesEndToEnd, SoundFontsOfTheSavedSetupThatWouldNotSoundAreToldByFileAndNoChannelStandsReady)
+{
+    // Saved on channels 6 and 7 while they played; then their sample headers were damaged: one promises an absurd
+    // length, the other has no sample rate.
+    const auto folder = AppPaths::managedDataFolder().getChildFile ("SoundFonts");
+    const auto font = [&] (const char* file, int rate, bool absurdEnd)
+    {
+        SoundFontBuilder b;
+        const auto sine = b.addSineSample ("Piano C4", 100, 40, rate, 60);
+
+        if (absurdEnd)
+            b.claimSampleEnd (sine, 0xFFFFFFF0u);
+
+        b.addPreset ("Piano 1", 0, 0, b.addInstrument ("piano", { { sine } }));
+        EXPECT_TRUE (b.writeTo (folder.getChildFile (file)));
+        return folder.getChildFile (file);
+    };
+    const auto absurd = font ("absurdsamples.sf2", 44100, false);
+    const auto rateless = font ("taxazero.sf2", 44100, false);
+    saveSetup ([&] (VedizurProcessor& engine)
+    {
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (5, absurd, 0, true));
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (6, rateless, 0, true));
+    });
+    font ("absurdsamples.sf2", 44100, true);
+    font ("taxazero.sf2", 0, false);
+
+    // The tester's world: the device is a JACK server with its dummy driver at 48 kHz.
+    DummyJackServer jack;
+    ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
+    ASSERT_TRUE (jack.start()) << "the JACK server did not come up";
+    saveJackAudioSetup();
+
+    const auto notice = utf8 ("Canal 6: falha ao carregar absurdsamples — o preset Piano 1 tem amostras fora do arquivo; "
+                              "Canal 7: falha ao carregar taxazero — o preset Piano 1 tem amostras sem taxa de amostragem");
+
+    // The smallest window shows the first five channels of the console.
+    const struct { const char* size; bool sixthChannelShows; } sizes[] = { { "1920x1080", true }, { "1280x720", true }, { "960x600", false } };
+
+    for (const auto& [size, sixthChannelShows] : sizes)
+    {
+        SCOPED_TRACE (size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+
+        EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForNotice (controls, notice, 2000)) << "shown: " << noticeOnScreen (controls);
+        EXPECT_TRUE (lines.joinIntoString ("\n").contains ("ESTADO: canal 6 pendente = absurdsamples.sf2")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForTheSplashToGo (controls));
+        EXPECT_TRUE (waitForNotice (controls, notice, 2000)) << "still shown: " << noticeOnScreen (controls);
+        keepScreen (juce::String ("silent-soundfonts-") + size);
+
+        // The channel says it did not load, and none stands ready: a channel that holds a sound shows its power
+        // button, and every other channel of this setup is empty.
+        if (sixthChannelShows)
+            EXPECT_TRUE (controls.waitFor (utf8 ("Não carregou"), {}, 3000).has_value());
+
+        for (const auto& c : controls.now())
+            EXPECT_NE (c.id, "channelPower") << c.text << " at " << c.bounds.toString();
+
+        quit (app);
+    }
+
+    jack.stop();
+    folder.deleteRecursively();
 }
 
 TEST_F (NoticesEndToEnd, PanicLetsALatchedSustainGoAndSaysWhatItCut)

@@ -115,7 +115,7 @@ namespace
     /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
     juce::String loadFailureLine (ControlsOnScreen& controls, const juce::StringArray& lines, int timeoutMs = 15000)
     {
-        const auto prefix = juce::String::fromUTF8 ("AVISO: Falha ao carregar — ");
+        const auto prefix = juce::String::fromUTF8 ("AVISO: Canal 1: falha ao carregar ");
 
         if (! controls.waitForLine (prefix, timeoutMs))
             return {};
@@ -260,11 +260,11 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
         // Each channel and the pad are named with their reason, on screen, after the import's own notice.
         const auto told = loadFailureLine (controls, lines);
         ASSERT_TRUE (told.isNotEmpty()) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (told.contains (u8 ("Canal 1: é um FIFO"))) << told;
-        EXPECT_TRUE (told.contains (u8 ("Canal 2: o caminho sai da pasta"))) << told;
-        EXPECT_TRUE (told.contains (u8 ("Canal 3: o caminho fica fora das pastas"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 1: falha ao carregar Fila — é um FIFO"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 2: falha ao carregar passwd — o caminho sai da pasta"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 3: falha ao carregar passwd — o caminho fica fora das pastas"))) << told;
         EXPECT_TRUE (told.contains (u8 ("Pad contínuo: falha ao carregar passwd"))) << told;
-        EXPECT_EQ (controls.noticeStartingWith (u8 ("Falha ao carregar")), told.fromFirstOccurrenceOf ("AVISO: ", false, false));
+        EXPECT_EQ (controls.noticeStartingWith (u8 ("Canal 1: falha ao carregar")), told.fromFirstOccurrenceOf ("AVISO: ", false, false));
         keepScreen ("stage-session-hostile");
 
         // Still answering: the page is pressed and reacts.
@@ -278,7 +278,7 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
     juce::StringArray lines;
     ASSERT_TRUE (start (again, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (again, &lines);
-    EXPECT_TRUE (loadFailureLine (controls, lines).contains (u8 ("Canal 1: é um FIFO"))) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (loadFailureLine (controls, lines).contains (u8 ("Canal 1: falha ao carregar Fila — é um FIFO"))) << lines.joinIntoString ("\n");
     quit (again);
 
     EXPECT_TRUE (tripwire.opened().isEmpty()) << "the workstation opened the FIFO";

@@ -9,6 +9,7 @@
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/StageSounds.h"
 #include "tests/support/NordFiles.h"
+#include "tests/support/RawWav.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace belvarion::test::app
@@ -28,7 +29,8 @@ enum class TimbreSound
     sine,         // half a second of a sine at the file's note
     notAudio,     // text
     fourFrames,   // a loud sine cut to four frames
-    silence       // half a second of digital silence
+    silence,      // half a second of digital silence
+    oneFileCut    // the C3 sine whole, the C5 file cut inside its header
 };
 
 /** A catalogue entry made of two generated samples. */
@@ -55,6 +57,12 @@ inline VedizurProcessor::TimbreEntry stageTimbre (const juce::String& name, cons
             case TimbreSound::notAudio:
                 folder.createDirectory();
                 file.replaceWithText ("isto nao e audio");
+                break;
+            case TimbreSound::oneFileCut:
+                if (juce::String (note) == "C3")
+                    writeSineWav (file, 44100.0, hz, 0.5f, 0.5, 1);
+                else
+                    RawWav { 1, 44100, 22050, -1, 30 }.writeTo (file);
                 break;
         }
 

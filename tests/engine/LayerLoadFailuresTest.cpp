@@ -1,6 +1,7 @@
-// Failed loads into a layer as the screen gets them: the notice that names each channel and its reason, every kind
-// of load that fails kept once with its reason, and a failure that a later request or clear of its layer
-// overtook before the screen told it, which is no news any more.
+// Failed loads into a layer as the screen gets them: the notice that names each channel's file and reason, the one
+// for a timbre that loaded without some of its files, every kind of load that fails kept once with its reason, and
+// a failure that a later request or clear of its layer overtook before the screen told it, which is no news any
+// more.
 
 #include "engine/content/LayerLoadFailures.h"
 #include "tests/engine/ContentTestRig.h"
@@ -13,9 +14,9 @@ using namespace belvarion::test::content;
 using belvarion::engine::LayerLoadFailure;
 namespace reason = belvarion::engine::loadfailure;
 
-TEST (LoadFailureNotice, NamesEveryChannelWithItsReason)
+TEST (LoadFailureNotice, NamesEveryChannelWithItsFileAndReason)
 {
-    const auto none = reason::noSamples(), nord = reason::damagedNordPiano();
+    const auto none = reason::noSamples(), nord = reason::damagedNordPiano(), sf2 = reason::unreadableSoundFont();
     const struct
     {
         std::vector<LayerLoadFailure> failures;
@@ -24,15 +25,57 @@ TEST (LoadFailureNotice, NamesEveryChannelWithItsReason)
         { {}, "" },
         { { { 2, "Grand", none } }, "Canal 3: falha ao carregar Grand — nenhuma amostra pôde ser lida" },
         { { { 0, "  ", "" } }, "Canal 1: falha ao carregar — motivo desconhecido" },
-        { { { 1, "Pad", none }, { 4, "Cordas", none } }, "Canais 2 e 5: falha ao carregar — nenhuma amostra pôde ser lida" },
-        { { { 1, "Pad", none }, { 4, "Cordas", none }, { 13, "Coro", none } },
-          "Canais 2, 5 e 14: falha ao carregar — nenhuma amostra pôde ser lida" },
-        { { { 0, "Grand", nord }, { 6, "Pad", none } },
-          "Falha ao carregar — Canal 1: arquivo de piano Nord danificado; Canal 7: nenhuma amostra pôde ser lida" },
+        // A shared reason does not hide which file each channel lost.
+        { { { 1, "Pad", none }, { 4, "Cordas", none } },
+          "Canal 2: falha ao carregar Pad — nenhuma amostra pôde ser lida; "
+          "Canal 5: falha ao carregar Cordas — nenhuma amostra pôde ser lida" },
+        { { { 1, "Piano", sf2 }, { 2, "Coro", sf2 }, { 3, "Cordas", sf2 } },
+          "Canal 2: falha ao carregar Piano — arquivo SoundFont ilegível; "
+          "Canal 3: falha ao carregar Coro — arquivo SoundFont ilegível; "
+          "Canal 4: falha ao carregar Cordas — arquivo SoundFont ilegível" },
+        // One file that failed on several channels for one reason is said once, with every channel.
+        { { { 1, "GeneralUser", sf2 }, { 6, "Grand", nord }, { 13, "GeneralUser ", sf2 }, { 4, "GeneralUser", sf2 } },
+          "Canais 2, 5 e 14: falha ao carregar GeneralUser — arquivo SoundFont ilegível; "
+          "Canal 7: falha ao carregar Grand — arquivo de piano Nord danificado" },
+        // The same file failing for another reason is another failure.
+        { { { 0, "Grand", nord }, { 6, "Grand", none } },
+          "Canal 1: falha ao carregar Grand — arquivo de piano Nord danificado; "
+          "Canal 7: falha ao carregar Grand — nenhuma amostra pôde ser lida" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (belvarion::engine::loadFailureNotice (c.failures), utf8 (c.notice));
+}
+
+TEST (LeftOutFilesNotice, NamesEachChannelsTimbreAndTheFilesItWentWithout)
+{
+    namespace why = belvarion::engine::leftout;
+    using belvarion::engine::LeftOutFiles;
+    const auto cut = why::headerCutShort(), empty = why::emptyFile();
+    const struct
+    {
+        std::vector<LeftOutFiles> timbres;
+        const char* notice;
+    } cases[] = {
+        { {}, "" },
+        { { { 0, "Piano", {} } }, "" },
+        { { { 2, "Piano Quebrado", { { "D3.wav", cut } } } }, "Canal 3: Piano Quebrado pronto sem D3.wav (cabeçalho incompleto)" },
+        { { { 2, "Piano Quebrado", { { "D3.wav", cut }, { "E3.wav", empty }, { "F3.wav", {}, 200, 44100 } } } },
+          "Canal 3: Piano Quebrado pronto sem D3.wav (cabeçalho incompleto), E3.wav (arquivo vazio) e parte de F3.wav "
+          "(200 de 44100 quadros)" },
+        // Past four files the rest are counted.
+        { { { 0, "Coro", { { "1.wav", empty }, { "2.wav", empty }, { "3.wav", empty }, { "4.wav", empty }, { "5.wav", empty } } } },
+          "Canal 1: Coro pronto sem 1.wav (arquivo vazio), 2.wav (arquivo vazio), 3.wav (arquivo vazio), 4.wav (arquivo vazio) "
+          "e mais 1 arquivo" },
+        { { { 0, "Coro", { { "1.wav", empty }, { "2.wav", empty }, { "3.wav", empty }, { "4.wav", empty }, { "5.wav", empty },
+                           { "6.wav", cut } } },
+            { 13, "Pad", { { "C3.wav", why::noSampleRate() } } } },
+          "Canal 1: Coro pronto sem 1.wav (arquivo vazio), 2.wav (arquivo vazio), 3.wav (arquivo vazio), 4.wav (arquivo vazio) "
+          "e mais 2 arquivos; Canal 14: Pad pronto sem C3.wav (taxa de amostragem 0)" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (belvarion::engine::leftOutFilesNotice (c.timbres), utf8 (c.notice));
 }
 
 TEST (LayerLoadFailures, EveryKindOfLoadThatFailsIsKeptOnceForTheScreenWithItsReason)

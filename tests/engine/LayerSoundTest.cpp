@@ -1,6 +1,6 @@
 // Whether a loaded layer really sounds: a sample timbre of real notes does, one whose files hold four frames or
-// digital silence loads but does not; a SoundFont preset sounds unless its samples are silent; the organ does; an
-// empty layer does not.
+// digital silence loads but does not; a SoundFont preset sounds, and one of silent samples does not even load; the
+// organ does; an empty layer does not.
 
 #include "tests/engine/ContentTestRig.h"
 #include "tests/support/SoundFontBuilder.h"
@@ -28,22 +28,22 @@ TEST (LayerSound, ALoadedLayerCountsOnlyWhenItsContentGivesSound)
     {
         const char* label;
         std::function<bool()> load;
-        bool sounds;
+        bool loads, sounds;
     };
     const Case cases[] = {
-        { "a timbre of real notes", [&] { return rig.load (0, "Grand"); }, true },
-        { "a timbre cut to four frames", [&] { return rig.load (1, "Cortado"); }, false },
-        { "a timbre of digital silence", [&] { return rig.load (2, "Mudo"); }, false },
-        { "a SoundFont preset", [&] { return rig.engine->loadSoundFontIntoLayer (3, font, 0, true); }, true },
-        { "a SoundFont preset of silent samples", [&] { return rig.engine->loadSoundFontIntoLayer (4, font, 1, true); }, false },
-        { "the built-in organ", [&] { return rig.engine->loadSolmeaOrganIntoLayer (5, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true); }, true },
+        { "a timbre of real notes", [&] { return rig.load (0, "Grand"); }, true, true },
+        { "a timbre cut to four frames", [&] { return rig.load (1, "Cortado"); }, true, false },
+        { "a timbre of digital silence", [&] { return rig.load (2, "Mudo"); }, true, false },
+        { "a SoundFont preset", [&] { return rig.engine->loadSoundFontIntoLayer (3, font, 0, true); }, true, true },
+        { "a SoundFont preset of silent samples", [&] { return rig.engine->loadSoundFontIntoLayer (4, font, 1, true); }, false, false },
+        { "the built-in organ", [&] { return rig.engine->loadSolmeaOrganIntoLayer (5, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true); }, true, true },
     };
 
     for (int i = 0; i < (int) std::size (cases); ++i)
     {
         const auto& c = cases[i];
-        ASSERT_TRUE (c.load()) << c.label;
-        EXPECT_NE (rig.engine->layersWithContent.load() & (1u << i), 0u) << c.label << ": it loaded";
+        ASSERT_EQ (c.load(), c.loads) << c.label;
+        EXPECT_EQ ((rig.engine->layersWithContent.load() & (1u << i)) != 0, c.loads) << c.label << ": whether it loaded";
         EXPECT_EQ (rig.engine->layerGivesSound (i), c.sounds) << c.label;
     }
 

@@ -1,6 +1,7 @@
 // SoundFont presets on the layers of a running engine: the preset plays at its pitch, the preset index and the
-// preset names, refused and unreadable files (the size limit at its exact edge), a SoundFont and a sample timbre
-// replacing each other, all notes off ending notes the pedal holds, a rate change that keeps the preset, and a system without the
+// preset names, refused and unreadable files (the size limit at its exact edge), a preset that would not sound
+// refused with its reason (also when a saved state names it), a SoundFont and a sample timbre replacing each other,
+// all notes off ending notes the pedal holds, a rate change that keeps the preset, and a system without the
 // synthesizer library.
 
 #include "engine/content/SoundFontLayerPlayer.h"
@@ -119,6 +120,114 @@ TEST (SoundFontLayer, RefusedAndUnreadableFilesLeaveTheLayerAsItWas)
     EXPECT_TRUE (rig.engine->soundFont[0].load());
     EXPECT_EQ (rig.timbreOf (0), "Sine");
     EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.05f);
+}
+
+TEST (SoundFontLayer, APresetThatWouldNotSoundIsNoLoadAndItsChannelSaysWhyByFileName)
+{
+    namespace reason = belvarion::engine::loadfailure;
+    ContentRig rig;
+    rig.start();
+    const auto good = twoPresetFont();
+    const auto folder = freshFolder ("silent-presets");
+
+    // "Piano 1" plays the sample "Piano C4" up to key 70 and, where asked, "Agudo" above it.
+    struct Case
+    {
+        const char* label;
+        const char* file;
+        int rate;
+        float amplitude;
+        bool absurdEnd, absurdHighZone;
+        juce::String reason;
+        const char* logged;   // what follows the log line's "nao deu som ao carregar"
+    };
+    const Case cases[] = {
+        // Dropped by the synthesizer without a word: the render alone already hears nothing.
+        { "a sample whose header claims an absurd end", "absurdsamples", 44100, 0.5f, true, false,
+          reason::soundFontSamplesOutsideFile ("Piano 1"), " (amostra Piano C4 fora dos dados do arquivo)" },
+        // Played at a rate of the synthesizer's guessing: it sounds, off pitch on every key.
+        { "a sample without a sample rate", "semtaxa", 0, 0.5f, false, false,
+          reason::soundFontSamplesWithoutRate ("Piano 1"), " (amostra Piano C4 com taxa de amostragem 0)" },
+        { "silent samples", "calado", 44100, 0.0f, false, false, reason::silentSoundFontPreset ("Piano 1"), "" },
+        // Middle C sounds; the keys above it would be silent on stage.
+        { "a zone above middle C whose sample lies outside the data", "agudos", 44100, 0.5f, false, true,
+          reason::soundFontSamplesOutsideFile ("Piano 1"), " (amostra Agudo fora dos dados do arquivo)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (5, good, 0, true));
+
+        SoundFontBuilder b;
+        SoundFontBuilder::Zone low { b.addSineSample ("Piano C4", 100, 40, c.rate, 60, c.amplitude) };
+        low.keyHi = 70;
+        std::vector<SoundFontBuilder::Zone> zones { low };
+
+        if (c.absurdEnd)
+            b.claimSampleEnd (low.sample, 0xFFFFFFF0u);
+
+        if (c.absurdHighZone)
+        {
+            SoundFontBuilder::Zone high { b.addSineSample ("Agudo", 100, 40, 44100, 72) };
+            high.keyLo = 71;
+            b.claimSampleEnd (high.sample, 0xFFFFFFF0u);
+            zones.push_back (high);
+        }
+
+        b.addPreset ("Piano 1", 0, 0, b.addInstrument ("piano", zones));
+        const auto font = folder.getChildFile (juce::String (c.file) + ".sf2");
+        ASSERT_TRUE (b.writeTo (font));
+
+        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (5, font, 0, true));
+        const std::vector<belvarion::engine::LayerLoadFailure> told { { 5, c.file, c.reason } };
+        EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), told);
+        EXPECT_TRUE (rig.engine->loadFailed[5].load());
+        EXPECT_TRUE (rig.log.lines().contains ("SF2: Piano 1 de " + font.getFullPathName() + " nao deu som ao carregar"
+                                               + c.logged)) << rig.log.lines().joinIntoString ("\n");
+
+        // Not shown ready with that preset: the channel keeps what it played.
+        EXPECT_EQ (rig.timbreOf (5), "Sine");
+        EXPECT_EQ (libOf (rig, 5), "two (SF2)");
+        EXPECT_TRUE (rig.engine->layerGivesSound (5));
+        EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.05f);
+    }
+}
+
+TEST (SoundFontLayer, ARestoredStateNamingASilentSoundFontKeepsItForTheNextSaveAndTellsWhy)
+{
+    ContentRig rig;
+    rig.start();
+    const auto font = VedizurProcessor::soundFontsFolder().getChildFile ("absurdsamples.sf2");
+    ASSERT_TRUE (twoPresetFont().copyFileTo (font));
+    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (5, font, 1, true));
+    juce::MemoryBlock state;
+    rig.engine->getStateInformation (state);
+
+    // The file the chain names was damaged since it was saved.
+    SoundFontBuilder b;
+    const auto sine = b.addSineSample ("Piano C4", 100, 40, 44100, 60);
+    b.claimSampleEnd (sine, 0xFFFFFFF0u);
+    b.addPreset ("Quiet Sine", 0, 0, b.addInstrument ("piano", { { sine } }));
+    ASSERT_TRUE (b.writeTo (font));
+    rig.engine->clearLayer (5);
+    rig.engine->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto failures = rig.engine->takeUntoldLoadFailures();
+    ASSERT_EQ (failures.size(), 1u);
+    EXPECT_EQ (failures[0].layer, 5);
+    EXPECT_EQ (failures[0].name, "absurdsamples");
+    EXPECT_EQ (failures[0].reason, belvarion::engine::loadfailure::soundFontSamplesOutsideFile ("Quiet Sine"));
+    EXPECT_FALSE (rig.engine->soundFont[5].load());
+    EXPECT_FALSE (rig.engine->layerGivesSound (5));
+    EXPECT_TRUE (rig.timbreOf (5).isEmpty());
+
+    juce::MemoryBlock again;
+    rig.engine->getStateInformation (again);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (saved->toString().contains (font.getFileName())) << "the saved file stays in the state";
+    font.deleteFile();
 }
 
 TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayerKept)

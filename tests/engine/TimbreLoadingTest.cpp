@@ -1,9 +1,10 @@
 // Timbres from a library folder of generated WAV files into the layers of a running engine: the catalogue and its
 // index cache, a load that plays at the right pitch through the sample voices (past the in-memory head, from
 // disk), newer requests and clears that make older ones stale, the failure of a timbre without readable files,
-// the busy state, held keys across a commit, and the tone that comes back when a timbre is loaded again.
+// a timbre that loads without its damaged files and keeps which and why for the screen, the busy state, held keys across a commit, and the tone that comes back when a timbre is loaded again.
 
 #include "tests/engine/ContentTestRig.h"
+#include "tests/support/RawWav.h"
 
 #include <gtest/gtest.h>
 
@@ -442,4 +443,52 @@ TEST (TimbreLoading, TheSelfTestLoadsItsKeywordTimbresOnceTheCatalogueIsScanned)
     }
 
     setEnv ("BELVARION_SELFTEST", {});
+}
+
+TEST (TimbreLoading, ATimbreWithDamagedFilesLoadsTheRestAndKeepsWhichAndWhyForTheScreen)
+{
+    namespace why = belvarion::engine::leftout;
+    ContentRig rig;
+    rig.makeTimbre ("Grand", { 60 }, 0.5);
+
+    // One good file beside a size that lies, a header cut short and a file of nothing; and a timbre of only
+    // damaged files.
+    const auto broken = rig.libraryFolder().getChildFile ("Piano Quebrado");
+    ASSERT_TRUE (RawWav {}.writeTo (broken.getChildFile ("C3.wav")));
+    ASSERT_TRUE ((RawWav { 1, 44100, 0, 44100 }).writeTo (broken.getChildFile ("D3.wav")));
+    ASSERT_TRUE ((RawWav { 1, 44100, 22050, -1, 30 }).writeTo (broken.getChildFile ("E3.wav")));
+    ASSERT_TRUE (broken.getChildFile ("F3.wav").replaceWithText (""));
+    const auto nothing = rig.libraryFolder().getChildFile ("Nada");
+    ASSERT_TRUE ((RawWav { 0 }).writeTo (nothing.getChildFile ("C3.wav")));
+    ASSERT_TRUE ((RawWav { 1, 0 }).writeTo (nothing.getChildFile ("D3.wav")));
+    rig.start();
+    ASSERT_NE (rig.entry ("Piano Quebrado"), nullptr);
+    ASSERT_EQ (rig.entry ("Piano Quebrado")->files.size(), 4) << "every file is the timbre's";
+
+    ASSERT_TRUE (rig.load (2, "Piano Quebrado"));
+    EXPECT_EQ (rig.engine->layers[2].zones.size(), 1u);
+    EXPECT_FALSE (rig.engine->loadFailed[2].load());
+    EXPECT_GT (peakOf (rig.playNote (60, 100, 4800)[0]), 0.01f);
+
+    const std::vector<belvarion::engine::LeftOutFiles> told {
+        { 2, "Piano Quebrado", { { "D3.wav", why::noFramesPresent (44100) }, { "E3.wav", why::headerCutShort() }, { "F3.wav", why::emptyFile() } } }
+    };
+    EXPECT_EQ (rig.engine->takeUntoldLeftOutFiles(), told);
+    EXPECT_TRUE (rig.engine->takeUntoldLeftOutFiles().empty()) << "told once";
+    EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty()) << "a load, not a failure";
+    EXPECT_TRUE (rig.log.lines().contains ("BIBLIOTECA: timbre Piano Quebrado no canal 3 sem D3.wav, E3.wav, F3.wav"))
+        << rig.log.lines().joinIntoString ("\n");
+
+    // A later load of the channel makes it old news before the screen looked.
+    rig.engine->loadTimbreIntoLayer (2, *rig.entry ("Piano Quebrado"), true);
+    ASSERT_TRUE (rig.waitForLoads());
+    ASSERT_TRUE (rig.load (2, "Grand"));
+    EXPECT_TRUE (rig.engine->takeUntoldLeftOutFiles().empty());
+
+    // With no zone left the load fails as ever: the channel keeps what it had, and no file list is kept.
+    EXPECT_FALSE (rig.load (2, "Nada"));
+    EXPECT_EQ (rig.timbreOf (2), "Grand");
+    const std::vector<belvarion::engine::LayerLoadFailure> failed { { 2, "Nada", belvarion::engine::loadfailure::noSamples() } };
+    EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), failed);
+    EXPECT_TRUE (rig.engine->takeUntoldLeftOutFiles().empty());
 }

@@ -1,8 +1,10 @@
 // Decoding a timbre's files into zones: what stays in memory and what streams, the trimmed lead-in, the measured
-// level, names, channels, unreadable files, the decoder threads (file order kept) and cancellation.
+// level, names, channels, unreadable files and why each was left out, the decoder threads (file order kept) and
+// cancellation.
 
 #include "engine/content/TimbreZone.h"
 #include "tests/engine/LibraryTestSupport.h"
+#include "tests/support/RawWav.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,73 @@ TEST (ZoneDecoding, UnreadableAndEmptyFilesYieldNoZone)
     const auto zones = Library::decodeZones ({ text, empty, good, folder.getChildFile ("missing.wav") }, nullptr, nullptr);
     ASSERT_EQ (zones.size(), 1u);
     EXPECT_EQ (zones[0]->fileName, "E3.wav");
+}
+
+TEST (ZoneDecoding, EveryFileLeftOutOrKeptInPartIsSaidWithWhyInFileOrder)
+{
+    namespace why = belvarion::engine::leftout;
+    using belvarion::engine::LeftOutFile;
+    const auto folder = freshFolder ("left-out");
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> write;   // null: no file at all
+        LeftOutFile said;                                // empty name: a whole zone, nothing said
+    };
+    const auto wav = [] (RawWav w) { return [w] (const juce::File& f) { return w.writeTo (f); }; };
+    const auto text = [] (const char* t) { return [t] (const juce::File& f) { return f.replaceWithText (t); }; };
+    const Case cases[] = {
+        { "C3.wav", wav ({}), {} },
+        { "D3.wav", wav ({ 1, 44100, 0, 44100 }), { "D3.wav", why::noFramesPresent (44100) } },   // a size that lies
+        { "E3.wav", wav ({ 1, 44100, 22050, -1, 30 }), { "E3.wav", why::headerCutShort() } },     // cut inside "fmt "
+        { "F3.wav", wav ({ 1, 44100, 22050, -1, 10 }), { "F3.wav", why::headerCutShort() } },     // cut inside "RIFF"
+        { "G3.wav", text (""), { "G3.wav", why::emptyFile() } },
+        { "A3.wav", wav ({ 0 }), { "A3.wav", why::noChannels() } },
+        { "B3.wav", wav ({ 1, 0 }), { "B3.wav", why::noSampleRate() } },
+        { "C4.wav", wav ({ 1, 44100, 0 }), { "C4.wav", why::noAudio() } },
+        { "D4.wav", text ("isto nao e audio"), { "D4.wav", why::notAudio() } },
+        { "E4.wav", text ("fLaC e depois nada"), { "E4.wav", why::unreadableAudio() } },
+        { "F4.wav", nullptr, { "F4.wav", belvarion::engine::loadfailure::missingFile() } },
+        // Kept, but only with the frames the file holds.
+        { "G4.wav", wav ({ 1, 44100, 1000, 44100 }), { "G4.wav", {}, 1000, 44100 } },
+    };
+
+    std::vector<juce::File> files;
+    std::vector<LeftOutFile> expected;
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (c.write == nullptr || c.write (file)) << c.name;
+        files.push_back (file);
+
+        if (c.said.fileName.isNotEmpty())
+            expected.push_back (c.said);
+    }
+
+    std::vector<LeftOutFile> leftOut;
+    const auto zones = Library::decodeZones (files, nullptr, nullptr, 0, &leftOut);
+    ASSERT_EQ (zones.size(), 2u);
+    EXPECT_EQ (zones[0]->fileName, "C3.wav");
+    EXPECT_EQ (zones[1]->fileName, "G4.wav");
+    EXPECT_EQ (zones[1]->source->startFrame + zones[1]->totalFrames, 1000) << "the frames in the file";
+    ASSERT_EQ (leftOut.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (leftOut[i], expected[i]) << expected[i].fileName << ": " << leftOut[i].fileName << " (" << leftOut[i].reason << ")";
+
+    // Spread over decoder threads, a large timbre says the same, in the same order.
+    for (int i = 0; (int) files.size() < 64; ++i)
+    {
+        files.push_back (folder.getChildFile ("good " + juce::String (i) + ".wav"));
+        ASSERT_TRUE (RawWav {}.writeTo (files.back()));
+    }
+
+    std::vector<LeftOutFile> serial, parallel;
+    EXPECT_EQ (Library::decodeZones (files, nullptr, nullptr, 1, &serial).size(), Library::decodeZones (files, nullptr, nullptr, 8, &parallel).size());
+    EXPECT_EQ (serial, expected);
+    EXPECT_EQ (parallel, expected);
 }
 
 TEST (ZoneDecoding, AFileCutShortKeepsTheFramesItHoldsAndOneWithNoneIsRefused)

@@ -72,6 +72,11 @@ int SoundFontBuilder::addSineSample (const juce::String& name, int periodFrames,
     return addSample (name, std::move (data), sampleRate, originalPitch, 0, periodFrames * periods);
 }
 
+void SoundFontBuilder::claimSampleEnd (int sample, uint32_t end)
+{
+    samples.at ((size_t) sample).claimedEnd = (int64_t) end;
+}
+
 int SoundFontBuilder::addInstrument (const juce::String& name, std::vector<Zone> zones)
 {
     instruments.push_back ({ name, std::move (zones) });
@@ -187,7 +192,7 @@ juce::MemoryBlock SoundFontBuilder::build() const
         const auto start = starts[k];
         writeName (shdr, s.name);
         shdr.writeInt (start);
-        shdr.writeInt (start + (int) s.data.size());
+        shdr.writeInt (s.claimedEnd >= 0 ? (int) (uint32_t) s.claimedEnd : start + (int) s.data.size());
         shdr.writeInt (start + s.loopStart);
         shdr.writeInt (start + s.loopEnd);
         shdr.writeInt (s.rate);

@@ -32,6 +32,10 @@ public:
     int addSineSample (const juce::String& name, int periodFrames, int periods, int sampleRate, int originalPitch,
                        float amplitude = 0.5f);
 
+    /** The sample's header claims `end` (an index into the file's sample data) as where it ends, whatever its data
+        holds: a header that lies. */
+    void claimSampleEnd (int sample, uint32_t end);
+
     int addInstrument (const juce::String& name, std::vector<Zone> zones);
     void addPreset (const juce::String& name, int bank, int program, int instrument);
 
@@ -39,7 +43,7 @@ public:
     bool writeTo (const juce::File& file) const;
 
 private:
-    struct Sample { juce::String name; std::vector<int16_t> data; int rate, pitch, loopStart, loopEnd; };
+    struct Sample { juce::String name; std::vector<int16_t> data; int rate, pitch, loopStart, loopEnd; int64_t claimedEnd = -1; };
     struct Instrument { juce::String name; std::vector<Zone> zones; };
     struct Preset { juce::String name; int bank, program, instrument; };
 
