@@ -865,6 +865,9 @@ private:
     void setUpPadPages();
     /** The pad panel's close hook: hidden, the Pad button follows the pad editor, a pending pad learn target goes. */
     void padPanelCloseHook();
+    /** Message thread, when the continuous pad could not prepare its selected key: names the file and the reason in
+        a stage notice and the log, and gives the key back to the one that still sounds (or none). */
+    void tellPadKeyUnavailable();
     /** Arms learning of a pad tone (0..11) or of stop (negative) for the pad panel; `fromMenu` starts learn first. */
     void armPadToneLearn (int tone, bool fromMenu);
     // The mapping page's hooks (MainComponentMapping.cpp).

@@ -15,6 +15,7 @@
 void MainComponent::setUpPadPages()
 {
     padPanel = std::make_unique<PadPanel> (pad);
+    padPanel->setComponentID ("padPanel");
     padPanel->onClose = [this] { padPanelCloseHook(); };
     atualizarEtiquetasDoPad();
     midiSide->actions().atualizarBotoesDeCCDoPad();
@@ -27,6 +28,14 @@ void MainComponent::setUpPadPages()
         midiSide->actions().padPanelButtonModeChanged (tone, latching);
     };
     addChildComponent (*padPanel);
+
+    // A key the pad cannot play is told at once, whoever chose it: the panel, a MIDI note, a scene or the pedal.
+    if (pad != nullptr)
+        pad->onSelectedKeyUnavailable = [safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (auto* self = safe.getComponent())
+                self->tellPadKeyUnavailable();
+        };
 
     if (padSynthPointer != nullptr)
     {
@@ -55,6 +64,47 @@ void MainComponent::padPanelCloseHook()
     if (midiLearnActive)
         if (auto* panel = getMidiLearnPanel())
             panel->showChooseTarget();
+}
+
+void MainComponent::tellPadKeyUnavailable()
+{
+    if (pad == nullptr || closing.load())
+        return;
+
+    const auto failure = pad->selectedKeyFailure();
+
+    if (failure.isEmpty())
+        return;
+
+    // What a player expects on stage: the pad that sounds now goes on (the pad keeps its voices when a key of the
+    // same sound cannot be prepared), and the key it plays is the selected one again, so that the panel, the pedal
+    // and the session page show what is heard; from silence the pad stays off. The refused key is not left
+    // waiting either: retried later, it would start by surprise in the middle of a song.
+    const auto sounding = pad->getSoundingKey();
+    auto refused = failure.key;
+
+    // Another key chosen meanwhile is told by its own outcome.
+    if (! pad->selectedKey.compare_exchange_strong (refused, sounding))
+        return;
+
+    if (sounding >= 0)
+        pad->lastKey.store (sounding);
+
+    pad->loaderWakeEvent.signal();
+
+    auto text = juce::String::fromUTF8 ("Pad contínuo: ") + failure.file + juce::String::fromUTF8 (" não pode tocar — ")
+                + failure.reason;
+
+    if (sounding >= 0)
+        text << "; continua em " << PadPanel::noteName (sounding);
+
+    juce::Logger::writeToLog ("AVISO: " + text);
+    showStageNoticeWhenSeen (text);
+
+    if (padPanel != nullptr)
+        padPanel->tomRecusado();
+
+    refreshPerformanceSessionPanel();
 }
 
 void MainComponent::armPadToneLearn (int tone, bool fromMenu)

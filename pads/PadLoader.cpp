@@ -2,6 +2,7 @@
 // audio thread through the per-letter cache, whose entries are never freed while a voice reads them.
 
 #include "pads/PadProcessor.h"
+#include "pads/PadWavFile.h"
 
 namespace
 {
@@ -14,6 +15,13 @@ namespace
     constexpr juce::int64 wavSamplesLimit = (juce::int64) (360.0 * 192000.0);
     constexpr int wavChunk = 131072;
     constexpr double renderSeconds = 8.0;
+
+    /** Below this peak (−80 dBFS) a file's frames give no sound a player could hear. */
+    constexpr float audiblePeak = 1.0e-4f;
+
+    juce::String loaderWords (const char* text) { return juce::String::fromUTF8 (text); }
+
+    juce::String wavNameOf (char letter) { return "pad_" + juce::String::charToString (letter) + ".wav"; }
 }
 
 //==============================================================================
@@ -104,28 +112,47 @@ PadProcessor::Preparation PadProcessor::ensureLoaded (char letter)
     }
 
     preparationCount.fetch_add (1);
+    FailureNote note;
 
     try
     {
-        const auto outcome = prepareLetter (letter, source);
+        const auto outcome = prepareLetter (letter, source, note);
 
         if (outcome == Preparation::failed)
-            markFailed (letter, source.generation);
+            markFailed (letter, source.generation, note);
 
         return outcome;
     }
     catch (...)
     {
         // Out of memory for a huge file, or a failure inside a reader: the letter simply cannot be prepared.
-        markFailed (letter, source.generation);
+        if (note.file.isEmpty())
+            note.file = wavNameOf (letter);
+
+        note.reason = loaderWords ("não pôde ser lido");
+        markFailed (letter, source.generation, note);
         return Preparation::failed;
     }
 }
 
-void PadProcessor::markFailed (char letter, uint32_t generation)
+void PadProcessor::markFailed (char letter, uint32_t generation, const FailureNote& note)
 {
-    if (sourceGeneration.load() == generation)
-        failedPreparation.store (packFailure (generation, letter));
+    if (sourceGeneration.load() != generation)
+        return;
+
+    const auto failure = packFailure (generation, letter);
+
+    {
+        // The note first: whoever sees the failure finds what it needed.
+        const juce::ScopedLock lock (failureLock);
+        noteFailure = failure;
+        failureNote = note;
+    }
+
+    failedPreparation.store (failure);
+
+    if (const auto key = selectedKey.load(); key >= 0 && kLetter[std::min ((int) key, 11)] == letter)
+        failureCall.triggerAsyncUpdate();
 }
 
 double PadProcessor::renderSampleRate() const noexcept
@@ -154,10 +181,22 @@ PadProcessor::Preparation PadProcessor::publishRendered (char letter, const belv
     return Preparation::published;
 }
 
-PadProcessor::Preparation PadProcessor::prepareLetter (char letter, const SourceSnapshot& source)
+PadProcessor::Preparation PadProcessor::prepareLetter (char letter, const SourceSnapshot& source, FailureNote& note)
 {
     const auto g = source.generation;
     const auto sr = renderSampleRate();
+
+    // A Nord sound that renders nothing is named by the player's name for it.
+    const auto customFailed = [this, &note]
+    {
+        note.file = getCustomNordPadName();
+
+        if (note.file.isEmpty())
+            note.file = "Pad Nord";
+
+        note.reason = loaderWords ("a preparação do som Nord não deu som");
+        return Preparation::failed;
+    };
 
     if (source.synthActive)
     {
@@ -169,7 +208,14 @@ PadProcessor::Preparation PadProcessor::prepareLetter (char letter, const Source
                 return outcome;
         }
 
-        return source.bank != nullptr ? publishRendered (letter, *source.bank, sr, g) : Preparation::failed;
+        const auto outcome = source.bank != nullptr ? publishRendered (letter, *source.bank, sr, g) : Preparation::failed;
+        return outcome == Preparation::failed ? customFailed() : outcome;
+    }
+
+    if (source.bank != nullptr)
+    {
+        const auto outcome = publishRendered (letter, *source.bank, sr, g);
+        return outcome == Preparation::failed ? customFailed() : outcome;
     }
 
     const auto folder = padsFolder();
@@ -177,48 +223,89 @@ PadProcessor::Preparation PadProcessor::prepareLetter (char letter, const Source
     if (threadShouldExit())
         return Preparation::abandoned;
 
-    auto bank = source.bank;
-    const auto wavName = "pad_" + juce::String::charToString (letter) + ".wav";
+    // Without a WAV of the letter, the folder's Nord file. Only a regular file is handed to the Nord reader: a FIFO
+    // in its place would keep this thread, and the program's close with it, waiting.
+    juce::File nordFileRefused;
 
-    if (bank == nullptr && folder.isDirectory() && ! folder.getChildFile (wavName).existsAsFile())
+    if (folder.isDirectory() && belvarion::files::kindOf (folder.getChildFile (wavNameOf (letter))) == belvarion::files::FileKind::missing)
     {
-        const auto nordFile = findNordPadFileInFolder (folder, letter);
-        const auto services = getServices();
+        if (const auto nordFile = findNordPadFileInFolder (folder, letter); nordFile.existsAsFile())
+        {
+            if (const auto kind = belvarion::files::kindOf (nordFile); kind != belvarion::files::FileKind::regular)
+            {
+                note = { nordFile.getFileName(), belvarion::pads::reasonForKind (kind) };
+                return Preparation::failed;
+            }
 
-        if (nordFile.existsAsFile() && services.loadNordSampleFile != nullptr)
-            bank = services.loadNordSampleFile (nordFile);
+            const auto services = getServices();
+            const auto bank = services.loadNordSampleFile != nullptr ? services.loadNordSampleFile (nordFile) : nullptr;
+
+            if (bank != nullptr)
+            {
+                const auto outcome = publishRendered (letter, *bank, sr, g);
+
+                if (outcome == Preparation::failed)
+                    note = { nordFile.getFileName(), loaderWords ("a preparação do som Nord não deu som") };
+
+                return outcome;
+            }
+
+            nordFileRefused = nordFile;
+        }
     }
 
-    if (bank != nullptr)
-        return publishRendered (letter, *bank, sr, g);
+    const auto outcome = prepareFromWav (letter, folder, g, note);
 
-    return prepareFromWav (letter, folder, g);
+    // A Nord file that does not load counts as absent, but it is what the player put there for this letter.
+    if (outcome == Preparation::failed && nordFileRefused != juce::File())
+        note = { nordFileRefused.getFileName(), loaderWords ("o arquivo Nord não pôde ser lido") };
+
+    return outcome;
 }
 
-PadProcessor::Preparation PadProcessor::prepareFromWav (char letter, const juce::File& folder, uint32_t g)
+PadProcessor::Preparation PadProcessor::prepareFromWav (char letter, const juce::File& folder, uint32_t g, FailureNote& note)
 {
+    note.file = wavNameOf (letter);
+
     if (! folder.isDirectory())
+    {
+        note.reason = loaderWords ("nenhuma pasta de pads completa foi encontrada");
         return Preparation::failed;
+    }
 
-    const auto file = folder.getChildFile ("pad_" + juce::String::charToString (letter) + ".wav");
+    const auto file = folder.getChildFile (wavNameOf (letter));
+    auto wav = belvarion::pads::openPadWav (file, formatManager);
 
-    if (! file.existsAsFile())
+    if (wav.reader == nullptr)
+    {
+        note.reason = wav.refusal;
         return Preparation::failed;
+    }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto& reader = wav.reader;
 
-    if (reader == nullptr)
-        return Preparation::failed;
+    // A header whose sizes lie: the frames the file holds play, and the log says so (as the timbre loader does).
+    if (wav.claimedFrames > 0)
+        juce::Logger::writeToLog ("PAD_CONTINUO: " + file.getFullPathName() + " declara " + juce::String (wav.claimedFrames)
+                                  + loaderWords (" quadros mas contém ") + juce::String (reader->lengthInSamples) + "; usando os presentes");
+    else if (wav.riffSizeWrong)
+        juce::Logger::writeToLog ("PAD_CONTINUO: " + file.getFullPathName() + loaderWords (" tem o tamanho RIFF errado; lido pelo tamanho do arquivo"));
 
     const auto fileRate = reader->sampleRate;
 
     if (! std::isfinite (fileRate) || fileRate <= 0.0)
+    {
+        note.reason = loaderWords ("taxa de amostragem inválida");
         return Preparation::failed;
+    }
 
     const auto length = std::min ({ reader->lengthInSamples, (juce::int64) (fileRate * wavSecondsLimit), wavSamplesLimit });
 
     if (length < 1)
+    {
+        note.reason = loaderWords ("nenhum quadro de áudio no arquivo");
         return Preparation::failed;
+    }
 
     // The player reads two channels at most; further channels of the file are not kept.
     const auto channels = juce::jlimit (1, 2, (int) reader->numChannels);
@@ -232,6 +319,13 @@ PadProcessor::Preparation PadProcessor::prepareFromWav (char letter, const juce:
 
         if (threadShouldExit())
             return Preparation::abandoned;
+    }
+
+    // Frames that are all silence are no pad: the key would be shown playing and give nothing.
+    if (buffer->getMagnitude (0, (int) length) < audiblePeak)
+    {
+        note.reason = loaderWords ("só contém silêncio");
+        return Preparation::failed;
     }
 
     const auto loop = prepararLoop (*buffer, fileRate, reader->metadataValues, [this] { return threadShouldExit(); });

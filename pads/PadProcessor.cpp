@@ -93,6 +93,42 @@ bool PadProcessor::isSelectedKeyUnavailable() const noexcept
     return failedPreparation.load() == packFailure (sourceGeneration.load(), kLetter[std::min (key, 11)]);
 }
 
+PadProcessor::UnavailableKey PadProcessor::selectedKeyFailure() const
+{
+    const auto key = std::min ((int) selectedKey.load(), 11);
+
+    if (key < 0)
+        return {};
+
+    const auto failure = packFailure (sourceGeneration.load(), kLetter[key]);
+
+    if (failedPreparation.load() != failure)
+        return {};
+
+    const juce::ScopedLock lock (failureLock);
+
+    if (noteFailure != failure)
+        return {};
+
+    return { key, failureNote.file, failureNote.reason };
+}
+
+int PadProcessor::getSoundingKey() const noexcept
+{
+    const auto sounding = soundingKey.load();
+
+    if (sounding < 0 || (uint32_t) (sounding >> 8) != sourceGeneration.load())
+        return -1;
+
+    return (int) (sounding & 0xff);
+}
+
+void PadProcessor::FailureCall::handleAsyncUpdate()
+{
+    if (owner.onSelectedKeyUnavailable != nullptr)
+        owner.onSelectedKeyUnavailable();
+}
+
 //==============================================================================
 float PadProcessor::targetCutoffHz() const noexcept
 {
@@ -123,6 +159,7 @@ void PadProcessor::prepareToPlay (double sampleRate, int)
 
     playingKey = -1;
     playingGeneration = sourceGeneration.load();
+    soundingKey.store (-1);
 
     std::fill (std::begin (filterState), std::end (filterState), 0.0f);
     smoothedCutoffHz = std::min ((float) (0.45 * sr), targetCutoffHz());
@@ -271,18 +308,24 @@ void PadProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
             {
                 startVoiceForKey (k, g, *entry, *entryBuffer, sourceRate, entryLoopStart, entryLoopEnd);
             }
-            else if (failedPreparation.load() == packFailure (g, letter))
+            else if (g != playingGeneration && failedPreparation.load() == packFailure (g, letter))
             {
-                // The chosen key cannot be prepared: fade out whatever sounds rather than go on playing a key
-                // that is no longer the one shown. The loader keeps trying; the key starts once it succeeds.
+                // A new source that cannot be prepared fades out: what sounds belongs to the source the player
+                // replaced. A key of the same source that cannot be prepared leaves the sounding pad alone (below).
                 for (auto& v : voices)
                     v.targetLevel = 0.0f;
 
                 playingKey = -1;
                 playingGeneration = g;
             }
+
+            // Otherwise the voices sounding now go on. On stage a pad that drops to silence in the middle of a song
+            // is worse than the previous key holding on: the host says that the new key cannot play and shows the
+            // key that still sounds (getSoundingKey), and the key starts once its sample can be prepared.
         }
     }
+
+    soundingKey.store (playingKey >= 0 ? packFailure (playingGeneration, (char) playingKey) : -1, std::memory_order_relaxed);
 
     // Voices.
     auto* outLeft = buffer.getWritePointer (0);

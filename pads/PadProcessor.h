@@ -203,9 +203,31 @@ public:
     /** Message thread, after a change of source has incremented the generation. */
     void invalidateCacheForSourceSwap();
 
-    /** Any thread. True while the selected key's sample could not be prepared for the current source: the pad is
-        then silent, and a panel should show the key as failed rather than as playing. */
+    /** Any thread. True while the selected key's sample could not be prepared for the current source: the key does
+        not sound (what sounded before it goes on, see processBlock), and a panel shows the key as failed rather
+        than as playing. */
     bool isSelectedKeyUnavailable() const noexcept;
+
+    /** Why a key cannot sound: the file (or Nord sound) it needed, by name, and the reason, in the player's words. */
+    struct UnavailableKey
+    {
+        int key = -1;
+        juce::String file, reason;
+
+        bool isEmpty() const noexcept { return key < 0; }
+    };
+
+    /** Any thread except the audio thread. The selected key's failure while it lasts; empty while the key sounds,
+        is still being prepared, or no key is selected. */
+    UnavailableKey selectedKeyFailure() const;
+
+    /** Any thread. The key the audio thread plays from the current source, -1 when none (also while a key of a
+        source that was replaced fades out). */
+    int getSoundingKey() const noexcept;
+
+    /** Message thread: set by the host before the pad is used, called through the message loop each time the
+        loader could not prepare the selected key (selectedKeyFailure says which and why). */
+    std::function<void()> onSelectedKeyUnavailable;
 
     /** Any thread. Buffers the loader has tried to prepare (for diagnostics). */
     uint32_t getPreparationCount() const noexcept { return preparationCount.load(); }
@@ -284,12 +306,27 @@ private:
 
     using Cache = std::map<char, CacheEntry>;
 
+    /** What a preparation that failed needed, for the player: a file's or a sound's name, and why. */
+    struct FailureNote
+    {
+        juce::String file, reason;
+    };
+
+    /** Calls `onSelectedKeyUnavailable` on the message thread for the loader. */
+    struct FailureCall final : juce::AsyncUpdater
+    {
+        explicit FailureCall (PadProcessor& p) : owner (p) {}
+        ~FailureCall() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        PadProcessor& owner;
+    };
+
     /** Under sourceLock: drops the installed Nord bank or synth pad and its name and paths. */
     void forgetCustomSourceLocked();
-    Preparation prepareLetter (char letter, const SourceSnapshot& source);
+    Preparation prepareLetter (char letter, const SourceSnapshot& source, FailureNote& note);
     Preparation publishRendered (char letter, const belvarion::pads::PadRenderSource& source, double sampleRate, uint32_t generation);
-    Preparation prepareFromWav (char letter, const juce::File& folder, uint32_t generation);
-    void markFailed (char letter, uint32_t generation);
+    Preparation prepareFromWav (char letter, const juce::File& folder, uint32_t generation, FailureNote& note);
+    void markFailed (char letter, uint32_t generation, const FailureNote& note);
     double renderSampleRate() const noexcept;
 
     void installCustomNordPad (const juce::File& file, const belvarion::pads::CustomNordPad& pad);
@@ -338,6 +375,16 @@ private:
         loader, read by the audio thread. */
     std::atomic<int64_t> failedPreparation { -1 };
     std::atomic<uint32_t> preparationCount { 0 };
+
+    /** The newest voice's key and the generation of its source, packed as a failure is (low byte the key), or -1.
+        Written by the audio thread, read by the host through getSoundingKey. */
+    std::atomic<int64_t> soundingKey { -1 };
+
+    // What the last failed preparation needed, guarded by failureLock (never taken by the audio thread).
+    mutable juce::CriticalSection failureLock;
+    int64_t noteFailure = -1;   // packFailure of the note below
+    FailureNote failureNote;
+    FailureCall failureCall { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "pads/PadProcessor.h"
 #include "pads/PadStateXml.h"
+#include "files/RegularFiles.h"
 
 #include <utility>
 
@@ -16,6 +17,16 @@ bool PadProcessor::loadNordPadFile (const juce::File& file, juce::String* error,
     {
         if (error != nullptr)
             *error = "File not found: " + file.getFullPathName();
+
+        return false;
+    }
+
+    // Whatever names it (a file dialog, a saved state, a session), only a regular file reaches the Nord reader: a
+    // FIFO in its place would keep the calling thread waiting for a writer that never comes.
+    if (belvarion::files::kindOf (file) != belvarion::files::FileKind::regular)
+    {
+        if (error != nullptr)
+            *error = "Not a regular file: " + file.getFullPathName();
 
         return false;
     }

@@ -6,6 +6,7 @@
 #include "midi/MidiLearnSession.h"
 #include "pads/PadProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/PadFolderFixture.h"
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/Xvfb.h"
 #include "ui/learn/MidiLearnPanel.h"
@@ -24,6 +25,9 @@ TEST (MainComponentPadPages, LearnModeAndThePanelsLearnRequests)
     ASSERT_NE (panel, nullptr);
     auto* session = mc.getMidiLearnSession();
     ASSERT_NE (session, nullptr);
+
+    // Pad content whose keys play: a key that cannot sound would be given back at once.
+    writeOnScreenPadFolder (PadProcessor::getServices().managedDataFolder().getChildFile ("Libraries").getChildFile ("Pads"));
 
     // Outside learn, a tile press does not arm anything (it plays).
     panel->handleUserSelection (5);

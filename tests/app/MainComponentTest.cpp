@@ -7,6 +7,7 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/PadFolderFixture.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <cmath>
@@ -91,6 +92,9 @@ TEST (MainComponent, ANoteBoundToAnActionIsTakenOutAndRunOnTheMessageThread)
     MainComponentRig rig;
     auto& mc = rig.start();
     auto& st = mc.getMidiSide().state();
+
+    // Pad content whose tones play: a tone that cannot sound would be given back at once.
+    belvarion::test::app::writeOnScreenPadFolder (PadProcessor::getServices().managedDataFolder().getChildFile ("Libraries").getChildFile ("Pads"));
 
     const auto note = juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90);
     BelvarionMidiMapping::MidiInputOrigin origin;

@@ -1,5 +1,7 @@
 #include "tests/pads/PadTestSupport.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -271,4 +273,74 @@ TEST (PadLoader, ANordPadNeedsAReaderAndAnExistingFile)
     EXPECT_FALSE (p.loadNordPadFile (present, &error, {}));
     EXPECT_TRUE (error.isNotEmpty());
     EXPECT_FALSE (p.hasCustomNordPad());
+}
+
+TEST (PadLoader, AFifoInPlaceOfAPadFileIsRefusedWithoutBeingOpenedAndTheCloseNeverWaits)
+{
+    const struct { const char* fifoName; const char* otherWavs; int key; } cases[] {
+        { "pad_G.wav", "ABCDEF", 7 },   // a letter's WAV
+        { "pad.nsmp4", "", 0 },         // the folder's shared Nord file, with no WAV beside it
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fifoName);
+        const auto managed = freshFolder ("fifo-pads");
+        const auto folder = managed.getChildFile ("Libraries").getChildFile ("Pads");
+        writePadSet (folder, c.otherWavs, 16000.0, 2.0);
+        const auto fifo = belvarion::test::makeFifo (folder.getChildFile (c.fifoName));
+        ASSERT_TRUE (fifo.exists());
+
+        // Readers that would open what they are handed, counting every call.
+        std::atomic<int> nordReads { 0 };
+        belvarion::pads::PadServices services;
+        services.managedDataFolder = [managed] { return managed; };
+        services.loadNordSampleFile = [&nordReads] (const juce::File&) -> std::shared_ptr<const belvarion::pads::PadRenderSource>
+        {
+            ++nordReads;
+            return nullptr;
+        };
+        services.loadCustomNordPad = [&nordReads] (const juce::File&, const juce::String&, belvarion::pads::CustomNordPad&, juce::String*)
+        {
+            ++nordReads;
+            return false;
+        };
+        // A saved path that comes back as it was written, FIFO or not.
+        services.resolveSavedNordFile = [] (const juce::String& saved, juce::String&) { return juce::File (saved); };
+        PadProcessor::setServices (services);
+
+        const belvarion::test::FifoTripwire tripwire ({ fifo });
+
+        // The folder scan names the FIFO as a file of the set without opening it.
+        EXPECT_EQ (PadProcessor::padsFolder(), folder);
+        EXPECT_TRUE (PadProcessor::isCompletePadFolder (folder));
+
+        {
+            auto p = std::make_unique<PadProcessor>();
+            p->prepareToPlay (48000.0, 256);
+            selectKey (*p, c.key);
+            ASSERT_TRUE (processUntil (*p, 256, [&] { return p->isSelectedKeyUnavailable(); }, loadTimeoutMs));
+            const auto failure = p->selectedKeyFailure();
+            EXPECT_EQ (failure.file, juce::String (c.fifoName));
+            EXPECT_EQ (failure.reason, belvarion::test::utf8 ("não é um arquivo comum (é um FIFO)"));
+
+            // The same FIFO chosen in the Nord pad import, or named by a saved state's "nordPadPath".
+            juce::String error;
+            EXPECT_FALSE (p->loadNordPadFile (fifo, &error, {}));
+            EXPECT_TRUE (error.startsWith ("Not a regular file")) << error;
+
+            juce::XmlElement state ("PAD");
+            state.setAttribute ("nordPadPath", fifo.getFullPathName());
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (state, block);
+            p->setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_FALSE (p->hasCustomNordPad());
+
+            // Closed while the loader is back at the key.
+            selectKey (*p, c.key);
+        }
+
+        EXPECT_EQ (nordReads.load(), 0);
+        EXPECT_TRUE (tripwire.opened().isEmpty()) << tripwire.opened().joinIntoString (", ");
+    }
 }

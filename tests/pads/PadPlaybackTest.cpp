@@ -235,28 +235,40 @@ TEST (PadPlayback, MonoOutputsGetTheLeftAndMonoSourcesFeedBoth)
     EXPECT_TRUE (allFinite (one));
 }
 
-TEST (PadPlayback, ANewKeyThatCannotBeLoadedFadesTheOldOneOut)
+TEST (PadPlayback, AKeyThatCannotBeLoadedLeavesTheSoundingKeyPlayingAndANewSourceThatCannotFadesOut)
 {
     PadRig rig (48000.0, RigLoader::running);
     rig.publish ('C', constant (2, 96000, 1.0f), 48000.0, 0, 96000);
     selectKey (rig.p, 0);
     rig.run (2.0);
     EXPECT_FALSE (rig.p.isSelectedKeyUnavailable());
+    EXPECT_EQ (rig.p.getSoundingKey(), 0);
 
-    // D has no sample anywhere: the loader fails it for the current source.
+    // D has no sample anywhere: the loader fails it for the current source, and C goes on at its level.
     selectKey (rig.p, 2);
     ASSERT_TRUE (processUntil (rig.p, playbackBlock, [&] { return rig.p.isSelectedKeyUnavailable(); }, 10000));
-
-    const auto out = rig.run (2.0);
-    EXPECT_LT (peakOf (out, 0, out.getNumSamples() - 4800), 1.0e-4f);
-    EXPECT_EQ (rig.activeVoices(), 0);
+    const auto kept = rig.run (2.0);
+    EXPECT_GT (peakOf (kept, 0, kept.getNumSamples() - 4800), 0.8f);
+    EXPECT_EQ (PadProcessorInspector::playingKey (rig.p), 0);
+    EXPECT_EQ (rig.p.getSoundingKey(), 0);
     EXPECT_EQ (rig.p.selectedKey.load(), 2);
+    EXPECT_EQ (rig.p.selectedKeyFailure().key, 2);
 
     // Once D can be played, it starts.
     rig.publish ('D', constant (2, 96000, 1.0f), 48000.0, 0, 96000);
     EXPECT_FALSE (rig.p.isSelectedKeyUnavailable());
+    EXPECT_TRUE (rig.p.selectedKeyFailure().isEmpty());
     rig.run (0.1);
     EXPECT_EQ (PadProcessorInspector::playingKey (rig.p), 2);
+
+    // A new source whose D cannot be prepared: what sounds belongs to the replaced source and fades out.
+    PadProcessorInspector::bumpGeneration (rig.p);
+    EXPECT_EQ (rig.p.getSoundingKey(), -1);
+    ASSERT_TRUE (processUntil (rig.p, playbackBlock, [&] { return rig.p.isSelectedKeyUnavailable(); }, 10000));
+    const auto faded = rig.run (2.0);
+    EXPECT_LT (peakOf (faded, 0, faded.getNumSamples() - 4800), 1.0e-4f);
+    EXPECT_EQ (rig.activeVoices(), 0);
+    EXPECT_EQ (rig.p.selectedKey.load(), 2);
 }
 
 TEST (PadPlayback, SwitchingOffFadesOutAndPrepareStartsTheKeyAfresh)

@@ -194,10 +194,39 @@ bool PadPanel::pressFlashPending() const
     return pressedTone >= 0;
 }
 
+void PadPanel::showTone (int tone, int origin)
+{
+    if (tone != currentTone)
+    {
+        previousTone = currentTone;
+        previousOrigin = toneOrigin;
+    }
+
+    currentTone = tone;
+    toneOrigin = origin;
+}
+
+bool PadPanel::currentToneUnavailable() const
+{
+    return processor != nullptr && currentTone >= 0 && processor->selectedKey.load() == std::min (currentTone, 11)
+           && processor->isSelectedKeyUnavailable();
+}
+
+juce::String PadPanel::textoDoEstado() const
+{
+    if (currentTone < 0)
+        return {};
+
+    if (currentToneUnavailable())
+        return juce::String::fromUTF8 ("NÃO TOCA");
+
+    return juce::String::fromUTF8 (toneOrigin == originOutside ? "● TOCANDO • MIDI" : "● TOCANDO");
+}
+
 //==============================================================================
 void PadPanel::select (int tone)
 {
-    currentTone = tone;
+    showTone (tone, tone >= 0 ? originPanel : originNone);
 
     if (processor != nullptr)
     {
@@ -210,7 +239,6 @@ void PadPanel::select (int tone)
         processor->loaderWakeEvent.signal();
     }
 
-    toneOrigin = tone >= 0 ? originPanel : originNone;
     stopButton.setEnabled (tone >= 0 || midiLearnMode);
     applyTimerRule();
     repaint();
@@ -249,10 +277,7 @@ void PadPanel::refreshState()
     const int now = processor != nullptr ? processor->selectedKey.load() : -1;
 
     if (now != currentTone)
-    {
-        currentTone = now;
-        toneOrigin = now >= 0 ? originOutside : originNone;
-    }
+        showTone (now, now >= 0 ? originOutside : originNone);
 
     stopButton.setEnabled (currentTone >= 0 || midiLearnMode);
 
@@ -260,6 +285,18 @@ void PadPanel::refreshState()
         refreshKnobsFromProcessor();
 
     atualizarFocoDeTeclado();
+    applyTimerRule();
+    repaint();
+}
+
+void PadPanel::tomRecusado()
+{
+    const int now = processor != nullptr ? processor->selectedKey.load() : -1;
+
+    if (now != currentTone)
+        showTone (now, now < 0 ? originNone : (now == previousTone ? previousOrigin : originOutside));
+
+    stopButton.setEnabled (currentTone >= 0 || midiLearnMode);
     applyTimerRule();
     repaint();
 }
@@ -439,6 +476,13 @@ void PadPanel::timerCallback()
 
     if (currentTone >= 0 && currentTone <= 11)
         repaintTile (currentTone);
+
+    // The display says whether the current tone sounds: it follows the loader, not only the panel's own changes.
+    if (const bool unavailable = currentToneUnavailable(); unavailable != shownUnavailable)
+    {
+        shownUnavailable = unavailable;
+        repaint();
+    }
 
     applyTimerRule();
 }

@@ -64,6 +64,9 @@ public:
 
     //==============================================================================
     void refreshState();
+    /** The host gave up a tone the pad could not play and chose the pad's key again (the key that still sounds, or
+        none): the panel shows that key, with the origin it had when it was shown before. */
+    void tomRecusado();
     void refreshFromProcessor();
     void setMidiLearnMode (bool on);
     void setTeclasMapeadas (const std::array<TeclaMapeada, 12>& tones, TeclaMapeada stop);
@@ -104,6 +107,9 @@ public:
     std::array<BotaoDeCC, 13> botoesDeCC;
 
     int getCurrentTone() const noexcept { return currentTone; }
+    /** What the display says of the current tone: "● TOCANDO" ("● TOCANDO • MIDI" when it came from outside), or
+        "NÃO TOCA" while the pad could not prepare it; empty while no tone is current. */
+    juce::String textoDoEstado() const;
     int getToneOrigin() const noexcept { return toneOrigin; }
     int getHoverTone() const noexcept { return hoverTone; }
     int getPressedTone() const noexcept { return pressedTone; }
@@ -148,6 +154,10 @@ private:
     void endKeyHoldWhenFocusGone();
     int triggerModeOf (int tone) const;
     bool pressFlashPending() const;
+    /** The current tone becomes `tone`; the one it replaces is remembered with its origin. */
+    void showTone (int tone, int origin);
+    /** The pad could not prepare the current tone's sound. */
+    bool currentToneUnavailable() const;
 
     // Drawing (PadPanelPaint.cpp).
     void desenharDisplay (juce::Graphics&, bool desktop);
@@ -158,6 +168,9 @@ private:
 
     int currentTone = -1;
     int toneOrigin = originNone;
+    int previousTone = -1;
+    int previousOrigin = originNone;
+    bool shownUnavailable = false;
     int hoverTone = -1;
     int pressedTone = -1;
     juce::uint32 flashEndMs = 0;

@@ -162,7 +162,20 @@ void PadPanel::desenharDisplay (juce::Graphics& g, bool desktop)
         g.setColour (juce::Colour (0xffa3a1adu));
         g.drawText ("TOM", tomBox, juce::Justification::centredLeft, true);
 
-        if (N.isNotEmpty() && H >= 36)
+        // A tone whose sound the pad could not prepare is never shown playing: its name goes grey, the line
+        // beside "TOM" names the file and the reason, and the status says that it does not play.
+        const bool unavailable = currentToneUnavailable();
+        const auto failure = unavailable ? processor->selectedKeyFailure() : PadProcessor::UnavailableKey {};
+
+        if (unavailable && H >= 36)
+        {
+            g.setColour (juce::Colour (0xfff59e0bu));
+            g.setFont (juce::Font (9.0f, juce::Font::bold));
+            g.drawFittedText (failure.isEmpty() ? juce::String() : failure.file + ": " + failure.reason,
+                              { X + 66, Y + 8, std::max (W - 80, 0), std::min (std::max (H - 16, 0), 12) },
+                              juce::Justification::centredRight, 1, 0.85f);
+        }
+        else if (N.isNotEmpty() && H >= 36)
         {
             g.setColour (juce::Colour (0xfff43f5eu).withAlpha (0.88f));
             g.setFont (juce::Font (9.0f, juce::Font::bold));
@@ -174,22 +187,21 @@ void PadPanel::desenharDisplay (juce::Graphics& g, bool desktop)
         g.setFont (juce::Font (compact ? 24.0f : 30.0f, juce::Font::bold));
         const juce::Rectangle<int> whole (X, Y, W, H);
 
-        if (! desktop)
+        if (! desktop && ! unavailable)
         {
             g.setColour (juce::Colour (0xffe5484du).withAlpha (0.35f));
             g.drawText (noteName (currentTone), whole.translated (0, 1), juce::Justification::centred, true);
         }
 
-        g.setColour (juce::Colour (0xfff43f5eu));
+        g.setColour (unavailable ? juce::Colour (0xffa3a1adu) : juce::Colour (0xfff43f5eu));
         g.drawText (noteName (currentTone), whole, juce::Justification::centred, true);
 
         const juce::Rectangle<int> inner (X + 14, Y + 8, std::max (W - 28, 0), std::max (H - 16, 0));
         const juce::Rectangle<int> status (inner.getRight() - tomBox.getWidth(), inner.getBottom() - tomBox.getHeight(),
                                            tomBox.getWidth(), tomBox.getHeight());
         g.setFont (juce::Font (9.5f, juce::Font::bold));
-        g.setColour (juce::Colour (0xff22c55eu));
-        g.drawText (juce::String::fromUTF8 (toneOrigin == originOutside ? "● TOCANDO • MIDI" : "● TOCANDO"), status,
-                    juce::Justification::centredRight, true);
+        g.setColour (unavailable ? juce::Colour (0xfff59e0bu) : juce::Colour (0xff22c55eu));
+        g.drawText (textoDoEstado(), status, juce::Justification::centredRight, true);
         return;
     }
 
@@ -216,7 +228,10 @@ void PadPanel::desenharPad (juce::Graphics& g, int i, bool desktop)
         return;
 
     const bool P = i == pressedTone;
-    const bool K = i == currentTone;
+    // The current tone whose sound could not be prepared is drawn as a silent tile with an amber outline, never
+    // with the playing tile's red, "HOLD" and pulse.
+    const bool refused = i == currentTone && currentToneUnavailable();
+    const bool K = i == currentTone && ! refused;
     const bool V = i == hoverTone && ! P;
     const bool S = padPaintIsSharp (i);
     const bool awaiting = i == toneAwaitingKey;
@@ -314,7 +329,7 @@ void PadPanel::desenharPad (juce::Graphics& g, int i, bool desktop)
         }
     }
 
-    if (awaiting)
+    if (awaiting || refused)
     {
         g.setColour (juce::Colour (0xfff59e0bu).withAlpha (0.85f));
         g.drawRoundedRectangle (R.getX() + 2.0f, R.getY() + 2.0f, R.getWidth() - 4.0f, R.getHeight() - 4.0f, 6.5f, 1.8f);

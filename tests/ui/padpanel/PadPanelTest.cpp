@@ -492,7 +492,13 @@ TEST (PadPanel, DrawsThePlayingTileAndTheDisplay)
         r.panel.paintEntireComponent (g, false);
     }
 
-    r.pad.selectedKey.store (4);
+    // E really plays: a key the pad cannot prepare is drawn as not playing.
+    const auto managed = belvarion::test::freshFolder ("drawn-pads");
+    belvarion::test::pads::writePadSet (managed.getChildFile ("Libraries").getChildFile ("Pads"), "ABCDEFG", 16000.0, 3.0);
+    belvarion::test::pads::installServices (managed);
+    r.pad.prepareToPlay (48000.0, 256);
+    belvarion::test::pads::selectKey (r.pad, 4);
+    ASSERT_TRUE (belvarion::test::pads::processUntil (r.pad, 256, [&] { return PadProcessorInspector::playingKey (r.pad) == 4; }, 30000));
     r.panel.refreshState();
     juce::Image playing (juce::Image::ARGB, 640, 470, true);
     {
