@@ -1,4 +1,5 @@
 #include "app/AppPaths.h"
+#include "files/RegularFiles.h"
 
 #include <climits>
 #include <cstdlib>
@@ -97,13 +98,13 @@ juce::Array<juce::File> AppPaths::userLibraryRoots()
 
     // Written by the user or an outside installer: read only a bounded head of it, far more than any real list
     // of folders, so a runaway file cannot stall every library query.
-    juce::FileInputStream in (file);
+    const auto in = belvarion::files::openRegularFile (file);
 
-    if (! in.openedOk())
+    if (in == nullptr)
         return roots;
 
     juce::MemoryBlock head;
-    in.readIntoMemoryBlock (head, maxLibraryRootsFileBytes);
+    in->readIntoMemoryBlock (head, maxLibraryRootsFileBytes);
 
     juce::StringArray lines;
     lines.addLines (juce::String::createStringFromData (head.getData(), (int) head.getSize()));

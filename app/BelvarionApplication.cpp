@@ -67,13 +67,14 @@ namespace
         places.sharedBelvarionFolder = [] { return AppPaths::sharedBelvarionFolder(); };
         BelvarionServices::setDistributionPlaces (std::move (places));
 
-        // A settings file the store cannot read safely is left to the main component's check, which keeps it
-        // aside; the default address serves until then.
-        if (! belvarionSettingsFileIsSafeToParse (settingsFile))
+        // A settings file the store cannot read safely (a FIFO in its place included) is left to the main
+        // component's check, which keeps it aside; the default address serves until then.
+        const auto settings = belvarionOpenSettingsStore (settingsFile);
+
+        if (settings == nullptr)
             return;
 
-        juce::PropertiesFile settings (settingsFile, belvarionSettingsOptions());
-        const auto address = settings.getValue (BelvarionServices::distributionBaseUrlSettingKey).trim();
+        const auto address = settings->getValue (BelvarionServices::distributionBaseUrlSettingKey).trim();
 
         if (address.isNotEmpty() && ! BelvarionServices::setDistributionBaseUrl (address))
             juce::Logger::writeToLog ("DISTRIBUICAO: endereco do servico ignorado (precisa ser https://host): " + address);

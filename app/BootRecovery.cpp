@@ -1,6 +1,7 @@
 #include "app/BootRecovery.h"
 #include "app/AppPaths.h"
 #include "files/BoundedXml.h"
+#include "files/RegularFiles.h"
 
 #include <algorithm>
 #include <csignal>
@@ -19,16 +20,6 @@ namespace
             std::raise (SIGKILL);
     }
 
-    /** The settings store over the file, or none when its bytes cannot be parsed safely (callers treat that as a
-        file that cannot be read, and leave it alone). */
-    std::unique_ptr<juce::PropertiesFile> openStore (const juce::File& settings)
-    {
-        if (! belvarionSettingsFileIsSafeToParse (settings))
-            return nullptr;
-
-        return std::make_unique<juce::PropertiesFile> (settings, belvarionSettingsOptions());
-    }
-
     // The aside file for a key and stamp; when that name is taken (two starts in the same second), the first free
     // sibling "key.recovered-stamp-N.xml", so an older copy is never overwritten and the new one is never lost.
     juce::File freeAsideFile (const juce::File& settings, const juce::String& key, const juce::String& stamp)
@@ -41,6 +32,16 @@ namespace
 
         return file.exists() ? juce::File() : file;
     }
+}
+
+std::unique_ptr<juce::PropertiesFile> belvarionOpenSettingsStore (const juce::File& settings, juce::int64 maxBytes)
+{
+    // The framework's store reads the file itself, through an open that waits for a FIFO's writer: it is handed
+    // only a file found regular (or absent) whose bytes were read and walked first.
+    if (! belvarionSettingsFileIsSafeToParse (settings, maxBytes))
+        return nullptr;
+
+    return std::make_unique<juce::PropertiesFile> (settings, belvarionSettingsOptions());
 }
 
 juce::PropertiesFile::Options belvarionSettingsOptions()
@@ -73,17 +74,16 @@ bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64
 {
     using namespace belvarion::bounded;
 
-    if (! settings.exists())
-        return true;
-
-    const auto size = settings.getSize();
-
-    if (! settings.existsAsFile() || size > maxBytes)
-        return false;
+    switch (belvarion::files::kindOf (settings))
+    {
+        case belvarion::files::FileKind::missing: return true;
+        case belvarion::files::FileKind::regular: break;
+        default:                                  return false;
+    }
 
     juce::MemoryBlock bytes;
 
-    if (size > 0 && ! settings.loadFileAsData (bytes))
+    if (! belvarion::files::readRegularFile (settings, maxBytes, bytes))
         return false;
 
     if (bytes.getSize() == 0)
@@ -167,13 +167,13 @@ int belvarionReadRecoveryStrikes()
 
     // Only a bounded head is read: the count is one digit, and a damaged or foreign file of any size must cost
     // neither memory nor time at start-up.
-    juce::FileInputStream in (file);
+    const auto in = belvarion::files::openRegularFile (file);
 
-    if (! in.openedOk())
+    if (in == nullptr)
         return 0;
 
     juce::MemoryBlock head;
-    in.readIntoMemoryBlock (head, maxRecoveryStrikesFileBytes);
+    in->readIntoMemoryBlock (head, maxRecoveryStrikesFileBytes);
     auto text = juce::String::createStringFromData (head.getData(), (int) head.getSize()).trim();
     long value = 0;
 
@@ -214,7 +214,7 @@ bool belvarionCopySetting (const juce::File& settings, const juce::String& sourc
     if (! settings.existsAsFile())
         return false;
 
-    auto store = openStore (settings);
+    auto store = belvarionOpenSettingsStore (settings);
 
     if (store == nullptr || ! store->isValidFile() || ! store->containsKey (sourceKey))
         return false;
@@ -228,7 +228,7 @@ juce::String belvarionQuarantineSetting (const juce::File& settings, const juce:
     if (! settings.existsAsFile())
         return {};
 
-    auto store = openStore (settings);
+    auto store = belvarionOpenSettingsStore (settings);
 
     if (store == nullptr || ! store->isValidFile() || ! store->containsKey (key))
         return {};
@@ -324,7 +324,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
 
     if (settings.existsAsFile())
     {
-        auto store = openStore (settings);
+        auto store = belvarionOpenSettingsStore (settings);
         pending = store != nullptr && store->isValidFile() && store->getIntValue ("audioSetupPending") == 1;
     }
 
@@ -332,7 +332,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
     {
         moveAside ("audioSetup");
 
-        if (auto store = openStore (settings))
+        if (auto store = belvarionOpenSettingsStore (settings))
         {
             store->setValue ("audioSetupPending", juce::var (0));
             store->save();
@@ -404,7 +404,7 @@ void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
     if (! settings.existsAsFile())
         return;
 
-    auto store = openStore (settings);
+    auto store = belvarionOpenSettingsStore (settings);
 
     if (store == nullptr || ! store->isValidFile() || store->getIntValue ("audioSetupHealthy") != 1
         || ! store->containsKey ("audioSetup"))
@@ -580,13 +580,16 @@ std::vector<PendingRecoveryNotice> belvarionReadPendingRecoveryNotices (const ju
 {
     std::vector<PendingRecoveryNotice> notices;
 
-    if (! file.existsAsFile() || file.getSize() > maxPendingRecoveryNoticeFileBytes)
+    juce::MemoryBlock bytes;
+
+    if (! belvarion::files::readRegularFile (file, maxPendingRecoveryNoticeFileBytes, bytes))
         return notices;
 
     // A few notices of a few moved files each: nothing deeper than the three levels the writer makes.
     constexpr belvarion::bounded::BoundedXmlLimits limits { maxPendingRecoveryNoticeFileBytes, 4, 1024, 4096, 16384,
                                                             16384 };
-    auto xml = belvarion::bounded::parseBoundedXmlText (file.loadFileAsString(), limits);
+    auto xml = belvarion::bounded::parseBoundedXmlText (
+        juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), limits);
 
     if (xml == nullptr || ! xml->hasTagName ("RECOVERYNOTICES") || xml->getIntAttribute ("version", 0) < 1
         || xml->getIntAttribute ("version") > pendingNoticeVersion)

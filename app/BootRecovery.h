@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
 #include <vector>
 
 /** Boot-crash recovery. Every workstation start writes a boot flag and a normal end removes it; a start that finds
@@ -15,11 +16,17 @@ juce::PropertiesFile::Options belvarionSettingsOptions();
 /** The main settings file used by recovery, by the shutdown promotion and by the main component. */
 juce::File belvarionSettingsFile();
 
-/** Whether a settings file may be handed to the framework's settings store: absent, or text the store's XML
-    reader can walk safely (well-formed UTF-8, or UTF-16 with its byte-order mark) within `maxBytes`. The
+/** Whether a settings file may be handed to the framework's settings store: absent, or a regular file (never a
+    FIFO, whose open would wait) of text the store's XML reader can walk safely (well-formed UTF-8, or UTF-16 with
+    its byte-order mark) within `maxBytes`. The
     framework parses a file's bytes in place as UTF-8, and a damaged multi-byte sequence at the end makes it read
     past them; a file that fails here must never be opened by a store. */
 bool belvarionSettingsFileIsSafeToParse (const juce::File& settings, juce::int64 maxBytes = 64 * 1024 * 1024);
+
+/** The framework's settings store over the file, opened only when belvarionSettingsFileIsSafeToParse takes it; none
+    otherwise (callers treat that as a file that cannot be read, and leave it alone). */
+std::unique_ptr<juce::PropertiesFile> belvarionOpenSettingsStore (const juce::File& settings,
+                                                                  juce::int64 maxBytes = 64 * 1024 * 1024);
 
 juce::File belvarionBootMarkerFile();
 juce::File belvarionRecoveryStrikesFile();

@@ -43,7 +43,8 @@ void belvarionInstallCrashHandler (const juce::File& logFile)
     if (logFile == juce::File())
         crashDescriptor.store (STDOUT_FILENO);
     else
-        crashDescriptor.store (::open (logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+        crashDescriptor.store (::open (logFile.getFullPathName().toRawUTF8(),
+                                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));   // a FIFO never waits
 
     // The first backtrace() call may load the unwinder and allocate; do it now, not inside the handler.
     void* warmUp[4];

@@ -1,5 +1,6 @@
 #include "app/PluginListStartup.h"
 #include "files/BoundedXml.h"
+#include "files/RegularFiles.h"
 #include "plugins/PluginRoles.h"
 
 namespace
@@ -28,7 +29,7 @@ namespace
         const auto bytes = text.toUTF8();
         const auto size = bytes.sizeInBytes() - 1;
         juce::MemoryBlock existing;
-        bool kept = aside.existsAsFile() && aside.loadFileAsData (existing)
+        bool kept = belvarion::files::readRegularFile (aside, (juce::int64) size, existing)
                     && existing.matches (bytes.getAddress(), size);
 
         if (! kept)

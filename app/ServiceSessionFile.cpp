@@ -2,6 +2,7 @@
 #include "app/BootRecovery.h"
 
 #include "audio/host/ChainStateXml.h"
+#include "files/RegularFiles.h"
 #include "midi/MidiMapDurableFiles.h"
 
 #include <set>
@@ -168,7 +169,7 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
 
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != size)
+    if (! belvarion::files::readRegularFile (file, maxBytesDaSessao, bytes) || (juce::int64) bytes.getSize() != size)
     {
         r.erro = sessaoUtf8 ("O arquivo da sessão não pôde ser lido.");
         return r;

@@ -1,5 +1,6 @@
 #include "app/ServiceSessionLeftovers.h"
 #include "app/StaleTemporaryFiles.h"
+#include "files/RegularFiles.h"
 
 #include "midi/MidiMapDurableFiles.h"
 
@@ -121,10 +122,10 @@ bool temporarioDeExportacaoDoPrograma (const juce::File& file)
 
     const auto& start = inicioDaSessao();
     const auto wanted = (size_t) start.getNumBytesAsUTF8();
-    juce::FileInputStream in (file);
+    const auto in = belvarion::files::openRegularFile (file);
     juce::HeapBlock<char> head (wanted);
 
-    return in.openedOk() && in.read (head.get(), (int) wanted) == (int) wanted
+    return in != nullptr && in->read (head.get(), (int) wanted) == (int) wanted
         && std::memcmp (head.get(), start.toRawUTF8(), wanted) == 0;
 }
 

@@ -1,23 +1,26 @@
 #include "app/SettingsFileGuard.h"
 #include "app/Utf8.h"
+#include "files/RegularFiles.h"
 
-#include <cerrno>
-#include <sys/stat.h>
+#include <cstdio>
 
 namespace
 {
     using belvarion::utf8;
 
-    enum class PathKind { nothing, file, other };
+    using belvarion::files::FileKind;
 
-    PathKind pathKindOf (const juce::File& file)
+    /** What sits at the path in place of a file that the store must never open (a FIFO's open waits for a writer),
+        as the notice says it: "está <this>". Empty for a regular file, a folder and what cannot be told. */
+    juce::String replacedBy (FileKind kind)
     {
-        struct stat st {};
-
-        if (::stat (file.getFullPathName().toRawUTF8(), &st) != 0)
-            return errno == ENOENT ? PathKind::nothing : PathKind::other;
-
-        return S_ISREG (st.st_mode) ? PathKind::file : PathKind::other;
+        switch (kind)
+        {
+            case FileKind::fifo:   return "trocado por uma FIFO";
+            case FileKind::socket: return "trocado por um socket";
+            case FileKind::device: return "trocado por um dispositivo";
+            default:               return {};
+        }
     }
 
     juce::File freeGuardAsideFile (const juce::File& settings, const juce::String& stamp)
@@ -47,9 +50,7 @@ namespace
         if (size > maxSettingsFileBytes)
             return "grande demais";
 
-        juce::FileInputStream in (settings);
-
-        if (! in.openedOk())
+        if (belvarion::files::openRegularFile (settings) == nullptr)
             return utf8 ("sem permissão de leitura");
 
         return "danificado";
@@ -61,41 +62,43 @@ SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const 
     SettingsFileCheck check;
     const auto name = settings.getFileName();
 
-    switch (pathKindOf (settings))
+    const auto kind = belvarion::files::kindOf (settings);
+    check.reason = replacedBy (kind);
+
+    if (kind == FileKind::missing)
+        return check;
+
+    // A folder, or what cannot even be looked at: left where it is.
+    if (kind != FileKind::regular && check.reason.isEmpty())
     {
-        case PathKind::nothing:
-            return check;
-
-        case PathKind::other:
-            check.outcome = SettingsFileCheck::Outcome::notAFile;
-            check.reason = utf8 ("não é um arquivo");
-            juce::Logger::writeToLog ("SETTINGS: " + name + " nao e um arquivo; iniciando com as configuracoes padrao, "
-                                      "que nao poderao ser gravadas");
-            return check;
-
-        case PathKind::file:
-            break;
+        check.outcome = SettingsFileCheck::Outcome::notAFile;
+        check.reason = utf8 ("não é um arquivo");
+        juce::Logger::writeToLog ("SETTINGS: " + name + " nao e um arquivo; iniciando com as configuracoes padrao, "
+                                  "que nao poderao ser gravadas");
+        return check;
     }
 
-    if (settings.getSize() > 0 && settings.getSize() <= maxSettingsFileBytes
-        && belvarionSettingsFileIsSafeToParse (settings, maxSettingsFileBytes))
+    // A FIFO, a socket or a device is never opened: it is kept aside as an unreadable file is.
+    if (kind == FileKind::regular && settings.getSize() > 0 && settings.getSize() <= maxSettingsFileBytes)
     {
-        const juce::PropertiesFile probe (settings, belvarionSettingsOptions());
-
-        if (probe.isValidFile())
+        if (const auto probe = belvarionOpenSettingsStore (settings, maxSettingsFileBytes); probe != nullptr && probe->isValidFile())
         {
             check.outcome = SettingsFileCheck::Outcome::readable;
             return check;
         }
     }
 
-    check.reason = reasonNotRead (settings);
+    if (check.reason.isEmpty())
+        check.reason = reasonNotRead (settings);
+
     const auto bytes = juce::String (settings.getSize());
     const auto aside = freeGuardAsideFile (settings, stamp);
 
     // A rename keeps every byte (and works for a file this process may not read); the path is then free for the
-    // defaults.
-    if (aside != juce::File() && settings.moveFileTo (aside) && aside.existsAsFile() && ! settings.exists())
+    // defaults. Only a rename: where one fails the framework's move copies instead, and a copy opens what it copies.
+    if (aside != juce::File()
+        && std::rename (settings.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0
+        && aside.existsAsFile() && ! settings.exists())
     {
         check.outcome = SettingsFileCheck::Outcome::setAside;
         check.asideName = aside.getFileName();

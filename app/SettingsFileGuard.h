@@ -5,7 +5,8 @@
 /** The settings file as start-up finds it, before anything writes to it. A file that exists but cannot be read
     whole as settings (empty, truncated, damaged, unreadable, too large) would otherwise be replaced by the
     defaults at the first save, losing the user's audio setup, chain and master level: it is moved aside first, to
-    a free sibling name, so that the program starts with defaults and the user keeps the only copy.
+    a free sibling name, so that the program starts with defaults and the user keeps the only copy. A FIFO, a socket
+    or a device at the path is never opened (a FIFO's open waits for a writer) and is moved aside the same way.
 
     Message thread, at start-up, before the settings store is opened. */
 struct SettingsFileCheck
@@ -16,7 +17,7 @@ struct SettingsFileCheck
         readable,      // read whole; nothing to do
         setAside,      // unreadable, and now kept under `asideName`
         keptInPlace,   // unreadable and could not be moved aside: the settings must not be saved this run
-        notAFile       // a folder or another non-file sits at the path: nothing is touched, no save can succeed
+        notAFile       // a folder (or what cannot be looked at) sits at the path: nothing is touched, no save can succeed
     };
 
     Outcome outcome = Outcome::absent;

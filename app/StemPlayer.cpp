@@ -1,10 +1,9 @@
 #include "app/StemPlayer.h"
 #include "engine/content/FramesPresent.h"
+#include "files/RegularFiles.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace belvarion::stage
 {
@@ -31,12 +30,12 @@ juce::String stemAccessProblem (const juce::File& file)
     if (! S_ISREG (info.st_mode))
         return stemUtf8 ("não é um arquivo");
 
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    // The reader's own open, tried once: for a regular file its failure leaves the reason in errno.
+    errno = 0;
 
-    if (fd < 0)
+    if (belvarion::files::openRegularFile (file) == nullptr)
         return refusedByPermission (errno) ? stemUtf8 ("sem permissão de leitura") : stemUtf8 ("não pôde ser aberto");
 
-    ::close (fd);
     return {};
 }
 
@@ -133,7 +132,7 @@ void StemPlayer::run()
             // By what the file holds, not by its name: the formats are asked in turn, and each one reads the
             // file's header.
             if (reason.isEmpty())
-                if (auto stream = std::make_unique<juce::FileInputStream> (file); stream->openedOk())
+                if (auto stream = belvarion::files::openRegularFile (file))
                     reader.reset (readerFormats.createReaderFor (std::move (stream)));
 
             if (reason.isEmpty() && reader == nullptr)

@@ -1,7 +1,10 @@
 #include "files/RegularFiles.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -22,11 +25,19 @@ namespace
         if (file == juce::File())
             return -1;
 
+        // What is not a regular file now is never opened at all, not even without waiting (a FIFO's writer would see a
+        // reader come and go).
+        struct stat named {};
+        const auto path = file.getFullPathName().toRawUTF8();
+
+        if ((finalLink == FinalLink::refuse ? ::lstat (path, &named) : ::stat (path, &named)) != 0 || ! S_ISREG (named.st_mode))
+            return -1;
+
         const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (finalLink == FinalLink::refuse ? O_NOFOLLOW : 0);
         int fd;
 
         do
-            fd = ::open (file.getFullPathName().toRawUTF8(), flags);
+            fd = ::open (path, flags);
         while (fd < 0 && errno == EINTR);
 
         if (fd < 0)
@@ -189,6 +200,72 @@ std::unique_ptr<juce::ZipFile> openRegularZip (const juce::File& file)
         return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (nullptr, 0, false), true);
 
     return std::make_unique<juce::ZipFile> (in.release(), true);
+}
+
+bool sameRegularContent (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    auto first = openRegularFile (a);
+    auto second = openRegularFile (b);
+
+    if (first == nullptr || second == nullptr || first->getTotalLength() != second->getTotalLength())
+        return false;
+
+    constexpr int bufferBytes = 4096;
+    char one[bufferBytes], two[bufferBytes];
+
+    for (;;)
+    {
+        const auto got = first->read (one, bufferBytes);
+
+        if (got != second->read (two, bufferBytes))
+            return false;
+
+        if (got <= 0)
+            return true;
+
+        if (std::memcmp (one, two, (size_t) got) != 0)
+            return false;
+    }
+}
+
+bool copyRegularFile (const juce::File& source, const juce::File& destination)
+{
+    if (source == destination)
+        return kindOf (source) == FileKind::regular;
+
+    auto in = openRegularFile (source);
+
+    if (in == nullptr || ! destination.deleteFile())
+        return false;
+
+    {
+        juce::FileOutputStream out (destination);
+
+        if (out.openedOk() && out.writeFromInputStream (*in, -1) == in->getTotalLength())
+        {
+            out.flush();
+
+            if (out.getStatus().wasOk())
+                return true;
+        }
+    }
+
+    destination.deleteFile();
+    return false;
+}
+
+std::unique_ptr<juce::AudioFormatReader> readerForRegularFile (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    for (auto* format : formats)
+        if (format->canHandleFile (file))
+            if (auto in = openRegularFile (file))
+                if (auto* reader = format->createReaderFor (in.release(), true))
+                    return std::unique_ptr<juce::AudioFormatReader> (reader);
+
+    return nullptr;
 }
 
 //==============================================================================

@@ -1,14 +1,22 @@
 #pragma once
 
 // Reading a file the program did not write itself: a SoundFont, a Nord file, anything a saved state or a session
-// names. Opening a FIFO waits for a writer that may never come, and opening a device may do anything, so only
-// regular files are read. The type is found with stat, which opens nothing; and every open made here asks for
-// O_NONBLOCK and checks the type once more on what it opened, so that a file swapped for a FIFO between the check
-// and the open still cannot make the opening thread wait. Any thread (no shared state).
+// names, or a file of the program's own that something else put in its place. Opening a FIFO waits for a writer
+// that may never come, and opening a device may do anything, so only regular files are read, and every file the
+// program reads is opened here. The type is found with stat, which opens nothing, and only a regular file is
+// opened; every open made here asks for O_NONBLOCK and checks the type once more on what it opened, so that a file
+// swapped for a FIFO between the check and the open still cannot make the opening thread wait. Any thread (no
+// shared state).
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
+
+namespace juce
+{
+    class AudioFormatManager;
+    class AudioFormatReader;
+}
 
 namespace belvarion::files
 {
@@ -29,7 +37,7 @@ enum class FileKind
 FileKind kindOf (const juce::File& file);
 
 /** A regular file opened for reading, as a stream over its descriptor; null when the path names anything else or
-    cannot be opened. */
+    cannot be opened (for a regular file whose open failed, errno is that open's). */
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
 
 /** Whether a symbolic link as the path's last part is followed to its file or refused. */
@@ -47,6 +55,18 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
 /** The zip archive in a regular file, read through one stream from `openRegularFile`; an archive without entries
     when the path names anything else. */
 std::unique_ptr<juce::ZipFile> openRegularZip (const juce::File& file);
+
+/** Whether two regular files hold the same bytes (the same path always does); false when either is anything else. */
+bool sameRegularContent (const juce::File& a, const juce::File& b);
+
+/** Copies a regular file over `destination` (removed first, then written whole). False when the source is anything
+    else (the destination untouched) or the copy did not complete (nothing left at the destination). */
+bool copyRegularFile (const juce::File& source, const juce::File& destination);
+
+/** A reader of a regular audio file, from the first of the manager's formats that takes its extension and reads it
+    (the framework's own choice for a file), over a stream from `openRegularFile`; null when the path names anything
+    else or no format reads it. */
+std::unique_ptr<juce::AudioFormatReader> readerForRegularFile (juce::AudioFormatManager& formats, const juce::File& file);
 
 /** A regular file held open for a library that opens files by name itself: the name it is given leads to the very
     file that was checked, whatever happens to the path meanwhile. Closed when this goes. */

@@ -1,6 +1,7 @@
 #include "midi/MidiMapDurableFiles.h"
 
 #include "midi/BoundedXml.h"
+#include "files/RegularFiles.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -111,9 +112,7 @@ juce::String describeUninspectableMidiMapTarget (const juce::File& file)
     if (file.getSize() > mapFileMaxBytes)
         return juce::String::fromUTF8 ("é grande demais (") + juce::String (file.getSize() / (1024 * 1024)) + " MB)";
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
+    if (belvarion::files::openRegularFile (file) == nullptr)
         return juce::String::fromUTF8 ("não pôde ser lido (sem permissão)");
 
     return juce::String::fromUTF8 ("mudou enquanto era lido");
@@ -208,7 +207,7 @@ namespace
 
     bool openFlushClose (const char* path, int flags)
     {
-        const int fd = ::open (path, flags | O_CLOEXEC);
+        const int fd = ::open (path, flags | O_CLOEXEC | O_NONBLOCK);
 
         if (fd < 0)
             return false;

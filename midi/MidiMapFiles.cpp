@@ -1,6 +1,7 @@
 #include "midi/MidiMapFiles.h"
 
 #include "midi/MidiMapDurableFiles.h"
+#include "files/RegularFiles.h"
 #include "midi/TargetIdentity.h"
 
 #include <set>
@@ -444,18 +445,18 @@ bool atomicCopyFile (const juce::File& source, const juce::File& target)
     juce::TemporaryFile temporary (target);
 
     {
-        juce::FileInputStream in (source);
+        const auto in = belvarion::files::openRegularFile (source);
         juce::FileOutputStream out (temporary.getFile(), 16384);
 
-        if (! in.openedOk() || ! out.openedOk())
+        if (in == nullptr || ! out.openedOk())
             return false;
 
-        if (out.writeFromInputStream (in, -1) < 0)
+        if (out.writeFromInputStream (*in, -1) != in->getTotalLength())
             return false;
 
         out.flush();
 
-        if (in.getStatus().failed() || out.getStatus().failed())
+        if (out.getStatus().failed())
             return false;
     }
 

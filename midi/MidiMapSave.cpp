@@ -1,6 +1,7 @@
 // Writing the two map files: the single-file saves, the pair save, the shutdown flush and their bookkeeping.
 
 #include "midi/MidiMapStoreKinds.h"
+#include "files/RegularFiles.h"
 
 #include "midi/MidiSide.h"
 
@@ -67,7 +68,7 @@ juce::String MidiMapStore::guardarCopiaDeArquivoIlegivel (const juce::File& file
             break;
 
         if (earlier.getFileName().fromFirstOccurrenceOf (file.getFileName() + ".corrupt-", false, false).containsOnly ("0123456789_")
-            && earlier.getSize() == file.getSize() && earlier.hasIdenticalContentTo (file))
+            && earlier.getSize() == file.getSize() && belvarion::files::sameRegularContent (earlier, file))
         {
             side.host().log (label + ": arquivo ILEGIVEL; copia identica ja guardada em " + earlier.getFileName());
             return earlier.getFileName();

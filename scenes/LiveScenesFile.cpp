@@ -1,5 +1,6 @@
 #include "scenes/LiveScenesFile.h"
 
+#include "files/RegularFiles.h"
 #include "midi/MidiMapDurableFiles.h"
 #include "midi/MidiMapFiles.h"
 
@@ -25,12 +26,10 @@ EstadoDoArquivoDeCenas lerDocumentoDeCenas (const juce::File& file, std::unique_
     if (! file.exists())
         return EstadoDoArquivoDeCenas::ausente;
 
-    if (file.isDirectory() || file.getSize() > maxBytesDoArquivoDeCenas)
-        return EstadoDoArquivoDeCenas::danificado;
-
+    // A folder, a FIFO (whose open would wait for a writer), anything larger than a scenes file: damaged.
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes))
+    if (! belvarion::files::readRegularFile (file, maxBytesDoArquivoDeCenas, bytes))
         return EstadoDoArquivoDeCenas::danificado;
 
     auto parsed = belvarion::bounded::parseBoundedXmlText (bytes.toString(), limitesXmlDasCenas);
@@ -110,7 +109,8 @@ juce::String guardarCopiaDeArquivoIlegivel (const juce::File& file, const juce::
             break;
 
         if (earlier.getFileName().fromFirstOccurrenceOf (stem, false, false).containsOnly ("0123456789_")
-            && earlier.getSize() == file.getSize() && file.getSize() > 0 && earlier.hasIdenticalContentTo (file))
+            && earlier.getSize() == file.getSize() && file.getSize() > 0
+            && belvarion::files::sameRegularContent (earlier, file))
         {
             juce::Logger::writeToLog (label + ": arquivo ILEGIVEL; copia identica ja guardada em " + earlier.getFileName());
             return earlier.getFileName();
@@ -189,7 +189,7 @@ bool PaginasDeCena::carregar (const juce::String& id, juce::MemoryBlock& outBloc
     if (size < 1 || (juce::uint64) size > maxBytes)
         return false;
 
-    if (! file.loadFileAsData (outBlock) || (juce::int64) outBlock.getSize() != size)
+    if (! belvarion::files::readRegularFile (file, (juce::int64) maxBytes, outBlock) || (juce::int64) outBlock.getSize() != size)
     {
         outBlock.reset();
         return false;

@@ -1,5 +1,6 @@
 #include "services/DesktopUpdateInstaller.h"
 #include "services/DesktopUpdateRequest.h"
+#include "files/RegularFiles.h"
 
 #include <openssl/evp.h>
 
@@ -54,10 +55,10 @@ namespace
 
     HashResult sha256OfFile (const juce::File& file, juce::String& hex, BelvarionServices::FetchInterrupt* interrupt)
     {
-        juce::FileInputStream in (file);
+        const auto in = belvarion::files::openRegularFile (file);
         std::unique_ptr<EVP_MD_CTX, InstallerDigestContextFree> context (EVP_MD_CTX_new());
 
-        if (! in.openedOk() || context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
+        if (in == nullptr || context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
             return HashResult::unreadable;
 
         juce::HeapBlock<char> chunk (chunkBytes);
@@ -67,7 +68,7 @@ namespace
             if (stopRequested (interrupt))
                 return HashResult::stopped;
 
-            const auto n = in.read (chunk.get(), chunkBytes);
+            const auto n = in->read (chunk.get(), chunkBytes);
 
             if (n < 0)
                 return HashResult::unreadable;
@@ -79,7 +80,8 @@ namespace
                 return HashResult::unreadable;
         }
 
-        if (in.getStatus().failed())
+        // A read that failed ends early: the whole file was not hashed.
+        if (in->getPosition() != in->getTotalLength())
             return HashResult::unreadable;
 
         unsigned char digest[EVP_MAX_MD_SIZE];

@@ -1,6 +1,7 @@
 #include "services/DistributionValues.h"
 #include "services/DistributionConfig.h"
 #include "files/BoundedJson.h"
+#include "files/RegularFiles.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -514,15 +515,15 @@ bool readSmallTextFile (const juce::File& file, juce::int64 maxBytes, juce::Stri
     if (size > maxBytes || (size < 1 && ! allowEmpty))
         return false;
 
-    juce::FileInputStream in (file);
+    const auto in = belvarion::files::openRegularFile (file);
 
-    if (! in.openedOk())
+    if (in == nullptr)
         return false;
 
     juce::MemoryBlock block;
 
-    // The size may have changed since it was read: never take more than the limit.
-    if (in.readIntoMemoryBlock (block, (ssize_t) maxBytes + 1) > (size_t) maxBytes || in.getStatus().failed())
+    // The size may have changed since it was read: never take more than the limit. A read that failed ends short.
+    if (in->readIntoMemoryBlock (block, (ssize_t) maxBytes + 1) > (size_t) maxBytes || in->getPosition() != in->getTotalLength())
         return false;
 
     if (block.getSize() == 0 && ! allowEmpty)

@@ -3,6 +3,7 @@
 #include "services/DistributionValues.h"
 #include "services/LibraryMarker.h"
 #include "services/LibraryTransactions.h"
+#include "files/RegularFiles.h"
 
 #include <climits>
 #include <cstdlib>
@@ -49,9 +50,9 @@ namespace
         if (file.getSize() < 160)
             return false;
 
-        juce::FileInputStream in (file);
+        const auto in = belvarion::files::openRegularFile (file);
         char head[4] {};
-        return in.openedOk() && in.read (head, 4) == 4 && std::memcmp (head, "CBIN", 4) == 0;
+        return in != nullptr && in->read (head, 4) == 4 && std::memcmp (head, "CBIN", 4) == 0;
     }
 }
 

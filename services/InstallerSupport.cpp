@@ -1,4 +1,5 @@
 #include "services/InstallerSupport.h"
+#include "files/RegularFiles.h"
 
 #include <openssl/evp.h>
 
@@ -158,9 +159,9 @@ FileDigestStatus sha256OfFile (const juce::File& file, const std::function<bool(
         return FileDigestStatus::cancelled;
 
     const auto size = file.existsAsFile() ? file.getSize() : -1;
-    juce::FileInputStream in (file);
+    const auto in = belvarion::files::openRegularFile (file);
 
-    if (size < 0 || ! in.openedOk())
+    if (size < 0 || in == nullptr)
         return FileDigestStatus::unopened;
 
     std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -177,7 +178,7 @@ FileDigestStatus sha256OfFile (const juce::File& file, const std::function<bool(
         if (cancelled())
             return FileDigestStatus::cancelled;
 
-        const auto got = in.read (buffer.get(), (int) juce::jmin ((juce::int64) hashBlockBytes, size - hashed));
+        const auto got = in->read (buffer.get(), (int) juce::jmin ((juce::int64) hashBlockBytes, size - hashed));
 
         if (got < 1)
             break;
@@ -192,7 +193,7 @@ FileDigestStatus sha256OfFile (const juce::File& file, const std::function<bool(
     unsigned char hash[EVP_MAX_MD_SIZE];
     unsigned int hashLength = 0;
 
-    if (hashed != size || in.getPosition() != size || in.getStatus().failed()
+    if (hashed != size || in->getPosition() != size
         || EVP_DigestFinal_ex (context.get(), hash, &hashLength) != 1 || hashLength != 32)
         return FileDigestStatus::unreadable;
 

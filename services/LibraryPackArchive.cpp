@@ -6,6 +6,7 @@
 #include "services/DistributionConfig.h"
 #include "services/LibraryMarker.h"
 #include "services/LibraryWorkFiles.h"
+#include "files/RegularFiles.h"
 
 namespace BelvarionServices
 {
@@ -76,7 +77,8 @@ bool LibraryInstaller::isSafeArchiveEntryName (const juce::String& name)
 juce::Result LibraryInstaller::inspectArchive (const juce::File& partFile, const juce::File& staging,
                                               const LibraryInstallResumeState& state, ArchiveInspection& inspection)
 {
-    juce::ZipFile zip (partFile);
+    const auto archive = belvarion::files::openRegularZip (partFile);
+    auto& zip = *archive;
     const auto entries = zip.getNumEntries();
 
     juce::int64 journalBytes = 0, journalEntries = 0;
@@ -155,7 +157,8 @@ juce::Result LibraryInstaller::extractValidatedPart (const juce::File& libraries
     if (freeBytes < 1 || freeBytes < needed + extractionSpaceMargin)
         return Result::fail ("Espaco insuficiente para extrair esta parte com seguranca");
 
-    juce::ZipFile zip (partFile);
+    const auto archive = belvarion::files::openRegularZip (partFile);
+    auto& zip = *archive;
     const auto count = (int) state.parts.size();
     const auto entries = inspection.entryCount;
 

@@ -4,6 +4,7 @@
 
 #include "services/TimbreInstaller.h"
 #include "services/DistributionValues.h"
+#include "files/RegularFiles.h"
 
 #include <set>
 
@@ -74,7 +75,8 @@ juce::Result Installer::extractArchive (const juce::File& archive, const juce::F
     if (! staging.createDirectory().wasOk() || ! staging.isDirectory())
         return Result::fail ("Nao foi possivel preparar a extracao");
 
-    juce::ZipFile zip (archive);
+    const auto opened = belvarion::files::openRegularZip (archive);
+    auto& zip = *opened;
     const auto entries = zip.getNumEntries();
 
     if (entries < 1 || entries > maxEntries)

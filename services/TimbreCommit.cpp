@@ -2,6 +2,7 @@
 #include "services/DistributionConfig.h"
 #include "services/DistributionValues.h"
 #include "services/LibraryWorkFiles.h"
+#include "files/RegularFiles.h"
 
 #include <cstdio>
 #include <set>
@@ -209,7 +210,7 @@ bool safeMoveFileWithRetry (const juce::File& source, const juce::File& destinat
     if (pathExists (destination) && ! safeDeleteFileWithRetry (destination, attempts, delayMs))
         return false;
 
-    if (! source.copyFileTo (destination))
+    if (! belvarion::files::copyRegularFile (source, destination))
         return false;
 
     safeDeleteFileWithRetry (source, attempts, delayMs);
@@ -336,7 +337,7 @@ juce::Result prepareStagedFileForCommit (const juce::File& source, const juce::F
     if (BelvarionServices::freeBytesOnVolume (temporary.getParentDirectory()) < largestBytes + copySpaceMargin)
         return Result::fail ("Espaco insuficiente para fallback seguro de copia");
 
-    if (source.copyFileTo (temporary))
+    if (belvarion::files::copyRegularFile (source, temporary))
     {
         deleteWithRetries (source);
         return Result::ok();

@@ -7,6 +7,7 @@
 #include "services/DistributionValues.h"
 #include "services/LibraryWorkFiles.h"
 #include "services/TimbreCommit.h"
+#include "files/RegularFiles.h"
 
 namespace BelvarionTimbreCatalog
 {
@@ -124,9 +125,9 @@ juce::Result Installer::prepareMultipartAssembly (const juce::File& area, const 
 juce::Result Installer::appendPartToArchive (const juce::File& partFile, const juce::File& archive, juce::int64 offset,
                                              const Part& part, int index, int count)
 {
-    juce::FileInputStream in (partFile);
+    const auto in = belvarion::files::openRegularFile (partFile);
 
-    if (! in.openedOk() || sizeOnDisk (partFile) != part.download_bytes)
+    if (in == nullptr || sizeOnDisk (partFile) != part.download_bytes)
         return Result::fail ("Parte validada nao pode ser aberta para montagem");
 
     Result copied = Result::ok();
@@ -140,7 +141,7 @@ juce::Result Installer::appendPartToArchive (const juce::File& partFile, const j
         const auto text = "Montando parte " + juce::String (index + 1) + "/" + juce::String (count) + "...";
         juce::int64 written = 0;
         copied = BelvarionServices::copyExactDownloadBytes (
-            in, out, 0, part.download_bytes, [this] { return cancelled(); },
+            *in, out, 0, part.download_bytes, [this] { return cancelled(); },
             [this, &text] (juce::int64) { report (0.73f, text); }, written);
 
         out.flush();

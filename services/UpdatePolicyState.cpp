@@ -1,6 +1,7 @@
 #include "services/UpdatePolicyState.h"
 #include "services/DistributionConfig.h"
 #include "services/DistributionValues.h"
+#include "files/RegularFiles.h"
 
 #include <optional>
 #include <string>
@@ -157,14 +158,14 @@ namespace
     DamagedStateReading readDamagedState (const juce::File& file)
     {
         DamagedStateReading reading;
-        juce::FileInputStream in (file);
+        const auto in = belvarion::files::openRegularFile (file);
 
-        if (! in.openedOk())
+        if (in == nullptr)
             return reading;
 
         // A valid state is at most 4 KiB; its members are near the start of anything larger.
         juce::MemoryBlock head;
-        in.readIntoMemoryBlock (head, 65536);
+        in->readIntoMemoryBlock (head, 65536);
         const std::string bytes (static_cast<const char*> (head.getData()), head.getSize());
 
         reading.serial = numberOf (bytes, "policy_serial", 1, 1000000000);
@@ -217,7 +218,7 @@ namespace
             if (++looked > 256)
                 break;
 
-            if (earlier.getSize() == state.getSize() && earlier.hasIdenticalContentTo (state))
+            if (earlier.getSize() == state.getSize() && belvarion::files::sameRegularContent (earlier, state))
                 return earlier;
         }
 
@@ -232,8 +233,8 @@ namespace
 
         juce::TemporaryFile temporary (aside);
 
-        if (! state.copyFileTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary()
-            || ! aside.hasIdenticalContentTo (state))
+        if (! belvarion::files::copyRegularFile (state, temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary()
+            || ! belvarion::files::sameRegularContent (aside, state))
         {
             aside.deleteFile();
             return {};

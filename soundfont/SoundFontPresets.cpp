@@ -3,6 +3,7 @@
 // and a closing record. Only the chunk headers on the way and that one chunk are read.
 
 #include "soundfont/SoundFontPresets.h"
+#include "files/RegularFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,12 +109,13 @@ namespace
 
 std::vector<PresetHeader> readPresetHeaders (const juce::File& file)
 {
-    juce::FileInputStream raw (file);
+    // A FIFO in the SoundFonts folder is never opened: its open would wait for a writer.
+    const auto raw = belvarion::files::openRegularFile (file);
 
-    if (! raw.openedOk())
+    if (raw == nullptr)
         return {};
 
-    juce::BufferedInputStream in (raw, 4096);
+    juce::BufferedInputStream in (*raw, 4096);
     const auto bytes = presetRecords (in);
     const auto count = (int) (bytes.getSize() / recordBytes) - 1;   // the closing record is no preset
     std::vector<PresetHeader> presets;

@@ -1,4 +1,5 @@
 #include "studio/MovieWriter.h"
+#include "files/RegularFiles.h"
 
 #include "studio/MediaLibraries.h"
 
@@ -456,7 +457,12 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
     InputContext input;
     {
         AVFormatContext* raw = nullptr;
-        const int err = ff().avformat_open_input (&raw, video.getFullPathName().toRawUTF8(), nullptr, nullptr);
+        const belvarion::files::HeldRegularFile held (video);
+
+        if (! held.isOpen())
+            return movieFailureText ("O video nao possui quadros validos.");
+
+        const int err = ff().avformat_open_input (&raw, held.nameForLibrary().toRawUTF8(), nullptr, nullptr);
 
         if (err < 0)
             return failure (err);
@@ -487,7 +493,7 @@ juce::Result MovieWriter::combine (const juce::File& video, const std::vector<Au
         if (! f.file.existsAsFile() || f.gain <= 0.0f || f.startSeconds >= seconds)
             continue;
 
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (belvarion::files::openRegularFile (f.file).release(), true));
 
         if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels < 1)
             return movieFailureText ("Faixa de audio invalida.");

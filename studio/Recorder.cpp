@@ -48,7 +48,8 @@ namespace
 
 TrackFileStream::TrackFileStream (const juce::File& file) : buffer (bufferSize)
 {
-    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Without waiting: a FIFO in the track's place would hold the open until something read it.
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
 
     if (fd < 0)
         fail (errno);

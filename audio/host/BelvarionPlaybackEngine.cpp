@@ -1,4 +1,5 @@
 #include "audio/host/BelvarionPlaybackEngine.h"
+#include "files/RegularFiles.h"
 
 #include <cmath>
 
@@ -68,7 +69,7 @@ bool BelvarionPlaybackEngine::loadStem (int index, const juce::File& file)
     if (index < 0 || index >= numStems || ! file.existsAsFile())
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto reader = belvarion::files::readerForRegularFile (formatManager, file);
     return installStem (index, std::move (reader), file);
 }
 

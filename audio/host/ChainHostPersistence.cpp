@@ -4,6 +4,7 @@
 #include "audio/host/ChainHost.h"
 #include "audio/host/ChainStateXml.h"
 #include "files/BoundedXml.h"
+#include "files/RegularFiles.h"
 #include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
@@ -69,7 +70,8 @@ namespace
         if (file.exists() || ! file.replaceWithText (text, false, false, nullptr))
             return {};
 
-        return file.loadFileAsString() == text ? file.getFileName() : juce::String();
+        const auto in = belvarion::files::openRegularFile (file);
+        return in != nullptr && in->readEntireStreamAsString() == text ? file.getFileName() : juce::String();
     }
 
     void restoreStateOf (juce::AudioProcessor* processor, const std::optional<juce::String>& text)

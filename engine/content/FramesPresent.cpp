@@ -4,6 +4,7 @@
 // MP3, whose framework decoder turns a cut frame into noise rather than failing.
 
 #include "engine/content/FramesPresent.h"
+#include "files/RegularFiles.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -23,11 +24,12 @@ namespace
         data chunk is found within the file. */
     int64 pcmDataStart (const juce::File& file)
     {
-        juce::FileInputStream in (file);
+        const auto opened = belvarion::files::openRegularFile (file);
 
-        if (! in.openedOk())
+        if (opened == nullptr)
             return -1;
 
+        auto& in = *opened;
         const auto size = in.getTotalLength();
         char form[4] {}, kind[4] {};
 
@@ -141,8 +143,11 @@ namespace
         probe.limit = upTo;
         auto* d = decoder.get();
 
-        if (FLAC__stream_decoder_init_file (d, file.getFullPathName().toRawUTF8(), flacProbeWrite, nullptr,
-                                           flacProbeError, &probe) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        const belvarion::files::HeldRegularFile held (file);
+
+        if (! held.isOpen()
+            || FLAC__stream_decoder_init_file (d, held.nameForLibrary().toRawUTF8(), flacProbeWrite, nullptr, flacProbeError, &probe)
+                   != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return 0;
 
         // A whole file: the frame holding the last wanted frame is there and decodes.
@@ -173,8 +178,9 @@ namespace
     int64 oggFramesPresent (const juce::File& file, int64 upTo)
     {
         OggVorbis_File vorbis;
+        const belvarion::files::HeldRegularFile held (file);
 
-        if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+        if (! held.isOpen() || ov_fopen (held.nameForLibrary().toRawUTF8(), &vorbis) != 0)
             return 0;
 
         struct Closer
@@ -324,12 +330,12 @@ namespace
 
     int64 mp3FramesPresent (const juce::File& file, int64 upTo)
     {
-        juce::FileInputStream raw (file);
+        const auto raw = belvarion::files::openRegularFile (file);
 
-        if (! raw.openedOk())
+        if (raw == nullptr)
             return 0;
 
-        juce::BufferedInputStream in (raw, 8192);
+        juce::BufferedInputStream in (*raw, 8192);
         const auto size = in.getTotalLength();
         int64 position = 0;
 

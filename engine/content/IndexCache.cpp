@@ -7,6 +7,7 @@
 
 #include "engine/content/LibraryFiles.h"
 #include "engine/content/TimbreLibrary.h"
+#include "files/RegularFiles.h"
 
 #include <set>
 
@@ -164,7 +165,7 @@ bool VedizurTimbreLibrary::loadEntriesCache (const juce::Array<LibraryDef>& libr
 
     juce::MemoryBlock image;
 
-    if (! file.loadFileAsData (image) || (juce::int64) image.getSize() != fileSize)
+    if (! belvarion::files::readRegularFile (file, maximumCacheBytes, image) || (juce::int64) image.getSize() != fileSize)
         return false;
 
     CacheReader in (image);

@@ -1,5 +1,6 @@
 #include "engine/content/LibraryFiles.h"
 #include "files/BoundedJson.h"
+#include "files/RegularFiles.h"
 
 #include <climits>
 #include <cmath>
@@ -103,7 +104,7 @@ bool readJsonFile (const juce::File& file, juce::int64 maximumBytes, juce::var& 
 
     juce::MemoryBlock data;
 
-    if (! file.loadFileAsData (data) || (juce::int64) data.getSize() > maximumBytes)
+    if (! belvarion::files::readRegularFile (file, maximumBytes, data))
         return false;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());

@@ -2,6 +2,7 @@
 // from the loop end back to the loop start without a click and interpolate across the jump.
 
 #include "engine/content/TimbreZone.h"
+#include "files/RegularFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -22,7 +23,7 @@ bool VedizurTimbreLibrary::prepareExplicitSourceLoop (Zone& zone, const juce::Fi
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        const auto reader = belvarion::files::readerForRegularFile (formats, file);
 
         if (reader == nullptr)
             return false;

@@ -6,6 +6,7 @@
 
 #include "engine/content/NordSectionLoading.h"
 #include "engine/realtime/TimbreAudition.h"
+#include "files/RegularFiles.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NordFormat.h"
 #include "nord/formats/NpnoBank.h"
@@ -54,7 +55,7 @@ static bool readWholeProgramCapped (const juce::File& file, juce::MemoryBlock& o
     const auto size = file.getSize();
     if (size <= 0 || size > belvarion::nord::kMaxStage4FileBytes)
         return false;
-    return file.loadFileAsData (out) && (int64_t) out.getSize() == size;
+    return belvarion::files::readRegularFile (file, belvarion::nord::kMaxStage4FileBytes, out) && (int64_t) out.getSize() == size;
 }
 
 /** A drawbar sketch of the program's active organ layers, mixed into (or making) the buffer. */

@@ -5,6 +5,7 @@
 // replaced crash-safely, and the first earlier version of every replaced file is kept once under ".store-backup".
 
 #include "engine/state/VedizurProcessor.h"
+#include "files/RegularFiles.h"
 
 #include "nord/formats/NordFormat.h"
 #include "nord/library/CheckedFileWrite.h"
@@ -28,12 +29,12 @@ static bool readProgramSourceCapped (const juce::File& file, juce::MemoryBlock& 
     if (size <= 0 || size > belvarion::nord::kMaxStage4FileBytes)
         return false;
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    const auto in = belvarion::files::openRegularFile (file);
+    if (in == nullptr)
         return false;
 
     out.setSize ((size_t) size);
-    return in.read (out.getData(), (int) size) == (int) size;
+    return in->read (out.getData(), (int) size) == (int) size;
 }
 
 /** The session's container; a saved state keeps paths inside the Nord folder relative to it. */
@@ -154,7 +155,7 @@ juce::File VedizurProcessor::storeNordProgram (juce::String& message, int bank, 
         const auto backup = nordFolder.getChildFile (".store-backup").getChildFile (target.getRelativePathFrom (nordFolder));
         if (! backup.exists())
         {
-            if (! backup.getParentDirectory().createDirectory().wasOk() || ! target.copyFileTo (backup))
+            if (! backup.getParentDirectory().createDirectory().wasOk() || ! belvarion::files::copyRegularFile (target, backup))
             {
                 backup.deleteFile();
                 message = "STORE: nao consegui guardar a versao anterior; nada foi gravado";

@@ -159,7 +159,7 @@ namespace
     std::unique_ptr<SampleZone> decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
                                             std::vector<belvarion::engine::LeftOutFile>* leftOut)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        auto reader = belvarion::files::readerForRegularFile (formats, file);
 
         if (reader == nullptr)
         {

@@ -1,4 +1,5 @@
 #include "engine/realtime/SampleStreamer.h"
+#include "files/RegularFiles.h"
 
 #include <algorithm>
 
@@ -269,7 +270,7 @@ bool SampleStreamer::fillImpl (VoiceStream& stream, int& lockedWindow, int& clai
     {
         stream.reader.reset();
         stream.readerSource = nullptr;
-        stream.reader.reset (formatManager.createReaderFor (src->file));
+        stream.reader = belvarion::files::readerForRegularFile (formatManager, src->file);
         stream.readerSource = src;
         stream.readerGeneration = g;
     }

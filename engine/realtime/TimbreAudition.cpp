@@ -1,4 +1,5 @@
 #include "engine/realtime/TimbreAudition.h"
+#include "files/RegularFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -228,7 +229,7 @@ TimbreAudition::Renderer TimbreAudition::fileRenderer (const juce::File& file)
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        const auto reader = belvarion::files::readerForRegularFile (formats, file);
 
         if (reader == nullptr || reader->sampleRate < auditionMinimumRate || reader->sampleRate > auditionMaximumRate
             || reader->lengthInSamples < 2)

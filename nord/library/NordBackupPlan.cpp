@@ -2,6 +2,7 @@
 // and slot (moved ones rewritten), the sounds they use and the description.
 
 #include "nord/library/NordBackupPlan.h"
+#include "files/RegularFiles.h"
 
 #include "nord/formats/NordStage4Program.h"
 #include "nord/library/NordBundleMeta.h"
@@ -81,9 +82,9 @@ namespace
         }
         else
         {
-            juce::ZipFile archive (zip);
-            const auto index = archive.getIndexOfFileName (record.name, true);
-            std::unique_ptr<juce::InputStream> in (index >= 0 ? archive.createStreamForEntry (index) : nullptr);
+            const auto archive = belvarion::files::openRegularZip (zip);
+            const auto index = archive->getIndexOfFileName (record.name, true);
+            std::unique_ptr<juce::InputStream> in (index >= 0 ? archive->createStreamForEntry (index) : nullptr);
 
             if (in == nullptr)
                 return false;

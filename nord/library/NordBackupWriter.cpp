@@ -2,6 +2,7 @@
 // that directory, and only then the swap over the target. The save job runs it on its own thread.
 
 #include "nord/library/NordBackupWriter.h"
+#include "files/RegularFiles.h"
 
 #include "nord/formats/NordBytes.h"
 
@@ -101,7 +102,7 @@ bool NordBackupWriter::writeTo (const juce::File& target, const std::function<bo
     {
         std::vector<WrittenEntry> written;
         written.reserve (items.size());
-        std::map<juce::String, std::unique_ptr<juce::FileInputStream>> sources;
+        std::map<juce::String, std::unique_ptr<juce::InputStream>> sources;
         juce::HeapBlock<uint8_t> buffer (chunkBytes);
         double total = 0.0, done = 0.0;
 
@@ -161,11 +162,11 @@ bool NordBackupWriter::writeTo (const juce::File& target, const std::function<bo
                 auto& source = sources[item.zipFile.getFullPathName()];
 
                 if (source == nullptr)
-                    source = std::make_unique<juce::FileInputStream> (item.zipFile);
+                    source = belvarion::files::openRegularFile (item.zipFile);
 
                 juce::int64 dataStart = -1;
 
-                if (source->openedOk())
+                if (source != nullptr)
                 {
                     uint8_t local[30];
 
@@ -184,7 +185,7 @@ bool NordBackupWriter::writeTo (const juce::File& target, const std::function<bo
 
                 const auto failure = "Falha ao copiar " + item.path;
 
-                if (dataStart < 0 || ! source->setPosition (dataStart))
+                if (dataStart < 0 || source == nullptr || ! source->setPosition (dataStart))
                 {
                     error = failure;
                     return false;
@@ -196,13 +197,13 @@ bool NordBackupWriter::writeTo (const juce::File& target, const std::function<bo
             else if (item.file != juce::File())
             {
                 const auto failure = "Falha ao copiar " + item.file.getFileName();
-                juce::FileInputStream in (item.file);
+                const auto in = belvarion::files::openRegularFile (item.file);
                 const auto size = (uint64_t) juce::jmax ((juce::int64) 0, item.file.getSize());
                 dosTimeOf (item.file.getLastModificationTime(), w.modTime, w.modDate);
                 w.compressedSize = w.uncompressedSize = (uint32_t) size;
                 writeLocalHeader (out, w);
 
-                if (! in.openedOk())
+                if (in == nullptr)
                 {
                     error = failure;
                     return false;
@@ -210,7 +211,7 @@ bool NordBackupWriter::writeTo (const juce::File& target, const std::function<bo
 
                 uint32_t crc = 0xFFFFFFFFu;
 
-                if (size > 0 && ! copyChunks (in, size, &crc, failure, cancelled))
+                if (size > 0 && ! copyChunks (*in, size, &crc, failure, cancelled))
                     return false;
 
                 w.crc32 = size > 0 ? ~crc : 0u;

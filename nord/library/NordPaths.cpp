@@ -4,6 +4,7 @@
 #include "nord/library/NordPaths.h"
 
 #include "nord/library/CheckedFileWrite.h"
+#include "files/RegularFiles.h"
 
 #include <mutex>
 #include <set>
@@ -62,13 +63,13 @@ namespace
 
     juce::String readListFileHead (const juce::File& file)
     {
-        juce::FileInputStream in (file);
+        const auto in = belvarion::files::openRegularFile (file);
 
-        if (! in.openedOk())
+        if (in == nullptr)
             return {};
 
         juce::MemoryBlock head;
-        in.readIntoMemoryBlock (head, (ssize_t) maxUserFolderListBytes);
+        in->readIntoMemoryBlock (head, (ssize_t) maxUserFolderListBytes);
         return juce::String::fromUTF8 (static_cast<const char*> (head.getData()), (int) head.getSize());
     }
 

@@ -2,6 +2,7 @@
 // also guards the user-folder list.
 
 #include "nord/library/CheckedFileWrite.h"
+#include "files/RegularFiles.h"
 #include "nord/library/NordPaths.h"
 
 namespace belvarion::nord
@@ -22,13 +23,13 @@ namespace
         if (! file.existsAsFile())
             return lines;
 
-        juce::FileInputStream in (file);
+        const auto in = belvarion::files::openRegularFile (file);
 
-        if (! in.openedOk())
+        if (in == nullptr)
             return lines;
 
         juce::MemoryBlock head;
-        in.readIntoMemoryBlock (head, (ssize_t) maxMemoryFileBytes);
+        in->readIntoMemoryBlock (head, (ssize_t) maxMemoryFileBytes);
         lines.addLines (juce::String::fromUTF8 (static_cast<const char*> (head.getData()), (int) head.getSize()));
 
         for (auto& line : lines)

@@ -1,6 +1,7 @@
 // Reading a ZIP's central directory and its stored entries, for backups and bundles that are copied or rewritten.
 
 #include "nord/library/NordBackupWriter.h"
+#include "files/RegularFiles.h"
 
 #include "nord/formats/NordBytes.h"
 
@@ -51,15 +52,15 @@ uint32_t NordZip::crc32Update (uint32_t crc, const void* data, size_t size) noex
 bool NordZip::readDirectory (const juce::File& zip, std::vector<NordZipEntryRef>& entries, juce::String& error)
 {
     entries.clear();
-    juce::FileInputStream in (zip);
+    const auto in = belvarion::files::openRegularFile (zip);
 
-    if (! in.openedOk())
+    if (in == nullptr)
     {
         error = juce::String::fromUTF8 ("Não foi possível abrir ") + zip.getFileName();
         return false;
     }
 
-    return readDirectory (in, zip.getFileName(), entries, error);
+    return readDirectory (*in, zip.getFileName(), entries, error);
 }
 
 bool NordZip::readDirectory (juce::InputStream& in, const juce::String& fileName, std::vector<NordZipEntryRef>& entries,
@@ -174,21 +175,21 @@ bool NordZip::readStoredEntry (const juce::File& zip, const NordZipEntryRef& ent
     if (entry.method != 0 || entry.uncompressedSize > maxStoredEntryBytes)
         return false;
 
-    juce::FileInputStream in (zip);
+    const auto in = belvarion::files::openRegularFile (zip);
     uint8_t local[30];
 
-    if (! in.openedOk() || ! in.setPosition ((juce::int64) entry.localHeaderOffset) || in.read (local, 30) != 30
+    if (in == nullptr || ! in->setPosition ((juce::int64) entry.localHeaderOffset) || in->read (local, 30) != 30
         || bytes::le32 (local) != zipLocalSignature)
         return false;
 
     const auto dataAt = (juce::int64) entry.localHeaderOffset + 30 + bytes::le16 (local + 26) + bytes::le16 (local + 28);
 
-    if (! in.setPosition (dataAt))
+    if (! in->setPosition (dataAt))
         return false;
 
     out.setSize ((size_t) entry.uncompressedSize);
 
-    if (entry.uncompressedSize > 0 && in.read (out.getData(), (int) entry.uncompressedSize) != (int) entry.uncompressedSize)
+    if (entry.uncompressedSize > 0 && in->read (out.getData(), (int) entry.uncompressedSize) != (int) entry.uncompressedSize)
     {
         out.reset();
         return false;

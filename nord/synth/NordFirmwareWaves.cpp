@@ -2,6 +2,7 @@
 // decompression, the wave directory search and the building of each wave's pitch slots.
 
 #include "nord/synth/NordFirmwareWaves.h"
+#include "files/RegularFiles.h"
 
 #include "nord/synth/maps/NordSynthCatalogue.h"
 
@@ -267,7 +268,8 @@ std::unique_ptr<NordFirmwareWaves> NordFirmwareWaves::fromUpdateFile (const juce
 
         if (file.hasFileExtension ("zip"))
         {
-            juce::ZipFile zip (file);
+            const auto archive = belvarion::files::openRegularZip (file);
+            auto& zip = *archive;
             for (int i = 0; i < zip.getNumEntries() && result == nullptr; ++i)
             {
                 if (stopRequested (shouldStop))
@@ -292,7 +294,7 @@ std::unique_ptr<NordFirmwareWaves> NordFirmwareWaves::fromUpdateFile (const juce
         else
         {
             juce::MemoryBlock block;
-            if (! file.loadFileAsData (block))
+            if (! belvarion::files::readRegularFile (file, (juce::int64) maxFileSize, block))
                 return nullptr;
             result = fromUpdateData (static_cast<const uint8_t*> (block.getData()), block.getSize(), shouldStop);
         }

@@ -3,7 +3,9 @@
 // starts with defaults it can save. The same start tells the user about a damaged favourites file or MIDI map.
 
 #include "app/SettingsFileGuard.h"
+#include "files/RegularFiles.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/support/HostileFiles.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/picker/PickerPreferences.h"
 
@@ -126,6 +128,32 @@ TEST (MainComponentSettings, AFolderInPlaceOfTheSettingsFileIsLeftAloneAndNothin
     EXPECT_TRUE (path.isDirectory());
     EXPECT_EQ (path.getChildFile ("dentro.txt").loadFileAsString(), "do usuario");
     EXPECT_TRUE (keptCopies().isEmpty());
+}
+
+TEST (MainComponentSettings, AFifoInPlaceOfTheSettingsFileIsKeptAsideUnopenedAndTheDefaultsAreSaved)
+{
+    emptySettingsFolder();
+    ASSERT_NE (makeFifo (belvarionSettingsFile()), juce::File());
+    MainComponentRig rig;
+
+    {
+        // The store reads its file through an open that waits for a writer: the start would hang there.
+        const FifoTripwire tripwire ({ belvarionSettingsFile() });
+        rig.start();
+        EXPECT_TRUE (tripwire.opened().isEmpty()) << "the settings FIFO was opened";
+    }
+
+    const auto copies = keptCopies();
+    ASSERT_EQ (copies.size(), 1);
+    EXPECT_EQ (belvarion::files::kindOf (copies[0]), belvarion::files::FileKind::fifo) << "moved aside as it was";
+    EXPECT_TRUE (rig.log.has ("SETTINGS: Belvarion.settings ilegivel (trocado por uma FIFO, 0 bytes); guardado em "
+                              + copies[0].getFileName() + "; iniciando com as configuracoes padrao"))
+        << rig.log.all().joinIntoString ("\n");
+    EXPECT_TRUE (rig.log.has ("AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
+
+    rig.stop();
+    EXPECT_TRUE (MainComponentRig::settingsOnDisk()->isValidFile());
+    EXPECT_TRUE (MainComponentRig::chainOnDisk().isNotEmpty()) << "the defaults are saved where the FIFO was";
 }
 
 TEST (MainComponentSettings, AFileThatCannotBeMovedAsideIsNeverWrittenOver)

@@ -12,6 +12,7 @@
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/DeepDocuments.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/SlowTcpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -578,6 +579,80 @@ TEST_F (ShellEndToEnd, SettingsAndScenesNestedPastTheStackAreKeptAsideAndTheStar
     ASSERT_EQ (scenesKept.size(), 1);
     EXPECT_EQ (scenesKept[0].getSize(), (juce::int64) scenesText.size());
     EXPECT_EQ (scenes.getSize(), (juce::int64) scenesText.size());
+}
+
+TEST_F (ShellEndToEnd, AFifoInPlaceOfAFileTheStartReadsHoldsNeitherTheWindowNorTheClose)
+{
+    // Each file a start reads, one start each with a FIFO in its place (an open of it would wait for a writer that
+    // never comes, the message thread with it): the window comes up, says what it says of a damaged file, answers,
+    // and closes on SIGTERM. The strikes and the recovery notice are read after an abnormal end.
+    struct Place
+    {
+        const char* name;
+        std::function<juce::File()> file;
+        bool afterACrash;
+        juce::StringArray said;
+    };
+
+    const Place places[] = {
+        { "Belvarion.settings", [] { return belvarionSettingsFile(); }, false,
+          { "SETTINGS: Belvarion.settings ilegivel (trocado por uma FIFO, 0 bytes); guardado em Belvarion.settings.corrupt-",
+            "AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas") } },
+        { "live-scenes.xml", [] { return belvarionSettingsFile().getSiblingFile ("live-scenes.xml"); }, false,
+          { "AVISO: " + juce::String::fromUTF8 ("Arquivo de cenas protegido") } },
+        { "boot-recovery.notice", [] { return belvarionPendingRecoveryNoticeFile(); }, true,
+          { "RECOVERY: fechamento anormal (1/2)" } },
+        { "boot-recovery.strikes", [] { return belvarionRecoveryStrikesFile(); }, true,
+          { "RECOVERY: fechamento anormal (1/2)" } },
+        { "library_root.txt", [] { return AppPaths::settingsFile(); }, false, {} },
+        { "Nord/nord_user_folders.txt", [] { return AppPaths::managedDataFolder().getChildFile ("Nord/nord_user_folders.txt"); },
+          false, {} },
+        // Read as the console docks, after the window; the catalogue's fetch starts only once it was read.
+        { "Services/timbre-catalog-v1.json",
+          [] { return AppPaths::managedDataFolder().getChildFile ("Services/timbre-catalog-v1.json"); }, false,
+          { "TIMBRE-CATALOG" } },
+    };
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.name);
+        keepWorkstationOffTheInternet();
+        const auto file = place.file();
+        ASSERT_NE (makeFifo (file), juce::File());
+
+        if (place.afterACrash)
+            ASSERT_TRUE (belvarionWriteBootFlag());
+
+        {
+            const FifoTripwire tripwire ({ file });
+            ChildRunner app;
+            auto lines = startWorkstation (app);
+            ControlsOnScreen controls (app, &lines);
+
+            for (const auto& line : place.said)
+                EXPECT_TRUE (controls.waitForLine (line, startTimeoutMs)) << line << "\n" << lines.joinIntoString ("\n");
+
+            // Still answering: its controls are told on request, a notice box among them.
+            EXPECT_TRUE (controls.waitFor ("close", {}, startTimeoutMs).has_value()) << lines.joinIntoString ("\n");
+
+            // The notice's box over the window, once the splash has gone (the update check starts then).
+            if (std::string (place.name) == "Belvarion.settings")
+            {
+                EXPECT_TRUE (controls.waitForLine ("[update] ", startTimeoutMs)) << lines.joinIntoString ("\n");
+                EXPECT_TRUE (controls.waitFor ("Entendi", {}, startTimeoutMs).has_value()) << "the notice's box";
+                keepScreen ("fifo-settings-notice");
+            }
+
+            quitWorkstation (app);
+            EXPECT_TRUE (tripwire.opened().isEmpty()) << "the workstation opened the FIFO";
+        }
+
+        file.deleteFile();
+
+        for (const auto& aside : belvarionSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                                            "*.corrupt-*"))
+            aside.deleteFile();
+    }
 }
 
 TEST_F (ShellEndToEnd, AStartKilledWhileItMovesTheSetupAsideLeavesTheNextOneANoticeNamingEveryCopy)

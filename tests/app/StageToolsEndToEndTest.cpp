@@ -9,13 +9,15 @@
 // recording with its question over a recorded scene, deleting and undoing), the session's export and import (where
 // the files are), loading a scene whose page is damaged, and "FECHAR" and "Mesa". The file choosers are answered by the QA settings
 // "BELVARION_QA_STEM_FILES" and "BELVARION_QA_SESSION_FILE". Each result is read back from the log, from the notice
-// on screen, from the screen's pixels and from the ports.
+// on screen, from the screen's pixels and from the ports. A FIFO lies in the SoundFonts folder beside the SoundFont
+// all along: no tool opens it (its open would wait for a writer, and the window with it).
 
 #include "app/AppPaths.h"
 #include "app/ServiceSessionFile.h"
 #include "tests/app/JackServer.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/StageSounds.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/SoundFontBuilder.h"
 
 #include <cmath>
@@ -52,8 +54,11 @@ namespace
         return {};
     }
 
-    /** What the tools find installed: a General MIDI SoundFont (piano, pad, strings, organ) and, in the built-in
-        library, a piano timbre whose only file is no audio. */
+    /** Where the tools find SoundFonts: a FIFO lies there too. */
+    juce::File soundFontFifo() { return AppPaths::managedDataFolder().getChildFile ("SoundFonts").getChildFile ("Fila.sf2"); }
+
+    /** What the tools find installed: a General MIDI SoundFont (piano, pad, strings, organ) beside a FIFO named as a
+        SoundFont and, in the built-in library, a piano timbre whose only file is no audio. */
     void installSounds()
     {
         SoundFontBuilder b;
@@ -68,6 +73,7 @@ namespace
         const auto folder = AppPaths::managedDataFolder().getChildFile ("SoundFonts");
         ASSERT_TRUE (folder.createDirectory());
         ASSERT_TRUE (b.writeTo (folder.getChildFile ("GeneralUser.sf2")));
+        ASSERT_NE (makeFifo (soundFontFifo()), juce::File());
 
         const auto broken = AppPaths::managedDataFolder().getChildFile ("Libraries").getChildFile ("Library")
                                 .getChildFile ("Piano Quebrado").getChildFile ("C3.wav");
@@ -100,6 +106,7 @@ namespace
             ASSERT_TRUE (jack.start()) << "the JACK server did not come up";
             saveJackAudioSetup();
             installSounds();
+            tripwire = std::make_unique<FifoTripwire> (std::initializer_list<juce::File> { soundFontFifo() });
 
             // A stem of two seconds at −14 dBFS, and a copy interrupted after its header.
             const auto folder = freshFolder ("stage-stems");
@@ -119,6 +126,10 @@ namespace
             for (const auto* name : { "BELVARION_QA_STEM_FILES", "BELVARION_QA_SESSION_FILE" })
                 setEnv (name, {});
 
+            if (tripwire != nullptr)
+                EXPECT_TRUE (tripwire->opened().isEmpty()) << "the workstation opened the FIFO in the SoundFonts folder";
+
+            tripwire.reset();
             jack.stop();
             removeSounds();
         }
@@ -147,6 +158,7 @@ namespace
 
         DummyJackServer jack;
         juce::File guide, interrupted, session;
+        std::unique_ptr<FifoTripwire> tripwire;
     };
 
     void StageToolsEndToEnd::everyToolAt (const juce::String& size)

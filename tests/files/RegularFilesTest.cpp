@@ -1,12 +1,14 @@
 // Reading only regular files, through opens that cannot wait: what a path names is found without opening it, a
-// FIFO handed where a file belongs is refused at once (the watch would have to let a waiting open go), and a file
-// held for a library that opens by name stays the file that was checked when its path is swapped for a FIFO.
+// FIFO handed where a file belongs is refused at once by every read, copy, comparison and audio reader (the watch
+// would have to let a waiting open go), and a file held for a library that opens by name stays the file that was
+// checked when its path is swapped for a FIFO.
 
 #include "files/BoundedXml.h"
 #include "files/RegularFiles.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 using namespace belvarion::files;
@@ -68,6 +70,14 @@ TEST (RegularFiles, OnlyARegularFileOpensAndAFifoIsRefusedAtOnce)
         EXPECT_FALSE (readRegularFile (notAFile, 1024, bytes, FinalLink::refuse));
         EXPECT_FALSE (belvarion::bounded::loadBoundedFileData (notAFile, bytes, 1024)) << "the settings, scenes and maps read";
         EXPECT_EQ (openRegularZip (notAFile)->getNumEntries(), 0);
+        EXPECT_FALSE (sameRegularContent (notAFile, k.regular));
+        const auto copy = k.folder.getChildFile ("Copia.sf2");
+        ASSERT_TRUE (copy.replaceWithText ("antes"));
+        EXPECT_FALSE (copyRegularFile (notAFile, copy));
+        EXPECT_EQ (copy.loadFileAsString(), "antes") << "a refused copy leaves the destination as it was";
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        EXPECT_EQ (readerForRegularFile (formats, notAFile), nullptr);
         rescue.finished();
         EXPECT_FALSE (rescue.hadToRescue()) << "an open waited for the FIFO's writer";
     }
@@ -78,6 +88,13 @@ TEST (RegularFiles, OnlyARegularFileOpensAndAFifoIsRefusedAtOnce)
     ASSERT_TRUE (in->setPosition (5));
     EXPECT_EQ (in->readEntireStreamAsString(), juce::String ("piano"));
     EXPECT_TRUE (in->isExhausted());
+
+    const auto copy = k.folder.getChildFile ("Copia.sf2");
+    ASSERT_TRUE (copyRegularFile (k.regular, copy));
+    EXPECT_EQ (copy.loadFileAsString(), juce::String ("RIFF-piano"));
+    EXPECT_TRUE (sameRegularContent (copy, k.regular));
+    ASSERT_TRUE (copy.replaceWithText ("RIFF-pianO"));
+    EXPECT_FALSE (sameRegularContent (copy, k.regular)) << "same length, one byte apart";
 }
 
 TEST (RegularFiles, AWholeReadIsBoundedAndTakesTheWholeFile)

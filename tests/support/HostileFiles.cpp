@@ -13,7 +13,8 @@ namespace belvarion::test
 namespace
 {
     /** Opens the FIFO's writing end without waiting: it succeeds only while something holds (or waits in opening)
-        its reading end, and closing it at once hands that reader an end of file. */
+        its reading end, and closing it at once hands that reader an end of file. A path that is no FIFO any more (a
+        file written where the FIFO was moved from) has no reader to let go. */
     bool letReaderGo (const juce::File& fifo)
     {
         const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -21,8 +22,10 @@ namespace
         if (fd < 0)
             return false;
 
+        struct stat opened {};
+        const bool wasFifo = ::fstat (fd, &opened) == 0 && S_ISFIFO (opened.st_mode);
         ::close (fd);
-        return true;
+        return wasFifo;
     }
 }
 

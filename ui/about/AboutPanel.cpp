@@ -1,4 +1,5 @@
 #include "ui/about/AboutPanel.h"
+#include "files/RegularFiles.h"
 #include "ui/look/RoroVazuRozUder.h"
 #include "BelvarionBinaryData.h"
 
@@ -58,8 +59,8 @@ juce::String AboutPanel::diagnosticText (juce::Logger* logger)
         const auto file = fileLogger->getLogFile();
         auto text = file.getFullPathName();
 
-        if (file.existsAsFile())
-            text << "\r\n\r\n" << file.loadFileAsString();
+        if (const auto in = belvarion::files::openRegularFile (file))
+            text << "\r\n\r\n" << in->readEntireStreamAsString();
 
         return text;
     }

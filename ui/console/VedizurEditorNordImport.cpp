@@ -5,6 +5,7 @@
 #include "ui/console/VedizurEditor.h"
 
 #include "engine/state/VedizurProcessor.h"
+#include "files/RegularFiles.h"
 #include "ui/nordeditor/NordProgramList.h"
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordLibraryResolver.h"
@@ -30,7 +31,7 @@ namespace
             return false;
 
         juce::TemporaryFile temporary (folder.getChildFile (file.getFileName()), juce::TemporaryFile::useHiddenFile);
-        return file.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+        return belvarion::files::copyRegularFile (file, temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
     }
 }
 

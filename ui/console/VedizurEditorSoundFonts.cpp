@@ -4,6 +4,7 @@
 #include "ui/console/VedizurEditor.h"
 
 #include "engine/state/VedizurProcessor.h"
+#include "files/RegularFiles.h"
 #include "nord/library/NordPaths.h"
 
 void VedizurEditor::importSoundFontIntoLayer (int layer)
@@ -60,7 +61,7 @@ void VedizurEditor::importResolvedSoundFont (int layer, const juce::File& chosen
             if (! target.exists())
                 break;
 
-            if (target.existsAsFile() && target.getSize() == chosen.getSize() && target.hasIdenticalContentTo (chosen))
+            if (target.existsAsFile() && target.getSize() == chosen.getSize() && belvarion::files::sameRegularContent (target, chosen))
             {
                 alreadyThere = true;
                 break;
@@ -78,7 +79,7 @@ void VedizurEditor::importResolvedSoundFont (int layer, const juce::File& chosen
             if (copied)
             {
                 juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-                copied = chosen.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+                copied = belvarion::files::copyRegularFile (chosen, temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
             }
 
             if (! copied)

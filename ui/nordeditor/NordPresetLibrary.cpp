@@ -3,6 +3,7 @@
 
 #include "ui/nordeditor/NordPresetLibrary.h"
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordFormat.h"
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordPaths.h"
@@ -41,7 +42,7 @@ namespace
         uint8_t head[48] = {};
         int count = 0;
 
-        if (auto stream = file.createInputStream(); stream != nullptr && stream->openedOk())
+        if (const auto stream = belvarion::files::openRegularFile (file))
             count = juce::jmax (0, stream->read (head, (int) sizeof (head)));
 
         if (count == (int) sizeof (head) && std::memcmp (head, "CBIN", 4) == 0)

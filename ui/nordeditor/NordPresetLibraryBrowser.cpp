@@ -2,6 +2,7 @@
 
 #include "ui/nordeditor/NordPresetLibraryBrowser.h"
 
+#include "files/RegularFiles.h"
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordSoundNames.h"
 #include "ui/look/BelvarionArtwork.h"
@@ -80,12 +81,12 @@ bool NordPresetLibraryBrowser::readItemBytes (const PresetLibItem& item, juce::M
     if (! item.file.existsAsFile() || item.file.getSize() > maxPresetBytes)
         return false;
 
-    juce::FileInputStream in (item.file);
+    const auto in = belvarion::files::openRegularFile (item.file);
 
-    if (! in.openedOk())
+    if (in == nullptr)
         return false;
 
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxPresetBytes + 1);
+    in->readIntoMemoryBlock (bytes, (ssize_t) maxPresetBytes + 1);
     return ! bytes.isEmpty() && (int64_t) bytes.getSize() <= maxPresetBytes;
 }
 

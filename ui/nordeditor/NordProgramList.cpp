@@ -2,6 +2,7 @@
 
 #include "ui/nordeditor/NordProgramList.h"
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordFormat.h"
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordPaths.h"
@@ -54,7 +55,7 @@ Stage4StoredLocation readStage4StoredLocation (const juce::File& programFile)
     uint8_t head[32] = {};
     int count = 0;
 
-    if (auto stream = programFile.createInputStream(); stream != nullptr && stream->openedOk())
+    if (const auto stream = belvarion::files::openRegularFile (programFile))
         count = juce::jmax (0, stream->read (head, (int) sizeof (head)));
 
     if (count >= 24 && std::memcmp (head, "CBIN", 4) == 0)

@@ -2,8 +2,32 @@
 
 #include "ui/padeditor/SamplePadEditorPanel.h"
 
+#include "files/RegularFiles.h"
 #include "nord/formats/NordFormat.h"
 #include "nord/library/NordLibraryResolver.h"
+
+namespace
+{
+    /** The thumbnail's source: its streams come from files/, so a FIFO picked as the sample never makes the
+        thumbnail wait for a writer (it reads its file on the message thread). */
+    class RegularFileThumbnailSource final : public juce::InputSource
+    {
+    public:
+        explicit RegularFileThumbnailSource (const juce::File& f) : file (f) {}
+
+        juce::InputStream* createInputStream() override { return belvarion::files::openRegularFile (file).release(); }
+
+        juce::InputStream* createInputStreamFor (const juce::String& relatedItemPath) override
+        {
+            return belvarion::files::openRegularFile (file.getSiblingFile (relatedItemPath)).release();
+        }
+
+        juce::int64 hashCode() const override { return file.hashCode64(); }
+
+    private:
+        const juce::File file;
+    };
+}
 
 SamplePadEditorPanel::Waveform::Waveform()
 {
@@ -32,7 +56,7 @@ void SamplePadEditorPanel::Waveform::setFile (const juce::File& file, const juce
 
     if (exists && ! isNordFile)
     {
-        thumbnail.setSource (new juce::FileInputSource (file, false));
+        thumbnail.setSource (new RegularFileThumbnailSource (file));
         repaint();
         return;
     }

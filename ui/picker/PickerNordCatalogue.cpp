@@ -1,5 +1,6 @@
 #include "ui/picker/PickerNordCatalogue.h"
 
+#include "files/RegularFiles.h"
 #include "ui/nordeditor/NordQuickPresets.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/formats/NpnoBank.h"
@@ -105,7 +106,7 @@ namespace
 
         juce::MemoryBlock bytes;
 
-        if (! file.loadFileAsData (bytes))
+        if (! belvarion::files::readRegularFile (file, 4096, bytes))
             return details;
 
         const auto program = nord::NordStage4Program::parseFromMemory (bytes.getData(), bytes.getSize(), file.getFileName());

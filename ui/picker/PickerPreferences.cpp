@@ -1,5 +1,6 @@
 #include "ui/picker/PickerPreferences.h"
 
+#include "files/RegularFiles.h"
 #include <algorithm>
 #include <vector>
 
@@ -263,7 +264,7 @@ void PickerPreferences::load (const juce::File& file)
 
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes))
+    if (! belvarion::files::readRegularFile (file, preferencesMaxBytes, bytes))
         return;
 
     decode (bytes.getData(), bytes.getSize());
@@ -345,7 +346,7 @@ namespace
             if (++looked > 256)
                 break;
 
-            if (earlier.getSize() == file.getSize() && earlier.hasIdenticalContentTo (file))
+            if (earlier.getSize() == file.getSize() && belvarion::files::sameRegularContent (earlier, file))
                 return earlier;
         }
 
@@ -374,15 +375,15 @@ namespace
         juce::TemporaryFile temporary (aside);
 
         {
-            juce::FileInputStream in (file);
+            const auto in = belvarion::files::openRegularFile (file);
             juce::FileOutputStream out (temporary.getFile());
 
-            if (! in.openedOk() || ! out.openedOk())
+            if (in == nullptr || ! out.openedOk())
                 return false;
 
-            const auto length = in.getTotalLength();
+            const auto length = in->getTotalLength();
 
-            if (out.writeFromInputStream (in, -1) != length)
+            if (out.writeFromInputStream (*in, -1) != length)
                 return false;
 
             out.flush();
@@ -409,7 +410,7 @@ juce::File movePickerPreferences (const juce::File& older, const juce::File& cur
     {
         // A move that copied but was cut short before removing the old file finishes now; an old file with other
         // bytes is not ours to decide about and stays.
-        if (current.existsAsFile() && current.getSize() == older.getSize() && current.hasIdenticalContentTo (older))
+        if (current.existsAsFile() && current.getSize() == older.getSize() && belvarion::files::sameRegularContent (current, older))
             older.deleteFile();
 
         return current;
@@ -420,8 +421,8 @@ juce::File movePickerPreferences (const juce::File& older, const juce::File& cur
     if (copied)
     {
         juce::TemporaryFile temporary (current);
-        copied = older.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary()
-                 && current.hasIdenticalContentTo (older);
+        copied = belvarion::files::copyRegularFile (older, temporary.getFile()) && temporary.overwriteTargetFileWithTemporary()
+                 && belvarion::files::sameRegularContent (current, older);
     }
 
     if (! copied)
@@ -448,7 +449,7 @@ PickerPreferencesCheck loadPickerPreferencesKeepingDamage (PickerPreferences& pr
     using Outcome = PickerPreferencesCheck::Outcome;
     const auto size = file.getSize();
     juce::MemoryBlock bytes;
-    const bool loaded = size <= preferencesMaxBytes && file.loadFileAsData (bytes);
+    const bool loaded = belvarion::files::readRegularFile (file, preferencesMaxBytes, bytes);
 
     if (loaded && prefs.decode (bytes.getData(), bytes.getSize()) == PickerPreferences::Reading::whole)
     {

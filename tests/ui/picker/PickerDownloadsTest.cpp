@@ -38,8 +38,9 @@ struct DownloadPlaces
         Folder() { folder.createDirectory(); }
         ~Folder() { folder.deleteRecursively(); }
         juce::File getFile() const { return folder; }
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("picker-downloads", "", false);
+        // The test process's own: two test processes that took the same name in the shared temporary folder
+        // removed each other's files.
+        juce::File folder = belvarion::test::freshFolder ("picker-downloads");
     } managed;
     BelvarionServices::DistributionPlaces previous;
 };
