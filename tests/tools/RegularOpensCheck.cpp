@@ -107,9 +107,8 @@ namespace
 
     // Every open outside files/ that may stay, and why: writes of files the program owns whose opens do not wait,
     // the framework's settings store (which reads its file itself) where it is handed a file checked first, and the
-    // folders whose own mending is under way.
+    // capture devices, which are meant to be devices.
     const Allowed allowed[] = {
-        { "pads/", "*", "the pad loader's WAVs: mended on their own, this entry goes with that change" },
         { "plugins/scan/CrashCapture.cpp", "open", "the scanner child's own crash report, created from its signal "
                                                    "handler: a write of the child's own file, in a child the scan "
                                                    "supervises" },

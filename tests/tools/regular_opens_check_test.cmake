@@ -1,6 +1,6 @@
 # The regular-opens check, run on small trees this test writes: each way of opening a file outside files/ fails
 # naming its file, line and kind; opens through files/, texts and comments that only name a call, a member named
-# open, and the opens of files/, tests/ and an allowed folder pass.
+# open, and the opens of files/, tests/ and an allowed file pass.
 # cmake -DCHECK=<belvarion_regular_opens_check> -DWORK=<empty folder> -P regular_opens_check_test.cmake
 
 function(run_check tree expect_failure expected_text)
@@ -31,10 +31,10 @@ function(write_tree tree)
        "void keep (juce::PropertiesFile& settings, juce::PropertiesFile* other);\n"
        "juce::InputStream* createInputStream() override;\n"
        "n.fs->fluid_synth_sfload (n.synth, held.nameForLibrary().toRawUTF8(), 0);\n")
-  # Where the opens are made, the tests, and a folder the check's list allows.
+  # Where the opens are made, the tests, and a file the check's list allows.
   file(WRITE "${tree}/files/RegularFiles.cpp" "const int fd = ::open (path, O_RDONLY | O_NONBLOCK);\n")
   file(WRITE "${tree}/tests/SomeTest.cpp" "juce::FileInputStream in (file);\n")
-  file(WRITE "${tree}/pads/PadLoader.cpp" "juce::FileInputStream in (file);\n")
+  file(WRITE "${tree}/studio/CameraSource.cpp" "const int fd = ::open (path, O_RDWR | O_NONBLOCK);\n")
 endfunction()
 
 file(REMOVE_RECURSE "${WORK}")
