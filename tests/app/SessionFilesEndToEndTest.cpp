@@ -1,9 +1,10 @@
 // The service session's files handed to the started workstation under a private X server, the way a player meets
 // them on the session page ("Sessão" pressed with a real pointer, tests/app/RealPointer.h): an import killed in its
 // middle (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) is put back by the next start, which says
-// so; a session nested past the stack is refused with its box while the program plays on; a session whose pages name
-// a FIFO and system files loads none of them, stays responsive and says what did not load. The file chooser is
-// answered by the QA setting "BELVARION_QA_SESSION_FILE".
+// so; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, is
+// refused with its box while the program plays on, and a start whose stored states cannot be read says so for the
+// channels and the pad; a session whose pages name a FIFO and system files loads none of them, stays
+// responsive and says what did not load. The file chooser is answered by the QA setting "BELVARION_QA_SESSION_FILE".
 
 #include "app/MainWindow.h"
 #include "app/BootRecovery.h"
@@ -112,6 +113,30 @@ namespace
         return file;
     }
 
+    /** A layer engine state with nothing in it but its own number: each number its own bytes. */
+    juce::MemoryBlock engineStateOf (int n)
+    {
+        juce::XmlElement engine ("VEDIZUR2");
+        engine.setAttribute ("transposeSchema", 1);
+        engine.setAttribute ("fixture", n);
+        return binaryOf (engine);
+    }
+
+    /** A session whose chain holds the engine state `slotState` in slot 0 and whose scene 1, on air, names `page`. */
+    bool writePlainSession (const juce::File& file, const juce::MemoryBlock& slotState, const juce::MemoryBlock& page)
+    {
+        belvarion::servicesession::Pagina p { {}, page };
+        p.id = belvarion::scenes::PaginasDeCena::digest (p.bytes);
+        belvarion::audiohost::ChainStateXml chain;
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (slotState) });
+
+        BelvarionLive::Banco bank {};
+        bank[0].filled = true;
+        bank[0].name = "De fora";
+        bank[0].idDeEstadoDoMotor = p.id;
+        return belvarion::servicesession::gravarSessao (file, *belvarion::servicesession::documentoDaSessao (bank, {}, 0, {}, *chain.toXml(), { p }));
+    }
+
     /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
     juce::String loadFailureLine (ControlsOnScreen& controls, const juce::StringArray& lines, int timeoutMs = 15000)
     {
@@ -211,30 +236,89 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSa
     quit (app);
 }
 
-TEST_F (SessionFilesEndToEnd, ASessionNestedPastTheStackIsRefusedWithItsBoxAndThePlayingGoesOn)
+TEST_F (SessionFilesEndToEnd, SessionsTheNextStartCouldNotReadAreRefusedWithTheirBoxAndThePlayingGoesOn)
 {
-    // Before the import was bounded, this file ran the program out of stack in the middle of a service.
+    // Before the import was bounded, the first file ran the program out of stack in the middle of a service; before
+    // it read the states it brings with their own readers, the next two were imported and emptied the mixer (the
+    // chain's engine state) or made a scene that applied nothing (its page), each with a correct SHA-256.
+    const auto deepEngineState = binaryStateOf ("<VEDIZUR2>" + nestedElements (stackBreakingDepth) + "</VEDIZUR2>");
     const auto file = freshFolder ("stage-deep-session").getChildFile ("Fundo.solmeaset.xml");
-    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOLMEASET version=\"1\">"
-                      + nestedElements (stackBreakingDepth) + "</SOLMEASET>\n";
-    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
     setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> write;
+        const char* reason;
+    } cases[] = {
+        { "stage-deep-session-refused", [&file]
+          {
+              const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOLMEASET version=\"1\">"
+                                + nestedElements (stackBreakingDepth) + "</SOLMEASET>\n";
+              return file.replaceWithData (text.data(), text.size());
+          },
+          "O arquivo não é uma sessão do Belvarion, ou está danificado." },
+        { "stage-deep-slot-state-refused", [&] { return writePlainSession (file, deepEngineState, engineStateOf (1)); },
+          "O estado do slot 1 (Solmea Live) no setup da sessão não pode ser lido: é grande demais, aninhado demais ou "
+          "está danificado." },
+        { "stage-deep-scene-page-refused", [&] { return writePlainSession (file, engineStateOf (1), deepEngineState); },
+          "A página de som da cena 1 não pode ser lida: é grande demais, aninhada demais ou está danificada; o arquivo "
+          "não foi importado." },
+    };
 
     ChildRunner app;
     juce::StringArray lines;
     ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
+    const auto chainBefore = juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).getValue ("chain");
 
-    ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-    EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - O arquivo não é uma sessão do Belvarion, ou está "
-                                           "danificado. Nada foi substituído."), 10000)) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (controls.waitFor ("Entendi", {}, 5000).has_value()) << "the box says so on screen";
-    keepScreen ("stage-deep-session-refused");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.write());
+        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+        EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - ") + u8 (c.reason) + u8 (" Nada foi substituído."), 10000))
+            << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor ("Entendi", {}, 5000).has_value()) << "the box says so on screen";
+        keepScreen (c.name);
 
-    // Still running: its box closes and the page answers as before.
-    ASSERT_TRUE (controls.click ("Entendi"));
-    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
-    EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+        // Still running: its box closes and the page answers as before.
+        ASSERT_TRUE (controls.click ("Entendi"));
+        EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+        EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+    }
+
+    // Nothing was replaced: no copy was made, no journal written, the stored chain is the one the program had.
+    EXPECT_FALSE (belvarionSettingsFile().getSiblingFile ("session-backups").exists());
+    EXPECT_FALSE (belvarionSettingsFile().getSiblingFile ("session-import.journal").exists());
+    EXPECT_EQ (juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).getValue ("chain"), chainBefore);
+    EXPECT_TRUE (lines.indexOf ("SESSAO: importada de " + file.getFullPathName()) < 0);
+    quit (app);
+}
+
+TEST_F (SessionFilesEndToEnd, AStartWhoseStoredStatesCannotBeReadSaysSoForTheChannelsAndThePad)
+{
+    // The same states kept in the settings (a hand copy, a disk that went bad): the engine and the pad start as
+    // they are, and the screen says which could not be given back.
+    {
+        belvarion::audiohost::ChainStateXml chain;
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (
+                                     binaryStateOf ("<VEDIZUR2>" + nestedElements (stackBreakingDepth) + "</VEDIZUR2>")) });
+        chain.padState = belvarion::audiohost::encodeStateText (binaryStateOf ("<PAD>" + nestedElements (stackBreakingDepth) + "</PAD>"));
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue ("chain", chain.toXml().get());
+        ASSERT_TRUE (store.save());
+    }
+
+    const auto notice = u8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado; Pad contínuo: "
+                            "falha ao carregar o setup salvo — estado ilegível ou danificado");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (controls.noticeStartingWith (u8 ("Canais 1 a 14")), notice);
+    keepScreen ("stage-unreadable-stored-states");
     quit (app);
 }
 
