@@ -8,6 +8,7 @@
 #include "pads/PadStateXml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace belvarion::servicesession
@@ -217,7 +218,20 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
         return r;
     }
 
-    const auto root = belvarion::bounded::parseBoundedXmlText (bytes.toString(), limitesXmlDaSessao);
+    // Text saved in another 8-bit encoding (an accented letter of Latin-1 is not UTF-8) is named as such; a zero
+    // byte, which no text holds, is damage of another kind.
+    if (! belvarion::bounded::bytesAreStrictUtf8 (bytes.getData(), bytes.getSize())
+        && std::memchr (bytes.getData(), 0, bytes.getSize()) == nullptr)
+    {
+        r.erro = sessaoUtf8 ("O arquivo não está em UTF-8: tem texto de outra codificação (como Latin-1) ou bytes "
+                             "danificados, e o Belvarion lê sessões em UTF-8. Exporte a sessão de novo ou salve o arquivo "
+                             "em UTF-8.");
+        return r;
+    }
+
+    // An editor that saves UTF-8 may put its byte-order mark in front; the text starts after it.
+    const auto root = belvarion::bounded::parseBoundedXmlText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()),
+                                                               limitesXmlDaSessao);
     bytes.reset();
 
     if (root == nullptr || ! root->hasTagName ("SOLMEASET"))

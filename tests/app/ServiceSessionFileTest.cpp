@@ -319,22 +319,58 @@ TEST (ServiceSessionFile, AFileInAnotherEncodingIsRefusedNamingIt)
     utf32.writeInt (0x0000feff);
     utf32 << good;
 
-    const std::pair<const char*, juce::MemoryBlock> files[] = {
-        { "UTF-16", utf16 (false, true) },
-        { "UTF-16", utf16 (true, true) },
-        { "UTF-16", utf16 (false, false) },
-        { "UTF-32", utf32.getMemoryBlock() },
+    // An editor that saved the accented letters in Latin-1, and bytes that are no UTF-8 of anything: a sequence cut
+    // short, an overlong "<", a surrogate, a byte no UTF-8 holds.
+    const auto replacingSceneName = [&good] (const char* bytes, size_t size)
+    {
+        const auto at = good.indexOf ("Louvor 1");
+        juce::MemoryOutputStream out;
+        out << good.substring (0, at);
+        out.write (bytes, size);
+        out << good.substring (at + 8);
+        return out.getMemoryBlock();
+    };
+    const char latin1[] = { 'C', 'a', 'n', (char) 0xe7, (char) 0xe3, 'o' };
+    const char cut[] = { 'A', (char) 0xc3 };
+    const char overlong[] = { (char) 0xc0, (char) 0xbc };
+    const char surrogate[] = { (char) 0xed, (char) 0xa0, (char) 0x80 };
+    const char never[] = { (char) 0xff };
+
+    const auto otherEncoding = [] (const char* name) { return juce::String::fromUTF8 ("O arquivo está em ") + name; };
+    const auto notUtf8 = juce::String::fromUTF8 ("O arquivo não está em UTF-8");
+    const std::pair<juce::String, juce::MemoryBlock> files[] = {
+        { otherEncoding ("UTF-16"), utf16 (false, true) },
+        { otherEncoding ("UTF-16"), utf16 (true, true) },
+        { otherEncoding ("UTF-16"), utf16 (false, false) },
+        { otherEncoding ("UTF-32"), utf32.getMemoryBlock() },
+        { notUtf8, replacingSceneName (latin1, sizeof (latin1)) },
+        { notUtf8, replacingSceneName (cut, sizeof (cut)) },
+        { notUtf8, replacingSceneName (overlong, sizeof (overlong)) },
+        { notUtf8, replacingSceneName (surrogate, sizeof (surrogate)) },
+        { notUtf8, replacingSceneName (never, sizeof (never)) },
     };
 
-    for (const auto& [encoding, bytes] : files)
+    for (const auto& [beginning, bytes] : files)
     {
         const auto file = freshFolder ("encodings").getChildFile ("culto.solmeaset.xml");
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         const auto read = lerSessao (file, nullptr);
         EXPECT_FALSE (read.ok());
-        EXPECT_TRUE (read.erro.startsWith (juce::String::fromUTF8 ("O arquivo está em ") + encoding)) << read.erro;
-        EXPECT_TRUE (read.erro.contains ("UTF-8")) << read.erro;
+        EXPECT_TRUE (read.erro.startsWith (beginning)) << read.erro;
+        EXPECT_TRUE (read.erro.contains (juce::String::fromUTF8 ("Belvarion lê sessões em UTF-8. Exporte a sessão de novo ou salve o arquivo em UTF-8.")))
+            << read.erro;
     }
+
+    // The same session saved in UTF-8 by an editor that puts a byte-order mark in front, as the refusal asks: read.
+    juce::MemoryOutputStream marked;
+    marked.writeByte ((char) 0xef);
+    marked.writeByte ((char) 0xbb);
+    marked.writeByte ((char) 0xbf);
+    marked << good;
+    const auto file = freshFolder ("encodings").getChildFile ("culto.solmeaset.xml");
+    ASSERT_TRUE (file.replaceWithData (marked.getData(), marked.getDataSize()));
+    const auto read = lerSessao (file, nullptr);
+    EXPECT_TRUE (read.ok()) << read.erro;
 }
 
 TEST (ServiceSessionFile, EveryImportedFieldIsHeldToTheScenesLimitsAndWhatItWritesReadsBackAtTheNextStart)

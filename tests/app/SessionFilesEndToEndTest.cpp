@@ -1,9 +1,9 @@
 // The service session's files handed to the started workstation under a private X server, the way a player meets
 // them on the session page ("Sessão" pressed with a real pointer, tests/app/RealPointer.h): an import killed in its
 // middle (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) is put back by the next start, which says
-// so; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, is
-// refused with its box while the program plays on, and a start whose stored states cannot be read says so for the
-// channels and the pad; a session whose pages name a FIFO and system files loads none of them, stays
+// so; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, or
+// not in UTF-8, is refused with its box while the program plays on, and a start whose stored states cannot be read
+// says so for the channels and the pad; a session whose pages name a FIFO and system files loads none of them, stays
 // responsive and says what did not load. The file chooser is answered by the QA setting "BELVARION_QA_SESSION_FILE".
 
 #include "app/MainWindow.h"
@@ -264,6 +264,25 @@ TEST_F (SessionFilesEndToEnd, SessionsTheNextStartCouldNotReadAreRefusedWithThei
         { "stage-deep-scene-page-refused", [&] { return writePlainSession (file, engineStateOf (1), deepEngineState); },
           "A página de som da cena 1 não pode ser lida: é grande demais, aninhada demais ou está danificada; o arquivo "
           "não foi importado." },
+        { "stage-latin1-session-refused", [&]
+          {
+              if (! writePlainSession (file, engineStateOf (1), engineStateOf (2)))
+                  return false;
+
+              // The scene's name saved back by an editor in Latin-1.
+              juce::MemoryBlock bytes;
+              file.loadFileAsData (bytes);
+              const auto text = bytes.toString();
+              const auto at = text.indexOf ("De fora");
+              juce::MemoryOutputStream out;
+              out << text.substring (0, at) << "Can";
+              out.writeByte ((char) 0xe7);
+              out.writeByte ((char) 0xe3);
+              out << "o" << text.substring (at + 7);
+              return file.replaceWithData (out.getData(), out.getDataSize());
+          },
+          "O arquivo não está em UTF-8: tem texto de outra codificação (como Latin-1) ou bytes danificados, e o "
+          "Belvarion lê sessões em UTF-8. Exporte a sessão de novo ou salve o arquivo em UTF-8." },
     };
 
     ChildRunner app;
