@@ -1,7 +1,7 @@
 // The service session's files handed to the started workstation under a private X server, the way a player meets
-// them on the session page ("Sessão" pressed with a real pointer, tests/app/RealPointer.h): an import killed in its
-// middle (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) is put back by the next start, which says
-// so; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, or
+// them on the session page ("Sessão" pressed with a real pointer, tests/app/RealPointer.h): an import killed at its
+// steps (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) leaves one whole session after the next
+// start, which says so where it put the copy back or finished the import and says nothing where nothing needed it; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, or
 // not in UTF-8, is refused with its box while the program plays on, and a start whose stored states cannot be read
 // says so for the channels and the pad; a session whose pages name a FIFO and system files loads none of them, stays
 // responsive and says what did not load. The file chooser is answered by the QA setting "BELVARION_QA_SESSION_FILE".
@@ -12,6 +12,7 @@
 #include "audio/host/ChainStateXml.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
+#include "tests/app/SessionImportFixture.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
@@ -153,7 +154,7 @@ namespace
     }
 }
 
-TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSaysSo)
+TEST_F (SessionFilesEndToEnd, AnImportKilledAtItsStepsLeavesOneWholeSessionAndABoxOnlyWhereTheNextStartSetItRight)
 {
     // What this machine plays, exported; the session to import is that one with another setlist and master level.
     juce::File file;
@@ -170,8 +171,10 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSa
     session->getChildByName ("CHAIN")->setAttribute ("masterDb", -12.0);
     ASSERT_TRUE (file.replaceWithText (session->toString()));
 
+    const auto folder = belvarionSettingsFile().getParentDirectory();
     const auto scenesFile = belvarionSettingsFile().getSiblingFile ("live-scenes.xml");
     const auto journal = belvarionSettingsFile().getSiblingFile ("session-import.journal");
+    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
     const auto setlistOnDisk = [&scenesFile]
     {
         const auto doc = juce::parseXML (scenesFile);
@@ -188,52 +191,81 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSa
     const auto masterDbBefore = masterDbOnDisk();
     ASSERT_NE (setlistBefore, "Importada");
     ASSERT_NE (masterDbBefore, -12.0);
+    const auto before = sessionimport::treeOf (folder);
 
-    // The import dies the way a kill stops it, right after the imported chain was stored: the chain is the
-    // session's, the scenes the previous ones.
-    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", "cadeia");
+    // The import dies the way a kill stops it at a step: before its journal exists nothing was replaced, while it
+    // stands the next start puts the copy back or finishes, after it went the imported session is whole. A box
+    // says so only where the start set something right.
+    const struct
     {
+        const char* step;
+        bool importedStands;
+        const char* box;
+    } cases[] = {
+        { "copia", false, nullptr },
+        { "diario-pendente", false, "Importação de sessão desfeita" },
+        { "cadeia", false, "Importação de sessão desfeita" },   // the imported chain beside the previous scenes
+        { "diario-gravado", true, "Importação de sessão concluída" },
+        { "concluida", true, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        sessionimport::putTree (folder, before);
+        setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", c.step);
+        {
+            ChildRunner app;
+            juce::StringArray lines;
+            ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+            ControlsOnScreen controls (app, &lines);
+            ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+            EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em " + juce::String (c.step), 10000))
+                << lines.joinIntoString ("\n");
+            ASSERT_TRUE (app.waitForExit (10000));
+            EXPECT_EQ (app.terminatingSignal(), SIGKILL);
+        }
+        setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", {});
+        EXPECT_EQ (journal.existsAsFile(), c.box != nullptr) << "the journal exists exactly while a start has work to do";
+
+        // The next start settles it before it reads the scenes or the chain.
         ChildRunner app;
         juce::StringArray lines;
-        ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
-        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-        EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em cadeia", 10000)) << lines.joinIntoString ("\n");
-        ASSERT_TRUE (app.waitForExit (10000));
-        EXPECT_EQ (app.terminatingSignal(), SIGKILL);
+        EXPECT_EQ (masterDbOnDisk(), c.importedStands ? -12.0 : masterDbBefore);
+        EXPECT_EQ (setlistOnDisk(), c.importedStands ? juce::String ("Importada") : setlistBefore);
+        EXPECT_FALSE (journal.exists());
+
+        if (c.box != nullptr)
+        {
+            ASSERT_TRUE (controls.waitFor ("Entendi", {}, 10000).has_value()) << lines.joinIntoString ("\n");
+            EXPECT_TRUE (lines.contains ("AVISO: " + u8 (c.box))) << lines.joinIntoString ("\n");
+            EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [&] (const juce::String& l)
+            {
+                return l.startsWith ("SESSAO: importacao interrompida de Culto.solmeaset.xml ")
+                       && l.contains (copies.getFullPathName() + "/antes-da-importacao-");
+            })) << lines.joinIntoString ("\n");
+            keepScreen (juce::String ("stage-session-import-killed-") + c.step);
+            ASSERT_TRUE (controls.click ("Entendi"));
+            EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+        }
+        else
+        {
+            // Every box of a start is asked for, and logged, before its window shows: none was.
+            EXPECT_FALSE (std::any_of (lines.begin(), lines.end(), [] (const juce::String& l) { return l.startsWith ("AVISO: "); }))
+                << lines.joinIntoString ("\n");
+            const auto shown = controls.now();
+            EXPECT_TRUE (std::none_of (shown.begin(), shown.end(), [] (const ScreenControl& sc) { return sc.text == "Entendi"; }));
+
+            // And the window answers the player at once.
+            ASSERT_TRUE (controls.click ({}, "navPerformance"));
+            EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+            keepScreen (juce::String ("stage-session-import-killed-") + c.step);
+        }
+
+        quit (app);
     }
-    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", {});
-    EXPECT_EQ (masterDbOnDisk(), -12.0);
-    EXPECT_EQ (setlistOnDisk(), setlistBefore);
-    ASSERT_TRUE (journal.existsAsFile());
-
-    // The next start puts the copy back before it reads the scenes or the chain, and says so over its window.
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    ASSERT_TRUE (controls.waitFor ("Entendi", {}, 10000).has_value()) << lines.joinIntoString ("\n");
-    keepScreen ("stage-session-import-undone");
-
-    const auto told = [&lines] (const juce::String& start)
-    {
-        for (const auto& l : lines)
-            if (l.startsWith (start))
-                return l;
-
-        return juce::String();
-    };
-    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
-    EXPECT_TRUE (told ("SESSAO: importacao interrompida de Culto.solmeaset.xml desfeita; copia restaurada de "
-                       + copies.getFullPathName() + "/antes-da-importacao-").isNotEmpty()) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (told (u8 ("AVISO: Importação de sessão desfeita")).isNotEmpty());
-    EXPECT_EQ (masterDbOnDisk(), masterDbBefore);
-    EXPECT_EQ (setlistOnDisk(), setlistBefore);
-    EXPECT_FALSE (journal.exists()) << "the notice was shown";
-
-    ASSERT_TRUE (controls.click ("Entendi"));
-    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
-    quit (app);
 }
 
 TEST_F (SessionFilesEndToEnd, SessionsTheNextStartCouldNotReadAreRefusedWithTheirBoxAndThePlayingGoesOn)
@@ -290,6 +322,8 @@ TEST_F (SessionFilesEndToEnd, SessionsTheNextStartCouldNotReadAreRefusedWithThei
     ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
     const auto chainBefore = juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).getValue ("chain");
+    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
+    const auto copiesBefore = copies.findChildFiles (juce::File::findDirectories, false).size();
 
     for (const auto& c : cases)
     {
@@ -308,7 +342,7 @@ TEST_F (SessionFilesEndToEnd, SessionsTheNextStartCouldNotReadAreRefusedWithThei
     }
 
     // Nothing was replaced: no copy was made, no journal written, the stored chain is the one the program had.
-    EXPECT_FALSE (belvarionSettingsFile().getSiblingFile ("session-backups").exists());
+    EXPECT_EQ (copies.findChildFiles (juce::File::findDirectories, false).size(), copiesBefore);
     EXPECT_FALSE (belvarionSettingsFile().getSiblingFile ("session-import.journal").exists());
     EXPECT_EQ (juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).getValue ("chain"), chainBefore);
     EXPECT_TRUE (lines.indexOf ("SESSAO: importada de " + file.getFullPathName()) < 0);
