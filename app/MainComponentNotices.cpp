@@ -1,6 +1,6 @@
-// Notices the player must see in every layout: a failed load into a channel (told once the window shows, also
-// when the load failed late on the loader thread) and a timbre that loaded without some of its files, and what
-// PANIC and "Soltar notas" did, the latched sustain included.
+// Notices the player must see in every layout: a failed load into a channel and a saved state the chain's restore
+// could not give back (told once the window shows, also when the load failed late on the loader thread) and a
+// timbre that loaded without some of its files, and what PANIC and "Soltar notas" did, the latched sustain included.
 
 #include "app/MainComponent.h"
 #include "app/StageNotices.h"
@@ -47,7 +47,14 @@ void MainComponent::tellLoadFailures()
                 without.push_back (std::move (t));
         }
 
-    juce::String text = belvarion::engine::loadFailureNotice (failures);
+    // What the chain's restore could not give its engines and pads comes first: it explains channels left empty.
+    auto unrestored = chain.takeUntoldStateFailures();
+    const auto loads = belvarion::engine::loadFailureNotice (failures);
+
+    if (loads.isNotEmpty())
+        unrestored.add (loads);
+
+    juce::String text = unrestored.joinIntoString ("; ");
 
     // A timbre that loaded without some of its files says which, beside the failures.
     if (const auto leftOut = belvarion::engine::leftOutFilesNotice (without); leftOut.isNotEmpty())

@@ -2,9 +2,13 @@
 #include "app/BootRecovery.h"
 
 #include "audio/host/ChainStateXml.h"
+#include "engine/state/VedizurProcessor.h"
 #include "files/RegularFiles.h"
 #include "midi/MidiMapDurableFiles.h"
+#include "pads/PadStateXml.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace belvarion::servicesession
@@ -40,8 +44,17 @@ namespace
         return {};
     }
 
-    /** Every state text of a chain decodes (a chain whose slot states cannot be read would start its instruments
-        empty). The first failure as a sentence, or empty. */
+    /** Why a state the engine or a pad would refuse is refused: its reader's limits or damage. */
+    juce::String porQueNaoLe (bool feminino)
+    {
+        return sessaoUtf8 (feminino ? "é grande demais, aninhada demais ou está danificada"
+                                    : "é grande demais, aninhado demais ou está danificado");
+    }
+
+    /** Every state text of a chain decodes, and every state the layer engine or a pad will restore is one its own
+        reader takes, as the next start reads it (a chain whose states cannot be read would start its instruments
+        empty). A hosted plug-in's state is the plug-in's own and only has to decode. The first failure as a
+        sentence, or empty. */
     juce::String checarCadeia (const juce::XmlElement& element)
     {
         const auto chain = belvarion::audiohost::ChainStateXml::fromXml (&element);
@@ -52,13 +65,36 @@ namespace
         juce::MemoryBlock probe;
 
         for (const auto& slot : chain->slots)
-            if (slot.state.has_value() && ! belvarion::audiohost::decodeStateText (*slot.state, probe))
+        {
+            if (! slot.state.has_value())
+                continue;
+
+            if (! belvarion::audiohost::decodeStateText (*slot.state, probe))
                 return sessaoUtf8 ("O estado do slot ") + juce::String (slot.index + 1)
                        + sessaoUtf8 (" no setup da sessão está danificado.");
 
-        for (const auto* pad : { &chain->padState, &chain->padSynthState })
-            if (pad->has_value() && ! belvarion::audiohost::decodeStateText (**pad, probe))
+            if (belvarion::audiohost::layerEngineInstanceOf (slot.id) >= 0 && probe.getSize() > 0
+                && VedizurProcessor::readSavedState (probe.getData(), probe.getSize()) == nullptr)
+                return sessaoUtf8 ("O estado do slot ") + juce::String (slot.index + 1)
+                       + sessaoUtf8 (" (Solmea Live) no setup da sessão não pode ser lido: ") + porQueNaoLe (false) + ".";
+        }
+
+        const std::pair<const std::optional<juce::String>*, const char*> pads[] = {
+            { &chain->padState, belvarion::pads::padStateRoot },
+            { &chain->padSynthState, belvarion::pads::padSynthStateRoot },
+        };
+
+        for (const auto& [pad, root] : pads)
+        {
+            if (! pad->has_value())
+                continue;
+
+            if (! belvarion::audiohost::decodeStateText (**pad, probe))
                 return sessaoUtf8 ("O estado do pad no setup da sessão está danificado.");
+
+            if (probe.getSize() > 0 && belvarion::pads::readPadStateXml (probe.getData(), (int) probe.getSize(), root) == nullptr)
+                return sessaoUtf8 ("O estado do pad no setup da sessão não pode ser lido: ") + porQueNaoLe (false) + ".";
+        }
 
         return {};
     }
@@ -182,7 +218,20 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
         return r;
     }
 
-    const auto root = belvarion::bounded::parseBoundedXmlText (bytes.toString(), limitesXmlDaSessao);
+    // Text saved in another 8-bit encoding (an accented letter of Latin-1 is not UTF-8) is named as such; a zero
+    // byte, which no text holds, is damage of another kind.
+    if (! belvarion::bounded::bytesAreStrictUtf8 (bytes.getData(), bytes.getSize())
+        && std::memchr (bytes.getData(), 0, bytes.getSize()) == nullptr)
+    {
+        r.erro = sessaoUtf8 ("O arquivo não está em UTF-8: tem texto de outra codificação (como Latin-1) ou bytes "
+                             "danificados, e o Belvarion lê sessões em UTF-8. Exporte a sessão de novo ou salve o arquivo "
+                             "em UTF-8.");
+        return r;
+    }
+
+    // An editor that saves UTF-8 may put its byte-order mark in front; the text starts after it.
+    const auto root = belvarion::bounded::parseBoundedXmlText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()),
+                                                               limitesXmlDaSessao);
     bytes.reset();
 
     if (root == nullptr || ! root->hasTagName ("SOLMEASET"))
@@ -294,6 +343,22 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
                 s.paginas.push_back (std::move (p));
             }
         }
+    }
+
+    // A page a scene will recall must be one the engine takes: recalled, it would otherwise change nothing.
+    for (const auto& p : s.paginas)
+    {
+        if (VedizurProcessor::readSavedState (p.bytes.getData(), p.bytes.getSize()) != nullptr)
+            continue;
+
+        const auto scene = std::find_if (s.cenas.begin(), s.cenas.end(), [&p] (const BelvarionLive::Cena& c)
+        {
+            return c.filled && c.idDeEstadoDoMotor.equalsIgnoreCase (p.id);
+        });
+
+        r.erro = sessaoUtf8 ("A página de som da cena ") + juce::String ((int) (scene - s.cenas.begin()) + 1)
+                 + sessaoUtf8 (" não pode ser lida: ") + porQueNaoLe (true) + sessaoUtf8 ("; o arquivo não foi importado.");
+        return r;
     }
 
     for (int i = 0; i < BelvarionLive::numCenas; ++i)

@@ -274,6 +274,11 @@ namespace
     }
 }
 
+bool bytesAreStrictUtf8 (const void* data, size_t size)
+{
+    return data != nullptr && isStrictUtf8WithoutNul (static_cast<const uint8_t*> (data), size);
+}
+
 bool xmlBytesPassSafetyScan (const void* data, size_t size, const BoundedXmlLimits& limits)
 {
     if (data == nullptr || size < 1 || (int64_t) size > limits.maxBytes)

@@ -48,6 +48,10 @@ constexpr BoundedXmlLimits settingsXmlLimits { settingsFileMaxBytes, 48, 262144,
     grew, shrank or was replaced while it was read. A file of 0 bytes is a success with an empty block. */
 bool loadBoundedFileData (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes);
 
+/** Whether the bytes are UTF-8 by the walk's own rule: no zero byte, every sequence whole, no overlong form, no
+    surrogate and nothing past U+10FFFF. A reader that names the encoding of a file it refuses asks this. */
+bool bytesAreStrictUtf8 (const void* data, size_t size);
+
 /** Whether the bytes are one document the framework's parser can take within the limits: valid UTF-8 without a
     zero byte, at least one element, every element closed, nesting and element count within the limits. */
 bool xmlBytesPassSafetyScan (const void* data, size_t size, const BoundedXmlLimits& limits);

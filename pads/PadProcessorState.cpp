@@ -270,9 +270,9 @@ PadProcessor::RestoreFailure PadProcessor::takeUntoldRestoreFailure()
 
 void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = belvarion::bounded::readBinaryStateXml (data, sizeInBytes, belvarion::pads::padStateXmlLimits);
+    const auto xml = belvarion::pads::readPadStateXml (data, sizeInBytes, belvarion::pads::padStateRoot);
 
-    if (xml == nullptr || ! xml->hasTagName ("PAD"))
+    if (xml == nullptr)
         return;
 
     if (xml->hasAttribute ("gain"))

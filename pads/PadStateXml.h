@@ -10,4 +10,17 @@ namespace belvarion::pads
 constexpr bounded::BoundedXmlLimits padStateXmlLimits { 4 * 1024 * 1024, 16, 65536, 262144, 4 * 1024 * 1024,
                                                         4 * 1024 * 1024 };
 
+/** The roots of the continuous pad's and the pad synthesizer's saved states. */
+inline const char* const padStateRoot = "PAD";
+inline const char* const padSynthStateRoot = "PADSYNTH";
+
+/** A pad's saved state as its processor's restore reads it: within the limits above and with the given root; null
+    for a state the processor would not take. The processors restore through it, and whoever must know beforehand
+    whether a pad state will be taken (a session's import, the chain's restore) asks it too. Any thread. */
+inline std::unique_ptr<juce::XmlElement> readPadStateXml (const void* data, int sizeInBytes, const char* root)
+{
+    auto xml = bounded::readBinaryStateXml (data, sizeInBytes, padStateXmlLimits);
+    return xml != nullptr && xml->hasTagName (root) ? std::move (xml) : nullptr;
+}
+
 } // namespace belvarion::pads

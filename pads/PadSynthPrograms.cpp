@@ -198,9 +198,9 @@ void PadSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PadSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = belvarion::bounded::readBinaryStateXml (data, sizeInBytes, belvarion::pads::padStateXmlLimits);
+    const auto xml = belvarion::pads::readPadStateXml (data, sizeInBytes, belvarion::pads::padSynthStateRoot);
 
-    if (xml == nullptr || ! xml->hasTagName ("PADSYNTH"))
+    if (xml == nullptr)
         return;
 
     if (auto* list = xml->getChildByName ("PROGRAMS"))

@@ -355,6 +355,16 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
                 return Resultado::PaginaAusente;
             }
 
+            // A page whose name matches its bytes may still be one the engine's reader refuses (nested or grown past
+            // its limits): handed over, it would change nothing while the scene counted as applied.
+            if (! engine->canRestoreState (page))
+            {
+                cenasLog ("LIVE: pagina de cena ilegivel para o motor " + cena.idDeEstadoDoMotor.toLowerCase().substring (0, 12)
+                          + "; cena " + juce::String (n) + " nao aplicada");
+                agendarFimDaSupressaoDeGravacaoDaCena (g);
+                return Resultado::PaginaAusente;
+            }
+
             engine->panic();
             const auto response = engine->keyboardResponse();
             bool threw = false;

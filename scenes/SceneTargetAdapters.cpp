@@ -50,6 +50,11 @@ SceneEngine::Capture VedizurSceneEngine::captureState (juce::MemoryBlock& out)
     return incomplete ? Capture::incomplete : Capture::ok;
 }
 
+bool VedizurSceneEngine::canRestoreState (const juce::MemoryBlock& block)
+{
+    return VedizurProcessor::readSavedState (block.getData(), block.getSize()) != nullptr;
+}
+
 void VedizurSceneEngine::restoreState (const juce::MemoryBlock& block)
 {
     engine.setStateInformation (block.getData(), (int) block.getSize());

@@ -23,6 +23,7 @@ public:
     bool isBusyLoading() override;
     bool restoreLoadInFlight() override;
     Capture captureState (juce::MemoryBlock& out) override;
+    bool canRestoreState (const juce::MemoryBlock& block) override;
     void restoreState (const juce::MemoryBlock& block) override;
     void panic() override;
     VedizurProcessor::KeyboardResponse keyboardResponse() override;

@@ -26,6 +26,9 @@ public:
     enum class Capture { ok, incomplete, threw };
     /** The engine's whole state; `incomplete` when some plug-in refused its state (the flag is read and cleared). */
     virtual Capture captureState (juce::MemoryBlock& out) = 0;
+    /** Whether the engine's own reader takes the state (within its limits, undamaged, the engine's): one it would
+        refuse is never handed over, since the engine would then keep what it holds. */
+    virtual bool canRestoreState (const juce::MemoryBlock& block) = 0;
     /** Hands a state to the engine; may throw. */
     virtual void restoreState (const juce::MemoryBlock& block) = 0;
     virtual void panic() = 0;

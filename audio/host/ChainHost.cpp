@@ -42,13 +42,7 @@ void ChainHost::setFixedNodes (const FixedGraphNodes& nodes, MasterProcessor* m,
 
 int ChainHost::instanceForSlotId (const juce::String& id)
 {
-    const char* ids[4] = { "internal:timbres", "internal:vedizur2", "internal:vedizur3", "internal:vedizur4" };
-
-    for (int i = 0; i < 4; ++i)
-        if (id == ids[i])
-            return i;
-
-    return -1;
+    return layerEngineInstanceOf (id);
 }
 
 juce::String ChainHost::slotIdForInstance (int instance)

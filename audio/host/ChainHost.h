@@ -200,6 +200,13 @@ public:
     /** Names of the processors whose state could not be captured at the last save. */
     juce::StringArray failedStateCaptures;
 
+    /** Message thread. What the last restore of the chain could not give its processors, in the player's words and
+        in the form of the failed loads' notice ("Canais 1 a 14: falha ao carregar o setup salvo — …" for a layer
+        engine, "Pad contínuo: …" for a pad): a stored state that does not decode, or that its processor's own
+        reader would not take (past its limits or damaged). The processor then starts as it was and the channels
+        stay empty, so the screen must say it; the failures wait here until it has. Taking them empties the list. */
+    juce::StringArray takeUntoldStateFailures();
+
     /** Empties the engines' hooks and takes every slot and fixed processor out of the MIDI side, then clears the
         graph (teardown). */
     void detachEnginesFromHost();
@@ -252,6 +259,7 @@ private:
     juce::StringArray wiredEdges;
     /** Set when an unreadable stored chain could not be copied aside: saves then leave it where it is. */
     bool holdStoredChain = false;
+    juce::StringArray untoldStateFailures;
     std::shared_ptr<std::atomic<bool>> aliveToken { std::make_shared<std::atomic<bool>> (true) };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ChainHost)

@@ -8,9 +8,11 @@
 #include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
+#include "pads/PadStateXml.h"
 #include "pads/PadSynthProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace belvarion::audiohost
 {
@@ -74,16 +76,39 @@ namespace
         return in != nullptr && in->readEntireStreamAsString() == text ? file.getFileName() : juce::String();
     }
 
-    void restoreStateOf (juce::AudioProcessor* processor, const std::optional<juce::String>& text)
+    /** A stored pad state handed to its processor; false, leaving the pad as it is, when the text does not decode
+        or the pad's own reader would not take it. */
+    bool restorePadState (juce::AudioProcessor* processor, const std::optional<juce::String>& text, const char* root)
     {
         if (processor == nullptr || ! text.has_value())
-            return;
+            return true;
 
         juce::MemoryBlock block;
 
-        if (decodeStateText (*text, block) && block.getSize() > 0)
-            processor->setStateInformation (block.getData(), (int) block.getSize());
+        if (! decodeStateText (*text, block))
+            return false;
+
+        if (block.getSize() == 0)
+            return true;
+
+        if (belvarion::pads::readPadStateXml (block.getData(), (int) block.getSize(), root) == nullptr)
+            return false;
+
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        return true;
     }
+
+    /** The notice of a state that could not be given back, in the form of the failed loads' ("<who>: falha ao
+        carregar <what> — <why>"). */
+    juce::String unrestoredStateNotice (const char* who)
+    {
+        return juce::String::fromUTF8 (who) + juce::String::fromUTF8 (": falha ao carregar o setup salvo — estado ilegível ou danificado");
+    }
+}
+
+juce::StringArray ChainHost::takeUntoldStateFailures()
+{
+    return std::exchange (untoldStateFailures, {});
 }
 
 bool ChainHost::captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out)
@@ -232,6 +257,7 @@ bool ChainHost::saveChainState()
 
 void ChainHost::restoreChainState()
 {
+    untoldStateFailures.clear();
     auto* settings = owner.chainSettings();
     const auto xml = settings != nullptr ? belvarion::bounded::xmlValueOf (*settings, "chain") : nullptr;
     const auto chain = ChainStateXml::fromXml (xml.get());
@@ -290,11 +316,23 @@ void ChainHost::restoreChainState()
         master->setPunch (chain->masterPunchSchema > 0 && chain->masterPunch);
     }
 
-    restoreStateOf (pad, chain->padState);
+    // The pads keep what they hold when their stored state cannot be read; the screen says so after the channels.
+    juce::StringArray padFailures;
+
+    if (! restorePadState (pad, chain->padState, belvarion::pads::padStateRoot))
+    {
+        juce::Logger::writeToLog ("SETUP: estado salvo do pad continuo ilegivel; o pad segue sem ele");
+        padFailures.add (unrestoredStateNotice ("Pad contínuo"));
+    }
 
     if (padSynth != nullptr)
     {
-        restoreStateOf (padSynth, chain->padSynthState);
+        if (! restorePadState (padSynth, chain->padSynthState, belvarion::pads::padSynthStateRoot))
+        {
+            juce::Logger::writeToLog ("SETUP: estado salvo do pad synth ilegivel; o pad synth segue sem ele");
+            padFailures.add (unrestoredStateNotice ("Pad Synth"));
+        }
+
         padSynth->setEngineEnabled (false);
     }
 
@@ -313,13 +351,18 @@ void ChainHost::restoreChainState()
 
         if (const int instance = instanceForSlotId (entry.id); instance >= 0)
         {
+            // The engine's own reader decides, as it will when the state is handed over: a state it refuses (past
+            // its limits or damaged) leaves the engine empty.
+            const bool unreadable = undecodable
+                                    || (state.getSize() > 0 && VedizurProcessor::readSavedState (state.getData(), state.getSize()) == nullptr);
             slot.slotId = entry.id;
-            loadInternalVedizur (entry.index, undecodable ? nullptr : &state, instance);
+            loadInternalVedizur (entry.index, unreadable ? nullptr : &state, instance);
 
-            if (undecodable)
+            if (unreadable)
             {
                 juce::Logger::writeToLog ("SETUP: estado salvo ilegivel para \"" + entry.id + "\" (slot "
                                           + juce::String (entry.index) + "); iniciado sem estado, texto preservado");
+                untoldStateFailures.addIfNotAlreadyThere (unrestoredStateNotice ("Canais 1 a 14"));
 
                 // The engine does not hold the saved sound, so the mark saved with it says nothing of what plays.
                 restoredLiveSceneMark.clear();
@@ -346,6 +389,8 @@ void ChainHost::restoreChainState()
         slot.preservedPluginId = entry.id;
         slot.preservedPluginState = entry.state.value_or (juce::String());
     }
+
+    untoldStateFailures.addArray (padFailures);
 
     if (! instrumentSeen)
     {

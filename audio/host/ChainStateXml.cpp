@@ -121,4 +121,15 @@ juce::String encodeStateText (const juce::MemoryBlock& block)
     return block.toBase64Encoding();
 }
 
+int layerEngineInstanceOf (const juce::String& slotId)
+{
+    const char* ids[4] = { "internal:timbres", "internal:vedizur2", "internal:vedizur3", "internal:vedizur4" };
+
+    for (int i = 0; i < 4; ++i)
+        if (slotId == ids[i])
+            return i;
+
+    return -1;
+}
+
 } // namespace belvarion::audiohost

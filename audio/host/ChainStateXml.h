@@ -53,4 +53,8 @@ bool decodeStateText (const juce::String& text, juce::MemoryBlock& out, size_t m
 /** The framework's memory-block text of a block. */
 juce::String encodeStateText (const juce::MemoryBlock& block);
 
+/** The layer engine instance (0 to 3) that a slot's id names ("internal:timbres", "internal:vedizur2" …
+    "internal:vedizur4"); -1 for any other id (a hosted plug-in's, whose state is the plug-in's own). */
+int layerEngineInstanceOf (const juce::String& slotId);
+
 } // namespace belvarion::audiohost

@@ -198,6 +198,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Any thread. The saved state as `setStateInformation` reads it (the framework's binary XML form, through the
+        program's bounded reader: at most 256 MiB, 32 levels and 1,048,576 elements, its root "VEDIZUR2" or the
+        one-layer "VEDIZUR" of old builds); null for a state the engine would not take. Whoever must know beforehand
+        whether a state will be taken (a session's import, a scene's recall) asks this, the engine's own reader. */
+    static std::unique_ptr<juce::XmlElement> readSavedState (const void* data, size_t sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     /** The layer engine's editor lives above the engine library; whoever links it installs its factory here

@@ -86,33 +86,39 @@ namespace
 }
 
 //==============================================================================
-void VedizurProcessor::setStateInformation (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> VedizurProcessor::readSavedState (const void* data, size_t sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maximumStateBytes)
-        return;
-
-    std::unique_ptr<juce::XmlElement> document;
+    if (data == nullptr || sizeInBytes == 0 || sizeInBytes > (size_t) maximumStateBytes)
+        return nullptr;
 
     try
     {
-        document = belvarion::bounded::readBinaryStateXml (data, sizeInBytes, stateXmlLimits);
+        auto document = belvarion::bounded::readBinaryStateXml (data, (int) sizeInBytes, stateXmlLimits);
+
+        if (document == nullptr || ! (document->hasTagName ("VEDIZUR2") || document->hasTagName ("VEDIZUR")))
+            return nullptr;
+
+        return document;
     }
     catch (...)
     {
-        return;
+        return nullptr;
     }
+}
+
+void VedizurProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0)
+        return;
+
+    const auto document = readSavedState (data, (size_t) sizeInBytes);
 
     if (document == nullptr)
         return;
 
-    const bool legacy = document->hasTagName ("VEDIZUR");
-
-    if (! legacy && ! document->hasTagName ("VEDIZUR2"))
-        return;
-
     try
     {
-        restoreFromDocument (*document, legacy);
+        restoreFromDocument (*document, document->hasTagName ("VEDIZUR"));
     }
     catch (...)
     {

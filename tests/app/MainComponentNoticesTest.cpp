@@ -1,13 +1,16 @@
 // What the main window tells the player on screen in every layout, where before only the log or a label that the
 // desktop forms hide heard of it: a load into a channel that failed (late, on the loader thread, and at once, for a
-// damaged Nord piano), told with the channel and the reason once the window shows; a timbre that loaded without its
-// damaged files, which names them and why; and PANIC and "Soltar notas",
+// damaged Nord piano), told with the channel and the reason once the window shows, and so is a stored state the
+// chain could not give back to its engine or pad; a timbre that loaded without its damaged files, which names them
+// and why; and PANIC and "Soltar notas",
 // which now let the latched sustain go too (a key pressed after PANIC stops ringing when released) and say what
 // they cut.
 
+#include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/NordFiles.h"
 #include "tests/support/RawWav.h"
 #include "tests/support/TestEnvironment.h"
@@ -131,6 +134,63 @@ TEST (MainComponentNotices, ATimbreThatLoadedWithoutItsDamagedFilesNamesThemAndW
     mc.runHousekeepingTick();
     pumpPending();
     EXPECT_EQ (rig.log.count ("AVISO: " + told), 1) << "told once";
+}
+
+TEST (MainComponentNotices, AStoredStateTheChainCouldNotGiveBackIsToldOnceTheWindowShows)
+{
+    // The chain in the settings with states that decode but that their processors' own readers refuse (nested past
+    // them), and one that does not decode: each leaves its engine or pad as it starts, and the channels empty.
+    const auto deep = [] (const char* root)
+    {
+        return belvarion::audiohost::encodeStateText (binaryStateOf ("<" + std::string (root) + ">"
+                                                                     + nestedElements (stackBreakingDepth) + "</" + root + ">"));
+    };
+    const auto channels = utf8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado");
+    const auto pad = utf8 ("Pad contínuo: falha ao carregar o setup salvo — estado ilegível ou danificado");
+
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::String> engineState, padState;
+        juce::String notice;
+    };
+    const Case cases[] = {
+        { "an engine state nested past its reader", deep ("VEDIZUR2"), std::nullopt, channels },
+        { "an engine state that does not decode", juce::String ("40.isto!nao%e@um*estado"), std::nullopt, channels },
+        { "a pad state nested past its reader", std::nullopt, deep ("PAD"), pad },
+        { "both", deep ("VEDIZUR2"), deep ("PAD"), channels + "; " + pad },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        belvarion::audiohost::ChainStateXml chain;
+        chain.padState = c.padState;
+        chain.slots.push_back ({ 0, "internal:timbres", c.engineState });
+        MainComponentRig::writeSetting ("chain", chain.toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        ASSERT_TRUE (engineReady (rig));
+        mc.runHousekeepingTick();
+        pumpPending();
+        EXPECT_FALSE (mc.getStageToast().isVisible()) << "told before the window shows";
+
+        MainComponentOnScreen screen (mc, 1280, 720);
+        EXPECT_TRUE (toastSays (mc, c.notice)) << mc.getStageToast().getText();
+        mc.runHousekeepingTick();
+        pumpPending();
+        EXPECT_EQ (rig.log.count ("AVISO: " + c.notice), 1) << "told once";
+
+        // What could not be given back is written back as it was while nobody changed the engine.
+        if (c.engineState.has_value())
+        {
+            ASSERT_TRUE (mc.saveChainStateNow());
+            const auto saved = belvarion::audiohost::ChainStateXml::fromXml (juce::parseXML (MainComponentRig::chainOnDisk()).get());
+            ASSERT_TRUE (saved.has_value());
+            EXPECT_EQ (saved->stateFor (0, "internal:timbres"), c.engineState);
+        }
+    }
 }
 
 TEST (MainComponentNotices, PanicAndReleaseNotesLetTheLatchedSustainGoAndSayWhatTheyCut)

@@ -13,6 +13,7 @@
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/SessionImportFixture.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace belvarion::test;
@@ -672,4 +673,34 @@ TEST (MainComponentPerformance, ANoticeGivenOverTheImportsOwnLetsWhatFollowsBeSa
     mc.getPerformanceSessionPanel()->aoCarregar (1);
     EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("CENA 2 — PÁGINA DE SOM AUSENTE OU DANIFICADA"))
         << rig.log.all().joinIntoString ("\n");
+}
+
+TEST (MainComponentPerformance, AScenePageTheEngineCannotReadIsNotAppliedAndSaysSo)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    MainComponentOnScreen shown (mc, 1280, 720);
+    visiblePanel (mc);
+    recordScene (rig, 0, 0.2f);
+    recordScene (rig, 1, 0.7f);
+    ASSERT_EQ (mc.aplicarCena (0, 0, false), Resultado::Ok);
+    ASSERT_TRUE (performanceEngineReady (rig));
+
+    // Scene 2's page: its name matches its bytes, but the engine's state nests past the engine's reader.
+    auto& scenes = mc.getLiveScenes();
+    const auto deep = binaryStateOf ("<VEDIZUR2>" + nestedElements (stackBreakingDepth) + "</VEDIZUR2>");
+    juce::String id;
+    ASSERT_TRUE (scenes.paginas().gravar (deep, id));
+    scenes.cenas[1].idDeEstadoDoMotor = id;
+    const auto volumeBefore = rig.engine()->layers[0].vol->get();
+    rig.log.clear();
+
+    mc.getPerformanceSessionPanel()->aoCarregar (1);
+    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("CENA 2 — PÁGINA DE SOM AUSENTE OU DANIFICADA"))
+        << rig.log.all().joinIntoString ("\n");
+    EXPECT_EQ (rig.log.count ("LIVE: cena 2 aplicada"), 0);
+    EXPECT_EQ (rig.log.count ("LIVE: pagina de cena ilegivel para o motor " + id.substring (0, 12) + "; cena 2 nao aplicada"), 1);
+    EXPECT_EQ (scenes.cenaAtiva, 0) << "the scene on air stays";
+    EXPECT_EQ (rig.engine()->layers[0].vol->get(), volumeBefore) << "the sound on air stays";
 }

@@ -4,6 +4,7 @@
 
 #include "app/ServiceSessionFile.h"
 #include "audio/host/ChainStateXml.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,20 @@ using namespace belvarion::servicesession;
 
 namespace
 {
-    juce::MemoryBlock pageBytes (int seed, size_t size = 3000)
+    /** A saved state in the framework's binary form whose root is `root` ("VEDIZUR2": the layer engine's, as its slot
+        and its scene pages hold it; "PAD": the continuous pad's), carrying `size` random letters: each seed its own. */
+    juce::MemoryBlock stateBytes (const char* root, int seed, int size = 3000)
     {
-        juce::MemoryBlock b (size);
         juce::Random r (seed);
+        juce::String noise;
 
-        for (size_t i = 0; i < size; ++i)
-            static_cast<juce::uint8*> (b.getData())[i] = (juce::uint8) r.nextInt (256);
+        for (int i = 0; i < size; ++i)
+            noise << juce::String::charToString ((juce::juce_wchar) ('a' + r.nextInt (26)));
 
+        juce::XmlElement state (root);
+        state.setAttribute ("noise", noise);
+        juce::MemoryBlock b;
+        juce::AudioProcessor::copyXmlToBinary (state, b);
         return b;
     }
 
@@ -30,8 +37,8 @@ namespace
     {
         belvarion::audiohost::ChainStateXml chain;
         chain.masterDb = -3.0;
-        chain.padState = belvarion::audiohost::encodeStateText (pageBytes (7, 40));
-        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (pageBytes (8, 100)) });
+        chain.padState = belvarion::audiohost::encodeStateText (stateBytes ("PAD", 7, 40));
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (stateBytes ("VEDIZUR2", 8, 100)) });
         chain.slots.push_back ({ 1, "", std::nullopt });
         return chain.toXml();
     }
@@ -53,7 +60,7 @@ namespace
                 c.bpm = 70.0 + i;
                 c.camadas[3].vol = 0.25f;
                 c.camadas[3].timbre = "Grand Piano";
-                Pagina p { {}, pageBytes (i) };
+                Pagina p { {}, stateBytes ("VEDIZUR2", i) };
                 p.id = belvarion::scenes::PaginasDeCena::digest (p.bytes);
                 c.idDeEstadoDoMotor = p.id;
                 pages.push_back (std::move (p));
@@ -200,6 +207,82 @@ TEST (ServiceSessionFile, FilesThatMustNotBeImportedAreRefusedWithTheirReason)
     EXPECT_TRUE (lerSessao (write ("good.solmeaset.xml", good), nullptr).ok());
 }
 
+TEST (ServiceSessionFile, StatesAndPagesTheNextStartCouldNotReadAreRefusedByTheirOwnReaders)
+{
+    // Texts that decode, pages whose bytes match their names: what is judged is whether the layer engine's reader
+    // (32 levels) and the pads' reader (16 levels) will take them, as the next start and a scene's recall read them.
+    const auto nested = [] (const char* root, int levels, const std::string& inside = {})
+    {
+        return binaryStateOf ("<" + std::string (root) + ">" + nestedElements (levels - 1, true) + inside + "</" + root + ">");
+    };
+    const auto withSlot = [] (int slot, const juce::String& id, const juce::MemoryBlock& state)
+    {
+        auto d = SampleSession().document();
+        auto* chain = d->getChildByName ("CHAIN");
+        auto* e = chain->getChildElement (slot);
+        e->setAttribute ("id", id);
+        e->setAttribute ("state", belvarion::audiohost::encodeStateText (state));
+        return d->toString();
+    };
+    const auto withChainAttribute = [] (const char* name, const juce::MemoryBlock& state)
+    {
+        auto d = SampleSession().document();
+        d->getChildByName ("CHAIN")->setAttribute (name, belvarion::audiohost::encodeStateText (state));
+        return d->toString();
+    };
+    const auto withPageOfScene2 = [] (const juce::MemoryBlock& bytes)
+    {
+        SampleSession sample;
+        sample.pages[0].bytes = bytes;
+        sample.pages[0].id = belvarion::scenes::PaginasDeCena::digest (bytes);
+        sample.bank[1].idDeEstadoDoMotor = sample.pages[0].id;
+        return sample.document()->toString();
+    };
+
+    struct Case { const char* name; juce::String text; const char* reason; };
+    const Case cases[] = {
+        { "engine slot nested past the stack", withSlot (0, "internal:timbres", nested ("VEDIZUR2", stackBreakingDepth)),
+          "O estado do slot 1 (Solmea Live) no setup da sessão não pode ser lido" },
+        { "engine slot one level past its reader", withSlot (0, "internal:timbres", nested ("VEDIZUR2", 33)),
+          "O estado do slot 1 (Solmea Live) no setup da sessão não pode ser lido" },
+        { "second engine instance with another processor's state", withSlot (1, "internal:vedizur2", nested ("PAD", 1)),
+          "O estado do slot 2 (Solmea Live) no setup da sessão não pode ser lido" },
+        { "pad nested past the stack", withChainAttribute ("padState", nested ("PAD", stackBreakingDepth)),
+          "O estado do pad no setup da sessão não pode ser lido" },
+        { "pad one level past its reader", withChainAttribute ("padState", nested ("PAD", 17)),
+          "O estado do pad no setup da sessão não pode ser lido" },
+        { "pad synthesizer nested past the stack", withChainAttribute ("padSynthState", nested ("PADSYNTH", stackBreakingDepth)),
+          "O estado do pad no setup da sessão não pode ser lido" },
+        { "page nested past the stack", withPageOfScene2 (nested ("VEDIZUR2", stackBreakingDepth)),
+          "A página de som da cena 2 não pode ser lida" },
+        { "page one level past the engine's reader", withPageOfScene2 (nested ("VEDIZUR2", 33)),
+          "A página de som da cena 2 não pode ser lida" },
+        { "page that is not an engine state", withPageOfScene2 (juce::MemoryBlock ("not a state", 11)),
+          "A página de som da cena 2 não pode ser lida" },
+        // At the readers' own limits, and a hosted plug-in's state, which is the plug-in's to read.
+        { "engine slot at its reader's depth", withSlot (0, "internal:timbres", nested ("VEDIZUR2", 32)), nullptr },
+        { "page at the reader's depth", withPageOfScene2 (nested ("VEDIZUR2", 32)), nullptr },
+        { "pad at its reader's depth", withChainAttribute ("padState", nested ("PAD", 16)), nullptr },
+        { "plug-in slot with its own bytes", withSlot (1, "VST3-Plugin", juce::MemoryBlock ("\x01\x02 opaque", 9)), nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto read = lerSessao (write ("case.solmeaset.xml", c.text), nullptr);
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (read.ok()) << read.erro;
+            continue;
+        }
+
+        EXPECT_FALSE (read.ok());
+        EXPECT_TRUE (read.erro.startsWith (juce::String::fromUTF8 (c.reason))) << read.erro;
+        EXPECT_TRUE (read.erro.contains (juce::String::fromUTF8 ("aninhad"))) << "says why: " << read.erro;
+    }
+}
+
 TEST (ServiceSessionFile, AFileAboveTheLimitIsNotRead)
 {
     // A sparse file just past the limit: refused by its size, before a byte of it is loaded.
@@ -236,22 +319,58 @@ TEST (ServiceSessionFile, AFileInAnotherEncodingIsRefusedNamingIt)
     utf32.writeInt (0x0000feff);
     utf32 << good;
 
-    const std::pair<const char*, juce::MemoryBlock> files[] = {
-        { "UTF-16", utf16 (false, true) },
-        { "UTF-16", utf16 (true, true) },
-        { "UTF-16", utf16 (false, false) },
-        { "UTF-32", utf32.getMemoryBlock() },
+    // An editor that saved the accented letters in Latin-1, and bytes that are no UTF-8 of anything: a sequence cut
+    // short, an overlong "<", a surrogate, a byte no UTF-8 holds.
+    const auto replacingSceneName = [&good] (const char* bytes, size_t size)
+    {
+        const auto at = good.indexOf ("Louvor 1");
+        juce::MemoryOutputStream out;
+        out << good.substring (0, at);
+        out.write (bytes, size);
+        out << good.substring (at + 8);
+        return out.getMemoryBlock();
+    };
+    const char latin1[] = { 'C', 'a', 'n', (char) 0xe7, (char) 0xe3, 'o' };
+    const char cut[] = { 'A', (char) 0xc3 };
+    const char overlong[] = { (char) 0xc0, (char) 0xbc };
+    const char surrogate[] = { (char) 0xed, (char) 0xa0, (char) 0x80 };
+    const char never[] = { (char) 0xff };
+
+    const auto otherEncoding = [] (const char* name) { return juce::String::fromUTF8 ("O arquivo está em ") + name; };
+    const auto notUtf8 = juce::String::fromUTF8 ("O arquivo não está em UTF-8");
+    const std::pair<juce::String, juce::MemoryBlock> files[] = {
+        { otherEncoding ("UTF-16"), utf16 (false, true) },
+        { otherEncoding ("UTF-16"), utf16 (true, true) },
+        { otherEncoding ("UTF-16"), utf16 (false, false) },
+        { otherEncoding ("UTF-32"), utf32.getMemoryBlock() },
+        { notUtf8, replacingSceneName (latin1, sizeof (latin1)) },
+        { notUtf8, replacingSceneName (cut, sizeof (cut)) },
+        { notUtf8, replacingSceneName (overlong, sizeof (overlong)) },
+        { notUtf8, replacingSceneName (surrogate, sizeof (surrogate)) },
+        { notUtf8, replacingSceneName (never, sizeof (never)) },
     };
 
-    for (const auto& [encoding, bytes] : files)
+    for (const auto& [beginning, bytes] : files)
     {
         const auto file = freshFolder ("encodings").getChildFile ("culto.solmeaset.xml");
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         const auto read = lerSessao (file, nullptr);
         EXPECT_FALSE (read.ok());
-        EXPECT_TRUE (read.erro.startsWith (juce::String::fromUTF8 ("O arquivo está em ") + encoding)) << read.erro;
-        EXPECT_TRUE (read.erro.contains ("UTF-8")) << read.erro;
+        EXPECT_TRUE (read.erro.startsWith (beginning)) << read.erro;
+        EXPECT_TRUE (read.erro.contains (juce::String::fromUTF8 ("Belvarion lê sessões em UTF-8. Exporte a sessão de novo ou salve o arquivo em UTF-8.")))
+            << read.erro;
     }
+
+    // The same session saved in UTF-8 by an editor that puts a byte-order mark in front, as the refusal asks: read.
+    juce::MemoryOutputStream marked;
+    marked.writeByte ((char) 0xef);
+    marked.writeByte ((char) 0xbb);
+    marked.writeByte ((char) 0xbf);
+    marked << good;
+    const auto file = freshFolder ("encodings").getChildFile ("culto.solmeaset.xml");
+    ASSERT_TRUE (file.replaceWithData (marked.getData(), marked.getDataSize()));
+    const auto read = lerSessao (file, nullptr);
+    EXPECT_TRUE (read.ok()) << read.erro;
 }
 
 TEST (ServiceSessionFile, EveryImportedFieldIsHeldToTheScenesLimitsAndWhatItWritesReadsBackAtTheNextStart)

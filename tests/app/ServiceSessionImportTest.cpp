@@ -105,14 +105,15 @@ TEST_F (SessionImportTransaction, AnImportCutShortAtEachStepIsUndoneOrCompletedA
         ASSERT_FALSE (imported == previous);
     }
 
-    const struct { const char* step; Resultado expected; } cases[] = {
-        { "copia", Resultado::nenhuma },           // the copy is made, nothing replaced, no journal yet
-        { "diario-pendente", Resultado::desfeita },
-        { "paginas", Resultado::desfeita },
-        { "cadeia", Resultado::desfeita },          // the imported chain beside the previous scenes
-        { "cenas", Resultado::desfeita },           // every file written, the mark not yet
-        { "diario-gravado", Resultado::concluida },
-        { "paginas-antigas", Resultado::concluida },
+    const struct { const char* step; Resultado expected; bool importedStands; } cases[] = {
+        { "copia", Resultado::nenhuma, false },           // the copy is made, nothing replaced, no journal yet
+        { "diario-pendente", Resultado::desfeita, false },
+        { "paginas", Resultado::desfeita, false },
+        { "cadeia", Resultado::desfeita, false },          // the imported chain beside the previous scenes
+        { "cenas", Resultado::desfeita, false },           // every file written, the mark not yet
+        { "diario-gravado", Resultado::concluida, true },
+        { "paginas-antigas", Resultado::concluida, true },
+        { "concluida", Resultado::nenhuma, true },         // the journal gone: the import stands whole, nothing to say
     };
 
     definirSondaDaImportacao (cutAtStep);
@@ -129,7 +130,7 @@ TEST_F (SessionImportTransaction, AnImportCutShortAtEachStepIsUndoneOrCompletedA
         }
 
         stepToCut().clear();
-        const auto& expectedPlaces = c.expected == Resultado::concluida ? imported : previous;
+        const auto& expectedPlaces = c.importedStands ? imported : previous;
 
         // Two starts: the first dies before its notice shows, so the second says the same and changes nothing.
         for (int startNumber = 1; startNumber <= 2; ++startNumber)

@@ -1,9 +1,10 @@
 // The service session's files handed to the started workstation under a private X server, the way a player meets
-// them on the session page ("Sessão" pressed with a real pointer, tests/app/RealPointer.h): an import killed in its
-// middle (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) is put back by the next start, which says
-// so; a session nested past the stack is refused with its box while the program plays on; a session whose pages name
-// a FIFO and system files loads none of them, stays responsive and says what did not load. The file chooser is
-// answered by the QA setting "BELVARION_QA_SESSION_FILE".
+// them on the session page ("Sessão" pressed with a real pointer, tests/app/RealPointer.h): an import killed at its
+// steps (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) leaves one whole session after the next
+// start, which says so where it put the copy back or finished the import and says nothing where nothing needed it; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, or
+// not in UTF-8, is refused with its box while the program plays on, and a start whose stored states cannot be read
+// says so for the channels and the pad; a session whose pages name a FIFO and system files loads none of them, stays
+// responsive and says what did not load. The file chooser is answered by the QA setting "BELVARION_QA_SESSION_FILE".
 
 #include "app/MainWindow.h"
 #include "app/BootRecovery.h"
@@ -11,6 +12,7 @@
 #include "audio/host/ChainStateXml.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
+#include "tests/app/SessionImportFixture.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
@@ -112,6 +114,30 @@ namespace
         return file;
     }
 
+    /** A layer engine state with nothing in it but its own number: each number its own bytes. */
+    juce::MemoryBlock engineStateOf (int n)
+    {
+        juce::XmlElement engine ("VEDIZUR2");
+        engine.setAttribute ("transposeSchema", 1);
+        engine.setAttribute ("fixture", n);
+        return binaryOf (engine);
+    }
+
+    /** A session whose chain holds the engine state `slotState` in slot 0 and whose scene 1, on air, names `page`. */
+    bool writePlainSession (const juce::File& file, const juce::MemoryBlock& slotState, const juce::MemoryBlock& page)
+    {
+        belvarion::servicesession::Pagina p { {}, page };
+        p.id = belvarion::scenes::PaginasDeCena::digest (p.bytes);
+        belvarion::audiohost::ChainStateXml chain;
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (slotState) });
+
+        BelvarionLive::Banco bank {};
+        bank[0].filled = true;
+        bank[0].name = "De fora";
+        bank[0].idDeEstadoDoMotor = p.id;
+        return belvarion::servicesession::gravarSessao (file, *belvarion::servicesession::documentoDaSessao (bank, {}, 0, {}, *chain.toXml(), { p }));
+    }
+
     /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
     juce::String loadFailureLine (ControlsOnScreen& controls, const juce::StringArray& lines, int timeoutMs = 15000)
     {
@@ -128,7 +154,7 @@ namespace
     }
 }
 
-TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSaysSo)
+TEST_F (SessionFilesEndToEnd, AnImportKilledAtItsStepsLeavesOneWholeSessionAndABoxOnlyWhereTheNextStartSetItRight)
 {
     // What this machine plays, exported; the session to import is that one with another setlist and master level.
     juce::File file;
@@ -145,8 +171,10 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSa
     session->getChildByName ("CHAIN")->setAttribute ("masterDb", -12.0);
     ASSERT_TRUE (file.replaceWithText (session->toString()));
 
+    const auto folder = belvarionSettingsFile().getParentDirectory();
     const auto scenesFile = belvarionSettingsFile().getSiblingFile ("live-scenes.xml");
     const auto journal = belvarionSettingsFile().getSiblingFile ("session-import.journal");
+    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
     const auto setlistOnDisk = [&scenesFile]
     {
         const auto doc = juce::parseXML (scenesFile);
@@ -163,78 +191,187 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledMidwayIsPutBackByTheNextStartWhichSa
     const auto masterDbBefore = masterDbOnDisk();
     ASSERT_NE (setlistBefore, "Importada");
     ASSERT_NE (masterDbBefore, -12.0);
+    const auto before = sessionimport::treeOf (folder);
 
-    // The import dies the way a kill stops it, right after the imported chain was stored: the chain is the
-    // session's, the scenes the previous ones.
-    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", "cadeia");
+    // The import dies the way a kill stops it at a step: before its journal exists nothing was replaced, while it
+    // stands the next start puts the copy back or finishes, after it went the imported session is whole. A box
+    // says so only where the start set something right.
+    const struct
     {
+        const char* step;
+        bool importedStands;
+        const char* box;
+    } cases[] = {
+        { "copia", false, nullptr },
+        { "diario-pendente", false, "Importação de sessão desfeita" },
+        { "cadeia", false, "Importação de sessão desfeita" },   // the imported chain beside the previous scenes
+        { "diario-gravado", true, "Importação de sessão concluída" },
+        { "concluida", true, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        sessionimport::putTree (folder, before);
+        setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", c.step);
+        {
+            ChildRunner app;
+            juce::StringArray lines;
+            ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+            ControlsOnScreen controls (app, &lines);
+            ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+            EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em " + juce::String (c.step), 10000))
+                << lines.joinIntoString ("\n");
+            ASSERT_TRUE (app.waitForExit (10000));
+            EXPECT_EQ (app.terminatingSignal(), SIGKILL);
+        }
+        setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", {});
+        EXPECT_EQ (journal.existsAsFile(), c.box != nullptr) << "the journal exists exactly while a start has work to do";
+
+        // The next start settles it before it reads the scenes or the chain.
         ChildRunner app;
         juce::StringArray lines;
-        ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
-        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-        EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em cadeia", 10000)) << lines.joinIntoString ("\n");
-        ASSERT_TRUE (app.waitForExit (10000));
-        EXPECT_EQ (app.terminatingSignal(), SIGKILL);
+        EXPECT_EQ (masterDbOnDisk(), c.importedStands ? -12.0 : masterDbBefore);
+        EXPECT_EQ (setlistOnDisk(), c.importedStands ? juce::String ("Importada") : setlistBefore);
+        EXPECT_FALSE (journal.exists());
+
+        if (c.box != nullptr)
+        {
+            ASSERT_TRUE (controls.waitFor ("Entendi", {}, 10000).has_value()) << lines.joinIntoString ("\n");
+            EXPECT_TRUE (lines.contains ("AVISO: " + u8 (c.box))) << lines.joinIntoString ("\n");
+            EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [&] (const juce::String& l)
+            {
+                return l.startsWith ("SESSAO: importacao interrompida de Culto.solmeaset.xml ")
+                       && l.contains (copies.getFullPathName() + "/antes-da-importacao-");
+            })) << lines.joinIntoString ("\n");
+            keepScreen (juce::String ("stage-session-import-killed-") + c.step);
+            ASSERT_TRUE (controls.click ("Entendi"));
+            EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+        }
+        else
+        {
+            // Every box of a start is asked for, and logged, before its window shows: none was.
+            EXPECT_FALSE (std::any_of (lines.begin(), lines.end(), [] (const juce::String& l) { return l.startsWith ("AVISO: "); }))
+                << lines.joinIntoString ("\n");
+            const auto shown = controls.now();
+            EXPECT_TRUE (std::none_of (shown.begin(), shown.end(), [] (const ScreenControl& sc) { return sc.text == "Entendi"; }));
+
+            // And the window answers the player at once.
+            ASSERT_TRUE (controls.click ({}, "navPerformance"));
+            EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+            keepScreen (juce::String ("stage-session-import-killed-") + c.step);
+        }
+
+        quit (app);
     }
-    setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", {});
-    EXPECT_EQ (masterDbOnDisk(), -12.0);
-    EXPECT_EQ (setlistOnDisk(), setlistBefore);
-    ASSERT_TRUE (journal.existsAsFile());
-
-    // The next start puts the copy back before it reads the scenes or the chain, and says so over its window.
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    ASSERT_TRUE (controls.waitFor ("Entendi", {}, 10000).has_value()) << lines.joinIntoString ("\n");
-    keepScreen ("stage-session-import-undone");
-
-    const auto told = [&lines] (const juce::String& start)
-    {
-        for (const auto& l : lines)
-            if (l.startsWith (start))
-                return l;
-
-        return juce::String();
-    };
-    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
-    EXPECT_TRUE (told ("SESSAO: importacao interrompida de Culto.solmeaset.xml desfeita; copia restaurada de "
-                       + copies.getFullPathName() + "/antes-da-importacao-").isNotEmpty()) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (told (u8 ("AVISO: Importação de sessão desfeita")).isNotEmpty());
-    EXPECT_EQ (masterDbOnDisk(), masterDbBefore);
-    EXPECT_EQ (setlistOnDisk(), setlistBefore);
-    EXPECT_FALSE (journal.exists()) << "the notice was shown";
-
-    ASSERT_TRUE (controls.click ("Entendi"));
-    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
-    quit (app);
 }
 
-TEST_F (SessionFilesEndToEnd, ASessionNestedPastTheStackIsRefusedWithItsBoxAndThePlayingGoesOn)
+TEST_F (SessionFilesEndToEnd, SessionsTheNextStartCouldNotReadAreRefusedWithTheirBoxAndThePlayingGoesOn)
 {
-    // Before the import was bounded, this file ran the program out of stack in the middle of a service.
+    // Before the import was bounded, the first file ran the program out of stack in the middle of a service; before
+    // it read the states it brings with their own readers, the next two were imported and emptied the mixer (the
+    // chain's engine state) or made a scene that applied nothing (its page), each with a correct SHA-256.
+    const auto deepEngineState = binaryStateOf ("<VEDIZUR2>" + nestedElements (stackBreakingDepth) + "</VEDIZUR2>");
     const auto file = freshFolder ("stage-deep-session").getChildFile ("Fundo.solmeaset.xml");
-    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOLMEASET version=\"1\">"
-                      + nestedElements (stackBreakingDepth) + "</SOLMEASET>\n";
-    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
     setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> write;
+        const char* reason;
+    } cases[] = {
+        { "stage-deep-session-refused", [&file]
+          {
+              const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOLMEASET version=\"1\">"
+                                + nestedElements (stackBreakingDepth) + "</SOLMEASET>\n";
+              return file.replaceWithData (text.data(), text.size());
+          },
+          "O arquivo não é uma sessão do Belvarion, ou está danificado." },
+        { "stage-deep-slot-state-refused", [&] { return writePlainSession (file, deepEngineState, engineStateOf (1)); },
+          "O estado do slot 1 (Solmea Live) no setup da sessão não pode ser lido: é grande demais, aninhado demais ou "
+          "está danificado." },
+        { "stage-deep-scene-page-refused", [&] { return writePlainSession (file, engineStateOf (1), deepEngineState); },
+          "A página de som da cena 1 não pode ser lida: é grande demais, aninhada demais ou está danificada; o arquivo "
+          "não foi importado." },
+        { "stage-latin1-session-refused", [&]
+          {
+              if (! writePlainSession (file, engineStateOf (1), engineStateOf (2)))
+                  return false;
+
+              // The scene's name saved back by an editor in Latin-1.
+              juce::MemoryBlock bytes;
+              file.loadFileAsData (bytes);
+              const auto text = bytes.toString();
+              const auto at = text.indexOf ("De fora");
+              juce::MemoryOutputStream out;
+              out << text.substring (0, at) << "Can";
+              out.writeByte ((char) 0xe7);
+              out.writeByte ((char) 0xe3);
+              out << "o" << text.substring (at + 7);
+              return file.replaceWithData (out.getData(), out.getDataSize());
+          },
+          "O arquivo não está em UTF-8: tem texto de outra codificação (como Latin-1) ou bytes danificados, e o "
+          "Belvarion lê sessões em UTF-8. Exporte a sessão de novo ou salve o arquivo em UTF-8." },
+    };
 
     ChildRunner app;
     juce::StringArray lines;
     ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
+    const auto chainBefore = juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).getValue ("chain");
+    const auto copies = belvarionSettingsFile().getSiblingFile ("session-backups");
+    const auto copiesBefore = copies.findChildFiles (juce::File::findDirectories, false).size();
 
-    ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-    EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - O arquivo não é uma sessão do Belvarion, ou está "
-                                           "danificado. Nada foi substituído."), 10000)) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (controls.waitFor ("Entendi", {}, 5000).has_value()) << "the box says so on screen";
-    keepScreen ("stage-deep-session-refused");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.write());
+        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+        EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - ") + u8 (c.reason) + u8 (" Nada foi substituído."), 10000))
+            << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor ("Entendi", {}, 5000).has_value()) << "the box says so on screen";
+        keepScreen (c.name);
 
-    // Still running: its box closes and the page answers as before.
-    ASSERT_TRUE (controls.click ("Entendi"));
-    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
-    EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+        // Still running: its box closes and the page answers as before.
+        ASSERT_TRUE (controls.click ("Entendi"));
+        EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+        EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+    }
+
+    // Nothing was replaced: no copy was made, no journal written, the stored chain is the one the program had.
+    EXPECT_EQ (copies.findChildFiles (juce::File::findDirectories, false).size(), copiesBefore);
+    EXPECT_FALSE (belvarionSettingsFile().getSiblingFile ("session-import.journal").exists());
+    EXPECT_EQ (juce::PropertiesFile (belvarionSettingsFile(), belvarionSettingsOptions()).getValue ("chain"), chainBefore);
+    EXPECT_TRUE (lines.indexOf ("SESSAO: importada de " + file.getFullPathName()) < 0);
+    quit (app);
+}
+
+TEST_F (SessionFilesEndToEnd, AStartWhoseStoredStatesCannotBeReadSaysSoForTheChannelsAndThePad)
+{
+    // The same states kept in the settings (a hand copy, a disk that went bad): the engine and the pad start as
+    // they are, and the screen says which could not be given back.
+    {
+        belvarion::audiohost::ChainStateXml chain;
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (
+                                     binaryStateOf ("<VEDIZUR2>" + nestedElements (stackBreakingDepth) + "</VEDIZUR2>")) });
+        chain.padState = belvarion::audiohost::encodeStateText (binaryStateOf ("<PAD>" + nestedElements (stackBreakingDepth) + "</PAD>"));
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue ("chain", chain.toXml().get());
+        ASSERT_TRUE (store.save());
+    }
+
+    const auto notice = u8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado; Pad contínuo: "
+                            "falha ao carregar o setup salvo — estado ilegível ou danificado");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (controls.noticeStartingWith (u8 ("Canais 1 a 14")), notice);
+    keepScreen ("stage-unreadable-stored-states");
     quit (app);
 }
 

@@ -69,13 +69,14 @@ inline std::map<juce::String, juce::MemoryBlock> pagesOf (const FolderTree& tree
     return pages;
 }
 
+/** A layer engine state in the framework's binary form, as a scene page and the engine's slot hold it, marked by
+    the tag: each tag its own bytes. */
 inline juce::MemoryBlock pageBytes (const juce::String& tag)
 {
+    juce::XmlElement state ("VEDIZUR2");
+    state.setAttribute ("fixture", juce::String::repeatedString (tag, 64));
     juce::MemoryBlock b;
-
-    for (int i = 0; i < 64; ++i)
-        b.append (tag.toRawUTF8(), (size_t) tag.getNumBytesAsUTF8());
-
+    juce::AudioProcessor::copyXmlToBinary (state, b);
     return b;
 }
 
@@ -84,10 +85,10 @@ inline std::unique_ptr<juce::XmlElement> chainXml (double masterDb, const juce::
     belvarion::audiohost::ChainStateXml chain;
     chain.masterDb = masterDb;
     chain.masterPunchSchema = 1;
-    juce::MemoryBlock state;
-    state.append (slotId.toRawUTF8(), (size_t) slotId.getNumBytesAsUTF8());
-    chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (state) });
-    chain.slots.push_back ({ 1, slotId, belvarion::audiohost::encodeStateText (state) });
+    juce::MemoryBlock pluginState;
+    pluginState.append (slotId.toRawUTF8(), (size_t) slotId.getNumBytesAsUTF8());
+    chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (pageBytes (slotId)) });
+    chain.slots.push_back ({ 1, slotId, belvarion::audiohost::encodeStateText (pluginState) });
     return chain.toXml();
 }
 

@@ -251,6 +251,20 @@ TEST (LiveSceneRecall, RefusedSavesAndBadPagesRestoreEverything)
     EXPECT_EQ (rig.scenes.aplicarCena (0, 0, false), Resultado::PaginaAusente);
     EXPECT_EQ (rig.scenes.cenaAtiva, 1);
 
+    // A page whose bytes match its name but that the engine's reader refuses: never handed over, never applied.
+    juce::String unreadable;
+    ASSERT_TRUE (rig.scenes.paginas().gravar (juce::MemoryBlock ("<d><d><d></d></d></d>", 21), unreadable));
+    rig.scenes.cenas[2] = rig.scenes.cenas[1];
+    rig.scenes.cenas[2].idDeEstadoDoMotor = unreadable;
+    const auto panics = rig.engine().panics, restores = rig.engine().restores;
+    EXPECT_EQ (rig.scenes.aplicarCena (2, 0, false), Resultado::PaginaAusente);
+    EXPECT_EQ (rig.scenes.cenaAtiva, 1);
+    EXPECT_EQ (rig.engine().restores, restores);
+    EXPECT_EQ (rig.engine().panics, panics) << "the sound on air is not stopped for a page that cannot play";
+    EXPECT_EQ (rig.engine().content, "organ");
+    EXPECT_EQ (log.countContaining ("LIVE: cena 3 aplicada"), 0);
+    EXPECT_EQ (log.countContaining ("LIVE: pagina de cena ilegivel para o motor " + unreadable.substring (0, 12) + "; cena 3 nao aplicada"), 1);
+
     // A page the engine throws on: the previous scene is recalled again.
     ASSERT_EQ (rig.record (0, "piano", 0.5f), Resultado::Ok);
     rig.engine().throwOnRestore = true;

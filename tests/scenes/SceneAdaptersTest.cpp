@@ -3,6 +3,7 @@
 
 #include "pads/PadProcessor.h"
 #include "scenes/SceneTargetAdapters.h"
+#include "tests/support/DeepDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,16 @@ TEST (SceneAdapters, LayerEngineParametersStateAndKeyboardResponse)
 
     const auto response = engine.keyboardResponse();
     engine.setValue ("transp2", 0.0f);
+    ASSERT_TRUE (engine.canRestoreState (state));
     engine.restoreState (state);
     EXPECT_EQ (engine.value ("transp2"), 24.0f);
+
+    // The engine's own reader answers: a state nested past it, or another processor's, is one it would not take.
+    const auto deep = belvarion::test::binaryStateOf ("<VEDIZUR2>" + belvarion::test::nestedElements (belvarion::test::stackBreakingDepth)
+                                                      + "</VEDIZUR2>");
+    EXPECT_FALSE (engine.canRestoreState (deep));
+    EXPECT_FALSE (engine.canRestoreState (belvarion::test::binaryStateOf ("<PAD gain=\"0.5\"/>")));
+    EXPECT_FALSE (engine.canRestoreState ({}));
 
     auto drawn = response;
     drawn.activeCurve = 5;

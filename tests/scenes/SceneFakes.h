@@ -90,6 +90,9 @@ public:
         return refuseCapture ? Capture::incomplete : Capture::ok;
     }
 
+    /** The fake's reader takes its own states only. */
+    bool canRestoreState (const juce::MemoryBlock& block) override { return block.toString().contains ("<FAKE "); }
+
     void restoreState (const juce::MemoryBlock& block) override
     {
         ++restores;
