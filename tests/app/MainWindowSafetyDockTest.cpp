@@ -1,10 +1,13 @@
 // The stage-safety dock of the real main window at the three window sizes of the stage trials, while one of the
 // program's boxes holds the input: pressed through the window's peer (the way the display's presses reach the
 // framework) PANIC and "Soltar notas" act and the box stays open; where another window of the program lies over the
-// dock, its floating copy stands in front at the dock's place on the screen, acts the same, and goes with the window.
+// dock, its floating copy stands in front at the dock's place on the screen, acts the same, and goes with the window;
+// where one lies over the window's notice, the dock's answer is said in front of it, beside the dock, letting presses
+// through to that window, until the window goes.
 
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/RealMainWindow.h"
+#include "tests/app/RealPointer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -29,7 +32,29 @@ namespace
             exitModalState (0);
             removeFromDesktop();
         }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202028u)); }
+        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+
+        int presses = 0;
     };
+
+    /** A stage notice drawn whole in an area of the screen: its amber outline and its light text, both in sight. */
+    bool answerDrawnAt (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (screen.getBounds());
+        int amber = 0, text = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                amber += c.getRed() > 150 && c.getGreen() > 100 && c.getGreen() < 210 && c.getBlue() < 110 ? 1 : 0;
+                text += c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200 ? 1 : 0;
+            }
+
+        return amber >= 40 && text >= 40;
+    }
 
     /** Counts the dock's ticks, at each of which the window places it (and its floating copy) again; the program's
         own handler still runs. */
@@ -131,5 +156,47 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
 
         pumpUntil ([&] { return ! mc.getFloatingSafetyDock()->isShowing(); }, 3000);
         EXPECT_FALSE (mc.getFloatingSafetyDock()->isShowing()) << "gone with the window over the dock";
+
+        // A window over the window's own notice and the room beside the dock (a box or a chooser over the middle of
+        // the window): the dock's answer is said in front of it too, beside the dock, lets a press through to the
+        // window under it, and goes with that window.
+        {
+            const auto panics = log.count (panicLine);
+            pressThroughPeer (*main.window->getPeer(), dock.panicButton().getScreenBounds().getCentre());
+            pressesHandled (panics, log.count (releaseLine));
+            ASSERT_TRUE (mc.getStageToast().isVisible());
+            const auto noticeOnScreen = mc.localAreaToGlobal (mc.getStageToast().getBounds());
+            EXPECT_TRUE (mc.getFloatingStageNotice() == nullptr || ! mc.getFloatingStageNotice()->isShowing())
+                << "nothing lies over the window's notice";
+
+            const auto content = mc.getScreenBounds();
+            const auto coverArea = dockOnScreen.getCentreY() < content.getCentreY() ? content.withTop (dockOnScreen.getBottom() + 2)
+                                                                                    : content.withLeft (dockOnScreen.getRight() + 2);
+            ASSERT_TRUE (coverArea.contains (noticeOnScreen));
+            auto cover = std::make_unique<Box> (coverArea);
+            pressThroughPeer (*main.window->getPeer(), dock.panicButton().getScreenBounds().getCentre());
+            pressesHandled (panics + 1, log.count (releaseLine));
+            auto* front = mc.getFloatingStageNotice();
+            ASSERT_NE (front, nullptr);
+            ASSERT_TRUE (front->isShowing());
+            const auto answer = front->getScreenBounds();
+            EXPECT_EQ (front->notice().getText(), mc.getStageToast().getText());
+            EXPECT_FALSE (answer.intersects (dockOnScreen)) << "beside the dock, not over it";
+            EXPECT_TRUE (coverArea.contains (answer)) << answer.toString();
+
+            // Drawn in front of the box on the display, and a press on it reaches the box.
+            EXPECT_TRUE (pumpUntil ([&] { return answerDrawnAt (grabScreen(), answer); }, 3000)) << "not in front at " << answer.toString();
+
+            if (RealPointer::available())
+            {
+                ASSERT_TRUE (RealPointer::click (answer.getCentre()));
+                EXPECT_TRUE (pumpUntil ([&] { return cover->presses > 0; }, 3000)) << "the press stayed with the notice";
+            }
+
+            // The box answered while the notice is still up: the window's own notice says it, alone.
+            cover.reset();
+            EXPECT_TRUE (pumpUntil ([&] { return ! front->isShowing(); }, 3000)) << "it goes with the box";
+            EXPECT_TRUE (mc.getStageToast().isVisible());
+        }
     }
 }
