@@ -19,8 +19,10 @@ namespace
     /** A box of the program holding the input, in a window of its own over `area` of the screen. */
     struct Box : juce::Component
     {
-        explicit Box (juce::Rectangle<int> area)
+        /** `stayOnTop`: as the framework makes a dialog or an alert opened while another window stays on top. */
+        explicit Box (juce::Rectangle<int> area, bool stayOnTop = false)
         {
+            setAlwaysOnTop (stayOnTop);
             setBounds (area);
             addToDesktop (0);
             setVisible (true);
@@ -152,6 +154,19 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
             EXPECT_EQ (log.count (panicLine), panics + 1);
             EXPECT_EQ (log.count (releaseLine), releases + 1);
             EXPECT_TRUE (cover.isCurrentlyModal());
+
+            // A box made to stay on top opened over it (a chooser or the plug-in page opened while the copy shows): a
+            // real press on the copy, which brings the box back in front in the framework's order of windows, still
+            // reaches the copy.
+            if (RealPointer::available())
+            {
+                Box onTop (dockOnScreen.expanded (30, 20), true);
+                ASSERT_TRUE (ticks.wait (2));
+                ASSERT_TRUE (floating->isShowing());
+                ASSERT_TRUE (RealPointer::click (floating->dock().panicButton().getScreenBounds().getCentre()));
+                EXPECT_TRUE (pumpUntil ([&] { return log.count (panicLine) > panics + 1; }, 3000)) << "the press on the copy was lost";
+                EXPECT_TRUE (onTop.isCurrentlyModal()) << "the box stays";
+            }
         }
 
         pumpUntil ([&] { return ! mc.getFloatingSafetyDock()->isShowing(); }, 3000);

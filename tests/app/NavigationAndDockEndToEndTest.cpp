@@ -231,6 +231,16 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         ASSERT_TRUE (controls.waitFor (scenesPage, {}, 5000).has_value()) << all();
         ASSERT_TRUE (controls.click ({}, "navLive"));
         EXPECT_TRUE (controls.waitUntilGone (scenesPage)) << "Live left the scenes page";
+
+        if (rail)
+        {
+            const auto live = controls.waitFor ({}, "navLive"), scenes = controls.waitFor ({}, "navScenes");
+            ASSERT_TRUE (live.has_value() && scenes.has_value());
+            const auto screen = litOnceRepainted (*live, *scenes);
+            EXPECT_TRUE (railMarked (screen, *live)) << "Mesa is lit back on the mixer";
+            EXPECT_FALSE (railMarked (screen, *scenes));
+        }
+
         keepScreen (juce::String ("scenes-page-live-") + size);
 
         if (! rail)
@@ -274,25 +284,38 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         ASSERT_TRUE (controls.waitUntilGone (fromUtf8 ("Agora não")));
 
         // The plug-in page over the window: the dock stays in sight in front of it, covering none of the page's
-        // controls, and PANIC acts.
+        // controls, and PANIC acts. The page lists its locations once it has read them, and the dock's copy takes its
+        // place against them at its next placement.
         ASSERT_TRUE (controls.click ({}, "navPlugins"));
         ASSERT_TRUE (controls.waitFor ("Escanear plugins", {}, 8000).has_value()) << all();
-        juce::Thread::sleep (500);
-        const auto panic = frontmost (controls, "stageSafetyPanic");
-        ASSERT_TRUE (panic.has_value());
-        const auto panicRed = shareNear (grabScreen(), panic->bounds.reduced (panic->bounds.getWidth() / 8, 2).withWidth (6),
-                                         juce::Colour (0xffd02a40u), 60);
-        EXPECT_GT (panicRed, 0.5f) << "PANIC is drawn in front of the plug-in page at " << panic->bounds.toString();
+        ASSERT_TRUE (controls.waitForMatch ([] (const ScreenControl& c) { return c.text.startsWith ("Downloads"); }, 8000).has_value())
+            << "the page's locations";
+        OverThePluginPage over;
+        const auto coveredBy = [&over] (const ScreenControl& part)
         {
-            const auto over = overThePluginPage (controls.now());
-            EXPECT_FALSE (over.pageControls.empty()) << "the plug-in page's controls are listed";
-            EXPECT_FALSE (over.dockParts.empty());
+            return std::find_if (over.pageControls.begin(), over.pageControls.end(),
+                                 [&part] (const ScreenControl& control) { return part.bounds.intersects (control.bounds); });
+        };
+        const auto clear = [&]
+        {
+            return std::none_of (over.dockParts.begin(), over.dockParts.end(),
+                                 [&] (const ScreenControl& part) { return coveredBy (part) != over.pageControls.end(); });
+        };
+        pumpUntil ([&] { over = overThePluginPage (controls.now()); return ! over.dockParts.empty() && clear(); }, 3000);
+        EXPECT_FALSE (over.pageControls.empty()) << "the plug-in page's controls are listed";
 
-            for (const auto& part : over.dockParts)
-                for (const auto& control : over.pageControls)
-                    EXPECT_FALSE (part.bounds.intersects (control.bounds))
-                        << part.text << " at " << part.bounds.toString() << " covers \"" << control.text << "\" at " << control.bounds.toString();
-        }
+        for (const auto& part : over.dockParts)
+            if (const auto control = coveredBy (part); control != over.pageControls.end())
+                ADD_FAILURE() << part.text << " at " << part.bounds.toString() << " covers \"" << control->text << "\" at "
+                              << control->bounds.toString();
+
+        const auto panic = std::find_if (over.dockParts.begin(), over.dockParts.end(),
+                                         [] (const ScreenControl& c) { return c.id == "stageSafetyPanic"; });
+        ASSERT_NE (panic, over.dockParts.end());
+        const auto panicStripe = panic->bounds.reduced (panic->bounds.getWidth() / 8, 2).withWidth (6);
+        float panicRed = 0.0f;
+        pumpUntil ([&] { return (panicRed = shareNear (grabScreen(), panicStripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, 3000);
+        EXPECT_GT (panicRed, 0.5f) << "PANIC is drawn in front of the plug-in page at " << panic->bounds.toString();
         keepScreen (juce::String ("dock-over-plugins-") + size);
         ASSERT_TRUE (RealPointer::click (panic->bounds.getCentre()));
         EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
