@@ -28,6 +28,7 @@
 #include "scenes/StageSafetyDock.h"
 #include "scenes/FloatingSafetyDock.h"
 #include "ui/console/fx/ChannelFxDock.h"
+#include "ui/toast/FloatingStageNotice.h"
 #include "ui/toast/StageToast.h"
 #include "ui/audio/AudioMidiButton.h"
 #include "ui/audio/AudioPageHost.h"
@@ -115,6 +116,9 @@ public:
     /** The dock's copy over the program's other windows, while one of them lies over the dock; null before the
         first time. */
     FloatingSafetyDock* getFloatingSafetyDock() const noexcept { return floatingSafetyDock.get(); }
+    /** The stage notice in front of the program's other windows, while one of them lies over the window's own; null
+        before the first time. */
+    FloatingStageNotice* getFloatingStageNotice() const noexcept { return floatingStageNotice.get(); }
 
     /** The rail's active mark: one item of "TOCAR" at a time, for what fills the workspace (a page over it, else
         Stage while the console's Nord Stage editor covers the desk, else Mesa). Outside the rail Stage's toggle
@@ -428,6 +432,8 @@ public:
     //==============================================================================
     // Header buttons (message thread).
     void liveButtonClicked();
+    /** "Cenas": opens the scenes page; in the compact layout a press on its own page closes it again. */
+    void scenesButtonClicked();
     /** The audio input switch: authorise or withdraw the interface's inputs; the switch falls back off when no
         input can be opened. The graph is rewired and the chain saved either way. */
     void audioInputToggleClicked();
@@ -919,6 +925,7 @@ private:
     /** The scene buttons' notice; where they do not show (the desktop forms), the stage notice says it too. */
     void painelAvisar (const juce::String& text) override;
     void avisoCurtoDeCenaVazia (int index) override;
+    void avisoCurto (const juce::String& text) override { showStageNotice (text); }
     void confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
                     const juce::String& cancel, std::function<void()> onConfirm) override;
 
@@ -1175,8 +1182,18 @@ private:
     std::unique_ptr<LiveScenePanel> liveScenePanel;
     std::unique_ptr<StageSafetyDock> stageSafetyDock;
     std::unique_ptr<FloatingSafetyDock> floatingSafetyDock;
-    /** Shows the dock's copy in front where another window of the program covers the dock, hides it otherwise. */
+    /** Shows the dock's copy in front where another window of the program covers the dock, hides it otherwise; the
+        notice in front goes once nothing lies over the window's own. */
     void placeFloatingSafetyDock();
+    std::unique_ptr<FloatingStageNotice> floatingStageNotice;
+    /** The program's other windows that show and that a press outside does not put away (the plug-in page, a box, a
+        chooser, a floating editor), and of them those lying over a screen area. */
+    std::vector<juce::Component*> otherProgramWindows();
+    std::vector<juce::Component*> programWindowsOver (juce::Rectangle<int> screenArea);
+    /** The notice just shown, again in front beside the dock the player pressed, while another window of the program
+        lies over the window's own notice (`stageNoticeCovered`: over a quarter of it or more). */
+    void showStageNoticeInFront (const juce::String& text);
+    bool stageNoticeCovered();
     std::unique_ptr<PerformanceDock> performanceDock;
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;

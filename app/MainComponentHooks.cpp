@@ -155,14 +155,9 @@ void MainComponent::liveButtonClicked()
     const bool on = liveButton.getToggleState();
 
     // Live always leaves the Stage page for the mixer: the console's Nord Stage editor steps off the desk.
-    bool leftStage = false;
-
     if (auto* console = getConsole(); console != nullptr && console->nordStageEditor != nullptr
                                       && console->nordStageEditor->isVisible())
-    {
         console->closeNordStageEditor();
-        leftStage = true;
-    }
 
     if (layout.desktopShell)
     {
@@ -190,16 +185,11 @@ void MainComponent::liveButtonClicked()
         return;
     }
 
-    // The session page leaves the workspace to the mixer and its scene buttons.
+    // The Stage page, the session page and the scenes page leave the workspace to the mixer: without the rail and the
+    // desktop shell's Mesa, Live is the way back to the mixer from each. Every press toggles Live, and its row of
+    // scene buttons follows (the layout lights Live exactly while the row shows).
     hidePerformancePanel();
-
-    // Pressed on the Stage page, Live brings the mixer back as it was, scene buttons included.
-    if (leftStage)
-    {
-        resized();
-        repaint();
-        return;
-    }
+    closeScenesPage();
 
     if (liveScenePanel != nullptr)
         liveScenePanel->setVisible (on);
@@ -220,6 +210,15 @@ void MainComponent::liveButtonClicked()
 
     programDisplay.setVisible (! midiMapButton.getToggleState());
     resized();
+}
+
+void MainComponent::scenesButtonClicked()
+{
+    // The compact header has no Mesa: "Cenas" pressed again on its own page brings the mixer back.
+    if (scenesPageOpen && ! layout.desktopShell)
+        closeScenesPage();
+    else
+        showScenesPage();
 }
 
 void MainComponent::audioInputToggleClicked()
@@ -268,7 +267,7 @@ void MainComponent::wireHeaderHooks()
         setOmbrastEnabled (! ombrastEnabled);
         ombrastButton.setToggleState (ombrastEnabled, juce::dontSendNotification);
     };
-    scenesButton.onClick = [this] { showScenesPage(); };
+    scenesButton.onClick = [this] { scenesButtonClicked(); };
     performanceButton.onClick = [this] { togglePerformancePanel(); };
     saveButton.onClick = [this] { salvarTudo(); };
     notesButton.onClick = [this] { toggleNotesDock(); };

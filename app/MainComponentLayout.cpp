@@ -9,6 +9,7 @@
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
 #include "ui/picker/TimbrePicker.h"
+#include "ui/plugins/PluginListHolder.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/SolmeaLiveSkin.h"
 
@@ -357,32 +358,67 @@ void MainComponent::layoutSafetyDock()
     placeFloatingSafetyDock();
 }
 
+std::vector<juce::Component*> MainComponent::otherProgramWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+
+        if (window == nullptr || window == getTopLevelComponent() || ! window->isVisible())
+            continue;
+
+        // Menus, tooltips and call-outs are passing windows (a press outside one puts it away), and so are the dock's
+        // copy and the notice beside it: they leave the dock as it is.
+        if (auto* peer = window->getPeer(); peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+            continue;
+
+        windows.push_back (window);
+    }
+
+    return windows;
+}
+
+std::vector<juce::Component*> MainComponent::programWindowsOver (juce::Rectangle<int> screenArea)
+{
+    std::vector<juce::Component*> over;
+
+    if (screenArea.isEmpty())
+        return over;
+
+    for (auto* window : otherProgramWindows())
+        if (window->getScreenBounds().intersects (screenArea))
+            over.push_back (window);
+
+    return over;
+}
+
 void MainComponent::placeFloatingSafetyDock()
 {
+    // The notice's own window is put among the program's windows as soon as this one shows, before any other opens.
+    if (floatingStageNotice == nullptr && isShowing())
+    {
+        floatingStageNotice = std::make_unique<FloatingStageNotice>();
+        floatingStageNotice->raiseNativeWindow = [] (void* handle) { belvarionRaiseNativeWindow (handle); };
+        floatingStageNotice->letPressesThrough = [] (void* handle) { belvarionLetPressesThrough (handle); };
+        floatingStageNotice->prepare();
+    }
+
+    // The notice in front goes as soon as nothing lies over the window's own any more (a box answered): one says it.
+    if (floatingStageNotice != nullptr && floatingStageNotice->isVisible() && ! stageNoticeCovered())
+        floatingStageNotice->hide();
+
     juce::Rectangle<int> onScreen;
 
     if (stageSafetyDock != nullptr && stageSafetyDock->isVisible() && isShowing())
         onScreen = localAreaToGlobal (stageSafetyDock->getBounds());
 
-    // Another window of the program over the dock: the plug-in page, a box or chooser, a floating editor. Menus,
-    // tooltips and call-outs are passing windows (a press outside one puts it away) and leave the dock as it is.
-    bool covered = false;
-    auto& desktop = juce::Desktop::getInstance();
+    // Another window of the program over the dock: the plug-in page, a box or chooser, a floating editor.
+    const auto over = programWindowsOver (onScreen);
 
-    for (int i = 0; ! onScreen.isEmpty() && ! covered && i < desktop.getNumComponents(); ++i)
-    {
-        auto* window = desktop.getComponent (i);
-
-        if (window == nullptr || window == getTopLevelComponent() || window == floatingSafetyDock.get() || ! window->isVisible())
-            continue;
-
-        if (auto* peer = window->getPeer(); peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
-            continue;
-
-        covered = window->getScreenBounds().intersects (onScreen);
-    }
-
-    if (! covered)
+    if (over.empty())
     {
         if (floatingSafetyDock != nullptr)
             floatingSafetyDock->hide();
@@ -398,8 +434,60 @@ void MainComponent::placeFloatingSafetyDock()
         floatingSafetyDock->raiseNativeWindow = [] (void* handle) { belvarionRaiseNativeWindow (handle); };
     }
 
-    floatingSafetyDock->showAt (onScreen, { stageSafetyDock->getWidth(), stageSafetyDock->getHeight() },
-                                juce::Component::getApproximateScaleFactorForComponent (this));
+    // The copy stands at the dock's place unless that covers a control of the window over it; then in the room such a
+    // window keeps free for it (the plug-in page's header beside its title).
+    std::vector<juce::Rectangle<int>> freeSlots;
+
+    for (auto* window : over)
+        if (auto* frame = dynamic_cast<juce::ResizableWindow*> (window))
+            if (auto* page = dynamic_cast<PluginListHolder*> (frame->getContentComponent()))
+                if (const auto slot = page->getSafetySlot(); ! slot.isEmpty())
+                    freeSlots.push_back (page->localAreaToGlobal (slot));
+
+    const float scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    const auto place = placeSafetyDockCopy (onScreen, { stageSafetyDock->getWidth(), stageSafetyDock->getHeight() }, scale,
+                                            freeSlots, windowsControlProbe (otherProgramWindows()));
+    floatingSafetyDock->showAt (place.screenArea, place.size, scale);
+}
+
+bool MainComponent::stageNoticeCovered()
+{
+    if (! isShowing() || ! stageToast.isVisible())
+        return false;
+
+    // A window over a sliver of the notice's edge leaves it to be read; one over a quarter of it or more does not.
+    const auto notice = localAreaToGlobal (stageToast.getBounds());
+    const auto area = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+
+    for (auto* window : programWindowsOver (notice))
+        if (4 * area (window->getScreenBounds().getIntersection (notice)) >= area (notice))
+            return true;
+
+    return false;
+}
+
+void MainComponent::showStageNoticeInFront (const juce::String& text)
+{
+    if (! stageNoticeCovered())
+    {
+        if (floatingStageNotice != nullptr)
+            floatingStageNotice->hide();
+
+        return;
+    }
+
+    if (floatingStageNotice == nullptr)
+        return;
+
+    // Beside the dock the player pressed: its copy in front of the other window, else the dock itself.
+    const bool copyShows = floatingSafetyDock != nullptr && floatingSafetyDock->isVisible();
+    const auto dock = copyShows ? floatingSafetyDock->getScreenBounds()
+                      : stageSafetyDock != nullptr ? localAreaToGlobal (stageSafetyDock->getBounds())
+                                                   : localAreaToGlobal (stageToast.getBounds());
+    const auto within = getScreenBounds();
+    floatingStageNotice->placeFor = [dock, within] (juce::Point<int> size) { return placeNoticeBesideDock (size, dock, within); };
+    const float displayScale = juce::Component::getApproximateScaleFactorForComponent (this);
+    floatingStageNotice->show (text, juce::jmax (240, getWidth() / 2), stageToast.getScale(), displayScale);
 }
 
 void MainComponent::refreshRailActive()

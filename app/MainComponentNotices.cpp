@@ -133,7 +133,11 @@ bool MainComponent::releaseLatchedSustain()
 void MainComponent::tellSafetyAction (belvarion::stagenotice::SafetyAction action)
 {
     const bool released = releaseLatchedSustain();
-    showStageNotice (belvarion::stagenotice::safetyActionNotice (action, released));
+    const auto text = belvarion::stagenotice::safetyActionNotice (action, released);
+    showStageNotice (text);
+
+    // Pressed over the plug-in page, a box or a chooser: the answer is read in front of it too.
+    showStageNoticeInFront (text);
 }
 
 void MainComponent::afterMappedPanic()

@@ -362,6 +362,10 @@ void MainComponent::toggleNotesDock()
 //==============================================================================
 void MainComponent::showStageNotice (const juce::String& text)
 {
+    // A notice in front of the other windows repeats the one shown before it; a new notice takes its place.
+    if (floatingStageNotice != nullptr)
+        floatingStageNotice->hide();
+
     importNoticeHold.covered (juce::Time::getMillisecondCounter());
     stageToast.show (text, belvarion::mainnav::stageNoticeArea (getLocalBounds(), layout.headerHeight, layout.displayRowHeight),
                      belvarion::mainnav::stageNoticeScale (getWidth(), getHeight()));

@@ -141,9 +141,10 @@ Resultado MainComponent::capturarCena (int index) { return liveScenes->capturarC
 void MainComponent::apagarCena (int index)
 {
     // The bank as it is now is a point of the scene history before the question, so that "DESFAZER" brings the
-    // scene back, as the question says, whichever page it was deleted from.
+    // scene back, as the question says, whichever page it was deleted from. The session page, when it shows, then
+    // shows the bank without the scene, as its other tools leave it after their change.
     recordSceneHistoryPoint();
-    liveScenes->apagarCena (index);
+    liveScenes->apagarCena (index, [this] { refreshPerformanceSessionPanel(); });
 }
 void MainComponent::renomearCena (int index, const juce::String& name) { liveScenes->renomearCena (index, name); }
 
@@ -303,6 +304,11 @@ void MainComponent::painelAtualizar (const BelvarionLive::Banco& cenas, int ativ
         liveScenePanel->mostrarAjustesMantidos (kept);
         liveScenePanel->atualizar (cenas.data(), ativa);
     }
+
+    // The session page open meanwhile (a scene reconciled at the start, a recall from a key or a pedal) shows the
+    // bank and the scene on air as they are now; only its own tools mark points of the scene history.
+    if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
+        pushPerformanceSessionState (*performanceSessionPanel);
 }
 
 void MainComponent::avisoCurtoDeCenaVazia (int index)

@@ -82,9 +82,15 @@ namespace
             l[Control::performanceButton].buttonColour = in.performancePanelOpen ? 0xff5a1420 : 0xff1c1c24;
         }
 
-        // Mesa is on while the mixer is what the workspace shows; a page over it takes the mark.
-        live.toggled = in.layerEngineDocked() && ! in.padEditorOpen && ! in.scenesPageOpen && ! in.performancePanelOpen
-                       && (! in.midiMapToggled || in.quickMappingActive);
+        const bool pageOverWorkspace = in.padEditorOpen || in.scenesPageOpen || in.performancePanelOpen;
+
+        // Mesa is on while the mixer is what the workspace shows; a page over it takes the mark. Outside the desktop
+        // shell Live opens and closes the row of scene buttons over the mixer instead: it is lit exactly while that
+        // row shows, so that every press toggles what the player sees.
+        if (l.desktopShell)
+            live.toggled = in.layerEngineDocked() && ! pageOverWorkspace && (! in.midiMapToggled || in.quickMappingActive);
+        else
+            live.toggled = in.liveScenePanelVisible && ! pageOverWorkspace;
         l[Control::performanceButton].toggled = in.performancePanelOpen;
         l.statusLabelDesktopFont = l.desktopShell;
     }

@@ -1,6 +1,7 @@
 #include "app/NativeWindowRaise.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
 {
@@ -43,4 +44,28 @@ bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
     XSync (display, False);
     XCloseDisplay (display);
     return true;
+}
+
+bool belvarionLetPressesThrough (void* nativeWindowHandle)
+{
+    const auto window = (Window) reinterpret_cast<unsigned long> (nativeWindowHandle);
+
+    if (window == 0)
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0;
+    const bool shaped = XShapeQueryExtension (display, &eventBase, &errorBase) != 0;
+
+    // An input region of no rectangles: the pointer's events go to the windows under this one.
+    if (shaped)
+        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+
+    XSync (display, False);
+    XCloseDisplay (display);
+    return shaped;
 }

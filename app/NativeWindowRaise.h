@@ -6,3 +6,9 @@
     over its siblings on the display named by DISPLAY. The framework's own "to front" only asks a window manager to
     activate the window, so without one nothing moved. False without a display. Message thread. */
 bool belvarionRaiseNativeWindow (void* nativeWindowHandle);
+
+/** Lets every press over a top-level X window (a component peer's native handle) through to whatever lies under it,
+    as if the window were not there for the pointer: its input region is made empty (the X shape extension). For a
+    window that only shows something, such as a notice in front of the program's other windows. False without a
+    display or the extension. Message thread. */
+bool belvarionLetPressesThrough (void* nativeWindowHandle);

@@ -187,4 +187,107 @@ ControlProbe rectanglesProbe (std::vector<Rect> controls)
     };
 }
 
+//==============================================================================
+SafetyDockCopyPlacement placeSafetyDockCopy (Rect dockOnScreen, juce::Point<int> dockSize, float scale,
+                                             const std::vector<Rect>& freeSlots, const ControlProbe& hitsControl)
+{
+    const SafetyDockCopyPlacement atTheDock { dockOnScreen, dockSize };
+
+    if (! hitsControl (dockOnScreen).has_value())
+        return atTheDock;
+
+    scale = scale > 0.0f ? scale : 1.0f;
+    const auto onScreen = [scale] (juce::Point<int> size)
+    {
+        return juce::Point<int> (juce::roundToInt ((float) size.x * scale), juce::roundToInt ((float) size.y * scale));
+    };
+
+    // As the dock is laid out first; then PANIC over "Soltar notas", the way the rail stacks them; then PANIC alone, at
+    // most the dock's own PANIC, in a size that lays out no second button.
+    const auto panic = safetyDockParts (dockSize.x, dockSize.y).panic;
+    const juce::Point<int> stacked (88, 86);
+    const juce::Point<int> panicAlone (juce::jlimit (64, 88, panic.getWidth()), juce::jmin (44, panic.getHeight()));
+
+    for (const auto& slot : freeSlots)
+    {
+        for (auto size : { dockSize, stacked, panicAlone })
+        {
+            const auto drawn = onScreen (size);
+
+            if (size.x <= 0 || size.y <= 0 || drawn.x > slot.getWidth() || drawn.y > slot.getHeight())
+                continue;
+
+            const auto area = Rect (drawn.x, drawn.y).withCentre (slot.getCentre());
+
+            if (! hitsControl (area).has_value())
+                return { area, size };
+        }
+    }
+
+    return atTheDock;
+}
+
+namespace
+{
+    /** The first interactive control in `c` or under it whose visible part (`clip` is what its parents leave) meets
+        `r`. */
+    juce::Component* controlMeeting (juce::Component& c, Rect clip, Rect r)
+    {
+        if (! c.isVisible())
+            return nullptr;
+
+        const auto visible = c.getScreenBounds().getIntersection (clip);
+
+        if (visible.isEmpty())
+            return nullptr;
+
+        if (isInteractiveControl (c) && visible.intersects (r))
+            return &c;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = controlMeeting (*child, visible, r))
+                return found;
+
+        return nullptr;
+    }
+}
+
+ControlProbe windowsControlProbe (std::vector<juce::Component*> windows)
+{
+    return [windows = std::move (windows)] (Rect r) -> std::optional<Rect>
+    {
+        for (auto* window : windows)
+            if (window != nullptr && window->isShowing())
+                if (auto* c = controlMeeting (*window, window->getScreenBounds(), r))
+                    return c->getScreenBounds();
+
+        return std::nullopt;
+    };
+}
+
+Rect placeNoticeBesideDock (juce::Point<int> size, Rect dock, Rect within)
+{
+    constexpr int gap = 8;
+    const Rect notice (size.x, size.y);
+    const bool upper = dock.getCentreY() < within.getCentreY();
+
+    const Rect candidates[] = {
+        notice.withPosition (dock.getRight() + gap, upper ? dock.getY() : dock.getBottom() - size.y),
+        notice.withPosition (dock.getRight() - size.x, dock.getBottom() + gap),
+        notice.withPosition (dock.getRight() - size.x, dock.getY() - gap - size.y),
+        notice.withPosition (dock.getX() - gap - size.x, upper ? dock.getY() : dock.getBottom() - size.y),
+    };
+
+    for (const auto& c : candidates)
+    {
+        // Beside the dock means clear of it: a candidate may slide along the dock's side to stay inside.
+        const auto held = c.constrainedWithin (within);
+
+        if (within.contains (held) && ! held.intersects (dock))
+            return held;
+    }
+
+    return candidates[0].constrainedWithin (within);
+}
+
 } // namespace belvarion::mainlayout

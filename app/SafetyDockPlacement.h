@@ -3,7 +3,8 @@
 // Where the stage-safety dock (PANIC and "Soltar notas") stands on the main window. It floats over every page and
 // must always be reachable, yet never cover a control the player may be reaching for: it takes the slot the layout
 // reserved for it, a picker's header, or the top centre over full pages, and when that would cover a control it
-// looks for the nearest free spot, shrunk to its PANIC button.
+// looks for the nearest free spot, shrunk to its PANIC button. Over another window of the program a copy of it
+// stands in front, where it covers none of that window's controls, with its buttons' answer beside it.
 //
 // The rules are plain functions over a probe that tells which control lies under a rectangle, so they can be
 // checked with fake controls; `safetyDockControlAt` is the probe over the real component tree.
@@ -85,5 +86,36 @@ ControlProbe componentProbe (juce::Component& root, std::vector<const juce::Comp
 
 /** The probe over plain rectangles, the last one on top (tests, and the layout's own checks). */
 ControlProbe rectanglesProbe (std::vector<Rect> controls);
+
+//==============================================================================
+// The copy of the dock that stands in front of another window of the program lying over the dock (the plug-in page,
+// a box, a file chooser), and the answer of its buttons beside it. Everything here is in screen pixels.
+
+/** Where the copy stands and the size it is laid out at (the dock's own coordinates, drawn at the main window's
+    scale). */
+struct SafetyDockCopyPlacement
+{
+    Rect screenArea;
+    juce::Point<int> size;
+
+    bool operator== (const SafetyDockCopyPlacement& o) const { return screenArea == o.screenArea && size == o.size; }
+};
+
+/** The copy of a dock standing at `dockOnScreen`, laid out at `dockSize` and drawn at `scale`: at the dock's own place
+    while that covers no control of the windows over it (`hitsControl`); else centred in the first of the places
+    those windows keep free (`freeSlots`) that holds it as it is laid out, or as PANIC over "Soltar notas" (88 × 86),
+    or as PANIC alone, and where it covers nothing; else at the dock's place, which is still better than no PANIC in
+    sight. */
+SafetyDockCopyPlacement placeSafetyDockCopy (Rect dockOnScreen, juce::Point<int> dockSize, float scale,
+                                             const std::vector<Rect>& freeSlots, const ControlProbe& hitsControl);
+
+/** The probe over the controls of whole windows, in screen pixels: the first interactive control (a button, slider,
+    combo box, text field or list) showing in one of them whose visible part meets the rectangle at all. */
+ControlProbe windowsControlProbe (std::vector<juce::Component*> windows);
+
+/** The place of a notice of `size` beside the dock the player pressed (`dock`), inside `within` (the main window):
+    right of the dock, level with its top in the upper half of `within` and with its bottom in the lower; else below
+    it, else above it, right-aligned with it; else left of it; held inside `within` as far as it goes. */
+Rect placeNoticeBesideDock (juce::Point<int> size, Rect dock, Rect within);
 
 } // namespace belvarion::mainlayout

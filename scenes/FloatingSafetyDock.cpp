@@ -40,17 +40,46 @@ void FloatingSafetyDock::showAt (juce::Rectangle<int> screenArea, juce::Point<in
     }
 
     if (! isOnDesktop())
-        // A window of its own outside the window manager's frames, taking no keys: it only floats and is pressed.
-        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        addToDesktop (windowFlags);
 
     setVisible (true);
 
-    // The main window's dock places it eight times a second: a window that opened since is put back under it.
+    // The main window's dock places it eight times a second: a window that opened since is put back under it, and so
+    // is one that came after it in the framework's order of windows, which would otherwise take the presses over it.
+    // A box, a chooser or the plug-in page opened while this window shows is made to stay on top as it does (the
+    // framework does that for its dialogs); every press on this window brings the modal one back in front of it, and
+    // one that stays on top then comes after it in that order and takes the press. They are let go of staying on
+    // top, as when they open without this window.
+    letModalWindowsGoOfStayingOnTop();
     auto& desktop = juce::Desktop::getInstance();
 
     if (windowsWhenRaised < 0 || desktop.getNumComponents() != windowsWhenRaised
-        || juce::Component::getCurrentlyModalComponent() != modalWhenRaised)
+        || juce::Component::getCurrentlyModalComponent() != modalWhenRaised || aWindowComesAfter())
         raise();
+}
+
+bool FloatingSafetyDock::aWindowComesAfter() const
+{
+    auto& desktop = juce::Desktop::getInstance();
+    bool after = false;
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+
+        if (window == this)
+        {
+            after = true;
+            continue;
+        }
+
+        // Menus, tooltips and call-outs pass; they are left in front.
+        if (after && window != nullptr && window->isVisible())
+            if (auto* peer = window->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+                return true;
+    }
+
+    return false;
 }
 
 void FloatingSafetyDock::raise()
@@ -61,6 +90,16 @@ void FloatingSafetyDock::raise()
 
     if (auto* peer = getPeer(); peer != nullptr && raiseNativeWindow != nullptr)
         raiseNativeWindow (peer->getNativeHandle());
+}
+
+void FloatingSafetyDock::letModalWindowsGoOfStayingOnTop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window != this && window->isAlwaysOnTop() && modal.isModal (window))
+            window->setAlwaysOnTop (false);
 }
 
 void FloatingSafetyDock::hide()

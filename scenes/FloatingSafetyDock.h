@@ -2,8 +2,9 @@
 
 // A second stage-safety dock in a small window of its own, for the moments when another window of the program (the
 // plug-in page, a box, a file chooser, a floating plug-in editor) lies over the main window's dock: it stands at
-// the same place on the screen, drawn at the main window's scale, above those windows, so PANIC and "Soltar notas"
-// are always in sight and reachable. A press on it hands the keys back (to the box that holds the input, else to
+// the same place on the screen, or where the main window puts it so as to cover none of that window's controls,
+// drawn at the main window's scale, above those windows, so PANIC and "Soltar notas" are always in sight and
+// reachable. A press on it hands the keys back (to the box that holds the input, else to
 // the main window) so the player's keys keep working. Message thread only.
 
 #include "scenes/StageSafetyDock.h"
@@ -32,8 +33,15 @@ public:
 
 private:
     void acted();
+    /** A window of its own outside the window manager's frames, taking no keys: it only floats and is pressed. */
+    static constexpr int windowFlags = juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
     /** In front, both in the framework's order of windows and on the display. */
     void raise();
+    /** A window that shows and stays (not a menu, a tooltip or a call-out) comes after this one in the framework's
+        order of windows, where the one later takes a press over both. */
+    bool aWindowComesAfter() const;
+    /** The modal windows (boxes, choosers, the plug-in page) no longer stay on top. */
+    void letModalWindowsGoOfStayingOnTop();
 
     juce::Component& owner;
     StageSafetyDock inner;

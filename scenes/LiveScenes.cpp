@@ -758,19 +758,39 @@ Resultado LiveScenes::capturarCena (int index)
     return Resultado::NaoGravou;
 }
 
-void LiveScenes::apagarCena (int index)
+void LiveScenes::apagarCena (int index, std::function<void()> depois)
 {
-    if (! juce::isPositiveAndBelow (index, numCenas) || ! cenas[(size_t) index].filled)
+    if (! juce::isPositiveAndBelow (index, numCenas))
         return;
 
     const auto n = juce::String (index + 1);
-    const auto& name = cenas[(size_t) index].name;
 
-    host.confirmar ("Apagar cena " + n,
-                    "A cena \"" + (name.isEmpty() ? n : name)
-                        + cenasUtf8 ("\" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão."),
-                    "Apagar", "Cancelar",
-                    [weak = weakSelf(), this, index] { if (weak.lock() != nullptr) apagarCenaConfirmada (index); });
+    if (! cenas[(size_t) index].filled)
+    {
+        host.avisoCurto ("APAGAR: cena " + n + cenasUtf8 (" está vazia — nada foi apagado"));
+        return;
+    }
+
+    const auto& name = cenas[(size_t) index].name;
+    const auto quoted = "A cena \"" + (name.isEmpty() ? n : name) + "\"";
+
+    // The scene on air takes the sound on stage with it (see apagarCenaConfirmada): the question says so first.
+    const auto message = index == cenaAtiva
+                             ? quoted + cenasUtf8 (" está no ar: apagá-la também tira o som do palco, e todos os canais "
+                                                   "ficam vazios. Para trazer a cena e o som de volta, toque em DESFAZER "
+                                                   "na página Sessão.")
+                             : quoted + cenasUtf8 (" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão.");
+
+    host.confirmar ("Apagar cena " + n, message, "Apagar", "Cancelar", [weak = weakSelf(), this, index, depois = std::move (depois)]
+    {
+        if (weak.lock() == nullptr)
+            return;
+
+        apagarCenaConfirmada (index);
+
+        if (depois != nullptr)
+            depois();
+    });
 }
 
 void LiveScenes::apagarCenaConfirmada (int index)
@@ -806,7 +826,13 @@ void LiveScenes::apagarCenaConfirmada (int index)
     host.repintarCabecalho();
     paginasDeCena.removerSeOrfa (oldId, cenas);
 
-    if (oldActive == index)
+    const bool wasOnAir = oldActive == index;
+
+    // The desk empties with the scene on air, as a press on an empty scene empties it: the stage never goes on
+    // playing a sound that no scene holds any more and that no view names as on air, which a player would take for
+    // a scene still there. The question said so before, the notice says it after, and "DESFAZER" brings the scene
+    // back on air with its sound in one step.
+    if (wasOnAir)
     {
         cenaVaziaPreparada = -1;
         const int g = iniciarNovoPedido();
@@ -818,6 +844,10 @@ void LiveScenes::apagarCenaConfirmada (int index)
         agendarFimDaSupressaoDeGravacaoDaCena (g);
     }
 
+    const auto label = "cena " + n + (copy.name.isNotEmpty() ? " \"" + copy.name + "\"" : juce::String());
+    host.avisoCurto (wasOnAir ? "APAGAR: " + label + cenasUtf8 (" apagada e canais esvaziados — DESFAZER na página Sessão "
+                                                                "traz a cena e o som de volta")
+                              : "APAGAR: " + label + cenasUtf8 (" apagada — DESFAZER na página Sessão traz a cena de volta"));
     cenasLog ("LIVE: cena " + n + " apagada");
 }
 

@@ -105,8 +105,9 @@ public:
     //==============================================================================
     // Capture and editing.
     Resultado capturarCena (int index);
-    /** Asks for confirmation through the host, then deletes. */
-    void apagarCena (int index);
+    /** Asks for confirmation through the host, then deletes and runs `depois` (whether or not the file took the
+        deletion); an empty scene is only said to be empty. */
+    void apagarCena (int index, std::function<void()> depois = {});
     /** The deletion itself (after the confirmation). */
     void apagarCenaConfirmada (int index);
     void renomearCena (int index, const juce::String& name);

@@ -324,7 +324,9 @@ void PerformanceSessionPanel::atualizarBotoes()
     {
         auto& chip = *chipsDeCena[(size_t) i];
         const auto& c = cenas[(size_t) i];
-        chip.setToggleState (i == selecionada, juce::dontSendNotification);
+        // A picked button is drawn as an outline only, which would hide that the scene plays: the scene on air stays
+        // lit when it is the one picked too (as it is after every start), and the picked outline goes round it.
+        chip.setToggleState (i == selecionada && i != ativa, juce::dontSendNotification);
         chip.setColour (juce::TextButton::buttonColourId,
                         i == ativa ? sessionAccent.withAlpha (0.75f) : c.filled ? juce::Colour (0xff2f2f3c) : sessionRaised);
         chip.setColour (juce::TextButton::buttonOnColourId, i == ativa ? sessionAccent : juce::Colour (0xff4a4a5c));
@@ -518,6 +520,21 @@ juce::String PerformanceSessionPanel::textoDoTitulo() const
     }
 
     return title;
+}
+
+void PerformanceSessionPanel::paintOverChildren (juce::Graphics& g)
+{
+    if (selecionada != ativa || ! juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
+        return;
+
+    const auto& chip = *chipsDeCena[(size_t) ativa];
+
+    if (! chip.isVisible() || chip.getBounds().isEmpty())
+        return;
+
+    const auto ring = chip.getBounds().toFloat().expanded (1.5f);
+    g.setColour (sessionText.withAlpha (0.85f));
+    g.drawRoundedRectangle (ring, juce::jmin (0.25f * ring.getHeight(), 7.0f), 1.5f);
 }
 
 void PerformanceSessionPanel::paint (juce::Graphics& g)

@@ -120,6 +120,8 @@ public:
     juce::TextEditor& editor (int index) { return *editores[(size_t) juce::jlimit (0, numEditores - 1, index)]; }
 
     void paint (juce::Graphics&) override;
+    /** The picked scene's outline around its button when that scene is the one on air (the button stays lit). */
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     static constexpr int numEditores = 8;

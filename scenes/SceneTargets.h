@@ -124,6 +124,8 @@ public:
 
     /** "Cena n vazia" as the window's short notice. */
     virtual void avisoCurtoDeCenaVazia (int index) = 0;
+    /** A text as the window's short notice, where the player looks whichever page is open. */
+    virtual void avisoCurto (const juce::String& text) = 0;
     /** An asynchronous OK/cancel warning box; `onConfirm` runs only for the first button while the window lives. */
     virtual void confirmar (const juce::String& title, const juce::String& message, const juce::String& ok,
                             const juce::String& cancel, std::function<void()> onConfirm) = 0;

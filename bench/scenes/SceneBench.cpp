@@ -125,6 +125,7 @@ namespace
         void painelSemAlvo() override {}
         void painelAvisar (const juce::String&) override {}
         void avisoCurtoDeCenaVazia (int) override {}
+        void avisoCurto (const juce::String&) override {}
         void confirmar (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
                         std::function<void()>) override {}
     };

@@ -131,7 +131,9 @@ TEST (MainComponentRail, TheLitEntryIsThePageThatShowsAndLiveLeavesTheStagePage)
         pumpMessages (30);
         const auto size = juce::String (w) + "x" + juce::String (h);
         ASSERT_NE (mc.getConsole(), nullptr) << size;
-        check (size + " mixer", { true, false, false });
+        // Mesa marks the mixer; the compact header's Live marks its row of scene buttons instead.
+        const bool desktop = mc.getLayout().desktopShell;
+        check (size + " mixer", { desktop, false, false });
 
         mc.openInstrumentWorkspace();
         pumpMessages (50);
@@ -141,14 +143,16 @@ TEST (MainComponentRail, TheLitEntryIsThePageThatShowsAndLiveLeavesTheStagePage)
         mesa.triggerClick();
         pumpMessages (50);
         EXPECT_FALSE (nordOverDesk (mc)) << size << ": Live left the Stage page";
+        // (The compact header's Live, unlit on the Stage page, shows its row with the mixer.)
         check (size + " back on the mixer", { true, false, false });
+        EXPECT_EQ (mc.getLiveScenePanel().isVisible(), ! desktop) << size;
 
         mc.showScenesPage();
         pumpMessages (20);
         check (size + " scenes page", { false, false, true });
         mc.closeScenesPage();
         pumpMessages (20);
-        check (size + " scenes page closed", { true, false, false });
+        check (size + " scenes page closed", { desktop, false, false });
     }
 
     rig.stop();

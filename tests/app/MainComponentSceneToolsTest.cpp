@@ -1,6 +1,7 @@
 // The scene tools of the performance panel in the main component on the fake device, telling the truth:
 // "GRAVAR SOM ATUAL" asks before it replaces a recorded scene and says what it recorded or why not; "APAGAR" says
-// that "DESFAZER" brings the scene back, and it does, also for a scene deleted from another page; "TAP" without a
+// what goes with the scene (the sound on stage, for the scene on air) and that "DESFAZER" brings it back, and it
+// does, also for a scene deleted from another page; "TAP" without a
 // scene on air says why it does nothing; "DESFAZER" and "REFAZER" say what they changed; "CARREGAR CENA" on a
 // scene whose page is damaged says so.
 
@@ -131,9 +132,15 @@ TEST (MainComponentSceneTools, DeletingSaysUndoBringsTheSceneBackAndItDoesFromEv
     t.mc.apagarCena (1);
     ASSERT_EQ (t.questions.texts.size(), 1);
     EXPECT_EQ (t.questions.titles[0], "Apagar cena 2");
+    // The recording put it on air: the question says that the sound on stage goes with it, and the notice after it
+    // says what went and how it comes back.
     EXPECT_EQ (t.questions.texts[0],
-               u8 ("A cena \"Ofertório\" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão."));
+               u8 ("A cena \"Ofertório\" está no ar: apagá-la também tira o som do palco, e todos os canais ficam vazios. "
+                   "Para trazer a cena e o som de volta, toque em DESFAZER na página Sessão."));
     ASSERT_FALSE (t.scenes.cenas[1].filled);
+    EXPECT_EQ (t.mc.getStageToast().getText(),
+               u8 ("APAGAR: cena 2 \"Ofertório\" apagada e canais esvaziados — DESFAZER na página Sessão traz a cena e o som de volta"));
+    EXPECT_TRUE (layerContent (*t.rig.engine(), 0).isEmpty()) << "the organ went with the scene on air";
 
     // "DESFAZER" on the session page brings it back, sound and all, and says what it changed; "REFAZER" deletes it
     // again.
@@ -143,6 +150,8 @@ TEST (MainComponentSceneTools, DeletingSaysUndoBringsTheSceneBackAndItDoesFromEv
     EXPECT_EQ (t.scenes.cenas[1].idDeEstadoDoMotor, page);
     EXPECT_TRUE (t.scenes.paginas().arquivo (page).existsAsFile());
     EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("DESFEITO: cena 2 \"Ofertório\" de volta e no ar"));
+    EXPECT_TRUE (pumpUntil ([&] { return layerContent (*t.rig.engine(), 0) == t.organName; }, 10000))
+        << "the organ came back with the scene, as the notice said";
     EXPECT_EQ (t.mc.aplicarCena (1, 0, false), Resultado::Ok) << "its page loads";
 
     t.mc.refreshPerformanceSessionPanel();
@@ -152,14 +161,27 @@ TEST (MainComponentSceneTools, DeletingSaysUndoBringsTheSceneBackAndItDoesFromEv
     EXPECT_FALSE (t.scenes.cenas[1].filled);
     EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("REFEITO: cena 2 \"Ofertório\" esvaziada, nenhuma cena no ar"));
 
-    // Deleted on the session page and undone at once, before any refresh of the panel: it comes back.
+    // Deleted on the session page and undone at once: it comes back. Meanwhile the page shows it gone and nothing on
+    // air, with "DESFAZER" ready.
     t.panel.aoDesfazer();
     ASSERT_TRUE (t.scenes.cenas[1].filled);
+    ASSERT_EQ (t.scenes.cenaAtiva, 1);
+    t.panel.selecionar (1);
     t.panel.aoApagar (1);
     ASSERT_FALSE (t.scenes.cenas[1].filled);
+    EXPECT_EQ (t.panel.getAtiva(), -1);
+    EXPECT_EQ (t.panel.textoDoTitulo(), u8 ("CENA 2  (vazia)"));
+    EXPECT_TRUE (t.panel.botao ("DESFAZER")->isEnabled());
     t.panel.aoDesfazer();
     EXPECT_TRUE (t.scenes.cenas[1].filled);
     EXPECT_EQ (t.scenes.cenas[1].idDeEstadoDoMotor, page);
+
+    // A recall the page did not ask for (a scene key, a pedal) shows on it too.
+    t.panel.aoGravar (0);
+    ASSERT_EQ (t.panel.getAtiva(), 0);
+    EXPECT_TRUE (t.mc.keyPressed (juce::KeyPress ('2')));
+    EXPECT_EQ (t.scenes.cenaAtiva, 1);
+    EXPECT_EQ (t.panel.getAtiva(), 1);
 }
 
 TEST (MainComponentSceneTools, TapAndLoadSayWhyTheyDidNothing)

@@ -1,12 +1,14 @@
 // The performance and session page in the main component: its "Sessão" entry opens it over the workspace (a
 // scene-history point recorded for what it finds), and every way back to the mixer closes it — its own "FECHAR", the
 // entry again, "Mesa", a channel area, the scenes page, the pad editor and the Stage entry; the master's saturation
-// switch is reached where the layout puts it.
+// switch is reached where the layout puts it. In the compact header, without Mesa, Live and "Cenas" pressed again
+// leave the scenes page, Live leaves the Stage page, and Live is lit exactly while its row of scene buttons shows.
 
 #include "app/MainLayout.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/console/VedizurEditor.h"
 #include "ui/look/RoroVazuRozUder.h"
 
 using namespace belvarion::test;
@@ -82,6 +84,75 @@ TEST (MainComponentSessionPage, TheEntryOpensThePageAndEveryWayBackToTheMixerClo
         EXPECT_FALSE (mc.isScenesPageOpen()) << what;
         EXPECT_TRUE (mc.isPerformancePanelOpen()) << what;
         mc.closePerformancePanel();
+    }
+}
+
+TEST (MainComponentSessionPage, InTheCompactHeaderLiveAndCenasLeaveThePagesAndLiveIsLitExactlyWhileTheSceneRowShows)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000));
+    auto& live = mc.getLiveButton();
+    auto& row = mc.getLiveScenePanel();
+    auto* scenes = dynamic_cast<juce::Button*> (mc.componentFor (Control::scenesButton));
+    ASSERT_NE (scenes, nullptr);
+
+    // The 960 × 600 window's content under its title bar, and a narrower compact window.
+    for (auto [w, h] : { std::pair { 960, 570 }, { 800, 560 } })
+    {
+        mc.setSize (w, h);
+        pumpMessages (50);
+        const auto what = juce::String (w) + "x" + juce::String (h);
+        ASSERT_FALSE (mc.getLayout().desktopShell) << what;
+        ASSERT_TRUE (scenes->isVisible()) << what;
+
+        const auto press = [&] (juce::Button& b) { b.triggerClick(); pumpMessages (20); };
+        const auto agree = [&] (const juce::String& after)
+        {
+            EXPECT_EQ (live.getToggleState(), row.isVisible()) << what << " after " << after << ": Live lit "
+                                                              << (int) live.getToggleState() << ", scene row shown " << (int) row.isVisible();
+        };
+        agree ("the start");
+
+        // The scenes page: Live, and "Cenas" pressed again, each bring the mixer back.
+        struct Way { const char* name; juce::Button& button; };
+        for (const auto& way : { Way { "Live", live }, Way { "Cenas again", *scenes } })
+        {
+            press (*scenes);
+            ASSERT_TRUE (mc.isScenesPageOpen()) << what;
+            EXPECT_FALSE (live.getToggleState()) << what << ": the page takes the mark";
+            press (way.button);
+            EXPECT_FALSE (mc.isScenesPageOpen()) << what << " after " << way.name;
+            EXPECT_FALSE (mc.getScenesPage()->isVisible()) << what << " after " << way.name;
+            agree (way.name);
+
+            if (row.isVisible())
+                press (live);
+        }
+
+        // The Stage page: Live leaves it, lit by the press with its row shown.
+        mc.openInstrumentWorkspace();
+        pumpMessages (50);
+        auto* console = mc.getConsole();
+        ASSERT_TRUE (console != nullptr && console->nordStageEditor != nullptr && console->nordStageEditor->isVisible()) << what;
+        EXPECT_FALSE (live.getToggleState()) << what << ": Stage takes the mark";
+        press (live);
+        EXPECT_FALSE (console->nordStageEditor != nullptr && console->nordStageEditor->isVisible()) << what;
+        EXPECT_TRUE (row.isVisible()) << what;
+        agree ("Live on the Stage page");
+        press (live);
+
+        // From the session page every press of Live toggles the row, and the button says which.
+        mc.showPerformancePanel();
+        pumpMessages (20);
+
+        for (int n = 1; n <= 4; ++n)
+        {
+            press (live);
+            EXPECT_FALSE (mc.isPerformancePanelOpen()) << what;
+            EXPECT_EQ (row.isVisible(), n % 2 == 1) << what << " press " << n;
+            agree ("press " + juce::String (n));
+        }
     }
 }
 

@@ -443,22 +443,29 @@ TEST (MainLayoutMapping, TextsOutsideMappingFollowTheForm)
 
 TEST (MainLayoutMapping, ButtonStatesFollowTheFormAndThePages)
 {
-    struct Case { int w, h; bool consoleDocked, scenesOpen, padEditor, mapToggled, quick; bool scenesVisible, scenesOn; juce::uint32 scenesColour; bool liveOn; };
+    struct Case { int w, h; bool consoleDocked, scenesOpen, padEditor, mapToggled, quick, sceneRow; bool scenesVisible, scenesOn; juce::uint32 scenesColour; bool liveOn; };
     const Case cases[] = {
-        { 800, 700, false, false, false, false, false, false, false, 0x00000000, false },
-        { 800, 700, true, false, false, false, false, true, false, 0x00000000, true },
-        { 800, 700, true, false, true, false, false, true, false, 0x00000000, false },   // pad editor open
-        { 800, 700, true, true, false, false, false, true, false, 0xffc4112e, false },   // lit while its page shows
-        { 950, 700, false, false, false, false, false, true, false, 0xff1c1c24, false },
-        { 950, 700, true, true, false, false, false, true, true, 0xff5a1420, false },    // scenes page open
-        { 950, 700, true, false, false, true, false, true, false, 0xff1c1c24, false },   // mapping
-        { 950, 700, true, false, false, true, true, true, false, 0xff1c1c24, true },     // quick mapping keeps Live
+        // Compact: Live is lit exactly while its row of scene buttons shows over the mixer.
+        { 800, 700, false, false, false, false, false, false, false, false, 0x00000000, false },
+        { 800, 700, true, false, false, false, false, false, true, false, 0x00000000, false },
+        { 800, 700, true, false, false, false, false, true, true, false, 0x00000000, true },
+        { 800, 700, false, false, false, false, false, true, false, false, 0x00000000, true },
+        { 800, 700, true, false, true, false, false, false, true, false, 0x00000000, false },   // pad editor open
+        { 800, 700, true, true, false, false, false, false, true, false, 0xffc4112e, false },   // lit while its page shows
+        // Desktop shell: Mesa is lit while the mixer is the workspace, with or without the row.
+        { 950, 700, false, false, false, false, false, false, true, false, 0xff1c1c24, false },
+        { 950, 700, true, false, false, false, false, false, true, false, 0xff1c1c24, true },
+        { 950, 700, true, false, false, false, false, true, true, false, 0xff1c1c24, true },
+        { 950, 700, true, true, false, false, false, false, true, true, 0xff5a1420, false },    // scenes page open
+        { 950, 700, true, false, false, true, false, false, true, false, 0xff1c1c24, false },   // mapping
+        { 950, 700, true, false, false, true, true, false, true, false, 0xff1c1c24, true },     // quick mapping keeps Live
     };
 
     for (const auto& c : cases)
     {
         auto in = sized (c.w, c.h);
         in.editorDocked = in.dockedEditorIsLayerEngine = c.consoleDocked;
+        in.liveScenePanelVisible = c.sceneRow;
         in.scenesPageOpen = c.scenesOpen;
         in.padEditorOpen = c.padEditor;
         in.midiMapToggled = c.mapToggled;
@@ -848,7 +855,8 @@ TEST (MainLayoutSessionPage, OpensOverTheWorkspaceLikeTheScenesPageAndKeepsOutOf
             EXPECT_TRUE (onScreen (closed, Control::performanceButton)) << what << ": the page's entry is always there";
             EXPECT_EQ (closed[Control::performanceButton].text, std::optional<juce::String> (utf8 ("Sessão"))) << what;
             EXPECT_EQ (closed[Control::performanceButton].toggled, std::optional<bool> (false)) << what;
-            EXPECT_EQ (closed[Control::liveButton].toggled, std::optional<bool> (console)) << what;
+            // Mesa marks the mixer in the desktop shell; the compact header's Live marks its row of scene buttons.
+            EXPECT_EQ (closed[Control::liveButton].toggled, std::optional<bool> (console && closed.desktopShell)) << what;
 
             in.performancePanelOpen = true;
             const auto open = settled (in);

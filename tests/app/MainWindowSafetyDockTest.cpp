@@ -1,10 +1,13 @@
 // The stage-safety dock of the real main window at the three window sizes of the stage trials, while one of the
 // program's boxes holds the input: pressed through the window's peer (the way the display's presses reach the
 // framework) PANIC and "Soltar notas" act and the box stays open; where another window of the program lies over the
-// dock, its floating copy stands in front at the dock's place on the screen, acts the same, and goes with the window.
+// dock, its floating copy stands in front at the dock's place on the screen, acts the same, and goes with the window;
+// where one lies over the window's notice, the dock's answer is said in front of it, beside the dock, letting presses
+// through to that window, until the window goes.
 
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/RealMainWindow.h"
+#include "tests/app/RealPointer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -16,8 +19,10 @@ namespace
     /** A box of the program holding the input, in a window of its own over `area` of the screen. */
     struct Box : juce::Component
     {
-        explicit Box (juce::Rectangle<int> area)
+        /** `stayOnTop`: as the framework makes a dialog or an alert opened while another window stays on top. */
+        explicit Box (juce::Rectangle<int> area, bool stayOnTop = false)
         {
+            setAlwaysOnTop (stayOnTop);
             setBounds (area);
             addToDesktop (0);
             setVisible (true);
@@ -29,7 +34,29 @@ namespace
             exitModalState (0);
             removeFromDesktop();
         }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202028u)); }
+        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+
+        int presses = 0;
     };
+
+    /** A stage notice drawn whole in an area of the screen: its amber outline and its light text, both in sight. */
+    bool answerDrawnAt (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (screen.getBounds());
+        int amber = 0, text = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                amber += c.getRed() > 150 && c.getGreen() > 100 && c.getGreen() < 210 && c.getBlue() < 110 ? 1 : 0;
+                text += c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200 ? 1 : 0;
+            }
+
+        return amber >= 40 && text >= 40;
+    }
 
     /** Counts the dock's ticks, at each of which the window places it (and its floating copy) again; the program's
         own handler still runs. */
@@ -127,9 +154,64 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
             EXPECT_EQ (log.count (panicLine), panics + 1);
             EXPECT_EQ (log.count (releaseLine), releases + 1);
             EXPECT_TRUE (cover.isCurrentlyModal());
+
+            // A box made to stay on top opened over it (a chooser or the plug-in page opened while the copy shows): a
+            // real press on the copy, which brings the box back in front in the framework's order of windows, still
+            // reaches the copy.
+            if (RealPointer::available())
+            {
+                Box onTop (dockOnScreen.expanded (30, 20), true);
+                ASSERT_TRUE (ticks.wait (2));
+                ASSERT_TRUE (floating->isShowing());
+                ASSERT_TRUE (RealPointer::click (floating->dock().panicButton().getScreenBounds().getCentre()));
+                EXPECT_TRUE (pumpUntil ([&] { return log.count (panicLine) > panics + 1; }, 3000)) << "the press on the copy was lost";
+                EXPECT_TRUE (onTop.isCurrentlyModal()) << "the box stays";
+            }
         }
 
         pumpUntil ([&] { return ! mc.getFloatingSafetyDock()->isShowing(); }, 3000);
         EXPECT_FALSE (mc.getFloatingSafetyDock()->isShowing()) << "gone with the window over the dock";
+
+        // A window over the window's own notice and the room beside the dock (a box or a chooser over the middle of
+        // the window): the dock's answer is said in front of it too, beside the dock, lets a press through to the
+        // window under it, and goes with that window.
+        {
+            const auto panics = log.count (panicLine);
+            pressThroughPeer (*main.window->getPeer(), dock.panicButton().getScreenBounds().getCentre());
+            pressesHandled (panics, log.count (releaseLine));
+            ASSERT_TRUE (mc.getStageToast().isVisible());
+            const auto noticeOnScreen = mc.localAreaToGlobal (mc.getStageToast().getBounds());
+            EXPECT_TRUE (mc.getFloatingStageNotice() == nullptr || ! mc.getFloatingStageNotice()->isShowing())
+                << "nothing lies over the window's notice";
+
+            const auto content = mc.getScreenBounds();
+            const auto coverArea = dockOnScreen.getCentreY() < content.getCentreY() ? content.withTop (dockOnScreen.getBottom() + 2)
+                                                                                    : content.withLeft (dockOnScreen.getRight() + 2);
+            ASSERT_TRUE (coverArea.contains (noticeOnScreen));
+            auto cover = std::make_unique<Box> (coverArea);
+            pressThroughPeer (*main.window->getPeer(), dock.panicButton().getScreenBounds().getCentre());
+            pressesHandled (panics + 1, log.count (releaseLine));
+            auto* front = mc.getFloatingStageNotice();
+            ASSERT_NE (front, nullptr);
+            ASSERT_TRUE (front->isShowing());
+            const auto answer = front->getScreenBounds();
+            EXPECT_EQ (front->notice().getText(), mc.getStageToast().getText());
+            EXPECT_FALSE (answer.intersects (dockOnScreen)) << "beside the dock, not over it";
+            EXPECT_TRUE (coverArea.contains (answer)) << answer.toString();
+
+            // Drawn in front of the box on the display, and a press on it reaches the box.
+            EXPECT_TRUE (pumpUntil ([&] { return answerDrawnAt (grabScreen(), answer); }, 3000)) << "not in front at " << answer.toString();
+
+            if (RealPointer::available())
+            {
+                ASSERT_TRUE (RealPointer::click (answer.getCentre()));
+                EXPECT_TRUE (pumpUntil ([&] { return cover->presses > 0; }, 3000)) << "the press stayed with the notice";
+            }
+
+            // The box answered while the notice is still up: the window's own notice says it, alone.
+            cover.reset();
+            EXPECT_TRUE (pumpUntil ([&] { return ! front->isShowing(); }, 3000)) << "it goes with the box";
+            EXPECT_TRUE (mc.getStageToast().isVisible());
+        }
     }
 }

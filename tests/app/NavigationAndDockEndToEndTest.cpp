@@ -1,9 +1,11 @@
 // The started workstation at 1920 × 1080, 1280 × 720 and 960 × 600 under a private X server, pressed with the real
 // pointer and keys (tests/app/RealPointer.h), one start per size: every rail entry shows its label under its icon;
-// the lit entry is the page that shows (Mesa on the mixer, Stage on the Stage page) and Live leaves the Stage page;
-// with a box open PANIC and "Soltar notas" still act (their log lines) and the box stays; over the plug-in page the
-// dock is in sight and PANIC acts; and a press on the session page followed by the scene key "3" reaches the
-// window (its "Cena 3 vazia" notice) instead of a text field of the page.
+// the lit entry is the page that shows (Mesa on the mixer, Stage on the Stage page) and Live leaves the Stage page
+// and the scenes page; in the compact header "Cenas" pressed again leaves its page too, and every press of Live
+// toggles its row of scene buttons, lit exactly while the row shows; with a box open PANIC and "Soltar notas" still
+// act (their log lines) and the box stays; over the plug-in page the dock is in sight without covering any of the
+// page's controls, PANIC acts and its answer is drawn in front of the page; and a press on the session page
+// followed by the scene key "3" reaches the window (its "Cena 3 vazia" notice) instead of a text field of the page.
 
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace belvarion::test;
 
@@ -71,6 +74,70 @@ namespace
             return railMarked (screen, lit) && ! railMarked (screen, unlit);
         }, 3000);
         return screen;
+    }
+
+    /** The share of an area in the red of a lit header button. */
+    float litRedShare (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (screen.getBounds());
+        int red = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                red += c.getRed() > 120 && c.getRed() > 3 * c.getGreen() && c.getRed() > 2 * c.getBlue() ? 1 : 0;
+            }
+
+        return area.isEmpty() ? 0.0f : (float) red / (float) (area.getWidth() * area.getHeight());
+    }
+
+    /** A stage notice drawn whole in an area of the screen: its amber outline and its light text, both in sight. */
+    bool noticeDrawn (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (screen.getBounds());
+        int amber = 0, text = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                amber += c.getRed() > 150 && c.getGreen() > 100 && c.getGreen() < 210 && c.getBlue() < 110 ? 1 : 0;
+                text += c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200 ? 1 : 0;
+            }
+
+        return amber >= 40 && text >= 40;
+    }
+
+    /** The controls of the plug-in page as the program lists them (after the page's window), and the parts of the
+        stage-safety dock frontmost over it: its copy's, listed after the page, else the main window's own. */
+    struct OverThePluginPage
+    {
+        std::vector<ScreenControl> pageControls, dockParts;
+    };
+
+    OverThePluginPage overThePluginPage (const std::vector<ScreenControl>& shown)
+    {
+        OverThePluginPage over;
+        const auto isDock = [] (const ScreenControl& c) { return c.id.startsWith ("stageSafety"); };
+        const auto page = std::find_if (shown.begin(), shown.end(),
+                                        [] (const ScreenControl& c) { return c.text.startsWith (juce::String::fromUTF8 ("Plugins — ")); });
+
+        if (page == shown.end())
+            return over;
+
+        const auto copy = std::find_if (page + 1, shown.end(), isDock);
+
+        for (auto it = page + 1; it != copy; ++it)
+            if (it->id != "stageToast")
+                over.pageControls.push_back (*it);
+
+        if (copy != shown.end())
+            std::copy_if (copy, shown.end(), std::back_inserter (over.dockParts), isDock);
+        else
+            std::copy_if (shown.begin(), page, std::back_inserter (over.dockParts), isDock);
+
+        return over;
     }
 
     const char* const railEntries[] = { "navLive", "navScenes", "navPerformance", "navStage", "navPad", "navMidi",
@@ -157,6 +224,53 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             keepScreen (juce::String ("header-mixer-") + size);
         }
 
+        // The scenes page: Live (Mesa in the rail) brings the mixer back. In the compact header "Cenas" pressed again
+        // does too, and every press of Live toggles its row of scene buttons, lit exactly while the row shows.
+        const auto scenesPage = fromUtf8 ("Zerar timbres");
+        ASSERT_TRUE (controls.click ({}, "navScenes"));
+        ASSERT_TRUE (controls.waitFor (scenesPage, {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.click ({}, "navLive"));
+        EXPECT_TRUE (controls.waitUntilGone (scenesPage)) << "Live left the scenes page";
+
+        if (rail)
+        {
+            const auto live = controls.waitFor ({}, "navLive"), scenes = controls.waitFor ({}, "navScenes");
+            ASSERT_TRUE (live.has_value() && scenes.has_value());
+            const auto screen = litOnceRepainted (*live, *scenes);
+            EXPECT_TRUE (railMarked (screen, *live)) << "Mesa is lit back on the mixer";
+            EXPECT_FALSE (railMarked (screen, *scenes));
+        }
+
+        keepScreen (juce::String ("scenes-page-live-") + size);
+
+        if (! rail)
+        {
+            ASSERT_TRUE (controls.click ({}, "navScenes"));
+            ASSERT_TRUE (controls.waitFor (scenesPage, {}, 5000).has_value()) << all();
+            ASSERT_TRUE (controls.click ({}, "navScenes"));
+            EXPECT_TRUE (controls.waitUntilGone (scenesPage)) << "\"Cenas\" pressed again left its page";
+
+            // The page hid the row: the presses show it, hide it, show it and hide it.
+            for (int press = 1; press <= 4; ++press)
+            {
+                SCOPED_TRACE (press);
+                const bool shows = press % 2 == 1;
+                ASSERT_TRUE (controls.click ({}, "navLive"));
+
+                if (shows)
+                    EXPECT_TRUE (controls.waitFor ("LIMPAR", {}, 3000).has_value()) << "the row of scene buttons shows";
+                else
+                    EXPECT_TRUE (controls.waitUntilGone ("LIMPAR", 3000)) << "the row of scene buttons goes";
+
+                const auto live = controls.waitFor ({}, "navLive");
+                ASSERT_TRUE (live.has_value());
+                float lit = 0.0f;
+                pumpUntil ([&] { lit = litRedShare (grabScreen(), live->bounds.reduced (3)); return shows == (lit > 0.4f); }, 3000);
+                EXPECT_EQ (lit > 0.4f, shows) << "Live is lit exactly while the row shows (red share " << lit << ")";
+                keepScreen (juce::String ("compact-live-press-") + juce::String (press) + "-" + size);
+            }
+        }
+
         // A box open (the continuous pad has no content on a first start): the dock still acts.
         ASSERT_TRUE (controls.click ({}, "navPad"));
         ASSERT_TRUE (controls.waitFor (fromUtf8 ("Agora não"), {}, 5000).has_value()) << all();
@@ -169,18 +283,64 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         ASSERT_TRUE (controls.click (fromUtf8 ("Agora não")));
         ASSERT_TRUE (controls.waitUntilGone (fromUtf8 ("Agora não")));
 
-        // The plug-in page over the window: the dock stays in sight in front of it and PANIC acts.
+        // The plug-in page over the window: the dock stays in sight in front of it, covering none of the page's
+        // controls, and PANIC acts. The page lists its locations once it has read them, and the dock's copy takes its
+        // place against them at its next placement.
         ASSERT_TRUE (controls.click ({}, "navPlugins"));
         ASSERT_TRUE (controls.waitFor ("Escanear plugins", {}, 8000).has_value()) << all();
-        juce::Thread::sleep (500);
-        const auto panic = frontmost (controls, "stageSafetyPanic");
-        ASSERT_TRUE (panic.has_value());
-        const auto panicRed = shareNear (grabScreen(), panic->bounds.reduced (panic->bounds.getWidth() / 8, 2).withWidth (6),
-                                         juce::Colour (0xffd02a40u), 60);
+        ASSERT_TRUE (controls.waitForMatch ([] (const ScreenControl& c) { return c.text.startsWith ("Downloads"); }, 8000).has_value())
+            << "the page's locations";
+        OverThePluginPage over;
+        const auto coveredBy = [&over] (const ScreenControl& part)
+        {
+            return std::find_if (over.pageControls.begin(), over.pageControls.end(),
+                                 [&part] (const ScreenControl& control) { return part.bounds.intersects (control.bounds); });
+        };
+        const auto clear = [&]
+        {
+            return std::none_of (over.dockParts.begin(), over.dockParts.end(),
+                                 [&] (const ScreenControl& part) { return coveredBy (part) != over.pageControls.end(); });
+        };
+        pumpUntil ([&] { over = overThePluginPage (controls.now()); return ! over.dockParts.empty() && clear(); }, 3000);
+        EXPECT_FALSE (over.pageControls.empty()) << "the plug-in page's controls are listed";
+
+        for (const auto& part : over.dockParts)
+            if (const auto control = coveredBy (part); control != over.pageControls.end())
+                ADD_FAILURE() << part.text << " at " << part.bounds.toString() << " covers \"" << control->text << "\" at "
+                              << control->bounds.toString();
+
+        const auto panic = std::find_if (over.dockParts.begin(), over.dockParts.end(),
+                                         [] (const ScreenControl& c) { return c.id == "stageSafetyPanic"; });
+        ASSERT_NE (panic, over.dockParts.end());
+        const auto panicStripe = panic->bounds.reduced (panic->bounds.getWidth() / 8, 2).withWidth (6);
+        float panicRed = 0.0f;
+        pumpUntil ([&] { return (panicRed = shareNear (grabScreen(), panicStripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, 3000);
         EXPECT_GT (panicRed, 0.5f) << "PANIC is drawn in front of the plug-in page at " << panic->bounds.toString();
         keepScreen (juce::String ("dock-over-plugins-") + size);
         ASSERT_TRUE (RealPointer::click (panic->bounds.getCentre()));
         EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
+
+        // Its answer is drawn where the player looks, in front of the page.
+        {
+            // Looked for while the notice is up (it stays 2.6 s).
+            const auto answer = fromUtf8 ("PANIC: notas, pads e efeitos cortados");
+            std::optional<ScreenControl> notice;
+            bool drawn = false;
+            pumpUntil ([&]
+            {
+                if (auto frontNotice = frontmost (controls, "stageToast"); frontNotice.has_value() && frontNotice->text == answer)
+                {
+                    notice = frontNotice;
+                    drawn = noticeDrawn (grabScreen(), notice->bounds);
+                }
+
+                return drawn;
+            }, 2000);
+            ASSERT_TRUE (notice.has_value()) << all();
+            EXPECT_TRUE (drawn) << "the answer at " << notice->bounds.toString() << " is not drawn in front of the plug-in page";
+            keepScreen (juce::String ("panic-answer-over-plugins-") + size);
+        }
+
         EXPECT_TRUE (controls.waitFor ("Escanear plugins", {}, 1000).has_value()) << "the plug-in page stays";
         ASSERT_TRUE (controls.click ("Fechar"));
         ASSERT_TRUE (controls.waitUntilGone ("Escanear plugins"));

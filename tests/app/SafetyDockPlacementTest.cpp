@@ -254,3 +254,85 @@ TEST (SafetyDockProbe, SamplesTheCentreAndTheCornersTakenInByUpToFourPixels)
     // The probe reports the control's bounds in the root's coordinates, which the alternative spot is built on.
     EXPECT_EQ (componentProbe (t.root, skip) (Rect (540, 40, 40, 20)), std::optional<Rect> (Rect (530, 30, 200, 40)));
 }
+
+//==============================================================================
+namespace
+{
+    /** Controls that are hit wherever a rectangle meets them, as the probe over whole windows finds them. */
+    ControlProbe meetingProbe (std::vector<Rect> controls)
+    {
+        return [controls = std::move (controls)] (Rect r) -> std::optional<Rect>
+        {
+            for (const auto& c : controls)
+                if (c.intersects (r))
+                    return c;
+
+            return std::nullopt;
+        };
+    }
+}
+
+TEST (SafetyDockCopy, StandsAtTheDocksPlaceUnlessThatCoversAControlThenInARoomKeptFreeForIt)
+{
+    // The rail's dock at the foot of a 1280 × 720 window, under a plug-in page whose location buttons reach its left
+    // edge and whose header keeps a room beside the title.
+    const Rect railDock (325, 671, 76, 86);
+    const Rect locations (362, 668, 182, 24), downloads (362, 698, 182, 24);
+    const Rect header (463, 226, 132, 87), lowHeader (463, 226, 132, 60), narrowHeader (463, 226, 70, 87);
+
+    struct Case
+    {
+        const char* what;
+        Rect dock;
+        juce::Point<int> size;
+        float scale;
+        std::vector<Rect> slots, controls;
+        SafetyDockCopyPlacement expected;
+    };
+    const Case cases[] = {
+        { "nothing under the dock", railDock, { 76, 86 }, 1.0f, { header }, {}, { railDock, { 76, 86 } } },
+        { "a window's controls elsewhere", railDock, { 76, 86 }, 1.0f, { header }, { { 900, 700, 80, 30 } }, { railDock, { 76, 86 } } },
+        { "the page's buttons under the dock: the room beside its title, whole", railDock, { 76, 86 }, 1.0f, { header },
+          { locations, downloads }, { Rect (76, 86).withCentre (header.getCentre()), { 76, 86 } } },
+        { "a room too low for the two stacked: PANIC alone", railDock, { 76, 86 }, 1.0f, { lowHeader },
+          { locations }, { Rect (76, 44).withCentre (lowHeader.getCentre()), { 76, 44 } } },
+        { "the header's dock side by side, in a room for the two stacked", { 1233, 275, 190, 34 }, { 190, 34 }, 1.0f,
+          { header }, { { 1356, 304, 36, 36 } }, { Rect (88, 86).withCentre (header.getCentre()), { 88, 86 } } },
+        { "drawn at the window's scale", { 6, 738, 115, 130 }, { 76, 86 }, 1.5f, { { 500, 300, 200, 140 } },
+          { { 100, 740, 60, 40 } }, { Rect (114, 129).withCentre ({ 600, 370 }), { 76, 86 } } },
+        { "a room too narrow for any of it: the dock's place", railDock, { 76, 86 }, 1.0f, { narrowHeader },
+          { locations }, { railDock, { 76, 86 } } },
+        { "a room with a control in it: the next room", railDock, { 76, 86 }, 1.0f, { header, { 1000, 300, 100, 90 } },
+          { locations, { 480, 240, 40, 20 } }, { Rect (76, 86).withCentre ({ 1050, 345 }), { 76, 86 } } },
+        { "no room kept free: the dock's place", railDock, { 76, 86 }, 1.0f, {}, { locations }, { railDock, { 76, 86 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto placed = placeSafetyDockCopy (c.dock, c.size, c.scale, c.slots, meetingProbe (c.controls));
+        EXPECT_EQ (placed.screenArea, c.expected.screenArea) << c.what;
+        EXPECT_EQ (placed.size, c.expected.size) << c.what;
+    }
+}
+
+TEST (SafetyDockCopy, TheAnswerStandsBesideTheDockInsideTheWindow)
+{
+    const Rect window (320, 210, 1280, 690);
+    const juce::Point<int> notice (289, 35);
+
+    struct Case { const char* what; Rect dock; Rect expected; };
+    const Case cases[] = {
+        { "the rail's foot: to its right, level with its bottom", { 325, 671, 76, 86 }, { 409, 722, 289, 35 } },
+        { "the upper half: to its right, level with its top", { 482, 228, 76, 86 }, { 566, 228, 289, 35 } },
+        { "the header's top right: below it, at its right edge", { 1400, 215, 190, 34 }, { 1301, 257, 289, 35 } },
+        { "at the window's foot on the right: above it", { 1400, 850, 190, 44 }, { 1301, 807, 289, 35 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto placed = placeNoticeBesideDock (notice, c.dock, window);
+        EXPECT_EQ (placed, c.expected) << c.what;
+        EXPECT_TRUE (window.contains (placed)) << c.what;
+        EXPECT_FALSE (placed.intersects (c.dock)) << c.what;
+    }
+}

@@ -3,7 +3,7 @@
 // closed (SIGTERM closes it as the close button does) or killed after its setup save, and started again. The next
 // start must keep the muted organ that was playing, keep scene 1 on air and say that nothing was thrown away,
 // instead of putting the scene's own sound back over the setup, and show on screen that the desk holds changes made
-// after the scene.
+// after the scene, with the scene's key on the session page lit as on air.
 
 #include "app/BootRecovery.h"
 #include "app/MainComponent.h"
@@ -30,6 +30,8 @@ namespace
     constexpr int shutdownMs = 8000;
     constexpr const char* qaWindow = "1280x720";
     const juce::Colour muteOff (0xff2c2c38u), muteOn (0xfff4b73bu);
+    /** The fill of the session page's key of the scene on air. */
+    const juce::Colour onAirRed (0xffd92b40u);
 
     /** Layer 1 as the chain saved on disk holds it in the live engine's state. */
     struct SavedLayerOne
@@ -273,6 +275,13 @@ void SceneRestartEndToEnd::rehearseAndRestart (bool killed)
         ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
         EXPECT_TRUE (controls.waitFor ("Salvar som atual aqui", {}, 5000).has_value()) << "the scenes page opened";
         shareOnScreen (content, juce::Colour (0xff0a0a0du), killed ? "scenes-page-after-kill" : "scenes-page");
+
+        // The session page picks the scene on air, and its key is lit as on air, not only drawn as picked.
+        ASSERT_TRUE (controls.click ({}, "navPerformance"));
+        const auto key = controls.waitFor ("1", "performanceScene0", 5000);
+        ASSERT_TRUE (key.has_value()) << "the session page opened";
+        EXPECT_GT (shareOnScreen (key->bounds.reduced (3).withWidth (10), onAirRed, killed ? "session-page-after-kill" : "session-page"), 0.3f)
+            << "scene 1's key is not lit as on air after the restart";
     }
 
     lines.addArray (quit (app));

@@ -6,7 +6,8 @@
 // General MIDI SoundFont's piano, every other change said), the auto patch (a damaged piano gives way to the
 // SoundFont's, and the channel's own failure is said beside the result), the stems (only what plays is said, the
 // stem is heard on the ports and "PLAYBACK" stays lit until it ends), the scene tools (tap without a scene on air,
-// recording with its question over a recorded scene, deleting and undoing), the session's export and import (where
+// recording with its question over a recorded scene, the recorded scene's key lit as on air, deleting an empty scene
+// and the scene on air, each said, and undoing), the session's export and import (where
 // the files are), loading a scene whose page is damaged, and "FECHAR" and "Mesa". The file choosers are answered by the QA settings
 // "BELVARION_QA_STEM_FILES" and "BELVARION_QA_SESSION_FILE". Each result is read back from the log, from the notice
 // on screen, from the screen's pixels and from the ports. A FIFO lies in the SoundFonts folder beside the SoundFont
@@ -20,6 +21,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/SoundFontBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace belvarion::test;
@@ -148,6 +150,24 @@ namespace
                 {
                     const auto c = screen.getPixelAt (x, y);
                     red += (int) c.getRed() - (int) juce::jmax (c.getGreen(), c.getBlue()) >= 12 ? 1 : 0;
+                }
+
+            return all > 0 ? (float) red / (float) all : 0.0f;
+        }
+
+        /** The share of a scene key's left end in the bright red of the scene on air (a picked key that does not play
+            is dark, with a red outline). */
+        static float onAirShare (const ScreenControl& key)
+        {
+            const auto screen = grabScreen();
+            const auto area = key.bounds.reduced (3).withWidth (juce::jmin (10, key.bounds.getWidth() / 4));
+            int red = 0, all = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x, ++all)
+                {
+                    const auto c = screen.getPixelAt (x, y);
+                    red += c.getRed() > 150 && c.getRed() > 2 * c.getGreen() && c.getRed() > 2 * c.getBlue() ? 1 : 0;
                 }
 
             return all > 0 ? (float) red / (float) all : 0.0f;
@@ -282,14 +302,51 @@ namespace
         EXPECT_EQ (controls.noticeStartingWith ("TAP: "), u8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
         ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
         EXPECT_TRUE (controls.noticeStartingWith (u8 ("GRAVAR SOM ATUAL: cena 1 gravada — ")).isNotEmpty());
+
+        // Scene 1 is now on air and the one picked, as every start leaves the scene on air: its key is lit as on air.
+        {
+            const auto key = controls.waitFor ("1", "performanceScene0");
+            ASSERT_TRUE (key.has_value());
+            float lit = 0.0f;
+            pumpUntil ([&] { return (lit = onAirShare (*key)) > 0.5f; }, 3000);
+            EXPECT_GT (lit, 0.5f) << "scene 1's key is lit as on air";
+            keepScreen ("stage-scene-on-air-" + size);
+        }
+
         ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
         ASSERT_TRUE (controls.waitFor ("Substituir", {}, 5000).has_value()) << "the question before replacing";
         keepScreen ("stage-record-question-" + size);
         ASSERT_TRUE (controls.click ("Cancelar"));
         EXPECT_TRUE (controls.waitUntilGone ("Substituir"));
+
+        // "APAGAR" on an empty scene says it is empty and asks nothing (the question would be up with the notice).
+        ASSERT_TRUE (controls.click ("3", "performanceScene2"));
         ASSERT_TRUE (controls.click ("APAGAR"));
+        EXPECT_EQ (controls.noticeStartingWith ("APAGAR: cena 3"), u8 ("APAGAR: cena 3 está vazia — nada foi apagado"));
+        {
+            const auto shown = controls.now();
+            EXPECT_TRUE (std::none_of (shown.begin(), shown.end(), [] (const ScreenControl& c) { return c.text == "Apagar"; }));
+        }
+
+        // On the scene on air the question says the sound on stage goes with it, and the notice after it says what went
+        // and how it comes back.
+        ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+        ASSERT_TRUE (controls.click ("APAGAR"));
+        ASSERT_TRUE (controls.waitFor ("Apagar", {}, 5000).has_value());
+        keepScreen ("stage-delete-question-" + size);
         ASSERT_TRUE (controls.click ("Apagar", {}, 5000));
         EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 apagada", 5000)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (controls.noticeStartingWith ("APAGAR: cena 1"),
+                   u8 ("APAGAR: cena 1 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena e o som de volta"));
+        {
+            // The page shows it: scene 1's key is no longer lit as on air.
+            const auto key = controls.waitFor ("1", "performanceScene0");
+            ASSERT_TRUE (key.has_value());
+            float lit = 1.0f;
+            pumpUntil ([&] { return (lit = onAirShare (*key)) < 0.1f; }, 3000);
+            EXPECT_LT (lit, 0.1f) << "scene 1's key still lit as on air after its deletion";
+        }
+        keepScreen ("stage-deleted-" + size);
         ASSERT_TRUE (controls.click ("DESFAZER"));
         EXPECT_TRUE (controls.noticeStartingWith ("DESFEITO: cena 1").contains ("de volta")) << lines.joinIntoString ("\n");
 

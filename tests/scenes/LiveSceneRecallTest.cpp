@@ -354,8 +354,6 @@ TEST (LiveSceneEditing, DeleteCompactsTheSetlistAndEmptiesTheEngineForTheActiveS
 
     rig.scenes.apagarCena (1);
     EXPECT_EQ (rig.host.confirmTitle, "Apagar cena 2");
-    EXPECT_EQ (rig.host.confirmMessage,
-               juce::String::fromUTF8 ("A cena \"2\" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão."));
     ASSERT_TRUE (rig.host.pendingConfirm != nullptr);
     rig.host.pendingConfirm();
 
@@ -376,6 +374,60 @@ TEST (LiveSceneEditing, DeleteCompactsTheSetlistAndEmptiesTheEngineForTheActiveS
     BelvarionLive::removerDoSetlist (single, 6);
     EXPECT_EQ (single.size, 0);
     EXPECT_EQ (single.pos, -1);
+}
+
+TEST (LiveSceneEditing, DeletingAsksWhatGoesWithTheSceneAndSaysWhatWentAndHowToBringItBack)
+{
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+    struct Case
+    {
+        const char* label;
+        int deleted;
+        const char* question;   // empty: no question
+        const char* notice;
+        bool engineEmptied;
+    };
+    // Scene 1 "Abertura" and scene 2 are recorded, scene 2 last, so it is the one on air.
+    const Case cases[] = {
+        { "the scene on air", 1,
+          "A cena \"2\" está no ar: apagá-la também tira o som do palco, e todos os canais ficam vazios. Para trazer a "
+          "cena e o som de volta, toque em DESFAZER na página Sessão.",
+          "APAGAR: cena 2 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena e o som de volta", true },
+        { "another scene", 0,
+          "A cena \"Abertura\" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão.",
+          "APAGAR: cena 1 \"Abertura\" apagada — DESFAZER na página Sessão traz a cena de volta", false },
+        { "an empty scene", 5, "", "APAGAR: cena 6 está vazia — nada foi apagado", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecallRig rig;
+        rig.scenes.cenas[0].name = "Abertura";
+        ASSERT_EQ (rig.record (0, "piano", 0.5f), Resultado::Ok);
+        ASSERT_EQ (rig.record (1, "orgao", 0.7f), Resultado::Ok);
+        ASSERT_EQ (rig.scenes.cenaAtiva, 1);
+
+        rig.scenes.apagarCena (c.deleted);
+
+        if (*c.question == 0)
+        {
+            EXPECT_TRUE (rig.host.pendingConfirm == nullptr) << c.label << ": nothing to ask";
+        }
+        else
+        {
+            EXPECT_EQ (rig.host.confirmMessage, u8 (c.question)) << c.label;
+            ASSERT_TRUE (rig.host.pendingConfirm != nullptr) << c.label;
+            EXPECT_TRUE (rig.host.toasts.isEmpty()) << c.label << ": nothing is said before the answer";
+            rig.host.pendingConfirm();
+        }
+
+        ASSERT_EQ (rig.host.toasts.size(), 1) << c.label << ": " << rig.host.toasts.joinIntoString (" | ");
+        EXPECT_EQ (rig.host.toasts[0], u8 (c.notice)) << c.label;
+        EXPECT_EQ (rig.engine().empties, c.engineEmptied ? 1 : 0) << c.label;
+        EXPECT_FALSE (rig.scenes.cenas[(size_t) c.deleted].filled) << c.label;
+        EXPECT_EQ (rig.scenes.cenaAtiva, c.engineEmptied ? -1 : 1) << c.label;
+    }
 }
 
 TEST (LiveSceneEditing, RenameDetailsAndTapTempoKeepTheirLimits)

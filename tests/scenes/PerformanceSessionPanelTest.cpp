@@ -1,5 +1,5 @@
-// The performance panel's tap tempo, its pad-volume learn target, its controls and their hooks, and its layout at
-// the sizes the main window gives it.
+// The performance panel's tap tempo, its pad-volume learn target, its controls and their hooks, its layout at the
+// sizes the main window gives it, and the scene on air lit among the scene buttons.
 
 #include "midi/BelvarionMidiLearnTarget.h"
 #include "pads/PadProcessor.h"
@@ -484,4 +484,59 @@ TEST (PerformanceSessionPanel, TheTitleSaysTheDeskHoldsChangesMadeAfterTheSceneO
 
     rig.panel.mostrarAjustesMantidos (-1);
     EXPECT_EQ (rig.panel.textoDoTitulo(), plain);
+}
+
+TEST (PerformanceSessionPanel, TheSceneOnAirIsLitWhetherOrNotItIsThePickedOne)
+{
+    // Drawn by the window's own look in both forms, where a picked button shows as an outline on a dark fill.
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    const auto litRed = [] (juce::Colour c) { return c.getRed() > 150 && c.getRed() > 2 * c.getGreen() && c.getRed() > 2 * c.getBlue(); };
+
+    for (bool desktop : { true, false })
+    {
+        PadSynthProcessor synth;
+        juce::Component window;
+        window.getProperties().set ("solmeaDesktopShell", desktop);
+        PerformanceSessionPanel panel { synth };
+        window.addAndMakeVisible (panel);
+        window.setSize (1196, 536);
+        panel.setBounds (window.getLocalBounds());
+
+        BelvarionLive::Banco bank {};
+        bank[0].filled = bank[2].filled = true;
+        const auto form = juce::String (desktop ? "desktop" : "compact");
+
+        // Scene 3 on air and picked, as every start and every recording leave it; then scene 1 picked beside it.
+        panel.atualizar (bank.data(), BelvarionLive::Setlist(), 2, false, false, 0);
+        ASSERT_EQ (panel.getSelecionada(), 2);
+
+        for (int picked : { 2, 0 })
+        {
+            panel.selecionar (picked);
+            const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+            const auto fillOf = [&] (int scene)
+            {
+                const auto b = panel.botao (juce::String (scene + 1))->getBounds();
+                return image.getPixelAt (b.getX() + 6, b.getCentreY());
+            };
+            const auto what = form + ", scene " + juce::String (picked + 1) + " picked";
+
+            EXPECT_TRUE (litRed (fillOf (2))) << what << ": the scene on air is lit, " << fillOf (2).toDisplayString (false);
+            EXPECT_FALSE (litRed (fillOf (1))) << what << ": an empty scene is not";
+
+            if (picked != 2)
+            {
+                EXPECT_FALSE (litRed (fillOf (picked))) << what << ": the picked scene that does not play is not lit";
+            }
+
+            // The picked outline goes round the scene on air when it is the one picked.
+            const auto onAir = panel.botao ("3")->getBounds();
+            const auto ring = image.getPixelAt (onAir.getCentreX(), onAir.getY() - 2);
+            EXPECT_EQ (ring.getBrightness() > 0.6f, picked == 2) << what << ": " << ring.toDisplayString (false);
+        }
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -209,7 +209,7 @@ public:
 
     int panelRefreshes = 0, pickupClears = 0, setupSaveAdvances = 0;
     int lastRefreshActive = -2, selectedActive = -2, preparedEmpty = -1;
-    juce::StringArray notices;
+    juce::StringArray notices, toasts;
     std::vector<int> emptyToasts;
     std::function<void()> pendingConfirm;
     juce::String confirmTitle, confirmMessage;
@@ -232,6 +232,7 @@ public:
     void painelSemAlvo() override { selectedActive = -1; }
     void painelAvisar (const juce::String& text) override { notices.add (text); }
     void avisoCurtoDeCenaVazia (int index) override { emptyToasts.push_back (index); }
+    void avisoCurto (const juce::String& text) override { toasts.add (text); }
     void confirmar (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&,
                     std::function<void()> onConfirm) override
     {

@@ -141,6 +141,9 @@ public:
     const juce::String& getCurrentPluginText() const noexcept { return currentPluginText; }
     const juce::String& getLastVerification() const noexcept { return lastVerification; }
     const BelvarionPluginPage::PageLayout& getPageLayout() const noexcept { return pageLayout; }
+    /** The part of the header that holds nothing to press or read (between the title and the search field), where
+        the main window's stage-safety dock may stand over this page; empty when there is no such room. */
+    juce::Rectangle<int> getSafetySlot() const;
     juce::AudioPluginInstance* getPreviewInstance() const noexcept { return previewInstance.get(); }
     PluginPreviewWindow* getPreviewWindow() const noexcept { return previewWindow.get(); }
     PluginListScanRunner& getListScanner() noexcept { return listScanner; }

@@ -113,6 +113,25 @@ void PluginListHolder::resized()
     refreshPluginRows();
 }
 
+juce::Rectangle<int> PluginListHolder::getSafetySlot() const
+{
+    // Right of the title as paint() draws it ("BELVARION" over "Plugins", or "Plugins" alone when compact).
+    const auto& l = pageLayout;
+    const auto header = l.headerArea;
+    const bool compact = header.getHeight() < 68;
+    const float titleWidth = compact ? juce::Font (20.0f, juce::Font::bold).getStringWidthFloat ("Plugins")
+                                     : juce::jmax (juce::Font (24.0f, juce::Font::bold).getStringWidthFloat ("Plugins"),
+                                                   kernedBold (11.0f, 0.1f).getStringWidthFloat ("BELVARION"));
+    const int left = header.getX() + (compact ? 14 : 26) + (int) std::ceil (titleWidth) + 12;
+    const int right = l.searchEditor.isEmpty() ? header.getRight() : l.searchEditor.getX() - 10;
+
+    // The header's bottom row holds its rule.
+    if (right - left < 44 || header.getHeight() < 25)
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom (left, header.getY(), right, header.getBottom() - 1);
+}
+
 void PluginListHolder::paint (juce::Graphics& g)
 {
     const auto& l = pageLayout;
