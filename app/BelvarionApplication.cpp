@@ -653,10 +653,18 @@ void BelvarionApplication::anotherInstanceStarted (const juce::String&)
 
 void BelvarionApplication::reportRefusedSecondStart()
 {
-    // The running workstation has the user's settings, devices and log: this process touches none of them.
-    const auto answered = InstanceDoorbell::ring (getCommandLineParameters(), 3000);
-    const auto text = juce::String::fromUTF8 (answered ? "Belvarion já está aberto: a janela aberta foi chamada para a frente.\n"
-                                                       : "Belvarion já está aberto, mas a janela aberta não respondeu.\n");
+    // The running workstation has the user's settings, devices and log: this process touches none of them. One
+    // with other folders listens under another name: the process holding the framework's lock is rung by its
+    // number, and says which folders it has.
+    auto answer = InstanceDoorbell::ring (getCommandLineParameters(), 3000);
+
+    if (! answer.answered)
+        if (const int holder = InstanceDoorbell::lockHolder (InstanceDoorbell::instanceLockFile (getApplicationName()));
+            holder > 0 && holder != (int) ::getpid())
+            answer = InstanceDoorbell::ringProcess (holder, getCommandLineParameters(), 3000);
+
+    const auto text = InstanceDoorbell::refusedStartMessage (answer, belvarionSettingsFile().getParentDirectory(),
+                                                             AppPaths::managedDataFolder()) + "\n";
     std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
     std::fflush (stdout);
 }

@@ -1,5 +1,7 @@
 #include "app/InstanceDoorbell.h"
+#include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "files/RegularFiles.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,13 +16,13 @@
 namespace
 {
     const char* const ringPrefix = "BELVARION-ABRIR ";
+    const char* const foldersPrefix = "pastas\t";
 
     /** The abstract address of a name: a leading zero byte, then the name (no terminator). */
-    socklen_t doorbellAddress (sockaddr_un& address)
+    socklen_t doorbellAddress (sockaddr_un& address, const juce::String& name)
     {
         std::memset (&address, 0, sizeof (address));
         address.sun_family = AF_UNIX;
-        const auto name = InstanceDoorbell::socketName();
         const auto bytes = juce::jmin ((size_t) name.getNumBytesAsUTF8(), sizeof (address.sun_path) - 1);
         std::memcpy (address.sun_path + 1, name.toRawUTF8(), bytes);
         return (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + bytes);
@@ -95,28 +97,104 @@ namespace
 
         return true;
     }
+
+    /** A listening socket under the name; -1 when another process holds it. */
+    int listenOn (const juce::String& name)
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+
+        if (fd < 0)
+            return -1;
+
+        sockaddr_un address;
+        const auto length = doorbellAddress (address, name);
+
+        if (::bind (fd, reinterpret_cast<sockaddr*> (&address), length) != 0 || ::listen (fd, 4) != 0)
+        {
+            ::close (fd);
+            return -1;
+        }
+
+        return fd;
+    }
+
+    /** A folder for the answer's line: what would end a field or the line is blanked. */
+    std::string answerField (const juce::File& folder)
+    {
+        std::string text (folder.getFullPathName().toRawUTF8());
+
+        for (auto& c : text)
+            if ((unsigned char) c < 32 || c == 127)
+                c = ' ';
+
+        return text;
+    }
+
+    InstanceDoorbell::Answer ringName (const juce::String& name, const juce::String& commandLine, int timeoutMs)
+    {
+        InstanceDoorbell::Answer answer;
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        if (fd < 0)
+            return answer;
+
+        sockaddr_un address;
+        const auto length = doorbellAddress (address, name);
+
+        if (::connect (fd, reinterpret_cast<sockaddr*> (&address), length) == 0)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+            // At most 1000 characters (4 bytes each at most) keep the message within the listener's limit.
+            const auto message = juce::String (ringPrefix) + commandLine.substring (0, 1000).replaceCharacters ("\r\n", "  ");
+            const auto bytes = std::string (message.toRawUTF8()) + "\n";
+            std::string reply;
+            answer.answered = sendAllToPeer (fd, bytes.data(), bytes.size(), deadline)
+                              && readDoorbellLine (fd, reply, 16, deadline) && reply == "ok";
+
+            // The folders follow on a line of their own (a workstation that does not say them closes here).
+            std::string folders;
+
+            if (answer.answered && readDoorbellLine (fd, folders, (size_t) InstanceDoorbell::maxMessageBytes * 3, deadline)
+                && folders.rfind (foldersPrefix, 0) == 0
+                && juce::CharPointer_UTF8::isValidString (folders.data(), (int) folders.size()))
+            {
+                const auto fields = juce::StringArray::fromTokens (juce::String::fromUTF8 (folders.data(), (int) folders.size()),
+                                                                   "\t", {});
+
+                if (fields.size() == 3)
+                {
+                    answer.settingsFolder = fields[1];
+                    answer.dataFolder = fields[2];
+                }
+            }
+        }
+
+        ::close (fd);
+        return answer;
+    }
 }
 
 InstanceDoorbell::InstanceDoorbell (std::function<void (const juce::String&)> handler)
     : juce::Thread ("Belvarion Instance Doorbell"), onRing (std::move (handler)),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    foldersLine = foldersPrefix + answerField (belvarionSettingsFile().getParentDirectory()) + "\t"
+                  + answerField (AppPaths::managedDataFolder()) + "\n";
+
+    const int fd = listenOn (socketName());
 
     if (fd < 0)
         return;
 
-    sockaddr_un address;
-    const auto length = doorbellAddress (address);
-
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), length) != 0 || ::listen (fd, 4) != 0
-        || ::pipe2 (wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2 (wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
     {
         ::close (fd);
         return;
     }
 
     listenFd = fd;
+    // A start with other folders rings the process that holds the instance lock, by its number.
+    processListenFd = listenOn (processSocketName ((int) ::getpid()));
     startThread (juce::Thread::Priority::low);
 }
 
@@ -133,7 +211,7 @@ InstanceDoorbell::~InstanceDoorbell()
 
     stopThread (-1);
 
-    for (int fd : { listenFd, wakeFds[0], wakeFds[1] })
+    for (int fd : { listenFd, processListenFd, wakeFds[0], wakeFds[1] })
         if (fd >= 0)
             ::close (fd);
 }
@@ -144,13 +222,18 @@ juce::String InstanceDoorbell::socketName()
     return "belvarion-" + juce::String ((int) ::getuid()) + "-" + juce::String::toHexString (folder.hashCode64());
 }
 
+juce::String InstanceDoorbell::processSocketName (int pid)
+{
+    return "belvarion-" + juce::String ((int) ::getuid()) + "-processo-" + juce::String (pid);
+}
+
 void InstanceDoorbell::run()
 {
     while (! threadShouldExit())
     {
-        pollfd fds[2] { { listenFd, POLLIN, 0 }, { wakeFds[0], POLLIN, 0 } };
+        pollfd fds[3] { { wakeFds[0], POLLIN, 0 }, { listenFd, POLLIN, 0 }, { processListenFd, POLLIN, 0 } };
 
-        if (::poll (fds, 2, -1) < 0)
+        if (::poll (fds, processListenFd >= 0 ? 3 : 2, -1) < 0)
         {
             if (errno == EINTR)
                 continue;
@@ -158,15 +241,21 @@ void InstanceDoorbell::run()
             return;
         }
 
-        if ((fds[1].revents & POLLIN) != 0 || threadShouldExit())
+        if ((fds[0].revents & POLLIN) != 0 || threadShouldExit())
             return;
 
-        const int connection = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-
-        if (connection >= 0)
+        for (const auto& ready : { fds[1], fds[2] })
         {
-            serve (connection);
-            ::close (connection);
+            if (ready.fd < 0 || (ready.revents & POLLIN) == 0)
+                continue;
+
+            const int connection = ::accept4 (ready.fd, nullptr, nullptr, SOCK_CLOEXEC);
+
+            if (connection >= 0)
+            {
+                serve (connection);
+                ::close (connection);
+            }
         }
     }
 }
@@ -207,31 +296,65 @@ void InstanceDoorbell::serve (int connection)
             handler (text);
     });
 
-    const char answer[] = "ok\n";
-    sendAllToPeer (connection, answer, sizeof (answer) - 1, juce::Time::getMillisecondCounter() + 1000);
+    const auto answer = "ok\n" + foldersLine;
+    sendAllToPeer (connection, answer.data(), answer.size(), juce::Time::getMillisecondCounter() + 1000);
 }
 
-bool InstanceDoorbell::ring (const juce::String& commandLine, int timeoutMs)
+InstanceDoorbell::Answer InstanceDoorbell::ring (const juce::String& commandLine, int timeoutMs)
 {
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return ringName (socketName(), commandLine, timeoutMs);
+}
+
+InstanceDoorbell::Answer InstanceDoorbell::ringProcess (int pid, const juce::String& commandLine, int timeoutMs)
+{
+    return pid > 0 ? ringName (processSocketName (pid), commandLine, timeoutMs) : Answer();
+}
+
+juce::File InstanceDoorbell::instanceLockFile (const juce::String& applicationName)
+{
+    const juce::File varTmp ("/var/tmp");
+    return (varTmp.isDirectory() ? varTmp : juce::File ("/tmp")).getChildFile ("juceAppLock_" + applicationName);
+}
+
+int InstanceDoorbell::lockHolder (const juce::File& lockFile)
+{
+    // Only a regular file is opened, and never so that the open could wait.
+    const belvarion::files::HeldRegularFile held (lockFile);
+
+    if (! held.isOpen())
+        return 0;
+
+    const int fd = ::open (held.nameForLibrary().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
-        return false;
+        return 0;
 
-    sockaddr_un address;
-    const auto length = doorbellAddress (address);
-    bool answered = false;
-
-    if (::connect (fd, reinterpret_cast<sockaddr*> (&address), length) == 0)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
-        // At most 1000 characters (4 bytes each at most) keep the message within the listener's limit.
-        const auto message = juce::String (ringPrefix) + commandLine.substring (0, 1000).replaceCharacters ("\r\n", "  ");
-        const auto bytes = std::string (message.toRawUTF8()) + "\n";
-        std::string reply;
-        answered = sendAllToPeer (fd, bytes.data(), bytes.size(), deadline) && readDoorbellLine (fd, reply, 16, deadline) && reply == "ok";
-    }
-
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    const bool asked = ::fcntl (fd, F_GETLK, &query) == 0;
     ::close (fd);
-    return answered;
+
+    return asked && query.l_type != F_UNLCK ? (int) query.l_pid : 0;
+}
+
+juce::String InstanceDoorbell::refusedStartMessage (const Answer& answer, const juce::File& settingsFolder,
+                                                    const juce::File& dataFolder)
+{
+    if (! answer.answered)
+        return juce::String::fromUTF8 ("Belvarion já está aberto, mas a janela aberta não respondeu.");
+
+    juce::StringArray others;
+
+    if (answer.settingsFolder.isNotEmpty() && juce::File (answer.settingsFolder) != settingsFolder)
+        others.add (juce::String::fromUTF8 ("configurações em ") + answer.settingsFolder);
+
+    if (answer.dataFolder.isNotEmpty() && juce::File (answer.dataFolder) != dataFolder)
+        others.add ("dados em " + answer.dataFolder);
+
+    if (others.isEmpty())
+        return juce::String::fromUTF8 ("Belvarion já está aberto: a janela aberta foi chamada para a frente.");
+
+    return juce::String::fromUTF8 ("Belvarion já está aberto com outras pastas (") + others.joinIntoString ("; ")
+           + "): a janela aberta foi chamada para a frente.";
 }

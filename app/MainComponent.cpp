@@ -150,8 +150,14 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     const auto settingsCheck = belvarionCheckSettingsFile (belvarionSettingsFile(),
                                                            juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
-    appProperties.setStorageParameters (belvarionSettingsStoreOptions (settingsCheck, belvarionSettingsFile()));
+    // The store's own timed save would go through the framework's writer, which can move a cut-short file over a
+    // whole one when the disk fills: this component saves the file itself, as soon after a change.
+    auto storeOptions = belvarionSettingsStoreOptions (settingsCheck, belvarionSettingsFile());
+    storeOptions.millisecondsBeforeSaving = -1;
+    appProperties.setStorageParameters (storeOptions);
     auto* settings = appProperties.getUserSettings();
+    settings->addChangeListener (this);
+    verificarPastaDeConfiguracoes (settingsCheck);
 
     // A service session's import that a kill cut short is completed or undone before the scenes and the chain are
     // read, so that both come from one session; what export and import leave behind goes with it.
@@ -365,8 +371,10 @@ MainComponent::~MainComponent()
     padSynthPointer = nullptr;
     ombrast = nullptr;
 
+    saveSettingsFile();
+
     if (auto* settings = appProperties.getUserSettings())
-        settings->saveIfNeeded();
+        settings->removeChangeListener (this);
 
     appProperties.closeFiles();
 }

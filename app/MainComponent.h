@@ -57,6 +57,7 @@ class PluginListHolder;
 class OmbrastProcessor;
 class PadProcessor;
 class PadSynthProcessor;
+struct SettingsFileCheck;
 class MidiLearnPanel;
 class MidiLearnConsoleOverlay;
 class PadPanel;
@@ -184,6 +185,9 @@ public:
     /** The save control's action: the current scene, the chain, both maps, the scenes, the audio state, the settings. */
     void salvarTudo();
     bool saveFailed() const noexcept { return falhaNaGravacao; }
+    /** Why the settings file (and with it the setup) is not being saved, in the player's words; empty while the
+        saves succeed. Shown by the save control until a later save succeeds. */
+    const juce::String& setupNotSavedReason() const noexcept { return setupNaoGravado; }
 
     belvarion::scenes::LiveScenes& getLiveScenes() noexcept { return *liveScenes; }
     LiveScenePanel& getLiveScenePanel() noexcept { return *liveScenePanel; }
@@ -763,6 +767,7 @@ private:
 
     // ChainHost::Owner
     juce::PropertiesFile* chainSettings() override { return appProperties.getUserSettings(); }
+    bool saveChainSettings (juce::PropertiesFile&) override { return saveSettingsFile(); }
     void nodeLeaving (juce::AudioProcessorGraph::NodeID node) override;
     void showPluginAlert (const juce::String& title, const juce::String& message) override;
     double deviceSampleRate() override { return getCurrentSampleRate(); }
@@ -1218,6 +1223,28 @@ private:
     void reloadChainFromSettings();
     /** The save control shows failure until a later save-all succeeds. */
     bool falhaNaGravacao = false;
+    /** The last save-all failed only where the settings file is written: a later save of it that succeeds ends it. */
+    bool falhaSoDoSetup = false;
+    /** Why the settings file is not being saved (empty while it is), and why this run must not write it at all
+        (an unreadable file kept in place, something other than a file at its path). */
+    juce::String setupNaoGravado, setupBloqueadoPorque;
+    bool gravacaoDasConfiguracoesAgendada = false;
+    /** That the settings cannot be saved, told while the window was not on screen: it waits there for its turn. */
+    juce::String avisoDeConfiguracoesPendente, avisoDeConfiguracoesMostrado;
+    /** Shows the waiting notice about the settings once no other notice is on screen; true while it waits or was just
+        shown (the next notices wait their turn). */
+    bool avisarConfiguracoesNaoSalvas();
+    /** Writes the settings file (MainComponentSetupSave.cpp), keeps why it could not and shows it on the save
+        control; true when saved. */
+    bool saveSettingsFile();
+    /** A save of the settings file a moment after a value changed (the framework store's own pause), for the
+        values nobody saves at once. */
+    void agendarGravacaoDasConfiguracoes();
+    /** The save control's resting state: not saved (with the reason as its tooltip), failed, or saved. */
+    void mostrarEstadoDaGravacao();
+    /** At start: whether the settings folder can be written; when not, the save control says so and a notice
+        follows once the window shows. */
+    void verificarPastaDeConfiguracoes (const SettingsFileCheck& check);
     int geracaoDoSalvar = 0;
     bool avisoDePluginMostrado = false;
 

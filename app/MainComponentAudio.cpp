@@ -94,6 +94,12 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* settings = appProperties.getUserSettings();
 
+    if (source == settings)
+    {
+        agendarGravacaoDasConfiguracoes();
+        return;
+    }
+
     if (source == &deviceManager)
     {
         audioDeviceHost.handleDeviceChange();
@@ -124,7 +130,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (dynamic_cast<VedizurProcessor*> (source) != nullptr)
         tellLoadFailures();
 
-    settings->saveIfNeeded();
+    saveSettingsFile();
 }
 
 //==============================================================================

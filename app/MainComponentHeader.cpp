@@ -102,11 +102,10 @@ void MainComponent::setUpSaveAndScenesButtons()
     falhaNaGravacao = mapWriteFailed;
     savedTextColour = juce::Colour (0xff5fd08au).withAlpha (1.0f);
 
-    saveButton.setButtonText (utf8 (mapWriteFailed ? "⚠ FALHOU" : "✓ Salvo"));
     saveButton.setComponentID ("navSave");
-    saveButton.setTooltip ("Salvar a cena atual e, junto, todo o projeto");
-    setColours (saveButton, transparentBlack, transparentBlack,
-                mapWriteFailed ? juce::Colour (0xffff5a6eu) : savedTextColour, {});
+    setColours (saveButton, transparentBlack, transparentBlack, savedTextColour, {});
+    // "✓ Salvo", "⚠ FALHOU" when the maps could not be written, "⚠ Não salvo" when the settings cannot be.
+    mostrarEstadoDaGravacao();
     keepKeysAway (saveButton);
     addAndMakeVisible (saveButton);
 

@@ -29,6 +29,10 @@ void MainComponent::tellLoadFailures()
         return;
     }
 
+    // That the settings cannot be saved, once nothing else is on screen.
+    if (avisarConfiguracoesNaoSalvas())
+        return;
+
     // A session import says where the replaced session was kept: what its set-up could not load follows once that
     // has had its time.
     if (importNoticeHold.holds (juce::Time::getMillisecondCounter()))

@@ -460,8 +460,7 @@ void MainComponent::salvarTudo()
     const bool mapsSaved = midiSide->store().saveMidiMapPair();
     const bool scenesSaved = s.salvarCenas();
     audioDeviceHost.saveAudioStateNow();
-    auto* settings = appProperties.getUserSettings();
-    const bool settingsSaved = settings == nullptr || settings->saveIfNeeded();
+    const bool settingsSaved = appProperties.getUserSettings() == nullptr || saveSettingsFile();
 
     const auto& store = midiSide->store();
     const bool ccFailed = ! mapsSaved && ! store.ccFutureProtected;
@@ -485,10 +484,18 @@ void MainComponent::salvarTudo()
 
     const bool failed = sceneFailed || ! chainSaved || ! settingsSaved || ccFailed || noteFailed || scenesFailed;
     falhaNaGravacao = failed;
+    falhaSoDoSetup = failed && ! (sceneFailed || ccFailed || noteFailed || scenesFailed);
 
-    const auto savedColour = juce::Colour (0xff5fd08a);
-    saveButton.setButtonText (scenesUtf8 (failed ? "⚠ FALHOU" : "✓ Salvo!"));
-    saveButton.setColour (juce::TextButton::textColourOffId, failed ? juce::Colour (0xffff5a6e) : savedColour);
+    // A failure stays on the control ("⚠ Não salvo" when the settings file is what could not be written).
+    if (failed)
+    {
+        mostrarEstadoDaGravacao();
+    }
+    else
+    {
+        saveButton.setButtonText (scenesUtf8 ("✓ Salvo!"));
+        saveButton.setColour (juce::TextButton::textColourOffId, savedTextColour);
+    }
 
     if (failed)
     {
@@ -515,14 +522,13 @@ void MainComponent::salvarTudo()
 
     const int g = ++geracaoDoSalvar;
 
-    juce::Timer::callAfterDelay (belvarion::notices::onScreenMs (failed ? 3000 : 1400), [safe = juce::Component::SafePointer<MainComponent> (this), g, savedColour]
+    juce::Timer::callAfterDelay (belvarion::notices::onScreenMs (failed ? 3000 : 1400), [safe = juce::Component::SafePointer<MainComponent> (this), g]
     {
         auto* self = safe.getComponent();
 
         if (self == nullptr || self->geracaoDoSalvar != g || self->falhaNaGravacao)
             return;
 
-        self->saveButton.setButtonText (scenesUtf8 ("✓ Salvo"));
-        self->saveButton.setColour (juce::TextButton::textColourOffId, savedColour);
+        self->mostrarEstadoDaGravacao();
     });
 }

@@ -1,5 +1,6 @@
 #include "app/ServiceSessionFile.h"
 #include "app/BootRecovery.h"
+#include "app/ServiceSessionLeftovers.h"
 
 #include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
@@ -129,7 +130,7 @@ bool gravarSessao (const juce::File& file, const juce::XmlElement& documento)
     if (! file.getParentDirectory().isDirectory())
         return false;
 
-    return BelvarionMidiMapping::replaceFileWithTextAtomically (file, documento.toString());
+    return gravarPorTemporarioDeExportacao (file, documento.toString());
 }
 
 juce::File pastaInicialDaSessao()

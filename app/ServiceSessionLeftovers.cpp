@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 #include <sys/stat.h>
 
 namespace belvarion::servicesession
@@ -43,6 +44,44 @@ namespace
         }();
 
         return start;
+    }
+
+    /** The start of an export temporary's name: hidden, and nothing a player types. */
+    const char* const prefixoDoTemporario = ".belvarion-exportacao-";
+
+    bool nomeDeTemporarioDeExportacao (const juce::String& name)
+    {
+        static const std::regex pattern (R"(^\.belvarion-exportacao-[0-9a-f]{32}$)");
+        return std::regex_match (name.toStdString(), pattern);
+    }
+
+    /** Whether the file begins with the exact start of a session this program writes and, when `inteira` asks,
+        ends with the end of one (only blank space after it). */
+    bool comecoEFimDeSessao (const juce::File& file, bool& inteira)
+    {
+        inteira = false;
+        const auto& start = inicioDaSessao();
+        const auto wanted = (size_t) start.getNumBytesAsUTF8();
+        const auto in = belvarion::files::openRegularFile (file);
+
+        if (in == nullptr)
+            return false;
+
+        juce::HeapBlock<char> head (wanted);
+
+        if (in->read (head.get(), (int) wanted) != (int) wanted || std::memcmp (head.get(), start.toRawUTF8(), wanted) != 0)
+            return false;
+
+        const juce::String end ("</SOLMEASET>");
+        const auto size = in->getTotalLength();
+        const auto tailBytes = (int) juce::jmin ((juce::int64) 64, size);
+        juce::MemoryBlock tail;
+
+        if (in->setPosition (size - tailBytes) && in->readIntoMemoryBlock (tail, tailBytes) == (size_t) tailBytes)
+            inteira = juce::String::fromUTF8 (static_cast<const char*> (tail.getData()), (int) tail.getSize())
+                          .trimEnd().endsWith (end);
+
+        return true;
     }
 
     /** The copy's time and number, for the order newest first ("antes-da-importacao-<stamp>[-<n>]"). */
@@ -112,21 +151,64 @@ int limparCopiasDeSessao (const juce::File& copias, const juce::String& protegid
 }
 
 //==============================================================================
+juce::File novoTemporarioDeExportacao (const juce::File& alvo)
+{
+    const auto folder = alvo.getParentDirectory();
+    juce::File temporario;
+
+    do
+        temporario = folder.getChildFile (prefixoDoTemporario + juce::Uuid().toString());
+    while (belvarion::files::kindOf (temporario) != belvarion::files::FileKind::missing || temporario.isSymbolicLink());
+
+    return temporario;
+}
+
+bool gravarPorTemporarioDeExportacao (const juce::File& alvo, const juce::String& texto)
+{
+    const auto temporario = novoTemporarioDeExportacao (alvo);
+    const auto utf8 = texto.toUTF8();
+    const auto size = utf8.sizeInBytes() - 1;
+    bool ok = false;
+
+    {
+        // Unbuffered: a write that stops short is a failed write, the last one included.
+        juce::FileOutputStream out (temporario, 0);
+        ok = out.openedOk() && (size == 0 || out.write (utf8.getAddress(), size));
+
+        if (ok)
+        {
+            out.flush();
+            ok = out.getStatus().wasOk();
+        }
+    }
+
+    ok = ok && BelvarionMidiMapping::syncPreparedMidiMapFile (temporario)
+         && BelvarionMidiMapping::replaceDurablyPreparedFile (temporario, alvo);
+
+    if (! ok && arquivoDeVerdade (temporario))
+        temporario.deleteFile();
+
+    return ok;
+}
+
 bool temporarioDeExportacaoDoPrograma (const juce::File& file)
 {
+    if (! arquivoDeVerdade (file))
+        return false;
+
+    if (nomeDeTemporarioDeExportacao (file.getFileName()))
+        return true;
+
+    // An earlier version's temporary took the framework's name of one, which a player's own file may well carry:
+    // only a write cut short (the start this program writes, no end) is its leftover.
     const auto target = belvarionTemporaryFileTarget (file.getFileName());
     const juce::String ending (extensaoDaSessao);
 
-    if (! target.endsWithIgnoreCase (ending) || target.length() <= ending.length() || ! arquivoDeVerdade (file))
+    if (! target.endsWithIgnoreCase (ending) || target.length() <= ending.length())
         return false;
 
-    const auto& start = inicioDaSessao();
-    const auto wanted = (size_t) start.getNumBytesAsUTF8();
-    const auto in = belvarion::files::openRegularFile (file);
-    juce::HeapBlock<char> head (wanted);
-
-    return in != nullptr && in->read (head.get(), (int) wanted) == (int) wanted
-        && std::memcmp (head.get(), start.toRawUTF8(), wanted) == 0;
+    bool inteira = false;
+    return comecoEFimDeSessao (file, inteira) && ! inteira;
 }
 
 int removerTemporariosDeExportacao (const juce::File& folder, juce::Time olderThan)
@@ -134,7 +216,8 @@ int removerTemporariosDeExportacao (const juce::File& folder, juce::Time olderTh
     if (! pastaDeVerdade (folder))
         return 0;
 
-    return belvarionRemoveOwnLeftovers (folder, "*_temp*", temporarioDeExportacaoDoPrograma, olderThan,
+    return belvarionRemoveOwnLeftovers (folder, juce::String ("*_temp*;") + prefixoDoTemporario + "*",
+                                        temporarioDeExportacaoDoPrograma, olderThan,
                                         "temporario(s) de exportacao de sessao");
 }
 

@@ -4,9 +4,11 @@
 // keeps, cleaned without ever touching a file of the player's:
 // - "session-backups": the hidden folders of copies that were never completed, temporaries inside the copies, and
 //   every copy but the newest `copiasDeSessaoGuardadas` (never the one a journal still names);
-// - an export's temporary beside the player's file ("<name>.solmeaset_temp<hex>.xml"): removed only when it carries
-//   the exact start of a session this program writes; the export cleans its target's folder before it writes, and
-//   a start cleans the folders of the last exports (their record lives in the settings);
+// - an export's temporary beside the player's file: it has a hidden name no player gives a file
+//   (".belvarion-exportacao-<32 hex digits>"); the one an earlier version wrote ("<name>.solmeaset_temp<hex>.xml")
+//   is removed only when it carries the exact start of a session this program writes and not its end (a write cut
+//   short), since a whole session by that name may as well be the player's; the export cleans its target's folder
+//   before it writes, and a start cleans the folders of the last exports (their record lives in the settings);
 // - scene pages that no scene names (an import, or a capture, that a kill cut short).
 //
 // Message thread only.
@@ -24,8 +26,16 @@ constexpr int copiasDeSessaoGuardadas = 10;
     Logs one line when it removed something; returns how many entries went. */
 int limparCopiasDeSessao (const juce::File& copias, const juce::String& protegida, juce::Time olderThan);
 
-/** Whether a file is an export's temporary of this program: the framework's temporary name of a ".solmeaset.xml"
-    file, a plain file, and the beginning this program writes. */
+/** A free name for an export's temporary in the target's folder: ".belvarion-exportacao-<32 hex digits>". */
+juce::File novoTemporarioDeExportacao (const juce::File& alvo);
+
+/** Writes the text over `alvo` through a new temporary of `novoTemporarioDeExportacao`: written whole, flushed,
+    then moved over it; false with `alvo` untouched and the temporary removed on any failure. */
+bool gravarPorTemporarioDeExportacao (const juce::File& alvo, const juce::String& texto);
+
+/** Whether a plain file is an export's temporary of this program: one of the name the export gives them, or the
+    framework's temporary name of a ".solmeaset.xml" file (as earlier versions wrote) holding the beginning this
+    program writes but not the end of a session. */
 bool temporarioDeExportacaoDoPrograma (const juce::File& file);
 
 /** Removes the export temporaries of this program in a folder, last modified before `olderThan`; how many. */

@@ -89,6 +89,9 @@ public:
     public:
         virtual ~Owner() = default;
         virtual juce::PropertiesFile* chainSettings() = 0;
+        /** Writes the settings file once the chain is in it; true when the file holds it. The owner may write it
+            its own way and keep what came of it. */
+        virtual bool saveChainSettings (juce::PropertiesFile& settings) { return settings.saveIfNeeded(); }
         /** The master fader's value in dB, and setting it without notification. */
         virtual double masterFaderDb() { return 0.0; }
         virtual void setMasterFaderDb (double) {}

@@ -247,7 +247,7 @@ bool ChainHost::saveChainState()
         chain.liveSceneMark = previous->liveSceneMark;
 
     settings->setValue ("chain", chain.toXml().get());
-    const bool saved = settings->saveIfNeeded();
+    const bool saved = owner.saveChainSettings (*settings);
 
     if (! saved)
         juce::Logger::writeToLog ("SETUP: FALHA ao gravar o arquivo de configuracao");

@@ -3,7 +3,7 @@
 // did), an empty scene is saved by the first
 // press, the Stage page's "▶ Ouvir" says why it cannot play, the note monitor's "NORD STAGE 4" chip shows outside
 // the rail and its press opens the Nord panel, and a second start brings the running window to the front of another
-// window and ends with its own line.
+// window and ends with its own line, which names the running one's folders when they are not its own.
 
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
@@ -266,6 +266,37 @@ TEST_F (ClickEndToEnd, ASecondStartBringsTheRunningWindowToTheFrontAndSaysSo)
     EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), middle, cover) < 0.01f; }, 5000));
     keepScreen ("click-second-start");
 
+    quit (first);
+}
+
+// The framework refuses a second start whatever its folders: one with another settings and data folder reaches the
+// running workstation all the same, brings it forward, and says which folders that one has.
+TEST_F (ClickEndToEnd, ASecondStartWithOtherFoldersSaysWhichFoldersTheOpenOneHas)
+{
+    ChildRunner first;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (first, "1280x720", lines)) << lines.joinIntoString ("\n");
+
+    const auto ownSettings = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SETTINGS_DIR", {});
+    const auto ownData = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_DATA_DIR", {});
+    ChildRunner second;
+    setEnv ("BELVARION_QA_SETTINGS_DIR", freshFolder ("second-start-settings").getFullPathName());
+    setEnv ("BELVARION_QA_DATA_DIR", freshFolder ("second-start-data").getFullPathName());
+    const bool started = second.start ({ BELVARION_EXECUTABLE });
+    setEnv ("BELVARION_QA_SETTINGS_DIR", ownSettings);
+    setEnv ("BELVARION_QA_DATA_DIR", ownData);
+    ASSERT_TRUE (started);
+    ASSERT_TRUE (second.waitForExit (15000));
+
+    EXPECT_TRUE (second.exitedNormally());
+    EXPECT_EQ (second.exitCode(), 0);
+    EXPECT_EQ (second.readRemainingLines (1000).joinIntoString ("\n"),
+               juce::String::fromUTF8 ("Belvarion já está aberto com outras pastas (configurações em ") + ownSettings
+                   + "; dados em " + ownData + "): a janela aberta foi chamada para a frente.");
+
+    ControlsOnScreen controls (first, &lines);
+    EXPECT_TRUE (controls.waitForLine ("INSTANCIA: nova abertura recusada; janela principal trazida para a frente", 5000))
+        << lines.joinIntoString ("\n");
     quit (first);
 }
 

@@ -217,12 +217,14 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
 {
     const auto settingsIn = [] (const juce::File& folder) { return folder.getChildFile ("Belvarion.settings"); };
 
-    // "chain" changes every slot of the chain; "favourites" changes only the pad synthesizer's favourite programs
-    // inside it: a small change rewrites the whole file all the same. "plugins" is the plug-in manager's state in
-    // the settings file as start-up stores it, "problemList" the list of plug-ins that crashed a scan,
-    // "recoveryNotice" the boot recovery's notices that no start has shown yet.
+    // "setup" is the settings file as the main component's own writer writes it; "chain" changes every slot of the
+    // chain; "favourites" changes only the pad synthesizer's favourite programs inside it: a small change rewrites
+    // the whole file all the same. "plugins" is the plug-in manager's state in the settings file as start-up stores
+    // it, "problemList" the list of plug-ins that crashed a scan, "recoveryNotice" the boot recovery's notices that
+    // no start has shown yet.
     const Writer writers[] = {
         { "settings", settingsIn },
+        { "setup", settingsIn },
         { "chain", settingsIn },
         { "favourites", settingsIn },
         { "index", [] (const juce::File&) { return VedizurTimbreLibrary::entriesCacheFile(); } },

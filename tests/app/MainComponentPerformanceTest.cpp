@@ -594,16 +594,22 @@ TEST (MainComponentPerformance, WhatCutShortExportsAndCapturesLeftGoesAndNoFileO
     const auto folder = freshFolder ("export-leftovers");
     const auto target = folder.getChildFile ("Culto.solmeaset.xml");
     const auto sessionStart = documentoDaSessao ({}, {}, -1, {}, juce::XmlElement ("CHAIN"), {})->toString();
-    const auto leaveOld = [&target] (const juce::String& content)
+    const auto leave = [] (const juce::File& file, const juce::String& content)
     {
-        const auto name = juce::TemporaryFile (target).getFile().getFileName();
-        const auto file = target.getSiblingFile (name);
         EXPECT_TRUE (file.replaceWithText (content));
         EXPECT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0)));
         return file;
     };
+    // The temporary an earlier version named as the framework does, and the one the export writes now.
+    const auto leaveOld = [&] (const juce::String& content)
+    {
+        const auto name = juce::TemporaryFile (target).getFile().getFileName();
+        return leave (target.getSiblingFile (name), content);
+    };
+    const auto leaveOwn = [&] (const juce::String& content) { return leave (novoTemporarioDeExportacao (target), content); };
 
-    // An earlier export into this folder was killed before its rename; the player keeps a file named alike.
+    // An export of an earlier version into this folder was killed before its rename; the player keeps a file named
+    // alike.
     const auto earlier = leaveOld (sessionStart.substring (0, 200));
     const auto players = leaveOld ("Minhas notas do culto");
     mc.setSessionFileChooser ([target] (bool, const juce::File&, std::function<void (juce::File)> done) { done (target); });
@@ -616,7 +622,7 @@ TEST (MainComponentPerformance, WhatCutShortExportsAndCapturesLeftGoesAndNoFileO
 
     // Another export into it is killed, and so is a capture between its page and the scenes file: the next start
     // clears both.
-    const auto killed = leaveOld (sessionStart);
+    const auto killed = leaveOwn (sessionStart);
     const auto& scenes = mc.getLiveScenes();
     const auto kept = scenes.paginas().arquivo (scenes.cenas[0].idDeEstadoDoMotor);
     const auto orphanBytes = belvarion::test::sessionimport::pageBytes ("sem cena");

@@ -1,11 +1,14 @@
 // The settings file as the main component finds it at start: damaged, empty, cut short, of another kind, or not a
 // file at all. The user's file is kept byte for byte before anything writes, the user is told, and the program
-// starts with defaults it can save. The same start tells the user about a damaged favourites file or MIDI map.
+// starts with defaults it can save. The same start tells the user about a damaged favourites file or MIDI map. A
+// settings file that cannot be written is said on the save control, with its reason, until a save succeeds.
 
 #include "app/SettingsFileGuard.h"
 #include "files/RegularFiles.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/Text.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/picker/PickerPreferences.h"
 
@@ -121,6 +124,10 @@ TEST (MainComponentSettings, AFolderInPlaceOfTheSettingsFileIsLeftAloneAndNothin
     EXPECT_TRUE (rig.log.has ("SETTINGS: Belvarion.settings nao e um arquivo; iniciando com as configuracoes padrao, que nao "
                               "poderao ser gravadas"));
     EXPECT_TRUE (rig.log.has ("AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
+    EXPECT_EQ (mc.getSaveButton().getButtonText(), utf8 ("⚠ Não salvo")) << "the control never says \"Salvo\" here";
+    EXPECT_EQ (mc.setupNotSavedReason(), utf8 ("no lugar do arquivo há uma pasta ou outro item"));
+    EXPECT_FALSE (mc.saveChainStateNow());
+    EXPECT_EQ (mc.getSaveButton().getButtonText(), utf8 ("⚠ Não salvo"));
     EXPECT_FALSE (mc.getAudioDeviceHost().promoteGoodAudioNow());
     EXPECT_FALSE (rig.log.has ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa"));
     rig.stop();
@@ -178,6 +185,60 @@ TEST (MainComponentSettings, AFileThatCannotBeMovedAsideIsNeverWrittenOver)
     juce::MemoryBlock after;
     ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (after));
     EXPECT_EQ (after, damaged);
+}
+
+// A change of the setup (the transposition) on a disk that fills up: the save cannot be written, and the save
+// control says so with the system's reason where it said "Salvo" before; the file stays as it was. Once there is room
+// the next change is written and the control says "Salvo" again.
+TEST (MainComponentSettings, ASetupThatCannotBeWrittenIsToldOnTheSaveControlUntilASaveSucceeds)
+{
+    savedSettings();
+    ShortSetupSaveDelay shortDelay;
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto& save = mc.getSaveButton();
+    const juce::Colour failedColour (0xffff5a6eu);
+    ASSERT_TRUE (pumpUntil ([&] { return ! mc.getUserSettings()->needsToBeSaved(); }, 15000));
+    EXPECT_EQ (save.getButtonText(), utf8 ("✓ Salvo"));
+    EXPECT_TRUE (mc.setupNotSavedReason().isEmpty());
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (before));
+    const auto reason = utf8 ("o arquivo passou do tamanho que o sistema permite");
+
+    {
+        FileSizeLimit limited ((rlim_t) before.getSize() / 2);
+        ASSERT_TRUE (limited.ok);
+        mc.performanceSetTranspose (2);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.setupNotSavedReason().isNotEmpty(); }, 15000));
+
+        EXPECT_EQ (mc.setupNotSavedReason(), reason);
+        EXPECT_EQ (save.getButtonText(), utf8 ("⚠ Não salvo"));
+        EXPECT_EQ (save.findColour (juce::TextButton::textColourOffId), failedColour);
+        EXPECT_TRUE (save.getTooltip().startsWith (utf8 ("Setup não salvo: ") + reason)) << save.getTooltip();
+        EXPECT_EQ (rig.log.count ("AVISO: " + utf8 ("Setup não salvo: ") + reason), 1);
+
+        // The next failing save says no more.
+        mc.performanceSetTranspose (3);
+        ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("SETUP: FALHA ao gravar o arquivo de configuracao") >= 2; }, 15000));
+        EXPECT_EQ (save.getButtonText(), utf8 ("⚠ Não salvo"));
+        EXPECT_EQ (rig.log.count ("AVISO: " + utf8 ("Setup não salvo: ")), 1);
+    }
+
+    juce::MemoryBlock during;
+    ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (during));
+    EXPECT_TRUE (during == before) << "a save that failed changed the file";
+
+    // Room again.
+    mc.performanceSetTranspose (1);
+    ASSERT_TRUE (pumpUntil ([&] { return mc.setupNotSavedReason().isEmpty(); }, 15000));
+    EXPECT_EQ (save.getButtonText(), utf8 ("✓ Salvo"));
+    EXPECT_EQ (save.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff5fd08au));
+    EXPECT_TRUE (rig.log.has ("SETUP: arquivo de configuracao gravado de novo"));
+    EXPECT_FALSE (mc.getUserSettings()->needsToBeSaved());
+    EXPECT_TRUE (MainComponentRig::settingsOnDisk()->isValidFile());
+    mc.salvarTudo();
+    EXPECT_EQ (save.getButtonText(), utf8 ("✓ Salvo!"));
 }
 
 TEST (MainComponentSettings, TheNoticeNamesTheKeptCopy)

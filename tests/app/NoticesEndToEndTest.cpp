@@ -3,8 +3,9 @@
 // timbre of the saved setup that no longer reads fails late on the loader thread and is told with its channel and
 // reason at every form of the window, and its channel keeps saying so; SoundFonts of the saved setup that would no
 // longer sound, on a JACK server with its dummy driver, are no load: each channel names its file and why, and none
-// stands ready with its preset; PANIC lets a latched sustain go and says so; and the Stage page of an empty
-// engine says that nothing is loaded and where a sound comes from.
+// stands ready with its preset; PANIC lets a latched sustain go and says so; the Stage page of an empty engine says
+// that nothing is loaded and where a sound comes from; and a settings folder on a full disk is told at the start and
+// on the header's save control, whose "não salvo" stays until a save succeeds.
 
 #include "app/AppPaths.h"
 #include "app/MainComponent.h"
@@ -25,6 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace belvarion::test;
 
@@ -95,6 +99,52 @@ namespace
             mc.beginOwnerTeardown();
         }
 
+    };
+
+    /** A small disk of its own (a memory file system) mounted over a fresh folder, for as long as this lives;
+        only the administrator can make one. */
+    struct SmallDisk
+    {
+        explicit SmallDisk (const juce::String& name)
+            : folder (freshFolder (name)),
+              mounted (::geteuid() == 0 && ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") == 0)
+        {
+        }
+
+        ~SmallDisk()
+        {
+            if (mounted)
+                ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+        }
+
+        juce::int64 freeBytes() const
+        {
+            struct statvfs fs {};
+            return ::statvfs (folder.getFullPathName().toRawUTF8(), &fs) == 0 ? (juce::int64) fs.f_bfree * (juce::int64) fs.f_frsize : 0;
+        }
+
+        /** Fills the disk until `left` bytes are free, with a file of its own that `empty` removes again. */
+        bool fillUpTo (juce::int64 left)
+        {
+            const auto filler = folder.getChildFile ("enchimento.bin");
+            juce::FileOutputStream out (filler);
+            juce::HeapBlock<char> block (4096, true);
+
+            while (out.openedOk() && freeBytes() > left)
+            {
+                if (! out.write (block.get(), 4096))
+                    return false;
+
+                out.flush();
+            }
+
+            return out.openedOk();
+        }
+
+        void empty() { folder.getChildFile ("enchimento.bin").deleteFile(); }
+
+        juce::File folder;
+        bool mounted;
     };
 
     /** A library timbre of two sine files, as the starter library's are. */
@@ -283,6 +333,91 @@ TEST_F (NoticesEndToEnd, TheStagePageOfAnEmptyEngineSaysNothingIsLoadedAndWhereA
         EXPECT_GT (meanBrightness (screen, notice->bounds.reduced (4)), 10.0f);
         quit (app);
     }
+}
+
+// The settings on a disk with no room left: the start says so, the save control says "não salvo" with the reason;
+// once there is room a change is saved and the control says "Salvo"; when the disk fills again the next save fails,
+// says so, and leaves the file as it was.
+TEST_F (NoticesEndToEnd, ASettingsFolderOnAFullDiskIsToldAtTheStartAndOnTheSaveControlUntilASaveSucceeds)
+{
+    SmallDisk disk ("settings-small-disk");
+
+    if (! disk.mounted)
+        GTEST_SKIP() << "only the administrator mounts the small disk the settings need here";
+
+    const auto previousSettings = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SETTINGS_DIR", {});
+    struct Restore
+    {
+        juce::String value;
+        ~Restore()
+        {
+            setEnv ("BELVARION_QA_SETTINGS_DIR", value);
+            setEnv ("BELVARION_QA_SETUP_SAVE_DELAY_MS", {});
+        }
+    } restore { previousSettings };
+
+    setEnv ("BELVARION_QA_SETTINGS_DIR", disk.folder.getFullPathName());
+    setEnv ("BELVARION_QA_SETUP_SAVE_DELAY_MS", "200");
+    keepWorkstationOffTheInternet();
+    const auto settings = belvarionSettingsFile();
+    ASSERT_EQ (settings.getParentDirectory(), disk.folder);
+
+    // A settings file of the size a real setup has (the chain's states make it hundreds of kilobytes).
+    {
+        juce::PropertiesFile store (settings, belvarionSettingsOptions());
+        store.setValue ("notasDoCulto", juce::String::repeatedString ("Louvor, ofertório, ceia. ", 8000));
+        ASSERT_TRUE (store.save());
+    }
+    const auto full = utf8 ("o disco está cheio");
+    const auto notSaved = utf8 ("⚠ Não salvo");
+
+    for (const char* size : { "960x600", "1280x720", "1920x1080" })
+    {
+        SCOPED_TRACE (size);
+        disk.empty();
+        ASSERT_TRUE (disk.fillUpTo (16 * 1024));
+
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+
+        const auto notice = controls.noticeStartingWith (utf8 ("As configurações não vão ser salvas: ") + full, 15000);
+        EXPECT_TRUE (notice.isNotEmpty()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor (notSaved, "navSave").has_value());
+        keepScreen (juce::String ("settings-full-disk-start-") + size);
+
+        if (juce::String (size) != "1920x1080")
+        {
+            quit (app);
+            continue;
+        }
+
+        // Room again: a change of the transposition is saved, and the control says so.
+        disk.empty();
+        ASSERT_TRUE (controls.click ("+"));
+        EXPECT_TRUE (controls.waitForLine ("SETUP: arquivo de configuracao gravado de novo", 15000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor (utf8 ("✓ Salvo"), "navSave").has_value());
+        EXPECT_TRUE (controls.waitUntilGone (notice)) << "the notice that no longer holds stays on screen";
+        keepScreen ("settings-full-disk-saved-again");
+
+        // The disk fills up: the next change cannot be written, the file stays as it was.
+        juce::MemoryBlock before;
+        ASSERT_TRUE (settings.loadFileAsData (before));
+        ASSERT_TRUE (disk.fillUpTo ((juce::int64) before.getSize() / 2));
+        ASSERT_TRUE (controls.click ("+"));
+        EXPECT_TRUE (controls.noticeStartingWith (utf8 ("Setup não salvo: ") + full, 15000).isNotEmpty()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor (notSaved, "navSave").has_value());
+        keepScreen ("settings-full-disk-not-saved");
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settings.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << "a save that failed changed the file";
+        EXPECT_TRUE (settings.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty());
+        quit (app);
+    }
+
+    disk.empty();
 }
 
 } // namespace noticesEndToEnd

@@ -1,7 +1,7 @@
 // What the service session's export and import leave behind, cleaned without touching a file of the player's: the
 // copies in "session-backups" (the newest kept, half-made ones and their temporaries gone), an export's temporary
-// beside the player's file (only with the program's own name and content), the folders the last exports wrote to,
-// and scene pages no scene names.
+// beside the player's file (the name the export gives, or an earlier version's name over a session cut short; never a
+// whole session), the folders the last exports wrote to, and scene pages no scene names.
 
 #include "app/ServiceSessionLeftovers.h"
 #include "tests/app/SessionImportFixture.h"
@@ -102,20 +102,29 @@ TEST (SessionLeftovers, OnlyTheExportsOwnTemporariesBesideThePlayersFileGo)
     const auto folder = freshFolder ("export-folder");
     const auto target = folder.getChildFile ("Culto.solmeaset.xml");
     const auto text = sessionText();
+    const auto cut = text.substring (0, 120);
 
-    // The names the framework gives a temporary of the player's file.
-    const auto temporaryName = [&target] { return juce::TemporaryFile (target).getFile().getFileName(); };
+    // The name the export gives its temporary now, and the framework's name of one that earlier versions gave it.
+    const auto ownName = [&target] { return novoTemporarioDeExportacao (target).getFileName(); };
+    const auto earlierName = [&target] { return juce::TemporaryFile (target).getFile().getFileName(); };
 
     const struct { juce::String name, content; bool old, removed; } cases[] = {
-        { temporaryName(), text, true, true },                                     // a whole export, never renamed
-        { temporaryName(), text.substring (0, 120), true, true },                 // cut while it was written
-        { temporaryName(), text, false, false },                                   // an export writing right now
-        { temporaryName(), "Minhas notas do culto", true, false },                // the player's, named alike
-        { temporaryName(), {}, true, false },                                      // nothing of the program's in it
-        { "Culto.solmeaset.xml", text, true, false },                              // the player's session itself
-        { "Culto.solmeaset_temp12ab.txt", text, true, false },                     // a temporary of another file
-        { "Outro_temp3f.xml", text, true, false },
-        { "Culto.solmeaset_tempo.xml", text, true, false },
+        { ownName(), text, true, true },                                           // a whole export, never renamed
+        { ownName(), cut, true, true },                                            // cut while it was written
+        { ownName(), {}, true, true },                                             // cut before it was written
+        { ownName(), text, false, false },                                         // an export writing right now
+        { earlierName(), cut, true, true },                                        // an earlier version's, cut short
+        { earlierName(), cut, false, false },
+        { earlierName(), text, true, false },                                      // a whole session: the player's
+        { "culto.solmeaset_tempface.xml", text, true, false },                     // the player's, named alike
+        { earlierName(), "Minhas notas do culto", true, false },
+        { earlierName(), {}, true, false },                                        // nothing of the program's in it
+        { "Culto.solmeaset.xml", cut, true, false },                               // the player's session itself
+        { "Culto.solmeaset_temp12ab.txt", cut, true, false },                      // a temporary of another file
+        { "Outro_temp3f.xml", cut, true, false },
+        { "Culto.solmeaset_tempo.xml", cut, true, false },
+        { ".belvarion-exportacao-notas", cut, true, false },                       // not the name the export gives
+        { ".belvarion-exportacao-" + juce::String::repeatedString ("AB", 16), cut, true, false },
     };
 
     for (const auto& c : cases)
@@ -131,20 +140,43 @@ TEST (SessionLeftovers, OnlyTheExportsOwnTemporariesBesideThePlayersFileGo)
     }
 
     // Not plain files: a folder and a link named as temporaries, the link to a session elsewhere.
-    const auto elsewhere = writeOld (freshFolder ("export-elsewhere").getChildFile ("Outra.solmeaset.xml"), text);
-    const auto link = folder.getChildFile (temporaryName());
+    const auto elsewhere = writeOld (freshFolder ("export-elsewhere").getChildFile ("Outra.solmeaset.xml"), cut);
+    const auto link = folder.getChildFile (ownName());
     ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
-    const auto folderNamed = folder.getChildFile (temporaryName());
+    const auto folderNamed = folder.getChildFile (earlierName());
     ASSERT_TRUE (folderNamed.createDirectory());
 
-    EXPECT_EQ (removerTemporariosDeExportacao (folder, aMomentAgo()), 2);
+    EXPECT_EQ (removerTemporariosDeExportacao (folder, aMomentAgo()), 4);
 
     for (const auto& c : cases)
         EXPECT_EQ (folder.getChildFile (c.name).existsAsFile(), ! c.removed) << c.name << " " << c.content.substring (0, 20);
 
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (folderNamed.isDirectory());
-    EXPECT_EQ (elsewhere.loadFileAsString(), text);
+    EXPECT_EQ (elsewhere.loadFileAsString(), cut);
+}
+
+// The export writes through a temporary of the name the sweep knows, and leaves nothing beside the player's file.
+TEST (SessionLeftovers, AnExportLeavesOnlyThePlayersFileAndItsTemporaryIsOneTheSweepTakes)
+{
+    const auto folder = freshFolder ("export-write");
+    const auto target = folder.getChildFile ("Culto.solmeaset.xml");
+    const auto chain = belvarion::test::sessionimport::chainXml (-3.0, "VST3-Efeito");
+    const auto document = documentoDaSessao ({}, {}, -1, {}, *chain, {});
+
+    ASSERT_TRUE (writeOld (target, "versao anterior").existsAsFile());
+    ASSERT_TRUE (gravarSessao (target, *document));
+    EXPECT_EQ (target.loadFileAsString(), document->toString());
+    EXPECT_EQ (namesIn (folder), juce::StringArray (target.getFileName()));
+
+    const auto temporary = novoTemporarioDeExportacao (target);
+    EXPECT_EQ (temporary.getParentDirectory(), folder);
+    EXPECT_FALSE (temporary.exists());
+    writeOld (temporary, document->toString());
+    EXPECT_TRUE (temporarioDeExportacaoDoPrograma (temporary));
+
+    // A folder that is gone: nothing is written, nothing is left.
+    EXPECT_FALSE (gravarSessao (folder.getChildFile ("sumiu").getChildFile ("Culto.solmeaset.xml"), *document));
 }
 
 TEST (SessionLeftovers, AStartCleansTheFoldersTheLastExportsWroteToAndNoOther)
@@ -173,8 +205,7 @@ TEST (SessionLeftovers, AStartCleansTheFoldersTheLastExportsWroteToAndNoOther)
     const auto text = sessionText();
     const auto leftIn = [&text] (const juce::File& folder)
     {
-        const auto name = juce::TemporaryFile (folder.getChildFile ("Culto.solmeaset.xml")).getFile().getFileName();
-        return writeOld (folder.getChildFile (name), text);
+        return writeOld (novoTemporarioDeExportacao (folder.getChildFile ("Culto.solmeaset.xml")), text);
     };
     const auto inRemembered = leftIn (folders[4]);
     const auto inForgotten = leftIn (folders[1]);

@@ -4,7 +4,8 @@
 // library).
 //
 //   belvarion_write_step_helper <writer> <target file> <stop step, 0 for none> <variant>
-//       writers: "settings" (the settings file with a chain, a master level and an audio device), "index" (the
+//       writers: "settings" (the settings file with a chain, a master level and an audio device), "setup" (the same
+//       values through the main component's own writer of the settings file), "index" (the
 //       library index cache; the target is ignored, the cache lives in the data folder), "chain" (the chain as the
 //       chain host stores it in the settings file, the pad synthesizer's state with it), "favourites" (the same,
 //       only the pad synthesizer's favourite programs differ between the variants), "maps" (the MIDI map pair
@@ -30,6 +31,7 @@
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
 #include "app/ServiceSessionImport.h"
+#include "app/SettingsSave.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/content/TimbreLibrary.h"
 #include "midi/MidiSide.h"
@@ -156,14 +158,16 @@ namespace
         return s.toUTF8();
     }
 
-    bool writeSettings (const juce::File& target, const juce::String& variant)
+    bool writeSettings (const juce::File& target, const juce::String& variant, bool ownWriter)
     {
-        juce::PropertiesFile store (target, belvarionSettingsOptions());
+        auto options = belvarionSettingsOptions();
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile store (target, options);
         store.setValue ("chain", "<CHAIN>" + filler (variant, variant == "novo" ? 96 : 40) + "</CHAIN>");
         store.setValue ("masterLevel", variant == "novo" ? 0.5 : 0.9);
         store.setValue ("audioDevice", "ALSA: " + variant);
         armed = true;
-        const bool ok = store.save();
+        const bool ok = ownWriter ? belvarion::settingssave::saveIfNeeded (store).ok : store.save();
         armed = false;
         return ok;
     }
@@ -398,8 +402,8 @@ namespace
         stopAt = stop;
         bool ok = false;
 
-        if (writer == "settings")
-            ok = writeSettings (target, variant);
+        if (writer == "settings" || writer == "setup")
+            ok = writeSettings (target, variant, writer == "setup");
         else if (writer == "index")
             ok = writeIndex (variant);
         else if (writer == "chain" || writer == "favourites")

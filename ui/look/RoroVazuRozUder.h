@@ -56,6 +56,8 @@ public:
     static void drawDesktopNavigationContents (juce::Graphics&, juce::TextButton&, bool highlighted, bool toggleOn);
     /** The save button's text without its leading status marks. */
     static juce::String saveStatusLabel (const juce::Button&);
+    /** Whether the save button tells a failure: its text starts with the warning sign ("⚠ FALHOU", "⚠ Não salvo"). */
+    static bool saveStatusFailed (const juce::Button&);
     /** Whether a navigation button shows its icon alone because the label does not fit. */
     static bool navigationLabelHidden (juce::TextButton&);
     /** Draws the line icon of an id in the current colour into the square at the area's top-left corner, as wide

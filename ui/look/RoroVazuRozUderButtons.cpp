@@ -574,7 +574,7 @@ void RoroVazuRozUder::drawNavigationIconAndLabel (juce::Graphics& g, juce::TextB
     }
     else if (id == "navSave")
     {
-        if (label.containsIgnoreCase ("falhou"))
+        if (saveStatusFailed (button))
         {
             drawDesktopNavigationIcon (g, "navSaveFailed", { ox, oy, s, s }, false);
         }

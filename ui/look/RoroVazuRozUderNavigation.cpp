@@ -260,6 +260,12 @@ juce::String RoroVazuRozUder::saveStatusLabel (const juce::Button& button)
     return juce::String (p);
 }
 
+bool RoroVazuRozUder::saveStatusFailed (const juce::Button& button)
+{
+    const auto text = button.getButtonText().trimStart();
+    return text.startsWithChar (0x26a0) || saveStatusLabel (button).containsIgnoreCase ("falhou");
+}
+
 bool RoroVazuRozUder::isDesktopPrimaryAction (const juce::Button& button, juce::Colour c)
 {
     const auto id = button.getComponentID();
@@ -307,7 +313,7 @@ void RoroVazuRozUder::drawDesktopNavigationContents (juce::Graphics& g, juce::Te
     const auto s = save ? 15.0f : 17.0f;
     const auto gap = save ? 5.0f : 8.0f;
     const auto label = save ? saveStatusLabel (button) : button.getButtonText();
-    const auto failed = save && label.containsIgnoreCase ("falhou");
+    const auto failed = save && saveStatusFailed (button);
 
     const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
     juce::GlyphArrangement glyphs;

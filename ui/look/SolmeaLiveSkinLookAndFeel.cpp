@@ -248,7 +248,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     else if (r == "chip")
     {
         const auto label = RoroVazuRozUder::saveStatusLabel (button);
-        const auto failed = label.containsIgnoreCase ("falhou");
+        const auto failed = RoroVazuRozUder::saveStatusFailed (button);
         const auto status = failed ? button.findColour (juce::TextButton::textColourOffId) : col (0xff3ddc84u);
         const auto f = font (Face::barlowSemiBold, juce::jmax (20.0f * u, 12.0f), 0.0f);
         const auto tw = textWidth (f, label);
