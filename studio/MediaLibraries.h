@@ -8,6 +8,7 @@ extern "C"
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -20,7 +21,7 @@ namespace solmeastudio
 #define BELVARION_MEDIA_FUNCTIONS(X) \
     X (util, av_log_set_level) X (util, av_dict_set) X (util, av_dict_free) X (util, av_frame_alloc) \
     X (util, av_frame_free) X (util, av_frame_get_buffer) X (util, av_frame_make_writable) \
-    X (util, av_channel_layout_default) X (util, av_channel_layout_copy) \
+    X (util, av_channel_layout_default) X (util, av_channel_layout_copy) X (util, av_strerror) \
     X (codec, avcodec_find_encoder) X (codec, avcodec_find_encoder_by_name) X (codec, avcodec_alloc_context3) \
     X (codec, avcodec_free_context) X (codec, avcodec_open2) X (codec, avcodec_parameters_copy) \
     X (codec, avcodec_parameters_from_context) X (codec, avcodec_send_frame) X (codec, avcodec_receive_packet) \

@@ -142,14 +142,25 @@ juce::String writeFailureReason (int systemError)
 juce::Result failure (int errorCode)
 {
     if (errorCode >= 0)
-        return movieFailureText ("Falha no codificador de vídeo.");
+        return movieFailureText ("Falha no codificador de video.");
 
-    // The libraries' texts are English: a system error (a full disk above all) is said in the player's language,
-    // and the libraries' own errors by their code, for support.
+    // A system error (a full disk above all) is said in the player's language, as the system would describe it.
     if (errorCode > -4096)
         return juce::Result::fail (writeFailureReason (-errorCode));
 
-    return juce::Result::fail (juce::String::fromUTF8 ("Falha no codificador de vídeo (código ") + juce::String (errorCode) + ").");
+    // The libraries' own errors carry their own text; a code they have no text for is the encoder's failure.
+    const auto* media = openedMedia.load();
+
+    if (media == nullptr)
+        media = mediaLibraries();
+
+    char text[256] = {};
+
+    if (media != nullptr && media->av_strerror (errorCode, text, sizeof (text)) == 0)
+        if (const auto own = juce::String::fromUTF8 (text).trim(); own.isNotEmpty())
+            return juce::Result::fail (own);
+
+    return movieFailureText ("Falha no codificador de video.");
 }
 
 void requestMediaPermission (bool, std::function<void (bool)> done)

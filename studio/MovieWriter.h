@@ -20,8 +20,8 @@ struct AudioFile
 };
 
 /** A failure for a media library error code: a system error (the libraries' codes for errno values) is said in
-    Portuguese (`writeFailureReason`), the libraries' own errors as "Falha no codificador de vídeo (código N).", and
-    no error code (0 or positive) as "Falha no codificador de vídeo.". */
+    Portuguese (`writeFailureReason`), the libraries' own errors by the libraries' own text, and no error code (0 or
+    positive), or one the libraries have no text for, as "Falha no codificador de video.". */
 juce::Result failure (int errorCode);
 
 /** The Portuguese sentence for a system error met while writing a file ("Disco cheio: não há espaço livre para gravar." for ENOSPC);

@@ -149,12 +149,7 @@ bool TrackFileStream::write (const void* data, size_t numBytes)
 juce::String Recorder::withWriteReason (const char* text, const Track& track)
 {
     const auto sentence = juce::String::fromUTF8 (text);
-    return track.writeError != 0 ? sentence + " " + writeFailureReason (track.writeError) : sentence;
-}
-
-juce::String Recorder::movieFailure (const char* what, const juce::Result& result)
-{
-    return juce::String::fromUTF8 (what) + " " + result.getErrorMessage();
+    return track.writeError != 0 ? sentence + "\n" + writeFailureReason (track.writeError) : sentence;
 }
 
 juce::String Recorder::getKeptFiles() const
@@ -393,7 +388,7 @@ void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
         while (dawTap->takeBlock ([&] (const AudioTap::Block& block)
                                   {
                                       if (! writeBlock (dawTrack, block, file, dawGain))
-                                          setError (withWriteReason ("Não foi possível gravar o áudio da DAW.", dawTrack));
+                                          setError (withWriteReason ("Nao foi possivel gravar o audio da DAW.", dawTrack));
                                   }))
         {
         }
@@ -406,7 +401,7 @@ void Recorder::drainAudio (Track& dawTrack, Track& micTrack)
         while (micTap->takeBlock ([&] (const AudioTap::Block& block)
                                   {
                                       if (! writeBlock (micTrack, block, file, micGain))
-                                          setError (withWriteReason ("Não foi possível gravar o microfone.", micTrack));
+                                          setError (withWriteReason ("Nao foi possivel gravar o microfone.", micTrack));
                                   }))
         {
         }
@@ -422,7 +417,7 @@ void Recorder::run()
 
     if (const auto opened = writer.open (video, width, height); opened.failed())
     {
-        setError (movieFailure ("Não foi possível criar o vídeo.", opened));
+        setError (opened.getErrorMessage());
     }
     else if (stopRequested.load())
     {
@@ -472,7 +467,7 @@ void Recorder::run()
 
             if (const auto appended = writer.append (frame, t); appended.failed())
             {
-                setError (movieFailure ("Não foi possível gravar o vídeo.", appended));
+                setError (appended.getErrorMessage());
                 break;
             }
 
@@ -493,8 +488,8 @@ void Recorder::run()
 
     drainAudio (dawTrack, micTrack);
 
-    closeTrack (dawTrack, "Não foi possível gravar o áudio da DAW.");
-    closeTrack (micTrack, "Não foi possível gravar o microfone.");
+    closeTrack (dawTrack, "Nao foi possivel gravar o audio da DAW.");
+    closeTrack (micTrack, "Nao foi possivel gravar o microfone.");
 
     if ((useDaw && dawTap->droppedBlocks.load() != dawDroppedAtStart) || (useMic && micTap->droppedBlocks.load() != micDroppedAtStart))
         setErrorUtf8 ("Perda de audio durante a gravacao; arquivos parciais preservados.");
@@ -521,7 +516,7 @@ void Recorder::run()
     // A partial movie stays playable even when the recording failed.
     if (framesWritten.load() > 0)
         if (const auto done = writer.finish (duration); done.failed())
-            setError (movieFailure ("Não foi possível gravar o vídeo.", done));
+            setError (done.getErrorMessage());
 
     if (getError().isEmpty())
     {
@@ -536,7 +531,7 @@ void Recorder::run()
 
         if (result.failed())
         {
-            setError (movieFailure ("Não foi possível montar o MP4 final.", result));
+            setError (result.getErrorMessage());
         }
         else
         {
@@ -550,7 +545,7 @@ void Recorder::run()
             }
             else
             {
-                setErrorUtf8 ("Não foi possível mover o vídeo para a pasta escolhida.");
+                setErrorUtf8 ("Nao foi possivel mover o video para a pasta escolhida.");
             }
         }
     }

@@ -122,10 +122,8 @@ private:
     void drainAudio (Track& dawTrack, Track& micTrack);
     void setError (const juce::String& text);
     void setErrorUtf8 (const char* text) { setError (juce::String::fromUTF8 (text)); }
-    /** `text`, followed by why the track's file call failed when the system said so. */
+    /** `text`, followed on a line of its own by why the track's file call failed when the system said so. */
     static juce::String withWriteReason (const char* text, const Track& track);
-    /** `what` failed, followed by the movie writer's own text (its cause, a full disk above all). */
-    static juce::String movieFailure (const char* what, const juce::Result& result);
 
     std::shared_ptr<VisualState> visual;
     std::shared_ptr<AudioTap> dawTap, micTap;

@@ -67,7 +67,8 @@ void Panel::finishRecording()
                    + (programClosing && ! nothingCaptured ? juce::String::fromUTF8 (" Feche esta janela para terminar de fechar o Belvarion.")
                                      : juce::String()));
         statusLabel.setTooltip (kept.isEmpty() ? juce::String() : recorder->getWorkFolder().getFullPathName());
-        juce::Logger::writeToLog ("STUDIO: gravacao falhou: " + (kept.isEmpty() ? error : error + " " + kept));
+        // A reason on a line of its own stays on the log's one line.
+        juce::Logger::writeToLog ("STUDIO: gravacao falhou: " + (kept.isEmpty() ? error : error + " " + kept).replace ("\n", " "));
     }
     else
     {

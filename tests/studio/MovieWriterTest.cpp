@@ -102,7 +102,7 @@ TEST (MovieWriter, FinishingWithoutAnOpenMovieFails)
     EXPECT_EQ (writer.finish (1.0).getErrorMessage(), "Gravacao nao iniciada.");
 }
 
-TEST (MovieWriter, FailuresAreSaidInPortuguese)
+TEST (MovieWriter, FailuresSayTheSystemsReasonOrTheLibrariesOwnText)
 {
     struct Case
     {
@@ -110,13 +110,17 @@ TEST (MovieWriter, FailuresAreSaidInPortuguese)
         const char* text;
     };
 
+    // A system error in the player's language; the libraries' own errors in their own words; nothing to say
+    // (no code, or one the libraries have no text for) as the encoder's failure.
     const Case cases[] = {
         { AVERROR (ENOSPC), "Disco cheio: não há espaço livre para gravar." },
         { AVERROR (EACCES), "Sem permissão para gravar na pasta escolhida." },
         { AVERROR (EIO), "Erro de leitura ou gravação no disco." },
         { AVERROR (EHOSTDOWN), "Falha ao gravar o arquivo (erro 112)." },
-        { AVERROR_INVALIDDATA, "Falha no codificador de vídeo (código -1094995529)." },
-        { 0, "Falha no codificador de vídeo." },
+        { AVERROR_INVALIDDATA, "Invalid data found when processing input" },
+        { AVERROR_ENCODER_NOT_FOUND, "Encoder not found" },
+        { FFERRTAG ('B', 'L', 'V', 'X'), "Falha no codificador de video." },
+        { 0, "Falha no codificador de video." },
     };
 
     for (const auto& c : cases)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 using namespace belvarion::test;
@@ -77,9 +79,17 @@ namespace
 
                 if (frames.load() && now >= nextFrame)
                 {
-                    juce::Image frame (juce::Image::ARGB, 1280, 720, false, juce::SoftwareImageType());
-                    frame.clear (frame.getBounds(), juce::Colour (0xff336699));
-                    visual->submit (frame, now);
+                    if (noisy.load())
+                    {
+                        visual->submit (noiseFrames()[(size_t) (framesSent++ % 2)], now);
+                    }
+                    else
+                    {
+                        juce::Image frame (juce::Image::ARGB, 1280, 720, false, juce::SoftwareImageType());
+                        frame.clear (frame.getBounds(), juce::Colour (0xff336699));
+                        visual->submit (frame, now);
+                    }
+
                     nextFrame = now + 33.0;
                 }
 
@@ -91,7 +101,33 @@ namespace
         double phase = 0.0;
         std::shared_ptr<VisualState> visual;
         std::shared_ptr<AudioTap> daw, mic;
-        std::atomic<bool> running { true }, frames { true }, restartDevice { false };
+        /** Two pictures of noise, in turn: each frame differs wholly from the one before, so the movie grows by
+            tens of kilobytes a frame (a plain colour adds almost nothing until the movie is finished). */
+        static const std::array<juce::Image, 2>& noiseFrames()
+        {
+            static const auto images = []
+            {
+                std::array<juce::Image, 2> made;
+                juce::Random random (11);
+
+                for (auto& image : made)
+                {
+                    image = juce::Image (juce::Image::ARGB, 1280, 720, false, juce::SoftwareImageType());
+                    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+                    for (int y = 0; y < 720; ++y)
+                        for (int x = 0; x < 1280; ++x)
+                            reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y))[x] = (juce::uint32) random.nextInt() | 0xff000000u;
+                }
+
+                return made;
+            }();
+
+            return images;
+        }
+
+        std::atomic<bool> running { true }, frames { true }, noisy { false }, restartDevice { false };
+        int64_t framesSent = 0;
         std::atomic<float> dawLevel { 0.5f }, micLevel { 0.25f };
         std::thread thread;
     };
@@ -273,49 +309,79 @@ TEST (Recorder, FailuresKeepTheWorkFolderWithTheirFirstText)
     }
 }
 
-TEST (Recorder, AFullDiskIsSaidInPortugueseAndTheKeptFolderIsNamed)
+TEST (Recorder, AFailureOfItsFilesSaysWhyAndTheKeptFolderIsNamed)
 {
+    // A name the file system takes, but not with " (2)" added: the finished movie cannot be put beside it.
+    const auto longestName = juce::String::repeatedString ("x", 251) + ".mp4";
+    const char* full = "Disco cheio: não há espaço livre para gravar.";
+
     struct Case
     {
-        const char* fills;
+        const char* fills;       // the file that meets a full disk (none: the disk has room)
         juce::int64 fitsBytes;   // what still fits of that file before the disk is full
-        const char* error;
+        bool useMic, noisy;
+        juce::String target;     // the chosen file's name; it exists already when it is the longest name
+        juce::String error;
+        const char* kept;        // a file the work folder holds afterwards
     };
 
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
     const Case cases[] = {
-        { "video.mov", 0, "Não foi possível criar o vídeo. Disco cheio: não há espaço livre para gravar." },
-        { "daw.wav", 0, "Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar." },
+        // The movie writer's failures are its own text, nothing in front.
+        // The movie writer's failures are its own text, nothing in front: opening the movie, a frame (noise fills
+        // the disk while frames come), finishing it (a plain picture fits until then), making the MP4.
+        { "video.mov", 0, false, false, "Culto.mp4", u8 (full), "video.mov" },
+        { "video.mov", 4096, false, true, "Culto.mp4", u8 (full), "video.mov" },
+        { "video.mov", 4096, false, false, "Culto.mp4", u8 (full), "video.mov" },
+        { "final.mp4", 0, false, false, "Culto.mp4", u8 (full), "final.mp4" },
+        // A track's failure is the recorder's sentence, and the system's reason on a line of its own.
+        { "daw.wav", 0, false, false, "Culto.mp4", "Nao foi possivel gravar o audio da DAW.\n" + u8 (full), "daw.wav" },
         // The disk fills in the middle of a write: part of it lands, and the cause is still said.
-        { "daw.wav", 10000, "Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar." },
+        { "daw.wav", 10000, false, false, "Culto.mp4", "Nao foi possivel gravar o audio da DAW.\n" + u8 (full), "daw.wav" },
+        { "microfone.wav", 0, true, false, "Culto.mp4", "Nao foi possivel gravar o microfone.\n" + u8 (full), "microfone.wav" },
+        { nullptr, 0, false, false, longestName, "Nao foi possivel mover o video para a pasta escolhida.", "final.mp4" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.fills) + " after " + juce::String (c.fitsBytes) + " bytes");
+        SCOPED_TRACE ((c.fills != nullptr ? juce::String (c.fills) + " after " + juce::String (c.fitsBytes) + " bytes"
+                                                + (c.noisy ? " of noise" : "")
+                                          : "the movie cannot be moved beside " + c.target.substring (0, 8) + "…").toStdString());
         RecorderRig rig;
-        StudioFeeder feeder (rig.visual, rig.daw, nullptr);
+        StudioFeeder feeder (rig.visual, rig.daw, c.useMic ? rig.mic : nullptr);
+        feeder.noisy = c.noisy;
         const auto folder = freshFolder ("recorder-disk-full");
-        const auto target = folder.getChildFile ("Culto.mp4");
+        const auto target = folder.getChildFile (c.target);
+
+        if (c.fills == nullptr)
+        {
+            ASSERT_TRUE (target.create().wasOk());
+        }
+
         std::unique_ptr<Recorder> r;
 
         {
-            DiskFull full (folder, c.fills, c.fitsBytes);
-            r = rig.record (target, 300);
+            std::optional<DiskFull> diskFull;
+
+            if (c.fills != nullptr)
+                diskFull.emplace (folder, c.fills, c.fitsBytes);
+
+            r = rig.record (target, 300, c.useMic);
         }
 
-        EXPECT_EQ (r->getError(), juce::String::fromUTF8 (c.error));
-        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (r->getError(), c.error);
+        EXPECT_FALSE (r->getDestination().exists());
 
         const auto kept = RecorderRig::workFoldersIn (folder);
         ASSERT_EQ (kept.size(), 1);
         EXPECT_EQ (kept[0], r->getWorkFolder());
 
-        // What the folder holds depends on how far the recording got; the file that filled the disk is there.
+        // What the folder holds depends on how far the recording got; the file that failed is there.
         juce::StringArray names;
         for (const auto& f : kept[0].findChildFiles (juce::File::findFiles, false))
             names.add (f.getFileName());
         names.sort (true);
-        EXPECT_TRUE (names.contains (c.fills));
+        EXPECT_TRUE (names.contains (c.kept)) << names.joinIntoString (", ");
         EXPECT_EQ (r->getKeptFiles(), juce::String::fromUTF8 ("Os arquivos parciais ficaram na pasta oculta ")
                                           + kept[0].getFullPathName() + " (" + names.joinIntoString (", ") + ").");
     }
@@ -438,7 +504,7 @@ TEST (Recorder, ATrackFileThatMeetsAFullDiskSaysWhyWhereverItsBytesWere)
 {
     RecorderRig rig;
     const auto folder = freshFolder ("recorder-track-full");
-    const auto disco = juce::String::fromUTF8 ("Não foi possível gravar o áudio da DAW. Disco cheio: não há espaço livre para gravar.");
+    const auto disco = juce::String::fromUTF8 ("Nao foi possivel gravar o audio da DAW.\nDisco cheio: não há espaço livre para gravar.");
 
     struct Case
     {
@@ -481,7 +547,7 @@ TEST (Recorder, ATrackFileThatMeetsAFullDiskSaysWhyWhereverItsBytesWere)
         else
         {
             EXPECT_EQ (taken, 2) << "both wait in memory";
-            EXPECT_FALSE (r.closeTrack (track, "Não foi possível gravar o áudio da DAW."));
+            EXPECT_FALSE (r.closeTrack (track, "Nao foi possivel gravar o audio da DAW."));
             EXPECT_EQ (r.getError(), disco);
         }
 

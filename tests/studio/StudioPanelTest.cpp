@@ -3,6 +3,7 @@
 // placement.
 
 #include "studio/StudioWindow.h"
+#include "tests/studio/DiskFull.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
@@ -404,6 +405,39 @@ TEST (StudioPanel, AFailedRecordingKeepsTheWindowOpen)
     EXPECT_TRUE (panel->statusLabel.getText().startsWith ("Nenhum quadro foi recebido."));
     EXPECT_TRUE (panel->statusLabel.getText().endsWith (juce::String::fromUTF8 (" Feche esta janela para terminar de fechar o Belvarion.")))
         << panel->statusLabel.getText();
+}
+
+TEST (StudioPanel, AFailureTheSystemGaveAReasonForShowsItOnALineOfItsOwn)
+{
+    LogCapture log;
+    PanelRig rig;
+    const auto folder = freshFolder ("panel-disk-full");
+    auto panel = rig.make (nullptr);
+    DawFeeder feeder (rig.dawTap);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive(); }, 3000));
+
+    {
+        // The DAW track meets a full disk as soon as its first bytes leave memory.
+        belvarion::test::studio::DiskFull full (folder, "daw.wav", 0);
+        panel->startRecordingAt (folder.getChildFile ("Culto.mp4"));
+        ASSERT_NE (panel->currentRecorder(), nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 20000)) << "capture began";
+        ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr
+                                             || panel->currentRecorder()->getError().isNotEmpty(); }, 20000));
+        panel->requestClose ([] {});
+        ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 30000));
+    }
+
+    const auto kept = folder.findChildFiles (juce::File::findDirectories, false, ".belvarion-recording-*");
+    ASSERT_EQ (kept.size(), 1);
+    const auto where = u8 ("Os arquivos parciais ficaram na pasta oculta ") + kept[0].getFullPathName() + " (daw.wav, video.mov).";
+    EXPECT_EQ (panel->statusLabel.getText(),
+               u8 ("Nao foi possivel gravar o audio da DAW.\nDisco cheio: não há espaço livre para gravar. ") + where);
+
+    // The log keeps one line for it.
+    EXPECT_EQ (log.startingWith ("STUDIO: gravacao falhou: ").joinIntoString ("|"),
+               u8 ("STUDIO: gravacao falhou: Nao foi possivel gravar o audio da DAW. Disco cheio: não há espaço livre para gravar. ")
+                   + where);
 }
 
 TEST (StudioPanel, ClockAndSnapshotCadence)

@@ -32,6 +32,11 @@ juce::String VedizurEditor::layerInstrumentNameForRemoval (int layer) const
     if (! juce::isPositiveAndBelow (layer, 14))
         return {};
 
+    // The anchor of the playing Nord program takes the whole program with it, so the question names the program
+    // the player chose, not the timbre of its first section.
+    if (removalAnchorsProgram (engine, layer) && engine.nordSession.program.name.isNotEmpty())
+        return engine.nordSession.program.name;
+
     juce::String name;
     {
         const juce::ScopedLock names (engine.namesLock);

@@ -15,6 +15,7 @@
 namespace belvarion::nord
 {
 class NordLibraryResolver;
+struct NsmpBank;
 enum class NordFormatKind : uint8_t;
 }
 
@@ -70,11 +71,21 @@ public:
         /** Sets the peaks and (when not empty) the title shown for a Nord file. */
         void setNordPreview (const juce::String& newTitle, std::vector<std::pair<float, float>> newPeaks);
 
+        /** What a Nord sample bank gives the card: its name as the title and the peaks of the sample note 60 at
+            velocity 100 plays (else the middle sample). A bank that loaded names the card even when its sample is
+            too short to draw; no bank, one that did not load or one without samples gives neither. */
+        struct NordPreview
+        {
+            juce::String title;
+            std::vector<std::pair<float, float>> peaks;
+        };
+
+        static NordPreview nordPreviewOf (const belvarion::nord::NsmpBank* bank);
+
     private:
-        /** The peaks of the sample a Nord file, bundle entry or program plays; empty when there is none to show.
-            `bankName` receives the sample bank's name. */
-        std::vector<std::pair<float, float>> readNordPeaks (const juce::File& file, belvarion::nord::NordFormatKind kind,
-                                                            const juce::String& entryPath, juce::String& bankName);
+        /** The sample bank a Nord file, bundle entry or program plays; null when there is none to show. */
+        std::shared_ptr<const belvarion::nord::NsmpBank> readNordBank (const juce::File& file, belvarion::nord::NordFormatKind kind,
+                                                                       const juce::String& entryPath);
 
         std::unique_ptr<belvarion::nord::NordLibraryResolver> resolver;   // finds the samples programs refer to
         juce::File lastScannedRoot;

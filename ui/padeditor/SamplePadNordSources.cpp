@@ -236,8 +236,8 @@ std::function<void (SamplePadEditorPanel::NordFileContinuation)> SamplePadEditor
 }
 
 //==============================================================================
-std::vector<std::pair<float, float>> SamplePadEditorPanel::Waveform::readNordPeaks (const juce::File& file, NordFormatKind kind,
-                                                                                     const juce::String& entryPath, juce::String& bankName)
+std::shared_ptr<const belvarion::nord::NsmpBank> SamplePadEditorPanel::Waveform::readNordBank (const juce::File& file, NordFormatKind kind,
+                                                                                              const juce::String& entryPath)
 {
     std::shared_ptr<const belvarion::nord::NsmpBank> bank;
 
@@ -317,10 +317,14 @@ std::vector<std::pair<float, float>> SamplePadEditorPanel::Waveform::readNordPea
         }
     }
 
+    return bank;
+}
+
+SamplePadEditorPanel::Waveform::NordPreview SamplePadEditorPanel::Waveform::nordPreviewOf (const belvarion::nord::NsmpBank* bank)
+{
     if (bank == nullptr || ! bank->loaded || bank->samples.empty())
         return {};
 
-    bankName = bank->name;
     const belvarion::nord::NsmpDecodedSample* sample = nullptr;
 
     if (const auto* zone = bank->findZone (60, 100))
@@ -329,5 +333,5 @@ std::vector<std::pair<float, float>> SamplePadEditorPanel::Waveform::readNordPea
     if (sample == nullptr)
         sample = &bank->samples[bank->samples.size() / 2];
 
-    return computePeaks (sample->audio, sample->numFrames, sample->numChannels);
+    return { bank->name, computePeaks (sample->audio, sample->numFrames, sample->numChannels) };
 }

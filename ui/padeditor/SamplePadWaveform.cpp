@@ -75,9 +75,9 @@ void SamplePadEditorPanel::Waveform::setFile (const juce::File& file, const juce
     if (title.isEmpty())
         title = name;
 
-    juce::String bankName;
-    auto newPeaks = readNordPeaks (file, belvarion::nord::detectNordFormat (file), entryPath, bankName);
-    setNordPreview (newPeaks.empty() ? juce::String() : bankName, std::move (newPeaks));
+    const auto bank = readNordBank (file, belvarion::nord::detectNordFormat (file), entryPath);
+    auto preview = nordPreviewOf (bank.get());
+    setNordPreview (preview.title, std::move (preview.peaks));
 }
 
 void SamplePadEditorPanel::Waveform::setNordPreview (const juce::String& newTitle, std::vector<std::pair<float, float>> newPeaks)

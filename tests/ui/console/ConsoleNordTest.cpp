@@ -324,3 +324,30 @@ TEST (ConsoleNord, OsUpdateFilesPublishTheirWavesAndAreKeptInTheNordFolder)
     EXPECT_EQ (belvarion::nord::NordFirmwareWaves::slot().load()->sourcePath, copy.getFullPathName());
     EXPECT_EQ (c.places.nordFolder().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*Stage 4 OS*"), 1);
 }
+
+TEST (ConsoleNord, RemovingTheLeadLayerOfALoadedProgramNamesTheProgramAndTakesItOff)
+{
+    NordConsole c;
+    auto& ui = c.rig.ui();
+    juce::StringArray asked;
+    std::function<void (bool)> answer;
+    ui.askRemoveQuestion = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> reply)
+    {
+        asked.add (title + " / " + message);
+        answer = std::move (reply);
+    };
+
+    const auto program = nordlib::writeFileBytes (c.nordFile ("Programs/Louvor de Domingo.ns4p"), organProgram (0, 1));
+    ui.importResolvedNordFile (2, program, NordPaths::nordFolder());
+    auto& engine = c.rig.engine();
+    ASSERT_TRUE (engine.nordSession.active);
+    ASSERT_EQ (engine.nordSession.baseLayer, 2);
+
+    // The lead layer's own timbre is its section ("Louvor de Domingo (Organ A)"); the question is about the program.
+    ui.confirmRemoveLayerInstrument (2);
+    ASSERT_EQ (asked.size(), 1);
+    EXPECT_EQ (asked[0], utf8 ("Remover do canal 3 / \"Louvor de Domingo\" (o programa Nord inteiro) sai da Mesa. Isso n\xc3\xa3o tem como desfazer."));
+    answer (true);
+    EXPECT_FALSE (engine.nordSession.active);
+    EXPECT_FALSE (holdsNord (engine, 2));
+}

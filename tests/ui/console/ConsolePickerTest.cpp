@@ -339,6 +339,57 @@ TEST (ConsolePicker, RemovingAsksAndAStaleAnswerRemovesNothing)
     EXPECT_TRUE (questions.getReference (questions.size() - 1).contains ("O instrumento"));
 }
 
+TEST (ConsolePicker, RemovingTheAnchorOfANamedProgramNamesTheProgram)
+{
+    ConsoleRig rig;
+    auto& ui = rig.ui();
+    juce::StringArray questions;
+    std::vector<std::function<void (bool)>> answers;
+    ui.askRemoveQuestion = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> answer)
+    {
+        questions.add (title + " / " + message);
+        answers.push_back (std::move (answer));
+    };
+
+    // The program's sections carry their own timbre names; the anchor's is not what the player picked.
+    rig.giveTimbre (7, "Organ A B3");
+    rig.giveTimbre (8, "Piano A Grand");
+    rig.giveProgram (7, (1u << 7) | (1u << 8));
+    rig.engine().nordSession.program.name = utf8 ("Louvor Domingo \xc3\xa0 noite");
+    rig.refresh();
+
+    struct Case { const char* what; juce::String programName; int layer; juce::String question; };
+    const Case cases[] = {
+        { "the anchor of a named program", utf8 ("Louvor Domingo \xc3\xa0 noite"), 7,
+          utf8 ("Remover do canal 8 / \"Louvor Domingo \xc3\xa0 noite\" (o programa Nord inteiro) sai da Mesa. Isso n\xc3\xa3o tem como desfazer.") },
+        { "another layer of that program", utf8 ("Louvor Domingo \xc3\xa0 noite"), 8,
+          utf8 ("Remover do canal 9 / \"Piano A Grand\" sai do canal. Isso n\xc3\xa3o tem como desfazer.") },
+        { "the anchor of a program without a name", {}, 7,
+          utf8 ("Remover do canal 8 / \"Organ A B3\" (o programa Nord inteiro) sai da Mesa. Isso n\xc3\xa3o tem como desfazer.") },
+    };
+
+    for (const auto& c : cases)
+    {
+        rig.engine().nordSession.program.name = c.programName;
+        ui.confirmRemoveLayerInstrument (c.layer);
+        ASSERT_FALSE (questions.isEmpty()) << c.what;
+        EXPECT_EQ (questions.getReference (questions.size() - 1), c.question) << c.what;
+        answers.back() (false);
+        EXPECT_EQ (ui.pendingRemoveLayer, -1) << c.what;
+    }
+
+    // The question named the program: another program loaded under the same anchor while it was up is not what
+    // the player agreed to remove, even though the anchor's timbre is the same.
+    rig.engine().nordSession.program.name = "Abertura";
+    ui.confirmRemoveLayerInstrument (7);
+    EXPECT_EQ (ui.pendingRemoveName, "Abertura");
+    rig.engine().nordSession.program.name = "Encerramento";
+    answers.back() (true);
+    EXPECT_NE (rig.engine().layersWithContent.load() & (1u << 7), 0u);
+    EXPECT_TRUE (rig.engine().nordSession.active);
+    EXPECT_EQ (ui.pendingRemoveLayer, -1);
+}
+
 TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
 {
     ManagedFolder managed;

@@ -5,12 +5,15 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/formats/NordStage4Program.h"
+#include "nord/formats/NsmpBank.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/padeditor/SamplePadEditorPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace belvarion::test::nordlib;
 using belvarion::nord::NordStage4Program;
@@ -245,11 +248,17 @@ TEST (SamplePadWaveform, NordFilesShowTheirSamplesPeaksOrTheSynthNote)
     const auto sample = writeFileBytes (folder.getChildFile ("Warm.nsmp4"), playableSample());
     const auto bundle = writeZip (folder.getChildFile ("Set.ns4b"), { { "Samples/Warm.nsmp4", playableSample() } });
     const auto analog = writeFileBytes (folder.getChildFile ("Analog Lead.ns4p"), programWithSynthLayer (0));
+    auto cut = playableSample();
+    cut.resize (cut.size() / 2);
+    const auto truncated = writeFileBytes (folder.getChildFile ("Cut Short.nsmp4"), cut);
 
+    // A sample bank names the card with its own name ("Test Pad" inside the fixture); without one the card keeps
+    // the file's (or the entry's) stem.
     struct Case { const char* what; juce::File file; juce::String subPath; bool peaks; juce::String title; };
     const Case cases[] = {
-        { "a sample file", sample, {}, true, {} },
-        { "a bundle's sample entry", bundle, "Samples/Warm.nsmp4#SYNTH=0", true, {} },
+        { "a sample file", sample, {}, true, "Test Pad" },
+        { "a bundle's sample entry", bundle, "Samples/Warm.nsmp4#SYNTH=0", true, "Test Pad" },
+        { "a sample file that does not load", truncated, {}, false, "Cut Short" },
         { "a bundle without an entry path", bundle, {}, false, "Set" },
         { "a program whose layer plays an oscillator", analog, "#SYNTH=0", false, "Analog Lead" },
     };
@@ -260,9 +269,7 @@ TEST (SamplePadWaveform, NordFilesShowTheirSamplesPeaksOrTheSynthNote)
         view.setFile (c.file, c.subPath);
         EXPECT_TRUE (view.isShowingNordFile()) << c.what;
         EXPECT_EQ (view.getPeaks().size(), c.peaks ? 160u : 0u) << c.what;
-
-        if (c.title.isNotEmpty())
-            EXPECT_EQ (view.getTitle(), c.title) << c.what;
+        EXPECT_EQ (view.getTitle(), c.title) << c.what;
 
         for (const auto& [low, high] : view.getPeaks())
         {
@@ -270,5 +277,51 @@ TEST (SamplePadWaveform, NordFilesShowTheirSamplesPeaksOrTheSynthNote)
             EXPECT_GE (high, 0.0f);
             EXPECT_LE (high, 1.0f);
         }
+    }
+}
+
+TEST (SamplePadWaveform, ABankThatLoadedNamesTheCardEvenWhenItsSampleIsTooShortToDraw)
+{
+    // The decoder never gives a sample this short, so the banks are built in memory.
+    const auto bankOf = [] (const juce::String& name, bool loaded, std::vector<int> frames)
+    {
+        belvarion::nord::NsmpBank bank;
+        bank.name = name;
+        bank.loaded = loaded;
+
+        for (const int f : frames)
+        {
+            belvarion::nord::NsmpDecodedSample s;
+            s.numChannels = 1;
+            s.numFrames = f;
+            s.audio.setSize (1, f);
+            s.audio.clear();
+
+            for (int i = 0; i < f; ++i)
+                s.audio.setSample (0, i, i % 2 == 0 ? 0.5f : -0.25f);
+
+            bank.samples.push_back (std::move (s));
+        }
+
+        return bank;
+    };
+
+    struct Case { const char* what; std::optional<belvarion::nord::NsmpBank> bank; size_t peaks; juce::String title; };
+    const Case cases[] = {
+        { "a sample of 17 frames", bankOf ("Sinos Suaves", true, { 17 }), 160, "Sinos Suaves" },
+        { "a sample of 16 frames", bankOf ("Sinos Suaves", true, { 16 }), 0, "Sinos Suaves" },
+        { "the middle of three samples, of 4 frames", bankOf ("Coro", true, { 400, 4, 400 }), 0, "Coro" },
+        { "the middle of three samples, of 400 frames", bankOf ("Coro", true, { 4, 400, 4 }), 160, "Coro" },
+        { "a short sample of a bank without a name", bankOf ({}, true, { 8 }), 0, {} },
+        { "a bank that did not load", bankOf ("Sinos Suaves", false, { 400 }), 0, {} },
+        { "a bank without samples", bankOf ("Sinos Suaves", true, {}), 0, {} },
+        { "no bank", std::nullopt, 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto preview = SamplePadEditorPanel::Waveform::nordPreviewOf (c.bank ? &*c.bank : nullptr);
+        EXPECT_EQ (preview.peaks.size(), c.peaks) << c.what;
+        EXPECT_EQ (preview.title, c.title) << c.what;
     }
 }
