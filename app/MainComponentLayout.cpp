@@ -12,6 +12,7 @@
 #include "ui/plugins/PluginListHolder.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/SolmeaLiveSkin.h"
+#include "ui/nordeditor/NordStageEditorOverlay.h"
 
 using namespace belvarion::mainlayout;
 
@@ -326,7 +327,31 @@ void MainComponent::layoutSafetyDock()
     context.slot = layout.safetyDockSlot;
     context.contentArea = layout.contentArea;
     context.headerHeight = layout.headerHeight;
-    context.pageCover = librariesPage != nullptr && librariesPage->isVisible();
+
+    // The pages that cover the whole window send the dock to the top centre, over their titles.
+    const auto shows = [] (const auto& page) { return page != nullptr && page->isVisible(); };
+    context.pageCover = shows (librariesPage) || shows (audioSettingsPage) || shows (aboutPanel);
+
+    // The Nord editor lifted over the whole window (Full Nord) carries its own PANIC in its bar, so the dock goes
+    // while that PANIC shows; its program-memory panel covers the bar, and the dock comes back at the top centre.
+    // The editor inside the console is no child of this window and leaves the dock where it is: the rail or the
+    // header with the dock stay in sight around it, and its own bar may hand PANIC to its "Mais" menu. Nor does the
+    // dock go for a bar too small to hold PANIC: the player keeps one PANIC in reach at every size.
+    for (auto* child : getChildren())
+    {
+        auto* nord = dynamic_cast<belvarion::nord::NordStageEditorOverlay<VedizurProcessor>*> (child);
+
+        if (nord == nullptr || ! nord->isVisible())
+            continue;
+
+        auto* panel = nord->programMemory != nullptr ? nord->programMemory->programMemoryPanel.get() : nullptr;
+        const bool panelShows = panel != nullptr && panel->isVisible();
+        const bool ownPanic = nord->panicButton.isVisible() && nord->panicButton.getWidth() > 0 && nord->panicButton.getHeight() > 0;
+        context.nordOverlayPresent = panelShows || ownPanic;
+        context.nordProgramPanelVisible = panelShows;
+    }
+
+    context.pageCover = context.pageCover || (context.nordOverlayPresent && context.nordProgramPanelVisible);
 
     // A showing instrument picker gives the dock the free part of its header. The picker sits over the console or
     // over the child of this component that holds it, so two levels are searched.

@@ -4,6 +4,8 @@
 
 #include "app/MainComponent.h"
 #include "app/Utf8.h"
+#include "ui/look/BelvarionArtwork.h"
+#include "ui/look/SolmeaLiveSkin.h"
 
 using namespace belvarion::mainlayout;
 using namespace belvarion::mainpaint;
@@ -14,14 +16,10 @@ namespace
 
     juce::Colour argb (juce::uint32 value) { return juce::Colour (value); }
 
-    /** The small bold label style of the stage look: bold, with extra letter spacing. */
-    juce::Font stageLabel (float size) { return juce::Font (size, juce::Font::bold).withExtraKerningFactor (0.14f); }
+    using Face = SolmeaLiveSkin::Face;
 
-    /** The skin's faces (1: semi-bold, 3: condensed bold), drawn in the default typeface's bold. */
-    juce::Font skinFace (float size, float kerning)
-    {
-        return juce::Font (size, juce::Font::bold).withExtraKerningFactor (kerning);
-    }
+    /** The default look's small bold label: bold, with extra letter spacing. */
+    juce::Font stageLabel (float size) { return RoroVazuRozUder::stageLabel (size); }
 
     bool positive (juce::Rectangle<int> r) { return r.getWidth() > 0 && r.getHeight() > 0; }
 
@@ -46,13 +44,14 @@ void MainComponent::paintHeader (juce::Graphics& g)
     const auto& l = layout;
     const auto c = l.contentArea;
     const int hh = std::min (l.headerHeight, getHeight());
-    const juce::Rectangle<int> band (c.getX(), 0, c.getWidth(), std::max (0, hh));
+    const auto header = headerBandFor (l, getHeight());
+    const auto band = header.band;
+
+    g.setColour (header.fill);
+    g.fillRect (band);
 
     if (l.desktopRail)
     {
-        g.setColour (argb (0xff0a0a0d));
-        g.fillRect (band);
-
         const auto rail = l.railArea;
         g.setColour (argb (0xff0f0f13));
         g.fillRect (rail.getX(), 0, rail.getWidth(), std::max (0, rail.getBottom()));
@@ -60,7 +59,7 @@ void MainComponent::paintHeader (juce::Graphics& g)
         g.fillRect (rail.getRight() - 1, 0, 1, getHeight());
 
         const char* titles[] = { "TOCAR", "FERRAMENTAS", "SISTEMA" };
-        g.setFont (skinFace (9.6f, 0.1f));
+        g.setFont (SolmeaLiveSkin::font (Face::barlowCondensedBold, 9.6f, 0.1f));
         g.setColour (argb (0xff8e8c99));
 
         for (size_t i = 0; i < 3; ++i)
@@ -75,18 +74,18 @@ void MainComponent::paintHeader (juce::Graphics& g)
     }
     else if (l.desktopShell)
     {
-        g.setColour (argb (0xff18181e));
-        g.fillRect (band);
-
         // The line between the brand row and the navigation row.
         g.setColour (juce::Colours::white.withAlpha (0.035f));
         g.fillRect (c.getX() + 18, c.getY() + 56, std::max (0, c.getWidth() - 36), 1);
     }
-    else
+    else if (header.artworkOpacity > 0.0f)
     {
-        g.setColour (argb (0xff0a0a0d));
-        g.fillRect (band);
-        // The graphite artwork goes over a non-empty band here, stretched, at opacity 0.35.
+        if (const auto& graphite = BelvarionArtwork::graphite(); graphite.isValid())
+        {
+            g.setOpacity (header.artworkOpacity);
+            g.drawImage (graphite, band.toFloat(), juce::RectanglePlacement::stretchToFit);
+            g.setOpacity (1.0f);
+        }
     }
 
     g.setColour (argb (0xff22222b));
@@ -112,19 +111,9 @@ void MainComponent::paintBrand (juce::Graphics& g)
     switch (brandFormFor (l))
     {
         case BrandForm::railWordmark:
-        {
-            // The wordmark at the rail's scale: "SOLMEA" and the second word on one line.
-            const auto area = l.brandArea;
-            const juce::Font font (0.565f * 36.0f, juce::Font::bold);
-            const int w1 = (int) std::ceil (font.getStringWidthFloat ("SOLMEA"));
-            g.setFont (font);
-            g.setColour (argb (0xfff5f3f4));
-            g.drawText ("SOLMEA", area.getX() + 6, area.getY(), w1 + 2, area.getHeight(), juce::Justification::centredLeft, false);
-            g.setColour (argb (0xffff5a6e));
-            g.drawText (second, area.getX() + 6 + w1, area.getY(), std::max (0, area.getWidth() - 6 - w1), area.getHeight(),
-                        juce::Justification::centredLeft, true);
+            // The skin's wordmark at the rail's scale: its bars, then "SOLMEA" and the second word on one line.
+            SolmeaLiveSkin::drawWordmark (g, l.brandArea.toFloat(), { railWordmarkScale }, second);
             break;
-        }
 
         case BrandForm::shellText:
         {
@@ -241,7 +230,7 @@ void MainComponent::paintDisplayRow (juce::Graphics& g)
             if (l.desktopRail)
             {
                 const bool stage = (bool) stageButton.getProperties().getWithDefault ("solmeaActiveOverride", false);
-                g.setFont (skinFace (14.4f, 0.0f));
+                g.setFont (SolmeaLiveSkin::font (Face::barlowSemiBold, 14.4f, 0.0f));
                 g.setColour (argb (0xfff5f3f4));
                 g.drawText (stage ? "Stage" : "Mesa", chip, juce::Justification::centredLeft, true);
             }
@@ -354,11 +343,10 @@ void MainComponent::paintStatusArea (juce::Graphics& g)
     g.setColour (pill.outline);
     outlineRounded (g, s, corner);
 
-    const auto font = skinFace (10.4f, 0.0f);
-    const auto geometry = pillGeometry (s, font.getStringWidthFloat (pill.text));
+    const auto geometry = pillGeometryFor (s, pill.text);
     g.setColour (pill.dot);
     g.fillEllipse (geometry.dot);
-    g.setFont (font);
+    g.setFont (statusPillFont());
     g.setColour (argb (0xfff5f3f4));
     g.drawFittedText (pill.text, geometry.text, juce::Justification::centredLeft, 1, 0.8f);
 }

@@ -1,5 +1,7 @@
 #include "app/MainPaintPlan.h"
 
+#include "ui/look/SolmeaLiveSkin.h"
+
 #include <cmath>
 
 namespace belvarion::mainpaint
@@ -34,6 +36,30 @@ PillGeometry pillGeometry (Rect s, float textWidth)
     p.dot = { gx, (float) s.getY() + (float) s.getHeight() / 2.0f - 3.2f, 6.4f, 6.4f };
     p.text = Rect ((int) std::lround (gx + 12.4f), s.getY(), (int) std::lround (g - 12.4f), s.getHeight());
     return p;
+}
+
+juce::Font statusPillFont()
+{
+    return SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowSemiBold, 10.4f, 0.0f);
+}
+
+PillGeometry pillGeometryFor (Rect s, const juce::String& text)
+{
+    return pillGeometry (s, SolmeaLiveSkin::textWidth (statusPillFont(), text));
+}
+
+HeaderBand headerBandFor (const mainlayout::MainLayout& l, int componentHeight)
+{
+    const auto c = l.contentArea;
+    HeaderBand h;
+    h.band = Rect (c.getX(), 0, c.getWidth(), std::max (0, std::min (l.headerHeight, componentHeight)));
+    h.fill = juce::Colour (! l.desktopRail && l.desktopShell ? 0xff18181eu : 0xff0a0a0du);
+
+    // The compact header sits on brushed graphite, faint enough that its buttons and texts keep their contrast.
+    if (! l.desktopRail && ! l.desktopShell && ! h.band.isEmpty())
+        h.artworkOpacity = 0.35f;
+
+    return h;
 }
 
 BrandForm brandFormFor (const mainlayout::MainLayout& l)

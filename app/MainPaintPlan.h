@@ -20,6 +20,9 @@ using Rect = juce::Rectangle<int>;
 extern const char* const wordmarkSecondWord;
 extern const char* const brandTagLine;
 
+/** The scale unit the rail's wordmark is drawn at. */
+constexpr float railWordmarkScale = 0.565f;
+
 /** The rail's audio status pill. */
 struct StatusPill
 {
@@ -38,6 +41,23 @@ struct PillGeometry
 };
 
 PillGeometry pillGeometry (Rect statusArea, float textWidth);
+
+/** The pill's font: the skin's semi-bold face at 10.4, no extra kerning. */
+juce::Font statusPillFont();
+
+/** The pill's dot and text boxes for its text, measured as the skin measures it (`SolmeaLiveSkin::textWidth`). */
+PillGeometry pillGeometryFor (Rect statusArea, const juce::String& text);
+
+/** The header band's ground: the band (content x and width, from the top, as high as the header), its fill, and the
+    opacity of the graphite artwork stretched over it (0: no artwork). */
+struct HeaderBand
+{
+    Rect band;
+    juce::Colour fill;
+    float artworkOpacity = 0.0f;
+};
+
+HeaderBand headerBandFor (const mainlayout::MainLayout&, int componentHeight);
 
 /** How the brand is drawn in each form. */
 enum class BrandForm

@@ -28,7 +28,7 @@ SafetyDockPlacement placeSafetyDock (const SafetyDockContext& ctx, const Control
         D = Rect (ctx.contentArea.getRight() - 96, ctx.contentArea.getY() + 4, 88,
                   std::min (std::max (ctx.headerHeight, 32) - 8, 44));
 
-    // A Nord overlay without its program panel leaves no room for the dock.
+    // A Nord overlay without its program panel shows its own PANIC where the dock would stand: the dock steps aside.
     if (ctx.nordOverlayPresent && ! ctx.nordProgramPanelVisible)
         return { false, {} };
 

@@ -45,7 +45,8 @@ struct SafetyDockContext
     Rect contentArea;
     int headerHeight = 0;
 
-    /** A Nord Stage editor overlay is on screen, and whether its program-memory panel is showing. */
+    /** A Nord Stage editor overlay lies over the whole window showing its own PANIC or its program-memory panel,
+        and whether that panel is showing. */
     bool nordOverlayPresent = false;
     bool nordProgramPanelVisible = false;
     /** The free part of a visible picker's header, in main-window coordinates. */

@@ -31,22 +31,6 @@ namespace
     {
     };
 
-    /** The brand's centre on the screen, from the window's line and the layout the main component computes. */
-    juce::Point<int> brandOnScreen (const juce::String& windowLine, const juce::String& size)
-    {
-        const auto content = mainContentOnScreen (windowLine, size);
-        const auto scaled = computeScaledLayout (content.getWidth(), content.getHeight());
-
-        belvarion::mainlayout::LayoutInput in;
-        in.width = scaled.logicalWidth;
-        in.height = scaled.logicalHeight;
-        in.onlyInstrument = true;
-        in.editorDocked = true;
-        in.dockedEditorIsLayerEngine = true;
-        const auto brand = belvarion::mainlayout::computeMainLayout (in).brandArea.getCentre().toDouble() * scaled.scale;
-        return content.getPosition() + brand.roundToInt();
-    }
-
     juce::String windowLineOf (const juce::StringArray& lines)
     {
         for (const auto& l : lines)
@@ -102,7 +86,7 @@ TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
 
         ControlsOnScreen controls (app, &lines);
         const auto about = juce::String::fromUTF8 (aboutSignature);
-        const auto brand = brandOnScreen (windowLine, size);
+        const auto brand = mainBrandOnScreen (windowLine, size);
         ASSERT_TRUE (RealPointer::click (brand));
 
         EXPECT_TRUE (controls.waitFor (about, {}, 3000).has_value()) << "the About panel did not open at " << brand.toString();

@@ -2,6 +2,7 @@
 // workspace, and the drop shadows rendered only when their key changes.
 
 #include "app/MainPaintPlan.h"
+#include "ui/look/SolmeaLiveSkin.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,58 @@ TEST (MainPaintStatusPill, TextAndColoursFollowTheDevice)
     const auto tight = pillGeometry ({ 748, 15, 124, 26 }, 400.0f);
     EXPECT_FLOAT_EQ (tight.dot.getX(), 754.0f);
     EXPECT_LE (tight.text.getRight(), 748 + 124);
+}
+
+TEST (MainPaintStatusPill, ItsTextIsMeasuredAndDrawnInTheSkinsSemiBoldFace)
+{
+    // The group is as wide as the skin measures the text in its own face: measured in another font, the text's box
+    // is cut short (and the fitted text squeezed) or left too wide, and the dot stands off the text's centre.
+    const auto skinFont = SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowSemiBold, 10.4f, 0.0f);
+    EXPECT_EQ (statusPillFont(), skinFont);
+
+    const juce::Rectangle<int> pill (1022, 15, 136, 26);
+
+    for (const auto* text : { "Pronto para tocar", "Falha de áudio", "Sem áudio" })
+    {
+        const auto t = juce::String::fromUTF8 (text);
+        const float tw = SolmeaLiveSkin::textWidth (skinFont, t);
+        ASSERT_GT (tw, 20.0f) << text;
+        ASSERT_LT (tw + 12.4f, (float) pill.getWidth() - 12.0f) << text << " fits the rail's pill";
+
+        const auto g = pillGeometryFor (pill, t);
+        EXPECT_EQ (g.text.getWidth(), (int) std::lround (tw)) << text;
+        EXPECT_NEAR (g.dot.getX(), (float) pill.getCentreX() - (tw + 12.4f) / 2.0f, 0.01f) << text;
+        EXPECT_EQ (g.text.getX(), (int) std::lround (g.dot.getX() + 12.4f)) << text;
+    }
+}
+
+TEST (MainPaintHeaderBand, TheCompactHeaderLiesOnTheGraphiteArtwork)
+{
+    struct Case { int w, h, componentHeight; juce::uint32 fill; float artwork; };
+    const Case cases[] = {
+        { 800, 700, 700, 0xff0a0a0d, 0.35f },    // compact, two-row header
+        { 1300, 560, 560, 0xff0a0a0d, 0.35f },   // compact, one row
+        { 950, 700, 700, 0xff18181e, 0.0f },     // desktop shell without the rail
+        { 1280, 720, 720, 0xff0a0a0d, 0.0f },    // rail: its own chrome, no artwork
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto l = layoutAt (c.w, c.h);
+        const auto band = headerBandFor (l, c.componentHeight);
+        const auto what = juce::String (c.w) + "x" + juce::String (c.h);
+        EXPECT_EQ (band.band, juce::Rectangle<int> (l.contentArea.getX(), 0, l.contentArea.getWidth(), l.headerHeight)) << what;
+        EXPECT_EQ (band.fill, juce::Colour (c.fill)) << what;
+        EXPECT_FLOAT_EQ (band.artworkOpacity, c.artwork) << what;
+    }
+
+    // A component lower than the header cuts the band; with nothing left of it there is nothing to draw the art on.
+    auto compact = layoutAt (800, 700);
+    EXPECT_EQ (headerBandFor (compact, 40).band.getHeight(), 40);
+    EXPECT_FLOAT_EQ (headerBandFor (compact, 0).artworkOpacity, 0.0f);
+    compact.headerHeight = 0;
+    EXPECT_TRUE (headerBandFor (compact, 700).band.isEmpty());
+    EXPECT_FLOAT_EQ (headerBandFor (compact, 700).artworkOpacity, 0.0f);
 }
 
 TEST (MainPaintBrand, EachFormDrawsItsOwnBrand)

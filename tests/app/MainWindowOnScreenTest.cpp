@@ -7,9 +7,12 @@
 #include "tests/app/WindowSnapshot.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
+#include "app/MainPaintPlan.h"
 #include "ui/about/AboutPanel.h"
 #include "ui/console/VedizurEditor.h"
+#include "ui/look/BelvarionArtwork.h"
 #include "ui/look/RoroVazuRozUder.h"
+#include "ui/look/SolmeaLiveSkin.h"
 #include "ui/more/MoreSheet.h"
 
 using namespace belvarion::test;
@@ -50,6 +53,30 @@ namespace
     /** The pill's fill at its left end, left of the dot, inside the rounding. */
     juce::Rectangle<int> pillEnd (juce::Rectangle<int> pill) { return { pill.getX() + 4, pill.getCentreY() - 6, 4, 12 }; }
 
+    /** The share of an area's pixels that are the same in two pictures. */
+    float sameShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+        int same = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                same += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 1 : 0;
+
+        return area.isEmpty() ? 0.0f : (float) same / (float) (area.getWidth() * area.getHeight());
+    }
+
+    /** The compact header's ground as it should be: the dark band with the graphite artwork over it at 0.35. */
+    juce::Image graphiteBand (juce::Point<int> size, juce::Rectangle<int> band)
+    {
+        juce::Image image (juce::Image::ARGB, size.x, size.y, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff0a0a0du));
+        g.setOpacity (0.35f);
+        g.drawImage (BelvarionArtwork::graphite(), band.toFloat(), juce::RectanglePlacement::stretchToFit);
+        return image;
+    }
+
     /** The card's own surface: below its controls, clear of the rounded corners. */
     juce::Rectangle<int> cardSurface (juce::Rectangle<int> card)
     {
@@ -86,8 +113,20 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
         EXPECT_GE (boundsOf (mc, Control::editorViewport).getY(), 95);
         EXPECT_EQ (boundsOf (mc, Control::editorViewport).getBottom(), 700);
 
-        // The dark header band, its border, the rack cards.
+        // The dark header band on its graphite artwork, its border, the rack cards. Between the logo's shadow and
+        // the wordmark nothing else is drawn: the pixels there are the artwork's.
         EXPECT_LT (meanBrightness (image, { 290, 2, 200, 6 }), 40.0f);
+        {
+            ASSERT_TRUE (BelvarionArtwork::graphite().isValid());
+            const auto expected = graphiteBand ({ 800, 700 }, { 0, 0, 800, l.headerHeight });
+            const juce::Rectangle<int> clear (82, 4, 22, 84), top (300, 1, 400, 3);
+            const juce::Image flat (juce::Image::ARGB, 800, 700, true);
+            juce::Graphics (flat).fillAll (juce::Colour (0xff0a0a0du));
+            ASSERT_LT (sameShare (expected, flat, clear), 0.5f) << "the artwork shows there at all";
+
+            for (auto area : { clear, top })
+                EXPECT_GT (sameShare (image, expected, area), 0.95f) << "the graphite band at " << area.toString();
+        }
         EXPECT_GT (shareNear (image, { 0, 95, 800, 1 }, juce::Colour (0xff22222bu)), 0.9f) << "the header's border";
 
         for (auto card : l.slotAreas)
@@ -158,6 +197,29 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
         EXPECT_EQ (l.safetyDockSlot.getY(), 492);
         EXPECT_GT (shareNear (image, { 83, 420, 1, 60 }, juce::Colour (0xff22222bu)), 0.9f);
         EXPECT_GT (shareNear (image, { 880, 10, 120, 36 }, juce::Colour (0xff0a0a0du)), 0.9f) << "the rail's header band";
+
+        // The skin's wordmark in the brand area: its five red bars first, then "SOLMEA" in white and the second word
+        // in red, both whole (the wordmark leaves the words out when they do not fit).
+        {
+            const auto brand = l.brandArea.toFloat();
+            const float f = 46.0f * belvarion::mainpaint::railWordmarkScale, gh = 0.62f * f, bar = 0.14f * gh, pitch = 1.9f * bar;
+            const float cy = brand.getCentreY(), tx = brand.getX() + 5.0f * pitch + 1.4f * bar;
+            const auto font = SolmeaLiveSkin::font (SolmeaLiveSkin::Face::barlowCondensedExtraBoldItalic, f, 0.01f);
+            const float first = SolmeaLiveSkin::textWidth (font, "SOLMEA"), second = SolmeaLiveSkin::textWidth (font, "LIVE");
+            ASSERT_LE (tx + first + second, brand.getRight()) << "the words fit the rail's brand area";
+
+            for (int k = 0; k < 5; ++k)
+            {
+                const juce::Rectangle<float> column (brand.getX() + (float) k * pitch + 0.5f, cy - 3.0f, 1.0f, 6.0f);
+                EXPECT_GT (shareNear (image, column.toNearestInt(), juce::Colour (0xffff5a6eu), 40), 0.8f) << "bar " << k;
+            }
+
+            const juce::Rectangle<float> words (tx, cy - 0.4f * f, first, 0.8f * f);
+            EXPECT_GT (shareNear (image, words.toNearestInt(), juce::Colour (0xfff5f3f4u), 40), 0.15f) << "SOLMEA";
+            EXPECT_EQ (shareNear (image, words.toNearestInt(), juce::Colour (0xffff5a6eu), 40), 0.0f) << "SOLMEA is not red";
+            EXPECT_GT (shareNear (image, words.withX (tx + first).withWidth (second).toNearestInt(), juce::Colour (0xffff5a6eu), 40), 0.15f)
+                << "the second word";
+        }
 
         // The pill: green dot, no amber.
         EXPECT_GT (shareNear (image, l.statusArea, juce::Colour (0xff3ddc84u), 40), 0.005f);

@@ -3,13 +3,19 @@
 // framework) PANIC and "Soltar notas" act and the box stays open; where another window of the program lies over the
 // dock, its floating copy stands in front at the dock's place on the screen, acts the same, and goes with the window;
 // where one lies over the window's notice, the dock's answer is said in front of it, beside the dock, letting presses
-// through to that window, until the window goes.
+// through to that window, until the window goes. The pages that cover the window (audio settings, About, libraries)
+// send the dock to the top centre; the Nord editor lifted over the window (Full Nord) shows its own PANIC and the dock
+// goes, until its program-memory panel covers that PANIC.
 
 #include "engine/state/VedizurProcessor.h"
+#include "services/ui/LibraryCatalogPanel.h"
 #include "tests/app/RealMainWindow.h"
 #include "tests/app/RealPointer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
+#include "ui/about/AboutPanel.h"
+#include "ui/console/VedizurEditor.h"
+#include "ui/nordeditor/NordStageEditorOverlay.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -212,6 +218,98 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
             cover.reset();
             EXPECT_TRUE (pumpUntil ([&] { return ! front->isShowing(); }, 3000)) << "it goes with the box";
             EXPECT_TRUE (mc.getStageToast().isVisible());
+        }
+    }
+}
+
+TEST (MainWindowSafetyDock, CoveringPagesSendItToTheTopCentreAndTheFullNordBarTakesItsPlace)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    RealMainWindow main;
+    auto& mc = main.mc();
+    DockTicks ticks (mc.getStageSafetyDock());
+    using NordOverlay = belvarion::nord::NordStageEditorOverlay<VedizurProcessor>;
+
+    auto* console = mc.getConsole();
+    ASSERT_NE (console, nullptr);
+    const auto nord = [console] { return dynamic_cast<NordOverlay*> (console->nordStageEditor); };
+
+    enum class Where { slot, topCentre, hidden, shown };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open, close;
+        Where where;
+    };
+
+    const Case cases[] = {
+        { "nothing over the window", [] {}, [] {}, Where::slot },
+        { "the audio settings page", [&] { mc.showAudioSettings(); }, [&] { mc.showAudioSettings(); }, Where::topCentre },
+        { "the About card", [&] { mc.showAbout(); }, [&] { mc.showAbout(); }, Where::topCentre },
+        { "the library page", [&] { mc.showLibraries(); }, [&] { mc.getLibrariesPage()->onClose(); }, Where::topCentre },
+        // Inside the console the editor leaves the rail or the header, with the dock, in sight.
+        { "the Nord editor in the console", [&] { console->openNordStageEditor (0, true); },
+          [&] { console->closeNordStageEditor(); }, Where::slot },
+        { "Full Nord: its bar's PANIC", [&] { console->openNordStageEditor (0, true); nord()->setFullNordMode (true); },
+          [&] { nord()->setFullNordMode (false); console->closeNordStageEditor(); }, Where::hidden },
+        { "Full Nord with its program memory over the bar",
+          [&] { console->openNordStageEditor (0, true); nord()->setFullNordMode (true); nord()->openProgramMemoryPanel(); },
+          [&] { nord()->programMemory->closeProgramMemoryPanel(); nord()->setFullNordMode (false); console->closeNordStageEditor(); },
+          Where::topCentre },
+        // A bar without PANIC (none at that size, say) would leave the player without one: the dock stays.
+        { "Full Nord whose bar shows no PANIC",
+          [&] { console->openNordStageEditor (0, true); nord()->setFullNordMode (true); nord()->panicButton.setVisible (false); },
+          [&] { nord()->setFullNordMode (false); console->closeNordStageEditor(); }, Where::shown },
+    };
+
+    for (const auto* size : windowSizes)
+    {
+        SCOPED_TRACE (size);
+        main.place (size);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            c.open();
+            pumpPosted();
+            // Placed again since the page came and laid itself out.
+            ASSERT_TRUE (ticks.wait (2));
+            const auto placed = mc.getSafetyDockPlacement();
+            auto& dock = mc.getStageSafetyDock();
+            const juce::Rectangle<int> topCentre ((mc.getWidth() - 88) / 2, 33, 88, 44);
+
+            switch (c.where)
+            {
+                case Where::slot:
+                    EXPECT_TRUE (dock.isShowing());
+                    EXPECT_EQ (placed.bounds, mc.getLayout().safetyDockSlot) << placed.bounds.toString();
+                    break;
+                case Where::topCentre:
+                    EXPECT_TRUE (dock.isShowing());
+                    EXPECT_EQ (placed.bounds, topCentre) << placed.bounds.toString();
+                    break;
+                case Where::hidden:
+                    EXPECT_FALSE (placed.visible);
+                    EXPECT_FALSE (dock.isVisible());
+                    break;
+                case Where::shown:
+                    EXPECT_TRUE (dock.isShowing());
+                    break;
+            }
+
+            // Wherever it stands, the dock is in front of what covers the window (only notices stay over it).
+            if (dock.isVisible())
+                for (int i = mc.getIndexOfChildComponent (&dock) + 1; i < mc.getNumChildComponents(); ++i)
+                    EXPECT_TRUE (mc.getChildComponent (i)->isAlwaysOnTop()) << mc.getChildComponent (i)->getName();
+
+            c.close();
+            pumpPosted();
+            ASSERT_TRUE (pumpUntil ([&] { return mc.getLibrariesPage() == nullptr && mc.getAboutPanel() == nullptr
+                                                 && mc.getAudioSettingsPage() == nullptr && console->nordStageEditor == nullptr; }, 3000));
+            ASSERT_TRUE (ticks.wait (2));
+            EXPECT_TRUE (dock.isShowing()) << "back when it closed";
+            EXPECT_EQ (mc.getSafetyDockPlacement().bounds, mc.getLayout().safetyDockSlot) << "back when it closed";
         }
     }
 }

@@ -4,8 +4,10 @@
 // and the scenes page; in the compact header "Cenas" pressed again leaves its page too, and every press of Live
 // toggles its row of scene buttons, lit exactly while the row shows; with a box open PANIC and "Soltar notas" still
 // act (their log lines) and the box stays; over the plug-in page the dock is in sight without covering any of the
-// page's controls, PANIC acts and its answer is drawn in front of the page; and a press on the session page
-// followed by the scene key "3" reaches the window (its "Cena 3 vazia" notice) instead of a text field of the page.
+// page's controls, PANIC acts and its answer is drawn in front of the page; over the audio settings page and the
+// About card the dock stands at the top centre and acts; in Full Nord the dock goes, the editor's bar shows its own
+// PANIC, which acts, and the dock comes back with the console; and a press on the session page followed by the scene
+// key "3" reaches the window (its "Cena 3 vazia" notice) instead of a text field of the page.
 
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
@@ -138,6 +140,27 @@ namespace
             std::copy_if (shown.begin(), page, std::back_inserter (over.dockParts), isDock);
 
         return over;
+    }
+
+    juce::String windowLineOf (const juce::StringArray& lines)
+    {
+        for (const auto& l : lines)
+            if (l.startsWith ("WINDOW: outer="))
+                return l;
+
+        return {};
+    }
+
+    /** Two screen rectangles the same but for the rounding of the window's scale. */
+    bool sameWithinAPixel (juce::Rectangle<int> a, juce::Rectangle<int> b)
+    {
+        return std::abs (a.getX() - b.getX()) <= 1 && std::abs (a.getY() - b.getY()) <= 1
+               && std::abs (a.getRight() - b.getRight()) <= 1 && std::abs (a.getBottom() - b.getBottom()) <= 1;
+    }
+
+    bool anyWithId (const std::vector<ScreenControl>& shown, const char* id)
+    {
+        return std::any_of (shown.begin(), shown.end(), [id] (const ScreenControl& c) { return c.id == id; });
     }
 
     const char* const railEntries[] = { "navLive", "navScenes", "navPerformance", "navStage", "navPad", "navMidi",
@@ -344,6 +367,75 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         EXPECT_TRUE (controls.waitFor ("Escanear plugins", {}, 1000).has_value()) << "the plug-in page stays";
         ASSERT_TRUE (controls.click ("Fechar"));
         ASSERT_TRUE (controls.waitUntilGone ("Escanear plugins"));
+
+        // The pages that cover the window: the dock stands in front of them at their top centre, whole, and acts.
+        {
+            const auto windowLine = windowLineOf (lines);
+            ASSERT_TRUE (windowLine.isNotEmpty()) << all();
+            const auto main = scaledContentOnScreen (windowLine, size);
+            const auto topCentre = main.toScreen ({ (main.logicalWidth - 88) / 2, 33, 88, 44 });
+            const auto dockAtTopCentre = [&]
+            {
+                return controls.waitForMatch ([&] (const ScreenControl& c)
+                {
+                    return c.id == "stageSafetyPanic" && sameWithinAPixel (c.bounds, topCentre);
+                }, 3000);
+            };
+            const auto pressDock = [&] (const ScreenControl& panic, const juce::String& shot)
+            {
+                float red = 0.0f;
+                const auto stripe = panic.bounds.reduced (panic.bounds.getWidth() / 8, 2).withWidth (6);
+                pumpUntil ([&] { return (red = shareNear (grabScreen(), stripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, 3000);
+                EXPECT_GT (red, 0.5f) << "PANIC is drawn in front of the page at " << panic.bounds.toString();
+                keepScreen (shot);
+                ASSERT_TRUE (RealPointer::click (panic.bounds.getCentre()));
+                EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
+            };
+
+            const auto audioPage = fromUtf8 ("Inverter pedal de sustain");
+            ASSERT_TRUE (controls.click ({}, "headerNav"));
+            ASSERT_TRUE (controls.waitFor (audioPage, {}, 5000).has_value()) << all();
+            const auto overAudio = dockAtTopCentre();
+            ASSERT_TRUE (overAudio.has_value()) << "the dock is not at " << topCentre.toString() << " over the audio page";
+            pressDock (*overAudio, juce::String ("dock-over-audio-page-") + size);
+            ASSERT_TRUE (controls.click ("Concluir"));
+            ASSERT_TRUE (controls.waitUntilGone (audioPage));
+
+            const auto about = fromUtf8 ("Enviar log de diagnóstico");
+            ASSERT_TRUE (RealPointer::click (mainBrandOnScreen (windowLine, size)));
+            ASSERT_TRUE (controls.waitFor (about, {}, 3000).has_value()) << all();
+            const auto overAbout = dockAtTopCentre();
+            ASSERT_TRUE (overAbout.has_value()) << "the dock is not at " << topCentre.toString() << " over the About card";
+            pressDock (*overAbout, juce::String ("dock-over-about-") + size);
+            ASSERT_TRUE (controls.click ("Fechar"));
+            ASSERT_TRUE (controls.waitUntilGone (about));
+            EXPECT_TRUE (controls.waitForMatch ([&] (const ScreenControl& c)
+            {
+                return c.id == "stageSafetyPanic" && ! sameWithinAPixel (c.bounds, topCentre);
+            }, 3000).has_value()) << "the dock went back to its place";
+        }
+
+        // Full Nord: the editor over the whole window shows its own PANIC in its bar and the dock goes; that PANIC
+        // acts; with the console back the dock is back.
+        {
+            ASSERT_TRUE (controls.click ({}, "navStage"));
+            ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
+            ASSERT_TRUE (controls.click ("Full Nord"));
+            const auto barPanic = controls.waitFor ({}, "nordBarPanic", 5000);
+            ASSERT_TRUE (barPanic.has_value()) << all();
+            EXPECT_EQ (barPanic->text, "PANIC");
+            bool dockGone = false;
+            pumpUntil ([&] { return dockGone = ! anyWithId (controls.now(), "stageSafetyPanic"); }, 3000);
+            EXPECT_TRUE (dockGone) << "the dock stays over the Full Nord editor";
+            keepScreen (juce::String ("full-nord-own-panic-") + size);
+            ASSERT_TRUE (RealPointer::click (barPanic->bounds.getCentre()));
+            EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord", 3000)) << all();
+
+            ASSERT_TRUE (controls.click ("Console"));
+            EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 3000).has_value()) << "the dock came back with the console";
+            ASSERT_TRUE (controls.click ({}, "navLive"));
+            EXPECT_TRUE (controls.waitUntilGone (listen)) << "Live brought the mixer back";
+        }
 
         // The session page: a press on it, then the scene key, which the window takes.
         ASSERT_TRUE (controls.click ({}, "navPerformance"));

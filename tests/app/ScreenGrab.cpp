@@ -1,4 +1,5 @@
 #include "tests/app/ScreenGrab.h"
+#include "app/MainLayout.h"
 #include "app/MainWindow.h"
 
 #include <X11/Xlib.h>
@@ -78,6 +79,36 @@ juce::Rectangle<int> mainContentOnScreen (const juce::String& windowLine, const 
     const auto placement = computeMainWindowPlacement (juce::Rectangle<double> (0, 0, aw, ah), {}, qaWindow);
     const auto client = placement.client;
     return { client.getX() + 1, client.getY() + 31, client.getWidth() - 2, client.getHeight() - 32 };
+}
+
+juce::Rectangle<int> ScaledContentOnScreen::toScreen (juce::Rectangle<int> logical) const
+{
+    return (logical.toDouble() * scale).toNearestInt() + content.getPosition();
+}
+
+ScaledContentOnScreen scaledContentOnScreen (const juce::String& windowLine, const juce::String& qaWindow)
+{
+    ScaledContentOnScreen on;
+    on.content = mainContentOnScreen (windowLine, qaWindow);
+    const auto scaled = computeScaledLayout (on.content.getWidth(), on.content.getHeight());
+    on.logicalWidth = scaled.logicalWidth;
+    on.logicalHeight = scaled.logicalHeight;
+    on.scale = scaled.scale;
+    return on;
+}
+
+juce::Point<int> mainBrandOnScreen (const juce::String& windowLine, const juce::String& qaWindow)
+{
+    const auto on = scaledContentOnScreen (windowLine, qaWindow);
+
+    belvarion::mainlayout::LayoutInput in;
+    in.width = on.logicalWidth;
+    in.height = on.logicalHeight;
+    in.onlyInstrument = true;
+    in.editorDocked = true;
+    in.dockedEditorIsLayerEngine = true;
+    const auto brand = belvarion::mainlayout::computeMainLayout (in).brandArea.getCentre().toDouble() * on.scale;
+    return on.content.getPosition() + brand.roundToInt();
 }
 
 float shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)

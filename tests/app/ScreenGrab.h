@@ -17,6 +17,23 @@ juce::Image grabScreen();
     1-px border under the 30-px title bar. Empty when the line cannot be read. */
 juce::Rectangle<int> mainContentOnScreen (const juce::String& windowLine, const juce::String& qaWindow);
 
+/** The main component on the screen: where its content stands, the logical size it lays itself out at, and the
+    scale it is drawn at. */
+struct ScaledContentOnScreen
+{
+    juce::Rectangle<int> content;
+    int logicalWidth = 0, logicalHeight = 0;
+    double scale = 1.0;
+
+    /** A rectangle of the main component, in its logical pixels, on the screen. */
+    juce::Rectangle<int> toScreen (juce::Rectangle<int> logical) const;
+};
+
+ScaledContentOnScreen scaledContentOnScreen (const juce::String& windowLine, const juce::String& qaWindow);
+
+/** The brand's centre on the screen in the window of a first start (the built-in engine's console docked). */
+juce::Point<int> mainBrandOnScreen (const juce::String& windowLine, const juce::String& qaWindow);
+
 /** The share of pixels of a region within `tolerance` (sum of channel differences) of a colour. */
 float shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 10);
 
