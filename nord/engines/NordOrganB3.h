@@ -212,7 +212,8 @@ public:
         int32_t zeroRun = 0;
         /** The two tail sections came back to the very state they started a pass from, fed with these two
             leaving samples: fed with the same two again, they give these two outputs and stay as they are (with
-            silence coming in they often settle so, on values far below anything audible). Bit patterns. */
+            silence coming in they often settle so, on values far below anything audible). Bit patterns; a settled
+            output below the smallest normal number is kept as 0. */
         bool tailsSettled = false;
         std::array<uint32_t, 2> settledInputs {};
         std::array<float, 2> settledOutputs {};

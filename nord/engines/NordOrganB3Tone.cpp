@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if BELVARION_B3_SSE2
  #include "dsp/FloatPairLoad.h"
@@ -154,6 +155,13 @@ void toneHeadAndTailTwoFrames (NordOrganB3::OutputLine& line, Word* history, Wor
         line.settledInputs = { inputs[0], inputs[1] };
         line.tailsSettled = before[0] == tail[5].u && before[1] == tail[6].u && before[2] == tail[12].u
                             && before[3] == tail[13].u;
+        // Settled, the tails give these two values for as long as the same inputs come. A residue below the
+        // smallest normal number is nothing anyone hears, and added in every frame it would cost each frame a slow
+        // step of the processor wherever denormal numbers are not flushed: it is kept as zero.
+        if (line.tailsSettled)
+            for (auto& settled : line.settledOutputs)
+                if (std::abs (settled) < std::numeric_limits<float>::min())
+                    settled = 0.0f;
     }
     y[0] = sum0 + line.settledOutputs[0];
     y[1] = sum1 + line.settledOutputs[1];

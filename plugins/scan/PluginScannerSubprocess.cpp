@@ -500,7 +500,12 @@ bool PluginScannerSubprocess::runMessageThreadStep (juce::AudioPluginInstance& i
         }
     }
 
-    result.setAttribute ("editorAdvertised", instance.hasEditor() ? "1" : "0");
+    // A scan creates no editor. A VST3 controller can only say whether it has one by making its view, which the
+    // framework's hosting does when asked, and which crashes plug-ins that build their view only for a window: a VST3
+    // plug-in is not asked, and what its editor is becomes known when a player opens it.
+    if (instance.getPluginDescription().pluginFormatName != juce::VST3PluginFormat::getFormatName())
+        result.setAttribute ("editorAdvertised", instance.hasEditor() ? "1" : "0");
+
     result.setAttribute ("editorValidation", "deferred_until_open");
 
     if (request.phase == phaseVst3ClassValidation)

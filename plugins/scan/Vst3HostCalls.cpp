@@ -10,7 +10,6 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/base/smartpointer.h>
-#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -295,18 +294,9 @@ HostCallsOutcome runHostCalls (const juce::PluginDescription& description, int c
         built = processing;
     }
 
-    if (built && controller != nullptr)
-    {
-        // The view is never attached: a scan opens no window, it only lets the plug-in build its editor once.
-        Diag::ScopedCall call ("createEditor", "VST3 IEditController::createView", false, name);
-        auto* view = controller->createView (Vst::ViewType::kEditor);
-        const bool made = view != nullptr;
-
-        if (view != nullptr)
-            view->release();
-
-        call.finish (made, made ? 0 : -1, name);
-    }
+    // The controller is never asked for its editor view: a scan opens no window, and many plug-ins build their view
+    // only for a window they are attached to, crashing when asked without one. The view is first made when a player
+    // opens the editor.
 
     //==============================================================================
     if (processing)

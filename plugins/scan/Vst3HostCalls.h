@@ -20,10 +20,10 @@ enum class HostCallsOutcome
 /** Creates the audio processor class the description names (classIndex when it is 0 or more, otherwise the first
     audio processor class with the description's name), then, in the order a host uses them: initialises the
     component, creates, initialises and connects its controller, sets up processing at the given rate and block
-    size, sets the bus arrangements, activates each audio bus, activates the component and starts processing, asks
-    the controller for its editor view and gives it back unattached, then stops processing, deactivates,
-    disconnects, terminates the controller and the component, and releases both. A failing critical call ends the
-    calls that would build on it; what was already done is undone. The module stays entered (exitModule leaves it).
+    size, sets the bus arrangements, activates each audio bus, activates the component and starts processing, then
+    stops processing, deactivates, disconnects, terminates the controller and the component, and releases both. The
+    controller is never asked for an editor view. A failing critical call ends the calls that would build on it; what
+    was already done is undone. The module stays entered (exitModule leaves it).
     Message thread: the plug-in expects its host's main thread for these calls. An exception thrown by the plug-in
     passes through, after its scope reported the call as unwound. */
 HostCallsOutcome runHostCalls (const juce::PluginDescription& description, int classIndex, double sampleRate,

@@ -1,4 +1,5 @@
 #include "ui/plugins/PluginPreview.h"
+#include "ui/plugins/PluginWindows.h"
 
 #include <exception>
 
@@ -48,7 +49,7 @@ juce::Result prepareAndAttachEditor (juce::DocumentWindow& window, juce::AudioPr
     {
         processor.enableAllBuses();
         processor.prepareToPlay (sampleRate, blockSize);
-        editor = processor.createEditorIfNeeded();
+        editor = createEditorAndMakeActive (processor);
 
         if (editor == nullptr)
             editor = new juce::GenericAudioProcessorEditor (processor);

@@ -1,4 +1,5 @@
 #include "ui/plugins/PluginWindows.h"
+#include "plugins/scan/PluginHostDiagnostics.h"
 
 juce::AudioProcessorEditor* createEditorAndMakeActive (juce::AudioProcessor& processor)
 {
@@ -6,6 +7,22 @@ juce::AudioProcessorEditor* createEditorAndMakeActive (juce::AudioProcessor& pro
     // that same editor out again, and two owners would delete it.
     if (processor.getActiveEditor() != nullptr)
         return nullptr;
+
+    // A VST3 plug-in makes its editor view only here (a scan never asks for one), so a plug-in that crashes, hangs or
+    // throws while making it is named by this call.
+    if (auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (&processor))
+    {
+        const auto description = plugin->getPluginDescription();
+
+        if (description.pluginFormatName == juce::VST3PluginFormat::getFormatName())
+        {
+            juce::PluginHostDiagnostics::ScopedCall call ("createEditor", "VST3 create editor wrapper", true,
+                                                          description.name);
+            auto* editor = processor.createEditorIfNeeded();
+            call.finish (editor != nullptr, editor != nullptr ? 0 : -1, description.name);
+            return editor;
+        }
+    }
 
     return processor.createEditorIfNeeded();
 }

@@ -14,7 +14,16 @@ constexpr int b3ManualRange[4] = { 80, 80, 56, 68 };
 constexpr float b3LevelScale = 1.0f / 8388608.0f;
 
 // Percussion levels by (soft, fast).
-constexpr float b3PercussionLevel[2][2] = { { 0.3480f, 0.5047f }, { 0.0802f, 0.1163f } };
+constexpr float b3PercussionLevel[2][2] = { { 0.3480413f, 0.5046598f }, { 0.080236316f, 0.116342664f } };
+// The organ's level under normal (not soft) percussion.
+constexpr float b3LevelUnderPercussion = 0.6999999f;
+// The dry signal a chorus adds to the scanner's, and the scanner's level while the vibrato is on.
+constexpr float b3ChorusDryMix = 0.6999999f;
+constexpr float b3VibratoWet = 0.9999999f;
+// The percussion envelope's recharge (always) and decay (slow, fast): multiplier, addend.
+constexpr float b3Recharge[2] = { 0.99912f, 0.00088989735f };
+constexpr float b3SlowDecay[2] = { 0.99999f, -2.2888184e-05f };
+constexpr float b3FastDecay[2] = { 0.9999399f, -5.4955482e-05f };
 
 // Scanner taps per vibrato depth.
 constexpr int b3VibratoTaps[3][9] = { { 0, 2, 4, 6, 8, 10, 12, 14, 16 },
@@ -56,13 +65,13 @@ void NordOrganB3Reference::reset()
     percussionOn = percussionThird = percussionFast = percussionSoft = vibratoOn = false;
     a (mainUnderPercussion).f = 1.0f;
     a (vibratoEnable).f = 0.0f;
-    a (chorusDryMix).f = 0.7f;
+    a (chorusDryMix).f = b3ChorusDryMix;
     for (int k = 0; k < 9; ++k)
         a (scannerTaps + k).i = b3VibratoTaps[2][k];
-    a (rechargeCoefficients).f = 0.99912f;
-    a (rechargeCoefficients + 1).f = 0.000889897f;
-    a (decayCoefficients).f = 0.99998999f;
-    a (decayCoefficients + 1).f = -2.2888184e-5f;
+    a (rechargeCoefficients).f = b3Recharge[0];
+    a (rechargeCoefficients + 1).f = b3Recharge[1];
+    a (decayCoefficients).f = b3SlowDecay[0];
+    a (decayCoefficients + 1).f = b3SlowDecay[1];
     percussion.drawbarLevels[0] = 127;
     applyDrawbars();
 }
@@ -412,14 +421,14 @@ void NordOrganB3Reference::applySettings (uint64_t settingsWord, const int* draw
     percussionThird = bit (37);
     percussionFast = bit (38);
     percussionSoft = bit (39);
-    a (rechargeCoefficients).f = 0.99912f;
-    a (rechargeCoefficients + 1).f = 0.000889897f;
-    a (decayCoefficients).f = percussionFast ? 0.99993992f : 0.99998999f;
-    a (decayCoefficients + 1).f = percussionFast ? -5.4955482e-5f : -2.2888184e-5f;
+    a (rechargeCoefficients).f = b3Recharge[0];
+    a (rechargeCoefficients + 1).f = b3Recharge[1];
+    a (decayCoefficients).f = (percussionFast ? b3FastDecay : b3SlowDecay)[0];
+    a (decayCoefficients + 1).f = (percussionFast ? b3FastDecay : b3SlowDecay)[1];
     if (percussionOn)
     {
         a (percussionLevel).f = b3PercussionLevel[percussionSoft ? 1 : 0][percussionFast ? 1 : 0];
-        a (mainUnderPercussion).f = percussionSoft ? 1.0f : 0.7f;
+        a (mainUnderPercussion).f = percussionSoft ? 1.0f : b3LevelUnderPercussion;
         a (layout::percussionSoft).f = percussionSoft ? 1.0f : 0.0f;
     }
     else
@@ -438,8 +447,8 @@ void NordOrganB3Reference::applySettings (uint64_t settingsWord, const int* draw
     vibratoMode = std::min (5, (int) ((settingsWord >> 41) & 7u));
     for (int k = 0; k < 9; ++k)
         a (scannerTaps + k).i = b3VibratoTaps[vibratoMode / 2][k];
-    a (chorusDryMix).f = (vibratoMode & 1) != 0 ? 0.7f : 0.0f;
-    a (vibratoEnable).f = vibratoOn ? 0.99999988f : 0.0f;
+    a (chorusDryMix).f = (vibratoMode & 1) != 0 ? b3ChorusDryMix : 0.0f;
+    a (vibratoEnable).f = vibratoOn ? b3VibratoWet : 0.0f;
 
     for (int i = 0; i < 9; ++i)
         upperDrawbars[(size_t) i] = (uint8_t) std::clamp (drawbars != nullptr ? drawbars[i] : 0, 0, 8);

@@ -325,6 +325,59 @@ TEST (NordOrganB3Keys, SwitchingModesOrPercussionReleasesWhatTheyOwn)
     EXPECT_EQ (engine->upperManual().heldKeys, 0);
 }
 
+TEST (NordOrganB3Settings, PercussionAndVibratoWordsHoldTheirLevelsAndCoefficientsToTheLastBit)
+{
+    using namespace b3tables::layout;
+    auto engine = std::make_unique<NordOrganB3>();
+    const auto word = [&engine] (int index) { return engine->readWord (b3tables::imageAAddress (index)).f; };
+
+    // Applied one after another on one engine, as a player changes the switches; -1: the level is not written.
+    struct Percussion { bool on, soft, fast; float level, levelFactor, softWord, decay, decayAddend; };
+    const Percussion percussionCases[] = {
+        { true, false, false, 0.3480413f, 0.6999999f, 0.0f, 0.99999f, -2.2888184e-05f },
+        { true, false, true, 0.5046598f, 0.6999999f, 0.0f, 0.9999399f, -5.4955482e-05f },
+        { true, true, false, 0.080236316f, 1.0f, 1.0f, 0.99999f, -2.2888184e-05f },
+        { true, true, true, 0.116342664f, 1.0f, 1.0f, 0.9999399f, -5.4955482e-05f },
+        { false, false, true, -1.0f, 1.0f, -1.0f, 0.9999399f, -5.4955482e-05f },
+    };
+
+    for (const auto& c : percussionCases)
+    {
+        OrganWord w = organtest::organFullRegistration();
+        w.percussionOn = c.on;
+        w.soft = c.soft;
+        w.fast = c.fast;
+        engine->applySettings (w.pack(), w.drawbars);
+        const auto what = testing::Message() << "on " << c.on << " soft " << c.soft << " fast " << c.fast;
+
+        if (c.level >= 0.0f)
+        {
+            EXPECT_EQ (word (percussionLevel), c.level) << what;
+        }
+        if (c.softWord >= 0.0f)
+        {
+            EXPECT_EQ (word (b3tables::layout::percussionSoft), c.softWord) << what;
+        }
+        EXPECT_EQ (word (mainUnderPercussion), c.levelFactor) << what;
+        EXPECT_EQ (word (decayCoefficients), c.decay) << what;
+        EXPECT_EQ (word (decayCoefficients + 1), c.decayAddend) << what;
+        EXPECT_EQ (word (rechargeCoefficients), 0.99912f) << what;
+        EXPECT_EQ (word (rechargeCoefficients + 1), 0.00088989735f) << what;
+    }
+
+    // Modes V1, C1, V2, C2, V3, C3, and the two above them, which stay at C3.
+    for (int mode = 0; mode < 8; ++mode)
+        for (const bool on : { false, true })
+        {
+            OrganWord w = organtest::organFullRegistration();
+            w.vibratoOn = on;
+            w.vibrato = mode;
+            engine->applySettings (w.pack(), w.drawbars);
+            EXPECT_EQ (word (chorusDryMix), std::min (mode, 5) % 2 == 1 ? 0.6999999f : 0.0f) << mode << " " << on;
+            EXPECT_EQ (word (vibratoEnable), on ? 0.9999999f : 0.0f) << mode << " " << on;
+        }
+}
+
 TEST (NordOrganB3Keys, DrawbarsAtZeroLoadTheWheelsButAddNoLevel)
 {
     auto engine = b3With (OrganWord {});
@@ -407,8 +460,8 @@ TEST (NordOrganB3Sound, VibratoSwitchesFadeAndChorusAddsTheDrySignal)
         float dryMix;
         int lastTap;
     };
-    for (const auto& c : { Case { 0, 0.0f, 16 }, Case { 1, 0.7f, 16 }, Case { 2, 0.0f, 22 }, Case { 3, 0.7f, 22 },
-                           Case { 4, 0.0f, 36 }, Case { 5, 0.7f, 36 } })
+    for (const auto& c : { Case { 0, 0.0f, 16 }, Case { 1, 0.6999999f, 16 }, Case { 2, 0.0f, 22 },
+                           Case { 3, 0.6999999f, 22 }, Case { 4, 0.0f, 36 }, Case { 5, 0.6999999f, 36 } })
     {
         OrganWord word = organtest::organFullRegistration();
         word.vibratoOn = true;

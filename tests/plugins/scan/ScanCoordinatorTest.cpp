@@ -186,7 +186,8 @@ TEST (ScanWorker, PhaseResultsOfAWorkingEffect)
     EXPECT_EQ (validated.getStringAttribute ("status"), "loaded_success") << validated.toString();
     EXPECT_EQ (validated.getStringAttribute ("phase"), "vst3_class_validation");
     EXPECT_EQ (validated.getStringAttribute ("name"), "FixtureEffect");
-    EXPECT_EQ (validated.getStringAttribute ("editorAdvertised"), "0");
+    // Whether a VST3 plug-in has an editor can only be asked by making its view, which a scan does not do.
+    EXPECT_FALSE (validated.hasAttribute ("editorAdvertised"));
     EXPECT_EQ (validated.getStringAttribute ("editorValidation"), "deferred_until_open");
     EXPECT_EQ (validated.getStringAttribute ("runtimeAcceptsMidi"), "0");
     EXPECT_EQ (validated.getStringAttribute ("runtimeInputChannels"), "2");

@@ -36,7 +36,6 @@ namespace
         { "activate", "VST3 IComponent::activateBus(output)" },
         { "activate", "VST3 IComponent::setActive(true)" },
         { "activate", "VST3 IAudioProcessor::setProcessing(true)" },
-        { "createEditor", "VST3 IEditController::createView" },
         { "unload", "VST3 IAudioProcessor::setProcessing(false)" },
         { "unload", "VST3 IComponent::setActive(false)" },
         { "unload", "VST3 IEditController::terminate" },
@@ -142,7 +141,6 @@ TEST (Vst3HostCalls, AGoodPluginGoesThroughEveryCallInItsOwnScopeInTheHostsOrder
         "activate | VST3 IComponent::activateBus(output)",
         "activate | VST3 IComponent::setActive(true)",
         "activate | VST3 IAudioProcessor::setProcessing(true)",
-        "createEditor | VST3 IEditController::createView",
         "unload | VST3 IAudioProcessor::setProcessing(false)",
         "unload | VST3 IComponent::setActive(false)",
         "unload | VST3 IConnectionPoint::disconnect",
@@ -182,7 +180,6 @@ TEST (Vst3HostCalls, AFailingCriticalCallIsNamedByTheResultAndAFailingOtherCallC
         { "VST3 IAudioProcessor::setBusArrangements", "loaded_success", "none", "0" },
         { "VST3 IComponent::activateBus(input)", "loaded_success", "none", "0" },
         { "VST3 IComponent::activateBus(output)", "loaded_success", "none", "0" },
-        { "VST3 IEditController::createView", "loaded_success", "none", "0" },
         { "VST3 IAudioProcessor::setProcessing(false)", "loaded_success", "none", "0" },
         { "VST3 IComponent::setActive(false)", "loaded_success", "none", "0" },
         { "VST3 IEditController::terminate", "loaded_success", "none", "0" },
@@ -225,6 +222,25 @@ TEST (Vst3HostCalls, ACrashInAnyCallIsNamedByTheCrashFileAndTheScanReport)
             << c.call << "\n" << crashFile;
         EXPECT_EQ (record["stack"].toString(), crashFile) << c.call;
         EXPECT_TRUE (ScanHarness::noZombie()) << c.call;
+    }
+}
+
+TEST (Vst3HostCalls, APluginThatMisbehavesWhenAskedForAnEditorViewPassesItsScan)
+{
+    // Many plug-ins build their view only for a window it is attached to and crash or hang when asked without one. A
+    // scan opens no window: the view is first asked for when a player opens the editor.
+    for (auto* action : { "crash", "hang", "fail" })
+    {
+        ScanHarness h;
+        h.shortenDeadline();
+        const FixtureFault fault (juce::String (action) + ":VST3 IEditController::createView");
+        const auto outcome = scanEffectAlone (h);
+
+        EXPECT_FALSE (outcome.nothingFound) << action;
+        EXPECT_EQ (outcome.record["status"].toString(), "loaded_success") << action;
+        EXPECT_EQ (h.log.countContaining ("createView"), 0) << action;
+        EXPECT_EQ (h.log.countContaining ("stage=createEditor"), 0) << action;
+        EXPECT_TRUE (ScanHarness::noZombie()) << action;
     }
 }
 
