@@ -88,6 +88,7 @@ namespace
         bool isBusyLoading() override { return false; }
         bool restoreLoadInFlight() override { return false; }
         Capture captureState (juce::MemoryBlock&) override { return Capture::ok; }
+        bool canRestoreState (const juce::MemoryBlock&) override { return true; }
         void restoreState (const juce::MemoryBlock&) override {}
         void panic() override {}
         VedizurProcessor::KeyboardResponse keyboardResponse() override { return {}; }
