@@ -2,6 +2,7 @@
 #include "app/AppPaths.h"
 #include "files/BoundedXml.h"
 #include "files/RegularFiles.h"
+#include "files/SettingsSave.h"
 
 #include <algorithm>
 #include <csignal>
@@ -37,11 +38,16 @@ namespace
 std::unique_ptr<juce::PropertiesFile> belvarionOpenSettingsStore (const juce::File& settings, juce::int64 maxBytes)
 {
     // The framework's store reads the file itself, through an open that waits for a FIFO's writer: it is handed
-    // only a file found regular (or absent) whose bytes were read and walked first.
+    // only a file found regular (or absent) whose bytes were read and walked first. It never writes the file
+    // itself, neither after a pause nor when it goes (its writer can leave a cut-short file on a full disk): what
+    // changes is saved through the settings file's one writer.
     if (! belvarionSettingsFileIsSafeToParse (settings, maxBytes))
         return nullptr;
 
-    return std::make_unique<juce::PropertiesFile> (settings, belvarionSettingsOptions());
+    auto options = belvarionSettingsOptions();
+    options.millisecondsBeforeSaving = -1;
+    options.doNotSave = true;
+    return std::make_unique<juce::PropertiesFile> (settings, options);
 }
 
 juce::PropertiesFile::Options belvarionSettingsOptions()
@@ -220,7 +226,7 @@ bool belvarionCopySetting (const juce::File& settings, const juce::String& sourc
         return false;
 
     store->setValue (targetKey, store->getValue (sourceKey));
-    return store->save();
+    return belvarion::settingssave::saveIfNeeded (*store).ok;
 }
 
 juce::String belvarionQuarantineSetting (const juce::File& settings, const juce::String& key, const juce::String& stamp)
@@ -238,18 +244,20 @@ juce::String belvarionQuarantineSetting (const juce::File& settings, const juce:
     if (aside == juce::File())
         return {};
 
-    bool written = false;
+    // The copy is written whole or not at all (a full disk must not leave the only copy cut short once the value
+    // leaves the settings): the value as the framework writes an element to a file, or its text.
+    juce::MemoryOutputStream copy;
 
     if (auto xml = belvarion::bounded::xmlValueOf (*store, key))
-        written = xml->writeTo (aside);
+        xml->writeTo (copy, {});
     else
-        written = aside.replaceWithText (store->getValue (key), false, false, nullptr);
+        copy << store->getValue (key);
 
-    if (! written || ! aside.existsAsFile())
+    if (! belvarion::settingssave::replaceWhole (aside, copy.getData(), copy.getDataSize()).ok || ! aside.existsAsFile())
         return {};
 
     store->removeValue (key);
-    store->save();
+    belvarion::settingssave::saveIfNeeded (*store);
     return aside.getFileName();
 }
 
@@ -335,7 +343,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
         if (auto store = belvarionOpenSettingsStore (settings))
         {
             store->setValue ("audioSetupPending", juce::var (0));
-            store->save();
+            belvarion::settingssave::saveIfNeeded (*store);
         }
 
         if (belvarionCopySetting (settings, "audioSetupGood", "audioSetup"))
@@ -413,7 +421,7 @@ void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
     store->setValue ("audioSetupGood", store->getValue ("audioSetup"));
     store->setValue ("audioSetupPending", juce::var (0));
 
-    if (store->save())
+    if (belvarion::settingssave::saveIfNeeded (*store).ok)
         logLine ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa");
 }
 
