@@ -33,6 +33,19 @@ namespace
 
         return file.exists() ? juce::File() : file;
     }
+
+    /** Saves a store of the recovery through the settings file's one writer. No window is open to say it on (the
+        recovery runs before it, the promotion after it): a save that cannot be made is logged with the system's
+        reason, as the main component logs its own, and the caller's step counts as not done. */
+    bool saveRecoveryStore (juce::PropertiesFile& store)
+    {
+        const auto outcome = belvarion::settingssave::saveIfNeeded (store);
+
+        if (! outcome.ok)
+            logLine ("SETUP: configuracoes nao salvas: " + outcome.reason + " (" + store.getFile().getFullPathName() + ")");
+
+        return outcome.ok;
+    }
 }
 
 std::unique_ptr<juce::PropertiesFile> belvarionOpenSettingsStore (const juce::File& settings, juce::int64 maxBytes)
@@ -226,7 +239,7 @@ bool belvarionCopySetting (const juce::File& settings, const juce::String& sourc
         return false;
 
     store->setValue (targetKey, store->getValue (sourceKey));
-    return belvarion::settingssave::saveIfNeeded (*store).ok;
+    return saveRecoveryStore (*store);
 }
 
 juce::String belvarionQuarantineSetting (const juce::File& settings, const juce::String& key, const juce::String& stamp)
@@ -257,7 +270,7 @@ juce::String belvarionQuarantineSetting (const juce::File& settings, const juce:
         return {};
 
     store->removeValue (key);
-    belvarion::settingssave::saveIfNeeded (*store);
+    saveRecoveryStore (*store);
     return aside.getFileName();
 }
 
@@ -343,7 +356,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
         if (auto store = belvarionOpenSettingsStore (settings))
         {
             store->setValue ("audioSetupPending", juce::var (0));
-            belvarion::settingssave::saveIfNeeded (*store);
+            saveRecoveryStore (*store);
         }
 
         if (belvarionCopySetting (settings, "audioSetupGood", "audioSetup"))
@@ -421,7 +434,7 @@ void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
     store->setValue ("audioSetupGood", store->getValue ("audioSetup"));
     store->setValue ("audioSetupPending", juce::var (0));
 
-    if (belvarion::settingssave::saveIfNeeded (*store).ok)
+    if (saveRecoveryStore (*store))
         logLine ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa");
 }
 

@@ -9,7 +9,7 @@
 // This is the one writer of the settings file: every floor that changes the settings saves through it, or through
 // the hook its owner fills (the main component's save, which also tells the player). The stores the program opens
 // keep the framework's own saves off (no timed save, none when the store goes), so that nothing else writes the
-// file; `tools.RegularOpensCheck` names any call of the framework's save outside files/.
+// file; `tools.SettingsSavesCheck` names any call of the framework's save of a store outside files/.
 //
 // Message thread.
 

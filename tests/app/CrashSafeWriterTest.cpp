@@ -237,8 +237,8 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
     // "setup" is the settings file as the main component's own writer writes it; "chain" changes every slot of the
     // chain; "favourites" changes only the pad synthesizer's favourite programs inside it: a small change rewrites
     // the whole file all the same. "plugins" is the plug-in manager's state in the settings file as start-up stores
-    // it, "problemList" the list of plug-ins that crashed a scan, "recoveryNotice" the boot recovery's notices that
-    // no start has shown yet.
+    // it, "audioSetup" the audio side promoting the setup of a device that ran, "problemList" the list of plug-ins
+    // that crashed a scan, "recoveryNotice" the boot recovery's notices that no start has shown yet.
     const Writer writers[] = {
         { "settings", settingsIn },
         { "setup", settingsIn },
@@ -246,6 +246,7 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
         { "favourites", settingsIn },
         { "index", [] (const juce::File&) { return VedizurTimbreLibrary::entriesCacheFile(); } },
         { "plugins", settingsIn },
+        { "audioSetup", settingsIn },
         { "problemList", [] (const juce::File& folder) { return folder.getChildFile ("PluginsComProblema.txt"); } },
         { "recoveryNotice", [] (const juce::File& folder) { return folder.getChildFile ("boot-recovery.notice"); } },
     };
