@@ -2,6 +2,7 @@
 #include "app/AppPaths.h"
 #include "files/BoundedXml.h"
 #include "files/RegularFiles.h"
+#include "files/SettingsSave.h"
 
 #include <algorithm>
 #include <csignal>
@@ -32,16 +33,34 @@ namespace
 
         return file.exists() ? juce::File() : file;
     }
+
+    /** Saves a store of the recovery through the settings file's one writer. No window is open to say it on (the
+        recovery runs before it, the promotion after it): a save that cannot be made is logged with the system's
+        reason, as the main component logs its own, and the caller's step counts as not done. */
+    bool saveRecoveryStore (juce::PropertiesFile& store)
+    {
+        const auto outcome = belvarion::settingssave::saveIfNeeded (store);
+
+        if (! outcome.ok)
+            logLine ("SETUP: configuracoes nao salvas: " + outcome.reason + " (" + store.getFile().getFullPathName() + ")");
+
+        return outcome.ok;
+    }
 }
 
 std::unique_ptr<juce::PropertiesFile> belvarionOpenSettingsStore (const juce::File& settings, juce::int64 maxBytes)
 {
     // The framework's store reads the file itself, through an open that waits for a FIFO's writer: it is handed
-    // only a file found regular (or absent) whose bytes were read and walked first.
+    // only a file found regular (or absent) whose bytes were read and walked first. It never writes the file
+    // itself, neither after a pause nor when it goes (its writer can leave a cut-short file on a full disk): what
+    // changes is saved through the settings file's one writer.
     if (! belvarionSettingsFileIsSafeToParse (settings, maxBytes))
         return nullptr;
 
-    return std::make_unique<juce::PropertiesFile> (settings, belvarionSettingsOptions());
+    auto options = belvarionSettingsOptions();
+    options.millisecondsBeforeSaving = -1;
+    options.doNotSave = true;
+    return std::make_unique<juce::PropertiesFile> (settings, options);
 }
 
 juce::PropertiesFile::Options belvarionSettingsOptions()
@@ -220,7 +239,7 @@ bool belvarionCopySetting (const juce::File& settings, const juce::String& sourc
         return false;
 
     store->setValue (targetKey, store->getValue (sourceKey));
-    return store->save();
+    return saveRecoveryStore (*store);
 }
 
 juce::String belvarionQuarantineSetting (const juce::File& settings, const juce::String& key, const juce::String& stamp)
@@ -238,18 +257,20 @@ juce::String belvarionQuarantineSetting (const juce::File& settings, const juce:
     if (aside == juce::File())
         return {};
 
-    bool written = false;
+    // The copy is written whole or not at all (a full disk must not leave the only copy cut short once the value
+    // leaves the settings): the value as the framework writes an element to a file, or its text.
+    juce::MemoryOutputStream copy;
 
     if (auto xml = belvarion::bounded::xmlValueOf (*store, key))
-        written = xml->writeTo (aside);
+        xml->writeTo (copy, {});
     else
-        written = aside.replaceWithText (store->getValue (key), false, false, nullptr);
+        copy << store->getValue (key);
 
-    if (! written || ! aside.existsAsFile())
+    if (! belvarion::settingssave::replaceWhole (aside, copy.getData(), copy.getDataSize()).ok || ! aside.existsAsFile())
         return {};
 
     store->removeValue (key);
-    store->save();
+    saveRecoveryStore (*store);
     return aside.getFileName();
 }
 
@@ -335,7 +356,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
         if (auto store = belvarionOpenSettingsStore (settings))
         {
             store->setValue ("audioSetupPending", juce::var (0));
-            store->save();
+            saveRecoveryStore (*store);
         }
 
         if (belvarionCopySetting (settings, "audioSetupGood", "audioSetup"))
@@ -413,7 +434,7 @@ void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
     store->setValue ("audioSetupGood", store->getValue ("audioSetup"));
     store->setValue ("audioSetupPending", juce::var (0));
 
-    if (store->save())
+    if (saveRecoveryStore (*store))
         logLine ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa");
 }
 

@@ -150,11 +150,10 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
 
     const auto settingsCheck = belvarionCheckSettingsFile (belvarionSettingsFile(),
                                                            juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
-    // The store's own timed save would go through the framework's writer, which can move a cut-short file over a
-    // whole one when the disk fills: this component saves the file itself, as soon after a change.
-    auto storeOptions = belvarionSettingsStoreOptions (settingsCheck, belvarionSettingsFile());
-    storeOptions.millisecondsBeforeSaving = -1;
-    appProperties.setStorageParameters (storeOptions);
+    // The store's own saves (its timed one, the one when it goes) would go through the framework's writer, which
+    // can move a cut-short file over a whole one when the disk fills: they are off, and every save of this store goes
+    // through saveSettingsFile, as soon after a change.
+    appProperties.setStorageParameters (belvarionSettingsStoreOptions (settingsCheck, belvarionSettingsFile()));
     auto* settings = appProperties.getUserSettings();
     settings->addChangeListener (this);
     verificarPastaDeConfiguracoes (settingsCheck);
@@ -164,7 +163,8 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     const auto sessionPlaces = belvarion::servicesession::LugaresDaImportacao::aoLadoDe (belvarionSettingsFile());
     const auto leftoversBefore = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0);
     const auto sessionImportNotice = belvarion::servicesession::avisoDaImportacaoRecuperada (
-        belvarion::servicesession::recuperarImportacaoInterrompida (*settings, sessionPlaces));
+        belvarion::servicesession::recuperarImportacaoInterrompida (*settings, sessionPlaces,
+                                                                    [this] { return saveSettingsFile(); }));
     belvarion::servicesession::limparSobrasDaSessaoNaAbertura (*settings, sessionPlaces, leftoversBefore);
 
     // 4.
@@ -177,7 +177,8 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
         auto scanner = std::make_unique<BelvarionPluginScan::BelvarionPluginScanner>();
         scanner->setKnownList (&knownPluginList);
         knownPluginList.setCustomScanner (std::move (scanner));
-        belvarionRestorePluginList (knownPluginList, *settings, pluginBlacklistQuarantine, belvarionSettingsFile());
+        belvarionRestorePluginList (knownPluginList, *settings, pluginBlacklistQuarantine, belvarionSettingsFile(),
+                                    [this] { return saveSettingsFile(); });
         knownPluginList.addChangeListener (this);
     }
 

@@ -759,6 +759,7 @@ private:
 
     // AudioDeviceHost::Owner
     juce::PropertiesFile* audioSettings() override { return appProperties.getUserSettings(); }
+    bool saveAudioSettings (juce::PropertiesFile&) override { return saveSettingsFile(); }
     bool constructing() override { return isConstructing; }
     void showLowRateWarning (const juce::String& message) override;
     // audioPageOpen: the audio and MIDI settings page brings it.

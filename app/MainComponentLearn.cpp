@@ -229,8 +229,7 @@ void MainComponent::finishMidiLearn (bool commit)
 
         chain.saveChainState();
 
-        if (auto* settings = appProperties.getUserSettings())
-            settings->saveIfNeeded();
+        saveSettingsFile();
 
         juce::Logger::writeToLog (saved ? "MIDI MAP: mapas salvos com sucesso ao concluir"
                                         : "MIDI MAP: aviso ao salvar par ao concluir");

@@ -210,7 +210,7 @@ void MainComponent::setLaunchkeyMappingEnabled (bool enabled)
     if (auto* settings = appProperties.getUserSettings())
     {
         settings->setValue ("launchkeyMappingEnabled", enabled);
-        settings->saveIfNeeded();
+        saveSettingsFile();
     }
 
     launchkey.reset();

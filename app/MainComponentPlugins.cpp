@@ -32,6 +32,11 @@ void MainComponent::showPluginScanner()
                                                     {
                                                         auto* self = safe.getComponent();
                                                         return self != nullptr ? self->pluginUseText (d) : juce::String();
+                                                    },
+                                                    [safe]
+                                                    {
+                                                        auto* self = safe.getComponent();
+                                                        return self != nullptr && self->saveSettingsFile();
                                                     });
     auto& pageRef = *page;
     page->onClose = [safe]
@@ -94,7 +99,7 @@ void MainComponent::showPluginScanner()
         pluginBlacklistQuarantine.addArray (knownPluginList.getBlacklistedFiles());
         BelvarionPluginScan::removerVaziasERepetidas (pluginBlacklistQuarantine, true);
         settings->setValue ("pluginBlacklistMigrationQuarantine", pluginBlacklistQuarantine.joinIntoString ("\n"));
-        settings->saveIfNeeded();
+        saveSettingsFile();
 
         pageRef.onBatchFinished = [safe] (bool passed)
         {
@@ -133,7 +138,7 @@ void MainComponent::finishLegacyPluginMigration (bool passed)
     if (auto xml = knownPluginList.createXml())
         settings->setValue ("pluginList", xml.get());
 
-    settings->saveIfNeeded();
+    saveSettingsFile();
     chain.refreshSlotChoices();
 }
 

@@ -190,7 +190,7 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
     {
         removerTemporariosDeExportacao (folder, juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5.0));
         lembrarPastaDeExportacao (*settings, folder);
-        settings->saveIfNeeded();
+        saveSettingsFile();
     }
 
     if (! gravarSessao (file, *document))
@@ -311,7 +311,7 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
                                                   chosen.getFileName(), s.cenas, session, [&s, &session]
     {
         return s.importarSessao (session.cenas, session.setlist, session.ativa, session.noAr);
-    });
+    }, [this] { return saveSettingsFile(); });
 
     if (! result.ok())
     {

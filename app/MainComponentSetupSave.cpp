@@ -1,13 +1,13 @@
 // The settings file's saves as the header's save control tells them: the setup goes to the file through a writer
-// that keeps the system's reason when it cannot (app/SettingsSave.h); the control then says "não salvo", its tooltip
+// that keeps the system's reason when it cannot (files/SettingsSave.h); the control then says "não salvo", its tooltip
 // and a notice say why, and a later save that succeeds puts it back. A start checks the folder first and says as
 // soon as the window shows when it cannot be written.
 
 #include "app/MainComponent.h"
 #include "app/ServiceSessionFile.h"
 #include "app/SettingsFileGuard.h"
-#include "app/SettingsSave.h"
 #include "app/Utf8.h"
+#include "files/SettingsSave.h"
 
 namespace
 {

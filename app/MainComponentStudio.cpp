@@ -28,6 +28,9 @@ void MainComponent::openStudioWindow()
 
     juce::Component::SafePointer<MainComponent> self (this);
 
+    if (auto* panel = window->getPanel())
+        panel->saveSettings = [self] { return self != nullptr && self->saveSettingsFile(); };
+
     window->onRecordingChanged = [self] (bool recording)
     {
         if (self == nullptr)

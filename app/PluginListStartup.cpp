@@ -1,6 +1,7 @@
 #include "app/PluginListStartup.h"
 #include "files/BoundedXml.h"
 #include "files/RegularFiles.h"
+#include "files/SettingsSave.h"
 #include "plugins/PluginRoles.h"
 
 namespace
@@ -42,7 +43,8 @@ namespace
 }
 
 void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFile& settings,
-                                 juce::StringArray& quarantine, const juce::File& settingsFile)
+                                 juce::StringArray& quarantine, const juce::File& settingsFile,
+                                 const std::function<bool()>& saveSettings)
 {
     const auto folder = settingsFile.getParentDirectory();
 
@@ -170,7 +172,11 @@ void belvarionRestorePluginList (juce::KnownPluginList& list, juce::PropertiesFi
 
     // 15–16.
     dropEmptyAndDuplicates (quarantine);
-    settings.saveIfNeeded();
+
+    if (saveSettings)
+        saveSettings();
+    else
+        belvarion::settingssave::saveIfNeeded (settings);
 
     if (legacyBlacklist > 0 || legacyDeadMans > 0 || policyBlacklist > 0 || r > 0 || roleMigrations > 0)
         juce::Logger::writeToLog ("PLUGIN_SCAN legacy_blacklist_pending retry=" + juce::String (legacyBlacklist)

@@ -1,6 +1,7 @@
 #include "app/ServiceSessionImport.h"
 #include "app/ServiceSessionLeftovers.h"
 
+#include "files/SettingsSave.h"
 #include "midi/BoundedXml.h"
 #include "midi/MidiMapDurableFiles.h"
 #include "midi/MidiMapFiles.h"
@@ -111,10 +112,11 @@ namespace
         return ok;
     }
 
-    /** The settings saved and brought to stable storage before anything that counts on them is written. */
-    bool guardarConfiguracoes (juce::PropertiesFile& settings)
+    /** The settings saved and brought to stable storage before anything that counts on them is written: through
+        the caller's save when it gives one, else the settings file's one writer. */
+    bool guardarConfiguracoes (juce::PropertiesFile& settings, const std::function<bool()>& gravar)
     {
-        if (! settings.saveIfNeeded())
+        if (! (gravar ? gravar() : belvarion::settingssave::saveIfNeeded (settings).ok))
             return false;
 
         if (settings.getFile().existsAsFile())
@@ -196,8 +198,8 @@ namespace
     /** Puts the copy back: the chain, the scenes file (when it may have been replaced) and no page the import added.
         Every step is skipped when its target already holds the copy, so it may run again after a kill. True when the
         previous session is whole again. */
-    bool desfazer (juce::PropertiesFile& settings, const LugaresDaImportacao& l, const DiarioDaImportacao& d,
-                   bool cenasTalvezGravadas)
+    bool desfazer (juce::PropertiesFile& settings, const std::function<bool()>& gravarConfiguracoes,
+                   const LugaresDaImportacao& l, const DiarioDaImportacao& d, bool cenasTalvezGravadas)
     {
         const auto copia = l.copias.getChildFile (d.copia);
         bool ok = true;
@@ -221,7 +223,7 @@ namespace
                     settings.setValue ("chain", chainText);
             }
 
-            ok = guardarConfiguracoes (settings) && ok;
+            ok = guardarConfiguracoes (settings, gravarConfiguracoes) && ok;
         }
 
         if (cenasTalvezGravadas)
@@ -356,7 +358,8 @@ LeituraDoDiario lerDiario (const juce::File& file, DiarioDaImportacao& d)
 //==============================================================================
 ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, const LugaresDaImportacao& l,
                                                 const juce::String& nomeDaSessao, const BelvarionLive::Banco& cenasAtuais,
-                                                const Sessao& sessao, const std::function<bool()>& gravarCenas)
+                                                const Sessao& sessao, const std::function<bool()>& gravarCenas,
+                                                const std::function<bool()>& gravarConfiguracoes)
 {
     ResultadoDaImportacao r;
 
@@ -413,7 +416,7 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
     // start when it could not be.
     const auto falhar = [&] (const char* texto, bool cenasTalvezGravadas)
     {
-        if (desfazer (settings, l, d, cenasTalvezGravadas) && durable::removeMidiMapFileDurably (l.diario))
+        if (desfazer (settings, gravarConfiguracoes, l, d, cenasTalvezGravadas) && durable::removeMidiMapFileDurably (l.diario))
         {
             r.erro = importUtf8 (texto) + importUtf8 (" Nada foi substituído.");
         }
@@ -443,7 +446,7 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
     passo ("paginas");
     settings.setValue ("chain", sessao.cadeia.get());
 
-    if (! guardarConfiguracoes (settings))
+    if (! guardarConfiguracoes (settings, gravarConfiguracoes))
         return falhar ("O setup da sessão não pôde ser gravado.", false);
 
     passo ("cadeia");
@@ -479,7 +482,8 @@ ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, 
 }
 
 //==============================================================================
-RecuperacaoDaImportacao recuperarImportacaoInterrompida (juce::PropertiesFile& settings, const LugaresDaImportacao& l)
+RecuperacaoDaImportacao recuperarImportacaoInterrompida (juce::PropertiesFile& settings, const LugaresDaImportacao& l,
+                                                         const std::function<bool()>& gravarConfiguracoes)
 {
     RecuperacaoDaImportacao r;
     r.diario = l.diario;
@@ -515,7 +519,7 @@ RecuperacaoDaImportacao recuperarImportacaoInterrompida (juce::PropertiesFile& s
             return r;
 
         case FaseDaImportacao::pendente:
-            if (! desfazer (settings, l, d, true))
+            if (! desfazer (settings, gravarConfiguracoes, l, d, true))
             {
                 importLog ("SESSAO: importacao interrompida de " + d.sessao + " nao pode ser desfeita; registro mantido");
                 r.resultado = RecuperacaoDaImportacao::Resultado::falhou;

@@ -100,11 +100,13 @@ struct ResultadoDaImportacao
 
 /** Replaces the chain, the scenes and the pages with a checked session's. `cenasAtuais` is the bank on air (its
     pages are copied and, once the import stands, those only it named go); `gravarCenas` writes the imported scenes
-    file (and takes them in memory), false when it could not. A failure puts back what was already replaced and says
-    why in Portuguese. */
+    file (and takes them in memory), false when it could not; `gravarConfiguracoes` saves the settings store (the
+    owner's save, which tells the player why it could not; the settings file's one writer when none is given). A
+    failure puts back what was already replaced and says why in Portuguese. */
 ResultadoDaImportacao importarArquivosDaSessao (juce::PropertiesFile& settings, const LugaresDaImportacao& lugares,
                                                 const juce::String& nomeDaSessao, const BelvarionLive::Banco& cenasAtuais,
-                                                const Sessao& sessao, const std::function<bool()>& gravarCenas);
+                                                const Sessao& sessao, const std::function<bool()>& gravarCenas,
+                                                const std::function<bool()>& gravarConfiguracoes = {});
 
 //==============================================================================
 /** What a start found of an import that did not end. */
@@ -126,8 +128,10 @@ struct RecuperacaoDaImportacao
 };
 
 /** Start-up, before the scenes and the chain are read: completes or undoes an import a kill interrupted. The
-    settings store is the one the program then uses (its "chain" is set and saved through it). */
-RecuperacaoDaImportacao recuperarImportacaoInterrompida (juce::PropertiesFile& settings, const LugaresDaImportacao& lugares);
+    settings store is the one the program then uses (its "chain" is set in it and saved with `gravarConfiguracoes`,
+    as by the import). */
+RecuperacaoDaImportacao recuperarImportacaoInterrompida (juce::PropertiesFile& settings, const LugaresDaImportacao& lugares,
+                                                         const std::function<bool()>& gravarConfiguracoes = {});
 
 /** The notice for a recovery; empty title for none. */
 RecoveryNotice avisoDaImportacaoRecuperada (const RecuperacaoDaImportacao& recuperacao);

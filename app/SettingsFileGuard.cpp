@@ -115,8 +115,12 @@ SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const 
 
 juce::PropertiesFile::Options belvarionSettingsStoreOptions (const SettingsFileCheck& check, const juce::File& settings)
 {
+    // The framework's store never writes the file itself, neither after a pause nor when it goes: its writer can
+    // move a cut-short file over a whole one on a full disk. The main component saves it through the one writer,
+    // which is also what refuses to write a file that must stay as it is.
     auto options = belvarionSettingsOptions();
-    options.doNotSave = ! check.mayWrite();
+    options.millisecondsBeforeSaving = -1;
+    options.doNotSave = true;
 
     if (check.outcome == SettingsFileCheck::Outcome::keptInPlace && ! belvarionSettingsFileIsSafeToParse (settings, maxSettingsFileBytes))
         options.filenameSuffix = "settings-nao-lido";

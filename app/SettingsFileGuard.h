@@ -37,10 +37,11 @@ constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
     "<name>.corrupt-<stamp>-N"). Logs one "SETTINGS:" line unless the file is absent or readable. */
 SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const juce::String& stamp);
 
-/** The options the main component's store opens with after the check: no saving when the file must not be
-    replaced, and a file that stayed in place because it could not be moved aside, and that the store could not
-    even parse safely, never handed to the store (it would recurse until the stack ends): the store then reads a
-    sibling name that holds nothing, and the defaults serve this run. */
+/** The options the main component's store opens with after the check: the framework's own saves off (the file is
+    written only by files/SettingsSave.h, which the main component tells when the file must not be replaced), and a
+    file that stayed in place because it could not be moved aside, and that the store could not even parse safely,
+    never handed to the store (it would recurse until the stack ends): the store then reads a sibling name that holds
+    nothing, and the defaults serve this run. */
 juce::PropertiesFile::Options belvarionSettingsStoreOptions (const SettingsFileCheck& check, const juce::File& settings);
 
 /** The notice the user gets for the check's outcome; empty title when there is nothing to say. */

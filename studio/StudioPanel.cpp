@@ -1,6 +1,7 @@
 #include "studio/StudioPanel.h"
 
 #include "BelvarionBinaryData.h"
+#include "files/SettingsSave.h"
 
 #include <cmath>
 
@@ -51,6 +52,7 @@ Panel::Panel (std::shared_ptr<PianoVisualState> keys, std::shared_ptr<AudioTap> 
       dawDevices (dawDeviceManager),
       dawComponent (dawOwner)
 {
+    saveSettings = [this] { return settings != nullptr && belvarion::settingssave::saveIfNeeded (*settings).ok; };
     buildControls();
 }
 

@@ -40,6 +40,10 @@ public:
 
     /** Told true when a recording starts capturing and false when it stops; set by the studio window. */
     std::function<void (bool)> onRecordingChanged;
+    /** Writes the settings file once the panel's preferences are in it, when the panel goes; true when the file
+        holds them. The owner gives its own save (which tells the player why it could not); by default the settings
+        file's one writer. */
+    std::function<bool()> saveSettings;
 
     void savePreference (const juce::String& name, const juce::var& value);
     void selectComposition (bool performance);

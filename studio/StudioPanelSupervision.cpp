@@ -19,8 +19,8 @@ Panel::~Panel()
     if (dawTap != nullptr)
         dawTap->metering = false;
 
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+    if (settings != nullptr && saveSettings != nullptr)
+        saveSettings();
 
     setLookAndFeel (nullptr);
 }

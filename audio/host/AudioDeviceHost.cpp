@@ -183,7 +183,7 @@ void AudioDeviceHost::saveAudioStateNow()
     auto* device = deviceManager.getCurrentAudioDevice();
     settings->setValue ("bufferSize", device->getCurrentBufferSizeSamples());
     settings->setValue ("sampleRate", device->getCurrentSampleRate());
-    settings->saveIfNeeded();
+    owner.saveAudioSettings (*settings);
 }
 
 bool AudioDeviceHost::promoteGoodAudioNow()
@@ -208,7 +208,7 @@ bool AudioDeviceHost::promoteGoodAudioNow()
     settings->setValue ("audioSetupGood", xml.get());
     settings->setValue ("audioSetupPending", juce::String());
 
-    if (! settings->saveIfNeeded())
+    if (! owner.saveAudioSettings (*settings))
     {
         // What is in memory follows what is on disk: the promotion did not happen.
         auto restore = [settings] (const char* key, bool had, const juce::String& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/host/AudioRatePolicy.h"
+#include "files/SettingsSave.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -30,6 +31,9 @@ public:
         virtual ~Owner() = default;
         /** The user settings; null when none are open (nothing is stored then). */
         virtual juce::PropertiesFile* audioSettings() = 0;
+        /** Writes the settings once the audio setup is in them; true when the file holds them. The owner may write
+            them its own way and keep what came of it; by default the settings file's one writer. */
+        virtual bool saveAudioSettings (juce::PropertiesFile& settings) { return belvarion::settingssave::saveIfNeeded (settings).ok; }
         /** The "Áudio e MIDI" page is open: device changes are the user's and are saved. */
         virtual bool audioPageOpen() { return false; }
         /** The main component is still being built. */

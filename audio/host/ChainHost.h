@@ -3,6 +3,7 @@
 #include "audio/host/ChainGraphWiring.h"
 #include "audio/host/LayerEnginePadBridge.h"
 #include "audio/host/VedizurMidiAccess.h"
+#include "files/SettingsSave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,8 +91,8 @@ public:
         virtual ~Owner() = default;
         virtual juce::PropertiesFile* chainSettings() = 0;
         /** Writes the settings file once the chain is in it; true when the file holds it. The owner may write it
-            its own way and keep what came of it. */
-        virtual bool saveChainSettings (juce::PropertiesFile& settings) { return settings.saveIfNeeded(); }
+            its own way and keep what came of it; by default the settings file's one writer. */
+        virtual bool saveChainSettings (juce::PropertiesFile& settings) { return belvarion::settingssave::saveIfNeeded (settings).ok; }
         /** The master fader's value in dB, and setting it without notification. */
         virtual double masterFaderDb() { return 0.0; }
         virtual void setMasterFaderDb (double) {}

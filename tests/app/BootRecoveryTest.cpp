@@ -1,5 +1,6 @@
 #include "app/BootRecovery.h"
 #include "app/SettingsFileGuard.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/support/DeepDocuments.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -235,6 +236,54 @@ TEST_F (BootRecovery, ShutdownPromotesOnlyAHealthySetup)
     EXPECT_TRUE (value ("audioSetupGood").contains ("Atual"));
     EXPECT_EQ (value ("audioSetupPending"), "0");
     EXPECT_TRUE (log.has ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa"));
+}
+
+// The recovery at the start and the promotion at the end save the settings with no window to say it on: a save that
+// cannot be written (a disk that fills up in the middle of it) leaves the file as it was, byte for byte, and the log
+// says why, in the words the save control uses; the promotion does not claim it happened.
+TEST_F (BootRecovery, ASaveThatCannotBeWrittenLeavesTheFileWholeAndTheLogSaysWhy)
+{
+    juce::String chain ("<CHAIN>");
+
+    while (chain.length() < 16 * 1024)
+        chain << "<SLOT index=\"" << chain.length() << "\" id=\"internal:timbres\"/>";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } saves[] = {
+        { "the promotion at the end", [this] { belvarionPromoteHealthyAudioSetup (settings); } },
+        { "the recovery of a pending setup", [this] { belvarionRunBootRecovery (settings, false, "20260107-090000"); } },
+    };
+
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE (save.what);
+        SetUp();
+        writeSettings ({ { "audioSetup", setupXml ("Atual") }, { "audioSetupGood", setupXml ("Bom") },
+                         { "audioSetupHealthy", "1" }, { "audioSetupPending", "1" }, { "chain", chain + "</CHAIN>" } });
+        ASSERT_TRUE (belvarionWriteBootFlag());
+        juce::MemoryBlock before;
+        ASSERT_TRUE (settings.loadFileAsData (before));
+        log.lines.clear();
+
+        {
+            FileSizeLimit limited ((rlim_t) before.getSize() / 2);
+            ASSERT_TRUE (limited.ok);
+            save.run();
+        }
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settings.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << after.getSize() << " of " << before.getSize() << " bytes";
+        EXPECT_TRUE (log.has ("SETUP: configuracoes nao salvas: "
+                              + juce::String::fromUTF8 ("o arquivo passou do tamanho que o sistema permite") + " ("
+                              + settings.getFullPathName() + ")"))
+            << log.lines.joinIntoString ("\n");
+        EXPECT_FALSE (log.has ("AUDIO_GOOD:"));
+        EXPECT_EQ (settings.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
+    }
 }
 
 TEST_F (BootRecovery, BootFlagHoldsAnIsoTimestamp)

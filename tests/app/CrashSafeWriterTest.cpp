@@ -69,13 +69,21 @@ namespace
             helper.waitForExit (30000);
         }
 
-        /** Runs the writer to its end; the number of steps it took, or -1. */
-        int runToTheEnd (const char* writer, const juce::File& target, const char* variant)
+        /** What a write that ran to its end said: whether it ended, the steps it took and whether it succeeded. */
+        struct Run
         {
-            if (! send (writer, target, 0, variant))
-                return -1;
-
+            bool ended = false, ok = false;
             int steps = -1;
+        };
+
+        /** Runs the writer to its end; with `sizeLimit`, no file may grow past that many bytes while it writes. */
+        Run run (const char* writer, const juce::File& target, const char* variant, juce::int64 sizeLimit = 0)
+        {
+            Run r;
+
+            if (! send (writer, target, 0, variant, sizeLimit))
+                return r;
+
             juce::String line;
 
             while (helper.readLine (line, 30000))
@@ -83,16 +91,25 @@ namespace
                 if (line.startsWith ("DONE "))
                 {
                     const auto parts = juce::StringArray::fromTokens (line, " ", "");
-                    steps = parts[2] == "1" ? parts[1].getIntValue() : -1;
+                    r.steps = parts[1].getIntValue();
+                    r.ok = parts[2] == "1";
                 }
                 else if (line.startsWith ("EXIT "))
                 {
                     const auto parts = juce::StringArray::fromTokens (line, " ", "");
-                    return parts[2] == "0" && parts[3] == "0" ? steps : -1;
+                    r.ended = parts[2] == "0" && parts[3] == "0" && r.steps >= 0;
+                    return r;
                 }
             }
 
-            return -1;
+            return r;
+        }
+
+        /** Runs the writer to its end; the number of steps it took, or -1. */
+        int runToTheEnd (const char* writer, const juce::File& target, const char* variant)
+        {
+            const auto r = run (writer, target, variant);
+            return r.ended && r.ok ? r.steps : -1;
         }
 
         /** Runs the writer, kills its process with SIGKILL when it stops before step `stop`, and waits for it to
@@ -125,10 +142,10 @@ namespace
         }
 
     private:
-        bool send (const char* writer, const juce::File& target, int stop, const char* variant)
+        bool send (const char* writer, const juce::File& target, int stop, const char* variant, juce::int64 sizeLimit = 0)
         {
             const auto text = juce::String (writer) + "\t" + target.getFullPathName() + "\t" + juce::String (stop) + "\t"
-                              + variant + "\n";
+                              + variant + (sizeLimit > 0 ? "\t" + juce::String (sizeLimit) : juce::String()) + "\n";
             const auto* bytes = text.toRawUTF8();
             const auto size = std::strlen (bytes);
             return fd >= 0 && ::write (fd, bytes, size) == (ssize_t) size;
@@ -220,8 +237,8 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
     // "setup" is the settings file as the main component's own writer writes it; "chain" changes every slot of the
     // chain; "favourites" changes only the pad synthesizer's favourite programs inside it: a small change rewrites
     // the whole file all the same. "plugins" is the plug-in manager's state in the settings file as start-up stores
-    // it, "problemList" the list of plug-ins that crashed a scan, "recoveryNotice" the boot recovery's notices that
-    // no start has shown yet.
+    // it, "audioSetup" the audio side promoting the setup of a device that ran, "problemList" the list of plug-ins
+    // that crashed a scan, "recoveryNotice" the boot recovery's notices that no start has shown yet.
     const Writer writers[] = {
         { "settings", settingsIn },
         { "setup", settingsIn },
@@ -229,6 +246,7 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
         { "favourites", settingsIn },
         { "index", [] (const juce::File&) { return VedizurTimbreLibrary::entriesCacheFile(); } },
         { "plugins", settingsIn },
+        { "audioSetup", settingsIn },
         { "problemList", [] (const juce::File& folder) { return folder.getChildFile ("PluginsComProblema.txt"); } },
         { "recoveryNotice", [] (const juce::File& folder) { return folder.getChildFile ("boot-recovery.notice"); } },
     };
@@ -263,6 +281,88 @@ TEST (CrashSafeWriters, AWriteKilledAtAnyStepLeavesTheOldOrTheNewContentByteForB
             EXPECT_TRUE (now == oldBytes || now == newBytes)
                 << "size " << now.getSize() << " (old " << oldBytes.getSize() << ", new " << newBytes.getSize() << ")";
         }
+    }
+}
+
+// A disk that fills up in the middle of a save: each writer of the settings file runs with no file allowed to grow
+// past one byte short of the file it writes, so that its last write stops short. The framework's store would move
+// the cut-short file over the whole one and call that a success; here the file stays as it was, byte for byte, with
+// no temporary beside it, and a writer that says whether it saved says it did not.
+TEST (CrashSafeWriters, ASettingsSaveOnADiskThatFillsUpLeavesTheFileAsItWas)
+{
+    const auto settings = belvarionSettingsFile();
+    const auto folder = settings.getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    WriteProcesses processes;
+
+    const auto earlierSave = [&processes, settings] (const char* writer)
+    {
+        return [&processes, settings, writer] { ASSERT_GT (processes.runToTheEnd (writer, settings, "antigo"), 0); };
+    };
+
+    // Boot recovery after a crash with a pending audio setup and no good one: it moves the setup aside, and the
+    // settings then lose it and its pending mark. (A long chain keeps the copies it writes well under the limit.)
+    const auto pendingSetupAfterACrash = [settings]
+    {
+        juce::PropertiesFile store (settings, belvarionSettingsOptions());
+        juce::String chain ("<CHAIN>");
+
+        for (int i = 0; chain.length() < 40 * 1024; ++i)
+            chain << "<SLOT index=\"" << i << "\" id=\"internal:timbres\"/>";
+
+        store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"Quebrado\"/>");
+        store.setValue ("chain", chain + "</CHAIN>");
+        store.setValue ("audioSetupPending", 1);
+        ASSERT_TRUE (store.save());
+        ASSERT_TRUE (belvarionWriteBootFlag());
+        belvarionSetRecoveryStrikes (0);
+    };
+
+    struct SizeLimited
+    {
+        const char* writer;
+        const char* variant;
+        std::function<void()> before;
+        bool saysWhetherSaved;
+    };
+
+    // The setup as the main component saves it, the plug-in list as start-up stores it after a scan crashed, the
+    // audio setup as the device side promotes it, and boot recovery.
+    const SizeLimited writers[] = {
+        { "setup", "novo", earlierSave ("setup"), true },
+        { "plugins", "novo", earlierSave ("plugins"), true },
+        { "audioSetup", "novo", earlierSave ("audioSetup"), true },
+        { "recovery", "20260107-080000", pendingSetupAfterACrash, false },
+    };
+
+    for (const auto& w : writers)
+    {
+        SCOPED_TRACE (w.writer);
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            f.deleteFile();
+
+        w.before();
+        ASSERT_FALSE (testing::Test::HasFatalFailure());
+        const auto before = FolderState::of (folder);
+        const auto oldBytes = bytesOf (settings);
+
+        // The same save with room enough: what it writes.
+        ASSERT_TRUE (processes.run (w.writer, settings, w.variant).ended);
+        const auto newBytes = bytesOf (settings);
+        ASSERT_FALSE (newBytes == oldBytes);
+
+        before.putBackInto (folder);
+        const auto limited = processes.run (w.writer, settings, w.variant, (juce::int64) newBytes.getSize() - 1);
+        ASSERT_TRUE (limited.ended);
+
+        const auto now = bytesOf (settings);
+        EXPECT_TRUE (now == oldBytes)
+            << "size " << now.getSize() << " (old " << oldBytes.getSize() << ", new " << newBytes.getSize() << ")";
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
+
+        if (w.saysWhetherSaved)
+            EXPECT_FALSE (limited.ok) << "a save that did not reach the disk is not told as done";
     }
 }
 

@@ -241,6 +241,72 @@ TEST (MainComponentSettings, ASetupThatCannotBeWrittenIsToldOnTheSaveControlUnti
     EXPECT_EQ (save.getButtonText(), utf8 ("✓ Salvo!"));
 }
 
+// The other parts of the program that change the settings save them the same way: on a disk that fills up, the
+// save the Launchkey switch, the audio side storing its state and the audio side promoting a healthy setup each make
+// at once is told on the save control with the system's reason, and the file stays whole; with room again, the next
+// such save is written and the control says "Salvo". (Each is checked before the message loop runs again: the
+// control tells that part's own save, not the setup's later one.)
+TEST (MainComponentSettings, ASaveAnyPartOfTheProgramMakesThatCannotBeWrittenIsToldOnTheSaveControl)
+{
+    savedSettings();
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    RunningDevice device (rig.world);
+    auto& save = mc.getSaveButton();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getAudioDeviceHost().deviceRunning() && ! mc.getUserSettings()->needsToBeSaved(); },
+                            15000));
+    const auto reason = utf8 ("o arquivo passou do tamanho que o sistema permite");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> save;
+    } writers[] = {
+        { "the Launchkey switch", [&mc]
+          {
+              mc.switchLaunchkeyMapping (! mc.getUserSettings()->getBoolValue ("launchkeyMappingEnabled", true));
+          } },
+        { "the audio state", [&mc] { mc.getAudioDeviceHost().saveAudioStateNow(); } },
+        { "the audio promotion", [&mc] { mc.getAudioDeviceHost().promoteGoodAudioNow(); } },
+    };
+
+    int change = 0;
+
+    for (const auto& w : writers)
+    {
+        SCOPED_TRACE (w.what);
+        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getUserSettings()->needsToBeSaved(); }, 15000));
+        ASSERT_EQ (save.getButtonText(), utf8 ("✓ Salvo"));
+        juce::MemoryBlock before;
+        ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (before));
+
+        {
+            FileSizeLimit limited ((rlim_t) before.getSize() / 2);
+            ASSERT_TRUE (limited.ok);
+            // A change that part's save takes with it (its own values may already be on disk).
+            mc.getUserSettings()->setValue ("testeMudanca", ++change);
+            w.save();
+
+            EXPECT_EQ (mc.setupNotSavedReason(), reason);
+            EXPECT_EQ (save.getButtonText(), utf8 ("⚠ Não salvo"));
+            EXPECT_TRUE (save.getTooltip().startsWith (utf8 ("Setup não salvo: ") + reason)) << save.getTooltip();
+        }
+
+        juce::MemoryBlock during;
+        ASSERT_TRUE (belvarionSettingsFile().loadFileAsData (during));
+        EXPECT_TRUE (during == before) << "a save that failed changed the file (" << during.getSize() << " of "
+                                       << before.getSize() << " bytes)";
+
+        mc.getUserSettings()->setValue ("testeMudanca", ++change);
+        w.save();
+        EXPECT_TRUE (mc.setupNotSavedReason().isEmpty()) << mc.setupNotSavedReason();
+        EXPECT_EQ (save.getButtonText(), utf8 ("✓ Salvo"));
+        EXPECT_EQ (MainComponentRig::settingsOnDisk()->getIntValue ("testeMudanca"), change);
+    }
+
+    rig.stop();
+}
+
 TEST (MainComponentSettings, TheNoticeNamesTheKeptCopy)
 {
     SettingsFileCheck check;

@@ -3,9 +3,11 @@
 // sync, close, rename or unlink (this executable provides those entry points and hands each call on to the C
 // library).
 //
-//   belvarion_write_step_helper <writer> <target file> <stop step, 0 for none> <variant>
-//       writers: "settings" (the settings file with a chain, a master level and an audio device), "setup" (the same
-//       values through the main component's own writer of the settings file), "index" (the
+//   belvarion_write_step_helper <writer> <target file> <stop step, 0 for none> <variant> [<file size limit>]
+//       writers: "settings" (the settings file with a chain, a master level and an audio device, through the
+//       framework's store), "setup" (the same values in the main component's store, through the settings file's one
+//       writer), "audioSetup" (the audio device host promoting the setup of a device that ran to the last good one,
+//       in the main component's store), "index" (the
 //       library index cache; the target is ignored, the cache lives in the data folder), "chain" (the chain as the
 //       chain host stores it in the settings file, the pad synthesizer's state with it), "favourites" (the same,
 //       only the pad synthesizer's favourite programs differ between the variants), "maps" (the MIDI map pair
@@ -18,12 +20,14 @@
 //       boot-recovery folder as the test left them; the variant is the start's stamp), "sessionImport" (the
 //       service session "entrada.solmeaset.xml" beside the target settings file imported over the scenes, pages and
 //       chain beside it, as the import of the performance panel does).
-//       Only calls of the writing thread count.
+//       Only calls of the writing thread count. With a file size limit, no file may grow past that many bytes
+//       while the writer writes (a disk that fills up in the middle of the write).
 //       Before the stop step it prints "STEP <n> <call>" and waits; a write that ran to its end prints
 //       "DONE <steps> <result>".
 //
 //   belvarion_write_step_helper zygote <fifo>
-//       Loads once and, for every line "<writer>\t<target file>\t<stop step>\t<variant>" read from the FIFO, forks
+//       Loads once and, for every line "<writer>\t<target file>\t<stop step>\t<variant>[\t<file size limit>]" read
+//       from the FIFO, forks
 //       a process that runs that write as a start of its own would (the framework is started after the fork):
 //       "PID <pid>" for each, then "EXIT <pid> <signal> <exit code>" once it ended. Loading the program and its
 //       libraries is most of a start: the tests that kill a write at every one of hundreds of steps pay it once.
@@ -31,15 +35,20 @@
 #include "app/BootRecovery.h"
 #include "app/PluginListStartup.h"
 #include "app/ServiceSessionImport.h"
-#include "app/SettingsSave.h"
+#include "app/SettingsFileGuard.h"
+#include "audio/host/AudioDeviceHost.h"
+#include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/content/TimbreLibrary.h"
 #include "midi/MidiSide.h"
 #include "midi/TargetIdentity.h"
 #include "pads/PadSynthProcessor.h"
 #include "plugins/PluginRoles.h"
+#include "files/SettingsSave.h"
 #include "plugins/ScanLocations.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/scenes/SceneFakes.h"
+#include "tests/support/FakeAudioDevice.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -52,6 +61,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -60,6 +70,19 @@ namespace
     thread_local bool armed = false;
     int stopAt = 0;
     int steps = 0;
+    rlim_t sizeLimit = 0;
+    std::optional<belvarion::test::FileSizeLimit> limited;
+
+    /** The writer's own calls from here on (or no longer): counted as steps, and held to the size limit. */
+    void arm (bool on)
+    {
+        armed = on;
+
+        if (on && sizeLimit > 0)
+            limited.emplace (sizeLimit);
+        else
+            limited.reset();
+    }
 
     void step (const char* call)
     {
@@ -158,17 +181,23 @@ namespace
         return s.toUTF8();
     }
 
+    /** The options of the main component's store over a settings file that start-up read. */
+    juce::PropertiesFile::Options mainStoreOptions (const juce::File& target)
+    {
+        SettingsFileCheck readable;
+        readable.outcome = SettingsFileCheck::Outcome::readable;
+        return belvarionSettingsStoreOptions (readable, target);
+    }
+
     bool writeSettings (const juce::File& target, const juce::String& variant, bool ownWriter)
     {
-        auto options = belvarionSettingsOptions();
-        options.millisecondsBeforeSaving = -1;
-        juce::PropertiesFile store (target, options);
+        juce::PropertiesFile store (target, ownWriter ? mainStoreOptions (target) : belvarionSettingsOptions());
         store.setValue ("chain", "<CHAIN>" + filler (variant, variant == "novo" ? 96 : 40) + "</CHAIN>");
         store.setValue ("masterLevel", variant == "novo" ? 0.5 : 0.9);
         store.setValue ("audioDevice", "ALSA: " + variant);
-        armed = true;
+        arm (true);
         const bool ok = ownWriter ? belvarion::settingssave::saveIfNeeded (store).ok : store.save();
-        armed = false;
+        arm (false);
         return ok;
     }
 
@@ -191,9 +220,9 @@ namespace
         }
 
         Library::entriesCacheFile().getParentDirectory().createDirectory();
-        armed = true;
+        arm (true);
         Library::saveEntriesCache (libraries, entries);
-        armed = false;
+        arm (false);
         return Library::entriesCacheFile().existsAsFile();
     }
 }
@@ -235,9 +264,9 @@ namespace
         juce::PropertiesFile store (target, belvarionSettingsOptions());
         store.setValue ("audioDevice", "ALSA: placa");
         store.setValue ("chain", chain.toXml().get());
-        armed = true;
-        const bool ok = store.saveIfNeeded();
-        armed = false;
+        arm (true);
+        const bool ok = belvarion::settingssave::saveIfNeeded (store).ok;
+        arm (false);
         return ok;
     }
 
@@ -280,9 +309,9 @@ namespace
             st.ccMapDirtyEpoch.fetch_add (1);
         }
 
-        armed = true;
+        arm (true);
         const bool ok = side.store().saveMidiMapPair();
-        armed = false;
+        arm (false);
         return ok;
     }
 }
@@ -295,7 +324,7 @@ namespace
     {
         using namespace BelvarionPluginScan;
         const bool novo = variant == "novo";
-        juce::PropertiesFile store (target, belvarionSettingsOptions());
+        juce::PropertiesFile store (target, mainStoreOptions (target));
         store.setValue ("pluginBlacklistSemanticsVersion", 3);
 
         juce::Array<PluginScanLocation> folders;
@@ -315,10 +344,45 @@ namespace
 
         juce::KnownPluginList list;
         juce::StringArray quarantine;
-        armed = true;
+        arm (true);
         belvarionRestorePluginList (list, store, quarantine, target);
-        armed = false;
+        arm (false);
         return ! store.needsToBeSaved() && quarantine.size() >= crashed.size();
+    }
+
+    /** The audio setup as the device side stores it once the device has run: the host promotes the open device's
+        setup to the last good one. "novo" is another device, beside a longer chain. */
+    bool writeAudioSetup (const juce::File& target, const juce::String& variant)
+    {
+        using belvarion::audiohost::AudioDeviceHost;
+        const bool novo = variant == "novo";
+        belvarion::test::FakeDeviceSpec device;
+        device.name = novo ? "Placa Nova" : "Placa Antiga";
+        belvarion::test::FakeAudioWorld world ({ device });
+        world.install();
+
+        juce::PropertiesFile store (target, mainStoreOptions (target));
+        store.setValue ("chain", "<CHAIN>" + filler (variant, novo ? 96 : 40) + "</CHAIN>");
+
+        struct Owner : AudioDeviceHost::Owner
+        {
+            explicit Owner (juce::PropertiesFile& s) : settings (s) {}
+            juce::PropertiesFile* audioSettings() override { return &settings; }
+            bool settleBetweenDriverTypes() override { return false; }
+            juce::PropertiesFile& settings;
+        } owner (store);
+
+        std::atomic<bool> authorised { false };
+        belvarion::audiohost::BelvarionAudioDeviceManager manager;
+        AudioDeviceHost host (manager, authorised, owner);
+
+        if (! host.openAtStartup (false).deviceOpen || ! world.runBlocks (2))
+            return false;
+
+        arm (true);
+        const bool ok = host.promoteGoodAudioNow();
+        arm (false);
+        return ok;
     }
 
     /** The problem list a crashed scan leaves, written whole ("antigo", with system Audio Units among its entries)
@@ -329,9 +393,9 @@ namespace
 
         if (variant == "novo")
         {
-            armed = true;
+            arm (true);
             const int removed = removerAudioUnitsDeSistemaDoDeadMansPedal (target);
-            armed = false;
+            arm (false);
             return removed > 0;
         }
 
@@ -341,9 +405,9 @@ namespace
             lines.add (i % 4 == 0 ? "AudioUnit:Mixers/aumx,mcm" + juce::String (i) + ",appl"
                                   : "/opt/vst3/Trava " + juce::String (i) + ".vst3");
 
-        armed = true;
+        arm (true);
         const bool ok = escreverListaUtf16 (target, lines);
-        armed = false;
+        arm (false);
         return ok;
     }
 
@@ -358,9 +422,9 @@ namespace
             notices.push_back ({ "restaurada", "20260104-101500", target.getParentDirectory(),
                                  { "audioSetup.recovered-20260104-101500.xml" } });
 
-        armed = true;
+        arm (true);
         const bool ok = belvarionWritePendingRecoveryNotices (target, notices);
-        armed = false;
+        arm (false);
         return ok;
     }
 }
@@ -388,12 +452,12 @@ namespace
             return false;
 
         const auto& session = reading.sessao;
-        armed = true;
+        arm (true);
         const auto result = importarArquivosDaSessao (store, places, file.getFileName(), scenes.cenas, session, [&]
         {
             return scenes.importarSessao (session.cenas, session.setlist, session.ativa, session.noAr);
         });
-        armed = false;
+        arm (false);
         return result.ok();
     }
 
@@ -411,6 +475,11 @@ namespace
             const juce::ScopedJuceInitialiser_GUI framework;
             ok = writeChain (target, variant, writer == "favourites");
         }
+        else if (writer == "audioSetup")
+        {
+            const juce::ScopedJuceInitialiser_GUI framework;
+            ok = writeAudioSetup (target, variant);
+        }
         else if (writer == "plugins")
         {
             const juce::ScopedJuceInitialiser_GUI framework;
@@ -427,9 +496,9 @@ namespace
         }
         else if (writer == "recovery")
         {
-            armed = true;
+            arm (true);
             ok = belvarionRunBootRecovery (target, false, variant).outcome.isNotEmpty();
-            armed = false;
+            arm (false);
         }
         else if (writer == "maps")
         {
@@ -458,7 +527,7 @@ namespace
             const auto fields = juce::StringArray::fromTokens (juce::String::fromUTF8 (line).trimCharactersAtEnd ("\r\n"),
                                                                "\t", {});
 
-            if (fields.size() != 4)
+            if (fields.size() != 4 && fields.size() != 5)
                 return 2;
 
             std::fflush (stdout);
@@ -470,6 +539,7 @@ namespace
             if (pid == 0)
             {
                 std::fclose (commands);
+                sizeLimit = (rlim_t) fields[4].getLargeIntValue();
                 std::exit (runWrite (fields[0], juce::File (fields[1]), fields[2].getIntValue(), fields[3]));
             }
 
@@ -497,6 +567,9 @@ int main (int argc, char** argv)
 
     if (argc < 5)
         return 2;
+
+    if (argc > 5)
+        sizeLimit = (rlim_t) std::atoll (argv[5]);
 
     return runWrite (argv[1], juce::File (juce::String::fromUTF8 (argv[2])), std::atoi (argv[3]), argv[4]);
 }

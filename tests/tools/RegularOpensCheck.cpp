@@ -120,8 +120,6 @@ namespace
         { "services/LibraryWorkFiles.cpp", "open", "the folder it syncs (O_DIRECTORY), which cannot be a FIFO" },
         { "midi/MidiMapDurableFiles.cpp", "open", "a written temporary and its folder, opened only to be synced, without "
                                                   "waiting (O_NONBLOCK)" },
-        { "app/SettingsSave.cpp", "open", "the temporary of the settings file it creates (O_EXCL | O_NOFOLLOW) and the "
-                                          "folder it syncs (O_DIRECTORY), neither of which can be a FIFO" },
         { "app/InstanceDoorbell.cpp", "open", "the framework's instance lock, opened again by the name of the regular "
                                               "file HeldRegularFile holds, only to ask which process holds its lock" },
         { "studio/CameraSource.cpp", "open", "the capture devices, opened without waiting (O_NONBLOCK): a device is what "

@@ -1,4 +1,5 @@
 #include "ui/plugins/PluginListHolder.h"
+#include "files/SettingsSave.h"
 #include "plugins/PluginRoles.h"
 
 namespace
@@ -21,10 +22,16 @@ namespace
 
 PluginListHolder::PluginListHolder (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& known,
                                     const juce::File& problemList, juce::PropertiesFile* settingsFile,
-                                    juce::StringArray& quarantineList, InUseText inUse)
+                                    juce::StringArray& quarantineList, InUseText inUse, std::function<bool()> save)
     : formatManager (formats), knownPlugins (known), problemListFile (problemList), settings (settingsFile),
       quarantine (quarantineList), inUseText (std::move (inUse)), listScanner (known, problemList)
 {
+    // Given before anything is restored: the scan folders merged at once are saved the owner's way too.
+    saveSettings = save != nullptr ? std::move (save) : [this]
+    {
+        return settings != nullptr && belvarion::settingssave::saveIfNeeded (*settings).ok;
+    };
+
     searchFunction = [] (const juce::String& formatName, const juce::FileSearchPath& folders, const std::atomic<bool>& cancelled)
     {
         return BelvarionPluginScan::searchPluginCandidates (formatName, folders, cancelled, 120000);
@@ -295,7 +302,7 @@ void PluginListHolder::persistFavourites()
 
     BelvarionPluginScan::removerVaziasERepetidas (favourites, false);
     settings->setValue ("belvarionPluginFavourites", favourites.joinIntoString ("\n"));
-    settings->saveIfNeeded();
+    saveSettings();
 }
 
 void PluginListHolder::toggleFavourite (const PluginItem& item)
@@ -371,7 +378,7 @@ bool PluginListHolder::persistQuarantineState (bool alsoKnownList)
         if (auto xml = knownPlugins.createXml())
             settings->setValue ("pluginList", xml.get());
 
-    return settings->saveIfNeeded();
+    return saveSettings();
 }
 
 //==============================================================================
@@ -404,7 +411,7 @@ void PluginListHolder::persistLocations()
         return;
 
     settings->setValue ("belvarionPluginScanLocations", BelvarionPluginScan::escreverPastasDeScan (locations));
-    settings->saveIfNeeded();
+    saveSettings();
 }
 
 void PluginListHolder::chooseFolder (bool replace)

@@ -53,9 +53,11 @@ public:
         void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     };
 
+    /** `saveSettings` writes the settings the page changed (the owner's save, which tells the player why it could
+        not); without it the settings file's one writer does. */
     PluginListHolder (juce::AudioPluginFormatManager& formatManager, juce::KnownPluginList& knownPlugins,
                       const juce::File& problemListFile, juce::PropertiesFile* settings, juce::StringArray& quarantine,
-                      InUseText inUseText);
+                      InUseText inUseText, std::function<bool()> saveSettings = {});
     ~PluginListHolder() override;
 
     /** Asks the owner to close the page's window. */
@@ -172,6 +174,8 @@ public:
     std::function<void (const juce::String&, const juce::File&, std::function<void (const juce::File&)>)> askForFolder;
     /** Reveals a file or folder to the user. */
     std::function<void (const juce::File&)> revealFile;
+    /** Writes the settings file once the page's values are in it; true when the file holds them. */
+    std::function<bool()> saveSettings;
     /** Shows a menu at a component (or at the mouse when null); the callback gets the chosen id (0 for none). */
     std::function<void (juce::PopupMenu, juce::Component*, std::function<void (int)>)> showMenu;
 

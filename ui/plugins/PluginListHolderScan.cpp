@@ -273,7 +273,7 @@ void PluginListHolder::concluirLote (bool completed)
             if (settings != nullptr)
             {
                 settings->setValue ("belvarionPluginLastVerification", lastVerification);
-                settings->saveIfNeeded();
+                saveSettings();
             }
 
             ok = true;

@@ -2,7 +2,7 @@
 // temporary and names the system's reason; one that can writes what the framework's store would, and a folder that
 // cannot take a save is told before anything is written.
 
-#include "app/SettingsSave.h"
+#include "files/SettingsSave.h"
 #include "app/BootRecovery.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"

@@ -6,6 +6,11 @@
 // success. Here every byte is accounted for before the temporary replaces the file, and the system's error of the
 // step that failed is kept for the player.
 //
+// This is the one writer of the settings file: every floor that changes the settings saves through it, or through
+// the hook its owner fills (the main component's save, which also tells the player). The stores the program opens
+// keep the framework's own saves off (no timed save, none when the store goes), so that nothing else writes the
+// file; `tools.SettingsSavesCheck` names any call of the framework's save of a store outside files/.
+//
 // Message thread.
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -39,6 +44,12 @@ juce::MemoryBlock documentOf (juce::PropertiesFile& store);
     empty, is a reason this run must not write the file at all: nothing is touched and it is the outcome's reason.
     A folder, a FIFO or anything else that is not a file at the settings path is never replaced. */
 Outcome saveIfNeeded (juce::PropertiesFile& store, const juce::String& refusal = {});
+
+/** Writes `size` bytes at `data` to `file` the way the settings file is written: a new temporary beside it, written
+    whole and flushed, then moved over it, the folder flushed after. On any failure the file is left as it was (or
+    absent), the temporary removed, and the outcome names the reason. For the copies taken out of the settings file
+    (boot recovery's), which must be whole before the value leaves it. */
+Outcome replaceWhole (const juce::File& file, const void* data, size_t size);
 
 /** Why the settings cannot be saved in their folder, as far as the folder itself tells without writing anything:
     a missing folder that cannot be made, one without write permission, on a read-only disk, or on a disk with less

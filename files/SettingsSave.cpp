@@ -1,5 +1,4 @@
-#include "app/SettingsSave.h"
-#include "app/Utf8.h"
+#include "files/SettingsSave.h"
 #include "files/BoundedXml.h"
 #include "files/RegularFiles.h"
 
@@ -14,7 +13,7 @@ namespace belvarion::settingssave
 
 namespace
 {
-    using belvarion::utf8;
+    juce::String saveReasonText (const char* text) { return juce::String::fromUTF8 (text); }
 
     Outcome failedWith (int error)
     {
@@ -123,25 +122,25 @@ juce::String reasonForError (int errorNumber)
     {
         case 0:            return {};
         case EACCES:
-        case EPERM:        return utf8 ("a pasta é somente leitura");
-        case EROFS:        return utf8 ("o disco é somente leitura");
-        case ENOSPC:       return utf8 ("o disco está cheio");
-        case EDQUOT:       return utf8 ("a cota de espaço em disco acabou");
-        case EFBIG:        return utf8 ("o arquivo passou do tamanho que o sistema permite");
+        case EPERM:        return saveReasonText ("a pasta é somente leitura");
+        case EROFS:        return saveReasonText ("o disco é somente leitura");
+        case ENOSPC:       return saveReasonText ("o disco está cheio");
+        case EDQUOT:       return saveReasonText ("a cota de espaço em disco acabou");
+        case EFBIG:        return saveReasonText ("o arquivo passou do tamanho que o sistema permite");
         case ENOENT:
-        case ENOTDIR:      return utf8 ("a pasta não existe");
-        case EISDIR:       return utf8 ("no lugar do arquivo há uma pasta ou outro item");
-        case ENAMETOOLONG: return utf8 ("o caminho da pasta é longo demais");
-        case ELOOP:        return utf8 ("o caminho da pasta tem atalhos em círculo");
-        case EIO:          return utf8 ("o disco deu erro de gravação");
+        case ENOTDIR:      return saveReasonText ("a pasta não existe");
+        case EISDIR:       return saveReasonText ("no lugar do arquivo há uma pasta ou outro item");
+        case ENAMETOOLONG: return saveReasonText ("o caminho da pasta é longo demais");
+        case ELOOP:        return saveReasonText ("o caminho da pasta tem atalhos em círculo");
+        case EIO:          return saveReasonText ("o disco deu erro de gravação");
         case EMFILE:
-        case ENFILE:       return utf8 ("há arquivos abertos demais no sistema");
+        case ENFILE:       return saveReasonText ("há arquivos abertos demais no sistema");
         case EBUSY:
-        case ETXTBSY:      return utf8 ("o arquivo está em uso");
+        case ETXTBSY:      return saveReasonText ("o arquivo está em uso");
         default:           break;
     }
 
-    return utf8 ("o sistema recusou a gravação (erro ") + juce::String (errorNumber) + ")";
+    return saveReasonText ("o sistema recusou a gravação (erro ") + juce::String (errorNumber) + ")";
 }
 
 juce::MemoryBlock documentOf (juce::PropertiesFile& store)
@@ -192,6 +191,16 @@ Outcome saveIfNeeded (juce::PropertiesFile& store, const juce::String& refusal)
         return failedWith (error);
 
     const auto bytes = documentOf (store);
+    const auto outcome = replaceWhole (file, bytes.getData(), bytes.getSize());
+
+    if (outcome.ok)
+        store.setNeedsToBeSaved (false);
+
+    return outcome;
+}
+
+Outcome replaceWhole (const juce::File& file, const void* data, size_t size)
+{
     const auto temporary = freeTemporaryBeside (file);
     const auto tempPath = temporary.getFullPathName();
     const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -199,7 +208,7 @@ Outcome saveIfNeeded (juce::PropertiesFile& store, const juce::String& refusal)
     if (fd < 0)
         return failedWith (errno);
 
-    int error = writeWhole (fd, static_cast<const char*> (bytes.getData()), bytes.getSize());
+    int error = writeWhole (fd, static_cast<const char*> (data), size);
 
     while (error == 0 && ::fsync (fd) != 0)
         if (errno != EINTR)
@@ -219,7 +228,6 @@ Outcome saveIfNeeded (juce::PropertiesFile& store, const juce::String& refusal)
 
     // The rename is in place; the folder's flush makes it outlast a power loss.
     syncFolderOf (file);
-    store.setNeedsToBeSaved (false);
     return { true, true, 0, {} };
 }
 
