@@ -100,7 +100,7 @@ TEST (MainComponentNordFullNord, LiftsIntoTheShellWithTheBarForTheWidthAndReturn
     const auto wide = keepWindowSnapshot (mc, "nord-full-nord-1280");
     const auto bar = wide.getClippedImage ({ 0, 0, 1280, 30 });
     keepWindowSnapshot (*overlay, "nord-full-nord-1280-overlay");
-    // The bar is drawn (not the console behind it) and PANIC is red at its right end.
+    // The bar is drawn (not the console behind it) and PANIC is red beside "← Mesa".
     const auto panic = overlay->panicButton.getBounds();
     const auto panicColour = bar.getPixelAt (panic.getCentreX(), panic.getY() + 3);
     EXPECT_GT (panicColour.getRed(), panicColour.getGreen() + 40) << panicColour.toDisplayString (true);

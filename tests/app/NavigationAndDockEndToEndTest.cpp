@@ -6,8 +6,9 @@
 // act (their log lines) and the box stays; over the plug-in page the dock is in sight without covering any of the
 // page's controls, PANIC acts and its answer is drawn in front of the page; over the audio settings page and the
 // About card the dock stands at the top centre and acts; in Full Nord the dock goes, the editor's bar shows its own
-// PANIC, which acts, and the dock comes back with the console; and a press on the session page followed by the scene
-// key "3" reaches the window (its "Cena 3 vazia" notice) instead of a text field of the page.
+// PANIC whole at its left beside "← Mesa", which acts, the dock comes back with the console and "← Mesa" brings the
+// mixer back; and a press on the session page followed by the scene key "3" reaches the window (its "Cena 3 vazia"
+// notice) instead of a text field of the page.
 
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
@@ -415,26 +416,72 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             }, 3000).has_value()) << "the dock went back to its place";
         }
 
-        // Full Nord: the editor over the whole window shows its own PANIC in its bar and the dock goes; that PANIC
-        // acts; with the console back the dock is back.
+        // Full Nord: the editor over the whole window shows its own PANIC in its bar and the dock goes; that PANIC,
+        // the only one left on screen, stands whole at the bar's left beside "← Mesa" and acts; with the console back
+        // the dock is back, and "← Mesa" in the bar brings the mixer back.
         {
+            const auto mesa = fromUtf8 ("\xe2\x86\x90 Mesa");
+            const auto windowLine = windowLineOf (lines);
+            ASSERT_TRUE (windowLine.isNotEmpty()) << all();
+            const auto main = scaledContentOnScreen (windowLine, size);
+            const auto content = main.toScreen ({ 0, 0, main.logicalWidth, main.logicalHeight });
+            const auto openFullNord = [&]
+            {
+                EXPECT_TRUE (controls.click ("Full Nord"));
+                return controls.waitFor ({}, "nordBarPanic", 5000);
+            };
+
             ASSERT_TRUE (controls.click ({}, "navStage"));
             ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
-            ASSERT_TRUE (controls.click ("Full Nord"));
-            const auto barPanic = controls.waitFor ({}, "nordBarPanic", 5000);
+            const auto barPanic = openFullNord();
             ASSERT_TRUE (barPanic.has_value()) << all();
             EXPECT_EQ (barPanic->text, "PANIC");
             bool dockGone = false;
             pumpUntil ([&] { return dockGone = ! anyWithId (controls.now(), "stageSafetyPanic"); }, 3000);
             EXPECT_TRUE (dockGone) << "the dock stays over the Full Nord editor";
+
+            // "← Mesa" at the bar's left edge and PANIC right after it, in the same row at the top of the window,
+            // nothing between or over them, and PANIC drawn in its red.
+            const auto shown = controls.now();
+            const auto back = std::find_if (shown.begin(), shown.end(), [&] (const ScreenControl& c) { return c.text == mesa; });
+            ASSERT_NE (back, shown.end()) << all();
+            const auto panic = barPanic->bounds, backBounds = back->bounds;
+            EXPECT_TRUE (content.contains (backBounds) && content.contains (panic))
+                << backBounds.toString() << " / " << panic.toString() << " outside " << content.toString();
+            EXPECT_LE (backBounds.getX() - content.getX(), 12) << backBounds.toString();
+            EXPECT_LE (backBounds.getY() - content.getY(), 12) << backBounds.toString();
+            EXPECT_TRUE (std::abs (panic.getY() - backBounds.getY()) <= 1 && std::abs (panic.getBottom() - backBounds.getBottom()) <= 1)
+                << backBounds.toString() << " / " << panic.toString();
+            EXPECT_GE (panic.getX(), backBounds.getRight()) << backBounds.toString() << " / " << panic.toString();
+            EXPECT_LE (panic.getX() - backBounds.getRight(), 8) << backBounds.toString() << " / " << panic.toString();
+            EXPECT_GE (panic.getWidth(), 60) << panic.toString();
+            // The answer lists back to front: what comes after "← Mesa" is the rest of the bar and whatever stands in
+            // front of it (a passing notice aside).
+            const auto between = backBounds.getUnion (panic);
+            for (auto c = back + 1; c != shown.end(); ++c)
+                if (c->id != "nordBarPanic" && c->id != "stageToast" && c->bounds.intersects (between))
+                    ADD_FAILURE() << "\"" << c->text << "\" (" << c->id << ") at " << c->bounds.toString()
+                                  << " covers the bar's left end " << between.toString();
+            const auto panicStripe = panic.reduced (panic.getWidth() / 8, 2).withWidth (6);
+            float panicRed = 0.0f;
+            pumpUntil ([&] { return (panicRed = shareNear (grabScreen(), panicStripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, 3000);
+            EXPECT_GT (panicRed, 0.5f) << "the bar's PANIC is not drawn at " << panic.toString();
             keepScreen (juce::String ("full-nord-own-panic-") + size);
-            ASSERT_TRUE (RealPointer::click (barPanic->bounds.getCentre()));
+
+            ASSERT_TRUE (RealPointer::click (panic.getCentre()));
             EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord", 3000)) << all();
 
             ASSERT_TRUE (controls.click ("Console"));
             EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 3000).has_value()) << "the dock came back with the console";
-            ASSERT_TRUE (controls.click ({}, "navLive"));
-            EXPECT_TRUE (controls.waitUntilGone (listen)) << "Live brought the mixer back";
+
+            ASSERT_TRUE (openFullNord().has_value()) << all();
+            ASSERT_TRUE (controls.click (mesa));
+            EXPECT_TRUE (controls.waitUntilGone (listen)) << "\"" << mesa << "\" in the Full Nord bar did not bring the mixer back";
+            bool barGone = false;
+            pumpUntil ([&] { return barGone = ! anyWithId (controls.now(), "nordBarPanic"); }, 3000);
+            EXPECT_TRUE (barGone) << "the Full Nord bar stays over the mixer";
+            EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 3000).has_value()) << "the dock came back with the mixer";
+            keepScreen (juce::String ("full-nord-mesa-to-mixer-") + size);
         }
 
         // The session page: a press on it, then the scene key, which the window takes.

@@ -48,9 +48,16 @@ FullNordBar layoutFullNordBar (const FullNordBarInput& in)
     row.remaining -= backWidth;
     int& W = row.remaining;
 
-    const auto panic = row.take (narrow ? 60 : 76, 4);
+    // While Full Nord shows, the main window's stage-safety dock is gone and this PANIC is the only one on screen:
+    // it stands beside "← Mesa", where the player finds it at every width, and is never traded for another button.
+    const int panicGap = juce::jmin (4, W);
+    W -= panicGap;
+    const int panicWidth = juce::jmin (narrow ? 60 : 76, W);
+    const juce::Rectangle<int> panic (row.left + panicGap, row.top, panicWidth, row.height);
     p.set (HeaderControl::panic, panic);
     out.panicPrimarySkin = panic.getWidth() < 74;
+    row.left = panic.getRight();
+    W -= panicWidth;
 
     if (W >= 230)
         p.set (HeaderControl::releaseNotes, row.take (78, 4));
@@ -101,7 +108,8 @@ FullNordBar layoutFullNordBar (const FullNordBarInput& in)
         row.skip (100);
     }
 
-    // The stretch after "← Mesa": a fixed gap, then the program chip between its arrows.
+    // The stretch after PANIC: a fixed gap, so that a hurried press on PANIC does not land on "◀", then the
+    // program chip between its arrows.
     const int lw = juce::jmin (B, W);
     W -= lw;
 

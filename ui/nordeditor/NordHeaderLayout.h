@@ -69,8 +69,8 @@ struct FullNordBar
     bool panicPrimarySkin = false;           // a PANIC narrower than 74 takes the "primary" skin
 };
 
-/** The Full Nord bar: "← Mesa" at the left, PANIC at the right end and, right to left, every function that still
-    fits; the program chip with its arrows takes the stretch left after "← Mesa". */
+/** The Full Nord bar: "← Mesa" and PANIC at the left, always; then, from the right end leftwards, every function
+    that still fits; the program chip with its arrows takes the stretch left after PANIC. */
 FullNordBar layoutFullNordBar (const FullNordBarInput& in);
 
 /** The width the two-row panel keeps free for the pedals in Full Nord mode: 200 while a pedal is shown, 0 else;

@@ -35,7 +35,8 @@ TEST (NordFullNordBar, StageMonitorAndLaptopWidths)
     EXPECT_FALSE (wide.pedalButtonsMerged);
     EXPECT_FALSE (wide.panicPrimarySkin);
     EXPECT_EQ (wide.placement.get (C::back), juce::Rectangle<int> (6, 3, 64, 24));
-    EXPECT_EQ (wide.placement.get (C::panic), juce::Rectangle<int> (1280 - 6 - 76, 3, 76, 24));
+    EXPECT_EQ (wide.placement.get (C::panic), juce::Rectangle<int> (74, 3, 76, 24));
+    EXPECT_EQ (wide.placement.get (C::releaseNotes).getRight(), 1280 - 6);
     EXPECT_EQ (wide.placement.get (C::pedalBar).getY(), 4);
     EXPECT_EQ (wide.placement.get (C::pedalBar).getHeight(), 22);
     EXPECT_EQ (wide.canvas, juce::Rectangle<int> (0, 32, 1280, 566));
@@ -59,6 +60,48 @@ TEST (NordFullNordBar, StageMonitorAndLaptopWidths)
     EXPECT_EQ (narrow.placement.get (C::camera).getWidth(), 92);
     EXPECT_TRUE (narrow.panicPrimarySkin);
     EXPECT_TRUE (narrow.pedalCaptionArea.isEmpty());
+}
+
+// With the stage-safety dock hidden behind Full Nord, the bar's PANIC is the player's only one: beside "← Mesa" at
+// the left, whole, at every width a window can have, with the other functions after it in their fixed order.
+TEST (NordFullNordBar, PanicStandsWholeBesideMesaAtEveryWidth)
+{
+    // Left to right, as far as each is shown.
+    const C order[] = { C::back, C::panic, C::previous, C::chip, C::next, C::view, C::fullNord, C::pad,
+                        C::reverb, C::pedalBar, C::camera, C::midiLearn, C::releaseNotes };
+
+    for (const int width : { 700, 760, 799, 800, 960, 1024, 1280, 1366, 1920, 2560 })
+        for (const bool everyButton : { true, false })
+        {
+            auto in = everything (width);
+            in.learnHost = in.cameraButton = in.continuousPad = everyButton;
+            const auto bar = layoutFullNordBar (in);
+            const auto at = "width " + std::to_string (width) + (everyButton ? " with every button" : " bare");
+
+            ASSERT_TRUE (bar.placement.shows (C::back)) << at;
+            ASSERT_TRUE (bar.placement.shows (C::panic)) << at;
+            const auto back = bar.placement.get (C::back), panic = bar.placement.get (C::panic);
+            EXPECT_EQ (back, juce::Rectangle<int> (6, 3, 64, 24)) << at;
+            EXPECT_EQ (panic, juce::Rectangle<int> (74, 3, width < 800 ? 60 : 76, 24)) << at << " " << panic.toString();
+            EXPECT_EQ (bar.panicPrimarySkin, width < 800) << at;
+
+            juce::Rectangle<int> previous;
+            C previousControl = C::count;
+            for (const auto c : order)
+            {
+                if (! bar.placement.shows (c))
+                    continue;
+                const auto r = bar.placement.get (c);
+                EXPECT_FALSE (r.isEmpty()) << at << " control " << (int) c;
+                EXPECT_TRUE (bar.headerArea.contains (r)) << at << " control " << (int) c << " " << r.toString();
+                if (previousControl != C::count)
+                    EXPECT_LE (previous.getRight(), r.getX()) << at << ": control " << (int) previousControl << " "
+                                                              << previous.toString() << " before " << (int) c << " "
+                                                              << r.toString();
+                previous = r;
+                previousControl = c;
+            }
+        }
 }
 
 TEST (NordFullNordBar, OptionalButtonsAndScale)
