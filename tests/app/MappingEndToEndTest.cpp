@@ -78,24 +78,24 @@ TEST_F (MappingEndToEnd, LearnOverTheSessionPageItsScenesAndTapArmedAndTheHeader
         keepScreen (juce::String ("mapping-session-tap-armed-") + size);
         EXPECT_EQ (lines.joinIntoString ("\n").indexOf ("MIDI MAP: concluido"), -1) << "learn ended on the session page";
 
-        // "Concluir" ends learn; learn again, and "Cenas", wherever it shows while mapping, opens its page (which
-        // ends learn first).
+        // "Concluir" ends learn; learn again, and "Cenas" opens its page (which ends learn first).
         ASSERT_TRUE (controls.click ({}, "navMidi"));
         ASSERT_TRUE (controls.waitForLine ("MIDI MAP: concluido com", 5000)) << all();
         ASSERT_TRUE (controls.click ({}, "navLive"));
         ASSERT_TRUE (controls.waitUntilGone ("FECHAR", 3000));
+        lines.clear();   // the next learn's opening line, not the first one's
         ASSERT_TRUE (controls.click ({}, "navMidi"));
         ASSERT_TRUE (controls.waitForLine (learnOpened, 5000)) << all();
 
-        if (const auto scenes = controls.waitFor ({}, "navScenes", 2000); scenes.has_value())
+        // The compact header holds "Cenas" beside the mapping buttons (the rail holds the mapping entries only).
+        if (juce::String (size) == "960x600")
         {
+            ASSERT_TRUE (controls.waitFor ({}, "mappingPageButton", 3000).has_value());
+            const auto scenes = controls.waitFor ({}, "navScenes", 3000);
+            ASSERT_TRUE (scenes.has_value()) << "the compact header shows no \"Cenas\" while mapping over the console";
             keepScreen (juce::String ("mapping-header-") + size);
             ASSERT_TRUE (RealPointer::click (scenes->bounds.getCentre()));
             EXPECT_TRUE (controls.waitFor (fromUtf8 ("Zerar timbres"), {}, 5000).has_value()) << "\"Cenas\" did not open its page";
-        }
-        else
-        {
-            EXPECT_NE (juce::String (size), "960x600") << "the compact header shows \"Cenas\" while mapping over the console";
         }
 
         quit (app);
