@@ -323,12 +323,16 @@ MainComponent::~MainComponent()
     closeStudioWindow();
 
     beginOwnerTeardown();
+    removeMouseListener (&childPointerRelay);
     pluginAliveFlag->store (false);
     aliveFlag->store (false);
 
-    // The plug-in manager goes first: it may still put an open revalidation's plug-ins back into the quarantine.
+    // The surface's input no longer calls in; the plug-in manager goes next: it may still put an open
+    // revalidation's plug-ins back into the quarantine.
+    launchkey.reset();
     pluginScannerWindow.reset();
 
+    // The maps are flushed, the library page and the About card go, and the chain is saved while the graph runs.
     flushMidiMapsAndSaveChain();
 
     // The overlays go before the buttons and engines their hooks reach.
@@ -336,11 +340,9 @@ MainComponent::~MainComponent()
     channelFxSheet.reset();
     channelFxDock.source = {};
     moreSheet.reset();
-    aboutPanel.reset();
-    audioSettingsPage.reset();
-    padPanel.reset();
+    performanceSessionPanel.reset();
     padEditorPanel.reset();
-    removeMouseListener (&childPointerRelay);
+    padPanel.reset();
 
     // The meter's hooks read the master processor, which goes with the graph below.
     if (masterMeter != nullptr)
@@ -359,6 +361,8 @@ MainComponent::~MainComponent()
         dockedEditor.reset();
     }
 
+    // The audio page shows the device's input level: it goes once the audio thread no longer enters the component.
+    audioSettingsPage.reset();
     pluginWindows.clear();
 
     chain.detachEnginesFromHost();
@@ -391,6 +395,7 @@ void MainComponent::flushMidiMapsAndSaveChain()
 
     midiSide->flushAtShutdown();
     closeLibrariesPageForShutdown();
+    aboutPanel.reset();
 
     // The graph still runs and every slot still holds its processor.
     chain.saveChainState();

@@ -584,10 +584,10 @@ public:
     static int promoteAfterTicksFrom (const juce::String& qaSeconds);
     /** Stops the one-second timer (tests drive the tick themselves). */
     void stopHousekeepingTimer() { stopTimer(); }
-    /** Any thread: the set of MIDI devices changed. Posts the refresh, which gives the control surface three more
-        reconnection tries; nothing once teardown has begun. */
+    /** Any thread: the set of MIDI devices changed. Posts the refresh of the MIDI inputs; nothing once teardown has
+        begun. (The control surface is set up again by the housekeeping tick, at most every five seconds while it is
+        missing.) */
     void midiDevicesChanged();
-    int getLaunchkeyRetriesLeft() const noexcept { return launchkeyRetriesLeft; }
 
     //==============================================================================
     // Pointer and keys of a live set (message thread).
@@ -659,6 +659,7 @@ public:
     //==============================================================================
     // What the pages (and the tests) reach. Message thread.
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    const belvarion::audiohost::GraphPlayer& getGraphPlayer() const noexcept { return player; }
     juce::AudioProcessorGraph& getGraph() noexcept { return graph; }
     belvarion::audiohost::ChainHost& getChain() noexcept { return chain; }
     belvarion::audiohost::AudioDeviceHost& getAudioDeviceHost() noexcept { return audioDeviceHost; }
@@ -1139,8 +1140,6 @@ private:
     int promoteAfterTicks = defaultPromoteAfterTicks;
     /** The promotion's moment came while the device was not running, and the log said so. */
     bool promotionWaitLogged = false;
-    /** Reconnection tries of the control surface the housekeeping timer may still make. */
-    int launchkeyRetriesLeft = 0;
     /** The MIDI inputs the housekeeping timer saw last; a change is a plugged or unplugged device. */
     juce::Array<juce::MidiDeviceInfo> knownMidiInputs;
     /** The identifiers `refreshMidiInputs` took last. */

@@ -106,8 +106,15 @@ void MainComponent::dockNodeNow (NodeID node)
     for (auto* c : std::initializer_list<juce::Component*> { &editorTitle, &undockButton, &closeEditorButton })
         c->setVisible (! isEngine);
 
+    // In the desktop layout the console is what Mesa shows: lit, and the row of scene buttons a compact window left
+    // open goes (the scene strip carries the scenes here).
     if (isEngine && layout.desktopShell)
+    {
         liveButton.setToggleState (true, juce::dontSendNotification);
+
+        if (liveScenePanel != nullptr)
+            liveScenePanel->setVisible (false);
+    }
 
     editorViewport.setVisible (true);
 

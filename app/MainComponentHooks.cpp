@@ -69,6 +69,7 @@ void MainComponent::performancePanic()
         pad->loaderWakeEvent.signal();
     }
 
+    padPanelRefreshState();
     resetMidiTransportState (false);
     tellSafetyAction (belvarion::stagenotice::SafetyAction::panicKeepingPad);
 }
@@ -250,7 +251,6 @@ void MainComponent::midiDevicesChanged()
             return;
 
         self->refreshMidiInputs();
-        self->launchkeyRetriesLeft = 3;
     });
 }
 

@@ -12,6 +12,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "midi/LaunchkeyControl.h"
 #include "midi/MidiDeviceSeam.h"
+#include "ui/learn/MidiLearnPanel.h"
 
 using namespace belvarion::audiohost;
 
@@ -339,6 +340,13 @@ void MainComponent::refreshDeviceBar (juce::uint32 now)
     {
         bar.updateTooltip();
         bar.repaint();
+    }
+
+    // The learn strip says the same of the keyboards and the mappings, so a keyboard plugged in during learn shows.
+    if (auto* learnPanel = getMidiLearnPanel())
+    {
+        learnPanel->setKeyboard (midi.hasMidi, midi.text);
+        learnPanel->setMappingCount (mappings);
     }
 
     const bool active = midiActivityLit (now, midiSide->state().lastMidiActivityMs.load());

@@ -98,6 +98,7 @@ void MainComponent::togglePadContinuous()
     }
 
     pad->loaderWakeEvent.signal();
+    padPanelRefreshState();
 }
 
 void MainComponent::performGlobalPanic (bool keepPadSynth)
@@ -107,6 +108,8 @@ void MainComponent::performGlobalPanic (bool keepPadSynth)
         pad->selectedKey.exchange (-1);
         pad->loaderWakeEvent.signal();
     }
+
+    padPanelRefreshState();
 
     if (! keepPadSynth)
         padSynthRequestPanic();

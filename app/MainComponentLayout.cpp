@@ -102,6 +102,7 @@ juce::Component* MainComponent::componentFor (Control c)
         case Control::audioMidiButton: return &audioMidiButton;
         case Control::saveButton: return &saveButton;
         case Control::performanceButton: return &performanceButton;
+        case Control::mappingPageButton: return &mappingPageButton;
         case Control::ombrastButton: return &ombrastButton;
         case Control::statusLabel: return &statusLabel;
         case Control::undoButton: return &undoButton;

@@ -132,6 +132,10 @@ void MainComponent::startMidiLearn()
 
     auto& parts = *learnParts;
 
+    // Learn starts over the console: the session page over the workspace gives way to it.
+    if (performancePanelOpen)
+        showDesktopWorkspace();
+
     if (padEditorOpen)
         closePadEditor();
 
@@ -170,13 +174,9 @@ void MainComponent::startMidiLearn()
         parts.panel.setMappingCount (juce::jmax (0, st.mappingCountUnderMapLock()));
     }
 
-    juce::String keyboard;
-
-    for (const auto& input : midiInputCache)
-        if (enabledMidiInputIds.contains (input.identifier) && keyboard.isEmpty())
-            keyboard = input.name;
-
-    parts.panel.setKeyboard (! enabledMidiInputIds.isEmpty(), keyboard);
+    // The keyboards as the header's device bar names them; the housekeeping tick keeps this current.
+    const auto keyboards = belvarion::audiohost::summariseMidiInputs (midiInputCache, [this] (const juce::String& id) { return isMidiInputEnabled (id); });
+    parts.panel.setKeyboard (keyboards.hasMidi, keyboards.text);
     parts.panel.showChooseTarget();
     parts.panel.setVisible (true);
 

@@ -194,31 +194,10 @@ void MainComponent::placeMidiMappingPage()
 {
     using belvarion::mainlayout::Control;
 
-    // The mode button sits beside the clear button while mapping mode is on.
+    // The mode button stands in the mapping row the layout gave it, beside the clear button, while mapping mode is
+    // on (quick mapping hides both).
     const bool mapping = midiLearnActive && clearMapButton.isVisible();
     mappingPageButton.setVisible (mapping);
-
-    if (mapping)
-    {
-        // Beside the pair of mapping buttons: left of them in a header row, below them in the rail's column.
-        const auto clear = clearMapButton.getBounds();
-        const auto learn = midiMapButton.getBounds();
-        const auto both = clear.getUnion (learn);
-        const bool column = clear.getX() == learn.getX() && clear.getY() != learn.getY();
-
-        if (column)
-        {
-            mappingPageButton.setBounds (both.getX(), both.getBottom() + 6, both.getWidth(), clear.getHeight());
-        }
-        else
-        {
-            const int w = juce::jmax (clear.getWidth(), 124);
-            mappingPageButton.setBounds (both.getX() - w - 6, clear.getY(), w, clear.getHeight());
-
-            if (mappingPageButton.getX() < 0)
-                mappingPageButton.setBounds (clear.getX(), both.getBottom() + 4, clear.getWidth(), clear.getHeight());
-        }
-    }
 
     if (midiMappingPage == nullptr)
         return;

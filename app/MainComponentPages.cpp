@@ -237,12 +237,23 @@ void MainComponent::showPerformancePanel()
     if (performanceSessionPanel == nullptr || liveScenes == nullptr)
         return;
 
-    leaveWorkspaceForPage();
+    // While mapping the page opens under the learn overlay, which keeps learning: a press on its scene buttons or
+    // "TAP" arms their actions.
+    const bool learning = midiLearnActive;
+
+    if (learning)
+        closeMidiMappingPage();
+    else
+        leaveWorkspaceForPage();
+
     closeScenesPage();
     performancePanelOpen = true;
     programDisplay.setVisible (false);
     resized();
     performanceSessionPanel->toFront (false);
+
+    if (learning)
+        bringToFrontInOrder (layout);
 
     // What it shows, and the scene history's point for the bank as the player finds it.
     refreshPerformanceSessionPanel();

@@ -166,6 +166,7 @@ namespace
             l[c].bounds = Rect();
 
         l[Control::saveButton].bounds = Rect();
+        l[Control::mappingPageButton].bounds = Rect();
 
         l[Control::audioMidiButton].text = utf8 ("Áudio");
         l[Control::audioMidiButton].tooltip = utf8 ("Abrir configurações de áudio e MIDI");
@@ -193,8 +194,11 @@ namespace
         }
 
         for (auto c : { Control::audioMidiButton, Control::librariesButton, Control::saveButton, Control::liveButton,
-                        Control::pluginsButton, Control::performanceButton })
+                        Control::pluginsButton })
             l[c].visible = ! mapping;
+
+        // The session page stays reachable while mapping: its scene buttons and "TAP" are learned there.
+        l[Control::performanceButton].visible = true;
 
         l[Control::statusLabel].visible = (! l.shortWindow || l.headerWraps) && ! mapping;
 
@@ -293,10 +297,12 @@ namespace
         const int xR = x1 + J;
         const bool mapping = in.mapping();
         // The dock's slot takes PANIC and "Soltar notas" side by side (190) from 1000 wide, and in a narrower
-        // two-row header too while the device bar keeps room for its two chips beside the status card; else it
-        // holds PANIC alone (88).
-        const bool twoRows = l.headerWraps && ! mapping;
-        const int k = cw >= 1000 || (twoRows && J - 190 - 8 - 176 - 10 >= minDeviceBarBesideDock) ? 190 : 88;
+        // two-row header too while the device bar keeps room for its two chips beside the status card (mapping
+        // shows no status card); else it holds PANIC alone (88). Mapping's buttons take the navigation row of a
+        // header that wraps, so that "Cenas", "Sessão", "Lista de mapas" and the two mapping buttons stand apart.
+        const bool twoRows = l.headerWraps;
+        const int statusRoom = mapping ? 0 : 176 + 10;
+        const int k = cw >= 1000 || (twoRows && J - 190 - 8 - statusRoom >= minDeviceBarBesideDock) ? 190 : 88;
         const bool withScenes = in.layerEngineDocked();
 
         if (twoRows)
@@ -317,11 +323,19 @@ namespace
             rest -= Lp;
             rest -= std::min (rest, 8);
 
-            const int w = std::min (rest, 176);
-            l.statusArea = box (x1 + rest - w, yIn, w, M);
-            l[Control::statusLabel].bounds = box (l.statusArea.getX() + 4, yIn + 10, w - 8, M - 10);
-            rest -= w;
-            rest -= std::min (rest, 10);
+            if (mapping)
+            {
+                l.statusArea = Rect();
+                l[Control::statusLabel].bounds = Rect();
+            }
+            else
+            {
+                const int w = std::min (rest, 176);
+                l.statusArea = box (x1 + rest - w, yIn, w, M);
+                l[Control::statusLabel].bounds = box (l.statusArea.getX() + 4, yIn + 10, w - 8, M - 10);
+                rest -= w;
+                rest -= std::min (rest, 10);
+            }
 
             l[Control::deviceInfoBar].bounds = box (x1, yIn, std::min (rest, 420), M);
         }
@@ -331,7 +345,9 @@ namespace
             l.safetyDockSlot = box (xR - Lp, yIn, Lp, ih);
             const int r = (J - Lp) - std::min (J - Lp, 8);
 
-            const int n = mapping ? juce::jlimit (250, 390, nearest (r * 0.36))
+            // Mapping's row holds "Sessão", "Lista de mapas" and the two mapping buttons (and "Cenas" over the
+            // console) side by side.
+            const int n = mapping ? juce::jlimit (330, 640, nearest (r * 0.60))
                                   : juce::jlimit (420, 760, nearest (r * 0.70));
             const int navWidth = std::min (r, n);
             placeNav (l, box (x1 + r - navWidth, yIn, navWidth, ih), withScenes, mapping);
@@ -661,8 +677,11 @@ namespace
 
         // The performance and session page opens over the workspace like the scenes page; closed, it keeps out of
         // the way with empty bounds.
+        // While mapping it opens under the learn strip, which stays whole above it.
+        const auto belowDisplayRow = Rect (cx, l.displayRow.getBottom(), cw, std::max (1, cy + ch - l.displayRow.getBottom()));
         l[Control::performanceSessionPanel].visible = in.performancePanelOpen;
-        l[Control::performanceSessionPanel].bounds = in.performancePanelOpen ? pageArea : Rect();
+        l[Control::performanceSessionPanel].bounds = ! in.performancePanelOpen ? Rect()
+                                                     : (in.mapping() ? belowDisplayRow : pageArea);
 
         if (in.performancePanelOpen)
             l.front.push_back ({ Control::performanceSessionPanel, false });
@@ -696,7 +715,7 @@ const char* nameOf (Control c)
     static const char* const names[] = {
         "scenesButton", "liveButton", "stageButton", "midiMapButton", "clearMapButton", "padButton", "pluginsButton",
         "liveCamButton", "librariesButton", "audioMidiButton", "saveButton", "statusLabel", "deviceInfoBar",
-        "performanceButton", "programDisplay", "midiLearnPanel", "liveScenePanel", "undoButton", "redoButton",
+        "performanceButton", "mappingPageButton", "programDisplay", "midiLearnPanel", "liveScenePanel", "undoButton", "redoButton",
         "notesButton", "sceneStrip", "slotLabel0", "slotLabel1", "slotLabel2", "slotLabel3", "slotChooser0",
         "slotChooser1", "slotChooser2", "slotChooser3", "slotButton0", "slotButton1", "slotButton2", "slotButton3",
         "masterLabel", "masterSlider", "masterMeter", "ombrastButton", "macroSlider0", "macroSlider1", "macroSlider2",
@@ -728,7 +747,8 @@ RailLayout layoutDesktopRail (Rect railArea, bool mapping)
 
     if (mapping)
     {
-        groups[1] = { Control::clearMapButton, Control::midiMapButton };
+        groups[0] = { Control::performanceButton };
+        groups[1] = { Control::clearMapButton, Control::midiMapButton, Control::mappingPageButton };
     }
     else
     {
@@ -810,6 +830,8 @@ std::vector<NavItem> headerNavItems (bool desktopShell, bool mapping, bool withS
 
     if (mapping)
     {
+        items.push_back ({ Control::performanceButton, desktopShell ? 104 : 110 });
+        items.push_back ({ Control::mappingPageButton, 124 });
         items.push_back ({ Control::clearMapButton, 96 });
         items.push_back ({ Control::midiMapButton, 92 });
         return items;

@@ -27,6 +27,8 @@ enum class Control
     // Header and navigation.
     scenesButton, liveButton, stageButton, midiMapButton, clearMapButton, padButton, pluginsButton, liveCamButton,
     librariesButton, audioMidiButton, saveButton, statusLabel, deviceInfoBar, performanceButton,
+    /** "Lista de mapas": the mapping page's button, placed beside the mapping buttons while mapping. */
+    mappingPageButton,
 
     // Display row.
     programDisplay, midiLearnPanel, liveScenePanel, undoButton, redoButton, notesButton, sceneStrip,

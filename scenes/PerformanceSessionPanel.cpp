@@ -136,8 +136,12 @@ void PerformanceSessionPanel::construirBotoes()
 {
     const auto call = [] (const std::function<void()>& hook) { if (hook != nullptr) hook(); };
 
+    // While MIDI learn is on, a press on a scene button or on "TAP" arms that scene's or the tap tempo's action.
     for (int i = 0; i < BelvarionLive::numCenas; ++i)
+    {
         chipsDeCena[(size_t) i] = &novoBotao (juce::String (i + 1), "performanceScene" + juce::String (i), [this, i] { selecionar (i); });
+        BelvarionMidiLearnTarget::tagAction (*chipsDeCena[(size_t) i], 3, i, "Cena " + juce::String (i + 1));
+    }
 
     novoBotao ("ANTERIOR", "performancePrevious", [this] { if (aoCarregar != nullptr) aoCarregar (vizinha (-1)); });
     novoBotao ("CARREGAR CENA", "performanceLoad", [this] { if (aoCarregar != nullptr) aoCarregar (selecionada); });
@@ -149,7 +153,7 @@ void PerformanceSessionPanel::construirBotoes()
         if (aoSalvarDetalhes != nullptr)
             aoSalvarDetalhes (selecionada, detalhesEditados());
     });
-    novoBotao ("TAP", "performanceTap", [this] { triggerTapTempo(); });
+    BelvarionMidiLearnTarget::tagAction (novoBotao ("TAP", "performanceTap", [this] { triggerTapTempo(); }), 8, -1, "Tap Tempo");
 
     novoBotao ("+ SETLIST", "performanceSetlistAdd", [this] { adicionarNaSetlist(); });
     novoBotao ("REMOVER", "performanceSetlistRemove", [this] { removerDaSetlist (setlistBox.getSelectedRow()); });

@@ -10,7 +10,8 @@
 // window hands the new state back through `atualizar` (and the two small setters below). The main window shows it as
 // a page over the workspace while its navigation entry ("Sessão") has it open, and hides it with empty bounds
 // otherwise; even hidden it carries the tap tempo of the MIDI tap action and offers its pad-volume knob as a
-// MIDI-learn target. Its layout keeps every control whole and apart at any size a page gets. Message thread only.
+// MIDI-learn target; its ten scene buttons and "TAP" are MIDI-learn targets of the scene's and the tap tempo's
+// actions. Its layout keeps every control whole and apart at any size a page gets. Message thread only.
 
 #include "scenes/LiveSceneModel.h"
 

@@ -1,12 +1,14 @@
 // The slot editors of the main component on a private X server: a chosen plug-in's editor docked with its title and
 // buttons, only the latest dock request of a turn docked, "Destacar" and "Fechar", floating windows cascaded from the
 // main window and closed through the owner, a node's editor leaving with the node, the generic editor, windows kept
-// on top, and the layer engine's console docked bare with its hooks, undo history and master page.
+// on top, and the layer engine's console docked bare with its hooks, undo history and master page, putting the row of
+// scene buttons away when it docks in the desktop layout.
 
 #include "audio/host/LayerEngineEditor.h"
 #include "ui/plugins/PluginWindows.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/FakePluginFormat.h"
 #include "tests/support/TestEnvironment.h"
@@ -326,6 +328,62 @@ TEST (MainComponentEditors, TheLayerEnginesConsoleDocksBareWithItsHooks)
     EXPECT_EQ (TestConsole::latest, nullptr);
     EXPECT_FALSE (mc.getLiveButton().getToggleState());
     EXPECT_EQ (r.rig.engine()->getActiveEditor(), nullptr) << "the engine was told its editor went";
+}
+
+TEST (MainComponentEditors, TheConsoleDockedInTheDesktopLayoutPutsTheSceneRowAway)
+{
+    ASSERT_TRUE (windowsReady());
+    BELVARION_SKIP_WITHOUT_REAL_POINTER();
+    EditorRig r;
+    auto& mc = *r.mc;
+    auto& row = mc.getLiveScenePanel();
+    using belvarion::mainlayout::Control;
+
+    // Pressed with the real pointer once the window has it under that point; the press and what it posted handled.
+    const auto press = [&mc] (juce::Component& control)
+    {
+        ASSERT_TRUE (control.isShowing()) << control.getName();
+        const auto screen = control.getScreenBounds().getCentre();
+        auto* hit = mc.getComponentAt (mc.getLocalPoint (nullptr, screen));
+        ASSERT_TRUE (hit == &control || control.isParentOf (hit)) << control.getName() << " is covered";
+        ASSERT_TRUE (RealPointer::moveTo (screen));
+        pumpPending();
+        ASSERT_TRUE (RealPointer::clickHere());
+        pumpPending();
+        pumpMessages (50);
+    };
+
+    // The window's content at 1280 x 720 and 1920 x 1080, each grown from the content of a 960 x 600 window.
+    for (const auto size : { juce::Point<int> (1280, 690), juce::Point<int> (1920, 1050) })
+    {
+        const auto what = juce::String (size.x) + "x" + juce::String (size.y);
+
+        // The compact window with slot 0's editor undocked: Live opens the row of scene buttons over the rack.
+        mc.setSize (960, 570);
+        mc.undockEditor();
+        row.setVisible (false);
+        mc.getLiveButton().setToggleState (false, juce::dontSendNotification);
+        pumpMessages (50);
+        ASSERT_FALSE (mc.getLayout().desktopShell) << what;
+        press (mc.getLiveButton());
+        ASSERT_TRUE (pumpUntil ([&] { return row.isShowing(); }, 2000)) << what;
+
+        // The window grows into the desktop layout; "Abrir interface" of slot 0 docks the console.
+        mc.setSize (size.x, size.y);
+        pumpMessages (50);
+        ASSERT_TRUE (mc.getLayout().desktopShell) << what;
+        ASSERT_TRUE (row.isVisible()) << what << ": the resize alone leaves the row as it was";
+        auto* open = mc.componentFor (Control::slotButton0);
+        ASSERT_NE (open, nullptr);
+        press (*open);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.isDockedEditorLayerEngine() && mc.getDockedEditor() != nullptr; }, 5000)) << what;
+        pumpMessages (50);
+        keepWindowSnapshot (mc, "console-docked-from-compact-row-" + what);
+
+        EXPECT_TRUE (mc.getLiveButton().getToggleState()) << what << ": Mesa is lit over the console";
+        EXPECT_FALSE (row.isVisible()) << what << ": the row of scene buttons no longer lies over the mixer";
+        EXPECT_TRUE (mc.componentFor (Control::sceneStrip)->isVisible()) << what << ": the scene strip carries the scenes";
+    }
 }
 
 TEST (MainComponentEditors, WithoutALinkedConsoleTheLayerEngineDocksNothing)

@@ -1,10 +1,12 @@
 // The main component's header controls as construction leaves them, the save button's failure state, the
-// driver-error tooltip of the status label, and the layout applied to the real children with the rail's styling
-// put on and taken off.
+// driver-error tooltip of the status label, the layout applied to the real children with the rail's styling
+// put on and taken off, and the header's controls apart from one another while mapping.
 
+#include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/Text.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Xvfb.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -274,6 +276,52 @@ TEST (MainComponentLayout, ThePassIsAppliedToTheChildrenInEveryForm)
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ (mc.getChildComponent ((int) i)->getBounds(), before[i]) << what;
     }
+}
+
+TEST (MainComponentLayout, WhileMappingEveryControlOfTheHeaderStandsApartAtEverySize)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    MainComponentOnScreen screen (mc, 1280, 720);
+    ASSERT_TRUE (pumpUntil ([&] { return mc.isDockedEditorLayerEngine() && mc.getDockedEditor() != nullptr; }, 5000))
+        << "the console is docked, so the compact header holds Cenas too";
+    mc.startMidiLearn();
+    ASSERT_TRUE (mc.isMidiLearnActive());
+
+    // The main window's content at its three screen sizes (the compact one at the smallest window), and the
+    // desktop shell between them.
+    for (auto [w, h] : { std::pair { 1280, 720 }, { 1280, 690 }, { 960, 570 }, { 950, 700 }, { 800, 700 } })
+    {
+        mc.setSize (w, h);
+        const auto what = juce::String (w) + "x" + juce::String (h);
+        std::vector<juce::Component*> shown;
+
+        for (auto c : { Control::scenesButton, Control::performanceButton, Control::clearMapButton, Control::midiMapButton,
+                        Control::deviceInfoBar, Control::midiLearnPanel })
+            if (auto* component = mc.componentFor (c); component != nullptr && component->isVisible())
+                shown.push_back (component);
+
+        for (juce::Component* c : { (juce::Component*) &mc.getMappingPageButton(), (juce::Component*) &mc.getStageSafetyDock() })
+            if (c->isVisible())
+                shown.push_back (c);
+
+        EXPECT_TRUE (mc.getMappingPageButton().isVisible()) << what;
+        EXPECT_TRUE (mc.componentFor (Control::performanceButton)->isVisible()) << what;
+
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            EXPECT_TRUE (mc.getLocalBounds().contains (shown[i]->getBounds())) << what << " " << shown[i]->getComponentID();
+
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
+                    << what << ": " << shown[i]->getName() << shown[i]->getComponentID() << " " << shown[i]->getBounds().toString()
+                    << " lies on " << shown[j]->getName() << shown[j]->getComponentID() << " " << shown[j]->getBounds().toString();
+        }
+    }
+
+    mc.finishMidiLearn (false);
 }
 
 TEST (MainComponentLayout, AudioReadinessFollowsTheDevice)

@@ -1,10 +1,13 @@
 // MIDI learn in the running main component: "Mapear MIDI" opens learn over the console in a real window, a click
 // on a console fader arms it through the overlay, a controller from a keyboard stores the mapping with its receipt
 // (checked in the component tree and in the window's picture), and "Concluir" saves the pair. Also the master's
-// fixed identity, the host interface's accepted action arguments, and clicks on nothing or on the learn button.
+// fixed identity, the host interface's accepted action arguments, and clicks on nothing or on the learn button. Learn
+// started over the session page shows the console; the session page opened while mapping keeps learn on, and its
+// scene buttons and "TAP" arm their actions instead of acting.
 
 #include "dsp/MasterProcessor.h"
 #include "midi/MidiLearnSession.h"
+#include "scenes/PerformanceSessionPanel.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
@@ -136,6 +139,74 @@ TEST (MainComponentLearn, OpenClickMoveAndFinishInARealWindow)
 
     const auto ccMap = belvarionSettingsFile().getSiblingFile ("midi-cc-map.xml").loadFileAsString();
     EXPECT_TRUE (ccMap.contains ("cc=\"21\"") && ccMap.contains ("source=\"midi:kbd-a\"")) << ccMap;
+}
+
+TEST (MainComponentLearn, LearnShowsTheConsoleAndTheSessionPagesScenesAndTapArmTheirActionsWhileMapping)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    using belvarion::mainlayout::Control;
+
+    for (const auto size : { juce::Point<int> (1280, 720), juce::Point<int> (960, 570) })
+    {
+        const auto what = juce::String (size.x) + "x" + juce::String (size.y);
+        MainComponentOnScreen screen (mc, size.x, size.y);
+        auto* session = mc.getPerformanceSessionPanel();
+        auto* overlay = mc.getMidiLearnOverlay();
+        auto* panel = mc.getMidiLearnPanel();
+        ASSERT_NE (session, nullptr);
+        ASSERT_NE (overlay, nullptr);
+
+        // Learn started with the session page open brings the console back under the overlay.
+        mc.showPerformancePanel();
+        pumpMessages (50);
+        ASSERT_TRUE (session->isShowing()) << what;
+        mc.startMidiLearn();
+        pumpMessages (50);
+        ASSERT_TRUE (mc.isMidiLearnActive()) << what;
+        EXPECT_FALSE (session->isVisible()) << what << ": the session page gave way to the console";
+        ASSERT_NE (mc.getConsole(), nullptr) << what;
+        EXPECT_TRUE (mc.getConsole()->isShowing()) << what;
+        EXPECT_TRUE (overlay->isShowing()) << what;
+
+        // "Sessão" while mapping opens the page under the overlay and keeps learn on.
+        auto* open = dynamic_cast<juce::Button*> (mc.componentFor (Control::performanceButton));
+        ASSERT_NE (open, nullptr);
+        ASSERT_TRUE (open->isShowing()) << what << ": Sessão stays reachable while mapping";
+        open->triggerClick();
+        pumpMessages (50);
+        ASSERT_TRUE (mc.isMidiLearnActive()) << what;
+        ASSERT_TRUE (session->isShowing()) << what;
+        EXPECT_TRUE (overlay->isShowing()) << what;
+        EXPECT_GE (session->getY(), panel->getBottom()) << what << ": the learn strip stays whole over the page";
+
+        // A scene button and "TAP" arm their actions; neither picks a scene nor taps a tempo.
+        const int picked = session->getSelecionada();
+        auto* three = session->botao ("3");
+        auto* tap = session->botao ("TAP");
+        ASSERT_NE (three, nullptr);
+        ASSERT_NE (tap, nullptr);
+        clickThroughOverlay (*overlay, *three);
+        EXPECT_EQ (mc.getMidiLearnSession()->pendingAction(), (BelvarionMidiMapping::NoteAction { 3, 2 })) << what;
+        EXPECT_EQ (panel->getHeadline(), "Cena 3 selecionado") << what;
+        EXPECT_EQ (overlay->getTargetComponent(), three) << what;
+        clickThroughOverlay (*overlay, *tap);
+        EXPECT_EQ (mc.getMidiLearnSession()->pendingAction(), (BelvarionMidiMapping::NoteAction { 8, -1 })) << what;
+        EXPECT_EQ (panel->getHeadline(), "Tap Tempo selecionado") << what;
+        pumpMessages (50);
+        EXPECT_EQ (session->getSelecionada(), picked) << what;
+        EXPECT_FALSE (session->temToqueAnterior()) << what;
+
+        // "Sessão" again leaves the page for the console, still learning; "Concluir" ends learn.
+        open->triggerClick();
+        pumpMessages (50);
+        EXPECT_FALSE (session->isVisible()) << what;
+        EXPECT_TRUE (mc.isMidiLearnActive()) << what;
+        mc.finishMidiLearn (true);
+        pumpMessages (50);
+    }
 }
 
 TEST (MainComponentLearn, TheMasterTheHostArgumentsAndClicksOnNothing)

@@ -1,10 +1,11 @@
 // The main component's MIDI inputs behind the device seam: inputs opened and closed with their log lines, a DAW
 // port kept out beside a keyboard (and opened when it is all there is), a keyboard plugged in during the run found
-// by the housekeeping tick, and a layer bound to a keyboard following it when it comes back under a new identifier.
+// by the housekeeping tick (and shown on the learn strip while learn is on), and a layer bound to a keyboard following it when it comes back under a new identifier.
 
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/FakeMidiDevices.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/learn/MidiLearnPanel.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -100,6 +101,48 @@ TEST (MainComponentMidiDevices, AKeyboardPluggedInDuringTheRunIsOpenedByTheTick)
     EXPECT_TRUE (pumpUntil ([&] { return t.devices.enabled.count ("usb-9") != 0; }, 2000));
     EXPECT_TRUE (t.rig.log.has ("MIDI IN: \"Controlador Novo\"  id=usb-9  -> LIGADA"));
     EXPECT_EQ (t.mc->getEnabledMidiInputIds(), (juce::StringArray { "usb-1", "usb-9" }));
+}
+
+TEST (MainComponentMidiDevices, TheLearnStripFollowsKeyboardsAndMappingsThatComeAndGoDuringLearn)
+{
+    MidiDevicesRig t;
+    t.mc->refreshMidiInputs();
+    t.mc->startMidiLearn();
+    auto* panel = t.mc->getMidiLearnPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isVisible());
+    EXPECT_FALSE (panel->isKeyboardConnected());
+
+    // A keyboard plugged in after learn started: the tick that finds it opens it, and the strip says so.
+    t.devices.setInputs ({ { "Teclado USB", "usb-1" } });
+    t.tick (4500);
+    ASSERT_TRUE (pumpUntil ([&] { return t.devices.enabled.count ("usb-1") != 0; }, 2000));
+    t.tick (1000);
+    EXPECT_TRUE (panel->isKeyboardConnected());
+    EXPECT_EQ (panel->getKeyboardName(), t.mc->getDeviceInfoBar().keyboardName) << "the strip names it as the header does";
+    EXPECT_TRUE (panel->getKeyboardName().isNotEmpty());
+
+    // A second one is counted the header's way; a mapping made elsewhere shows in the strip's count.
+    t.devices.inputList.add (juce::MidiDeviceInfo ("Piano Digital", "usb-2"));
+    t.tick (4500);
+    ASSERT_TRUE (pumpUntil ([&] { return t.devices.enabled.count ("usb-2") != 0; }, 2000));
+
+    {
+        auto& st = t.mc->getMidiSide().state();
+        const juce::ScopedLock l (st.midiMapLock);
+        st.noteActionMap[{ "midi:usb-1", 1, 60, true, "Teclado USB" }] = { 3, 0 };
+    }
+
+    t.tick (1000);
+    EXPECT_TRUE (panel->getKeyboardName().endsWith ("  +1")) << panel->getKeyboardName();
+    EXPECT_EQ (panel->getMappingCount(), 1);
+
+    // Unplugged again: the strip goes back to having no keyboard.
+    t.devices.setInputs ({});
+    t.tick (4500);
+    t.tick (1000);
+    EXPECT_FALSE (panel->isKeyboardConnected());
+    t.mc->finishMidiLearn (false);
 }
 
 TEST (MainComponentMidiDevices, ALayerAndAMappingFollowAKeyboardReplugged)

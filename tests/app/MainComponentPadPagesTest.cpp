@@ -1,10 +1,13 @@
 // The main component's side of the pad panel and the pad editor page: learn mode follows MIDI learn, the panel's
 // learn requests arm the pad actions, closing drops an armed pad tone, the MIDI side's refreshes reach the panel
 // (key labels with their keyboards, controller-button markers, outside key changes), the page opens on a layer, and
-// without pad content the pad window says where WAV files go and the names they must have.
+// without pad content the pad window says where WAV files go and the names they must have; Space and every PANIC
+// leave the open panel showing what the pad does now.
 
 #include "midi/MidiLearnSession.h"
 #include "pads/PadProcessor.h"
+#include "scenes/PerformanceSessionPanel.h"
+#include "scenes/StageSafetyDock.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/app/WindowSnapshot.h"
@@ -114,6 +117,62 @@ TEST (MainComponentPadPages, TheMidiSidesRefreshesReachThePanel)
     host.padPanelRefreshFromProcessor();
     EXPECT_NEAR (panel->volumeKnob.getValue(), 0.3, 1e-3);
     EXPECT_EQ (panel->volumeLabel.getText(), "VOLUME  30%");
+}
+
+TEST (MainComponentPadPages, SpaceAndEveryPanicLeaveTheOpenPanelShowingWhatThePadDoes)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    auto* panel = mc.getPadPanel();
+    auto* pad = mc.getContinuousPad();
+    auto* session = mc.getPerformanceSessionPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (pad, nullptr);
+    ASSERT_NE (session, nullptr);
+
+    writeOnScreenPadFolder (PadProcessor::getServices().managedDataFolder().getChildFile ("Libraries").getChildFile ("Pads"));
+    mc.showPadWindow();
+    ASSERT_TRUE (panel->isVisible());
+
+    const juce::KeyPress space (juce::KeyPress::spaceKey), escape (juce::KeyPress::escapeKey);
+
+    struct Case
+    {
+        const char* what;
+        bool playingBefore;
+        std::function<void()> press;
+        int toneAfter;
+    };
+
+    const Case cases[] = {
+        { "Space while the pad plays", true, [&] { mc.keyPressed (space); }, -1 },
+        { "Space while the pad is stopped", false, [&] { mc.keyPressed (space); }, 7 },
+        { "Escape", true, [&] { mc.keyPressed (escape); }, -1 },
+        { "the dock's PANIC", true, [&] { mc.getStageSafetyDock().panicButton().triggerClick(); }, -1 },
+        { "the session page's PANIC", true, [&] { session->aoPanico(); }, -1 },
+        { "PIANO SEGURO", true, [&] { session->aoPianoSeguro(); }, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The panel shows the pad as the player left it: tone 7 playing, or stopped with 7 as its last key.
+        panel->select (7);
+        ASSERT_EQ (pad->selectedKey.load(), 7) << c.what;
+
+        if (! c.playingBefore)
+            panel->select (-1);
+
+        ASSERT_EQ (panel->getCurrentTone(), c.playingBefore ? 7 : -1) << c.what;
+        ASSERT_EQ (panel->textoDoEstado().isNotEmpty(), c.playingBefore) << c.what;
+
+        c.press();
+        pumpMessages (30);
+
+        EXPECT_EQ (pad->selectedKey.load(), c.toneAfter) << c.what;
+        EXPECT_EQ (panel->getCurrentTone(), c.toneAfter) << c.what;
+        EXPECT_EQ (panel->textoDoEstado().isNotEmpty(), c.toneAfter >= 0) << c.what << ": " << panel->textoDoEstado();
+        EXPECT_EQ (panel->stopButton.isEnabled(), c.toneAfter >= 0) << c.what;
+    }
 }
 
 TEST (MainComponentPadPages, ThePadEditorOpensOnALayerAndClosesWithThePadButton)

@@ -333,26 +333,27 @@ TEST (MainComponentPages, TheBrandOpensAboutAndTheCursorMarksTheHotSpot)
     EXPECT_EQ (mc.getAboutPanel(), nullptr);
 }
 
-TEST (MainComponentPages, TheMidiDeviceWatcherGivesTheSurfaceThreeTriesUntilTeardown)
+TEST (MainComponentPages, TheMidiDeviceWatcherRefreshesTheInputsUntilTeardown)
 {
     MainComponentRig rig;
+    const juce::String refreshed ("MIDI: ");
 
     {
         // A device plugged in during teardown: the posted refresh finds the component closing and does nothing,
         // and a report from another thread posts nothing at all.
         auto& mc = rig.start();
+        rig.log.clear();
         mc.midiDevicesChanged();
         mc.beginOwnerTeardown();
         juce::Thread::launch ([&mc] { mc.midiDevicesChanged(); });
         pumpMessages (60);
-        EXPECT_EQ (mc.getLaunchkeyRetriesLeft(), 0);
+        EXPECT_EQ (rig.log.count (refreshed), 0);
         rig.stop();
     }
 
     auto& mc = rig.start();
-    EXPECT_EQ (mc.getLaunchkeyRetriesLeft(), 0);
+    rig.log.clear();
     mc.midiDevicesChanged();
-    EXPECT_EQ (mc.getLaunchkeyRetriesLeft(), 0) << "the refresh runs on the message loop";
-    pumpMessages (30);
-    EXPECT_EQ (mc.getLaunchkeyRetriesLeft(), 3);
+    EXPECT_EQ (rig.log.count (refreshed), 0) << "the refresh runs on the message loop";
+    EXPECT_TRUE (pumpUntil ([&] { return rig.log.count (refreshed) == 1; }, 2000));
 }

@@ -1,5 +1,6 @@
 // The main component on the fake device: what it builds, how MIDI reaches the engine in slot 0, the maps restored
-// at start-up and flushed at shutdown, device errors, and the engine's host hooks.
+// at start-up and flushed at shutdown, the order in which teardown lets the pages go, device errors, and the engine's
+// host hooks.
 
 #include "dsp/MasterProcessor.h"
 #include "engine/realtime/HostKeyLedger.h"
@@ -9,6 +10,7 @@
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/support/AllocationTrap.h"
+#include "ui/about/AboutPanel.h"
 
 #include <cmath>
 
@@ -157,6 +159,70 @@ TEST (MainComponent, MapsAreRestoredAtStartUpAndFlushedAtShutdown)
     auto& mc = rig.start();
     EXPECT_EQ (mc.getMidiSide().state().controllerMap.size(), 1u);
     EXPECT_EQ (mc.getMidiSide().state().noteActionMap.size(), 1u);
+}
+
+TEST (MainComponent, TeardownLetsTheAboutCardGoBeforeTheChainIsSavedAndTheAudioPageAfterTheAudioSideIsDetached)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+
+    // What a page sees of the teardown when it goes: whether the chain on disk has the last change yet, whether
+    // the device still plays the graph, and whether the session page and the pad panel are still there.
+    struct Seen
+    {
+        juce::String page;
+        bool chainSaved = false, graphPlaying = false, sessionPage = false, padPanel = false;
+    };
+
+    std::vector<Seen> seen;
+    auto look = [&] (const char* page)
+    {
+        const auto chain = juce::parseXML (MainComponentRig::chainOnDisk());
+        seen.push_back ({ page, chain != nullptr && chain->getDoubleAttribute ("masterDb") == -9.0,
+                          mc.getGraphPlayer().getCurrentProcessor() != nullptr, mc.getPerformanceSessionPanel() != nullptr,
+                          mc.getPadPanel() != nullptr });
+    };
+
+    struct AudioPage : juce::Component
+    {
+        explicit AudioPage (std::function<void()> g) : gone (std::move (g)) {}
+        ~AudioPage() override { gone(); }
+        std::function<void()> gone;
+    };
+
+    struct Watch : juce::ComponentListener
+    {
+        explicit Watch (std::function<void()> g) : gone (std::move (g)) {}
+        void componentBeingDeleted (juce::Component& c) override { c.removeComponentListener (this); gone(); }
+        std::function<void()> gone;
+    } about ([&] { look ("about"); });
+
+    mc.setAudioSettingsPageFactory ([&] { return std::make_unique<AudioPage> ([&] { look ("audio"); }); });
+    mc.showAudioSettings();
+    ASSERT_NE (mc.getAudioSettingsPage(), nullptr);
+    mc.showAbout();
+    ASSERT_NE (mc.getAboutPanel(), nullptr);
+    mc.getAboutPanel()->addComponentListener (&about);
+
+    // A change the debounced save has not written yet: only the teardown's own save brings it to disk.
+    mc.getMasterSlider().setValue (-9.0, juce::sendNotificationSync);
+    const auto before = juce::parseXML (MainComponentRig::chainOnDisk());
+    ASSERT_TRUE (before == nullptr || before->getDoubleAttribute ("masterDb") != -9.0);
+    rig.stop();
+
+    ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[0].page, "about") << "the About card goes first";
+    EXPECT_FALSE (seen[0].chainSaved) << "the About card goes before the chain is saved";
+    EXPECT_TRUE (seen[0].graphPlaying);
+    EXPECT_EQ (seen[1].page, "audio");
+    EXPECT_TRUE (seen[1].chainSaved);
+    EXPECT_FALSE (seen[1].graphPlaying) << "the audio page goes once the audio side is detached";
+    EXPECT_FALSE (seen[1].sessionPage) << "the session page and the pad panel went before the audio side";
+    EXPECT_FALSE (seen[1].padPanel);
+
+    const auto chain = juce::parseXML (MainComponentRig::chainOnDisk());
+    ASSERT_NE (chain, nullptr);
+    EXPECT_EQ (chain->getDoubleAttribute ("masterDb"), -9.0);
 }
 
 TEST (MainComponent, ADriverErrorIsShownOnTheMessageThreadUnlessTheComponentIsClosing)

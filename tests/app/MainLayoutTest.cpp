@@ -52,7 +52,7 @@ namespace
                                    Control::deviceInfoBar, Control::undoButton, Control::redoButton,
                                    Control::notesButton, Control::sceneStrip, Control::masterLabel,
                                    Control::masterSlider, Control::masterMeter, Control::ombrastButton,
-                                   Control::performanceButton, Control::editorTitle,
+                                   Control::performanceButton, Control::mappingPageButton, Control::editorTitle,
                                    Control::undockButton, Control::closeEditorButton };
 
         for (int i = 0; i < 4; ++i)
@@ -293,9 +293,11 @@ TEST (MainLayoutHeader, CompactHeaderHasTwoRowsWhenItWrapsAndOneOtherwise)
         // Short and at least 1160 wide: one row; navigation 70 % of the free width, no status area.
         { 1200, 560, false, false, { 511, 4, 475, 38 }, { 994, 4, 190, 38 }, {}, { 308, 4, 191, 38 } },
         { 1300, 560, false, false, { 541, 4, 545, 38 }, { 1094, 4, 190, 38 }, {}, { 308, 4, 221, 38 } },
-        // Mapping mode always takes one row: 36 % of the free width, 250 to 390.
-        { 899, 800, true, false, { 533, 11, 250, 74 }, { 791, 11, 88, 74 }, {}, { 276, 11, 245, 74 } },
-        { 1200, 560, true, false, { 736, 4, 250, 38 }, { 994, 4, 190, 38 }, {}, { 308, 4, 416, 38 } },
+        // Mapping: a header that wraps gives its navigation row to the mapping buttons and shows no status card, so
+        // the dock keeps both its buttons; one that does not wrap gives them 60 % of the free width, 330 to 640.
+        { 899, 800, true, true, { 276, 51, 603, 34 }, { 689, 6, 190, 44 }, {}, { 276, 11, 405, 34 } },
+        { 960, 570, true, true, { 308, 44, 636, 34 }, { 754, 4, 190, 34 }, {}, { 308, 4, 420, 34 } },
+        { 1200, 560, true, false, { 579, 4, 407, 38 }, { 994, 4, 190, 38 }, {}, { 308, 4, 259, 38 } },
     };
 
     for (const auto& c : cases)
@@ -316,7 +318,7 @@ TEST (MainLayoutHeader, CompactHeaderHasTwoRowsWhenItWrapsAndOneOtherwise)
         EXPECT_EQ (l.statusArea, c.status) << what;
         EXPECT_EQ (boundsOf (l, Control::deviceInfoBar), c.deviceBar) << what;
         EXPECT_EQ (c.twoRows, nav.getY() > l.headerInner.getY()) << what;
-        EXPECT_EQ (boundsOf (l, Control::statusLabel).isEmpty(), ! c.twoRows) << what;
+        EXPECT_EQ (boundsOf (l, Control::statusLabel).isEmpty(), ! c.twoRows || c.mapping) << what;
     }
 }
 
@@ -359,16 +361,18 @@ TEST (MainLayoutHeader, NavigationSharesAlwaysFillTheRowExactly)
 }
 
 //==============================================================================
-TEST (MainLayoutMapping, ShowsOnlyTheMappingButtonsAndTheLearnPanel)
+TEST (MainLayoutMapping, ShowsOnlyTheMappingButtonsSessaoAndTheLearnPanel)
 {
     struct Case { int w, h; bool consoleDocked; const char* done; const char* clear; bool scenesInRow; };
     const Case cases[] = {
         { 800, 700, false, "Concluir", "Limpar mapas", false },
         { 800, 700, true, "Concluir", "Limpar mapas", true },
+        { 960, 570, true, "Concluir", "Limpar mapas", true },   // the smallest main window
         { 700, 560, false, "Concluir", "Limpar", false },      // narrow and short
         { 1200, 560, false, "Concluir", "Limpar mapas", false },
         { 950, 700, false, "Concluir MIDI", "Limpar mapas", true },
         { 1280, 720, false, "Concluir MIDI", "Limpar mapas", false },   // the rail holds them
+        { 1280, 690, true, "Concluir MIDI", "Limpar mapas", false },
     };
 
     for (const auto& c : cases)
@@ -400,6 +404,23 @@ TEST (MainLayoutMapping, ShowsOnlyTheMappingButtonsAndTheLearnPanel)
             EXPECT_TRUE (boundsOf (l, notPlaced).isEmpty()) << what << ": " << nameOf (notPlaced);
 
         EXPECT_EQ (! boundsOf (l, Control::scenesButton).isEmpty(), c.scenesInRow) << what;
+
+        // The session page's entry and the mapping page's button stand beside them, each in a place of its own.
+        const std::vector<Control> row { Control::scenesButton, Control::performanceButton, Control::mappingPageButton,
+                                         Control::clearMapButton, Control::midiMapButton, Control::deviceInfoBar };
+
+        for (auto placed : { Control::performanceButton, Control::mappingPageButton })
+            EXPECT_TRUE (onScreen (l, placed)) << what << ": " << nameOf (placed);
+
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            EXPECT_FALSE (safetyDockPartsAt (l.safetyDockSlot).panic.intersects (boundsOf (l, row[i]))) << what << ": " << nameOf (row[i]);
+
+            for (size_t j = i + 1; j < row.size(); ++j)
+                EXPECT_FALSE (boundsOf (l, row[i]).intersects (boundsOf (l, row[j])))
+                    << what << ": " << nameOf (row[i]) << " " << boundsOf (l, row[i]).toString() << " lies on "
+                    << nameOf (row[j]) << " " << boundsOf (l, row[j]).toString();
+        }
 
         // The learn panel, the clear and done buttons come to the front last, in that order.
         ASSERT_GE (l.front.size(), 3u);
@@ -488,8 +509,8 @@ TEST (MainLayoutRail, ButtonHeightSafetySlotAndGroupsAtTheWorkedSizes)
     const Case cases[] = {
         { 800, false, 46, { 4, 572, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 283, 73, 12 }, { 11, 678, 73, 12 } }, { 6, 272, 72, 1 } },
         { 580, false, 35, { 4, 369, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 228, 73, 12 }, { 11, 480, 73, 12 } }, { 6, 217, 72, 1 } },
-        // Mapping: one group of two, no separator.
-        { 800, true, 46, { 4, 572, 76, 86 }, { {}, { 11, 10, 73, 12 }, {} }, {} },
+        // Mapping: "Sessão" alone, then the two mapping buttons and the mapping page's.
+        { 800, true, 46, { 4, 572, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 91, 73, 12 }, {} }, { 6, 80, 72, 1 } },
         // Below 505 px of working height the slot's step is fixed.
         { 500, false, 34, { 4, 312, 76, 86 }, { { 11, 10, 73, 12 }, { 11, 223, 73, 12 }, { 11, 402, 73, 12 } }, { 6, 212, 72, 1 } },
     };
@@ -525,9 +546,12 @@ TEST (MainLayoutRail, ButtonHeightSafetySlotAndGroupsAtTheWorkedSizes)
     EXPECT_EQ (rail.placed.back().second.getBottom(), 788) << "the last group stands on the rail's foot";
 
     const auto mapping = layoutDesktopRail ({ 0, 0, 84, 800 }, true);
-    ASSERT_EQ (mapping.placed.size(), 2u);
-    EXPECT_EQ (mapping.placed[0].first, Control::clearMapButton);
-    EXPECT_EQ (mapping.placed[1].first, Control::midiMapButton);
+    const std::vector<Control> mappingOrder { Control::performanceButton, Control::clearMapButton, Control::midiMapButton,
+                                              Control::mappingPageButton };
+    ASSERT_EQ (mapping.placed.size(), mappingOrder.size());
+
+    for (size_t i = 0; i < mappingOrder.size(); ++i)
+        EXPECT_EQ (mapping.placed[i].first, mappingOrder[i]);
 }
 
 TEST (MainLayoutRail, TheSafetySlotNeverMeetsARailButtonAtAnyHeight)
@@ -884,10 +908,19 @@ TEST (MainLayoutSessionPage, OpensOverTheWorkspaceLikeTheScenesPageAndKeepsOutOf
         }
     }
 
-    // Mapping mode hides the entry with the other header tools.
-    auto in = sized (1280, 720);
-    in.midiMapToggled = true;
-    EXPECT_FALSE (onScreen (computeMainLayout (in), Control::performanceButton));
+    // Mapping mode keeps the entry, and the page opens under the learn strip.
+    for (auto [w, h] : { std::pair { 1280, 720 }, { 960, 570 }, { 950, 700 } })
+    {
+        auto in = sized (w, h);
+        in.editorDocked = in.dockedEditorIsLayerEngine = true;
+        in.midiLearnActive = true;
+        EXPECT_TRUE (onScreen (computeMainLayout (in), Control::performanceButton)) << describe (in);
+        in.performancePanelOpen = true;
+        const auto l = computeMainLayout (in);
+        EXPECT_EQ (boundsOf (l, Control::performanceSessionPanel).getY(), l.displayRow.getBottom()) << describe (in);
+        EXPECT_FALSE (boundsOf (l, Control::performanceSessionPanel).intersects (boundsOf (l, Control::midiLearnPanel))) << describe (in);
+        EXPECT_EQ (boundsOf (l, Control::performanceSessionPanel).getBottom(), l.contentArea.getBottom()) << describe (in);
+    }
 }
 
 TEST (MainLayoutOmbrast, TheSaturationSwitchStandsBesideTheMasterInEveryForm)
@@ -941,7 +974,7 @@ TEST (MainLayoutPromises, EveryControlInsideNothingOverlappingAndRoomForPanic)
     const std::pair<int, int> sizes[] = {
         { 640, 400 }, { 700, 480 }, { 760, 480 }, { 760, 560 }, { 761, 560 }, { 800, 560 }, { 899, 579 }, { 899, 599 },
         { 899, 600 }, { 899, 800 }, { 900, 580 }, { 900, 600 }, { 950, 700 }, { 983, 800 }, { 984, 580 }, { 984, 700 },
-        { 999, 560 }, { 1000, 560 }, { 1099, 700 }, { 1100, 700 }, { 1159, 560 }, { 1160, 560 }, { 1280, 672 },
+        { 960, 570 }, { 999, 560 }, { 1000, 560 }, { 1099, 700 }, { 1100, 700 }, { 1159, 560 }, { 1160, 560 }, { 1280, 672 },
         { 1280, 720 }, { 1300, 560 }, { 1440, 900 }, { 1920, 1080 }, { 2560, 1440 }, { 3840, 2160 }, { 7680, 4320 },
         { 1280, 4000 }, { 6000, 672 },
     };

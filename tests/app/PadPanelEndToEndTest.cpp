@@ -4,7 +4,8 @@
 // in a stage notice and the log, naming the file, is never shown playing, and neither silences the key that sounds
 // nor sounds itself (heard on the program's ports); a file whose sizes lie plays the frames it holds; and the
 // program closes at once after a FIFO was pressed. At 1920 × 1080, 1280 × 720 and 960 × 600, each start pressing
-// other files of the table.
+// other files of the table. Also, over good files: Space and the dock's PANIC leave the open panel showing whether
+// the pad plays.
 
 #include "app/MainWindow.h"
 #include "tests/app/JackServer.h"
@@ -256,6 +257,44 @@ TEST_F (PadPanelEndToEnd, ADamagedPadFileIsToldNeverShownPlayingAndNeitherCutsNo
     {
         SCOPED_TRACE (c.size);
         pressTheTableAt (c);
+    }
+}
+
+TEST_F (PadPanelEndToEnd, SpaceAndThePanicLeaveTheOpenPanelShowingWhatThePadDoes)
+{
+    for (const auto* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        writePadFolder ({ size, WavDamage::none, WavDamage::none, false, WavDamage::none });
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        const auto content = mainContentOnScreen (windowLineOf (lines), size);
+        ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
+
+        ASSERT_TRUE (controls.click ({}, "navPad"));
+        const auto shown = controls.waitFor ({}, "padPanel", 5000);
+        ASSERT_TRUE (shown.has_value()) << lines.joinIntoString ("\n");
+        const PanelOnScreen panel (shown->bounds, computeScaledLayout (content.getWidth(), content.getHeight()).scale);
+
+        ASSERT_TRUE (RealPointer::click (panel.tile (0)));
+        ASSERT_TRUE (displayShowsPlaying (panel, true)) << "C is not shown playing";
+
+        // Space stops the pad and the panel says so; Space again starts it on its last key, and the panel says so.
+        ASSERT_TRUE (RealPointer::typeKey ("space"));
+        EXPECT_TRUE (displayShowsPlaying (panel, false)) << "Space stopped the pad, the panel still shows it playing";
+        keepScreen (juce::String ("pad-space-stopped-") + size);
+        ASSERT_TRUE (RealPointer::typeKey ("space"));
+        EXPECT_TRUE (displayShowsPlaying (panel, true)) << "Space started the pad again, the panel shows it stopped";
+        keepScreen (juce::String ("pad-space-started-") + size);
+
+        // The dock's PANIC stops the pad too.
+        ASSERT_TRUE (controls.click ({}, "stageSafetyPanic"));
+        ASSERT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (displayShowsPlaying (panel, false)) << "PANIC stopped the pad, the panel still shows it playing";
+        keepScreen (juce::String ("pad-panic-stopped-") + size);
+        quit (app);
     }
 }
 

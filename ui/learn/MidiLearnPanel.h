@@ -37,6 +37,8 @@ public:
     const juce::String& getHeadline() const noexcept { return headline; }
     const juce::String& getDetail() const noexcept { return detail; }
     int getMappingCount() const noexcept { return mappingCount; }
+    bool isKeyboardConnected() const noexcept { return keyboardConnected; }
+    const juce::String& getKeyboardName() const noexcept { return connectedDeviceName; }
 
     /** The accent colour of a stage. */
     static juce::Colour accentFor (Stage stage);
