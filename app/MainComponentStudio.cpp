@@ -1,6 +1,7 @@
 // The recording studio's window: "Live Cam" opens it once, its hooks follow the recording, and teardown closes it.
 
 #include "app/MainComponent.h"
+#include "app/NativeWindowRaise.h"
 #include "studio/StudioWindow.h"
 
 void MainComponent::wireStudioButton()
@@ -15,15 +16,25 @@ solmeastudio::Window* MainComponent::getStudioWindow() const
 
 void MainComponent::openStudioWindow()
 {
+    // The open window may lie behind this one ("Voltar para a DAW"): raised on the display too, where "to front"
+    // alone moves nothing.
     if (auto* open = getStudioWindow())
     {
         open->toFront (true);
+
+        if (auto* peer = open->getPeer())
+            belvarionRaiseNativeWindow (peer->getNativeHandle());
+
         return;
     }
 
     auto* window = new solmeastudio::Window (pianoVisualState, audioTap, &deviceManager, this,
                                              appProperties.getUserSettings());
     studioWindow = window;
+
+    if (auto* panel = window->getPanel())
+        panel->raiseNativeWindow = [] (void* handle) { belvarionRaiseNativeWindow (handle); };
+
     liveCamButton.setToggleState (true, juce::dontSendNotification);
 
     juce::Component::SafePointer<MainComponent> self (this);

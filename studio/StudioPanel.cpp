@@ -168,15 +168,7 @@ void Panel::buildControls()
     micButton.onClick = [this] { toggleMic(); };
     dawGainSlider.onValueChange = [this] { savePreference ("dawGain", dawGainSlider.getValue()); };
     micGainSlider.onValueChange = [this] { savePreference ("micGain", micGainSlider.getValue()); };
-    backButton.onClick = [this]
-    {
-        if (dawComponent != nullptr)
-            if (auto* top = dawComponent->getTopLevelComponent())
-            {
-                top->toFront (true);
-                top->grabKeyboardFocus();
-            }
-    };
+    backButton.onClick = [this] { bringDawToFront(); };
     recordButton.onClick = [this] { recordClicked(); };
     qualityList.onChange = [this] { applySelectedQuality(); };
     openVideoButton.onClick = [this]
@@ -213,6 +205,23 @@ void Panel::buildControls()
 
     if (! MovieWriter::supported())
         setStatus ("A gravacao MP4 nao esta disponivel neste sistema. Confira os componentes de midia do sistema.");
+}
+
+void Panel::bringDawToFront()
+{
+    auto* top = dawComponent != nullptr ? dawComponent->getTopLevelComponent() : nullptr;
+
+    if (top == nullptr)
+        return;
+
+    top->toFront (true);
+
+    // "To front" only asks a window manager; without one (a stage machine, a bare X server) this window would stay
+    // over the DAW's, so the DAW's window is raised on the display as well. The recording goes on either way.
+    if (auto* peer = top->getPeer(); peer != nullptr && raiseNativeWindow != nullptr)
+        raiseNativeWindow (peer->getNativeHandle());
+
+    top->grabKeyboardFocus();
 }
 
 void Panel::applySelectedQuality()

@@ -45,6 +45,14 @@ public:
         file's one writer. */
     std::function<bool()> saveSettings;
 
+    /** Raises a top-level window (a peer's native handle) over the others on the display, where "to front" alone
+        moves nothing; set by the program, which has the native means. Message thread. */
+    std::function<void (void* nativeHandle)> raiseNativeWindow;
+
+    /** "Voltar para a DAW": the DAW component's window comes to the front with the keyboard focus, over this one,
+        with or without a window manager. Nothing is stopped: a recording goes on. Message thread. */
+    void bringDawToFront();
+
     void savePreference (const juce::String& name, const juce::var& value);
     void selectComposition (bool performance);
     void refreshDevices();

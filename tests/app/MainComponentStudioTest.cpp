@@ -1,7 +1,8 @@
 // The recording studio opened by the main window's "Live Cam" on a private X server, with the test-pattern camera
 // and the fake device running: its window and component tree, the pixels of its panel, a three-second recording
-// read back with the media libraries, a close during a recording that waits for the movie, and the program closing
-// during a recording, which waits for the movie without holding the message thread.
+// read back with the media libraries, "Voltar para a DAW" during it bringing the main window over the studio's
+// (and "Live Cam" the studio back) without stopping it, a close during a recording that waits for the movie, and
+// the program closing during a recording, which waits for the movie without holding the message thread.
 
 #include "studio/StudioWindow.h"
 #include "tests/app/MainComponentRig.h"
@@ -36,6 +37,41 @@ namespace
                 return found;
 
         return nullptr;
+    }
+
+    int colourDistance (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
+    /** Which of two windows the screen shows over `area` (screen pixels), told by the pixels where their own
+        pictures differ: the share of those the screen draws as `front` does rather than as `back` (near 1 when
+        `front` is in front, near 0 when `back` covers it). Both being dark, most pixels tell nothing. */
+    float shareInFront (juce::Component& front, juce::Component& back, juce::Rectangle<int> area)
+    {
+        const auto screen = grabScreen();
+        const auto frontPicture = front.createComponentSnapshot (front.getLocalArea (nullptr, area), true, 1.0f);
+        const auto backPicture = back.createComponentSnapshot (back.getLocalArea (nullptr, area), true, 1.0f);
+
+        if (! screen.isValid() || area.isEmpty())
+            return 0.0f;
+
+        int frontVotes = 0, backVotes = 0;
+
+        for (int y = 0; y < area.getHeight(); y += 2)
+            for (int x = 0; x < area.getWidth(); x += 2)
+            {
+                const auto f = frontPicture.getPixelAt (x, y), b = backPicture.getPixelAt (x, y);
+
+                if (colourDistance (f, b) < 90)
+                    continue;
+
+                const auto shown = screen.getPixelAt (area.getX() + x, area.getY() + y);
+                frontVotes += colourDistance (shown, f) <= 30 ? 1 : 0;
+                backVotes += colourDistance (shown, b) <= 30 ? 1 : 0;
+            }
+
+        return frontVotes + backVotes > 0 ? (float) frontVotes / (float) (frontVotes + backVotes) : 0.0f;
     }
 }
 
@@ -96,6 +132,7 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 5000));
     EXPECT_TRUE (pumpUntil ([&] { return (bool) mc.getLiveCamButton().getProperties()["recording"]; }, 1000))
         << "the supervision tells the main window on its next tick";
+
     pumpMessages (3000);
     panel->recordButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 60000));
@@ -115,10 +152,28 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     EXPECT_GT (probe.videoPackets, 10) << "the view composed frames while the studio was showing";
     EXPECT_TRUE (probe.indexFirst);
 
-    // Closing during a recording: the window stays until the movie is written, then "Live Cam" turns off.
+    // "Voltar para a DAW" while recording: on this server no window manager would act on a request, and the main
+    // window comes over the studio's all the same, with the keyboard focus; the recording goes on, and "Live Cam"
+    // brings the studio back over the main window.
     panel->startRecordingAt (folder.getChildFile ("Fim.mp4"));
     ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 5000));
-    pumpMessages (800);
+    const auto overlap = mc.getScreenBounds().getIntersection (window->getScreenBounds());
+    ASSERT_GT (overlap.getWidth() * overlap.getHeight(), 200 * 200) << "the studio opens over the main window";
+    // Each look reads the whole screen: the windows repaint in between.
+    const auto mainInFront = [&] { pumpMessages (100); return shareInFront (mc, *window, overlap); };
+    ASSERT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, 5000)) << "the studio is in front";
+    panel->backButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return mainInFront() > 0.9f; }, 5000)) << "the main window is in front";
+    EXPECT_TRUE (mc.hasKeyboardFocus (true));
+    EXPECT_TRUE (panel->recordingCaptures()) << "going back to the DAW never stops the recording";
+    EXPECT_TRUE ((bool) mc.getLiveCamButton().getProperties()["recording"]);
+    mc.getLiveCamButton().triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, 5000)) << "the studio is in front again";
+    EXPECT_EQ (mc.getStudioWindow(), window);
+    EXPECT_TRUE (panel->recordingCaptures());
+
+    // Closing during a recording: the window stays until the movie is written, then "Live Cam" turns off.
+    pumpMessages (300);
     juce::Component::SafePointer<juce::Component> watched (window);
     window->closeButtonPressed();
     EXPECT_NE (watched.getComponent(), nullptr) << "not before the movie is complete";

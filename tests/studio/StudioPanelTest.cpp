@@ -472,6 +472,7 @@ TEST (StudioWindow, ScalingAndPlacement)
         { { 0, 0, 1440, 900 }, true, { 80, 62, 1280, 800 }, 1060, 780 },
         { { 0, 0, 1280, 800 }, true, { 8, 32, 1264, 760 }, 1060, 760 },
         { {}, false, { 8, 36, 1280, 800 }, 1060, 780 },
+        { { 0, 0, 960, 600 }, true, { 8, 32, 944, 560 }, 944, 560 },
     };
 
     for (const auto& c : places)
@@ -480,5 +481,30 @@ TEST (StudioWindow, ScalingAndPlacement)
         EXPECT_EQ (p.bounds, c.bounds);
         EXPECT_EQ (p.minWidth, c.minW);
         EXPECT_EQ (p.minHeight, c.minH);
+    }
+}
+
+// On every screen the player may have, the window is placed whole on it and its footer's buttons, "Voltar para a
+// DAW" first, are drawn whole inside the window at a size a finger can press.
+TEST (StudioWindow, TheFooterButtonsStayOnTheScreenAtEverySize)
+{
+    PanelRig rig;
+    solmeastudio::Window::ScaledPanel holder (rig.make (nullptr));
+    auto& panel = holder.panel();
+
+    for (const auto& screen : { juce::Rectangle<int> (0, 0, 1920, 1080), juce::Rectangle<int> (0, 0, 1280, 720),
+                                juce::Rectangle<int> (0, 0, 960, 600), juce::Rectangle<int> (0, 0, 1280, 800) })
+    {
+        SCOPED_TRACE (screen.toString().toStdString());
+        const auto place = solmeastudio::Window::placementFor (screen, true);
+        EXPECT_TRUE (screen.contains (place.bounds)) << place.bounds.toString();
+        holder.setSize (place.bounds.getWidth(), place.bounds.getHeight());
+
+        for (juce::Component* button : { static_cast<juce::Component*> (&panel.backButton), static_cast<juce::Component*> (&panel.recordButton) })
+        {
+            const auto inWindow = holder.getLocalArea (button, button->getLocalBounds());
+            EXPECT_TRUE (holder.getLocalBounds().contains (inWindow)) << inWindow.toString();
+            EXPECT_GE (inWindow.getHeight(), 24) << inWindow.toString();
+        }
     }
 }
