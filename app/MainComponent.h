@@ -811,6 +811,8 @@ private:
     void refreshPadPanel() override;
     int activeSceneIndex() override;
     bool scenePadKey (int scene, int& key) override;
+    /** The console's and the Nord editor's PANIC are the dock's: the same cut and the same notice. */
+    void stagePanic() override { performGlobalPanic (false); }
 
     // MidiSideHost
     bool teardownBegun() override { return teardownHasBegun.load(); }

@@ -358,26 +358,27 @@ belvarion::engine::ExternalPadBridge makeExternalPadBridge (PadBridgeHostAccess 
     return b;
 }
 
+void PadBridgeHost::stagePanic()
+{
+    if (auto* pad = continuousPad())
+    {
+        pad->selectedKey.store (-1);
+        pad->loaderWakeEvent.signal();
+        refreshPadPanel();
+    }
+
+    if (auto* synth = padSynth())
+        synth->panicRequested.store (true);
+
+    resetMidiTransportState (false);
+}
+
 std::function<void()> makeExternalPanic (PadBridgeHostAccess access)
 {
     return [access]
     {
-        auto* host = liveHost (access);
-
-        if (host == nullptr)
-            return;
-
-        if (auto* pad = host->continuousPad())
-        {
-            pad->selectedKey.store (-1);
-            pad->loaderWakeEvent.signal();
-            host->refreshPadPanel();
-        }
-
-        if (auto* synth = host->padSynth())
-            synth->panicRequested.store (true);
-
-        host->resetMidiTransportState (false);
+        if (auto* host = liveHost (access))
+            host->stagePanic();
     };
 }
 

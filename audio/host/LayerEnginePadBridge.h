@@ -29,6 +29,10 @@ public:
     virtual int activeSceneIndex() { return -1; }
     virtual bool scenePadKey (int scene, int& key) { return false; }
     virtual void resetMidiTransportState (bool reassertHeldSustain) {}
+    /** What a PANIC pressed on an engine's own screen does (the console's, the Nord editor's bar). By default it
+        silences the continuous pad and the pad synthesizer and re-centres the MIDI state; a host with a stage notice
+        runs its own PANIC instead, which does the same and tells the player so. */
+    virtual void stagePanic();
 };
 
 /** Finds the host, or null when it is gone. */
@@ -39,7 +43,7 @@ using PadBridgeHostAccess = std::function<PadBridgeHost*()>;
     lacks the pad it needs. */
 belvarion::engine::ExternalPadBridge makeExternalPadBridge (PadBridgeHostAccess access);
 
-/** The engine's panic hook: silences the continuous pad and the pad synthesizer and re-centres the MIDI state. */
+/** The engine's panic hook: the host's `stagePanic`, nothing once the host is gone or closing. */
 std::function<void()> makeExternalPanic (PadBridgeHostAccess access);
 
 /** Key names of the continuous pad, "ON" outside 0..11. */

@@ -252,3 +252,83 @@ TEST (MainComponentNordFullNord, MesaFromTheStagePageBringsTheMixerBackAndTheRai
     EXPECT_FALSE (nordOverDesk());
     EXPECT_EQ (lit(), "liveButton");
 }
+
+// What the player reads while Full Nord covers the window: a PANIC pressed on an engine's own screen (the console's,
+// the Full Nord bar's) answers with the dock's notice, in front of the lifted editor; and every notice shown then,
+// the editor's own "nothing loaded" one included, stands whole in front of the pedals and inside the window, at the
+// sizes the window is played at.
+TEST (MainComponentNordFullNord, ItsPanicAnswersLikeTheDockAndEveryNoticeStandsWholeInFront)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ScaledMainOnScreen screen (mc, 1280, 720);
+    auto* console = mc.getConsole();
+    ASSERT_NE (console, nullptr);
+    const auto& toast = mc.getStageToast();
+    const auto answer = juce::String::fromUTF8 ("PANIC: notas, pads e efeitos cortados");
+
+    // Nothing in front of `notice` among its siblings covers any of it, and it lies inside `within`.
+    const auto expectInFront = [] (juce::Component& notice, juce::Rectangle<int> within, const juce::String& at)
+    {
+        auto* parent = notice.getParentComponent();
+        ASSERT_NE (parent, nullptr) << at;
+        EXPECT_TRUE (within.contains (notice.getBounds())) << at << ": " << notice.getBounds().toString() << " outside "
+                                                           << within.toString();
+
+        for (int i = parent->getIndexOfChildComponent (&notice) + 1; i < parent->getNumChildComponents(); ++i)
+            if (auto* c = parent->getChildComponent (i); c->isVisible() && c->getBounds().intersects (notice.getBounds()))
+                ADD_FAILURE() << at << ": " << c->getName() << " " << c->getComponentID() << " at " << c->getBounds().toString()
+                              << " covers the notice at " << notice.getBounds().toString();
+    };
+
+    // The console's PANIC runs the engine's stage-panic hook: the window answers as for the dock's PANIC.
+    mc.showStageNotice ("antes");
+    console->panicButton.triggerClick();
+    pumpMessages (50);
+    EXPECT_TRUE (toast.isVisible());
+    EXPECT_EQ (toast.getText(), answer) << "the console's PANIC";
+
+    console->openNordStageEditor (0, true);
+    pumpMessages (100);
+    auto* overlay = dynamic_cast<NordOverlay*> (console->nordStageEditor);
+    ASSERT_NE (overlay, nullptr);
+    overlay->setFullNordMode (true);
+    pumpMessages (100);
+    ASSERT_EQ (overlay->getParentComponent(), &mc);
+
+    for (const auto [w, h] : { std::pair { 1920, 1080 }, std::pair { 1280, 720 }, std::pair { 960, 600 } })
+    {
+        const auto at = juce::String (w) + "x" + juce::String (h);
+        SCOPED_TRACE (at);
+        screen.setContentSize (w, h);
+        pumpMessages (100);
+        ASSERT_EQ (overlay->getBounds(), mc.getLocalBounds());
+        ASSERT_TRUE (overlay->reverbPedal.isVisible());
+
+        // The empty engine's notice on the drawn instrument, in front of the pedals, its text in full.
+        auto& empty = overlay->nothingLoadedNotice;
+        ASSERT_TRUE (empty.isVisible()) << "the rig's engine holds no sound";
+        expectInFront (empty, overlay->getLocalBounds(), at + " nothing loaded");
+        const auto border = empty.getBorderSize();
+        EXPECT_LE (SolmeaLiveSkin::textWidth (empty.getFont(), empty.getText()), (float) (empty.getWidth() - border.getLeftAndRight()))
+            << empty.getText();
+
+        // The bar's PANIC: the same answer, in front of the editor and inside the window.
+        mc.showStageNotice ("antes");
+        overlay->panicButton.triggerClick();
+        pumpMessages (50);
+        EXPECT_TRUE (toast.isVisible());
+        EXPECT_EQ (toast.getText(), answer) << "the Full Nord bar's PANIC";
+        EXPECT_GT (mc.getIndexOfChildComponent (&toast), mc.getIndexOfChildComponent (overlay)) << "the notice is under the editor";
+        expectInFront (const_cast<StageToast&> (toast), mc.getLocalBounds(), at + " PANIC");
+        keepWindowSnapshot (screen.content, "nord-full-nord-panic-" + at);
+    }
+
+    screen.setContentSize (1280, 720);
+    overlay->setFullNordMode (false);
+    console->closeNordStageEditor();
+    pumpMessages (100);
+}

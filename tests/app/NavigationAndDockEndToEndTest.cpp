@@ -6,8 +6,8 @@
 // act (their log lines) and the box stays; over the plug-in page the dock is in sight without covering any of the
 // page's controls, PANIC acts and its answer is drawn in front of the page; over the audio settings page and the
 // About card the dock stands at the top centre and acts; in Full Nord the dock goes, the editor's bar shows its own
-// PANIC whole at its left beside "← Mesa", which acts, the dock comes back with the console and "← Mesa" brings the
-// mixer back; and a press on the session page followed by the scene key "3" reaches the window (its "Cena 3 vazia"
+// PANIC whole at its left beside "← Mesa", which acts and answers with the dock's notice, every notice then shown
+// stands whole in front of the pedals, the dock comes back with the console and "← Mesa" brings the mixer back; and a press on the session page followed by the scene key "3" reaches the window (its "Cena 3 vazia"
 // notice) instead of a text field of the page.
 
 #include "tests/app/EndToEndSupport.h"
@@ -110,6 +110,29 @@ namespace
             }
 
         return amber >= 40 && text >= 40;
+    }
+
+    /** The share of a notice's top and bottom inner rows (above and below its text, clear of its rounded ends) in
+        the notice's own dark ground: whatever stands over a part of the notice shows there instead. */
+    float noticeGroundShare (const juce::Image& screen, juce::Rectangle<int> notice)
+    {
+        const int inset = notice.getHeight() / 2;
+        int ground = 0, all = 0;
+
+        for (const int y : { notice.getY() + 3, notice.getBottom() - 4 })
+        {
+            const auto row = juce::Rectangle<int> (notice.getX() + inset, y, notice.getWidth() - 2 * inset, 1)
+                                 .getIntersection (screen.getBounds());
+
+            for (int x = row.getX(); x < row.getRight(); ++x, ++all)
+            {
+                const auto c = screen.getPixelAt (x, row.getY());
+                ground += std::abs (c.getRed() - 0x1c) <= 16 && std::abs (c.getGreen() - 0x1c) <= 16
+                              && std::abs (c.getBlue() - 0x24) <= 16 ? 1 : 0;
+            }
+        }
+
+        return all == 0 ? 0.0f : (float) ground / (float) all;
     }
 
     /** The controls of the plug-in page as the program lists them (after the page's window), and the parts of the
@@ -417,7 +440,8 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         }
 
         // Full Nord: the editor over the whole window shows its own PANIC in its bar and the dock goes; that PANIC,
-        // the only one left on screen, stands whole at the bar's left beside "← Mesa" and acts; with the console back
+        // the only one left on screen, stands whole at the bar's left beside "← Mesa", acts and answers as the dock's
+        // does, and no pedal hides a notice; with the console back
         // the dock is back, and "← Mesa" in the bar brings the mixer back.
         {
             const auto mesa = fromUtf8 ("\xe2\x86\x90 Mesa");
@@ -468,8 +492,42 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             EXPECT_GT (panicRed, 0.5f) << "the bar's PANIC is not drawn at " << panic.toString();
             keepScreen (juce::String ("full-nord-own-panic-") + size);
 
+            // Every notice shown meanwhile is drawn whole, in front of the pedals and inside the window: the empty
+            // engine's "nothing loaded" on the instrument, then PANIC's answer, the dock's own.
+            const auto expectWholeInFront = [&] (const ScreenControl& notice, const juce::String& what)
+            {
+                EXPECT_TRUE (content.contains (notice.bounds)) << what << " at " << notice.bounds.toString() << " outside "
+                                                               << content.toString();
+                float ground = 0.0f;
+                pumpUntil ([&]
+                {
+                    const auto screen = grabScreen();
+                    return noticeDrawn (screen, notice.bounds) && (ground = noticeGroundShare (screen, notice.bounds)) > 0.97f;
+                }, 3000);
+                EXPECT_GT (ground, 0.97f) << what << " at " << notice.bounds.toString() << " is partly hidden";
+            };
+
+            const auto nothingLoaded = controls.waitFor ({}, "nordNothingLoaded", 5000);
+            ASSERT_TRUE (nothingLoaded.has_value()) << "the started program's engine holds no sound";
+            expectWholeInFront (*nothingLoaded, "\"" + nothingLoaded->text + "\"");
+
+            // The answer to the dock's PANIC pressed over the About card has gone first, so the one read is this press's.
+            const auto answer = fromUtf8 ("PANIC: notas, pads e efeitos cortados");
+            ASSERT_TRUE (controls.waitUntilGone (answer, 10000)) << all();
             ASSERT_TRUE (RealPointer::click (panic.getCentre()));
             EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord", 3000)) << all();
+            {
+                std::optional<ScreenControl> notice;
+                pumpUntil ([&]
+                {
+                    notice = frontmost (controls, "stageToast");
+                    return notice.has_value() && notice->text == answer;
+                }, 3000);
+                ASSERT_TRUE (notice.has_value() && notice->text == answer)
+                    << "the bar's PANIC says nothing on screen: " << (notice.has_value() ? notice->text : juce::String ("no notice"));
+                expectWholeInFront (*notice, "PANIC's answer");
+                keepScreen (juce::String ("full-nord-panic-answer-") + size);
+            }
 
             ASSERT_TRUE (controls.click ("Console"));
             EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 3000).has_value()) << "the dock came back with the console";

@@ -142,6 +142,13 @@ void NordStageEditorOverlay<E>::placeNothingLoadedNotice()
     nothingLoadedNotice.setDescription (text);
     nothingLoadedNotice.setBounds (area.getCentreX() - width / 2, area.getY() + 6, width, height);
     nothingLoadedNotice.setVisible (true);
+
+    // The layout raises the pedals over the instrument, and in a small window they stand where the notice is: it is
+    // read in front of them. The program memory, when open, still covers both.
+    if (auto* panel = programMemoryPanelComponent(); panel != nullptr && panel->isVisible() && panel->getParentComponent() == this)
+        nothingLoadedNotice.toBehind (panel);
+    else
+        nothingLoadedNotice.toFront (false);
 }
 
 template <typename E>
