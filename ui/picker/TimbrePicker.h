@@ -125,6 +125,11 @@ public:
         command entries at the smaller windows), the fonts a step smaller where the row has no room for the lines
         otherwise. The row's tile and right-hand side are left out. */
     static std::vector<belvarion::DrawnValue> rowTextLines (const Row&, int w, int h, bool selected);
+    /** The selected entry's name, section, subtitle and state as the detail column draws them below its artwork,
+        each on as many lines as its words need in the column's width. */
+    std::vector<belvarion::DrawnValue> detailTextLines() const;
+    /** The square the detail column draws the selected entry's artwork in; empty when it draws none. */
+    juce::Rectangle<float> detailArtworkArea() const;
     /** The height every row of the list takes at a row width: 56, or taller in steps of 8 (at most 96) until every
         entry of `rows` shows its words whole. */
     static int rowHeightFor (const juce::Array<Row>& rows, int w);

@@ -599,21 +599,57 @@ void TimbrePicker::paintDetailColumn (juce::Graphics& g)
     }
 
     const auto& r = rows.getReference (selected);
-    const int candidate = std::min (info.getWidth(), std::max (info.getHeight(), 92) - 92);
 
-    if (candidate >= 48 && paintArtwork && r.glyphKind != 0 && ! r.importAction)
+    if (const auto square = detailArtworkArea(); ! square.isEmpty())
     {
-        const int side = std::min (190, candidate);
-        const auto square = juce::Rectangle<int> (info.getCentreX() - side / 2, info.getY(), side, side).toFloat();
         g.setColour (juce::Colour (0xff14141au));
         g.fillRoundedRectangle (square, 10.0f);
         paintArtwork (g, square.reduced (square.getWidth() * 0.08f), r.glyphKind, r.artworkName.isNotEmpty() ? r.artworkName : r.title);
-        info.removeFromTop (side + 14);
     }
 
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (19.0f, juce::Font::bold));
-    g.drawFittedText (r.title, info.removeFromTop (26), juce::Justification::centredLeft, 1, 0.8f);
+    // The name in white, its section and subtitle in grey, then its state (green once installed).
+    const auto lines = detailTextLines();
+
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const bool name = lines[i].font.isBold();
+        const bool state = i + 1 == lines.size();
+        g.setColour (name ? juce::Colours::white : state && ! r.importAction && ! r.remote ? pickerGreen : pickerGrey);
+        g.setFont (lines[i].font);
+        g.drawText (lines[i].text, lines[i].box, juce::Justification::centredLeft, false);
+    }
+}
+
+juce::Rectangle<float> TimbrePicker::detailArtworkArea() const
+{
+    const int selected = selectedItemRow();
+
+    if (selected < 0)
+        return {};
+
+    const auto& r = rows.getReference (selected);
+    const auto info = detailInfoArea;
+    const int candidate = std::min (info.getWidth(), std::max (info.getHeight(), 92) - 92);
+
+    if (candidate < 48 || ! paintArtwork || r.glyphKind == 0 || r.importAction)
+        return {};
+
+    const int side = std::min (190, candidate);
+    return juce::Rectangle<int> (info.getCentreX() - side / 2, info.getY(), side, side).toFloat();
+}
+
+std::vector<belvarion::DrawnValue> TimbrePicker::detailTextLines() const
+{
+    const int selected = selectedItemRow();
+
+    if (selected < 0)
+        return {};
+
+    const auto& r = rows.getReference (selected);
+    auto info = detailInfoArea.toFloat();
+
+    if (const auto square = detailArtworkArea(); ! square.isEmpty())
+        info.removeFromTop (square.getHeight() + 14.0f);
 
     juce::String section;
 
@@ -624,32 +660,35 @@ void TimbrePicker::paintDetailColumn (juce::Graphics& g)
             break;
         }
 
-    g.setColour (pickerGrey);
-    g.setFont (juce::Font (12.0f));
+    // Each text on as many lines as its words need in the column's width; a name of more than two lines (a long
+    // command in a narrow column) a step smaller, and the lines closer, so that the column holds them.
+    std::vector<belvarion::DrawnValue> lines;
+    const juce::Font large (19.0f, juce::Font::bold);
+    const bool longName = pickerLines (r.title, large, info.getWidth()).size() > 2;
+    const float small = longName ? 15.0f : 18.0f;
+
+    const auto add = [&] (const juce::String& text, const juce::Font& font, float step)
+    {
+        for (const auto& line : pickerLines (text, font, info.getWidth()))
+            lines.push_back ({ line, font, info.removeFromTop (step) });
+    };
+
+    if (longName)
+        add (r.title, juce::Font (15.0f, juce::Font::bold), 19.0f);
+    else
+        add (r.title, large, 26.0f);
 
     if (section.isNotEmpty())
-        g.drawFittedText (section, info.removeFromTop (18), juce::Justification::centredLeft, 1, 0.8f);
+        add (section, juce::Font (12.0f), small);
 
     if (r.subtitle.isNotEmpty())
-        g.drawFittedText (r.subtitle, info.removeFromTop (18), juce::Justification::centredLeft, 1, 0.8f);
+        add (r.subtitle, juce::Font (12.0f), small);
 
-    info.removeFromTop (6);
-
-    if (r.importAction)
-    {
-        g.setColour (pickerGrey);
-        g.drawText ("Importar de um arquivo", info.removeFromTop (18), juce::Justification::centredLeft, true);
-    }
-    else if (r.remote)
-    {
-        g.setColour (pickerGrey);
-        g.drawText (pickerPaintUtf8 ("Ainda n\xc3\xa3o instalado"), info.removeFromTop (18), juce::Justification::centredLeft, true);
-    }
-    else
-    {
-        g.setColour (pickerGreen);
-        g.drawText ("Instalado neste computador", info.removeFromTop (18), juce::Justification::centredLeft, true);
-    }
+    info.removeFromTop (6.0f);
+    add (r.importAction ? juce::String ("Importar de um arquivo")
+                        : r.remote ? pickerPaintUtf8 ("Ainda n\xc3\xa3o instalado") : juce::String ("Instalado neste computador"),
+         juce::Font (12.0f), small);
+    return lines;
 }
 
 //==============================================================================

@@ -184,6 +184,12 @@ TEST (TimbrePickerLayout, RowsDrawTheirStates)
     EXPECT_EQ (none.getPixelAt (w / 2, 28).getAlpha(), 0);
 }
 
+namespace
+{
+    /** The words of a text, without the spaces and line breaks between them. */
+    juce::String pickerWords (const juce::String& text) { return text.removeCharacters (" \n"); }
+}
+
 TEST (TimbrePickerLayout, EveryEntryShowsItsWholeTitleAndSubtitleAtEverySize)
 {
     // The console's own entries, the long commands among them, and a long timbre name.
@@ -230,9 +236,32 @@ TEST (TimbrePickerLayout, EveryEntryShowsItsWholeTitleAndSubtitleAtEverySize)
                 }
 
                 // Every word of the title and the subtitle, in order: nothing cut, nothing left out.
-                const auto words = [] (const juce::String& t) { return t.removeCharacters (" "); };
-                EXPECT_EQ (words (shown), words (row.title + row.subtitle));
+                EXPECT_EQ (pickerWords (shown), pickerWords (row.title + row.subtitle));
             }
+        }
+
+        // The detail column names the entry picked in the list the same way.
+        for (int i = 0; i < p.rows.size(); ++i)
+        {
+            if (p.rows[i].header)
+                continue;
+
+            p.list.selectRow (i);
+            const auto& row = p.rows.getReference (i);
+            SCOPED_TRACE ("the detail of " + row.title + " at " + juce::String (size.w) + "x" + juce::String (size.h));
+            juce::String shown;
+
+            for (const auto& line : p.detailTextLines())
+            {
+                EXPECT_LE (line.font.getStringWidthFloat (line.text), line.box.getWidth()) << "\"" << line.text << "\" is cut";
+                EXPECT_GE (line.box.getHeight(), line.font.getHeight()) << line.text;
+                EXPECT_TRUE (p.detailInfoArea.toFloat().contains (line.box)) << line.text << " " << line.box.toString()
+                                                                              << " leaves " << p.detailInfoArea.toString();
+                shown << line.text << " ";
+            }
+
+            EXPECT_TRUE (pickerWords (shown).startsWith (pickerWords (row.title))) << shown;
+            EXPECT_TRUE (pickerWords (shown).contains (pickerWords (row.subtitle))) << shown;
         }
     }
 }
