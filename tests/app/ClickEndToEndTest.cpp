@@ -108,6 +108,35 @@ TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
     }
 }
 
+TEST_F (ClickEndToEnd, TheInstrumentPickerOpensFromAnEmptyChannelAtEverySizeWithItsCommandsWhole)
+{
+    // The picker's long commands ("Importar arquivo Nord (.npno/.nsmp/.ns4p/.ns4b)...") break onto more lines where a
+    // row is too narrow for them (the lines are measured in tests/ui/picker); here they are shown for a person to look
+    // at, found by typing in the picker the way a player does.
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+
+        ASSERT_TRUE (controls.click ("Escolher timbre", "emptyChannelAdd"));
+        ASSERT_TRUE (controls.waitFor ({}, "timbrePickerClose", 5000).has_value()) << lines.joinIntoString ("\n");
+        juce::Thread::sleep (300);
+        keepScreen (juce::String ("click-picker-") + size);
+
+        for (const auto* key : { "i", "m", "p", "o", "r", "t" })
+            ASSERT_TRUE (RealPointer::typeKey (key));
+
+        juce::Thread::sleep (300);
+        keepScreen (juce::String ("click-picker-importar-") + size);
+        ASSERT_TRUE (controls.click ({}, "timbrePickerClose"));
+        EXPECT_TRUE (controls.waitUntilGone (juce::String::fromUTF8 ("\xc3\x97"))) << "the picker closes";
+        quit (app);
+    }
+}
+
 TEST_F (ClickEndToEnd, AnEmptySceneIsSavedByTheFirstPress)
 {
     ChildRunner app;
