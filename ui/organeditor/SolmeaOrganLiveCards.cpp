@@ -226,6 +226,10 @@ void LivePerformanceCard::resized()
                 p = g = 0;
         }
 
+        // So is one whose layer names would have to shrink below the card's captions to fit.
+        if (p > 0 && ! SolmeaOrganWorshipLayers::namesFitIn (w, p))
+            p = g = 0;
+
         worshipLayers->setBounds (x, y + h - p, w, p);
         worshipLayers->setVisible (p > 0);
         parameterSlider->setBounds (x, y, w, h - p - g);

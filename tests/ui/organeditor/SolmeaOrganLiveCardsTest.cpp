@@ -1,5 +1,6 @@
 #include "ui/organeditor/SolmeaOrganLiveCards.h"
 #include "tests/ui/organeditor/FakeOrganSink.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 #include <gtest/gtest.h>
 
@@ -177,10 +178,14 @@ TEST (LivePerformanceCard, DriveAndReverbLieFlatWhereTheirKnobWouldBeTooSmallToR
 TEST (LivePerformanceCard, TheWorshipPictureGivesWayToTheSliderOnLowCards)
 {
     FakeOrganSink sink;
+    // The program's face, in which the layers' names are measured.
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    juce::Typeface::clearTypefaceCache();
 
     // A worship card with 60 pixels of content: the picture's 20 at the bottom, the slider the top 36.
     LivePerformanceCard worship (LivePerformanceCard::worshipBlend, sink);
-    worship.setSize (200, 60 + 16 + 36);
+    worship.setSize (260, 60 + 16 + 36);
     ASSERT_EQ (worship.getPanel().getContentBounds().getHeight(), 60);
     EXPECT_EQ (worship.getParameterSlider()->getHeight(), 36);
     EXPECT_TRUE (worship.getWorshipLayers()->isVisible());
@@ -190,10 +195,25 @@ TEST (LivePerformanceCard, TheWorshipPictureGivesWayToTheSliderOnLowCards)
     struct Low { int content, slider, picture; };
     for (const auto& c : { Low { 40, 23, 13 }, Low { 36, 22, 10 }, Low { 32, 32, 0 }, Low { 20, 20, 0 } })
     {
-        worship.setSize (200, c.content + 26);
+        worship.setSize (260, c.content + 26);
         ASSERT_EQ (worship.getPanel().getContentBounds().getHeight(), c.content);
         EXPECT_EQ (worship.getParameterSlider()->getHeight(), c.slider) << c.content;
         EXPECT_EQ (worship.getWorshipLayers()->getHeight(), c.picture) << c.content;
         EXPECT_EQ (worship.getWorshipLayers()->isVisible(), c.picture > 0) << c.content;
     }
+
+    // The card of the 960 x 600 window shows the layers' names as large as its detail beside the title; a card too
+    // narrow for them at that size gives the picture's room to the slider.
+    worship.setSize (247, 107);
+    ASSERT_TRUE (worship.getWorshipLayers()->isVisible());
+    const auto detail = worship.getPanel().getDetailLayout().font.getHeight();
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GE (worship.getWorshipLayers()->labelFont (i).getHeight(), detail) << SolmeaOrganWorshipLayers::layerName (i);
+
+    worship.setSize (170, 107);
+    EXPECT_FALSE (worship.getWorshipLayers()->isVisible());
+    EXPECT_EQ (worship.getParameterSlider()->getBounds(), worship.getPanel().getContentBounds());
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }
