@@ -19,7 +19,6 @@
 #include "services/DesktopUpdatePolicy.h"
 #include "services/DesktopUpdater.h"
 #include "services/DistributionConfig.h"
-#include "ui/look/AlertTextFit.h"
 
 #include <algorithm>
 #include <csignal>
@@ -703,7 +702,7 @@ void BelvarionApplication::mostrarAvisoRecuperacao()
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle (notice.title)
-                                          .withMessage (belvarion::alerttext::fitForScreen (notice.message))
+                                          .withMessage (notice.message)
                                           .withButton ("Entendi"),
                                       [this, alive = aliveFlag] (int)
                                       {

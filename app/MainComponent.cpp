@@ -27,6 +27,7 @@
 #include "services/ui/LibraryCatalogPanel.h"
 #include "ui/about/AboutPanel.h"
 #include "ui/more/MoreSheet.h"
+#include "ui/look/ChooserFolders.h"
 #include "ui/look/ChordDetect.h"
 
 namespace
@@ -157,6 +158,8 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     auto* settings = appProperties.getUserSettings();
     settings->addChangeListener (this);
     verificarPastaDeConfiguracoes (settingsCheck);
+    // The file choosers open where the player last chose, also after a restart.
+    belvarion::choosers::keepFoldersIn (settings);
 
     // A service session's import that a kill cut short is completed or undone before the scenes and the chain are
     // read, so that both come from one session; what export and import leave behind goes with it.
@@ -334,6 +337,7 @@ MainComponent::~MainComponent()
 
     // The maps are flushed, the library page and the About card go, and the chain is saved while the graph runs.
     flushMidiMapsAndSaveChain();
+    belvarion::choosers::stopKeepingFoldersIn (appProperties.getUserSettings());
 
     // The overlays go before the buttons and engines their hooks reach.
     floatingSafetyDock.reset();

@@ -11,6 +11,7 @@
 #include "midi/TargetIdentity.h"
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
+#include "ui/look/ChooserFolders.h"
 
 using Row = MidiMappingPanel::Command;
 using RowKind = MidiMappingPanel::TargetKind;
@@ -675,7 +676,9 @@ void MainComponent::exportMidiMappings()
 
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     midiMapChooser = std::make_unique<juce::FileChooser> ("Exportar mapeamentos MIDI",
-                                                          documents.getChildFile ("Belvarion-MIDI.belvarion-midi.xml"), "*.xml");
+                                                          belvarion::choosers::chooserStart ("midiMaps", documents,
+                                                                                             "Belvarion-MIDI.belvarion-midi.xml"),
+                                                          "*.xml");
     auto* chooser = midiMapChooser.get();
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -686,6 +689,7 @@ void MainComponent::exportMidiMappings()
                               if (self == nullptr)
                                   return;
 
+                              belvarion::choosers::remember ("midiMaps", fc.getResult());
                               self->finishMidiMappingsExport (fc.getResult(), bundle);
 
                               // The chooser goes after its own callback has returned.
@@ -717,7 +721,8 @@ void MainComponent::finishMidiMappingsExport (const juce::File& chosen, const ju
 void MainComponent::importMidiMappings()
 {
     midiMapChooser = std::make_unique<juce::FileChooser> ("Importar mapeamentos MIDI",
-                                                          juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                          belvarion::choosers::chooserStart (
+                                                              "midiMaps", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)),
                                                           "*.xml");
     auto* chooser = midiMapChooser.get();
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -728,6 +733,7 @@ void MainComponent::importMidiMappings()
                               if (self == nullptr)
                                   return;
 
+                              belvarion::choosers::remember ("midiMaps", fc.getResult());
                               self->finishMidiMappingsImport (fc.getResult());
 
                               juce::MessageManager::callAsync ([safe, chooser]

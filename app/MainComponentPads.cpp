@@ -7,7 +7,6 @@
 #include "pads/PadProcessor.h"
 #include "pads/PadSynthProcessor.h"
 #include "ui/learn/MidiLearnPanel.h"
-#include "ui/look/AlertTextFit.h"
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadNordImport.h"
 #include "ui/padpanel/PadPanel.h"
@@ -302,11 +301,10 @@ void MainComponent::showPadWindow()
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::InfoIcon)
                                       .withTitle (juce::String::fromUTF8 ("Pad Contínuo"))
-                                      .withMessage (belvarion::alerttext::fitForScreen (
-                                          juce::String::fromUTF8 ("Pad Contínuo não instalado.\n\nBaixe o pack em Bibliotecas, "
-                                                                  "importe um Pad Nord (.nsmp/.nsmp3/.nsmp4/.ns4y/.ns4b) ou "
-                                                                  "coloque seus arquivos WAV ")
-                                          + advice))
+                                      .withMessage (juce::String::fromUTF8 ("Pad Contínuo não instalado.\n\nBaixe o pack em Bibliotecas, "
+                                                                            "importe um Pad Nord (.nsmp/.nsmp3/.nsmp4/.ns4y/.ns4b) ou "
+                                                                            "coloque seus arquivos WAV ")
+                                                    + advice)
                                       .withButton ("Abrir Bibliotecas")
                                       .withButton ("Importar Pad Nord...")
                                       .withButton (juce::String::fromUTF8 ("Agora não"))

@@ -11,6 +11,7 @@
 #include "app/ServiceSessionLeftovers.h"
 #include "app/SettingsFileGuard.h"
 #include "audio/host/ChainStateXml.h"
+#include "ui/look/ChooserFolders.h"
 #include "ui/toast/NoticeTimes.h"
 
 #include <csignal>
@@ -53,14 +54,18 @@ namespace
 //==============================================================================
 void MainComponent::chooseSessionFile (bool forSave, const juce::File& suggested, std::function<void (juce::File)> done)
 {
+    // Where the player last chose a session file, while it exists; else the suggested folder.
+    const auto start = forSave ? belvarion::choosers::chooserStart ("session", suggested.getParentDirectory(), suggested.getFileName())
+                               : belvarion::choosers::chooserStart ("session", suggested);
+
     if (sessionFileChooser != nullptr)
     {
-        sessionFileChooser (forSave, suggested, std::move (done));
+        sessionFileChooser (forSave, start, std::move (done));
         return;
     }
 
     sessionChooser = std::make_unique<juce::FileChooser> (sessionText (forSave ? "Exportar sessão (Dezav)" : "Importar sessão (Dezav)"),
-                                                          suggested, juce::String ("*") + extensaoDaSessao);
+                                                          start, juce::String ("*") + extensaoDaSessao);
     auto* chooser = sessionChooser.get();
     const int flags = forSave ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                     | juce::FileBrowserComponent::warnAboutOverwriting
@@ -72,6 +77,7 @@ void MainComponent::chooseSessionFile (bool forSave, const juce::File& suggested
         if (safe.getComponent() == nullptr)
             return;
 
+        belvarion::choosers::remember ("session", fc.getResult());
         done (fc.getResult());
 
         // The chooser goes after its own callback has returned.

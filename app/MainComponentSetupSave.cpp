@@ -13,7 +13,7 @@ namespace
 {
     using belvarion::utf8;
 
-    /** The settings folder as the player reads it ("~/.config/Belvarion"). */
+    /** The settings folder as the player reads it, by its whole path ("/home/louvor/.config/Belvarion"). */
     juce::String settingsFolderForPlayer()
     {
         return belvarion::servicesession::caminhoParaOJogador (belvarionSettingsFile().getParentDirectory());

@@ -6,6 +6,7 @@
 #include "app/MainComponent.h"
 #include "app/StageDiagnosticReport.h"
 #include "engine/state/VedizurProcessor.h"
+#include "ui/look/ChooserFolders.h"
 
 #include <cmath>
 
@@ -172,12 +173,14 @@ namespace
         formats.registerBasicFormats();
         services.stemChooser = std::make_unique<juce::FileChooser> (
             stageUtf8 ("Escolha até ") + juce::String (BelvarionPlaybackEngine::numStems) + " stems",
-            juce::File::getSpecialLocation (juce::File::userMusicDirectory), formats.getWildcardForAllFormats());
+            belvarion::choosers::chooserStart ("stems", juce::File::getSpecialLocation (juce::File::userMusicDirectory)),
+            formats.getWildcardForAllFormats());
         services.stemChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                                | juce::FileBrowserComponent::canSelectMultipleItems,
                                            [safe = juce::Component::SafePointer<MainComponent> (&mc),
                                             answer = std::move (answer)] (const juce::FileChooser& chooser)
         {
+            belvarion::choosers::remember ("stems", chooser.getResults());
             answer (chooser.getResults());
 
             // The chooser is not deleted inside its own callback.

@@ -144,11 +144,7 @@ juce::File pastaInicialDaSessao()
 
 juce::String caminhoParaOJogador (const juce::File& file)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-
-    if (home.isDirectory() && (file == home || file.isAChildOf (home)))
-        return "~" + (file == home ? juce::String() : "/" + file.getRelativePathFrom (home));
-
+    // The whole path: a player does not read "~" as the home folder, and a file chooser shows the whole path too.
     return file.getFullPathName();
 }
 

@@ -83,7 +83,7 @@ juce::String setupCabeNaConfiguracao (const juce::XmlElement& cadeia, juce::int6
     (many accounts have no "Documents"), else the folder of the settings file: always a folder that exists. */
 juce::File pastaInicialDaSessao();
 
-/** A file's place as the player reads it, the home folder written "~" ("~/Documentos/Culto.solmeaset.xml"). */
+/** A file's place as the player reads it: its whole path ("/home/louvor/Documentos/Culto.solmeaset.xml"). */
 juce::String caminhoParaOJogador (const juce::File& file);
 
 /** What reading a session found: `erro` is empty when it can be used. */

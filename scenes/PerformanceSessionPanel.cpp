@@ -59,6 +59,9 @@ PerformanceSessionPanel::PerformanceSessionPanel (PadSynthProcessor& padSynth)
 {
     setOpaque (true);
     setWantsKeyboardFocus (false);
+    // Every key keeps the face of its row (the layout gives each the width that face needs): the scene keys and the
+    // channel areas read alike however narrow the window makes them.
+    getProperties().set ("solmeaRowFont", true);
 
     padVolume.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     padVolume.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "BelvarionBinaryData.h"
 #include "files/SettingsSave.h"
+#include "ui/look/ChooserFolders.h"
 
 #include <cmath>
 
@@ -366,12 +367,14 @@ void Panel::chooseRecording()
     const auto folder = lastVideo.existsAsFile() ? lastVideo.getParentDirectory()
                                                  : juce::File::getSpecialLocation (juce::File::userMoviesDirectory);
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Salvar video Belvarion", folder.getChildFile (name), "*.mp4");
+    fileChooser = std::make_unique<juce::FileChooser> ("Salvar video Belvarion", belvarion::choosers::chooserStart ("video", folder, name),
+                                                       "*.mp4");
     juce::Component::SafePointer<Panel> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                               [self] (const juce::FileChooser& chooser)
                               {
                                   const auto chosen = chooser.getResult();
+                                  belvarion::choosers::remember ("video", chosen);
 
                                   if (self == nullptr || chosen == juce::File())
                                       return;

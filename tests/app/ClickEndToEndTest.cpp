@@ -108,6 +108,63 @@ TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
     }
 }
 
+TEST_F (ClickEndToEnd, ThePickerOpensFromAnEmptyChannelAndItsOrganOpensItsEditorWithReadableControlsAtEverySize)
+{
+    // The picker's long commands ("Importar arquivo Nord (.npno/.nsmp/.ns4p/.ns4b)...") break onto more lines where a
+    // row is too narrow for them (the lines are measured in tests/ui/picker); here they are shown for a person to look
+    // at, found by typing in the picker the way a player does. The organ it loads opens its editor, whose drive and
+    // reverb are a knob large enough to read and take, or a flat slider with its value beside it.
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+
+        // Each size from a first start, its channel 1 empty (the organ the previous one loaded is saved).
+        for (const auto& folder : { qaSettingsDir(), qaDataDir() })
+            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+                child.deleteRecursively();
+
+        keepWorkstationOffTheInternet();
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+
+        ASSERT_TRUE (controls.click ("Escolher timbre", "emptyChannelAdd"));
+        ASSERT_TRUE (controls.waitFor ({}, "timbrePickerClose", 5000).has_value()) << lines.joinIntoString ("\n");
+        juce::Thread::sleep (300);
+        keepScreen (juce::String ("click-picker-") + size);
+
+        for (const auto* key : { "i", "m", "p", "o", "r", "t" })
+            ASSERT_TRUE (RealPointer::typeKey (key));
+
+        juce::Thread::sleep (300);
+        keepScreen (juce::String ("click-picker-importar-") + size);
+        ASSERT_TRUE (controls.click ({}, "timbrePickerClose"));
+        EXPECT_TRUE (controls.waitUntilGone (juce::String::fromUTF8 ("\xc3\x97"))) << "the picker closes";
+
+        // The first entry, the tonewheel organ, picked and loaded: its editor opens over the console.
+        ASSERT_TRUE (controls.click ("Escolher timbre", "emptyChannelAdd"));
+        ASSERT_TRUE (controls.click ("Carregar no canal 1", {}, 5000));
+
+        for (const auto* name : { "Drive", "Reverb" })
+        {
+            const auto slider = controls.waitFor (name, {}, 10000);
+            ASSERT_TRUE (slider.has_value()) << name << ": " << lines.joinIntoString ("\n");
+            const auto b = slider->bounds;
+
+            // A knob takes at most 96 pixels square with its value box of 20 below it, drawn 10 pixels inside.
+            if (b.getWidth() <= 96)
+                EXPECT_GE (juce::jmin (b.getWidth(), b.getHeight() - 20) - 10, 40) << name << " is a knob of " << b.toString();
+            else
+                EXPECT_GE (b.getHeight(), 22) << name << " lies flat in " << b.toString() << ", too low for its value";
+        }
+
+        juce::Thread::sleep (300);
+        keepScreen (juce::String ("click-organ-editor-") + size);
+        quit (app);
+    }
+}
+
 TEST_F (ClickEndToEnd, AnEmptySceneIsSavedByTheFirstPress)
 {
     ChildRunner app;

@@ -142,7 +142,8 @@ TEST (MainComponentPerformance, TheLoadHookAnswersOnlySceneIndicesAndTheSetlistH
 TEST (MainComponentPerformance, TheSessionChooserOpensInAFolderThatExistsAndTheNoticesSayWhereTheFilesAre)
 {
     // An account without "Documents": the export's chooser offers the home folder, and a player who takes what it
-    // offers gets the file there. With "Documents", that is where it opens.
+    // offers gets the file there. With "Documents", that is where it opens. The notice names the folder by its whole
+    // path (a player does not read "~" as the home folder).
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     ASSERT_TRUE (documents.deleteRecursively());
@@ -167,8 +168,8 @@ TEST (MainComponentPerformance, TheSessionChooserOpensInAFolderThatExistsAndTheN
         juce::String folderSaid;
     };
     const Case cases[] = {
-        { "no Documents", false, "~" },
-        { "with Documents", true, "~/" + documents.getFileName() },
+        { "no Documents", false, home.getFullPathName() },
+        { "with Documents", true, documents.getFullPathName() },
     };
 
     juce::File exported;

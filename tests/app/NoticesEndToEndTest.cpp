@@ -310,6 +310,7 @@ TEST_F (NoticesEndToEnd, TheStagePageOfAnEmptyEngineSaysNothingIsLoadedAndWhereA
 {
     struct Case { const char* size; const char* text; };
     const Case cases[] = {
+        { "1920x1080", "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou Importar…, ou monte os canais na Mesa." },
         { "1280x720", "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou Importar…, ou monte os canais na Mesa." },
         { "960x600", "Nada carregado: as teclas não tocam. Escolha um som em Catálogo Nord ▾ ou Importar…, ou monte os canais na Mesa." },
         { "800x560", "Nada carregado: as teclas não tocam. Use Catálogo Nord ▾, Importar… ou a Mesa." },

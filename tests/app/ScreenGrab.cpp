@@ -138,6 +138,43 @@ float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
     return area.isEmpty() ? 0.0f : (float) (sum / (area.getWidth() * area.getHeight()));
 }
 
+namespace
+{
+    /** Lighter than `level` in every channel and near grey: the program's white and light grey text, not a red
+        fill nor the pink ring of a focused button. */
+    bool isLight (juce::Colour c, int level)
+    {
+        const int lo = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+        const int hi = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+        return lo > level && hi - lo < 60;
+    }
+}
+
+juce::Rectangle<int> lightInkBounds (const juce::Image& image, juce::Rectangle<int> area, int level)
+{
+    area = area.getIntersection (image.getBounds());
+    juce::Rectangle<int> ink;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isLight (image.getPixelAt (x, y), level))
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    return ink;
+}
+
+int lightPixels (const juce::Image& image, juce::Rectangle<int> area, int level)
+{
+    area = area.getIntersection (image.getBounds());
+    int n = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += isLight (image.getPixelAt (x, y), level) ? 1 : 0;
+
+    return n;
+}
+
 CoveringWindow::CoveringWindow (juce::Colour colour)
 {
     auto* x = XOpenDisplay (nullptr);

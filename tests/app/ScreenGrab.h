@@ -40,6 +40,14 @@ float shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
 /** The mean of the red, green and blue values of a region. */
 float meanBrightness (const juce::Image& image, juce::Rectangle<int> area);
 
+/** The smallest rectangle of a region that holds every near-grey pixel lighter than `level` in all three channels
+    (the light text of the program's keys and boxes, not their dark or red fills nor a focused key's pink ring);
+    empty when none is. */
+juce::Rectangle<int> lightInkBounds (const juce::Image& image, juce::Rectangle<int> area, int level = 150);
+
+/** How many near-grey pixels of a region are lighter than `level` in all three channels. */
+int lightPixels (const juce::Image& image, juce::Rectangle<int> area, int level = 150);
+
 /** Another program's window standing in front of the workstation: a plain window of one colour over the whole
     screen of the display named by DISPLAY, mapped on top of every other window, for as long as this object lives.
     It takes no part in a window manager's placement (it is override-redirect). */

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 using namespace belvarion::test;
 
@@ -54,6 +56,55 @@ namespace
                 return l;
 
         return {};
+    }
+
+    /** The program's box over the window (an alert: a report, a question, a failure) once it has drawn its text. */
+    std::optional<ScreenControl> boxOnScreen (ControlsOnScreen& controls)
+    {
+        const auto box = controls.waitFor ({}, "alertBox", 5000);
+
+        if (box.has_value())
+            pumpUntil ([&] { return lightPixels (grabScreen(), box->bounds.reduced (4)) > 40; }, 3000);
+
+        return box;
+    }
+
+    /** The box's own buttons, by their texts (the page's controls behind it lie inside its rectangle too). */
+    std::vector<ScreenControl> buttonsOf (ControlsOnScreen& controls, const ScreenControl& box, const juce::StringArray& texts)
+    {
+        std::vector<ScreenControl> inside;
+
+        for (const auto& c : controls.now())
+            if (c.id != "alertBox" && box.bounds.contains (c.bounds) && texts.contains (c.text))
+                inside.push_back (c);
+
+        return inside;
+    }
+
+    /** The box stands inside the window, and its text inside the box: along its right edge, above its buttons, no
+        light pixel of a line that runs out of it and is cut there. */
+    void expectBoxTextInside (ControlsOnScreen& controls, const ScreenControl& box, juce::Rectangle<int> content,
+                              const juce::StringArray& buttons)
+    {
+        SCOPED_TRACE (box.text);
+        EXPECT_TRUE (content.contains (box.bounds)) << box.bounds.toString() << " leaves " << content.toString();
+        int buttonsTop = box.bounds.getBottom();
+        const auto found = buttonsOf (controls, box, buttons);
+        EXPECT_EQ ((int) found.size(), buttons.size()) << "the box's buttons";
+
+        for (const auto& b : found)
+            buttonsTop = juce::jmin (buttonsTop, b.bounds.getY());
+
+        const auto edge = juce::Rectangle<int>::leftTopRightBottom (box.bounds.getRight() - 12, box.bounds.getY() + 24,
+                                                                   box.bounds.getRight() - 3, buttonsTop - 4);
+        EXPECT_EQ (lightPixels (grabScreen(), edge), 0) << "text runs out of the box at its right edge " << edge.toString();
+    }
+
+    /** The height of a control's text on the screen, its soft edges included: the digits of a key, the capitals of a
+        label. Its fill, dark grey or red, is darker than that in one channel at least. */
+    int inkHeight (const juce::Image& screen, const ScreenControl& c)
+    {
+        return lightInkBounds (screen, c.bounds.reduced (3), 80).getHeight();
     }
 
     /** Where the tools find SoundFonts: a FIFO lies there too. */
@@ -110,14 +161,15 @@ namespace
             installSounds();
             tripwire = std::make_unique<FifoTripwire> (std::initializer_list<juce::File> { soundFontFifo() });
 
-            // A stem of two seconds at −14 dBFS, and a copy interrupted after its header.
+            // A stem of five seconds at −14 dBFS, and a copy interrupted after its header.
             const auto folder = freshFolder ("stage-stems");
-            guide = writeSineWav (folder.getChildFile ("guia.wav"), 48000.0, 220.0, 0.2f, 2.0);
+            guide = writeSineWav (folder.getChildFile ("guia.wav"), 48000.0, 220.0, 0.2f, 5.0);
             interrupted = writeSineWav (folder.getChildFile ("interrompido.wav"), 48000.0, 220.0, 0.2f, 20.0);
             cutFileTo (interrupted, wavSampleBytesStart (interrupted) + 16);
             setEnv ("BELVARION_QA_STEM_FILES", guide.getFullPathName() + ";" + interrupted.getFullPathName());
 
-            session = freshFolder ("stage-session").getChildFile ("Culto.solmeaset.xml");
+            // In the home folder, where an account without "Documents" keeps it.
+            session = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Culto.solmeaset.xml");
             setEnv ("BELVARION_QA_SESSION_FILE", session.getFullPathName());
         }
 
@@ -217,6 +269,30 @@ namespace
             for (size_t j = i + 1; j < page.size(); ++j)
                 EXPECT_FALSE (page[i].bounds.intersects (page[j].bounds)) << page[i].text << " lies on " << page[j].text;
 
+        // The scene keys "1" … "10" and the channel areas "C1" … "C14" are drawn alike, their digits as tall as the
+        // capitals of the page's other keys (those the start's notice lies over are left out).
+        {
+            const auto screen = grabScreen();
+            juce::Rectangle<int> notice;
+
+            for (const auto& c : shown)
+                if (c.id == "stageToast")
+                    notice = c.bounds;
+
+            const auto anterior = std::find_if (page.begin(), page.end(), [] (const ScreenControl& c) { return c.text == "ANTERIOR"; });
+            const int capitals = inkHeight (screen, *anterior);
+            ASSERT_GT (capitals, 0);
+
+            for (const auto& c : shown)
+            {
+                const bool key = c.id.startsWith ("performanceScene") || (c.text.startsWith ("C") && c.text.substring (1).containsOnly ("0123456789")
+                                                                         && c.id.startsWith ("performance"));
+
+                if (key && ! c.bounds.intersects (notice))
+                    EXPECT_NEAR (inkHeight (screen, c), capitals, 1) << c.text << " beside ANTERIOR";
+            }
+        }
+
         // "TESTAR PALCO": the notice first, then the tone at −20 dBFS on the ports, then the report.
         {
             const auto pressed = JackOutputRecorder::now();
@@ -247,6 +323,10 @@ namespace
                 explained = explained || (l.startsWith ("TESTE DE PALCO: ") && l.contains (u8 ("Falhas de áudio:")));
 
             EXPECT_TRUE (explained) << lines.joinIntoString ("\n");
+            const auto report = boxOnScreen (controls);
+            ASSERT_TRUE (report.has_value());
+            EXPECT_TRUE (report->text.startsWith ("TESTE DE PALCO")) << report->text;
+            expectBoxTextInside (controls, *report, content, { "OK" });
             keepScreen ("stage-test-report-" + size);
             ASSERT_TRUE (controls.click ("OK"));
             EXPECT_TRUE (controls.waitUntilGone ("OK"));
@@ -265,7 +345,9 @@ namespace
 
         // "AUTO PATCH": the damaged piano gives way to the SoundFont's; its failure is said beside the result.
         ASSERT_TRUE (controls.click ("AUTO PATCH"));
-        ASSERT_TRUE (controls.waitFor ("MONTAR", {}, 5000).has_value()) << lines.joinIntoString ("\n");
+        const auto build = controls.waitFor ("MONTAR", {}, 5000);
+        ASSERT_TRUE (build.has_value()) << lines.joinIntoString ("\n");
+        pumpUntil ([&] { return lightPixels (grabScreen(), build->bounds.reduced (3)) > 10; }, 3000);
         keepScreen ("stage-auto-patch-dialog-" + size);
         ASSERT_TRUE (controls.click ("MONTAR"));
         EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (GeneralUser)", 20000)) << lines.joinIntoString ("\n");
@@ -288,6 +370,27 @@ namespace
             ASSERT_TRUE (playback.has_value());
             const float lit = litShare (*playback);
             keepScreen ("stage-playback-lit-" + size);
+
+            // A second press while it sounds asks what to do; the three answers are drawn in one face.
+            ASSERT_TRUE (controls.click ("PLAYBACK", "performancePlayback"));
+            const auto question = boxOnScreen (controls);
+            ASSERT_TRUE (question.has_value()) << lines.joinIntoString ("\n");
+            const juce::StringArray answers { "Trocar stems", "Parar", "Cancelar" };
+            expectBoxTextInside (controls, *question, content, answers);
+            {
+                const auto screen = grabScreen();
+                std::map<juce::String, int> heights;
+
+                for (const auto& b : buttonsOf (controls, *question, answers))
+                    heights[b.text] = inkHeight (screen, b);
+
+                ASSERT_EQ (heights.size(), (size_t) 3) << question->text;
+                EXPECT_NEAR (heights["Parar"], heights["Trocar stems"], 1);
+                EXPECT_NEAR (heights["Cancelar"], heights["Trocar stems"], 1);
+            }
+            keepScreen ("stage-playback-question-" + size);
+            ASSERT_TRUE (controls.click ("Cancelar"));
+            EXPECT_TRUE (controls.waitUntilGone ("Trocar stems"));
             EXPECT_TRUE (controls.noticeStartingWith ("PLAYBACK: os stems chegaram ao fim", 8000).isNotEmpty());
             // Read once the button has repainted (or after three seconds, for the check to say it stayed lit).
             float unlit = 1.0f;
@@ -315,6 +418,9 @@ namespace
 
         ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
         ASSERT_TRUE (controls.waitFor ("Substituir", {}, 5000).has_value()) << "the question before replacing";
+        const auto replace = boxOnScreen (controls);
+        ASSERT_TRUE (replace.has_value());
+        expectBoxTextInside (controls, *replace, content, { "Substituir", "Cancelar" });
         keepScreen ("stage-record-question-" + size);
         ASSERT_TRUE (controls.click ("Cancelar"));
         EXPECT_TRUE (controls.waitUntilGone ("Substituir"));
@@ -361,6 +467,17 @@ namespace
         EXPECT_TRUE (imported.startsWith (u8 ("Sessão importada; a anterior ficou guardada em ") + belvarionSettingsFile().getParentDirectory().getFullPathName()
                                           + "/session-backups/antes-da-importacao-")) << imported;
         keepScreen ("stage-session-imported-" + size);
+
+        // A file that is no session: its box says so, whole.
+        ASSERT_TRUE (session.replaceWithText ("isto nao e uma sessao"));
+        ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+        const auto refused = boxOnScreen (controls);
+        ASSERT_TRUE (refused.has_value()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (refused->text.startsWith (u8 ("Sessão não importada"))) << refused->text;
+        expectBoxTextInside (controls, *refused, content, { "Entendi" });
+        keepScreen ("stage-session-refused-" + size);
+        ASSERT_TRUE (controls.click ("Entendi"));
+        EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
         session.deleteFile();
 
         // "CARREGAR CENA" on a scene whose page was damaged on the disk says so where the player looks: another sound

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 namespace
 {
     struct SessionRig
@@ -428,6 +431,54 @@ namespace
 
         return faults;
     }
+
+    /** The keys a player reads at a glance (the scenes "1" … "10" and the channels "C1" … "C14") not drawn in one
+        face, or smaller than the texts of the page's other buttons in rows of their height, one line each. */
+    juce::StringArray keyFaceFaults (PerformanceSessionPanel& panel)
+    {
+        juce::StringArray faults;
+        std::optional<juce::Font> keyFace;
+        std::map<int, float> othersTallest;   // by the buttons' height
+        int keyHeight = 0;
+
+        for (auto* child : panel.getChildren())
+        {
+            auto* button = dynamic_cast<juce::TextButton*> (child);
+
+            if (button == nullptr || ! button->isVisible())
+                continue;
+
+            const auto text = button->getButtonText();
+            const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+            const bool key = text.isNotEmpty() && (text.containsOnly ("0123456789") || (text.startsWith ("C") && text.length() > 1 && text.substring (1).containsOnly ("0123456789")));
+
+            // The signs of transpose are drawn, not written.
+            if (text == "-" || text == "+")
+                continue;
+
+            if (! key)
+            {
+                auto& tallest = othersTallest[button->getHeight()];
+                tallest = juce::jmax (tallest, font.getHeight());
+                continue;
+            }
+
+            if (! keyFace.has_value())
+            {
+                keyFace = font;
+                keyHeight = button->getHeight();
+            }
+            else if (font.getHeight() != keyFace->getHeight() || font.isBold() != keyFace->isBold())
+                faults.add ("\"" + text + "\" is drawn at " + juce::String (font.getHeight()) + (font.isBold() ? " bold" : "")
+                            + ", the first key at " + juce::String (keyFace->getHeight()) + (keyFace->isBold() ? " bold" : ""));
+        }
+
+        if (keyFace.has_value() && keyFace->getHeight() < othersTallest[keyHeight])
+            faults.add ("the keys are drawn at " + juce::String (keyFace->getHeight()) + ", the page's other buttons at "
+                        + juce::String (othersTallest[keyHeight]));
+
+        return faults;
+    }
 }
 
 TEST (PerformanceSessionPanel, EveryControlShowsWholeAndApartAtThePageSizesOfEveryForm)
@@ -468,6 +519,8 @@ TEST (PerformanceSessionPanel, EveryControlShowsWholeAndApartAtThePageSizesOfEve
 
         const auto faults = layoutFaults (panel);
         EXPECT_TRUE (faults.isEmpty()) << c.form << " " << c.w << "x" << c.h << ":\n" << faults.joinIntoString ("\n");
+        const auto faces = keyFaceFaults (panel);
+        EXPECT_TRUE (faces.isEmpty()) << c.form << " " << c.w << "x" << c.h << ":\n" << faces.joinIntoString ("\n");
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

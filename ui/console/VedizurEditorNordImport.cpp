@@ -6,6 +6,7 @@
 
 #include "engine/state/VedizurProcessor.h"
 #include "files/RegularFiles.h"
+#include "ui/look/ChooserFolders.h"
 #include "ui/nordeditor/NordProgramList.h"
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordLibraryResolver.h"
@@ -62,11 +63,15 @@ void VedizurEditor::importNordIntoLayer (int layer)
 
     nordImportChooser = std::make_unique<juce::FileChooser> (
         "Importar arquivo Nord (.npno, .nsmp, .nsmp3, .nsmp4, .ns4p, .ns4y, .ns4n, .ns4o, .ns4b, .ns4pbundle, .zip)",
-        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+        belvarion::choosers::chooserStart ("nordFile", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)),
         belvarion::picker::nordCatalogueWildcards() + ";*.zip");
 
     nordImportChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                    [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult(), chooser.getURLResult()); });
+                                    [chosen] (const juce::FileChooser& chooser)
+                                    {
+                                        belvarion::choosers::remember ("nordFile", chooser.getResult());
+                                        chosen (chooser.getResult(), chooser.getURLResult());
+                                    });
 }
 
 void VedizurEditor::importResolvedNordFile (int layer, const juce::File& chosen, const juce::File& nordFolder)

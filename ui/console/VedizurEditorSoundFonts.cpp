@@ -6,6 +6,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "files/RegularFiles.h"
 #include "nord/library/NordPaths.h"
+#include "ui/look/ChooserFolders.h"
 
 void VedizurEditor::importSoundFontIntoLayer (int layer)
 {
@@ -13,7 +14,8 @@ void VedizurEditor::importSoundFontIntoLayer (int layer)
         return;
 
     soundFontChooser = std::make_unique<juce::FileChooser> ("Importar SoundFont (.sf2)",
-                                                            juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                            belvarion::choosers::chooserStart (
+                                                                "soundFont", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)),
                                                             "*.sf2;*.SF2");
     soundFontChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [safe = juce::Component::SafePointer<VedizurEditor> (this), layer] (const juce::FileChooser& chooser)
@@ -21,6 +23,7 @@ void VedizurEditor::importSoundFontIntoLayer (int layer)
             if (safe == nullptr)
                 return;
 
+            belvarion::choosers::remember ("soundFont", chooser.getResult());
             const auto folder = VedizurProcessor::soundFontsFolder();
             belvarion::nord::NordPaths::resolveChosenSelectionAsync (chooser.getResult(), chooser.getURLResult(), folder, ".sf2",
                 [safe, layer, folder] (const juce::File& resolved)

@@ -100,6 +100,10 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** Whether a button takes the face of its height whatever its width: the buttons of an alert box, and those of a
+        component that carries "solmeaRowFont" (a row of keys that a player must read alike, "1" beside "10"). The
+        smaller and bolder faces of narrow buttons are for other rows. */
+    static bool keepsRowFont (const juce::Component&);
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
@@ -162,6 +166,12 @@ public:
 
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
 
+    /** The framework's alert box, its title and message broken into lines that the box of its screen and window
+        shows whole (belvarion::alerttext), known to the self-test's control map as "alertBox". */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
     /** The framework's alert box with its icon kept inside the box, in the column left of the text and level with
         the title: the framework's own drawing lets a large triangle run over the box's edge and into the title. */
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,

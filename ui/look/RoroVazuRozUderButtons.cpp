@@ -262,14 +262,30 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
 }
 
 //==============================================================================
+bool RoroVazuRozUder::keepsRowFont (const juce::Component& component)
+{
+    static const juce::Identifier property ("solmeaRowFont");
+
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<const juce::AlertWindow*> (c) != nullptr || (bool) c->getProperties().getWithDefault (property, false))
+            return true;
+
+    return false;
+}
+
 juce::Font RoroVazuRozUder::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     const auto id = button.getComponentID();
     const auto width = button.getWidth();
     const auto h0 = juce::jlimit (9.0f, 15.0f, 0.55f * (float) buttonHeight);
+    // Narrow buttons get a smaller face, unless they stand in a row of keys that must read alike, or in a box.
+    const bool rowFont = keepsRowFont (button);
 
-    const auto widthLimited = [width] (float h)
+    const auto widthLimited = [width, rowFont] (float h)
     {
+        if (rowFont)
+            return h;
+
         if (width <= 43)
             return juce::jmin (h, 9.5f);
 
@@ -299,7 +315,7 @@ juce::Font RoroVazuRozUder::getTextButtonFont (juce::TextButton& button, int but
     if (usesDesktopControls (button))
     {
         h = juce::jmin (h, buttonHeight >= 36 ? 14.0f : 13.0f);
-        return juce::Font (h, width < 64 ? juce::Font::bold : juce::Font::plain);
+        return juce::Font (h, width < 64 && ! rowFont ? juce::Font::bold : juce::Font::plain);
     }
 
     return boldFont (h);

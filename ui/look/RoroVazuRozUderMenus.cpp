@@ -2,6 +2,7 @@
 // document windows and alert boxes, in the default look.
 
 #include "ui/look/RoroVazuRozUder.h"
+#include "ui/look/AlertTextFit.h"
 
 #include "ui/look/LookRules.h"
 
@@ -638,6 +639,23 @@ namespace
     // for an icon.
     constexpr int alertTextTop = 30;
     constexpr int alertIconColumn = 80;
+}
+
+juce::AlertWindow* RoroVazuRozUder::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                      const juce::String& button1, const juce::String& button2,
+                                                      const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                      int numButtons, juce::Component* associatedComponent)
+{
+    auto text = belvarion::alerttext::FittedText { title, message };
+
+    if (const auto room = belvarion::alerttext::roomFor (associatedComponent); room.screenWidth > 0)
+        text = belvarion::alerttext::fit (room, getAlertWindowTitleFont(), getAlertWindowMessageFont(), title, message,
+                                          iconType != juce::MessageBoxIconType::NoIcon);
+
+    auto* alert = juce::LookAndFeel_V4::createAlertWindow (text.title, text.message, button1, button2, button3, iconType,
+                                                          numButtons, associatedComponent);
+    alert->setComponentID ("alertBox");
+    return alert;
 }
 
 juce::Rectangle<float> RoroVazuRozUder::alertIconArea (juce::Rectangle<int> alertBounds)

@@ -146,6 +146,11 @@ juce::String headerVoiceText (int voices, bool sustain)
 std::array<juce::String, 3> headerTitleCandidates (const juce::String& location, const juce::String& program, bool narrow)
 {
     const auto full = location.isNotEmpty() ? location + "  " + program : program;
+
+    // Nothing to name: no title at all, rather than the instrument's name and a dot before nothing.
+    if (full.isEmpty())
+        return {};
+
     return { narrow ? full : juce::String::fromUTF8 ("STAGE 4  \xc2\xb7  ") + full, full, location };
 }
 

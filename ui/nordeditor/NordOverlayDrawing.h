@@ -46,7 +46,8 @@ void drawKnobCaption (juce::Graphics& g, juce::Rectangle<int> knobArea, const ju
 juce::String headerVoiceText (int voices, bool sustain);
 
 /** The header title's candidates, longest first: "STAGE 4  ·  " + E (E alone in a narrow window), E, then the
-    location alone; E is the location, two spaces and the program's name, or the name alone without a location. */
+    location alone; E is the location, two spaces and the program's name, or the name alone without a location. All
+    three are empty when there is neither: the header then names nothing. */
 std::array<juce::String, 3> headerTitleCandidates (const juce::String& location, const juce::String& program, bool narrow);
 
 /** The first non-empty candidate whose measured width × 0.88 fits into `space` − 8 (drawing may squeeze it to 85 %),

@@ -305,11 +305,11 @@ public:
     /** The overlay's short notice. */
     StageToast auditionNotice;
 
-    /** Over the drawn instrument while the engine holds nothing (the canvas then shows its demonstration and the
-        keys play nothing): says so, and where a sound comes from. Never takes a press. */
+    /** Over the drawn instrument while the engine holds nothing (the canvas then names no sound and the keys play
+        nothing): says so, and where a sound comes from. Never takes a press. */
     juce::Label nothingLoadedNotice;
-    /** The last snapshot was the demonstration of an empty engine. */
-    bool showingDemonstration = false;
+    /** The last snapshot found nothing loaded: no layer has a name or a Nord instance, and no pad plays. */
+    bool nothingLoaded = false;
     /** The notice's words for an overlay this wide. */
     static juce::String nothingLoadedText (int width);
     /** Shows or hides the notice and lays it over the top of the canvas. */

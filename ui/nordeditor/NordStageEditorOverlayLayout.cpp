@@ -124,7 +124,7 @@ void NordStageEditorOverlay<E>::placeNothingLoadedNotice()
 {
     const auto area = canvas.getBounds();
 
-    if (! showingDemonstration || ! canvas.isVisible() || area.getWidth() < 120 || area.getHeight() < 40)
+    if (! nothingLoaded || ! canvas.isVisible() || area.getWidth() < 120 || area.getHeight() < 40)
     {
         nothingLoadedNotice.setVisible (false);
         return;

@@ -123,11 +123,11 @@ void NordStageEditorOverlay<E>::refreshStateFromEngine()
     for (int i = 0; i < 4; ++i)
         setLedButtonActive (sectionButtons[(size_t) i], currentSection == i, true);
 
-    showingDemonstration = false;
+    nothingLoaded = false;
     const auto snapshot = buildDisplaySnapshot();
     const bool changed = canvas.updateDisplaySnapshot (snapshot);
 
-    if (showingDemonstration != nothingLoadedNotice.isVisible())
+    if (nothingLoaded != nothingLoadedNotice.isVisible())
         placeNothingLoadedNotice();
 
     if (changed || ! canvas.isVisible())
@@ -415,19 +415,16 @@ typename NordStageEditorOverlay<E>::Canvas::DisplaySnapshot NordStageEditorOverl
         for (int layer = 0; layer < 14 && empty; ++layer)
             empty = layerName (layer).isEmpty() && instanceOf (layer) == nullptr;
 
-        showingDemonstration = empty;
+        nothingLoaded = empty;
 
+        // An empty engine shows what it plays: nothing. The instrument names no program, organ, piano or pad and
+        // lights no layer, so that nothing on the page reads as loaded; the notice over it says where a sound comes
+        // from.
         if (empty)
         {
-            s.location = "A:11";
-            s.programName = "Royal Grand 3D";
-            s.layerOn[2] = true;
-            s.layerLevel[2] = 104;
-            s.layerOn[4] = true;
-            s.layerLevel[4] = 84;
-            s.synthName = "Warm Vavazoz Pad";
-            s.synthInfo = "SAMPLE" + dot() + "PAD ON";
-            programText = "Royal Grand 3D";
+            s.programName = s.organText = s.pianoName = s.synthName = s.synthInfo = {};
+            s.layerOn.fill (false);
+            programText = {};
         }
 
         s.fx = readCurrentTargetFx();

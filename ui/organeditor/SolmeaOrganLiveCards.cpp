@@ -226,6 +226,10 @@ void LivePerformanceCard::resized()
                 p = g = 0;
         }
 
+        // So is one whose layer names would have to shrink below the card's captions to fit.
+        if (p > 0 && ! SolmeaOrganWorshipLayers::namesFitIn (w, p))
+            p = g = 0;
+
         worshipLayers->setBounds (x, y + h - p, w, p);
         worshipLayers->setVisible (p > 0);
         parameterSlider->setBounds (x, y, w, h - p - g);
@@ -234,7 +238,12 @@ void LivePerformanceCard::resized()
 
     if (kind == drive || kind == reverb)
     {
-        const bool horizontal = getHeight() < 90;
+        // The knob takes at most 96 pixels square less its value box below; one smaller than 40 across is too
+        // small to read or to take (the short cards of the smallest window gave it 18): the slider then lies flat
+        // with its value at its right, as on the low cards of the wider windows.
+        constexpr int valueBoxBelow = 20, knobMargin = 10, smallestKnob = 40;
+        const int knob = juce::jmin (juce::jmin (w, 96), juce::jmin (h, 96) - valueBoxBelow) - knobMargin;
+        const bool horizontal = knob < smallestKnob;
         const auto wanted = horizontal ? juce::Slider::LinearHorizontal : juce::Slider::RotaryHorizontalVerticalDrag;
 
         if (parameterSlider->getSliderStyle() != wanted)
@@ -244,7 +253,7 @@ void LivePerformanceCard::resized()
             if (horizontal)
                 parameterSlider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 58, 22);
             else
-                parameterSlider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, 20);
+                parameterSlider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, valueBoxBelow);
         }
     }
 

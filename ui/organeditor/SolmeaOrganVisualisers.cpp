@@ -162,12 +162,11 @@ bool SolmeaOrganWorshipLayers::isCellLit (int cell) const noexcept
     return cell >= 0 && cell < 5 && intensity >= worshipLayerThresholds[cell];
 }
 
-juce::Rectangle<int> SolmeaOrganWorshipLayers::getCellBounds (int cell) const
+juce::Rectangle<int> SolmeaOrganWorshipLayers::cellBoundsIn (int w, int h, int cell)
 {
     if (cell < 0 || cell > 4)
         return {};
 
-    const int w = getWidth(), h = getHeight();
     const int c = juce::jmax (1, (w - 16) / 5);
     int x = 0;
 
@@ -186,9 +185,34 @@ juce::Rectangle<int> SolmeaOrganWorshipLayers::getCellBounds (int cell) const
     return {};
 }
 
-float SolmeaOrganWorshipLayers::labelHeight (int cell) const
+juce::Rectangle<int> SolmeaOrganWorshipLayers::getCellBounds (int cell) const { return cellBoundsIn (getWidth(), getHeight(), cell); }
+
+juce::String SolmeaOrganWorshipLayers::layerName (int cell) { return cell >= 0 && cell < 5 ? worshipLayerNames[cell] : ""; }
+
+juce::Font SolmeaOrganWorshipLayers::labelFontIn (juce::Rectangle<int> cell, int index)
 {
-    return juce::jlimit (7.0f, 10.0f, 0.11f * (float) getCellBounds (cell).getWidth());
+    // Spaced out like the card's title where the name fits so, else in the same bold face without the spacing;
+    // never squeezed smaller.
+    const auto spaced = SolmeaOrganDesignTokens::stageLabelFont (nameHeight);
+    return spaced.getStringWidthFloat (layerName (index)) <= (float) cell.reduced (labelInset, 0).getWidth()
+               ? spaced
+               : SolmeaOrganDesignTokens::valueFont (nameHeight);
+}
+
+juce::Font SolmeaOrganWorshipLayers::labelFont (int cell) const { return labelFontIn (getCellBounds (cell), cell); }
+
+bool SolmeaOrganWorshipLayers::namesFitIn (int w, int h)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto cell = cellBoundsIn (w, h, i);
+
+        if (labelFontIn (cell, i).getStringWidthFloat (layerName (i)) > (float) cell.reduced (labelInset, 0).getWidth()
+            || (float) cell.getHeight() < nameHeight)
+            return false;
+    }
+
+    return true;
 }
 
 void SolmeaOrganWorshipLayers::paint (juce::Graphics& g)
@@ -205,8 +229,8 @@ void SolmeaOrganWorshipLayers::paint (juce::Graphics& g)
         const auto line = lit ? T::gold : T::textFaint;
         g.setColour (line);
         g.drawRoundedRectangle (cell.toFloat().reduced (0.5f), 6.0f, 1.0f);
-        g.setFont (T::stageLabelFont (labelHeight (i)));
-        g.drawFittedText (worshipLayerNames[i], cell.reduced (3), juce::Justification::centred, 1);
+        g.setFont (labelFont (i));
+        g.drawText (layerName (i), cell.reduced (labelInset, 0), juce::Justification::centred, false);
     }
 }
 

@@ -41,11 +41,25 @@ public:
     float getIntensity() const noexcept { return intensity; }
     bool isCellLit (int cell) const noexcept;
     juce::Rectangle<int> getCellBounds (int cell) const;
-    float labelHeight (int cell) const;
+    /** The face a layer's name is drawn in, `nameHeight` high: the card's spaced title face, or the same bold face
+        unspaced where the name would not fit so. */
+    juce::Font labelFont (int cell) const;
+    static juce::String layerName (int cell);
+
+    /** The height of the names: that of the card's detail beside its title (10 on the LIVE page's cards), as a
+        player reads them at the same distance. */
+    static constexpr float nameHeight = 10.0f;
+    /** Whether a strip `w` × `h` shows every layer's name whole in its cell at that height; a card gives a strip
+        that would not the slider's room instead. */
+    static bool namesFitIn (int w, int h);
 
     void paint (juce::Graphics&) override;
 
 private:
+    static constexpr int labelInset = 3;
+    static juce::Rectangle<int> cellBoundsIn (int w, int h, int cell);
+    static juce::Font labelFontIn (juce::Rectangle<int> cell, int index);
+
     float intensity = 0.42f;
 };
 

@@ -10,6 +10,7 @@
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordLibraryResolver.h"
 #include "nord/library/NordPaths.h"
+#include "ui/look/ChooserFolders.h"
 
 using belvarion::nord::NordFormatKind;
 
@@ -217,12 +218,14 @@ std::function<void (SamplePadEditorPanel::NordFileContinuation)> SamplePadEditor
     return [dialog] (NordFileContinuation done)
     {
         dialog->chooser = std::make_unique<juce::FileChooser> ("Importar Pad Nord (.nsmp, .nsmp2, .nsmp3, .nsmp4, .ns4y, .ns4b, .zip)",
-                                                               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                               belvarion::choosers::chooserStart (
+                                                                   "nordPad", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)),
                                                                nordPadFilePatterns() + ";*.ns4p;*.ns4l;*.zip", true, false);
         const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
         dialog->chooser->launchAsync (flags, [done] (const juce::FileChooser& fc)
         {
+            belvarion::choosers::remember ("nordPad", fc.getResult());
             belvarion::nord::NordPaths::resolveChosenSelectionAsync (fc.getResult(), fc.getURLResult(),
                                                                      belvarion::nord::NordPaths::nordFolder(), ".nsmp4",
                                                                      [done] (const juce::File& file)

@@ -4,6 +4,7 @@
 #include "nord/library/NordBundleArchive.h"
 #include "nord/library/NordPaths.h"
 #include "pads/PadProcessor.h"
+#include "ui/look/ChooserFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,12 +86,14 @@ std::function<void (PadProcessor&, std::function<void (bool)>)> criarImportadorP
     return [dialog] (PadProcessor& processor, std::function<void (bool)> done)
     {
         dialog->chooser = std::make_unique<juce::FileChooser> (padNordImportTitle(),
-                                                               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                               belvarion::choosers::chooserStart (
+                                                                   "nordPad", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)),
                                                                padNordImportPatterns(), true, false);
         const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
         dialog->chooser->launchAsync (flags, [&processor, done] (const juce::FileChooser& fc)
         {
+            belvarion::choosers::remember ("nordPad", fc.getResult());
             belvarion::nord::NordPaths::resolveChosenSelectionAsync (fc.getResult(), fc.getURLResult(),
                                                                      belvarion::nord::NordPaths::nordFolder(), ".nsmp4",
                                                                      [&processor, done] (const juce::File& file)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/look/DrawnValues.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 /** The full-window chooser of what one channel (layer) plays. Its host hands it a flat list of entries, the
     channel's current combo id and the favourite and recent keys, and wires the hooks through which the picker asks
@@ -117,6 +120,19 @@ public:
     void syncSelectionControls();
     juce::Rectangle<int> getSafetySlot() const;
 
+    /** The lines of an entry row's title and subtitle as a row of w × h draws them, each with its font and its box
+        in the row: each text on one line where it fits, else broken at its spaces onto a second (the longer
+        command entries at the smaller windows), the fonts a step smaller where the row has no room for the lines
+        otherwise. The row's tile and right-hand side are left out. */
+    static std::vector<belvarion::DrawnValue> rowTextLines (const Row&, int w, int h, bool selected);
+    /** The selected entry's name, section, subtitle and state as the detail column draws them below its artwork,
+        each on as many lines as its words need in the column's width. */
+    std::vector<belvarion::DrawnValue> detailTextLines() const;
+    /** The square the detail column draws the selected entry's artwork in; empty when it draws none. */
+    juce::Rectangle<float> detailArtworkArea() const;
+    /** The height every row of the list takes at a row width: 56, or taller in steps of 8 (at most 96) until every
+        entry of `rows` shows its words whole. */
+    static int rowHeightFor (const juce::Array<Row>& rows, int w);
     /** The centred panel for a picker of w × h. */
     static juce::Rectangle<int> panelBounds (int w, int h);
     /** Moves the selection by −1 or +1 over item rows, without wrapping. */
@@ -176,6 +192,8 @@ private:
     void setInstalledOnly (bool on);
     void paintDetailColumn (juce::Graphics&);
     void paintItemRow (const Row&, juce::Graphics&, int w, int h, bool selected, bool desktop);
+    /** Gives the list the row height its rows need at its width. */
+    void fitRowHeight();
     juce::Colour kindColourOf (int kind) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimbrePicker)

@@ -121,6 +121,20 @@ void TimbrePicker::resized()
     bar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff7d7b88u).withAlpha (0.8f));
     if (auto* viewport = list.getViewport())
         viewport->setScrollBarThickness (9);
+
+    fitRowHeight();
+}
+
+void TimbrePicker::fitRowHeight()
+{
+    // The row width the list hands its rows (less the scroll bar it may show); the width is known once laid out.
+    if (list.getWidth() <= 0)
+        return;
+
+    const int w = list.getWidth() - (list.getViewport() != nullptr ? list.getViewport()->getScrollBarThickness() : 0);
+
+    if (const int h = rowHeightFor (rows, w); h != list.getRowHeight())
+        list.setRowHeight (h);
 }
 
 void TimbrePicker::syncSelectionControls()

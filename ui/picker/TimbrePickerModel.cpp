@@ -284,6 +284,7 @@ void TimbrePicker::rebuildRows()
         rows.add (row);
     }
 
+    fitRowHeight();
     list.updateContent();
 
     int toSelect = -1;

@@ -21,6 +21,154 @@ namespace
         g.drawFittedText (text, area.toNearestInt(), just, 1, minimumScale);
     }
 
+    /** The words of `text` on lines no wider than `width` in `font`, broken at its spaces; a word wider than a line
+        (a list of file types) is broken after a slash, or where it must. */
+    juce::StringArray pickerLines (const juce::String& text, const juce::Font& font, float width)
+    {
+        juce::StringArray lines;
+        juce::String line;
+
+        const auto fits = [&font, width] (const juce::String& t) { return font.getStringWidthFloat (t) <= width; };
+
+        for (auto word : juce::StringArray::fromTokens (text, " ", {}))
+        {
+            const auto candidate = line.isEmpty() ? word : line + " " + word;
+
+            if (fits (candidate))
+            {
+                line = candidate;
+                continue;
+            }
+
+            if (line.isNotEmpty())
+                lines.add (line);
+
+            line.clear();
+
+            while (! fits (word))
+            {
+                int cut = word.length() - 1;
+
+                while (cut > 1 && ! fits (word.substring (0, cut)))
+                    --cut;
+
+                // Back to the last slash inside the piece, when there is one.
+                const int slash = word.substring (0, cut).lastIndexOfChar ('/');
+
+                if (slash > 0)
+                    cut = slash + 1;
+
+                lines.add (word.substring (0, cut));
+                word = word.substring (cut);
+            }
+
+            line = word;
+        }
+
+        if (line.isNotEmpty())
+            lines.add (line);
+
+        return lines;
+    }
+
+    /** An entry row's text lines, title first, how many of them are the title's, and whether they all fit the row. */
+    struct PickerRowText
+    {
+        std::vector<belvarion::DrawnValue> lines;
+        int titleLines = 0;
+        bool fits = true;
+    };
+
+    /** The right-hand side's "Importar" or "Instalado" state, drawn at the right of its box, which ends 44 pixels
+        from the row's right edge. */
+    constexpr int rowStateRight = 44;
+    juce::Font rowStateFont() { return juce::Font (10.5f); }
+
+    PickerRowText layRowText (const TimbrePicker::Row& r, int w, int h, bool selected)
+    {
+        // The column between the tile and the right-hand side: the state and the star, the download pill, or, for a
+        // command, its "Importar" alone.
+        const int s = std::min (h - 14, 56);
+        int reserve = 128;
+
+        if (r.remote)
+            reserve = r.actionText.isNotEmpty()
+                          ? std::max (88, (int) RoroVazuRozUder::stageLabel (9.0f).getStringWidthFloat (r.actionText) + 28)
+                          : 12;
+        else if (r.importAction)
+            reserve = rowStateRight + (int) std::ceil (rowStateFont().getStringWidthFloat ("Importar")) + 8;
+
+        const float x = (float) (s + 22);
+        const float width = (float) std::max (40, w - (s + 12) - reserve - 10);
+        PickerRowText out;
+
+        const auto stack = [&] (const juce::StringArray& title, const juce::Font& titleFont, float titleStep,
+                                const juce::StringArray& subtitle, const juce::Font& subtitleFont, float subtitleStep)
+        {
+            const float gap = subtitle.isEmpty() ? 0.0f : 2.0f;
+            const float needed = (float) title.size() * titleStep + gap + (float) subtitle.size() * subtitleStep;
+            float y = std::max (0.0f, std::round (((float) h - needed) / 2.0f));
+
+            for (const auto& line : title)
+            {
+                out.lines.push_back ({ line, titleFont, { x, y, width, titleStep } });
+                y += titleStep;
+            }
+
+            y += gap;
+
+            for (const auto& line : subtitle)
+            {
+                out.lines.push_back ({ line, subtitleFont, { x, y, width, subtitleStep } });
+                y += subtitleStep;
+            }
+
+            out.titleLines = title.size();
+            out.fits = needed <= (float) h - 4.0f;
+        };
+
+        if (h >= 50 && r.subtitle.isNotEmpty())
+        {
+            // One line each, as most entries are; else broken onto more lines, a step smaller when the row cannot
+            // hold them at the full size.
+            struct Faces { juce::Font title, subtitle; float titleStep, subtitleStep; };
+            const Faces faces[] = { { juce::Font (15.0f, juce::Font::bold), juce::Font (12.0f), 17.0f, 15.0f },
+                                    { juce::Font (13.5f, juce::Font::bold), juce::Font (11.0f), 15.0f, 13.0f } };
+
+            for (const auto& f : faces)
+            {
+                const auto title = pickerLines (r.title, f.title, width);
+                const auto subtitle = pickerLines (r.subtitle, f.subtitle, width);
+
+                if (title.size() == 1 && subtitle.size() == 1)
+                {
+                    const float top = (float) ((h - 44) / 2);
+                    out.lines.push_back ({ r.title, f.title, { x, top, width, 24.0f } });
+                    out.lines.push_back ({ r.subtitle, f.subtitle, { x, top + 26.0f, width, 18.0f } });
+                    out.titleLines = 1;
+                    return out;
+                }
+
+                stack (title, f.title, f.titleStep, subtitle, f.subtitle, f.subtitleStep);
+
+                if (out.fits)
+                    return out;
+
+                out = {};
+            }
+
+            const auto& smallest = faces[1];
+            stack (pickerLines (r.title, smallest.title, width), smallest.title, smallest.titleStep,
+                   pickerLines (r.subtitle, smallest.subtitle, width), smallest.subtitle, smallest.subtitleStep);
+            return out;
+        }
+
+        const juce::Font font (14.5f, selected ? juce::Font::bold : juce::Font::plain);
+        const auto lines = pickerLines (r.title, font, width);
+        stack (lines, font, lines.size() > 1 ? 17.0f : (float) h - 4.0f, {}, font, 0.0f);
+        return out;
+    }
+
     juce::Path pickerStarPath (juce::Point<float> centre, float outer, float inner)
     {
         juce::Path star;
@@ -210,6 +358,23 @@ void TimbrePicker::paintOverChildren (juce::Graphics& g)
     g.drawLine (left + 15.0f, top + 15.0f, left + 21.0f, top + 21.0f, desktop ? 1.4f : 1.8f);
 }
 
+std::vector<belvarion::DrawnValue> TimbrePicker::rowTextLines (const Row& r, int w, int h, bool selected)
+{
+    return layRowText (r, w, h, selected).lines;
+}
+
+int TimbrePicker::rowHeightFor (const juce::Array<Row>& rows, int w)
+{
+    // Rows of 56, taller by steps of 8 where an entry's words need more lines at this width.
+    int h = 56;
+
+    for (const auto& r : rows)
+        while (! r.header && h < 96 && ! layRowText (r, w, h, true).fits)
+            h += 8;
+
+    return h;
+}
+
 void TimbrePicker::paintListBoxItem (int row, juce::Graphics& g, int w, int h, bool selected)
 {
     if (! juce::isPositiveAndBelow (row, rows.size()))
@@ -301,29 +466,19 @@ void TimbrePicker::paintItemRow (const Row& r, juce::Graphics& g, int w, int h, 
             paintGlyph (g, { 15.0f, tileY + 3.0f, (float) s - 6.0f, (float) s - 6.0f }, r.glyphKind);
     }
 
-    // 3. Text column.
+    // 3. Text column: the title's lines, then the subtitle's in grey.
     const auto pillFont = RoroVazuRozUder::stageLabel (9.0f);
-    int reserve = 128;
+    const auto text = layRowText (r, w, h, selected);
+    const auto& lines = text.lines;
+    const int titleLines = text.titleLines;
 
-    if (r.remote)
-        reserve = r.actionText.isNotEmpty() ? std::max (88, (int) pillFont.getStringWidthFloat (r.actionText) + 28) : 12;
-
-    const int x = s + 22;
-    const int width = std::max (40, w - (s + 12) - reserve - 10);
-    g.setColour (selected ? juce::Colours::white : pickerInk);
-
-    if (h >= 50 && r.subtitle.isNotEmpty())
+    for (int i = 0; i < (int) lines.size(); ++i)
     {
-        g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawText (r.title, x, (h - 44) / 2, width, 24, juce::Justification::centredLeft, true);
-        g.setColour (selected ? juce::Colours::white.withAlpha (0.72f) : pickerGrey);
-        g.setFont (juce::Font (12.0f));
-        g.drawText (r.subtitle, x, (h - 44) / 2 + 26, width, 18, juce::Justification::centredLeft, true);
-    }
-    else
-    {
-        g.setFont (juce::Font (14.5f, selected ? juce::Font::bold : juce::Font::plain));
-        g.drawText (r.title, x, 0, width, h, juce::Justification::centredLeft, true);
+        const auto& line = lines[(size_t) i];
+        g.setColour (i < titleLines ? (selected ? juce::Colours::white : pickerInk)
+                                    : (selected ? juce::Colours::white.withAlpha (0.72f) : pickerGrey));
+        g.setFont (line.font);
+        g.drawText (line.text, line.box, juce::Justification::centredLeft, false);
     }
 
     // 4. Right side.
@@ -370,8 +525,8 @@ void TimbrePicker::paintItemRow (const Row& r, juce::Graphics& g, int w, int h, 
     else if (! r.remote)
     {
         g.setColour (pickerGrey);
-        g.setFont (juce::Font (10.5f));
-        g.drawText (r.importAction ? "Importar" : "Instalado", w - 124, 0, 80, h, juce::Justification::centredRight, true);
+        g.setFont (rowStateFont());
+        g.drawText (r.importAction ? "Importar" : "Instalado", w - rowStateRight - 80, 0, 80, h, juce::Justification::centredRight, true);
     }
 
     // 5. Favourite star.
@@ -444,21 +599,57 @@ void TimbrePicker::paintDetailColumn (juce::Graphics& g)
     }
 
     const auto& r = rows.getReference (selected);
-    const int candidate = std::min (info.getWidth(), std::max (info.getHeight(), 92) - 92);
 
-    if (candidate >= 48 && paintArtwork && r.glyphKind != 0 && ! r.importAction)
+    if (const auto square = detailArtworkArea(); ! square.isEmpty())
     {
-        const int side = std::min (190, candidate);
-        const auto square = juce::Rectangle<int> (info.getCentreX() - side / 2, info.getY(), side, side).toFloat();
         g.setColour (juce::Colour (0xff14141au));
         g.fillRoundedRectangle (square, 10.0f);
         paintArtwork (g, square.reduced (square.getWidth() * 0.08f), r.glyphKind, r.artworkName.isNotEmpty() ? r.artworkName : r.title);
-        info.removeFromTop (side + 14);
     }
 
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (19.0f, juce::Font::bold));
-    g.drawFittedText (r.title, info.removeFromTop (26), juce::Justification::centredLeft, 1, 0.8f);
+    // The name in white, its section and subtitle in grey, then its state (green once installed).
+    const auto lines = detailTextLines();
+
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const bool name = lines[i].font.isBold();
+        const bool state = i + 1 == lines.size();
+        g.setColour (name ? juce::Colours::white : state && ! r.importAction && ! r.remote ? pickerGreen : pickerGrey);
+        g.setFont (lines[i].font);
+        g.drawText (lines[i].text, lines[i].box, juce::Justification::centredLeft, false);
+    }
+}
+
+juce::Rectangle<float> TimbrePicker::detailArtworkArea() const
+{
+    const int selected = selectedItemRow();
+
+    if (selected < 0)
+        return {};
+
+    const auto& r = rows.getReference (selected);
+    const auto info = detailInfoArea;
+    const int candidate = std::min (info.getWidth(), std::max (info.getHeight(), 92) - 92);
+
+    if (candidate < 48 || ! paintArtwork || r.glyphKind == 0 || r.importAction)
+        return {};
+
+    const int side = std::min (190, candidate);
+    return juce::Rectangle<int> (info.getCentreX() - side / 2, info.getY(), side, side).toFloat();
+}
+
+std::vector<belvarion::DrawnValue> TimbrePicker::detailTextLines() const
+{
+    const int selected = selectedItemRow();
+
+    if (selected < 0)
+        return {};
+
+    const auto& r = rows.getReference (selected);
+    auto info = detailInfoArea.toFloat();
+
+    if (const auto square = detailArtworkArea(); ! square.isEmpty())
+        info.removeFromTop (square.getHeight() + 14.0f);
 
     juce::String section;
 
@@ -469,32 +660,35 @@ void TimbrePicker::paintDetailColumn (juce::Graphics& g)
             break;
         }
 
-    g.setColour (pickerGrey);
-    g.setFont (juce::Font (12.0f));
+    // Each text on as many lines as its words need in the column's width; a name of more than two lines (a long
+    // command in a narrow column) a step smaller, and the lines closer, so that the column holds them.
+    std::vector<belvarion::DrawnValue> lines;
+    const juce::Font large (19.0f, juce::Font::bold);
+    const bool longName = pickerLines (r.title, large, info.getWidth()).size() > 2;
+    const float small = longName ? 15.0f : 18.0f;
+
+    const auto add = [&] (const juce::String& text, const juce::Font& font, float step)
+    {
+        for (const auto& line : pickerLines (text, font, info.getWidth()))
+            lines.push_back ({ line, font, info.removeFromTop (step) });
+    };
+
+    if (longName)
+        add (r.title, juce::Font (15.0f, juce::Font::bold), 19.0f);
+    else
+        add (r.title, large, 26.0f);
 
     if (section.isNotEmpty())
-        g.drawFittedText (section, info.removeFromTop (18), juce::Justification::centredLeft, 1, 0.8f);
+        add (section, juce::Font (12.0f), small);
 
     if (r.subtitle.isNotEmpty())
-        g.drawFittedText (r.subtitle, info.removeFromTop (18), juce::Justification::centredLeft, 1, 0.8f);
+        add (r.subtitle, juce::Font (12.0f), small);
 
-    info.removeFromTop (6);
-
-    if (r.importAction)
-    {
-        g.setColour (pickerGrey);
-        g.drawText ("Importar de um arquivo", info.removeFromTop (18), juce::Justification::centredLeft, true);
-    }
-    else if (r.remote)
-    {
-        g.setColour (pickerGrey);
-        g.drawText (pickerPaintUtf8 ("Ainda n\xc3\xa3o instalado"), info.removeFromTop (18), juce::Justification::centredLeft, true);
-    }
-    else
-    {
-        g.setColour (pickerGreen);
-        g.drawText ("Instalado neste computador", info.removeFromTop (18), juce::Justification::centredLeft, true);
-    }
+    info.removeFromTop (6.0f);
+    add (r.importAction ? juce::String ("Importar de um arquivo")
+                        : r.remote ? pickerPaintUtf8 ("Ainda n\xc3\xa3o instalado") : juce::String ("Instalado neste computador"),
+         juce::Font (12.0f), small);
+    return lines;
 }
 
 //==============================================================================

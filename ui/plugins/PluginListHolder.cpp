@@ -1,6 +1,7 @@
 #include "ui/plugins/PluginListHolder.h"
 #include "files/SettingsSave.h"
 #include "plugins/PluginRoles.h"
+#include "ui/look/ChooserFolders.h"
 
 namespace
 {
@@ -46,13 +47,16 @@ PluginListHolder::PluginListHolder (juce::AudioPluginFormatManager& formats, juc
 
     askForFolder = [this] (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> done)
     {
-        folderChooser = std::make_unique<juce::FileChooser> (title, start, "*");
+        // A folder being changed opens where it is; else where a plug-in folder was last chosen.
+        folderChooser = std::make_unique<juce::FileChooser> (
+            title, start.isDirectory() ? start : belvarion::choosers::chooserStart ("pluginFolder", start), "*");
         folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                     [safe = juce::Component::SafePointer<PluginListHolder> (this), done] (const juce::FileChooser& chooser)
         {
             if (safe == nullptr)
                 return;
 
+            belvarion::choosers::remember ("pluginFolder", chooser.getResult());
             done (chooser.getResult());
 
             // The chooser is released after its own callback has returned.
@@ -417,8 +421,7 @@ void PluginListHolder::persistLocations()
 void PluginListHolder::chooseFolder (bool replace)
 {
     const bool hasSelection = selectedLocation >= 0 && selectedLocation < locations.size();
-    const auto start = hasSelection ? locations[selectedLocation].folder
-                                    : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto start = hasSelection ? locations[selectedLocation].folder : belvarion::choosers::startFolder ("pluginFolder");
     const auto title = replace ? "Alterar pasta de plugins" : "Adicionar pasta de plugins";
 
     if (askForFolder)

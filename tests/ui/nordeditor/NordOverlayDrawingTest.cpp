@@ -149,6 +149,8 @@ TEST (NordOverlayDrawing, HeaderTextsAndTheTitleThatFits)
     const int nameNeeds = (int) std::ceil (font.getStringWidthFloat ("Culto") * 0.88f) + 8;
     EXPECT_EQ (pickHeaderTitle (nameOnly, font, nameNeeds), 1);
     EXPECT_EQ (pickHeaderTitle (nameOnly, font, nameNeeds - 1), -1) << "without a location there is no shorter fallback";
+    // Nothing loaded: no title, not the model's name before nothing.
+    EXPECT_EQ (pickHeaderTitle (headerTitleCandidates ({}, {}, false), font, 1000), -1);
 
     struct Decay { double value; const char* label; const char* text; };
     for (const auto& d : { Decay { 124.0, "DECAY", "124" }, Decay { 124.5, "DECAY", "124" }, Decay { 125.0, "SUSTAIN", "FULL" },

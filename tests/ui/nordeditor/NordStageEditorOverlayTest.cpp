@@ -194,20 +194,24 @@ TEST (NordOverlayLayout, SizeClassesConsoleViewAndEmptySizes)
 }
 
 //==============================================================================
-TEST (NordOverlayRefresh, EmptyEngineShowsTheDemonstrationProgram)
+TEST (NordOverlayRefresh, AnEmptyEngineNamesNoInstrumentAndLightsNoLayer)
 {
+    // Nothing is loaded: the instrument and the header must not name a program or a pad that is not there.
     EmptyEngine f;
     Overlay overlay (f.engine, 0);
     const auto& s = overlay.canvas.snapshot;
-    EXPECT_EQ (s.location, "A:11");
-    EXPECT_EQ (s.programName, "Royal Grand 3D");
-    EXPECT_TRUE (s.layerOn[2]);
-    EXPECT_EQ (s.layerLevel[2], 104);
-    EXPECT_TRUE (s.layerOn[4]);
-    EXPECT_EQ (s.layerLevel[4], 84);
-    EXPECT_EQ (s.synthName, "Warm Vavazoz Pad");
-    EXPECT_EQ (s.synthInfo, juce::String::fromUTF8 ("SAMPLE  \xc2\xb7  PAD ON"));
-    EXPECT_EQ (overlay.programText, "Royal Grand 3D");
+    EXPECT_EQ (s.location, "LIVE");
+    EXPECT_EQ (s.programName, "");
+    EXPECT_EQ (s.pianoName, "");
+    EXPECT_EQ (s.synthName, "");
+    EXPECT_EQ (s.synthInfo, "");
+    EXPECT_EQ (s.organText, "");
+
+    for (size_t i = 0; i < std::size (s.layerOn); ++i)
+        EXPECT_FALSE (s.layerOn[i]) << "layer " << i;
+
+    EXPECT_EQ (overlay.programText, "");
+    EXPECT_TRUE (overlay.nothingLoaded);
     EXPECT_EQ (overlay.currentSection, 1);
     overlay.detachFromProcessor();
 }

@@ -1,5 +1,6 @@
 #include "ui/organeditor/SolmeaOrganLiveCards.h"
 #include "tests/ui/organeditor/FakeOrganSink.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,26 +128,64 @@ TEST (LivePerformanceCard, SliderCardsTextsAndSinkCalls)
     }
 }
 
-TEST (LivePerformanceCard, DriveBecomesAHorizontalSliderBelow90Pixels)
+TEST (LivePerformanceCard, DriveAndReverbLieFlatWhereTheirKnobWouldBeTooSmallToRead)
 {
     FakeOrganSink sink;
+
+    // The card sizes the LIVE page gives at its widths: a low card of the wide windows, the short card of the
+    // 960 x 600 window (whose knob once came out 18 pixels across), a taller one and a large one.
+    struct Case { int w, h; bool rotary; };
+    const Case cases[] = { { 200, 89, false }, { 247, 107, false }, { 200, 130, true }, { 200, 200, true } };
+
+    for (const int kind : { LivePerformanceCard::drive, LivePerformanceCard::reverb })
+    {
+        LivePerformanceCard card (kind, sink);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (LivePerformanceCard::titleFor (kind) + " " + juce::String (c.w) + "x" + juce::String (c.h));
+            card.setSize (c.w, c.h);
+            auto& slider = *card.getParameterSlider();
+            const auto content = card.getPanel().getContentBounds();
+
+            if (c.rotary)
+            {
+                ASSERT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+                EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+                // The organ look draws the knob 10 pixels inside the square it gets above the value.
+                const auto knob = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds;
+                EXPECT_GE (juce::jmin (knob.getWidth(), knob.getHeight()) - 10, 40);
+                EXPECT_TRUE (content.contains (slider.getBounds()));
+            }
+            else
+            {
+                ASSERT_EQ (slider.getSliderStyle(), juce::Slider::LinearHorizontal);
+                EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::TextBoxRight);
+                EXPECT_EQ (slider.getBounds(), content);
+                EXPECT_GE (content.getHeight(), LivePerformanceCard::sliderValueBoxHeight) << "the value box shows whole";
+            }
+        }
+    }
+
+    // A large card keeps its knob of 96 square in the middle.
     LivePerformanceCard card (LivePerformanceCard::drive, sink);
-
-    card.setSize (200, 89);
-    EXPECT_EQ (card.getParameterSlider()->getSliderStyle(), juce::Slider::LinearHorizontal);
-    EXPECT_EQ (card.getParameterSlider()->getTextBoxPosition(), juce::Slider::TextBoxRight);
-    EXPECT_EQ (card.getParameterSlider()->getBounds(), card.getPanel().getContentBounds());
-
     card.setSize (200, 200);
-    EXPECT_EQ (card.getParameterSlider()->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-    EXPECT_EQ (card.getParameterSlider()->getTextBoxPosition(), juce::Slider::TextBoxBelow);
     const auto content = card.getPanel().getContentBounds();
     EXPECT_EQ (card.getParameterSlider()->getBounds(),
                CardRect (content.getX() + (content.getWidth() - 96) / 2, content.getY() + (content.getHeight() - 96) / 2, 96, 96));
+}
+
+TEST (LivePerformanceCard, TheWorshipPictureGivesWayToTheSliderOnLowCards)
+{
+    FakeOrganSink sink;
+    // The program's face, in which the layers' names are measured.
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    juce::Typeface::clearTypefaceCache();
 
     // A worship card with 60 pixels of content: the picture's 20 at the bottom, the slider the top 36.
     LivePerformanceCard worship (LivePerformanceCard::worshipBlend, sink);
-    worship.setSize (200, 60 + 16 + 36);
+    worship.setSize (260, 60 + 16 + 36);
     ASSERT_EQ (worship.getPanel().getContentBounds().getHeight(), 60);
     EXPECT_EQ (worship.getParameterSlider()->getHeight(), 36);
     EXPECT_TRUE (worship.getWorshipLayers()->isVisible());
@@ -156,10 +195,25 @@ TEST (LivePerformanceCard, DriveBecomesAHorizontalSliderBelow90Pixels)
     struct Low { int content, slider, picture; };
     for (const auto& c : { Low { 40, 23, 13 }, Low { 36, 22, 10 }, Low { 32, 32, 0 }, Low { 20, 20, 0 } })
     {
-        worship.setSize (200, c.content + 26);
+        worship.setSize (260, c.content + 26);
         ASSERT_EQ (worship.getPanel().getContentBounds().getHeight(), c.content);
         EXPECT_EQ (worship.getParameterSlider()->getHeight(), c.slider) << c.content;
         EXPECT_EQ (worship.getWorshipLayers()->getHeight(), c.picture) << c.content;
         EXPECT_EQ (worship.getWorshipLayers()->isVisible(), c.picture > 0) << c.content;
     }
+
+    // The card of the 960 x 600 window shows the layers' names as large as its detail beside the title; a card too
+    // narrow for them at that size gives the picture's room to the slider.
+    worship.setSize (247, 107);
+    ASSERT_TRUE (worship.getWorshipLayers()->isVisible());
+    const auto detail = worship.getPanel().getDetailLayout().font.getHeight();
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GE (worship.getWorshipLayers()->labelFont (i).getHeight(), detail) << SolmeaOrganWorshipLayers::layerName (i);
+
+    worship.setSize (170, 107);
+    EXPECT_FALSE (worship.getWorshipLayers()->isVisible());
+    EXPECT_EQ (worship.getParameterSlider()->getBounds(), worship.getPanel().getContentBounds());
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }

@@ -1,4 +1,5 @@
 #include "ui/organeditor/SolmeaOrganVisualisers.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,43 @@ TEST (SolmeaOrganWorshipLayers, IntensityLightsTheLayersInTurn)
 
     strip.setSize (116, 30);
     for (int i = 0; i < 5; ++i)
-    {
         EXPECT_EQ (strip.getCellBounds (i), juce::Rectangle<int> (24 * i, 0, 20, 30)) << i;
-        EXPECT_EQ (strip.labelHeight (i), 7.0f);
+}
+
+TEST (SolmeaOrganWorshipLayers, TheNamesAreDrawnWholeAtTheHeightOfTheCardsCaptionsOrNotAtAll)
+{
+    // The program's face, as the editor draws it.
+    RoroVazuRozUder look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    juce::Typeface::clearTypefaceCache();
+
+    // The strip of the LIVE page's worship card at 960 x 600 (whose names once came out 5 pixels high), a wide one,
+    // one too narrow for the names at that height and one too low.
+    struct Case { int w, h; bool fits; };
+
+    for (const auto& c : { Case { 231, 18, true }, Case { 400, 30, true }, Case { 150, 30, false }, Case { 231, 9, false } })
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        EXPECT_EQ (SolmeaOrganWorshipLayers::namesFitIn (c.w, c.h), c.fits);
+
+        if (! c.fits)
+            continue;
+
+        SolmeaOrganWorshipLayers strip;
+        strip.setSize (c.w, c.h);
+
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto font = strip.labelFont (i);
+            EXPECT_EQ (font.getHeight(), SolmeaOrganWorshipLayers::nameHeight) << SolmeaOrganWorshipLayers::layerName (i);
+            EXPECT_TRUE (font.isBold());
+            EXPECT_LE (font.getStringWidthFloat (SolmeaOrganWorshipLayers::layerName (i)), (float) strip.getCellBounds (i).getWidth() - 6.0f)
+                << SolmeaOrganWorshipLayers::layerName (i);
+        }
     }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }
 
 TEST (SolmeaOrganRotaryVisualizer, LevelsAndModeLook)

@@ -3,6 +3,7 @@
 
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
+#include "ui/picker/PickerCatalogue.h"
 #include "ui/picker/TimbrePicker.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +182,86 @@ TEST (TimbrePickerLayout, RowsDrawTheirStates)
     // Out of range draws nothing.
     const auto none = drawRow (9, false);
     EXPECT_EQ (none.getPixelAt (w / 2, 28).getAlpha(), 0);
+}
+
+namespace
+{
+    /** The words of a text, without the spaces and line breaks between them. */
+    juce::String pickerWords (const juce::String& text) { return text.removeCharacters (" \n"); }
+}
+
+TEST (TimbrePickerLayout, EveryEntryShowsItsWholeTitleAndSubtitleAtEverySize)
+{
+    // The console's own entries, the long commands among them, and a long timbre name.
+    juce::Array<TimbrePicker::Item> items;
+    belvarion::picker::appendEmptyChannelEntry (items);
+    belvarion::picker::appendOrganEntries (items);
+    belvarion::picker::appendNordImportCommand (items);
+    belvarion::picker::appendSoundFontEntries (items, { juce::File ("/sons/GeneralUser GS FluidSynth v1.44.sf2") });
+    belvarion::picker::appendSoundFontImportCommand (items);
+    items.add (layoutTestItem (2, "Grand Piano Worship Edition"));
+    items.add (layoutTestItem (800000, "Remote Strings Ensemble", true));
+
+    // The pickers of the 960 × 600 and 1280 × 720 windows (their height the picker's floor of 520), of a taller one
+    // and of the largest windows.
+    struct Size { int w, h; };
+
+    for (const auto size : { Size { 950, 520 }, Size { 1196, 520 }, Size { 1196, 600 }, Size { 1280, 800 }, Size { 1860, 1000 } })
+    {
+        TimbrePicker p (items, 2, {}, {});
+        p.setSize (size.w, size.h);
+        // The rows as wide as the list draws them with its scroll bar showing.
+        const int w = p.list.getWidth() - p.list.getViewport()->getScrollBarThickness(), h = p.list.getRowHeight();
+
+        for (const auto& row : p.rows)
+        {
+            if (row.header)
+                continue;
+
+            for (const bool selected : { false, true })
+            {
+                SCOPED_TRACE (row.title + " at " + juce::String (size.w) + "x" + juce::String (size.h) + (selected ? " selected" : ""));
+                const auto lines = TimbrePicker::rowTextLines (row, w, h, selected);
+                juce::String shown;
+
+                for (const auto& line : lines)
+                {
+                    EXPECT_LE (line.font.getStringWidthFloat (line.text), line.box.getWidth()) << "\"" << line.text << "\" is cut";
+                    EXPECT_GE (line.box.getHeight(), line.font.getHeight()) << line.text;
+                    EXPECT_GE (line.box.getY(), 0.0f) << line.text;
+                    EXPECT_LE (line.box.getBottom(), (float) h) << line.text;
+                    EXPECT_LE (line.box.getRight(), (float) w) << line.text;
+                    EXPECT_GE (line.font.getHeight(), 11.0f) << line.text << " is too small to read";
+                    shown << line.text << " ";
+                }
+
+                // Every word of the title and the subtitle, in order: nothing cut, nothing left out.
+                EXPECT_EQ (pickerWords (shown), pickerWords (row.title + row.subtitle));
+            }
+        }
+
+        // The detail column names the entry picked in the list the same way.
+        for (int i = 0; i < p.rows.size(); ++i)
+        {
+            if (p.rows[i].header)
+                continue;
+
+            p.list.selectRow (i);
+            const auto& row = p.rows.getReference (i);
+            SCOPED_TRACE ("the detail of " + row.title + " at " + juce::String (size.w) + "x" + juce::String (size.h));
+            juce::String shown;
+
+            for (const auto& line : p.detailTextLines())
+            {
+                EXPECT_LE (line.font.getStringWidthFloat (line.text), line.box.getWidth()) << "\"" << line.text << "\" is cut";
+                EXPECT_GE (line.box.getHeight(), line.font.getHeight()) << line.text;
+                EXPECT_TRUE (p.detailInfoArea.toFloat().contains (line.box)) << line.text << " " << line.box.toString()
+                                                                              << " leaves " << p.detailInfoArea.toString();
+                shown << line.text << " ";
+            }
+
+            EXPECT_TRUE (pickerWords (shown).startsWith (pickerWords (row.title))) << shown;
+            EXPECT_TRUE (pickerWords (shown).contains (pickerWords (row.subtitle))) << shown;
+        }
+    }
 }

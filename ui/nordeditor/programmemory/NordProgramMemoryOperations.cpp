@@ -4,6 +4,7 @@
 #include "ui/nordeditor/programmemory/NordProgramMemoryOperations.h"
 
 #include "nord/library/NordPaths.h"
+#include "ui/look/ChooserFolders.h"
 
 namespace belvarion::nord
 {
@@ -35,11 +36,16 @@ NordProgramMemoryOperations::NordProgramMemoryOperations (Host h) : host (std::m
 
     seams.chooseBackupFile = [this] (const juce::File& proposed, std::function<void (const juce::File&)> done)
     {
-        backupChooser = std::make_unique<juce::FileChooser> ("Salvar backup Nord", proposed, "*.ns4b");
+        backupChooser = std::make_unique<juce::FileChooser> ("Salvar backup Nord",
+                                                             belvarion::choosers::chooserStart ("nordBackup", proposed.getParentDirectory(),
+                                                                                                proposed.getFileName()),
+                                                             "*.ns4b");
         backupChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                         | juce::FileBrowserComponent::warnAboutOverwriting,
                                     [done = std::move (done)] (const juce::FileChooser& chooser)
                                     {
+                                        belvarion::choosers::remember ("nordBackup", chooser.getResult());
+
                                         if (done)
                                             done (chooser.getResult());
                                     });
