@@ -6,6 +6,7 @@
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadPanel.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "studio/StudioWindow.h"
 #include "ui/learn/MidiLearnConsoleOverlay.h"
 #include "ui/learn/MidiLearnPanel.h"
 #include "ui/picker/TimbrePicker.h"
@@ -460,19 +461,35 @@ void MainComponent::placeFloatingSafetyDock()
         floatingSafetyDock->raiseNativeWindow = [] (void* handle) { belvarionRaiseNativeWindow (handle); };
     }
 
-    // The copy stands at the dock's place unless that covers a control of the window over it; then in the room such a
-    // window keeps free for it (the plug-in page's header beside its title).
-    std::vector<juce::Rectangle<int>> freeSlots;
+    // The copy stands at the dock's place unless that covers a control of the window over it, or a text that window
+    // draws itself (the studio's status pill); then in the room such a window keeps free for it (the plug-in page's
+    // header beside its title, the studio's header between its subtitle and its pill).
+    std::vector<juce::Rectangle<int>> freeSlots, drawnTexts;
 
     for (auto* window : over)
+    {
         if (auto* frame = dynamic_cast<juce::ResizableWindow*> (window))
             if (auto* page = dynamic_cast<PluginListHolder*> (frame->getContentComponent()))
                 if (const auto slot = page->getSafetySlot(); ! slot.isEmpty())
                     freeSlots.push_back (page->localAreaToGlobal (slot));
 
+        if (auto* studio = dynamic_cast<solmeastudio::Window*> (window))
+            if (auto* panel = studio->getPanel(); panel != nullptr && panel->isShowing())
+                if (const auto slot = panel->getSafetySlot(); ! slot.isEmpty())
+                    freeSlots.push_back (panel->localAreaToGlobal (slot));
+    }
+
+    const auto windows = otherProgramWindows();
+
+    for (auto* window : windows)
+        if (auto* studio = dynamic_cast<solmeastudio::Window*> (window))
+            if (auto* panel = studio->getPanel(); panel != nullptr && panel->isShowing())
+                for (const auto& area : panel->drawnTextAreas())
+                    drawnTexts.push_back (panel->localAreaToGlobal (area));
+
     const float scale = juce::Component::getApproximateScaleFactorForComponent (this);
     const auto place = placeSafetyDockCopy (onScreen, { stageSafetyDock->getWidth(), stageSafetyDock->getHeight() }, scale,
-                                            freeSlots, windowsControlProbe (otherProgramWindows()));
+                                            freeSlots, keepingClearOf (windowsControlProbe (windows), std::move (drawnTexts)));
     floatingSafetyDock->showAt (place.screenArea, place.size, scale);
 }
 

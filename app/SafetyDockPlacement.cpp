@@ -265,6 +265,22 @@ ControlProbe windowsControlProbe (std::vector<juce::Component*> windows)
     };
 }
 
+ControlProbe keepingClearOf (ControlProbe controls, std::vector<Rect> drawnAreas)
+{
+    return [controls = std::move (controls), drawnAreas = std::move (drawnAreas)] (Rect r) -> std::optional<Rect>
+    {
+        if (controls)
+            if (const auto hit = controls (r))
+                return hit;
+
+        for (const auto& area : drawnAreas)
+            if (area.intersects (r))
+                return area;
+
+        return std::nullopt;
+    };
+}
+
 Rect placeNoticeBesideDock (juce::Point<int> size, Rect dock, Rect within)
 {
     constexpr int gap = 8;

@@ -4,7 +4,8 @@
 // must always be reachable, yet never cover a control the player may be reaching for: it takes the slot the layout
 // reserved for it, a picker's header, or the top centre over full pages, and when that would cover a control it
 // looks for the nearest free spot, shrunk to its PANIC button. Over another window of the program a copy of it
-// stands in front, where it covers none of that window's controls, with its buttons' answer beside it.
+// stands in front, where it covers none of that window's controls nor the texts it draws, with its buttons' answer
+// beside it.
 //
 // The rules are plain functions over a probe that tells which control lies under a rectangle, so they can be
 // checked with fake controls; `safetyDockControlAt` is the probe over the real component tree.
@@ -103,7 +104,7 @@ struct SafetyDockCopyPlacement
 };
 
 /** The copy of a dock standing at `dockOnScreen`, laid out at `dockSize` and drawn at `scale`: at the dock's own place
-    while that covers no control of the windows over it (`hitsControl`); else centred in the first of the places
+    while that covers nothing of the windows over it (`hitsControl`: their controls and drawn texts); else centred in the first of the places
     those windows keep free (`freeSlots`) that holds it as it is laid out, or as PANIC over "Soltar notas" (88 × 86),
     or as PANIC alone, and where it covers nothing; else at the dock's place, which is still better than no PANIC in
     sight. */
@@ -113,6 +114,11 @@ SafetyDockCopyPlacement placeSafetyDockCopy (Rect dockOnScreen, juce::Point<int>
 /** The probe over the controls of whole windows, in screen pixels: the first interactive control (a button, slider,
     combo box, text field or list) showing in one of them whose visible part meets the rectangle at all. */
 ControlProbe windowsControlProbe (std::vector<juce::Component*> windows);
+
+/** `controls`, and then the first of `drawnAreas` the rectangle meets at all: the boxes a window draws its own texts
+    in (a status pill, a heading), which no control stands over for the probe to find, yet which a copy over them
+    would hide as much as a control. */
+ControlProbe keepingClearOf (ControlProbe controls, std::vector<Rect> drawnAreas);
 
 /** The place of a notice of `size` beside the dock the player pressed (`dock`), inside `within` (the main window):
     right of the dock, level with its top in the upper half of `within` and with its bottom in the lower; else below

@@ -472,10 +472,83 @@ juce::String Panel::clockText (int seconds)
     return juce::String (seconds / 60).paddedLeft ('0', 2) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
 }
 
+namespace
+{
+    /** The boxes paint() draws its texts in, and the status labels' own, for a panel of `W` x `H`: one table, so
+        what the panel says it draws is where it draws it. */
+    struct PanelTextBoxes
+    {
+        juce::Rectangle<float> title, subtitle, pill, pillText, previewTitle, previewNote, webcam, videoAudio, sizeLabel,
+            performanceNote, micTitle, micNote, freeNote, clock;
+        juce::Rectangle<int> status, audioStatus;
+    };
+
+    PanelTextBoxes panelTextBoxes (float W, float H)
+    {
+        const float P = std::max (W, 744.0f);
+        PanelTextBoxes b;
+        b.title = { 80.0f, 17.0f, 260.0f, 35.0f };
+        b.subtitle = { 82.0f, 54.0f, 420.0f, 19.0f };
+        b.pill = { W - 218.0f, 30.0f, 194.0f, 30.0f };
+        b.pillText = { W - 188.0f, 30.0f, 164.0f, 30.0f };
+        b.previewTitle = { 42.0f, 110.0f, 180.0f, 24.0f };
+        b.previewNote = { P - 528.0f, 110.0f, 150.0f, 24.0f };
+        b.webcam = { W - 322.0f, 112.0f, 180.0f, 22.0f };
+        b.videoAudio = { W - 322.0f, 366.0f, 200.0f, 22.0f };
+        b.sizeLabel = { W - 322.0f, 282.0f, 78.0f, 30.0f };
+        b.performanceNote = { W - 322.0f, 282.0f, 280.0f, 30.0f };
+        b.micTitle = { W - 322.0f, 482.0f, 220.0f, 20.0f };
+        b.micNote = { W - 322.0f, 646.0f, 280.0f, 20.0f };
+        b.freeNote = { 210.0f, H - 143.0f, std::max (W, 774.0f) - 774.0f, 30.0f };
+        b.clock = { 250.0f, H - 70.0f, 90.0f, 30.0f };
+        b.status = { 350, (int) H - 82, (int) W - 544, 57 };
+        b.audioStatus = { (int) W - 326, 397, 284, 20 };
+        return b;
+    }
+}
+
+std::vector<juce::Rectangle<int>> Panel::drawnTextAreas (int width, int height, bool performanceMode)
+{
+    const auto b = panelTextBoxes ((float) width, (float) height);
+    std::vector<juce::Rectangle<int>> areas;
+
+    // The pill whole, its dot included: a copy over part of it hides what the studio is connected to.
+    for (const auto& r : { b.title, b.subtitle, b.pill, b.previewTitle, b.previewNote, b.webcam, b.videoAudio,
+                           performanceMode ? b.performanceNote : b.sizeLabel, b.micTitle, b.micNote, b.freeNote, b.clock })
+        if (! r.isEmpty())
+            areas.push_back (r.getSmallestIntegerContainer());
+
+    for (const auto& r : { b.status, b.audioStatus })
+        if (! r.isEmpty())
+            areas.push_back (r);
+
+    return areas;
+}
+
+std::vector<juce::Rectangle<int>> Panel::drawnTextAreas() const
+{
+    return drawnTextAreas (getWidth(), getHeight(), visual->performanceMode.load());
+}
+
+juce::Rectangle<int> Panel::safetySlot (int width)
+{
+    // The header right of the subtitle's box and left of the pill, above its rule: nothing is drawn there.
+    const auto b = panelTextBoxes ((float) width, 780.0f);
+    const int left = (int) std::ceil (b.subtitle.getRight()) + 8, right = (int) std::floor (b.pill.getX()) - 8;
+
+    if (right - left < 44)
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom (left, 0, right, 93);
+}
+
+juce::Rectangle<int> Panel::getSafetySlot() const { return safetySlot (getWidth()); }
+
 void Panel::paint (juce::Graphics& g)
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     const float P = std::max (W, 744.0f);
+    const auto boxes = panelTextBoxes (W, H);
     const auto text = juce::Colour (0xfff5f3f4), grey = juce::Colour (0xffa3a1ad), line = juce::Colour (0xff2b2b36);
     const auto left = juce::Justification::centredLeft;
 
@@ -494,20 +567,20 @@ void Panel::paint (juce::Graphics& g)
 
     g.setColour (text);
     g.setFont (juce::Font (24.0f, juce::Font::bold));
-    g.drawText ("SolmeaCam", juce::Rectangle<float> (80.0f, 17.0f, 260.0f, 35.0f), left, true);
+    g.drawText ("SolmeaCam", boxes.title, left, true);
     g.setColour (grey);
     g.setFont (juce::Font (13.0f));
-    g.drawText (panelText ("Grave sua sessão em vídeo: a mesa, a webcam e o áudio"), juce::Rectangle<float> (82.0f, 54.0f, 420.0f, 19.0f), left, true);
+    g.drawText (panelText ("Grave sua sessão em vídeo: a mesa, a webcam e o áudio"), boxes.subtitle, left, true);
 
     const bool recording = recordingCaptures();
     g.setColour (juce::Colour (recording ? 0xff42212f : 0xff14141a));
-    g.fillRoundedRectangle ({ W - 218.0f, 30.0f, 194.0f, 30.0f }, 15.0f);
+    g.fillRoundedRectangle (boxes.pill, 15.0f);
     const auto dot = juce::Colour (recording ? 0xffd92b40 : dawLive ? 0xff3ddc84 : 0xffa3a1ad);
     g.setColour (dot);
     g.fillEllipse (W - 204.0f, 42.0f, 6.0f, 6.0f);
     g.setFont (juce::Font (10.5f, juce::Font::bold));
     g.drawText (recording ? panelText ("GRAVANDO") : dawAvailable() ? panelText ("CONECTADO À SUA DAW") : panelText ("PRÉVIA"),
-                juce::Rectangle<float> (W - 188.0f, 30.0f, 164.0f, 30.0f), left, true);
+                boxes.pillText, left, true);
 
     auto card = [&] (juce::Rectangle<float> r)
     {
@@ -520,33 +593,32 @@ void Panel::paint (juce::Graphics& g)
     card ({ 24.0f, 100.0f, P - 384.0f, H - 264.0f });
     g.setColour (grey);
     g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawText (panelText ("PRÉVIA DO VÍDEO"), juce::Rectangle<float> (42.0f, 110.0f, 180.0f, 24.0f), left, true);
+    g.drawText (panelText ("PRÉVIA DO VÍDEO"), boxes.previewTitle, left, true);
     g.setColour (text.withAlpha (0.7f));
     g.setFont (juce::Font (10.5f));
     const auto previewNote = visual->performanceMode.load() ? panelText ("Teclas ao vivo · 88 notas")
                              : camera != nullptr ? juce::String ("Mesa + webcam") : juce::String ("Mesa completa");
-    g.drawText (previewNote, juce::Rectangle<float> (P - 528.0f, 110.0f, 150.0f, 24.0f), juce::Justification::centredRight, true);
+    g.drawText (previewNote, boxes.previewNote, juce::Justification::centredRight, true);
 
     card ({ W - 340.0f, 100.0f, 316.0f, 242.0f });
     card ({ W - 340.0f, 354.0f, 316.0f, H - 464.0f });
 
     g.setColour (text);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("Webcam", juce::Rectangle<float> (W - 322.0f, 112.0f, 180.0f, 22.0f), left, true);
-    g.drawText (panelText ("Áudio do vídeo"), juce::Rectangle<float> (W - 322.0f, 366.0f, 200.0f, 22.0f), left, true);
+    g.drawText ("Webcam", boxes.webcam, left, true);
+    g.drawText (panelText ("Áudio do vídeo"), boxes.videoAudio, left, true);
 
     g.setColour (grey);
     g.setFont (juce::Font (11.0f));
 
     if (visual->performanceMode.load())
-        g.drawText ("Acordes e notas ao vivo com sustain", juce::Rectangle<float> (W - 322.0f, 282.0f, 280.0f, 30.0f), left, true);
+        g.drawText ("Acordes e notas ao vivo com sustain", boxes.performanceNote, left, true);
     else
-        g.drawText ("Tamanho", juce::Rectangle<float> (W - 322.0f, 282.0f, 78.0f, 30.0f), left, true);
+        g.drawText ("Tamanho", boxes.sizeLabel, left, true);
 
-    g.drawText ("MICROFONE OPCIONAL", juce::Rectangle<float> (W - 322.0f, 482.0f, 220.0f, 20.0f), left, true);
-    g.drawText (panelText ("Sua voz só no vídeo, sem retorno nas caixas."), juce::Rectangle<float> (W - 322.0f, 646.0f, 280.0f, 20.0f), left, true);
-    g.drawText (panelText ("A mesa continua livre enquanto você grava."),
-                juce::Rectangle<float> (210.0f, H - 143.0f, std::max (W, 774.0f) - 774.0f, 30.0f), left, true);
+    g.drawText ("MICROFONE OPCIONAL", boxes.micTitle, left, true);
+    g.drawText (panelText ("Sua voz só no vídeo, sem retorno nas caixas."), boxes.micNote, left, true);
+    g.drawText (panelText ("A mesa continua livre enquanto você grava."), boxes.freeNote, left, true);
 
     g.setColour (line);
     g.fillRect (juce::Rectangle<float> (24.0f, H - 95.0f, W - 48.0f, 1.0f));
@@ -561,7 +633,7 @@ void Panel::paint (juce::Graphics& g)
 
     g.setColour (recording ? text : grey);
     g.setFont (juce::Font (21.0f, juce::Font::bold));
-    g.drawText (clockText (seconds), juce::Rectangle<float> (250.0f, H - 70.0f, 90.0f, 30.0f), left, true);
+    g.drawText (clockText (seconds), boxes.clock, left, true);
 }
 
 void Panel::resized()
@@ -584,7 +656,8 @@ void Panel::resized()
     cornerList.setBounds (W - 322, 239, 140, 32);
     mirrorToggle.setBounds (W - 168, 240, 126, 30);
     faceSizeSlider.setBounds (W - 244, 282, 202, 30);
-    audioStatusLabel.setBounds (W - 326, 397, 284, 20);
+    const auto boxes = panelTextBoxes ((float) W, (float) H);
+    audioStatusLabel.setBounds (boxes.audioStatus);
     dawGainSlider.setBounds (W - 322, 423, 280, 30);
     dawMeter.setBounds (W - 322, 455, 280, 18);
     micList.setBounds (W - 322, 507, 280, 32);
@@ -594,7 +667,7 @@ void Panel::resized()
     micMeter.setBounds (W - 322, 622, 280, 16);
     qualityList.setBounds (P - 550, H - 145, 190, 34);
     recordButton.setBounds (24, H - 77, 210, 48);
-    statusLabel.setBounds (350, H - 82, W - 544, 57);
+    statusLabel.setBounds (boxes.status);
     openVideoButton.setBounds (W - 176, H - 72, 152, 38);
 }
 

@@ -88,6 +88,17 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The boxes the panel draws texts in (the status pill whole, the status labels), for a panel of `width` x
+        `height`, in the panel's coordinates: what a window of the program standing in front of this one (the
+        stage-safety dock's copy) must leave in sight. The second form for this panel as it is. */
+    static std::vector<juce::Rectangle<int>> drawnTextAreas (int width, int height, bool performanceMode);
+    std::vector<juce::Rectangle<int>> drawnTextAreas() const;
+
+    /** The header's room between the subtitle and the status pill, where nothing is drawn and no control stands:
+        where such a window may stand instead. Empty when too narrow. The second form for this panel as it is. */
+    static juce::Rectangle<int> safetySlot (int width);
+    juce::Rectangle<int> getSafetySlot() const;
+
     /** A recording runs: a recorder exists that has not finished. */
     bool recordingRunning() const;
     /** The recording captures: started, not asked to stop, not finished. */

@@ -272,7 +272,7 @@ namespace
     }
 }
 
-TEST (SafetyDockCopy, StandsAtTheDocksPlaceUnlessThatCoversAControlThenInARoomKeptFreeForIt)
+TEST (SafetyDockCopy, StandsAtTheDocksPlaceUnlessThatCoversAControlOrADrawnTextThenInARoomKeptFreeForIt)
 {
     // The rail's dock at the foot of a 1280 × 720 window, under a plug-in page whose location buttons reach its left
     // edge and whose header keeps a room beside the title.
@@ -288,7 +288,13 @@ TEST (SafetyDockCopy, StandsAtTheDocksPlaceUnlessThatCoversAControlThenInARoomKe
         float scale;
         std::vector<Rect> slots, controls;
         SafetyDockCopyPlacement expected;
+        /** The texts the windows over the dock draw themselves, no control over them. */
+        std::vector<Rect> texts = {};
     };
+    // The header's dock of a 960 × 600 window under the studio, over its "Webcam" heading; the studio's header
+    // keeps the room between its subtitle and its status pill.
+    const Rect headerDock (1233, 275, 190, 34), webcamHeading (1278, 264, 180, 22), pill (1382, 170, 194, 30);
+    const Rect studioHeader (830, 140, 544, 93);
     const Case cases[] = {
         { "nothing under the dock", railDock, { 76, 86 }, 1.0f, { header }, {}, { railDock, { 76, 86 } } },
         { "a window's controls elsewhere", railDock, { 76, 86 }, 1.0f, { header }, { { 900, 700, 80, 30 } }, { railDock, { 76, 86 } } },
@@ -305,11 +311,19 @@ TEST (SafetyDockCopy, StandsAtTheDocksPlaceUnlessThatCoversAControlThenInARoomKe
         { "a room with a control in it: the next room", railDock, { 76, 86 }, 1.0f, { header, { 1000, 300, 100, 90 } },
           { locations, { 480, 240, 40, 20 } }, { Rect (76, 86).withCentre ({ 1050, 345 }), { 76, 86 } } },
         { "no room kept free: the dock's place", railDock, { 76, 86 }, 1.0f, {}, { locations }, { railDock, { 76, 86 } } },
+        { "a heading the window draws under the dock: the room kept free, whole", headerDock, { 190, 34 }, 1.0f,
+          { studioHeader }, {}, { Rect (190, 34).withCentre (studioHeader.getCentre()), { 190, 34 } }, { webcamHeading, pill } },
+        { "the window's texts elsewhere: the dock's place", headerDock, { 190, 34 }, 1.0f, { studioHeader }, {},
+          { headerDock, { 190, 34 } }, { pill, { 1278, 400, 180, 22 } } },
+        { "a text drawn in the room: the next room", headerDock, { 190, 34 }, 1.0f, { studioHeader, header }, {},
+          { Rect (88, 86).withCentre (header.getCentre()), { 88, 86 } }, { webcamHeading, { 1000, 170, 200, 30 } } },
+        { "the window's texts everywhere it keeps room: the dock's place", headerDock, { 190, 34 }, 1.0f, { studioHeader },
+          {}, { headerDock, { 190, 34 } }, { webcamHeading, studioHeader } },
     };
 
     for (const auto& c : cases)
     {
-        const auto placed = placeSafetyDockCopy (c.dock, c.size, c.scale, c.slots, meetingProbe (c.controls));
+        const auto placed = placeSafetyDockCopy (c.dock, c.size, c.scale, c.slots, keepingClearOf (meetingProbe (c.controls), c.texts));
         EXPECT_EQ (placed.screenArea, c.expected.screenArea) << c.what;
         EXPECT_EQ (placed.size, c.expected.size) << c.what;
     }

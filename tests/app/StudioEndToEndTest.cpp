@@ -1,6 +1,8 @@
 // The started workstation's recording studio under a private X server without a window manager, at 1920 × 1080,
 // 1280 × 720 and 960 × 600, pressed with the real pointer and keys (tests/app/RealPointer.h): SolmeaCam opens the
-// studio over the mixer, whole on the screen with its "Voltar para a DAW" in reach; a press on that button brings
+// studio over the mixer, whole on the screen with its "Voltar para a DAW" in reach; where it lies over the main
+// window's stage-safety dock, the dock's copy stands in front of it over none of its buttons and none of the texts it
+// draws (its status pill among them), and a press on the copy's PANIC acts; a press on that button brings
 // the mixer over the studio with the keyboard (a scene key reaches the main window), SolmeaCam brings the open
 // studio back over it, and after a second "Voltar para a DAW" a press on the mixer's channel button opens the
 // timbre picker while the studio stays open.
@@ -11,6 +13,7 @@
 #include "tests/app/ScreenGrab.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/Xvfb.h"
+#include "studio/StudioWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,25 @@ namespace
 
         return counted > 0 ? (float) same / (float) counted : 0.0f;
     }
+
+    bool sameControl (const ScreenControl& a, const ScreenControl& b)
+    {
+        return a.text == b.text && a.id == b.id && a.bounds == b.bounds;
+    }
+
+    /** The boxes the studio panel draws its texts in, on the screen, for the studio window standing at `window`: the
+        panel is laid out for the window's size over its scale and drawn at that scale from the window's corner. */
+    std::vector<juce::Rectangle<int>> studioTextsOnScreen (juce::Rectangle<int> window)
+    {
+        const float s = solmeastudio::Window::ScaledPanel::scaleFor (window.getWidth(), window.getHeight());
+        const int w = (int) std::ceil ((float) window.getWidth() / s), h = (int) std::ceil ((float) window.getHeight() / s);
+        std::vector<juce::Rectangle<int>> onScreen;
+
+        for (const auto& r : solmeastudio::Panel::drawnTextAreas (w, h, false))
+            onScreen.push_back ((r.toFloat() * s).getSmallestIntegerContainer() + window.getPosition());
+
+        return onScreen;
+    }
 }
 
 TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
@@ -94,8 +116,10 @@ TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
         const auto all = [&] { return lines.joinIntoString ("\n"); };
-        ASSERT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 5000).has_value());
+        const auto dockPanic = controls.waitFor ({}, "stageSafetyPanic", 5000);
+        ASSERT_TRUE (dockPanic.has_value());
         const auto mixer = settledScreen();
+        const auto mainControls = controls.now();
 
         // The studio opens over the mixer, whole on the screen.
         ASSERT_TRUE (controls.click ({}, "navLiveCam")) << all();
@@ -120,6 +144,71 @@ TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
         const bool covered = pumpUntil ([&] { return mixerShows() < 0.3f; }, 8000);
         keepScreen (juce::String ("studio-open-") + size);
         ASSERT_TRUE (covered) << "the studio is drawn over the mixer";
+
+        // Over the main window's dock, the dock's copy in front of the studio: over none of the studio's buttons,
+        // lists and sliders, and none of the texts it draws, and its PANIC answers a real press.
+        if (studio->bounds.intersects (dockPanic->bounds))
+        {
+            std::vector<ScreenControl> copyParts, studioControls;
+            pumpUntil ([&]
+            {
+                copyParts.clear();
+                studioControls.clear();
+
+                for (const auto& c : controls.now())
+                {
+                    if (c.id == "stageSafetyPanic" || c.id == "stageSafetyRelease")
+                        copyParts.push_back (c);
+                    else if (studio->bounds.intersects (c.bounds) && c.text != studio->text
+                             && std::none_of (mainControls.begin(), mainControls.end(),
+                                              [&] (const ScreenControl& m) { return sameControl (m, c); }))
+                        studioControls.push_back (c);
+                }
+
+                // The window's own dock and its copy.
+                return std::count_if (copyParts.begin(), copyParts.end(), [] (const ScreenControl& c) { return c.id == "stageSafetyPanic"; }) >= 2;
+            }, 5000);
+
+            // The copy's parts are the ones away from the window's dock; a copy at the dock's own place is the one
+            // in front there.
+            std::optional<juce::Rectangle<int>> copyPanic;
+            juce::Rectangle<int> copyArea;
+
+            for (const auto& part : copyParts)
+            {
+                const bool windowsOwn = std::any_of (mainControls.begin(), mainControls.end(),
+                                                     [&] (const ScreenControl& m) { return sameControl (m, part); });
+
+                if (windowsOwn && std::count_if (copyParts.begin(), copyParts.end(),
+                                                 [&] (const ScreenControl& c) { return sameControl (c, part); }) < 2)
+                    continue;
+
+                copyArea = copyArea.isEmpty() ? part.bounds : copyArea.getUnion (part.bounds);
+
+                if (part.id == "stageSafetyPanic")
+                    copyPanic = part.bounds;
+            }
+
+            ASSERT_TRUE (copyPanic.has_value()) << "the dock's copy shows over the studio\n" << all();
+            EXPECT_TRUE (studio->bounds.contains (copyArea)) << "in front of the studio: " << copyArea.toString();
+            ASSERT_FALSE (studioControls.empty()) << "the studio's controls are told apart from the mixer's";
+
+            for (const auto& c : studioControls)
+                EXPECT_FALSE (c.bounds.intersects (copyArea)) << "the copy " << copyArea.toString() << " over the studio's \""
+                                                              << c.text << "\" " << c.id << " " << c.bounds.toString();
+
+            for (const auto& text : studioTextsOnScreen (studio->bounds))
+                EXPECT_FALSE (text.intersects (copyArea)) << "the copy " << copyArea.toString() << " over the studio's text at "
+                                                          << text.toString();
+
+            ASSERT_TRUE (RealPointer::click (copyPanic->getCentre()));
+            EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 4000)) << "a press on the copy's PANIC acts\n" << all();
+            keepScreen (juce::String ("studio-copy-panic-") + size);
+
+            // Its answer goes before the mixer's pixels are looked at again.
+            if (const auto answer = controls.waitFor ({}, "stageToast", 3000))
+                EXPECT_TRUE (controls.waitUntilGone (answer->text, 10000));
+        }
 
         // "Voltar para a DAW": the mixer comes in front, and the keys go to its window.
         ASSERT_TRUE (RealPointer::click (back->bounds.getCentre()));

@@ -1,6 +1,6 @@
 // The studio panel without a screen: its layout, preferences, meters, the guards against late camera answers,
-// the watchdogs of camera and DAW audio, the recording it runs and how it closes; the window's scaling and
-// placement.
+// the watchdogs of camera and DAW audio, the recording it runs and how it closes, the boxes it draws texts in and
+// the header's room it keeps free; the window's scaling and placement.
 
 #include "studio/StudioWindow.h"
 #include "tests/studio/DiskFull.h"
@@ -506,5 +506,62 @@ TEST (StudioWindow, TheFooterButtonsStayOnTheScreenAtEverySize)
             EXPECT_TRUE (holder.getLocalBounds().contains (inWindow)) << inWindow.toString();
             EXPECT_GE (inWindow.getHeight(), 24) << inWindow.toString();
         }
+    }
+}
+
+TEST (StudioPanel, TheHeadersRoomForTheSafetyDockHoldsItAndNothingIsDrawnThere)
+{
+    // The panel at sizes the studio window lays it out for on 1920 × 1080, 1280 × 720 and 960 × 600 screens (the
+    // last one drawn at about 0.7, so laid out wider than the window) and at its narrowest.
+    PanelRig rig;
+    auto panel = rig.make (nullptr);
+
+    for (const auto& size : { juce::Point<int> (1280, 800), juce::Point<int> (1264, 680), juce::Point<int> (1388, 780),
+                              juce::Point<int> (1060, 780) })
+    {
+        SCOPED_TRACE (juce::String (size.x) + "x" + juce::String (size.y));
+        panel->setSize (size.x, size.y);
+        const auto slot = panel->getSafetySlot();
+        const auto texts = panel->drawnTextAreas();
+
+        // The dock side by side as the main window's header lays it out, drawn by the studio at 0.7.
+        EXPECT_GE (slot.getWidth() * 0.7f, 190.0f) << slot.toString();
+        EXPECT_GE (slot.getHeight() * 0.7f, 44.0f) << slot.toString();
+
+        // The status pill is one of the texts; none of them, and no control, lies in the room.
+        const juce::Rectangle<int> pill (size.x - 218, 30, 194, 30);
+        EXPECT_TRUE (std::any_of (texts.begin(), texts.end(), [&] (auto r) { return r.contains (pill); }));
+
+        for (const auto& r : texts)
+            EXPECT_FALSE (r.intersects (slot)) << r.toString();
+
+        for (auto* child : panel->getChildren())
+            EXPECT_FALSE (child->isVisible() && child->getBounds().intersects (slot)) << child->getName() << " " << child->getBounds().toString();
+
+        // The labels' boxes are the ones they are laid out in.
+        for (const auto* label : { &panel->statusLabel, &panel->audioStatusLabel })
+            EXPECT_TRUE (std::find (texts.begin(), texts.end(), label->getBounds()) != texts.end()) << label->getBounds().toString();
+
+        // Painted, the room holds the panel's ground alone, and so does the header outside the logo and the boxes.
+        juce::Image image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            panel->paint (g);
+        }
+
+        int strayInk = 0;
+
+        for (int y = 0; y < 93; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                const juce::Point<int> p (x, y);
+                const bool inABox = juce::Rectangle<int> (20, 20, 50, 50).contains (p)
+                                    || std::any_of (texts.begin(), texts.end(), [&] (auto r) { return r.contains (p); });
+
+                if (image.getPixelAt (x, y) != juce::Colour (0xff0a0a0d) && (slot.contains (p) || ! inABox))
+                    ++strayInk;
+            }
+
+        EXPECT_EQ (strayInk, 0) << "the header draws outside the boxes it declares";
     }
 }
