@@ -112,7 +112,9 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     panel->cameraButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return panel->frameState()->cameraFrames.load() > 5; }, 5000));
     ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive() && panel->recordButton.isEnabled(); }, 5000));
-    pumpMessages (400);
+    // The tone reaches the studio's tap a block at a time; a loaded machine takes longer to say so.
+    const auto signalReceived = juce::String::fromUTF8 ("Áudio da DAW · sinal recebido");
+    EXPECT_TRUE (pumpUntil ([&] { return panel->audioStatusLabel.getText() == signalReceived; }, 10000));
 
     // The panel's pixels: the dark background, the live status dot, the red record button, the cards.
     const auto image = keepWindowSnapshot (*panel, "studio-panel-1280x800");
@@ -121,9 +123,9 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     EXPECT_GT (shareNear (image, { W - 203, 43, 4, 4 }, juce::Colour (0xff3ddc84u), 30), 0.5f) << "the live dot";
     EXPECT_GT (shareNear (image, { 200, 732, 24, 30 }, juce::Colour (0xffd92b40u), 20), 0.9f) << "the record button";
     EXPECT_GT (shareNear (image, { W - 330, 320, 290, 10 }, juce::Colour (0xff14141au), 6), 0.9f) << "the webcam card";
-    EXPECT_EQ (panel->audioStatusLabel.getText(), juce::String::fromUTF8 ("Áudio da DAW · sinal recebido"));
+    EXPECT_EQ (panel->audioStatusLabel.getText(), signalReceived);
 
-    // A three-second recording at 720p into a folder that already holds the chosen name.
+    // A recording of three seconds or more at 720p into a folder that already holds the chosen name.
     const auto folder = freshFolder ("studio-recordings");
     folder.getChildFile ("Show.mp4").replaceWithText ("keep");
     panel->qualityList.setSelectedId (2, juce::sendNotificationSync);
@@ -133,7 +135,13 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     EXPECT_TRUE (pumpUntil ([&] { return (bool) mc.getLiveCamButton().getProperties()["recording"]; }, 1000))
         << "the supervision tells the main window on its next tick";
 
+    // Three seconds at least, and on until the view has composed more than ten frames: a loaded machine composes
+    // fewer a second, and one that composes a single still never gets there.
+    const auto recordingSince = juce::Time::getMillisecondCounterHiRes();
     pumpMessages (3000);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder()->framesWritten.load() > 10; }, 30000))
+        << "the view composed frames while the studio was showing";
+    const auto recordedSeconds = (juce::Time::getMillisecondCounterHiRes() - recordingSince) / 1000.0;
     panel->recordButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 60000));
     EXPECT_FALSE ((bool) mc.getLiveCamButton().getProperties()["recording"]);
@@ -147,9 +155,8 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     EXPECT_EQ (probe.audioCodec, "aac");
     EXPECT_EQ (probe.width, 1280);
     EXPECT_EQ (probe.height, 720);
-    EXPECT_NEAR (probe.durationSeconds, 3.0, 0.5);
-    // Many frames, not one still; how many depends on how busy the machine is (a loaded one composes fewer).
-    EXPECT_GT (probe.videoPackets, 10) << "the view composed frames while the studio was showing";
+    EXPECT_NEAR (probe.durationSeconds, recordedSeconds, 0.5);
+    EXPECT_GT (probe.videoPackets, 10) << "every frame the view composed is in the movie";
     EXPECT_TRUE (probe.indexFirst);
 
     // "Voltar para a DAW" while recording: on this server no window manager would act on a request, and the main

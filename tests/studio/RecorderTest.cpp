@@ -327,12 +327,14 @@ TEST (Recorder, AFailureOfItsFilesSaysWhyAndTheKeptFolderIsNamed)
 
     const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
     const Case cases[] = {
-        // The movie writer's failures are its own text, nothing in front.
-        // The movie writer's failures are its own text, nothing in front: opening the movie, a frame (noise fills
-        // the disk while frames come), finishing it (a plain picture fits until then), making the MP4.
+        // The movie writer's failures are its own text, nothing in front: opening the movie (its 36-byte header), a
+        // frame (noise fills the writer's 32 KB buffer, and so the disk, while frames come), finishing it, making the
+        // MP4. A plain picture's frames stay in the buffer until the finish writes them with the index; how many
+        // bytes they take depends on how many threads the encoder cuts each frame for, which follows the cores it may
+        // use (the whole movie is under 3 KB on two cores), so that budget holds the header and none of a movie.
         { "video.mov", 0, false, false, "Culto.mp4", u8 (full), "video.mov" },
         { "video.mov", 4096, false, true, "Culto.mp4", u8 (full), "video.mov" },
-        { "video.mov", 4096, false, false, "Culto.mp4", u8 (full), "video.mov" },
+        { "video.mov", 512, false, false, "Culto.mp4", u8 (full), "video.mov" },
         { "final.mp4", 0, false, false, "Culto.mp4", u8 (full), "final.mp4" },
         // A track's failure is the recorder's sentence, and the system's reason on a line of its own.
         { "daw.wav", 0, false, false, "Culto.mp4", "Nao foi possivel gravar o audio da DAW.\n" + u8 (full), "daw.wav" },
