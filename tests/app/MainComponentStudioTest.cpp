@@ -166,16 +166,18 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     ASSERT_TRUE (pumpUntil ([&] { return panel->recordingCaptures(); }, 5000));
     const auto overlap = mc.getScreenBounds().getIntersection (window->getScreenBounds());
     ASSERT_GT (overlap.getWidth() * overlap.getHeight(), 200 * 200) << "the studio opens over the main window";
-    // Each look reads the whole screen: the windows repaint in between.
+    // Each look reads the whole screen: the windows repaint in between. A look takes long on a busy machine while
+    // the recording encodes beside it, so the deadline only bounds a wait that ends when the window shows.
+    constexpr int frontDeadlineMs = 20000;
     const auto mainInFront = [&] { pumpMessages (100); return shareInFront (mc, *window, overlap); };
-    ASSERT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, 5000)) << "the studio is in front";
+    ASSERT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, frontDeadlineMs)) << "the studio is in front";
     panel->backButton.triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return mainInFront() > 0.9f; }, 5000)) << "the main window is in front";
+    EXPECT_TRUE (pumpUntil ([&] { return mainInFront() > 0.9f; }, frontDeadlineMs)) << "the main window is in front";
     EXPECT_TRUE (mc.hasKeyboardFocus (true));
     EXPECT_TRUE (panel->recordingCaptures()) << "going back to the DAW never stops the recording";
     EXPECT_TRUE ((bool) mc.getLiveCamButton().getProperties()["recording"]);
     mc.getLiveCamButton().triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, 5000)) << "the studio is in front again";
+    EXPECT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, frontDeadlineMs)) << "the studio is in front again";
     EXPECT_EQ (mc.getStudioWindow(), window);
     EXPECT_TRUE (panel->recordingCaptures());
 
