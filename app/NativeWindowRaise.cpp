@@ -3,69 +3,75 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
+namespace
+{
+    /** Makes `request` on the window a native handle names, over a connection of its own (the framework's is private
+        to it, and these are single requests, rarely made), and waits until the server has taken it. False without a
+        window or a display; otherwise what `request` says. */
+    template <typename Request>
+    bool onOwnConnection (void* nativeWindowHandle, Request&& request)
+    {
+        const auto window = (Window) reinterpret_cast<unsigned long> (nativeWindowHandle);
+
+        if (window == 0)
+            return false;
+
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        const bool made = request (display, window);
+
+        XSync (display, False);
+        XCloseDisplay (display);
+        return made;
+    }
+}
+
 bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
 {
-    const auto window = (Window) reinterpret_cast<unsigned long> (nativeWindowHandle);
-
-    if (window == 0)
-        return false;
-
-    // A connection of its own: the framework's is private to it, and this is one request, rarely made.
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return false;
-
-    const auto root = DefaultRootWindow (display);
-
-    // The window's top-level ancestor below the root: a window manager may have framed it.
-    auto topLevel = window;
-
-    for (;;)
+    return onOwnConnection (nativeWindowHandle, [] (Display* display, Window window)
     {
-        Window rootOut = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
+        const auto root = DefaultRootWindow (display);
 
-        if (XQueryTree (display, topLevel, &rootOut, &parent, &children, &count) == 0)
-            break;
+        // The window's top-level ancestor below the root: a window manager may have framed it.
+        auto topLevel = window;
 
-        if (children != nullptr)
-            XFree (children);
+        for (;;)
+        {
+            Window rootOut = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
 
-        if (parent == 0 || parent == root)
-            break;
+            if (XQueryTree (display, topLevel, &rootOut, &parent, &children, &count) == 0)
+                break;
 
-        topLevel = parent;
-    }
+            if (children != nullptr)
+                XFree (children);
 
-    XRaiseWindow (display, topLevel);
+            if (parent == 0 || parent == root)
+                break;
 
-    XSync (display, False);
-    XCloseDisplay (display);
-    return true;
+            topLevel = parent;
+        }
+
+        XRaiseWindow (display, topLevel);
+        return true;
+    });
 }
 
 bool belvarionLetPressesThrough (void* nativeWindowHandle)
 {
-    const auto window = (Window) reinterpret_cast<unsigned long> (nativeWindowHandle);
+    return onOwnConnection (nativeWindowHandle, [] (Display* display, Window window)
+    {
+        int eventBase = 0, errorBase = 0;
+        const bool shaped = XShapeQueryExtension (display, &eventBase, &errorBase) != 0;
 
-    if (window == 0)
-        return false;
+        // An input region of no rectangles: the pointer's events go to the windows under this one.
+        if (shaped)
+            XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
 
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return false;
-
-    int eventBase = 0, errorBase = 0;
-    const bool shaped = XShapeQueryExtension (display, &eventBase, &errorBase) != 0;
-
-    // An input region of no rectangles: the pointer's events go to the windows under this one.
-    if (shaped)
-        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-
-    XSync (display, False);
-    XCloseDisplay (display);
-    return shaped;
+        return shaped;
+    });
 }

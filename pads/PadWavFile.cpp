@@ -4,6 +4,8 @@
 
 #include "pads/PadWavFile.h"
 
+#include "files/RiffChunks.h"
+
 #include <cstring>
 #include <vector>
 
@@ -95,17 +97,12 @@ namespace
 
         layout.wave = true;
 
-        for (int chunk = 0; chunk < 1000 && in.getPosition() + 8 <= size; ++chunk)
+        files::walkRiffChunks (in, 1000, [&] (const files::RiffChunk& chunk)
         {
-            char id[4] {};
-            in.read (id, 4);
-            const auto length = (juce::int64) (juce::uint32) in.readInt();
-            const auto body = in.getPosition();
-
-            if (std::memcmp (id, "fmt ", 4) == 0)
+            if (chunk.is ("fmt "))
             {
-                if (length < 16 || body + 16 > size)
-                    return layout;
+                if (chunk.length < 16 || chunk.body + 16 > size)
+                    return files::RiffWalk::stop;
 
                 layout.formatTag = (juce::uint16) in.readShort();
                 layout.channels = (juce::uint16) in.readShort();
@@ -114,20 +111,19 @@ namespace
                 layout.bitsPerSample = (juce::uint16) in.readShort();
                 layout.complete = true;
             }
-            else if (std::memcmp (id, "data", 4) == 0)
+            else if (chunk.is ("data"))
             {
-                layout.dataSizeField = body - 4;
-                layout.dataStart = body;
-                layout.dataClaimed = length;
+                layout.dataSizeField = chunk.body - 4;
+                layout.dataStart = chunk.body;
+                layout.dataClaimed = chunk.length;
 
                 // The data chunk is where the sound is; what follows it matters only when its size is right.
                 if (layout.complete)
-                    return layout;
+                    return files::RiffWalk::stop;
             }
 
-            if (! in.setPosition (body + length + (length & 1)))
-                break;
-        }
+            return files::RiffWalk::next;
+        });
 
         return layout;
     }

@@ -7,6 +7,7 @@
 #include "engine/content/FramesPresent.h"
 #include "engine/content/TimbreZone.h"
 #include "files/RegularFiles.h"
+#include "files/RiffChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -86,33 +87,28 @@ namespace
     juce::String whyWavGaveNoReader (juce::InputStream& in)
     {
         namespace why = belvarion::engine::leftout;
+        using belvarion::files::RiffWalk;
         const auto size = in.getTotalLength();
+        auto reason = why::headerCutShort();
 
         // A bounded walk: a file of many chunks before its format is no sample anyway.
-        for (int chunk = 0; chunk < 64 && in.getPosition() + 8 <= size; ++chunk)
+        belvarion::files::walkRiffChunks (in, 64, [&] (const belvarion::files::RiffChunk& chunk)
         {
-            char id[4] {};
-            in.read (id, 4);
-            const auto length = (juce::int64) (juce::uint32) in.readInt();
-            const auto body = in.getPosition();
+            if (! chunk.is ("fmt "))
+                return RiffWalk::next;
 
-            if (std::memcmp (id, "fmt ", 4) == 0)
-            {
-                if (length < 16 || body + 16 > size)
-                    return why::headerCutShort();
+            if (chunk.length < 16 || chunk.body + 16 > size)
+                return RiffWalk::stop;
 
-                in.skipNextBytes (2);   // the encoding
-                const auto channels = (int) (juce::uint16) in.readShort();
-                const auto rate = (juce::uint32) in.readInt();
+            in.skipNextBytes (2);   // the encoding
+            const auto channels = (int) (juce::uint16) in.readShort();
+            const auto rate = (juce::uint32) in.readInt();
 
-                return channels == 0 ? why::noChannels() : rate == 0 ? why::noSampleRate() : why::unreadableAudio();
-            }
+            reason = channels == 0 ? why::noChannels() : rate == 0 ? why::noSampleRate() : why::unreadableAudio();
+            return RiffWalk::stop;
+        });
 
-            if (! in.setPosition (body + length + (length & 1)))
-                break;
-        }
-
-        return why::headerCutShort();
+        return reason;
     }
 
     /** Why the framework found no reader for the file, from its first bytes: a WAV file's header is walked up to its

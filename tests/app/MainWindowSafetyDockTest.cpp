@@ -47,23 +47,6 @@ namespace
         int presses = 0;
     };
 
-    /** A stage notice drawn whole in an area of the screen: its amber outline and its light text, both in sight. */
-    bool answerDrawnAt (const juce::Image& screen, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (screen.getBounds());
-        int amber = 0, text = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = screen.getPixelAt (x, y);
-                amber += c.getRed() > 150 && c.getGreen() > 100 && c.getGreen() < 210 && c.getBlue() < 110 ? 1 : 0;
-                text += c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200 ? 1 : 0;
-            }
-
-        return amber >= 40 && text >= 40;
-    }
-
     /** Counts the dock's ticks, at each of which the window places it (and its floating copy) again; the program's
         own handler still runs. */
     struct DockTicks
@@ -206,7 +189,7 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
             EXPECT_TRUE (coverArea.contains (answer)) << answer.toString();
 
             // Drawn in front of the box on the display, and a press on it reaches the box.
-            EXPECT_TRUE (pumpUntil ([&] { return answerDrawnAt (grabScreen(), answer); }, 3000)) << "not in front at " << answer.toString();
+            EXPECT_TRUE (pumpUntil ([&] { return stageNoticeDrawn (grabScreen(), answer); }, 3000)) << "not in front at " << answer.toString();
 
             if (RealPointer::available())
             {

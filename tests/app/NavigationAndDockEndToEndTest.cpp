@@ -95,23 +95,6 @@ namespace
         return area.isEmpty() ? 0.0f : (float) red / (float) (area.getWidth() * area.getHeight());
     }
 
-    /** A stage notice drawn whole in an area of the screen: its amber outline and its light text, both in sight. */
-    bool noticeDrawn (const juce::Image& screen, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (screen.getBounds());
-        int amber = 0, text = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = screen.getPixelAt (x, y);
-                amber += c.getRed() > 150 && c.getGreen() > 100 && c.getGreen() < 210 && c.getBlue() < 110 ? 1 : 0;
-                text += c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200 ? 1 : 0;
-            }
-
-        return amber >= 40 && text >= 40;
-    }
-
     /** The share of a notice's top and bottom inner rows (above and below its text, clear of its rounded ends) in
         the notice's own dark ground: whatever stands over a part of the notice shows there instead. */
     float noticeGroundShare (const juce::Image& screen, juce::Rectangle<int> notice)
@@ -378,7 +361,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 if (auto frontNotice = frontmost (controls, "stageToast"); frontNotice.has_value() && frontNotice->text == answer)
                 {
                     notice = frontNotice;
-                    drawn = noticeDrawn (grabScreen(), notice->bounds);
+                    drawn = stageNoticeDrawn (grabScreen(), notice->bounds);
                 }
 
                 return drawn;
@@ -502,7 +485,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 pumpUntil ([&]
                 {
                     const auto screen = grabScreen();
-                    return noticeDrawn (screen, notice.bounds) && (ground = noticeGroundShare (screen, notice.bounds)) > 0.97f;
+                    return stageNoticeDrawn (screen, notice.bounds) && (ground = noticeGroundShare (screen, notice.bounds)) > 0.97f;
                 }, 3000);
                 EXPECT_GT (ground, 0.97f) << what << " at " << notice.bounds.toString() << " is partly hidden";
             };

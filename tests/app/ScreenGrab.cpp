@@ -175,6 +175,22 @@ int lightPixels (const juce::Image& image, juce::Rectangle<int> area, int level)
     return n;
 }
 
+bool stageNoticeDrawn (const juce::Image& screen, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (screen.getBounds());
+    int amber = 0, text = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = screen.getPixelAt (x, y);
+            amber += c.getRed() > 150 && c.getGreen() > 100 && c.getGreen() < 210 && c.getBlue() < 110 ? 1 : 0;
+            text += c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200 ? 1 : 0;
+        }
+
+    return amber >= 40 && text >= 40;
+}
+
 CoveringWindow::CoveringWindow (juce::Colour colour)
 {
     auto* x = XOpenDisplay (nullptr);

@@ -48,6 +48,9 @@ juce::Rectangle<int> lightInkBounds (const juce::Image& image, juce::Rectangle<i
 /** How many near-grey pixels of a region are lighter than `level` in all three channels. */
 int lightPixels (const juce::Image& image, juce::Rectangle<int> area, int level = 150);
 
+/** A stage notice drawn whole in an area of the screen: its amber outline and its light text, both in sight. */
+bool stageNoticeDrawn (const juce::Image& screen, juce::Rectangle<int> area);
+
 /** Another program's window standing in front of the workstation: a plain window of one colour over the whole
     screen of the display named by DISPLAY, mapped on top of every other window, for as long as this object lives.
     It takes no part in a window manager's placement (it is override-redirect). */

@@ -7,6 +7,8 @@
 // Usage: belvarion_batch_names_check <folder>   where each "*.txt" file of the folder holds one target's source folder
 // on its first line and its sources, separated by ';', on the second.
 
+#include "SourceTree.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -19,17 +21,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using belvarion::sourcetree::readFile;
 
 namespace
 {
-    std::string readFile (const fs::path& path)
-    {
-        std::ifstream in (path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     /** The source with comments, string and character literals and preprocessor lines blanked out. */
     std::string codeOnly (const std::string& s)
     {

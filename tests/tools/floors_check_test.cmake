@@ -3,20 +3,12 @@
 # that keeps to its floors passes.
 # cmake -DCHECK=<belvarion_floors_check> -DWORK=<empty folder> -P floors_check_test.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/tree_check_outcome.cmake")
+set(failing_tree "a tree that leaves its floors")
+set(passing_tree "a tree that keeps to its floors")
+
 function(run_check tree expect_failure expected_text)
-  execute_process(COMMAND "${CHECK}" "${tree}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expect_failure AND result EQUAL 0)
-    message(FATAL_ERROR "the check passed a tree that leaves its floors (${tree}):\n${out}")
-  endif()
-  if(NOT expect_failure AND NOT result EQUAL 0)
-    message(FATAL_ERROR "the check refused a tree that keeps to its floors (${tree}):\n${out}")
-  endif()
-  if(expected_text)
-    string(FIND "${out}" "${expected_text}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "the check's message does not name \"${expected_text}\":\n${out}")
-    endif()
-  endif()
+  expect_tree_check("${tree}" "${expect_failure}" "${expected_text}" "${CHECK}" "${tree}")
 endfunction()
 
 # Three floors: low/, mid/ over it, top/ over both.

@@ -3,21 +3,13 @@
 # cmake -DCHECK=<CheckHexEscapes.cmake> -DWORK=<empty folder> -P hex_escape_check_test.cmake
 set(bs "\\")
 
+include("${CMAKE_CURRENT_LIST_DIR}/tree_check_outcome.cmake")
+set(failing_tree "a tree with a greedy escape")
+set(passing_tree "a tree without greedy escapes")
+
 function(run_check tree roots expect_failure expected_text)
-  execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${tree}" "-DROOTS=${roots}" -P "${CHECK}"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expect_failure AND result EQUAL 0)
-    message(FATAL_ERROR "the check passed a tree with a greedy escape (${tree}):\n${out}")
-  endif()
-  if(NOT expect_failure AND NOT result EQUAL 0)
-    message(FATAL_ERROR "the check refused a tree without greedy escapes (${tree}):\n${out}")
-  endif()
-  if(expected_text)
-    string(FIND "${out}" "${expected_text}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "the check's message does not name \"${expected_text}\":\n${out}")
-    endif()
-  endif()
+  expect_tree_check("${tree}" "${expect_failure}" "${expected_text}"
+                    "${CMAKE_COMMAND}" "-DSOURCE_DIR=${tree}" "-DROOTS=${roots}" -P "${CHECK}")
 endfunction()
 
 file(REMOVE_RECURSE "${WORK}")

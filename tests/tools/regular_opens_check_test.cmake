@@ -3,20 +3,12 @@
 # open, and the opens of files/, tests/ and an allowed file pass.
 # cmake -DCHECK=<belvarion_regular_opens_check> -DWORK=<empty folder> -P regular_opens_check_test.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/tree_check_outcome.cmake")
+set(failing_tree "a tree that opens a file outside files/")
+set(passing_tree "a tree whose opens go through files/")
+
 function(run_check tree expect_failure expected_text)
-  execute_process(COMMAND "${CHECK}" "${tree}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expect_failure AND result EQUAL 0)
-    message(FATAL_ERROR "the check passed a tree that opens a file outside files/ (${tree}):\n${out}")
-  endif()
-  if(NOT expect_failure AND NOT result EQUAL 0)
-    message(FATAL_ERROR "the check refused a tree whose opens go through files/ (${tree}):\n${out}")
-  endif()
-  if(expected_text)
-    string(FIND "${out}" "${expected_text}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "the check's message does not name \"${expected_text}\":\n${out}")
-    endif()
-  endif()
+  expect_tree_check("${tree}" "${expect_failure}" "${expected_text}" "${CHECK}" "${tree}")
 endfunction()
 
 function(write_tree tree)

@@ -3,20 +3,12 @@
 # classes, texts and comments that only name a call, and the saves of files/ and tests/ pass.
 # cmake -DCHECK=<belvarion_settings_saves_check> -DWORK=<empty folder> -P settings_saves_check_test.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/tree_check_outcome.cmake")
+set(failing_tree "a tree that saves the settings past their one writer")
+set(passing_tree "a tree whose settings saves go through their one writer")
+
 function(run_check tree expect_failure expected_text)
-  execute_process(COMMAND "${CHECK}" "${tree}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expect_failure AND result EQUAL 0)
-    message(FATAL_ERROR "the check passed a tree that saves the settings past their one writer (${tree}):\n${out}")
-  endif()
-  if(NOT expect_failure AND NOT result EQUAL 0)
-    message(FATAL_ERROR "the check refused a tree whose settings saves go through their one writer (${tree}):\n${out}")
-  endif()
-  if(expected_text)
-    string(FIND "${out}" "${expected_text}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "the check's message does not name \"${expected_text}\":\n${out}")
-    endif()
-  endif()
+  expect_tree_check("${tree}" "${expect_failure}" "${expected_text}" "${CHECK}" "${tree}")
 endfunction()
 
 function(write_tree tree)
