@@ -115,7 +115,9 @@ TEST (MainComponentHousekeeping, TheDiagLineGoesEveryTenSecondsOnlyWhenItChanged
 {
     TickRig t;
     t.rig.log.clear();
-    t.tick();
+    // No audio block at all: a block that overran on a loaded machine counts an xrun until the device is reopened
+    // (which the ticks without audio below bring about), and that would change the line between two runs.
+    t.tickWithoutAudio (1000);
     EXPECT_EQ (t.rig.log.count ("DIAG: "), 1);
     EXPECT_TRUE (t.rig.log.first ("DIAG: ").startsWith ("DIAG: timbre_processors=1 steals=0 nan=0 stream_misses=0 xruns="))
         << t.rig.log.first ("DIAG: ");
@@ -124,7 +126,7 @@ TEST (MainComponentHousekeeping, TheDiagLineGoesEveryTenSecondsOnlyWhenItChanged
     for (int i = 0; i < 29; ++i)
         t.tickWithoutAudio (10000);
 
-    EXPECT_EQ (t.rig.log.count ("DIAG: "), 1);
+    EXPECT_EQ (t.rig.log.count ("DIAG: "), 1) << t.rig.log.all().joinIntoString ("\n");
     t.tickWithoutAudio (10000);
     EXPECT_EQ (t.rig.log.count ("DIAG: "), 2);
 
