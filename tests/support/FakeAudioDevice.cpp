@@ -121,6 +121,7 @@ juce::String FakeAudioDevice::open (const juce::BigInteger& inputs, const juce::
     activeOutputs.setRange (spec.outputChannels, juce::jmax (0, activeOutputs.getHighestBit() + 1 - spec.outputChannels), false);
     currentRate = spec.forcedRate > 0.0 ? spec.forcedRate : (rate > 0.0 ? rate : spec.sampleRates[0]);
     currentBuffer = bufferSize > 0 ? bufferSize : spec.defaultBufferSize;
+    driverXruns.store (0);
 
     // The device's own buffers are sized when it opens, as a real driver's are: its blocks touch no heap.
     input.setSize (juce::jmax (1, activeInputs.countNumberOfSetBits()), currentBuffer);

@@ -6,6 +6,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getXRunCount() const noexcept override { return driverXruns.load(); }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
@@ -66,6 +68,9 @@ public:
     void resetPeak() noexcept { peak = 0.0f; }
 
     const FakeDeviceSpec spec;
+
+    /** The xruns the device's driver has counted since it opened, as its own thread would raise them. */
+    std::atomic<int> driverXruns { 0 };
 
 private:
     FakeAudioWorld& world;
