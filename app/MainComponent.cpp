@@ -202,7 +202,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     audioDeviceHost.openAtStartup (safeMode);
     belvarionMarkAudioOpening (false);
     deviceManager.addAudioCallback (this);
-    belvarion::realtime::BlockTimeRecorder::program().xrunCount = [this] { return deviceManager.getXRunCount(); };
+    belvarion::realtime::BlockTimeRecorder::program().xrunCount = [this] { return outputPath.dropouts.dropouts(); };
     deviceManager.addChangeListener (this);
 
     if (master != nullptr)

@@ -800,6 +800,7 @@ private:
     const juce::Array<juce::MidiDeviceInfo>& cachedMidiInputs (juce::uint32 now) override { return midiInputsCached (now); }
     juce::uint32 lastMidiActivityMs() override;
     void restartAudioDevice() override { audioDeviceHost.restartAudioDevice(); }
+    juce::String audioFailureText() override { return audioDeviceHost.lastAudioError; }
     void saveAudioStateNow() override { audioDeviceHost.saveAudioStateNow(); }
     void closeAudioSettingsPage() override;
     std::unique_ptr<juce::Component> makeCurveEditor (VedizurProcessor&, std::function<void()> onClose) override;

@@ -192,10 +192,14 @@ void MainComponent::writeDiagnostics (juce::uint32 now)
                 ++counts.clips;
     }
 
-    counts.xruns = deviceManager.getXRunCount();
-
-    if (auto* device = deviceManager.getCurrentAudioDevice())
-        counts.driverXruns = device->getXRunCount();
+    // Each dropout once, whether the callback overran, the driver counted it, or both told of the same one.
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        const auto& dropouts = outputPath.dropouts;
+        counts.xruns = dropouts.dropouts();
+        counts.driverXruns = dropouts.driverXruns();
+        counts.callbackOverruns = dropouts.callbackOverruns();
+    }
 
     diagLog.write (diagLine (counts), now);
 

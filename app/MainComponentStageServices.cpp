@@ -45,7 +45,7 @@ namespace
     }
 
     /** The stage test's report from what the device, its blocks and the MIDI inputs show now; `xrunsBefore` is the
-        device manager's failure count when the test began. */
+        device's dropout count when the test began. */
     void reportStageDiagnostic (MainComponent& mc, bool toneAsked, uint64_t blocksBefore, int xrunsBefore)
     {
         belvarion::stage::StageDiagnosticInput in;
@@ -60,7 +60,7 @@ namespace
             in.blockSize = device->getCurrentBufferSizeSamples();
             in.outputChannels = device->getActiveOutputChannels().countNumberOfSetBits();
             in.cpuUsage = manager.getCpuUsage();
-            in.xruns = manager.getXRunCount();
+            in.xruns = mc.getOutputPath().dropouts.dropouts();
             in.xrunsDuringTest = std::max (0, in.xruns - xrunsBefore);
             in.toneLevelDb = (int) std::lround (juce::Decibels::gainToDecibels (belvarion::audiohost::DiagnosticTestTone::stageAmplitude));
             in.blocksFlowed = toneAsked && mc.getOutputPath().processedBlocks.load() != blocksBefore;
@@ -207,7 +207,7 @@ void MainComponent::runStageDiagnostic()
     }
 
     // The player reads what is about to sound before it sounds; the tone itself is low enough for a PA left open.
-    const int xrunsBefore = deviceManager.getXRunCount();
+    const int xrunsBefore = outputPath.dropouts.dropouts();
     showStageNotice (stageUtf8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
     juce::Logger::writeToLog ("TESTE DE PALCO: aviso na tela; tom em " + juce::String (belvarion::stage::stageToneDelayMs) + " ms");
 

@@ -16,7 +16,7 @@ struct StageDiagnosticInput
     /** The device manager's load, 0..1. */
     double cpuUsage = 0.0;
     int outputChannels = 0;
-    /** Underruns the device manager counted since the device opened, and of those the ones during the test. */
+    /** Dropouts since the device started, each once whoever told of it, and of those the ones during the test. */
     int xruns = 0;
     int xrunsDuringTest = 0;
     /** The device went on asking for blocks while the test tone was due. */

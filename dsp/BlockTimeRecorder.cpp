@@ -82,7 +82,7 @@ void BlockTimeRecorder::beginBlock() noexcept
     blockStartTicks = juce::Time::getHighResolutionTicks();
 }
 
-void BlockTimeRecorder::endBlock (int numSamples, double sampleRate) noexcept
+double BlockTimeRecorder::endBlock (int numSamples, double sampleRate) noexcept
 {
     const auto elapsedTicks = juce::Time::getHighResolutionTicks() - blockStartTicks;
     const auto usage = readThreadUsage();
@@ -120,6 +120,7 @@ void BlockTimeRecorder::endBlock (int numSamples, double sampleRate) noexcept
         recordStartGap (juce::Time::highResolutionTicksToSeconds (blockStartTicks - previousStartTicks) / blockSeconds);
 
     record (load, causes);
+    return load;
 }
 
 void BlockTimeRecorder::record (double load, uint32_t causes) noexcept

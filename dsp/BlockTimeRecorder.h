@@ -70,9 +70,10 @@ public:
     /** The program's recorder of device blocks. Any thread. */
     static BlockTimeRecorder& program() noexcept;
 
-    /** Audio thread, at the start and at the end of a device block of `numSamples` at `sampleRate`. */
+    /** Audio thread, at the start and at the end of a device block of `numSamples` at `sampleRate`. The end returns
+        the block's load (above 1: it took longer than it lasts). */
     void beginBlock() noexcept;
-    void endBlock (int numSamples, double sampleRate) noexcept;
+    double endBlock (int numSamples, double sampleRate) noexcept;
 
     /** The histogram's seam: one finished block of `load` carrying `causes`. Audio thread (the thread that ends the
         blocks), or a test. */
@@ -94,8 +95,7 @@ public:
     /** "device_start+cold_note", or "none". Any thread but the audio thread. */
     static juce::String causeNames (uint32_t causes);
 
-    /** The device's xruns as the device manager counts them, for the summaries; -1 while nobody told. Message
-        thread. */
+    /** The device's dropouts, each counted once, for the summaries; -1 while nobody told. Message thread. */
     std::function<int()> xrunCount;
 
     /** Histogram layout: bins of 0.1 % up to 100 %, of 1 % up to 1000 %, and one bin beyond. The bin functions

@@ -259,6 +259,12 @@ void AudioDeviceHost::watchDevice (uint64_t blocksProcessed)
     {
         blocksSeen = false;
         quietTicks = 0;
+
+        // Told as the driver would have told it: the device-change path decides (the reconnection while the audio
+        // page is closed; the page's lists while it is open).
+        if (rescanDeviceTypes())
+            deviceManager.sendSynchronousChangeMessage();
+
         return;
     }
 
@@ -368,9 +374,87 @@ void AudioDeviceHost::setHealthy (bool healthy)
         settings->setValue ("audioSetupHealthy", healthy ? juce::var (1) : juce::var (juce::String()));
 }
 
+bool AudioDeviceHost::rescanDeviceTypes()
+{
+    const auto offered = [this]
+    {
+        juce::String signature;
+
+        for (auto* type : deviceManager.getAvailableDeviceTypes())
+            signature << type->getTypeName() << "|" << type->getDeviceNames (false).joinIntoString ("|") << "||"
+                      << type->getDeviceNames (true).joinIntoString ("|") << "\n";
+
+        return signature;
+    };
+
+    const auto before = offered();
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        type->scanForDevices();
+
+    return offered() != before;
+}
+
+juce::AudioIODeviceType* AudioDeviceHost::outputOfferingType()
+{
+    auto* current = deviceManager.getCurrentDeviceTypeObject();
+
+    if (current != nullptr && ! current->getDeviceNames (false).isEmpty())
+        return current;
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (! type->getDeviceNames (false).isEmpty())
+            return type;
+
+    return current;
+}
+
+juce::String AudioDeviceHost::openOfferedOutput (juce::AudioIODeviceType& type, juce::String& error)
+{
+    const auto names = type.getDeviceNames (false);
+    juce::String chosen;
+
+    if (auto state = deviceManager.createStateXml())
+    {
+        const auto remembered = state->getStringAttribute ("audioOutputDeviceName");
+
+        if (remembered.isNotEmpty() && names.contains (remembered))
+            chosen = remembered;
+    }
+
+    if (chosen.isEmpty())
+    {
+        const int index = type.getDefaultDeviceIndex (false);
+        chosen = names[juce::isPositiveAndBelow (index, names.size()) ? index : 0];
+    }
+
+    // Another driver becomes the current one; the framework opens its default devices as it switches (an input
+    // only while input is needed), and the setup below settles on the chosen output.
+    if (type.getTypeName() != deviceManager.getCurrentAudioDeviceType())
+        deviceManager.setCurrentAudioDeviceType (type.getTypeName(), false);
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = chosen;
+    setup.useDefaultOutputChannels = true;
+
+    if (! authorised.load())
+    {
+        setup.inputDeviceName.clear();
+        setup.inputChannels.clear();
+        setup.useDefaultInputChannels = false;
+    }
+    else if (! type.getDeviceNames (true).contains (setup.inputDeviceName))
+    {
+        setup.inputDeviceName.clear();   // another driver's input; the input policy picks one of this driver's
+    }
+
+    error = deviceManager.setAudioDeviceSetup (setup, false);
+    return chosen;
+}
+
 void AudioDeviceHost::reconnectAudioOutputIfAvailable()
 {
-    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    auto* type = outputOfferingType();
 
     if (type == nullptr)
         return;
@@ -390,34 +474,8 @@ void AudioDeviceHost::reconnectAudioOutputIfAvailable()
         return;
     }
 
-    juce::String chosen;
-
-    if (auto state = deviceManager.createStateXml())
-    {
-        const auto remembered = state->getStringAttribute ("audioOutputDeviceName");
-
-        if (remembered.isNotEmpty() && names.contains (remembered))
-            chosen = remembered;
-    }
-
-    if (chosen.isEmpty())
-    {
-        const int index = type->getDefaultDeviceIndex (false);
-        chosen = names[juce::isPositiveAndBelow (index, names.size()) ? index : 0];
-    }
-
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.outputDeviceName = chosen;
-    setup.useDefaultOutputChannels = true;
-
-    if (! authorised.load())
-    {
-        setup.inputDeviceName.clear();
-        setup.inputChannels.clear();
-        setup.useDefaultInputChannels = false;
-    }
-
-    const auto error = deviceManager.setAudioDeviceSetup (setup, false);
+    juce::String error;
+    const auto chosen = openOfferedOutput (*type, error);
     juce::Logger::writeToLog ("AUDIO_AUTORECONNECT output=" + inQuotes (chosen)
                               + (error.isEmpty() ? juce::String (" ok") : " error=" + inQuotes (error)));
 
@@ -428,8 +486,24 @@ void AudioDeviceHost::reconnectAudioOutputIfAvailable()
 void AudioDeviceHost::restartAudioDevice()
 {
     reconcileAudioInputPolicy();
+    const bool wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
     deviceManager.closeAudioDevice();
-    deviceManager.restartLastAudioDevice();
+
+    // A device or a sound server that came since the drivers last looked is known to them only after a look.
+    rescanDeviceTypes();
+    const auto last = deviceManager.getAudioDeviceSetup();
+
+    if (last.outputDeviceName.isNotEmpty() || last.inputDeviceName.isNotEmpty())
+        deviceManager.restartLastAudioDevice();
+
+    // Nothing was open to reopen: the restart opens what the reconnection would.
+    if (! wasOpen && deviceManager.getCurrentAudioDevice() == nullptr)
+        if (auto* type = outputOfferingType(); type != nullptr && ! type->getDeviceNames (false).isEmpty())
+        {
+            juce::String error;
+            openOfferedOutput (*type, error);
+        }
+
     reconcileAudioInputPolicy();
 
     if (deviceOpenAndPlaying())

@@ -84,7 +84,10 @@ public:
     /** The housekeeping tick (about once a second), with the device blocks processed so far. A device that stopped
         behind the program's back (a sound server that went away: its shutdown closes the device) or whose
         callbacks stopped arriving is taken as lost: it is logged, closed, never promoted, and its setup is opened
-        again as soon as its device is back. */
+        again as soon as its device is back. While no device is open at all, the drivers are looked at again on
+        every tick: a driver that tells nobody when its list changes (a sound server's, which learns of a server
+        only when it looks) has its new devices told as a driver that tells would have told them, so the
+        reconnection opens an output that came after the start. */
     void watchDevice (uint64_t blocksProcessed);
 
     /** True while a lost device waits to be opened again. */
@@ -99,10 +102,12 @@ public:
         test its length): its whole ticks from 3 to `stalledTicks`, else `stalledTicks`. Pure. */
     static int stalledTicksFrom (const juce::String& qaTicks);
 
-    /** Reopens the remembered output device once per distinct device list while no device is open. */
+    /** Reopens the remembered output device once per distinct device list while no device is open. The driver is
+        the current one while it offers an output, else the first that does. */
     void reconnectAudioOutputIfAvailable();
 
-    /** Closes and reopens the last device. */
+    /** Closes and reopens the last device, after the drivers have looked again at what they offer; when no device
+        was open, opens the output the reconnection would choose. A failure is kept as `lastAudioError`. */
     void restartAudioDevice();
 
     //==============================================================================
@@ -126,6 +131,14 @@ public:
 private:
     std::unique_ptr<juce::XmlElement> currentStateWithInputsGated() const;
     bool deviceOpenAndPlaying() const;
+    /** Every driver looks again at the devices it offers; true when what any of them offers changed. */
+    bool rescanDeviceTypes();
+    /** The driver whose outputs are opened: the current one while it offers one, else the first that does; the
+        current one (or null) when none does. */
+    juce::AudioIODeviceType* outputOfferingType();
+    /** Opens the remembered output of `type` when it is offered, else its default, with no input unless input is
+        authorised, not as the user's choice. The name chosen; the framework's error in `error`. */
+    juce::String openOfferedOutput (juce::AudioIODeviceType& type, juce::String& error);
     void declareDeviceLost (const juce::String& reason);
     void tryReopenLostDevice();
     /** The lost device plays again: healthy, no error, no tooltip, and the reopening logged (" via=…" in `suffix`

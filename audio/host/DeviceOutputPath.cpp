@@ -91,7 +91,9 @@ void DeviceOutputPath::process (const float* const* inputs, int numInputs, float
     if (outputs != nullptr && numOutputs > 0 && numSamples > 0 && peakOf (outputs, numOutputs, numSamples) > 0.00001f)
         BelvarionAudioActivity::lastAudibleMs.store (juce::Time::currentTimeMillis(), std::memory_order_relaxed);
 
-    blockTimes.endBlock (numSamples, sampleRate);
+    const double load = blockTimes.endBlock (numSamples, sampleRate);
+    auto* device = runningDevice.load (std::memory_order_acquire);
+    dropouts.blockEnded (numSamples, load > 1.0, device != nullptr ? device->getXRunCount() : -1);
 }
 
 void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
@@ -109,6 +111,8 @@ void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
 
     const double rate = device != nullptr ? device->getCurrentSampleRate() : 44100.0;
     sampleRate = rate;
+    dropouts.start (rate, device != nullptr ? device->getXRunCount() : -1);
+    runningDevice.store (device, std::memory_order_release);
     const int blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
     const int channels = device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 2;
 
@@ -122,6 +126,7 @@ void DeviceOutputPath::aboutToStart (juce::AudioIODevice* device)
 
 void DeviceOutputPath::stopped()
 {
+    runningDevice.store (nullptr, std::memory_order_release);
     playbackEngine.releaseStems();
     player.audioDeviceStopped();
     testTone.clear();

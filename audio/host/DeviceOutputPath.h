@@ -6,6 +6,7 @@
 #include "audio/host/AudioThreadPriority.h"
 #include "audio/host/BelvarionPlaybackEngine.h"
 #include "audio/host/DiagnosticTestTone.h"
+#include "audio/host/DropoutCounter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -61,6 +62,10 @@ public:
     std::atomic<uint64_t> blockedInputCallbacks { 0 };
     std::atomic<int32_t> maxBlockedInputChannels { 0 };
 
+    /** The dropouts of the running device, each once: the blocks whose callback overran and the driver's own
+        xruns, one dropout where both tell of it. Restarted at every device start. */
+    DropoutCounter dropouts;
+
     /** Every block the device asked for, ever: the message thread watches it advance to know the device runs. */
     std::atomic<uint64_t> processedBlocks { 0 };
 
@@ -70,6 +75,8 @@ public:
 
 private:
     juce::AudioIODeviceCallback& player;
+    /** The running device, whose driver's xrun count each block reads; set at its start, cleared at its stop. */
+    std::atomic<juce::AudioIODevice*> runningDevice { nullptr };
     /** The running device's rate, set at its start (the block times are measured against it). */
     double sampleRate = 44100.0;
 };

@@ -59,11 +59,13 @@ struct DiagCounts
     uint64_t steals = 0;
     uint64_t nonFinite = 0;
     uint64_t streamMisses = 0;
-    /** The device manager's count. */
+    /** The open device's dropouts, each once whoever told of it (0 without a device). */
     int xruns = 0;
-    /** The open device's own count (negative counts as 0; 0 without a device). */
+    /** The xruns the open device's driver counted (negative counts as 0; 0 without a device). */
     int driverXruns = 0;
     int clips = 0;
+    /** The device blocks whose callback overran (0 without a device). */
+    int callbackOverruns = 0;
 };
 
 /** "DIAG: timbre_processors=… steals=… nan=… stream_misses=… xruns=… driver_xruns=… callback_overruns=… clips=…". */

@@ -12,6 +12,8 @@
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/JackServer.h"
+#include "tests/app/PointerEndToEnd.h"
+#include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/nord/engines/PianoTestBank.h"
 #include "tests/support/ChildRunner.h"
@@ -104,6 +106,38 @@ namespace
                 return true;
 
         return false;
+    }
+
+    /** The server holds the program's two outputs, under its own name as a patchbay shows it, both connected to the
+        playback ports. */
+    void expectProgramFeedsThePlayback()
+    {
+        jack_status_t status {};
+        auto* probe = jack_client_open ("belvarion-e2e-olhar", JackNoStartServer, &status);
+        ASSERT_NE (probe, nullptr);
+        int connected = 0;
+        juce::StringArray programPorts;
+
+        if (const char** ports = jack_get_ports (probe, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
+        {
+            for (int i = 0; ports[i] != nullptr; ++i)
+                if (! juce::String (ports[i]).startsWith ("system:"))
+                {
+                    programPorts.add (ports[i]);
+
+                    if (auto* port = jack_port_by_name (probe, ports[i]); port != nullptr && jack_port_connected (port) > 0)
+                        ++connected;
+                }
+
+            jack_free (ports);
+        }
+
+        jack_client_close (probe);
+        EXPECT_EQ (connected, 2) << "the program's two outputs feed the playback";
+        ASSERT_EQ (programPorts.size(), 2) << programPorts.joinIntoString (" ");
+
+        for (const auto& name : programPorts)
+            EXPECT_TRUE (name.startsWith ("Belvarion:")) << name;
     }
 
 
@@ -294,34 +328,7 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
 
     // And it is on the server again, its outputs connected to the playback ports, under the program's own name
     // as a patchbay shows it.
-    {
-        jack_status_t status {};
-        auto* probe = jack_client_open ("belvarion-e2e-olhar", JackNoStartServer, &status);
-        ASSERT_NE (probe, nullptr);
-        int connected = 0;
-        juce::StringArray programPorts;
-
-        if (const char** ports = jack_get_ports (probe, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
-        {
-            for (int i = 0; ports[i] != nullptr; ++i)
-                if (! juce::String (ports[i]).startsWith ("system:"))
-                {
-                    programPorts.add (ports[i]);
-
-                    if (auto* port = jack_port_by_name (probe, ports[i]); port != nullptr && jack_port_connected (port) > 0)
-                        ++connected;
-                }
-
-            jack_free (ports);
-        }
-
-        jack_client_close (probe);
-        EXPECT_EQ (connected, 2) << "the program's two outputs feed the playback";
-        ASSERT_EQ (programPorts.size(), 2) << programPorts.joinIntoString (" ");
-
-        for (const auto& name : programPorts)
-            EXPECT_TRUE (name.startsWith ("Belvarion:")) << name;
-    }
+    expectProgramFeedsThePlayback();
 
     app.sendSignal (SIGTERM);
     ASSERT_TRUE (app.waitForExit (15000));
@@ -333,6 +340,124 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
     EXPECT_EQ (store.getIntValue ("audioSetupHealthy"), 1);
     EXPECT_TRUE (store.getValue ("audioSetupGood").contains ("deviceType=\"JACK\""));
+}
+
+TEST_F (JackEndToEnd, AServerStartedAfterTheProgramIsFoundAndItsOutputOpened)
+{
+    // A first start with no sound server running: no device at all.
+    stopServer();
+    setEnv ("BELVARION_SELFTEST", "1");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
+    setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", "500");
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLineContaining ("DIAG: ", startTimeoutMs, &lines)) << "the housekeeping ticks run";
+    EXPECT_FALSE (contains (lines, "AUDIO_AUTORECONNECT")) << lines.joinIntoString ("\n");
+
+    // The server starts while the program runs: a tick finds it and the output opens on it, connected.
+    startServer();
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_AUTORECONNECT output=\"system\" ok", 20000, &lines))
+        << lines.joinIntoString ("\n");
+    JackOutputRecorder recorder;
+    ASSERT_TRUE (recorder.connect ("Belvarion", 15000)) << "the program's outputs did not show on the server";
+    const auto since = JackOutputRecorder::now();
+    EXPECT_TRUE (pumpUntil ([&] { return recorder.blocksSince (since); }, 10000)) << "no block came from the program";
+    expectProgramFeedsThePlayback();
+
+    app.sendSignal (SIGTERM);
+    ASSERT_TRUE (app.waitForExit (15000));
+    lines.addArray (app.readRemainingLines (1000));
+    EXPECT_TRUE (app.exitedNormally());
+    EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
+}
+
+// The audio page covers the window: what the restart came to is said on it. With no server, the restart says why
+// nothing opened, beside its button and in the chip; once a server runs, the restart opens its output.
+TEST_F (JackEndToEnd, OnTheAudioPageTheRestartSaysWhyNothingOpenedAndOpensAServerStartedLater)
+{
+    BELVARION_SKIP_WITHOUT_REAL_POINTER();
+    stopServer();
+    setEnv ("BELVARION_SELFTEST", "1");
+    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
+    const auto failure = juce::String::fromUTF8 ("A interface não foi reaberta. Confira a conexão e a saída escolhida.");
+    const auto restartText = juce::String::fromUTF8 ("↻ Reiniciar áudio");
+    const juce::Colour amber (0xffffb648u), green (0xff3ddc84u);
+
+    for (const auto* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+
+        // Each size starts as a first start, with no server.
+        {
+            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+
+            for (const auto* key : { "audioSetup", "audioSetupGood", "audioSetupPending", "audioSetupHealthy", "bufferSize", "sampleRate" })
+                store.removeValue (key);
+
+            ASSERT_TRUE (store.save());
+        }
+
+        setEnv ("BELVARION_QA_WINDOW", size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
+        ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
+        setEnv ("BELVARION_QA_WINDOW", {});
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.waitFor ("close", {}, startTimeoutMs).has_value());
+
+        juce::String windowLine;
+
+        for (auto& line : lines)
+            if (line.startsWith ("WINDOW: outer="))
+                windowLine = line;
+
+        // Where the page puts its chip and the hint beside the restart button, for the window's logical size.
+        const auto main = scaledContentOnScreen (windowLine, size);
+        const int W = main.logicalWidth, H = main.logicalHeight;
+        const int pw = std::min (std::max (W, 360) - 40, 1320), ph = std::min (std::max (H, 392) - 32, 780);
+        const int px = (W - pw) / 2, py = (H - ph) / 2, footerTop = py + ph - 68;
+        const auto hint = main.toScreen ({ px + 24, footerTop + 14, pw - 180 - 176 - 16, 40 });
+        const auto chip = main.toScreen ({ px + pw - 60 - 184, py + 26, 168, 32 });
+
+        ASSERT_TRUE (controls.click ({}, "headerNav"));
+        const auto restart = controls.waitFor (restartText, {}, 5000);
+        ASSERT_TRUE (restart.has_value()) << lines.joinIntoString ("\n");
+        EXPECT_LE (hint.getRight(), restart->bounds.getX()) << "the hint stands left of " << restart->bounds.toString();
+        EXPECT_EQ (shareNear (grabScreen(), hint, amber, 40), 0.0f) << "no failure yet";
+
+        // Nothing to open: the failure is on the page.
+        ASSERT_TRUE (RealPointer::click (restart->bounds.getCentre()));
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART failed: " + failure, 10000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), hint, amber, 40) > 0.004f; }, 5000))
+            << "the failure is not drawn in " << hint.toString();
+        keepScreenAs ("audio-page-restart-failed-" + juce::String (size));
+
+        // A server now: the restart opens its output, and the failure leaves the page.
+        startServer();
+        ASSERT_TRUE (controls.waitFor (restartText, {}, 5000).has_value()) << "the restart button is back";
+        ASSERT_TRUE (RealPointer::click (restart->bounds.getCentre()));
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART ready: system", 10000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (pumpUntil ([&]
+        {
+            const auto screen = grabScreen();
+            return shareNear (screen, hint, amber, 40) == 0.0f && shareNear (screen, chip, green, 40) > 0.01f;
+        }, 5000)) << "the failure stayed, or the chip is not green";
+        keepScreenAs ("audio-page-restart-ready-" + juce::String (size));
+        {
+            JackOutputRecorder recorder;
+            EXPECT_TRUE (recorder.connect ("Belvarion", 15000)) << "the program's outputs did not show on the server";
+        }
+
+        ASSERT_TRUE (controls.click ("Concluir"));
+        app.sendSignal (SIGTERM);
+        ASSERT_TRUE (app.waitForExit (15000));
+        EXPECT_TRUE (app.exitedNormally());
+        stopServer();
+    }
 }
 
 TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)

@@ -149,6 +149,24 @@ TEST (MainComponentHousekeeping, TheDiagLineGoesEveryTenSecondsOnlyWhenItChanged
     EXPECT_FALSE (engine->readAndResetLayerClip (3, VedizurProcessor::ClipReader::diagnostics));
 }
 
+// The line counts the running device's dropouts once each: a late block the driver also counted is one xrun.
+TEST (MainComponentHousekeeping, TheDiagLineCountsADropoutBothToldOfOnce)
+{
+    TickRig t;
+    t.rig.log.clear();
+
+    // What the device blocks would report: one late block the driver counted too, one dropout of the driver's alone
+    // a second later.
+    auto& dropouts = t.mc->getOutputPath().dropouts;
+    dropouts.blockEnded (256, true, 1);
+    dropouts.blockEnded (44100, false, 1);
+    dropouts.blockEnded (256, false, 2);
+    t.tickWithoutAudio (1000);
+
+    const auto line = t.rig.log.first ("DIAG: ");
+    EXPECT_TRUE (line.contains (" xruns=2 driver_xruns=2 callback_overruns=1 ")) << line;
+}
+
 TEST (MainComponentHousekeeping, WithheldInputBlocksAreReportedOnceAndCountedAgainFromZero)
 {
     TickRig t;

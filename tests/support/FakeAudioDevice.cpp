@@ -9,20 +9,21 @@ namespace
     class FakeAudioDeviceType final : public juce::AudioIODeviceType
     {
     public:
-        FakeAudioDeviceType (FakeAudioWorld& w, const juce::String& name) : juce::AudioIODeviceType (name), world (w)
+        FakeAudioDeviceType (FakeAudioWorld& w, const juce::String& name)
+            : juce::AudioIODeviceType (name), world (w), tells (w.typeTellsChanges (name)), offered (worldDevices())
         {
             world.types.add (this);
         }
 
         ~FakeAudioDeviceType() override { world.types.removeFirstMatchingValue (this); }
 
-        void scanForDevices() override {}
+        void scanForDevices() override { offered = worldDevices(); }
 
         juce::StringArray getDeviceNames (bool wantInputNames) const override
         {
             juce::StringArray names;
 
-            for (auto& d : world.devices())
+            for (auto& d : offered)
                 if ((wantInputNames ? d.inputChannels : d.outputChannels) > 0)
                     names.add (d.name);
 
@@ -42,17 +43,43 @@ namespace
         {
             const auto wanted = outputName.isNotEmpty() ? outputName : inputName;
 
-            for (auto& d : world.devices())
+            for (auto& d : offered)
                 if (d.name == wanted)
                     return new FakeAudioDevice (world, d, getTypeName());
 
             return nullptr;
         }
 
-        void notifyListChanged() { callDeviceChangeListeners(); }
+        /** The world's list changed: a telling type takes it and, once every telling type has, says so; a quiet
+            one waits for its next scan. */
+        void takeWorldChange()
+        {
+            if (tells)
+                offered = worldDevices();
+        }
+
+        void tellWorldChange()
+        {
+            if (tells)
+                callDeviceChangeListeners();
+        }
 
     private:
+        std::vector<FakeDeviceSpec> worldDevices() const
+        {
+            std::vector<FakeDeviceSpec> mine;
+
+            for (auto& d : world.devices())
+                if (d.onlyOnType.isEmpty() || d.onlyOnType == getTypeName())
+                    mine.push_back (d);
+
+            return mine;
+        }
+
         FakeAudioWorld& world;
+        const bool tells;
+        /** What the type offers: the world's devices as of its last scan (or of the last change it was told of). */
+        std::vector<FakeDeviceSpec> offered;
     };
 
     juce::StringArray channelNames (const char* prefix, int count)
@@ -94,6 +121,7 @@ juce::String FakeAudioDevice::open (const juce::BigInteger& inputs, const juce::
     activeOutputs.setRange (spec.outputChannels, juce::jmax (0, activeOutputs.getHighestBit() + 1 - spec.outputChannels), false);
     currentRate = spec.forcedRate > 0.0 ? spec.forcedRate : (rate > 0.0 ? rate : spec.sampleRates[0]);
     currentBuffer = bufferSize > 0 ? bufferSize : spec.defaultBufferSize;
+    driverXruns.store (0);
 
     // The device's own buffers are sized when it opens, as a real driver's are: its blocks touch no heap.
     input.setSize (juce::jmax (1, activeInputs.countNumberOfSetBits()), currentBuffer);
@@ -174,7 +202,10 @@ void FakeAudioWorld::setDevices (std::vector<FakeDeviceSpec> devices)
     specs = std::move (devices);
 
     for (auto* type : types)
-        static_cast<FakeAudioDeviceType*> (type)->notifyListChanged();
+        static_cast<FakeAudioDeviceType*> (type)->takeWorldChange();
+
+    for (auto* type : types)
+        static_cast<FakeAudioDeviceType*> (type)->tellWorldChange();
 }
 
 bool FakeAudioWorld::runBlocks (int count, float inputValue)

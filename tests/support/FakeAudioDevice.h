@@ -6,6 +6,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct FakeDeviceSpec
     /** The rate the device reports while open, whatever was asked (0 = as asked). */
     double forcedRate = 0.0;
     bool failToOpen = false;
+    /** The only device type that offers it (a sound server's device is its driver's alone); empty: every type. */
+    juce::String onlyOnType;
 };
 
 class FakeAudioWorld;
@@ -50,6 +53,7 @@ public:
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getXRunCount() const noexcept override { return driverXruns.load(); }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
@@ -64,6 +68,9 @@ public:
     void resetPeak() noexcept { peak = 0.0f; }
 
     const FakeDeviceSpec spec;
+
+    /** The xruns the device's driver has counted since it opened, as its own thread would raise them. */
+    std::atomic<int> driverXruns { 0 };
 
 private:
     FakeAudioWorld& world;
@@ -88,8 +95,15 @@ public:
     /** Makes every device manager built from now on offer only this world's types (until the world goes). */
     void install();
 
-    /** Replaces the device list and tells the types' listeners (the device managers) that it changed. */
+    /** Replaces the device list. While `typesTellChanges` (the default) the types take it at once and tell their
+        listeners (the device managers) that it changed; otherwise they go on offering what they found at their last
+        scan and tell nobody, as a sound server's type does of a server that started or stopped. */
     void setDevices (std::vector<FakeDeviceSpec> devices);
+
+    /** Only the types whose names are listed here tell of list changes; the others learn of them at their next scan.
+        Read when a type is made; every type tells unless set. */
+    juce::StringArray tellingTypes { "*" };
+    bool typeTellsChanges (const juce::String& typeName) const { return tellingTypes.contains ("*") || tellingTypes.contains (typeName); }
 
     const std::vector<FakeDeviceSpec>& devices() const noexcept { return specs; }
     const juce::StringArray typeNames;

@@ -36,6 +36,9 @@ public:
     /** When the last note or mapped controller arrived (the framework's millisecond counter). */
     virtual juce::uint32 lastMidiActivityMs() = 0;
     virtual void restartAudioDevice() = 0;
+    /** Why there is no audio: the last driver error, restart failure or loss of the device, as the header's status
+        keeps it; empty when nothing failed. */
+    virtual juce::String audioFailureText() { return {}; }
     virtual void saveAudioStateNow() = 0;
     /** Deletes the page (never from inside its own handlers: the page posts the call) and repaints the audio
         button. */

@@ -319,9 +319,13 @@ void AudioSettingsHolder::restartAudio()
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioSettingsHolder> (this), usualText]
     {
+        // What came of it shows at once, a failure included.
         if (auto* page = safe.getComponent())
             if (auto* hp = page->host())
+            {
                 hp->restartAudioDevice();
+                page->syncDesktopCards();
+            }
 
         juce::Timer::callAfterDelay (600, [safe, usualText]
         {
@@ -398,12 +402,23 @@ void AudioSettingsHolder::syncDesktopCards()
     inputCombo.setEnabled (separateInputs && hp->audioInputSwitch().getToggleState() && ! names.isEmpty());
 
     const bool open = manager.getCurrentAudioDevice() != nullptr;
+    const auto failure = open ? juce::String() : hp->audioFailureText();
 
-    if (open != deviceOpen)
+    if (open != deviceOpen || failure != failureText)
     {
         deviceOpen = open;
+        failureText = failure;
         repaint (statusChipArea);
+        repaint (footerHintArea);
     }
+}
+
+juce::String AudioSettingsHolder::statusChipText() const
+{
+    if (deviceOpen)
+        return "Pronto para tocar";
+
+    return utf8Text (failureText.isNotEmpty() ? "Falha de áudio" : "Sem áudio");
 }
 
 void AudioSettingsHolder::chooseInputDevice()
@@ -479,11 +494,12 @@ void AudioSettingsHolder::resized()
     restartButton.setBounds (px + pw - 156 - rw, footerArea.getY() + 14, rw, fh - 28);
 
     const int cx = px + 24, cw = pw - 48;
+    footerHintArea = { cx, footerArea.getY() + 14, std::max (0, pw - 180 - rw - 16), std::max (0, fh - 28) };
 
     if (W < wideLayoutWidth)
         layoutNarrow ({ cx, top + 20, cw, std::max (content - 40, 0) });
     else
-        layoutWide (cx, top, content, footerArea.getY(), fh, rw);
+        layoutWide (cx, top, content);
 }
 
 void AudioSettingsHolder::placeMidiList (juce::Rectangle<int> area)
@@ -538,12 +554,11 @@ void AudioSettingsHolder::layoutNarrow (juce::Rectangle<int> column)
     selector.setSize (std::max (selectorViewport.getWidth(), 11) - 10, 600);
 }
 
-void AudioSettingsHolder::layoutWide (int cx, int top, int content, int footerTop, int fh, int rw)
+void AudioSettingsHolder::layoutWide (int cx, int top, int content)
 {
     const auto panel = panelArea;
     const int pw = panel.getWidth();
-    paintedTexts.push_back ({ { cx, footerTop + 14, pw - 180 - rw - 16, fh - 28 },
-                              utf8Text ("Se o som parar, reinicie o áudio. Suas configurações ficam como estão."), false });
+    paintedTexts.push_back ({ footerHintArea, utf8Text ("Se o som parar, reinicie o áudio. Suas configurações ficam como estão."), false });
 
     const int cardTop = top + 20;
     const int cardHeight = std::max (content, 40) - 40;
@@ -651,8 +666,7 @@ void AudioSettingsHolder::paint (juce::Graphics& g)
         g.setColour (c);
         g.fillEllipse (juce::Rectangle<float> (chip.getX() + 13.0f, chip.getCentreY() - 4.0f, 8.0f, 8.0f));
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (deviceOpen ? juce::String ("Pronto para tocar") : utf8Text ("Sem áudio"),
-                    statusChipArea.withTrimmedLeft (29), juce::Justification::centredLeft, false);
+        g.drawText (statusChipText(), statusChipArea.withTrimmedLeft (29), juce::Justification::centredLeft, false);
     }
 
     g.setColour (juce::Colour (0xff22222bu));
@@ -671,8 +685,18 @@ void AudioSettingsHolder::paint (juce::Graphics& g)
 
     for (const auto& text : paintedTexts)
     {
+        // A failure takes the footer hint's place: beside the restart button, in the no-audio colour.
+        if (failureText.isNotEmpty() && text.area == footerHintArea)
+            continue;
+
         g.setColour (juce::Colour (text.secondary ? 0xff8e8c99u : 0xffa3a1adu));
         g.drawFittedText (text.text, text.area, juce::Justification::centredLeft, 2, 0.9f);
+    }
+
+    if (failureText.isNotEmpty() && ! footerHintArea.isEmpty())
+    {
+        g.setColour (juce::Colour (0xffffb648u));
+        g.drawFittedText (failureText, footerHintArea, juce::Justification::centredLeft, 3, 0.8f);
     }
 }
 

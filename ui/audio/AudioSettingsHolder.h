@@ -62,6 +62,12 @@ public:
     juce::Rectangle<int> getFooterArea() const noexcept { return footerArea; }
     const std::vector<PaintedText>& getPaintedTexts() const noexcept { return paintedTexts; }
     bool isDeviceOpen() const noexcept { return deviceOpen; }
+    /** Why there is no audio, shown in the footer while no device is open; empty otherwise. */
+    const juce::String& getFailureText() const noexcept { return failureText; }
+    /** Where the footer's hint, or the failure in its place, is drawn. */
+    juce::Rectangle<int> getFooterHintArea() const noexcept { return footerHintArea; }
+    /** The status chip's words: "Pronto para tocar", "Falha de áudio" or "Sem áudio". */
+    juce::String statusChipText() const;
     const juce::StringArray& getInputDeviceNames() const noexcept { return inputDeviceNames; }
     juce::Component* getCurvePanel() const noexcept { return curvePanel.get(); }
 
@@ -88,7 +94,7 @@ private:
     void openCurveEditor();
     void restartAudio();
     void layoutNarrow (juce::Rectangle<int> column);
-    void layoutWide (int cx, int top, int contentHeight, int footerTop, int footerHeight, int restartWidth);
+    void layoutWide (int cx, int top, int contentHeight);
     void placeMidiList (juce::Rectangle<int> area);
     void paintCard (juce::Graphics&, int index, juce::Rectangle<int> card, const juce::String& title);
 
@@ -116,6 +122,8 @@ private:
     InputLevelBar inputLevelBar;
     juce::TextButton doneButton;
     bool deviceOpen = false;
+    juce::String failureText;
+    juce::Rectangle<int> footerHintArea;
     std::unique_ptr<juce::Component> curvePanel;
 
     juce::Rectangle<int> panelArea;

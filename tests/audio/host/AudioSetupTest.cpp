@@ -191,3 +191,44 @@ TEST (AudioSetup, ARestartReopensTheDeviceOrReportsWhyNot)
     EXPECT_EQ (rig.host->lastAudioError, juce::String::fromUTF8 ("A interface não foi reaberta. Confira a conexão e a saída escolhida."));
     EXPECT_EQ (rig.owner.tooltip, rig.host->lastAudioError);
 }
+
+// With nothing open the restart has nothing to reopen: it opens what the drivers offer now (the remembered output,
+// else the default), even one that came since the last look; with nothing offered it says why.
+TEST (AudioSetup, ARestartWithNothingOpenOpensTheOfferedOutputOrReportsWhyNot)
+{
+    FakeDeviceSpec server;
+    server.name = "system";
+    server.onlyOnType = "Servidor";
+
+    for (const bool offered : { true, false })
+    {
+        SCOPED_TRACE (offered ? "a server started since" : "nothing offered");
+        AudioRig rig ({}, { "Placas", "Servidor" });
+        rig.world.tellingTypes = { "Placas" };
+        rig.start();
+        ASSERT_EQ (rig.device(), nullptr);
+
+        if (offered)
+            rig.world.setDevices ({ server });
+
+        rig.host->restartAudioDevice();
+
+        if (offered)
+        {
+            ASSERT_NE (rig.device(), nullptr);
+            EXPECT_EQ (rig.device()->getTypeName(), "Servidor");
+            EXPECT_EQ (rig.device()->getName(), "system");
+            EXPECT_TRUE (rig.device()->isPlaying());
+            EXPECT_EQ (rig.device()->getActiveInputChannels().countNumberOfSetBits(), 0);
+            EXPECT_TRUE (rig.log.has ("AUDIO_RESTART ready: system"));
+            EXPECT_TRUE (rig.host->lastAudioError.isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (rig.device(), nullptr);
+            EXPECT_EQ (rig.host->lastAudioError, juce::String::fromUTF8 ("A interface não foi reaberta. Confira a conexão e a saída escolhida."));
+            EXPECT_EQ (rig.owner.tooltip, rig.host->lastAudioError);
+            EXPECT_TRUE (rig.log.has ("AUDIO_RESTART failed: " + rig.host->lastAudioError));
+        }
+    }
+}

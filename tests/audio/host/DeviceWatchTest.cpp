@@ -206,3 +206,91 @@ TEST (DeviceWatch, TheStallLimitIsShortenedOnlyByAWholeTestValueInRange)
     rig.host->watchDevice (100);
     EXPECT_TRUE (rig.host->deviceLost());
 }
+
+// A sound server started after the program: its driver tells nobody (it learns of a server only when it looks), so
+// while nothing is open the tick looks for it, and the reconnection opens its output, on whichever driver offers it.
+TEST (DeviceWatch, AnOutputOfADriverThatTellsNobodyIsOpenedOnceItIsOfferedWhileNothingIsOpen)
+{
+    FakeDeviceSpec server;
+    server.name = "system";
+    server.onlyOnType = "Servidor";
+    server.sampleRates = { 48000.0 };
+
+    const struct Case
+    {
+        const char* name;
+        juce::StringArray types;
+        const char* savedSetup;
+    } cases[] = {
+        { "a first start, the server's driver the only one", { "Servidor" }, nullptr },
+        { "a first start, another driver current and empty", { "Placas", "Servidor" }, nullptr },
+        { "a saved setup on the server's driver", { "Placas", "Servidor" },
+          "<DEVICESETUP deviceType=\"Servidor\" audioOutputDeviceName=\"system\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioRig rig ({}, c.types);
+        rig.world.tellingTypes = { "Placas" };
+
+        if (c.savedSetup != nullptr)
+            rig.owner.properties.setValue ("audioSetup", c.savedSetup);
+
+        rig.start();
+        ASSERT_EQ (rig.device(), nullptr);
+
+        // Nothing offered yet: ticks pass without a reconnection.
+        for (int tick = 0; tick < 3; ++tick)
+            rig.host->watchDevice (0);
+
+        EXPECT_EQ (rig.log.count ("AUDIO_AUTORECONNECT"), 0);
+
+        // The server starts: its driver says nothing; the next tick finds it.
+        rig.world.setDevices ({ server });
+        EXPECT_EQ (rig.device(), nullptr) << "nobody was told";
+        rig.host->watchDevice (0);
+
+        ASSERT_NE (rig.device(), nullptr);
+        EXPECT_EQ (rig.device()->getTypeName(), "Servidor");
+        EXPECT_EQ (rig.device()->getName(), "system");
+        EXPECT_TRUE (rig.device()->isPlaying());
+        EXPECT_EQ (rig.device()->getActiveInputChannels().countNumberOfSetBits(), 0) << "no input behind the user's back";
+        EXPECT_EQ (rig.log.count ("AUDIO_AUTORECONNECT output=\"system\" ok"), 1) << rig.log.all().joinIntoString ("\n");
+        EXPECT_TRUE (rig.host->lastAudioError.isEmpty());
+        EXPECT_TRUE (rig.world.runBlocks (2));
+
+        // Running, it is watched as any device: no look for devices, no second reconnection.
+        rig.host->watchDevice (2);
+        rig.host->watchDevice (4);
+        EXPECT_EQ (rig.log.count ("AUDIO_AUTORECONNECT"), 1);
+    }
+}
+
+TEST (DeviceWatch, WithTheAudioPageOpenAFoundDeviceIsOnlyOfferedAndAnUnchangedListIsNotToldAgain)
+{
+    FakeDeviceSpec server;
+    server.name = "system";
+    server.onlyOnType = "Servidor";
+    AudioRig rig ({}, { "Servidor" });
+    rig.world.tellingTypes = {};
+    rig.start();
+    rig.owner.pageOpen = true;
+    rig.log.clear();
+
+    // The player is choosing on the page: the device is listed for them (the change is told), not opened.
+    rig.world.setDevices ({ server });
+    rig.host->watchDevice (0);
+    EXPECT_EQ (rig.device(), nullptr);
+    EXPECT_EQ (rig.log.count ("AUDIO_CHANGE type=\"Servidor\""), 1) << rig.log.all().joinIntoString ("\n");
+    EXPECT_EQ (rig.manager->getCurrentDeviceTypeObject()->getDeviceNames (false), juce::StringArray ("system"));
+
+    // The same list at every later look: nothing more is told, so the player's own choice of no device stands.
+    rig.owner.pageOpen = false;
+
+    for (int tick = 0; tick < 3; ++tick)
+        rig.host->watchDevice (0);
+
+    EXPECT_EQ (rig.log.count ("AUDIO_CHANGE"), 1);
+    EXPECT_EQ (rig.device(), nullptr);
+}

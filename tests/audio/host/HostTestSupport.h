@@ -9,7 +9,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace belvarion::test::host
 {
@@ -101,12 +103,18 @@ public:
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), outputValue, buffer.getNumSamples());
+
+        // A late block: it takes at least this long, whatever the machine.
+        if (const int ms = lateByMs.load(); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     }
 
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     bool acceptsMidi() const override { return takesMidi; }
 
     std::atomic<float> outputValue { 0.0f };
+    /** Each block takes at least this long (0: as long as it takes). */
+    std::atomic<int> lateByMs { 0 };
     float inputPeak = 0.0f;
     int midiEvents = 0;
 

@@ -1,5 +1,5 @@
 // The device callback's output path driven by the fake device: input gating, the output guard, the test tone,
-// the last-audible time, the block times and the device thread's scheduling.
+// the last-audible time, the block times, the dropouts and the device thread's scheduling.
 
 #include "dsp/BlockTimeRecorder.h"
 #include "audio/host/AudioActivity.h"
@@ -344,4 +344,32 @@ TEST (DeviceOutputPath, TheDeviceThreadRunsInRealTimeOnlyWhenTheProgramAsks)
 
     EXPECT_TRUE (belvarion::audiohost::audioThreadSchedulingLine (scheduling).startsWith ("AUDIO: thread do dispositivo"));
     EXPECT_TRUE (belvarion::audiohost::audioThreadSchedulingLine (AudioThreadScheduling::leftAsItIs).isEmpty());
+}
+
+// A block made late in the graph and the driver's xrun for it, raised as the driver's thread raises it a couple of
+// blocks later: one dropout.
+TEST (DeviceOutputPath, ALateBlockThatTheDriverAlsoCountedIsOneDropout)
+{
+    OutputRig rig (FakeDeviceSpec {});
+    ASSERT_TRUE (rig.device().runBlocks (3));
+    const int before = rig.path.dropouts.dropouts();   // a block this machine happened to make late
+
+    // A block of 5.8 ms that takes 20.
+    rig.probe->lateByMs.store (20);
+    ASSERT_TRUE (rig.device().runBlocks (1));
+    rig.probe->lateByMs.store (0);
+    rig.device().runBlocks (2);
+    rig.device().driverXruns.fetch_add (1);
+    rig.device().runBlocks (1);
+
+    EXPECT_EQ (rig.path.dropouts.dropouts() - before, 1) << "one dropout, told of twice";
+    EXPECT_EQ (rig.path.dropouts.driverXruns(), 1);
+    EXPECT_GE (rig.path.dropouts.callbackOverruns(), 1);
+    EXPECT_GE (rig.manager->getXRunCount(), 2) << "the framework's own sum has it twice";
+
+    // A device start counts again from nothing.
+    rig.manager->closeAudioDevice();
+    rig.manager->restartLastAudioDevice();
+    EXPECT_EQ (rig.path.dropouts.dropouts(), 0);
+    EXPECT_EQ (rig.path.dropouts.driverXruns(), 0);
 }

@@ -362,3 +362,54 @@ TEST (AudioSettingsPage, PaintedOnScreenTheChipTheCardsAndTheDimmedWindow)
     for (auto& card : page->getCardAreas())
         EXPECT_GT (shareNear (image, { card.getX() + 60, card.getBottom() - 14, card.getWidth() - 120, 6 }, juce::Colour (0xff0d0d11u), 6), 0.8f);
 }
+
+// A restart that finds nothing to open says so on the page itself, which covers the window: the chip says "Falha de
+// áudio" and the failure stands beside the restart button in both layouts; a restart once an output is offered
+// opens it and takes both back.
+TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAndOneThatOpensTakesItBack)
+{
+    for (const auto [width, height] : { std::pair { 1020, 650 }, std::pair { 960, 600 } })
+    {
+        SCOPED_TRACE (juce::String (width) + "x" + juce::String (height));
+        PageRig rig (std::vector<FakeDeviceSpec> {});
+        rig.host.deviceSide = rig.audio.host.get();
+        auto page = rig.open (width, height);
+        belvarion::test::look::OnScreen screen (*page, width, height);
+        ASSERT_EQ (rig.audio.device(), nullptr);
+        EXPECT_EQ (page->statusChipText(), utf8 ("Sem áudio"));
+        EXPECT_TRUE (page->getFailureText().isEmpty());
+
+        const auto hint = page->getFooterHintArea();
+        ASSERT_FALSE (hint.isEmpty());
+        EXPECT_LE (hint.getRight(), page->getRestartButton().getX()) << "beside the restart button";
+        const juce::Colour amber (0xffffb648u);
+        auto amberInHint = [&]
+        {
+            const auto image = page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
+            return belvarion::test::look::shareNear (image, hint, amber, 40);
+        };
+        EXPECT_EQ (amberInHint(), 0.0f);
+
+        page->getRestartButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts > 0; }, 2000));
+        const auto failure = utf8 ("A interface não foi reaberta. Confira a conexão e a saída escolhida.");
+        EXPECT_EQ (page->getFailureText(), failure) << "shown at once, not at the next refresh";
+        EXPECT_EQ (page->statusChipText(), utf8 ("Falha de áudio"));
+        pumpMessages (50);
+        EXPECT_GT (amberInHint(), 0.005f) << "the failure is drawn";
+        EXPECT_LE (juce::Font (13.0f).getStringWidthFloat (failure), 2.0f * (float) hint.getWidth()) << "whole in two lines";
+        belvarion::test::look::keepPicture (page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f),
+                                            "audio-page-restart-failed-" + juce::String (width) + "x" + juce::String (height));
+
+        // An output is offered now: the next restart opens it.
+        ASSERT_TRUE (pumpUntil ([&] { return page->getRestartButton().isEnabled(); }, 2000));
+        rig.audio.world.setDevices ({ PageRig::spec48k() });
+        page->getRestartButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts > 1; }, 2000));
+        ASSERT_NE (rig.audio.device(), nullptr);
+        EXPECT_TRUE (page->getFailureText().isEmpty());
+        EXPECT_EQ (page->statusChipText(), "Pronto para tocar");
+        pumpMessages (50);
+        EXPECT_EQ (amberInHint(), 0.0f);
+    }
+}

@@ -25,7 +25,15 @@ struct FakePageHost : belvarion::audiopage::AudioPageHost
     VedizurProcessor* liveEngine() override { return engine; }
     const juce::Array<juce::MidiDeviceInfo>& cachedMidiInputs (juce::uint32) override { return midiInputs; }
     juce::uint32 lastMidiActivityMs() override { return lastActivity; }
-    void restartAudioDevice() override { ++restarts; }
+    void restartAudioDevice() override
+    {
+        ++restarts;
+
+        if (deviceSide != nullptr)
+            deviceSide->restartAudioDevice();
+    }
+
+    juce::String audioFailureText() override { return deviceSide != nullptr ? deviceSide->lastAudioError : juce::String(); }
     void saveAudioStateNow() override { ++saves; }
     void closeAudioSettingsPage() override { ++closes; }
     std::unique_ptr<juce::Component> makeCurveEditor (VedizurProcessor&, std::function<void()> onClose) override
@@ -45,6 +53,8 @@ struct FakePageHost : belvarion::audiopage::AudioPageHost
     bool pageOpen = false, launchkey = true, curveEditorLinked = false;
     int testTones = 0, restarts = 0, saves = 0, closes = 0;
     std::function<void()> curveClose;
+    /** When set, the restart and the failure are the real device side's. */
+    belvarion::audiohost::AudioDeviceHost* deviceSide = nullptr;
 };
 
 /** A running fake device (48 kHz, 256 samples), the page's host, and the owner component the page watches. */
