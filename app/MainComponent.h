@@ -910,6 +910,8 @@ public:
         shows. Message thread. */
     void refreshPerformanceSessionPanel() override;
     // Stage services of the performance panel.
+    /** A stage tool has put its own sound on the desk over the scene on air (see LiveScenes::somDoPalcoPorCimaDaCena). */
+    void stageSoundOverScene (const juce::String& tool);
     void activateEmergencyPiano();
     void runStageDiagnostic();
     void showAutoPatchBuilder();

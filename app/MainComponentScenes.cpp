@@ -309,6 +309,10 @@ void MainComponent::painelAtualizar (const BelvarionLive::Banco& cenas, int ativ
     // bank and the scene on air as they are now; only its own tools mark points of the scene history.
     if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
         pushPerformanceSessionState (*performanceSessionPanel);
+
+    // The program display names the scene on air too: at once rather than at the next tick, and also while it is
+    // hidden, so that it shows the scene on air the moment a page gives its place back.
+    refreshProgramDisplay();
 }
 
 void MainComponent::avisoCurtoDeCenaVazia (int index)

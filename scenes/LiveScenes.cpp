@@ -415,6 +415,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
         limparMotorLiveParaPaginaVazia (*engine);
         cenaVaziaPreparada = index;
         host.painelPrepararVazia (index);
+        host.painelAtualizar (cenas, cenaAtiva);
         host.repintarCabecalho();
         agendarFimDaSupressaoDeGravacaoDaCena (g);
         cenasLog ("LIVE: cena " + juce::String (n) + " preparada como pagina vazia");
@@ -439,6 +440,9 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
         aplicacaoDoSetup = noAr.aplicacao;
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);
+        // Every view names the new scene on air whichever control asked for it (a chip, the session page, a key,
+        // a pedal, a rollback): none keeps its own idea of the scene on air, which would swallow a press on it.
+        host.painelAtualizar (cenas, cenaAtiva);
         host.atualizarPainelDoPad();
 
         if (! iniciarTransicaoDaCena (cena, g))
@@ -745,6 +749,7 @@ Resultado LiveScenes::capturarCena (int index)
         paginasDeCena.removerSeOrfa (oldId, cenas);
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);
+        host.painelAtualizar (cenas, cenaAtiva);
         cenasLog ("LIVE: cena " + n + " gravada");
         return Resultado::Ok;
     }

@@ -101,6 +101,11 @@ public:
     /** The scene on air while the desk holds changes made after it (kept over it by a start), else -1. A new
         recall or capture of any scene, or an emptied desk, ends it. */
     int cenaComAjustesMantidos() const;
+    /** A stage tool (`ferramenta`: "PIANO SEGURO", "AUTO PATCH") has put a sound of its own on the desk: the scene
+        on air stays on air with the changes kept over it, as a start finds a setup changed after its scene, so that
+        every view says so and a press on that scene brings its own sound back; a start-up scene still waiting is
+        not applied over the tool's sound any more. Refreshes the views. */
+    void somDoPalcoPorCimaDaCena (const juce::String& ferramenta);
 
     //==============================================================================
     // Capture and editing.

@@ -208,13 +208,15 @@ void PerformanceSessionPanel::atualizar (const BelvarionLive::Cena* novas, const
         cenas[(size_t) i] = novas != nullptr ? novas[i] : BelvarionLive::Cena();
 
     setlist = novaSetlist;
+    const bool outraNoAr = novaAtiva != ativa;
     ativa = novaAtiva;
     padLigado = pad;
     sustain = sustainOn;
     transposicao = transpose;
 
-    // Until the player picks a scene, the one on air is the one picked.
-    if (! escolhidaPeloJogador && juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
+    // Until the player picks a scene, the one on air is the one picked; and a scene going on air, from here or from
+    // anywhere else, is picked: "GRAVAR SOM ATUAL" and "SALVAR DETALHES" then act on the scene that sounds.
+    if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas) && (outraNoAr || ! escolhidaPeloJogador))
         selecionada = ativa;
 
     // Typed details survive a refresh; only a change of the scene itself (a save, a recording) refills them.
