@@ -249,6 +249,34 @@ TEST (PerformanceSessionPanel, PreviousAndNextFollowTheSetlistOrTheSceneOnAir)
     EXPECT_EQ (hooks.calls.joinIntoString (","), "load:7,load:-1");
 }
 
+TEST (PerformanceSessionPanel, ThePickFollowsEverySceneGoingOnAirAndSurvivesOtherRefreshes)
+{
+    PadSynthProcessor synth;
+    PerformanceSessionPanel panel { synth };
+    BelvarionLive::Banco bank {};
+    bank[0].filled = bank[2].filled = bank[5].filled = true;
+    bank[0].name = "Abertura";
+
+    panel.atualizar (bank.data(), {}, 2, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 2);
+
+    // The player picks another scene: refreshes with the same scene on air keep the pick.
+    panel.selecionar (5);
+    panel.atualizar (bank.data(), {}, 2, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 5);
+
+    // A scene goes on air (from here, a chip, a key or a pedal): it is the one picked, with its details, so that
+    // "GRAVAR SOM ATUAL" offers to replace the scene that sounds.
+    panel.atualizar (bank.data(), {}, 0, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 0);
+    EXPECT_EQ (panel.editor (0).getText(), "Abertura");
+    EXPECT_TRUE (panel.textoDoTitulo().startsWith ("CENA 1")) << panel.textoDoTitulo();
+
+    // No scene on air any more (the scene deleted): the pick stays where it was.
+    panel.atualizar (bank.data(), {}, -1, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 0);
+}
+
 TEST (PerformanceSessionPanel, SetlistEditsKeepThePositionOnItsEntry)
 {
     PadSynthProcessor synth;
