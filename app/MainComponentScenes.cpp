@@ -144,7 +144,11 @@ void MainComponent::apagarCena (int index)
     // scene back, as the question says, whichever page it was deleted from. The session page, when it shows, then
     // shows the bank without the scene, as its other tools leave it after their change.
     recordSceneHistoryPoint();
-    liveScenes->apagarCena (index, [this] { refreshPerformanceSessionPanel(); });
+    liveScenes->apagarCena (index, [this]
+    {
+        keepDeletedSoundInSceneHistory();
+        refreshPerformanceSessionPanel();
+    });
 }
 void MainComponent::renomearCena (int index, const juce::String& name) { liveScenes->renomearCena (index, name); }
 

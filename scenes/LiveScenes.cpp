@@ -306,7 +306,10 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     if (tentativa == 0)
         capturarInicioDaTransicao (*engine, g);
 
-    const auto& cena = cenas[(size_t) index];
+    // A deleted scene put back by "DESFAZER" brings the sound its deletion took off the stage.
+    const bool devolvendo = geracaoDoSomADevolver == g && somADevolver.cena == index && somADevolver.guardado
+                            && cenas[(size_t) index].filled;
+    const auto& cena = devolvendo ? somADevolver.som : cenas[(size_t) index];
     bool goToValues = false, goToEmpty = false;
 
     if (esperandoMotor)
@@ -429,8 +432,9 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     const int previousPos = setlist.pos;
     const auto previousOnAir = noAr;
     cenaAtiva = index;
-    // Taken with the scene's final values in place, before a glide starts from the old ones.
-    noAr = novaAplicacao (*engine);
+    // Taken with the scene's final values in place, before a glide starts from the old ones. A sound brought back
+    // after a deletion is on air as the application it was before it.
+    noAr = devolvendo && somADevolver.noAr.aplicacao.isNotEmpty() ? somADevolver.noAr : novaAplicacao (*engine);
 
     if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
@@ -438,6 +442,15 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     if (salvarCenas())
     {
         aplicacaoDoSetup = noAr.aplicacao;
+
+        if (devolvendo)
+        {
+            if (somADevolver.comAjustes)
+                aplicacaoComAjustesMantidos = noAr.aplicacao;
+
+            geracaoDoSomADevolver = -1;
+        }
+
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);
         // Every view names the new scene on air whichever control asked for it (a chip, the session page, a key,
@@ -448,7 +461,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
         if (! iniciarTransicaoDaCena (cena, g))
             agendarFimDaSupressaoDeGravacaoDaCena (g);
 
-        cenasLog ("LIVE: cena " + juce::String (n) + " aplicada");
+        cenasLog ("LIVE: cena " + juce::String (n) + (devolvendo ? " aplicada com o som que tocava quando foi apagada" : " aplicada"));
         return Resultado::Ok;
     }
 
@@ -779,12 +792,16 @@ void LiveScenes::apagarCena (int index, std::function<void()> depois)
     const auto& name = cenas[(size_t) index].name;
     const auto quoted = "A cena \"" + (name.isEmpty() ? n : name) + "\"";
 
-    // The scene on air takes the sound on stage with it (see apagarCenaConfirmada): the question says so first.
-    const auto message = index == cenaAtiva
-                             ? quoted + cenasUtf8 (" está no ar: apagá-la também tira o som do palco, e todos os canais "
-                                                   "ficam vazios. Para trazer a cena e o som de volta, toque em DESFAZER "
-                                                   "na página Sessão.")
-                             : quoted + cenasUtf8 (" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão.");
+    // The scene on air takes the sound on stage with it (see apagarCenaConfirmada): the question says so first, and
+    // what "DESFAZER" will bring back: the sound that plays, or, when the engine cannot give it now, the scene as it
+    // was recorded.
+    const auto onAir = quoted + cenasUtf8 (" está no ar: apagá-la também tira o som do palco, e todos os canais ficam vazios. ");
+    const auto message = index != cenaAtiva
+                             ? quoted + cenasUtf8 (" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão.")
+                         : podeGuardarOSomDoPalco()
+                             ? onAir + cenasUtf8 ("Para trazer a cena e o som de volta, toque em DESFAZER na página Sessão.")
+                             : onAir + cenasUtf8 ("DESFAZER na página Sessão traz a cena de volta como foi gravada, mas não o "
+                                                  "som que toca agora: um timbre ainda está carregando.");
 
     host.confirmar ("Apagar cena " + n, message, "Apagar", "Cancelar", [weak = weakSelf(), this, index, depois = std::move (depois)]
     {
@@ -809,6 +826,21 @@ void LiveScenes::apagarCenaConfirmada (int index)
     const auto oldSetlist = setlist;
     const auto oldId = copy.idDeEstadoDoMotor;
 
+    // The sound on stage, kept before the desk empties with the scene on air, for "DESFAZER" to bring back.
+    std::optional<SomTiradoDoPalco> tirado;
+
+    if (index == cenaAtiva)
+    {
+        SomTiradoDoPalco t;
+        t.cena = index;
+        t.noAr = noAr;
+        t.comAjustes = cenaComAjustesMantidos() == index;
+        t.cenasAntes = cenas;
+        t.setlistAntes = setlist;
+        t.guardado = guardarSomDoPalco (copy, t.som);
+        tirado = t;
+    }
+
     cenas[(size_t) index] = Cena();
     BelvarionLive::removerDoSetlist (setlist, index);
 
@@ -824,8 +856,14 @@ void LiveScenes::apagarCenaConfirmada (int index)
         host.repintarCabecalho();
         host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
         cenasLog ("LIVE: cena " + n + " NAO apagada; memoria restaurada");
+
+        if (tirado.has_value() && tirado->guardado)
+            paginasDeCena.removerSeOrfa (tirado->som.idDeEstadoDoMotor, cenas);
+
         return;
     }
+
+    somTirado = tirado;
 
     host.painelAtualizar (cenas, cenaAtiva);
     host.repintarCabecalho();
@@ -850,10 +888,58 @@ void LiveScenes::apagarCenaConfirmada (int index)
     }
 
     const auto label = "cena " + n + (copy.name.isNotEmpty() ? " \"" + copy.name + "\"" : juce::String());
-    host.avisoCurto (wasOnAir ? "APAGAR: " + label + cenasUtf8 (" apagada e canais esvaziados — DESFAZER na página Sessão "
-                                                                "traz a cena e o som de volta")
-                              : "APAGAR: " + label + cenasUtf8 (" apagada — DESFAZER na página Sessão traz a cena de volta"));
+    const bool soundKept = tirado.has_value() && tirado->guardado;
+    host.avisoCurto (! wasOnAir ? "APAGAR: " + label + cenasUtf8 (" apagada — DESFAZER na página Sessão traz a cena de volta")
+                     : soundKept ? "APAGAR: " + label + cenasUtf8 (" apagada e canais esvaziados — DESFAZER na página Sessão "
+                                                                   "traz a cena e o som de volta")
+                                 : "APAGAR: " + label + cenasUtf8 (" apagada e canais esvaziados — DESFAZER na página Sessão "
+                                                                   "traz a cena de volta como foi gravada"));
     cenasLog ("LIVE: cena " + n + " apagada");
+}
+
+bool LiveScenes::podeGuardarOSomDoPalco()
+{
+    auto* engine = host.sceneEngine();
+    return engine != nullptr && readyForPage (*engine);
+}
+
+bool LiveScenes::guardarSomDoPalco (const Cena& base, Cena& out)
+{
+    auto* engine = host.sceneEngine();
+
+    if (engine == nullptr || ! readyForPage (*engine))
+        return false;
+
+    juce::MemoryBlock block;
+    juce::String id;
+
+    if (engine->captureState (block) != SceneEngine::Capture::ok || ! paginasDeCena.gravar (block, id))
+        return false;
+
+    out = base;
+    out.idDeEstadoDoMotor = id;
+    gravarValoresDaCena (out, *engine);
+    // Back at once, as it was sounding.
+    out.transition = 0.0;
+    return true;
+}
+
+std::optional<SomTiradoDoPalco> LiveScenes::tomarSomTiradoDoPalco()
+{
+    auto t = std::move (somTirado);
+    somTirado.reset();
+    return t;
+}
+
+Resultado LiveScenes::devolverSomAoPalco (const SomTiradoDoPalco& tirado)
+{
+    if (tirado.guardado)
+    {
+        somADevolver = tirado;
+        geracaoDoSomADevolver = geracaoDeCena + 1;   // the generation the recall below starts
+    }
+
+    return aplicarCena (tirado.cena, 0, false);
 }
 
 void LiveScenes::renomearCena (int index, const juce::String& name)

@@ -20,9 +20,26 @@
 #include "scenes/SceneTargets.h"
 
 #include <memory>
+#include <optional>
 
 namespace belvarion::scenes
 {
+
+/** What sounded on stage when a deletion emptied the desk with the scene on air: the sound kept as a scene record
+    (its engine page written, its mixer, master and pad values), with the application it was on air as and whether
+    it was the scene's own sound or another one kept over it. `guardado` is false when the engine could not give its
+    sound then (a timbre still loading): the scene then comes back as it was recorded. */
+struct SomTiradoDoPalco
+{
+    int cena = -1;
+    bool guardado = false;
+    BelvarionLive::Cena som;
+    CenaNoAr noAr;
+    bool comAjustes = false;
+    /** The bank and setlist as they were before the deletion. */
+    BelvarionLive::Banco cenasAntes {};
+    BelvarionLive::Setlist setlistAntes;
+};
 
 class LiveScenes
 {
@@ -115,6 +132,15 @@ public:
     void apagarCena (int index, std::function<void()> depois = {});
     /** The deletion itself (after the confirmation). */
     void apagarCenaConfirmada (int index);
+    /** Whether the sound on stage could be kept now for "DESFAZER" to bring back with the scene on air. */
+    bool podeGuardarOSomDoPalco();
+    /** What the last deletion of the scene on air took off the stage, handed over once (then forgotten); the page it
+        names is the taker's to keep (see reterPaginas) or to let go. Empty when the last deletion took nothing. */
+    std::optional<SomTiradoDoPalco> tomarSomTiradoDoPalco();
+    /** Puts scene `index` on air with the sound a deletion took off the stage in place of its recorded one, with the
+        application it was on air as (the changes kept over the scene, when there were, kept again). A recall in every
+        other way: its retries, rollback and result. */
+    Resultado devolverSomAoPalco (const SomTiradoDoPalco& tirado);
     void renomearCena (int index, const juce::String& name);
     void atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
     /** Stores a setlist, made safe first (`BelvarionLive::setlistValida`), and saves (restoring the old one on
@@ -185,6 +211,8 @@ private:
     void agendarNovaTentativa (int index, int tentativa, bool wait, int generation);
     void agendarRollback (int previous, int generation, bool refreshAfter);
     void gravarValoresDaCena (BelvarionLive::Cena& cena, SceneEngine& engine);
+    /** The sound on stage as a scene record with `base`'s details, its page written; false when it cannot be had. */
+    bool guardarSomDoPalco (const BelvarionLive::Cena& base, BelvarionLive::Cena& out);
     void aplicarValoresDaCena (const BelvarionLive::Cena& cena, int index, SceneEngine& engine);
     bool saveOrRestore (const std::function<void()>& restore);
     /** A new application id and the fingerprint of the engine's sound as it is now (empty when not captured). */
@@ -203,6 +231,10 @@ private:
     juce::String marcaDoSetupRestaurado;
     /** The application on air that a start kept with the player's later changes over it. */
     juce::String aplicacaoComAjustesMantidos;
+    std::optional<SomTiradoDoPalco> somTirado;
+    /** The sound a recall of generation `geracao` puts on stage in place of the scene's own. */
+    SomTiradoDoPalco somADevolver;
+    int geracaoDoSomADevolver = -1;
     bool encerrando = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };

@@ -223,3 +223,93 @@ TEST (MainComponentSceneTools, TapAndLoadSayWhyTheyDidNothing)
     EXPECT_EQ (t.mc.getLiveScenePanel().getAviso(), u8 ("CENA 4 — PÁGINA DE SOM AUSENTE OU DANIFICADA"));
     EXPECT_EQ (t.scenes.cenaAtiva, 0);
 }
+
+TEST (MainComponentSceneTools, UndoAfterDeletingTheSceneOnAirBringsBackWhatWasSoundingOrSaysItBringsTheSceneAsRecorded)
+{
+    SceneToolsRig t;
+    auto& engine = *t.rig.engine();
+
+    // Scene 1: two organs. Then "AUTO PATCH" puts its own organ alone on the desk over it.
+    ASSERT_TRUE (engine.loadSolmeaOrganIntoLayer (1, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true));
+    t.panel.aoGravar (0);
+    ASSERT_EQ (t.scenes.cenaAtiva, 0);
+    t.mc.getStageServices().askAutoPatch = [] (const belvarion::stage::PatchOffer&, std::function<void (belvarion::stage::PatchChoice)> answer)
+    {
+        belvarion::stage::PatchChoice organ;
+        organ.chosen = { false, false, false, true };
+        answer (organ);
+    };
+    t.panel.botao ("AUTO PATCH")->triggerClick();
+    pumpMessages (5);
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") == 1; }, 20000));
+    const auto patched = layerContent (engine, 0);
+    ASSERT_FALSE ((bool) *engine.layers[1].on) << "the quick setup leaves its own channel alone";
+    ASSERT_EQ (t.scenes.cenaComAjustesMantidos(), 0);
+
+    // "APAGAR" on it: the box, the notice and "DESFAZER" promise the scene and the sound, and "DESFAZER" brings the
+    // sound that was playing back (the quick setup's organ, its second channel still off), with scene 1 on air and the
+    // changes over it kept, as before.
+    t.panel.selecionar (0);
+    int asked = t.questions.texts.size();
+    t.panel.botao ("APAGAR")->triggerClick();
+    pumpMessages (5);
+    ASSERT_EQ (t.questions.texts.size(), asked + 1);
+    EXPECT_TRUE (t.questions.texts[asked].endsWith (u8 ("Para trazer a cena e o som de volta, toque em DESFAZER na página Sessão.")))
+        << t.questions.texts[asked];
+    ASSERT_FALSE (t.scenes.cenas[0].filled);
+    EXPECT_EQ (t.mc.getStageToast().getText(),
+               u8 ("APAGAR: cena 1 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena e o som de volta"));
+    ASSERT_TRUE (layerContent (engine, 0).isEmpty());
+
+    // The scene history holds a page of what was sounding, which no scene names: it is kept on disk for the step.
+    juce::String soundPage;
+
+    for (const auto& point : t.mc.getSceneHistory())
+        if (point.somTirado.has_value() && point.somTirado->guardado)
+            soundPage = point.somTirado->som.idDeEstadoDoMotor;
+
+    ASSERT_TRUE (soundPage.isNotEmpty());
+    EXPECT_TRUE (t.scenes.paginas().arquivo (soundPage).existsAsFile());
+
+    t.panel.aoDesfazer();
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading() && ! engine.hasPendingStateRestore(); }, 15000));
+    pumpMessages (20);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("DESFEITO: cena 1 de volta e no ar"));
+    EXPECT_EQ (t.scenes.cenaAtiva, 0);
+    EXPECT_EQ (layerContent (engine, 0), patched) << "what was sounding came back";
+    EXPECT_TRUE ((bool) *engine.layers[0].on);
+    EXPECT_FALSE ((bool) *engine.layers[1].on) << "not the scene's own second organ";
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), 0) << "scene 1 on air with the quick setup's sound kept over it";
+    EXPECT_TRUE (t.mc.getSceneStrip().fichaComAjustes (0));
+    EXPECT_GT (levelOfAChord (t.rig), 0.001f) << "the desk sounds";
+
+    // The scene's own sound is still the one its chip brings.
+    EXPECT_EQ (t.mc.aplicarCena (0, 0, false), Resultado::Ok);
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading() && ! engine.hasPendingStateRestore(); }, 15000));
+    EXPECT_TRUE ((bool) *engine.layers[1].on);
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+
+    // A timbre still loading when the scene on air is deleted: its sound cannot be kept, and every text says that
+    // "DESFAZER" brings the scene back as it was recorded, which it does.
+    engine.loadTimbreIntoLayer (2, stageTimbre ("Piano Lento", "PIANOS"), true);
+    ASSERT_TRUE (engine.isBusyLoading());
+    asked = t.questions.texts.size();
+    t.panel.botao ("APAGAR")->triggerClick();
+    pumpMessages (5);
+    ASSERT_EQ (t.questions.texts.size(), asked + 1);
+    EXPECT_TRUE (t.questions.texts[asked].endsWith (u8 ("DESFAZER na página Sessão traz a cena de volta como foi gravada, mas não o "
+                                                    "som que toca agora: um timbre ainda está carregando.")))
+        << t.questions.texts[asked];
+    ASSERT_FALSE (t.scenes.cenas[0].filled);
+    EXPECT_EQ (t.mc.getStageToast().getText(),
+               u8 ("APAGAR: cena 1 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena de volta como foi gravada"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading(); }, 15000));
+
+    t.panel.aoDesfazer();
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading() && ! engine.hasPendingStateRestore(); }, 15000));
+    pumpMessages (20);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("DESFEITO: cena 1 de volta e no ar, como foi gravada"));
+    EXPECT_EQ (t.scenes.cenaAtiva, 0);
+    EXPECT_TRUE ((bool) *engine.layers[1].on) << "the scene as it was recorded";
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+}
