@@ -56,6 +56,7 @@ void MainComponent::setUpPerformanceSessionPanel()
 
         refreshPerformanceSessionPanel();
     };
+    session->aoPassarPorVazias = [this] (const juce::Array<int>& empty) { liveScenes->avisarCenasVaziasPassadas (empty); };
     session->aoGravar = [this] (int index) { recordSceneFromSessionPanel (index); };
     session->aoAvisar = [this] (const juce::String& text) { showStageNotice (text); };
     session->aoApagar = [this] (int index) { apagarCena (index); };

@@ -562,6 +562,31 @@ void LiveScenes::avisarCenaVazia (int index)
     host.avisoCurtoDeCenaVazia (index);
 }
 
+void LiveScenes::avisarCenasVaziasPassadas (const juce::Array<int>& indices)
+{
+    juce::StringArray numbers;
+
+    for (int i : indices)
+        if (juce::isPositiveAndBelow (i, numCenas))
+            numbers.add (juce::String (i + 1));
+
+    if (numbers.isEmpty())
+        return;
+
+    if (numbers.size() == 1)
+    {
+        cenasLog ("LIVE: setlist passou pela cena " + numbers[0] + " vazia");
+        host.avisoCurtoDeCenaVazia (indices[0]);
+        return;
+    }
+
+    const auto last = numbers[numbers.size() - 1];
+    numbers.remove (numbers.size() - 1);
+    const auto list = numbers.joinIntoString (", ") + " e " + last;
+    cenasLog ("LIVE: setlist passou pelas cenas " + list + " vazias");
+    host.avisoCurto ("Cenas " + list + " vazias");
+}
+
 void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
 {
     // What the engine holds from here on descends from no scene.

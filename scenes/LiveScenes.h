@@ -79,6 +79,9 @@ public:
     Resultado aplicarCena (int index, int tentativa, bool esperandoMotor);
     Resultado aplicarCenaGravada (int index);
     void avisarCenaVazia (int index);
+    /** "ANTERIOR" or "PRÓXIMA" passed over these empty scenes of the setlist on the way to the next one that holds a
+        sound: logged, and said as the short notice "Cena n vazia" ("Cenas n e m vazias"). */
+    void avisarCenasVaziasPassadas (const juce::Array<int>& indices);
     void limparMotorLiveParaPaginaVazia (SceneEngine& engine);
     void agendarFimDaSupressaoDeGravacaoDaCena (int generation);
     void reconciliarCenaAtivaNoStartup (int tentativa);
