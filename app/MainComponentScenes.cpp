@@ -5,6 +5,7 @@
 #include "app/MainComponent.h"
 #include "app/BelvarionApplication.h"
 #include "app/AppPaths.h"
+#include "app/StageNotices.h"
 #include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
@@ -154,7 +155,11 @@ void MainComponent::renomearCena (int index, const juce::String& name) { liveSce
 
 void MainComponent::atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details)
 {
-    liveScenes->atualizarMetadadosDaCena (index, details);
+    // Details the file did not take are said where the player looks: the editors still hold what was typed, and the
+    // scene keeps what it had.
+    if (! liveScenes->atualizarMetadadosDaCena (index, details) && juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+        showStageNotice (belvarion::stagenotice::sceneDetailsNotSavedNotice (index, liveScenes->cenas[(size_t) index],
+                                                                             liveScenes->gravacaoDeCenasBloqueada));
 }
 
 bool MainComponent::salvarCenas() { return liveScenes->salvarCenas(); }

@@ -154,6 +154,12 @@ juce::String sceneRecordNotice (BelvarionLive::Resultado result, int index, cons
     return head + noticeUtf8 (" não gravada");
 }
 
+juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& scene, bool scenesProtected)
+{
+    return noticeUtf8 ("SALVAR DETALHES: detalhes da ") + sceneLabel (index, scene) + noticeUtf8 (" não gravados — ")
+           + BelvarionLive::motivoDoArquivoNaoGravado (scenesProtected) + noticeUtf8 ("; a cena ficou como estava");
+}
+
 juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to, SoundBack sound)
 {
     juce::StringArray changes;

@@ -26,6 +26,10 @@ juce::String safetyActionNotice (SafetyAction action, bool sustainReleased);
 juce::String sceneRecordNotice (BelvarionLive::Resultado result, int index, const BelvarionLive::Cena& scene,
                                 bool scenesProtected);
 
+/** What "SALVAR DETALHES" could not do when the scenes file did not take the details of scene `index` (`scene` as it
+    stays): which scene, why, and that it stays as it was. */
+juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& scene, bool scenesProtected);
+
 /** What "PIANO SEGURO" did, for its notice. */
 struct EmergencyPianoOutcome
 {

@@ -880,6 +880,10 @@ void LiveScenes::apagarCenaConfirmada (int index)
         host.painelAtualizar (cenas, cenaAtiva);
         host.repintarCabecalho();
         host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
+        // Where the player looks, whichever page asked: what was not done, why, and that the scene is still there.
+        host.avisoCurto ("APAGAR: cena " + n + (copy.name.isNotEmpty() ? " \"" + copy.name + "\"" : juce::String())
+                         + cenasUtf8 (" não apagada — ") + BelvarionLive::motivoDoArquivoNaoGravado (gravacaoDeCenasBloqueada)
+                         + cenasUtf8 ("; a cena ficou como estava"));
         cenasLog ("LIVE: cena " + n + " NAO apagada; memoria restaurada");
 
         if (tirado.has_value() && tirado->guardado)
@@ -990,19 +994,21 @@ void LiveScenes::renomearCena (int index, const juce::String& name)
         host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
 }
 
-void LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)
+bool LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)
 {
     if (! juce::isPositiveAndBelow (index, numCenas))
-        return;
+        return false;
 
     const auto copy = cenas[(size_t) index];
     BelvarionLive::aplicarDetalhes (cenas[(size_t) index], details);
+    const bool saved = salvarCenas();
 
-    if (! salvarCenas())
+    if (! saved)
         cenas[(size_t) index] = copy;
 
     host.painelAtualizar (cenas, cenaAtiva);
     host.repintarCabecalho();
+    return saved;
 }
 
 bool LiveScenes::atualizarSetlist (const BelvarionLive::Setlist& s)

@@ -145,7 +145,8 @@ public:
         other way: its retries, rollback and result. */
     Resultado devolverSomAoPalco (const SomTiradoDoPalco& tirado);
     void renomearCena (int index, const juce::String& name);
-    void atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
+    /** False when the scenes file did not take them (the slot is then as it was). */
+    bool atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
     /** Stores a setlist, made safe first (`BelvarionLive::setlistValida`), and saves (restoring the old one on
         failure). */
     bool atualizarSetlist (const BelvarionLive::Setlist& s);

@@ -5,6 +5,7 @@
 // scene on air says why it does nothing; "DESFAZER" and "REFAZER" say what they changed; "CARREGAR CENA" on a
 // scene whose page is damaged says so.
 
+#include "tests/app/FileSizeLimit.h"
 #include "tests/app/StageToolsRig.h"
 
 using namespace belvarion::test;
@@ -312,4 +313,66 @@ TEST (MainComponentSceneTools, UndoAfterDeletingTheSceneOnAirBringsBackWhatWasSo
     EXPECT_EQ (t.scenes.cenaAtiva, 0);
     EXPECT_TRUE ((bool) *engine.layers[1].on) << "the scene as it was recorded";
     EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+}
+
+TEST (MainComponentSceneTools, OnAFullDiskSavingDetailsAndDeletingSayWhatWasNotSavedWhyAndWhatStays)
+{
+    SceneToolsRig t;
+    t.panel.aoGravar (0);
+    ASSERT_EQ (t.scenes.cenaAtiva, 0);
+    auto details = t.scenes.cenas[0];
+    details.name = "Louvor antes";
+    t.panel.aoSalvarDetalhes (0, details);
+    ASSERT_EQ (t.scenes.cenas[0].name, "Louvor antes");
+    const auto file = t.scenes.arquivoDeCenas();
+    const auto before = file.loadFileAsString();
+    auto& scenesPage = *t.mc.getScenesPage();
+
+    struct Case { const char* label; bool fullDisk; const char* why; };
+    const Case cases[] = {
+        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
+        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto detailsNotice = u8 ("SALVAR DETALHES: detalhes da cena 1 \"Louvor antes\" não gravados — ") + u8 (c.why)
+                                   + u8 ("; a cena ficou como estava");
+        {
+            // Smaller than any scenes file, with or without the scene.
+            FileSizeLimit limited (64);
+            ASSERT_TRUE (limited.ok);
+            t.scenes.gravacaoDeCenasBloqueada = ! c.fullDisk;
+
+            // "SALVAR DETALHES" with a new name typed: not kept, and said; the editor still holds what was typed.
+            t.panel.selecionar (0);
+            t.panel.editor (0).setText ("Louvor novo", juce::dontSendNotification);
+            t.panel.botao ("SALVAR DETALHES")->triggerClick();
+            pumpMessages (5);
+            EXPECT_EQ (t.mc.getStageToast().getText(), detailsNotice);
+            EXPECT_EQ (t.scenes.cenas[0].name, "Louvor antes");
+            EXPECT_EQ (t.panel.editor (0).getText(), "Louvor novo");
+
+            // The scenes page's details go the same way.
+            auto edited = t.scenes.cenas[0];
+            edited.song = "Hino novo";
+            scenesPage.aoSalvarDetalhes (0, edited);
+            EXPECT_EQ (t.mc.getStageToast().getText(), detailsNotice);
+            EXPECT_TRUE (t.scenes.cenas[0].song.isEmpty());
+
+            // "APAGAR": the scene is kept, on air with its sound, and the notice says so and why.
+            t.panel.botao ("APAGAR")->triggerClick();
+            pumpMessages (5);
+            EXPECT_EQ (t.mc.getStageToast().getText(),
+                       u8 ("APAGAR: cena 1 \"Louvor antes\" não apagada — ") + u8 (c.why) + u8 ("; a cena ficou como estava"));
+            EXPECT_TRUE (t.scenes.cenas[0].filled);
+            EXPECT_EQ (t.scenes.cenaAtiva, 0);
+            EXPECT_EQ (layerContent (*t.rig.engine(), 0), t.organName);
+            t.scenes.gravacaoDeCenasBloqueada = false;
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), before) << "the file on disk is the one before";
+        EXPECT_EQ (t.rig.log.count ("LIVE: cena 1 NAO apagada; memoria restaurada"), &c == cases ? 1 : 2);
+    }
 }
