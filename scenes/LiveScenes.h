@@ -118,8 +118,8 @@ public:
     juce::String impressaoDoSom (const juce::MemoryBlock& engineState);
     /** The restored setup was saved after the pending start-up scene was applied and holds changes made since. */
     bool setupRestauradoMudouDepoisDaCena() const;
-    /** The scene on air while the desk holds changes made after it (kept over it by a start), else -1. A new
-        recall or capture of any scene, or an emptied desk, ends it. */
+    /** The scene on air while the desk holds changes made after it (kept over it by a start, or a stage tool's
+        sound put over it), else -1. A new recall or capture of any scene, or an emptied desk, ends it. */
     int cenaComAjustesMantidos() const;
     /** A stage tool (`ferramenta`: "PIANO SEGURO", "AUTO PATCH") has put a sound of its own on the desk: the scene
         on air stays on air with the changes kept over it, as a start finds a setup changed after its scene, so that
@@ -140,9 +140,10 @@ public:
     /** What the last deletion of the scene on air took off the stage, handed over once (then forgotten); the page it
         names is the taker's to keep (see reterPaginas) or to let go. Empty when the last deletion took nothing. */
     std::optional<SomTiradoDoPalco> tomarSomTiradoDoPalco();
-    /** Puts scene `index` on air with the sound a deletion took off the stage in place of its recorded one, with the
-        application it was on air as (the changes kept over the scene, when there were, kept again). A recall in every
-        other way: its retries, rollback and result. */
+    /** Puts the deleted scene (put back in the bank) on air with the sound its deletion took off the stage in place
+        of its recorded one, with the application it was on air as (the changes kept over the scene, when there were,
+        kept again); a sound that could not be kept brings the scene as recorded. A recall in every other way: its
+        retries, rollback and result. */
     Resultado devolverSomAoPalco (const SomTiradoDoPalco& tirado);
     void renomearCena (int index, const juce::String& name);
     /** False when the scenes file did not take them (the slot is then as it was). */
@@ -236,7 +237,7 @@ private:
     /** The application on air that a start kept with the player's later changes over it. */
     juce::String aplicacaoComAjustesMantidos;
     std::optional<SomTiradoDoPalco> somTirado;
-    /** The sound a recall of generation `geracao` puts on stage in place of the scene's own. */
+    /** The sound the recall of generation `geracaoDoSomADevolver` puts on stage in place of the scene's own. */
     SomTiradoDoPalco somADevolver;
     int geracaoDoSomADevolver = -1;
     bool encerrando = false;

@@ -3,7 +3,8 @@
 // and "CARREGAR CENA" on scene 1 on the session page, the header's chips (or, in the compact window, the row of scene
 // buttons) light scene 1, and a press on scene 2 brings scene 2; after "PIANO SEGURO" over scene 2 its chip says the
 // desk holds another sound and a press on it brings scene 2 back; and "PRÓXIMA" and "ANTERIOR" step past an empty
-// scene of the setlist, saying it is empty. Each result is read from the log, the controls on screen and the screen's
+// scene of the setlist, saying it is empty; and with a scenes file that cannot be written, "SALVAR DETALHES" and
+// "APAGAR" say what was not saved, why and what stays. Each result is read from the log, the controls on screen and the screen's
 // pixels; the screens are kept for a person to look at.
 
 #include "app/MainWindow.h"
@@ -235,6 +236,31 @@ namespace
         EXPECT_EQ (linesWith (lines, "atalho ignorado"), 0) << lines.joinIntoString ("\n");
         closeSession();
         expectLit (0, "01 Cena 1", "scene 1 after ANTERIOR");
+
+        // The scenes file can no longer be written (a folder stands in its place): "SALVAR DETALHES" and "APAGAR" say
+        // what was not saved, why and what stays, in a notice drawn whole.
+        const auto scenesFile = belvarionSettingsFile().getSiblingFile ("live-scenes.xml");
+        ASSERT_TRUE (scenesFile.deleteFile());
+        ASSERT_TRUE (scenesFile.createDirectory());
+        openSession();
+        ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+        ASSERT_TRUE (controls.click ("SALVAR DETALHES"));
+        EXPECT_EQ (controls.noticeStartingWith ("SALVAR DETALHES: "),
+                   u8 ("SALVAR DETALHES: detalhes da cena 1 não gravados — o disco não aceitou o arquivo de cenas (cheio ou sem "
+                       "acesso); a cena ficou como estava"));
+        juce::Thread::sleep (300);
+        keepScreen ("scene-views-details-not-saved-" + size);
+        ASSERT_TRUE (controls.click ("APAGAR"));
+        ASSERT_TRUE (controls.click ("Apagar", {}, 5000));
+        EXPECT_EQ (controls.noticeStartingWith ("APAGAR: "),
+                   u8 ("APAGAR: cena 1 não apagada — o disco não aceitou o arquivo de cenas (cheio ou sem acesso); a cena ficou "
+                       "como estava"));
+        EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 NAO apagada; memoria restaurada", 1)) << lines.joinIntoString ("\n");
+        juce::Thread::sleep (300);
+        keepScreen ("scene-views-delete-not-saved-" + size);
+        ASSERT_TRUE (scenesFile.deleteRecursively());
+        closeSession();
+        expectLit (0, "01 Cena 1", "scene 1 kept when its deletion was not saved");
 
         quit (app);
     }
