@@ -224,6 +224,9 @@ public:
         BelvarionLive::Banco cenas {};
         BelvarionLive::Setlist setlist;
         int cenaAtiva = -1;
+        /** At the point before a deletion of the scene on air: what sounded on stage then, which the step back to it
+            brings back with the scene (its page held while the point is). */
+        std::optional<belvarion::scenes::SomTiradoDoPalco> somTirado;
     };
     /** The points kept; the oldest goes first. */
     static constexpr size_t maxSceneHistory = 40;
@@ -233,6 +236,9 @@ public:
     /** Records the bank, setlist and scene on air as a new point, unless they equal the point the history stands
         at; a new point drops the points undone before it. */
     void recordSceneHistoryPoint();
+    /** After a deletion of the scene on air: the point before it holds what sounded then (recorded as a point of its
+        own when the history does not stand at it). */
+    void keepDeletedSoundInSceneHistory();
     /** "DESFAZER" and "REFAZER": the bank and setlist of the previous or next point are put back and saved, and the
         point's scene goes on air again when another one is on air now (recalled as a load would). False when there
         is no such point or the save failed (then nothing changes). */
@@ -911,6 +917,8 @@ public:
         shows. Message thread. */
     void refreshPerformanceSessionPanel() override;
     // Stage services of the performance panel.
+    /** A stage tool has put its own sound on the desk over the scene on air (see LiveScenes::somDoPalcoPorCimaDaCena). */
+    void stageSoundOverScene (const juce::String& tool);
     void activateEmergencyPiano();
     void runStageDiagnostic();
     void showAutoPatchBuilder();
@@ -1214,6 +1222,8 @@ private:
     void recordSceneFromSessionPanel (int index);
     /** Drops points from the history and lets the pages only they named go. */
     void dropSceneHistory (std::vector<SceneHistoryEntry>::iterator first, std::vector<SceneHistoryEntry>::iterator last);
+    /** Adds a point unless it equals the one the history stands at (dropping the points undone before it). */
+    void addSceneHistoryPoint (SceneHistoryEntry point);
     bool sceneHistoryHoldsPage (const juce::String& id) const;
     int sceneHistoryCursor = -1;
     SessionFileChooser sessionFileChooser;

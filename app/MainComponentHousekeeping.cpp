@@ -291,6 +291,15 @@ void MainComponent::refreshProgramDisplay()
             in.masterMode = console->usesFocusedLayout() && console->masterPageActive();
     }
 
+    // The scene on air leads the channel count, by its name or its number.
+    if (liveScenes != nullptr)
+    {
+        in.currentScene = liveScenes->cenaAtiva;
+
+        for (int i = 0; i < BelvarionLive::numCenas; ++i)
+            in.scenes[(size_t) i] = { liveScenes->cenas[(size_t) i].filled, liveScenes->cenas[(size_t) i].name };
+    }
+
     auto content = computeProgramDisplayContent (in);
     programDisplay.setProgram (content.title, content.subtitle, std::move (content.rows));
 }

@@ -56,6 +56,7 @@ void MainComponent::setUpPerformanceSessionPanel()
 
         refreshPerformanceSessionPanel();
     };
+    session->aoPassarPorVazias = [this] (const juce::Array<int>& empty) { liveScenes->avisarCenasVaziasPassadas (empty); };
     session->aoGravar = [this] (int index) { recordSceneFromSessionPanel (index); };
     session->aoAvisar = [this] (const juce::String& text) { showStageNotice (text); };
     session->aoApagar = [this] (int index) { apagarCena (index); };
@@ -194,9 +195,14 @@ void MainComponent::recordSceneFromSessionPanel (int index)
 bool MainComponent::sceneHistoryHoldsPage (const juce::String& id) const
 {
     for (const auto& point : sceneHistory)
+    {
         for (const auto& scene : point.cenas)
             if (scene.idDeEstadoDoMotor.equalsIgnoreCase (id))
                 return true;
+
+        if (point.somTirado.has_value() && point.somTirado->guardado && point.somTirado->som.idDeEstadoDoMotor.equalsIgnoreCase (id))
+            return true;
+    }
 
     return false;
 }
@@ -206,8 +212,13 @@ void MainComponent::dropSceneHistory (std::vector<SceneHistoryEntry>::iterator f
     juce::StringArray released;
 
     for (auto it = first; it != last; ++it)
+    {
         for (const auto& scene : it->cenas)
             released.addIfNotAlreadyThere (scene.idDeEstadoDoMotor);
+
+        if (it->somTirado.has_value() && it->somTirado->guardado)
+            released.addIfNotAlreadyThere (it->somTirado->som.idDeEstadoDoMotor);
+    }
 
     sceneHistory.erase (first, last);
 
@@ -219,10 +230,34 @@ void MainComponent::dropSceneHistory (std::vector<SceneHistoryEntry>::iterator f
 
 void MainComponent::recordSceneHistoryPoint()
 {
+    if (liveScenes != nullptr)
+        addSceneHistoryPoint ({ liveScenes->cenas, liveScenes->setlist, liveScenes->cenaAtiva });
+}
+
+void MainComponent::keepDeletedSoundInSceneHistory()
+{
     if (liveScenes == nullptr)
         return;
 
-    SceneHistoryEntry point { liveScenes->cenas, liveScenes->setlist, liveScenes->cenaAtiva };
+    auto taken = liveScenes->tomarSomTiradoDoPalco();
+
+    if (! taken.has_value())
+        return;
+
+    SceneHistoryEntry before { taken->cenasAntes, taken->setlistAntes, taken->cena };
+
+    // The point recorded before the question, unless the bank changed while the question was up.
+    if (! (juce::isPositiveAndBelow (sceneHistoryCursor, (int) sceneHistory.size())
+           && sameSceneHistoryPoint (sceneHistory[(size_t) sceneHistoryCursor], before)))
+        addSceneHistoryPoint (before);
+
+    sceneHistory[(size_t) sceneHistoryCursor].somTirado = std::move (taken);
+}
+
+void MainComponent::addSceneHistoryPoint (SceneHistoryEntry point)
+{
+    if (liveScenes == nullptr)
+        return;
 
     if (juce::isPositiveAndBelow (sceneHistoryCursor, (int) sceneHistory.size())
         && sameSceneHistoryPoint (sceneHistory[(size_t) sceneHistoryCursor], point))
@@ -273,19 +308,33 @@ bool MainComponent::stepSceneHistory (int step)
 
     sceneHistoryCursor = target;
 
+    // The scene of the point goes on air again; after a deletion of the scene on air, with what was sounding then.
+    auto soundBack = belvarion::stagenotice::SoundBack::scenesOwn;
+
     if (point.cenaAtiva != s.cenaAtiva && sceneIsFilled (point.cenaAtiva))
-        aplicarCena (point.cenaAtiva, 0, false);
+    {
+        if (point.somTirado.has_value() && point.somTirado->cena == point.cenaAtiva)
+        {
+            soundBack = point.somTirado->guardado ? belvarion::stagenotice::SoundBack::whatWasSounding
+                                                  : belvarion::stagenotice::SoundBack::asRecorded;
+            s.devolverSomAoPalco (*point.somTirado);
+        }
+        else
+        {
+            aplicarCena (point.cenaAtiva, 0, false);
+        }
+    }
 
     painelAtualizar (s.cenas, s.cenaAtiva);
 
     // The point now stands for what the bank really holds (a recall may still be on its way), so the next refresh
     // does not take it for a new change and drop the points ahead.
-    sceneHistory[(size_t) target] = { s.cenas, s.setlist, s.cenaAtiva };
+    sceneHistory[(size_t) target] = { s.cenas, s.setlist, s.cenaAtiva, point.somTirado };
     juce::Logger::writeToLog (juce::String ("LIVE: historico de cenas ") + (step < 0 ? "desfeito" : "refeito") + " ("
                               + juce::String (target + 1) + "/" + juce::String ((int) sceneHistory.size()) + ")");
     const auto& after = sceneHistory[(size_t) target];
     showStageNotice (belvarion::stagenotice::sceneHistoryStepNotice (step < 0, { before.cenas, before.setlist, before.cenaAtiva },
-                                                                     { after.cenas, after.setlist, after.cenaAtiva }));
+                                                                     { after.cenas, after.setlist, after.cenaAtiva }, soundBack));
     refreshPerformanceSessionPanel();
     return true;
 }

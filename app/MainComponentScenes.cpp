@@ -5,6 +5,7 @@
 #include "app/MainComponent.h"
 #include "app/BelvarionApplication.h"
 #include "app/AppPaths.h"
+#include "app/StageNotices.h"
 #include "dsp/MasterProcessor.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
@@ -144,13 +145,21 @@ void MainComponent::apagarCena (int index)
     // scene back, as the question says, whichever page it was deleted from. The session page, when it shows, then
     // shows the bank without the scene, as its other tools leave it after their change.
     recordSceneHistoryPoint();
-    liveScenes->apagarCena (index, [this] { refreshPerformanceSessionPanel(); });
+    liveScenes->apagarCena (index, [this]
+    {
+        keepDeletedSoundInSceneHistory();
+        refreshPerformanceSessionPanel();
+    });
 }
 void MainComponent::renomearCena (int index, const juce::String& name) { liveScenes->renomearCena (index, name); }
 
 void MainComponent::atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details)
 {
-    liveScenes->atualizarMetadadosDaCena (index, details);
+    // Details the file did not take are said where the player looks: the editors still hold what was typed, and the
+    // scene keeps what it had.
+    if (! liveScenes->atualizarMetadadosDaCena (index, details) && juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+        showStageNotice (belvarion::stagenotice::sceneDetailsNotSavedNotice (index, liveScenes->cenas[(size_t) index],
+                                                                             liveScenes->gravacaoDeCenasBloqueada));
 }
 
 bool MainComponent::salvarCenas() { return liveScenes->salvarCenas(); }
@@ -309,6 +318,10 @@ void MainComponent::painelAtualizar (const BelvarionLive::Banco& cenas, int ativ
     // bank and the scene on air as they are now; only its own tools mark points of the scene history.
     if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
         pushPerformanceSessionState (*performanceSessionPanel);
+
+    // The program display names the scene on air too: at once rather than at the next tick, and also while it is
+    // hidden, so that it shows the scene on air the moment a page gives its place back.
+    refreshProgramDisplay();
 }
 
 void MainComponent::avisoCurtoDeCenaVazia (int index)

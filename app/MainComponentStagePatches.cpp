@@ -177,6 +177,7 @@ namespace
                            : chosen.kind == PatchSource::Kind::soundFont ? "soundfont" : "orgao";
         juce::Logger::writeToLog ("PIANO SEGURO: canal 1 = " + outcome.sound + " (" + kind + ")");
         mc.showStageNotice (belvarion::stagenotice::emergencyPianoNotice (outcome));
+        mc.stageSoundOverScene ("PIANO SEGURO");
         mc.refreshPerformanceSessionPanel();
         mc.agendarGravacaoDoSetup();
     }
@@ -296,6 +297,7 @@ namespace
         engine.selectedLayer.exchange (0);
         juce::Logger::writeToLog ("AUTO PATCH: " + logged.joinIntoString (", "));
         mc.showStageNotice ("AUTO PATCH: " + built.joinIntoString (" + ") + notes);
+        mc.stageSoundOverScene ("AUTO PATCH");
         mc.refreshPerformanceSessionPanel();
         mc.agendarGravacaoDoSetup();
     }
@@ -409,6 +411,12 @@ bool MainComponent::bringMasterWithinAudibleRange (float& fromDb, float& toDb)
     fromDb = std::isfinite (db) ? db : -100.0f;
     toDb = safeDb;
     return true;
+}
+
+void MainComponent::stageSoundOverScene (const juce::String& tool)
+{
+    if (liveScenes != nullptr)
+        liveScenes->somDoPalcoPorCimaDaCena (tool);
 }
 
 void MainComponent::activateEmergencyPiano()

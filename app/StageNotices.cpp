@@ -154,7 +154,13 @@ juce::String sceneRecordNotice (BelvarionLive::Resultado result, int index, cons
     return head + noticeUtf8 (" não gravada");
 }
 
-juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to)
+juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& scene, bool scenesProtected)
+{
+    return noticeUtf8 ("SALVAR DETALHES: detalhes da ") + sceneLabel (index, scene) + noticeUtf8 (" não gravados — ")
+           + BelvarionLive::motivoDoArquivoNaoGravado (scenesProtected) + noticeUtf8 ("; a cena ficou como estava");
+}
+
+juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to, SoundBack sound)
 {
     juce::StringArray changes;
     // The entry of each scene that changed, so that the scene going on air is said with it.
@@ -203,6 +209,10 @@ juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, cons
             changes.set (entry, changes[entry] + noticeUtf8 (" e no ar"));
         else
             changes.add (noticeUtf8 ("no ar: ") + sceneLabel (to.cenaAtiva, to.cenas[(size_t) to.cenaAtiva]));
+
+        // The scene on air back without the sound its deletion took: it sounds as it was recorded.
+        if (juce::isPositiveAndBelow (to.cenaAtiva, BelvarionLive::numCenas) && sound == SoundBack::asRecorded)
+            changes.add (noticeUtf8 ("como foi gravada"));
     }
 
     const auto head = juce::String (undo ? "DESFEITO: " : "REFEITO: ");

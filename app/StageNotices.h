@@ -26,6 +26,10 @@ juce::String safetyActionNotice (SafetyAction action, bool sustainReleased);
 juce::String sceneRecordNotice (BelvarionLive::Resultado result, int index, const BelvarionLive::Cena& scene,
                                 bool scenesProtected);
 
+/** What "SALVAR DETALHES" could not do when the scenes file did not take the details of scene `index` (`scene` as it
+    stays): which scene, why, and that it stays as it was. */
+juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& scene, bool scenesProtected);
+
 /** What "PIANO SEGURO" did, for its notice. */
 struct EmergencyPianoOutcome
 {
@@ -66,9 +70,20 @@ struct SceneBankPoint
     int cenaAtiva = -1;
 };
 
+/** What a step that puts a scene on air again brings on stage with it: the scene's recorded sound, the sound that
+    played when its deletion emptied the desk, or — where that sound could not be kept — the scene as recorded. */
+enum class SoundBack
+{
+    scenesOwn,
+    whatWasSounding,
+    asRecorded
+};
+
 /** What a step of the scene history changed, from the bank the player had to the one the step brought back:
-    "DESFEITO: cena 3 \"Louvor\" de volta", "REFEITO: cena 3 esvaziada, setlist (2 → 3 itens)". */
-juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to);
+    "DESFEITO: cena 3 \"Louvor\" de volta", "REFEITO: cena 3 esvaziada, setlist (2 → 3 itens)"; a scene going on
+    air where its deleted sound could not be kept "… de volta e no ar, como foi gravada". */
+juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to,
+                                     SoundBack sound = SoundBack::scenesOwn);
 
 /** The time a session import's notice (where the replaced session was kept) keeps back the notices that would
     cover it before the player could read it. Another notice shown over it meanwhile (the player has gone on) ends

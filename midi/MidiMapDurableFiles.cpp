@@ -259,6 +259,11 @@ bool replaceFileWithDataAtomically (const juce::File& target, const void* data, 
             return false;
     }
 
+    // A disk that fills up takes a buffered write only in part without an error the stream reports: a copy short of
+    // its bytes must never replace the whole file it stands for.
+    if (temporary.getFile().getSize() != (juce::int64) size)
+        return false;
+
     if (! syncPreparedMidiMapFile (temporary.getFile()))
         return false;
 

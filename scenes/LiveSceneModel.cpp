@@ -90,6 +90,12 @@ bool lerNumero (const juce::XmlElement& element, const juce::String& name, doubl
     return true;
 }
 
+juce::String motivoDoArquivoNaoGravado (bool protegido)
+{
+    return juce::String::fromUTF8 (protegido ? "o arquivo de cenas está protegido (versão mais nova ou danificado)"
+                                             : "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)");
+}
+
 juce::String avisoDoResultado (Resultado resultado, int index)
 {
     const auto n = juce::String (index + 1);

@@ -88,6 +88,10 @@ enum class Resultado : int
 /** The on-screen notice of a result for scene `index` (numbered index + 1); empty for Ok and unknown values. */
 juce::String avisoDoResultado (Resultado resultado, int index);
 
+/** Why a change was not kept because the scenes file could not be written: it is protected (`protegido`: written
+    by a newer version, or damaged), or the disk did not take the new file (full, or no access). */
+juce::String motivoDoArquivoNaoGravado (bool protegido);
+
 /** 64 hexadecimal digits (either case). */
 bool idDeEstadoDoMotorValido (const juce::String& text);
 

@@ -306,7 +306,10 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     if (tentativa == 0)
         capturarInicioDaTransicao (*engine, g);
 
-    const auto& cena = cenas[(size_t) index];
+    // A deleted scene put back by "DESFAZER" brings the sound its deletion took off the stage.
+    const bool devolvendo = geracaoDoSomADevolver == g && somADevolver.cena == index && somADevolver.guardado
+                            && cenas[(size_t) index].filled;
+    const auto& cena = devolvendo ? somADevolver.som : cenas[(size_t) index];
     bool goToValues = false, goToEmpty = false;
 
     if (esperandoMotor)
@@ -415,6 +418,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
         limparMotorLiveParaPaginaVazia (*engine);
         cenaVaziaPreparada = index;
         host.painelPrepararVazia (index);
+        host.painelAtualizar (cenas, cenaAtiva);
         host.repintarCabecalho();
         agendarFimDaSupressaoDeGravacaoDaCena (g);
         cenasLog ("LIVE: cena " + juce::String (n) + " preparada como pagina vazia");
@@ -428,8 +432,9 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     const int previousPos = setlist.pos;
     const auto previousOnAir = noAr;
     cenaAtiva = index;
-    // Taken with the scene's final values in place, before a glide starts from the old ones.
-    noAr = novaAplicacao (*engine);
+    // Taken with the scene's final values in place, before a glide starts from the old ones. A sound brought back
+    // after a deletion is on air as the application it was before it.
+    noAr = devolvendo && somADevolver.noAr.aplicacao.isNotEmpty() ? somADevolver.noAr : novaAplicacao (*engine);
 
     if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
@@ -437,14 +442,26 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     if (salvarCenas())
     {
         aplicacaoDoSetup = noAr.aplicacao;
+
+        if (devolvendo)
+        {
+            if (somADevolver.comAjustes)
+                aplicacaoComAjustesMantidos = noAr.aplicacao;
+
+            geracaoDoSomADevolver = -1;
+        }
+
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);
+        // Every view names the new scene on air whichever control asked for it (a chip, the session page, a key,
+        // a pedal, a rollback): none keeps its own idea of the scene on air, which would swallow a press on it.
+        host.painelAtualizar (cenas, cenaAtiva);
         host.atualizarPainelDoPad();
 
         if (! iniciarTransicaoDaCena (cena, g))
             agendarFimDaSupressaoDeGravacaoDaCena (g);
 
-        cenasLog ("LIVE: cena " + juce::String (n) + " aplicada");
+        cenasLog ("LIVE: cena " + juce::String (n) + (devolvendo ? " aplicada com o som que tocava quando foi apagada" : " aplicada"));
         return Resultado::Ok;
     }
 
@@ -543,6 +560,31 @@ void LiveScenes::avisarCenaVazia (int index)
 {
     cenasLog ("LIVE: cena " + juce::String (index + 1) + " vazia; atalho ignorado");
     host.avisoCurtoDeCenaVazia (index);
+}
+
+void LiveScenes::avisarCenasVaziasPassadas (const juce::Array<int>& indices)
+{
+    juce::StringArray numbers;
+
+    for (int i : indices)
+        if (juce::isPositiveAndBelow (i, numCenas))
+            numbers.add (juce::String (i + 1));
+
+    if (numbers.isEmpty())
+        return;
+
+    if (numbers.size() == 1)
+    {
+        cenasLog ("LIVE: setlist passou pela cena " + numbers[0] + " vazia");
+        host.avisoCurtoDeCenaVazia (indices[0]);
+        return;
+    }
+
+    const auto last = numbers[numbers.size() - 1];
+    numbers.remove (numbers.size() - 1);
+    const auto list = numbers.joinIntoString (", ") + " e " + last;
+    cenasLog ("LIVE: setlist passou pelas cenas " + list + " vazias");
+    host.avisoCurto ("Cenas " + list + " vazias");
 }
 
 void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
@@ -745,6 +787,7 @@ Resultado LiveScenes::capturarCena (int index)
         paginasDeCena.removerSeOrfa (oldId, cenas);
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);
+        host.painelAtualizar (cenas, cenaAtiva);
         cenasLog ("LIVE: cena " + n + " gravada");
         return Resultado::Ok;
     }
@@ -774,12 +817,16 @@ void LiveScenes::apagarCena (int index, std::function<void()> depois)
     const auto& name = cenas[(size_t) index].name;
     const auto quoted = "A cena \"" + (name.isEmpty() ? n : name) + "\"";
 
-    // The scene on air takes the sound on stage with it (see apagarCenaConfirmada): the question says so first.
-    const auto message = index == cenaAtiva
-                             ? quoted + cenasUtf8 (" está no ar: apagá-la também tira o som do palco, e todos os canais "
-                                                   "ficam vazios. Para trazer a cena e o som de volta, toque em DESFAZER "
-                                                   "na página Sessão.")
-                             : quoted + cenasUtf8 (" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão.");
+    // The scene on air takes the sound on stage with it (see apagarCenaConfirmada): the question says so first, and
+    // what "DESFAZER" will bring back: the sound that plays, or, when the engine cannot give it now, the scene as it
+    // was recorded.
+    const auto onAir = quoted + cenasUtf8 (" está no ar: apagá-la também tira o som do palco, e todos os canais ficam vazios. ");
+    const auto message = index != cenaAtiva
+                             ? quoted + cenasUtf8 (" será apagada. Para trazê-la de volta, toque em DESFAZER na página Sessão.")
+                         : podeGuardarOSomDoPalco()
+                             ? onAir + cenasUtf8 ("Para trazer a cena e o som de volta, toque em DESFAZER na página Sessão.")
+                             : onAir + cenasUtf8 ("DESFAZER na página Sessão traz a cena de volta como foi gravada, mas não o "
+                                                  "som que toca agora: um timbre ainda está carregando.");
 
     host.confirmar ("Apagar cena " + n, message, "Apagar", "Cancelar", [weak = weakSelf(), this, index, depois = std::move (depois)]
     {
@@ -804,6 +851,21 @@ void LiveScenes::apagarCenaConfirmada (int index)
     const auto oldSetlist = setlist;
     const auto oldId = copy.idDeEstadoDoMotor;
 
+    // The sound on stage, kept before the desk empties with the scene on air, for "DESFAZER" to bring back.
+    std::optional<SomTiradoDoPalco> tirado;
+
+    if (index == cenaAtiva)
+    {
+        SomTiradoDoPalco t;
+        t.cena = index;
+        t.noAr = noAr;
+        t.comAjustes = cenaComAjustesMantidos() == index;
+        t.cenasAntes = cenas;
+        t.setlistAntes = setlist;
+        t.guardado = guardarSomDoPalco (copy, t.som);
+        tirado = t;
+    }
+
     cenas[(size_t) index] = Cena();
     BelvarionLive::removerDoSetlist (setlist, index);
 
@@ -818,9 +880,19 @@ void LiveScenes::apagarCenaConfirmada (int index)
         host.painelAtualizar (cenas, cenaAtiva);
         host.repintarCabecalho();
         host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
+        // Where the player looks, whichever page asked: what was not done, why, and that the scene is still there.
+        host.avisoCurto ("APAGAR: cena " + n + (copy.name.isNotEmpty() ? " \"" + copy.name + "\"" : juce::String())
+                         + cenasUtf8 (" não apagada — ") + BelvarionLive::motivoDoArquivoNaoGravado (gravacaoDeCenasBloqueada)
+                         + cenasUtf8 ("; a cena ficou como estava"));
         cenasLog ("LIVE: cena " + n + " NAO apagada; memoria restaurada");
+
+        if (tirado.has_value() && tirado->guardado)
+            paginasDeCena.removerSeOrfa (tirado->som.idDeEstadoDoMotor, cenas);
+
         return;
     }
+
+    somTirado = tirado;
 
     host.painelAtualizar (cenas, cenaAtiva);
     host.repintarCabecalho();
@@ -845,10 +917,58 @@ void LiveScenes::apagarCenaConfirmada (int index)
     }
 
     const auto label = "cena " + n + (copy.name.isNotEmpty() ? " \"" + copy.name + "\"" : juce::String());
-    host.avisoCurto (wasOnAir ? "APAGAR: " + label + cenasUtf8 (" apagada e canais esvaziados — DESFAZER na página Sessão "
-                                                                "traz a cena e o som de volta")
-                              : "APAGAR: " + label + cenasUtf8 (" apagada — DESFAZER na página Sessão traz a cena de volta"));
+    const bool soundKept = tirado.has_value() && tirado->guardado;
+    host.avisoCurto (! wasOnAir ? "APAGAR: " + label + cenasUtf8 (" apagada — DESFAZER na página Sessão traz a cena de volta")
+                     : soundKept ? "APAGAR: " + label + cenasUtf8 (" apagada e canais esvaziados — DESFAZER na página Sessão "
+                                                                   "traz a cena e o som de volta")
+                                 : "APAGAR: " + label + cenasUtf8 (" apagada e canais esvaziados — DESFAZER na página Sessão "
+                                                                   "traz a cena de volta como foi gravada"));
     cenasLog ("LIVE: cena " + n + " apagada");
+}
+
+bool LiveScenes::podeGuardarOSomDoPalco()
+{
+    auto* engine = host.sceneEngine();
+    return engine != nullptr && readyForPage (*engine);
+}
+
+bool LiveScenes::guardarSomDoPalco (const Cena& base, Cena& out)
+{
+    auto* engine = host.sceneEngine();
+
+    if (engine == nullptr || ! readyForPage (*engine))
+        return false;
+
+    juce::MemoryBlock block;
+    juce::String id;
+
+    if (engine->captureState (block) != SceneEngine::Capture::ok || ! paginasDeCena.gravar (block, id))
+        return false;
+
+    out = base;
+    out.idDeEstadoDoMotor = id;
+    gravarValoresDaCena (out, *engine);
+    // Back at once, as it was sounding.
+    out.transition = 0.0;
+    return true;
+}
+
+std::optional<SomTiradoDoPalco> LiveScenes::tomarSomTiradoDoPalco()
+{
+    auto t = std::move (somTirado);
+    somTirado.reset();
+    return t;
+}
+
+Resultado LiveScenes::devolverSomAoPalco (const SomTiradoDoPalco& tirado)
+{
+    if (tirado.guardado)
+    {
+        somADevolver = tirado;
+        geracaoDoSomADevolver = geracaoDeCena + 1;   // the generation the recall below starts
+    }
+
+    return aplicarCena (tirado.cena, 0, false);
 }
 
 void LiveScenes::renomearCena (int index, const juce::String& name)
@@ -874,19 +994,21 @@ void LiveScenes::renomearCena (int index, const juce::String& name)
         host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
 }
 
-void LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)
+bool LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)
 {
     if (! juce::isPositiveAndBelow (index, numCenas))
-        return;
+        return false;
 
     const auto copy = cenas[(size_t) index];
     BelvarionLive::aplicarDetalhes (cenas[(size_t) index], details);
+    const bool saved = salvarCenas();
 
-    if (! salvarCenas())
+    if (! saved)
         cenas[(size_t) index] = copy;
 
     host.painelAtualizar (cenas, cenaAtiva);
     host.repintarCabecalho();
+    return saved;
 }
 
 bool LiveScenes::atualizarSetlist (const BelvarionLive::Setlist& s)

@@ -20,9 +20,26 @@
 #include "scenes/SceneTargets.h"
 
 #include <memory>
+#include <optional>
 
 namespace belvarion::scenes
 {
+
+/** What sounded on stage when a deletion emptied the desk with the scene on air: the sound kept as a scene record
+    (its engine page written, its mixer, master and pad values), with the application it was on air as and whether
+    it was the scene's own sound or another one kept over it. `guardado` is false when the engine could not give its
+    sound then (a timbre still loading): the scene then comes back as it was recorded. */
+struct SomTiradoDoPalco
+{
+    int cena = -1;
+    bool guardado = false;
+    BelvarionLive::Cena som;
+    CenaNoAr noAr;
+    bool comAjustes = false;
+    /** The bank and setlist as they were before the deletion. */
+    BelvarionLive::Banco cenasAntes {};
+    BelvarionLive::Setlist setlistAntes;
+};
 
 class LiveScenes
 {
@@ -62,6 +79,9 @@ public:
     Resultado aplicarCena (int index, int tentativa, bool esperandoMotor);
     Resultado aplicarCenaGravada (int index);
     void avisarCenaVazia (int index);
+    /** "ANTERIOR" or "PRÓXIMA" passed over these empty scenes of the setlist on the way to the next one that holds a
+        sound: logged, and said as the short notice "Cena n vazia" ("Cenas n e m vazias"). */
+    void avisarCenasVaziasPassadas (const juce::Array<int>& indices);
     void limparMotorLiveParaPaginaVazia (SceneEngine& engine);
     void agendarFimDaSupressaoDeGravacaoDaCena (int generation);
     void reconciliarCenaAtivaNoStartup (int tentativa);
@@ -98,9 +118,14 @@ public:
     juce::String impressaoDoSom (const juce::MemoryBlock& engineState);
     /** The restored setup was saved after the pending start-up scene was applied and holds changes made since. */
     bool setupRestauradoMudouDepoisDaCena() const;
-    /** The scene on air while the desk holds changes made after it (kept over it by a start), else -1. A new
-        recall or capture of any scene, or an emptied desk, ends it. */
+    /** The scene on air while the desk holds changes made after it (kept over it by a start, or a stage tool's
+        sound put over it), else -1. A new recall or capture of any scene, or an emptied desk, ends it. */
     int cenaComAjustesMantidos() const;
+    /** A stage tool (`ferramenta`: "PIANO SEGURO", "AUTO PATCH") has put a sound of its own on the desk: the scene
+        on air stays on air with the changes kept over it, as a start finds a setup changed after its scene, so that
+        every view says so and a press on that scene brings its own sound back; a start-up scene still waiting is
+        not applied over the tool's sound any more. Refreshes the views. */
+    void somDoPalcoPorCimaDaCena (const juce::String& ferramenta);
 
     //==============================================================================
     // Capture and editing.
@@ -110,8 +135,19 @@ public:
     void apagarCena (int index, std::function<void()> depois = {});
     /** The deletion itself (after the confirmation). */
     void apagarCenaConfirmada (int index);
+    /** Whether the sound on stage could be kept now for "DESFAZER" to bring back with the scene on air. */
+    bool podeGuardarOSomDoPalco();
+    /** What the last deletion of the scene on air took off the stage, handed over once (then forgotten); the page it
+        names is the taker's to keep (see reterPaginas) or to let go. Empty when the last deletion took nothing. */
+    std::optional<SomTiradoDoPalco> tomarSomTiradoDoPalco();
+    /** Puts the deleted scene (put back in the bank) on air with the sound its deletion took off the stage in place
+        of its recorded one, with the application it was on air as (the changes kept over the scene, when there were,
+        kept again); a sound that could not be kept brings the scene as recorded. A recall in every other way: its
+        retries, rollback and result. */
+    Resultado devolverSomAoPalco (const SomTiradoDoPalco& tirado);
     void renomearCena (int index, const juce::String& name);
-    void atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
+    /** False when the scenes file did not take them (the slot is then as it was). */
+    bool atualizarMetadadosDaCena (int index, const BelvarionLive::Cena& details);
     /** Stores a setlist, made safe first (`BelvarionLive::setlistValida`), and saves (restoring the old one on
         failure). */
     bool atualizarSetlist (const BelvarionLive::Setlist& s);
@@ -180,6 +216,8 @@ private:
     void agendarNovaTentativa (int index, int tentativa, bool wait, int generation);
     void agendarRollback (int previous, int generation, bool refreshAfter);
     void gravarValoresDaCena (BelvarionLive::Cena& cena, SceneEngine& engine);
+    /** The sound on stage as a scene record with `base`'s details, its page written; false when it cannot be had. */
+    bool guardarSomDoPalco (const BelvarionLive::Cena& base, BelvarionLive::Cena& out);
     void aplicarValoresDaCena (const BelvarionLive::Cena& cena, int index, SceneEngine& engine);
     bool saveOrRestore (const std::function<void()>& restore);
     /** A new application id and the fingerprint of the engine's sound as it is now (empty when not captured). */
@@ -198,6 +236,10 @@ private:
     juce::String marcaDoSetupRestaurado;
     /** The application on air that a start kept with the player's later changes over it. */
     juce::String aplicacaoComAjustesMantidos;
+    std::optional<SomTiradoDoPalco> somTirado;
+    /** The sound the recall of generation `geracaoDoSomADevolver` puts on stage in place of the scene's own. */
+    SomTiradoDoPalco somADevolver;
+    int geracaoDoSomADevolver = -1;
     bool encerrando = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };

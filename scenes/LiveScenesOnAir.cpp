@@ -109,6 +109,27 @@ int LiveScenes::cenaComAjustesMantidos() const
     return kept ? cenaAtiva : -1;
 }
 
+void LiveScenes::somDoPalcoPorCimaDaCena (const juce::String& ferramenta)
+{
+    if (juce::isPositiveAndBelow (cenaPendenteDoStartup, numCenas))
+    {
+        onAirLog ("LIVE: cena " + juce::String (cenaPendenteDoStartup + 1) + " do startup nao sera aplicada por cima do "
+                  + ferramenta);
+        cenaPendenteDoStartup = -1;
+    }
+
+    // Every recall and capture names its application, so a scene on air always has one to keep the changes over.
+    if (juce::isPositiveAndBelow (cenaAtiva, numCenas) && cenas[(size_t) cenaAtiva].filled && noAr.aplicacao.isNotEmpty()
+        && cenaComAjustesMantidos() < 0)
+    {
+        aplicacaoDoSetup = noAr.aplicacao;
+        aplicacaoComAjustesMantidos = noAr.aplicacao;
+        onAirLog ("LIVE: cena " + juce::String (cenaAtiva + 1) + " continua no ar com o som do " + ferramenta + " por cima");
+    }
+
+    host.painelAtualizar (cenas, cenaAtiva);
+}
+
 void LiveScenes::manterSetupRestaurado (int index)
 {
     cenaPendenteDoStartup = -1;

@@ -146,9 +146,9 @@ void PerformanceSessionPanel::construirBotoes()
         BelvarionMidiLearnTarget::tagAction (*chipsDeCena[(size_t) i], 3, i, "Cena " + juce::String (i + 1));
     }
 
-    novoBotao ("ANTERIOR", "performancePrevious", [this] { if (aoCarregar != nullptr) aoCarregar (vizinha (-1)); });
+    novoBotao ("ANTERIOR", "performancePrevious", [this] { carregarVizinha (-1); });
     novoBotao ("CARREGAR CENA", "performanceLoad", [this] { if (aoCarregar != nullptr) aoCarregar (selecionada); });
-    novoBotao (sessionUtf8 ("PRÓXIMA"), "performanceNext", [this] { if (aoCarregar != nullptr) aoCarregar (vizinha (1)); });
+    novoBotao (sessionUtf8 ("PRÓXIMA"), "performanceNext", [this] { carregarVizinha (1); });
     novoBotao ("GRAVAR SOM ATUAL", "performanceRecord", [this] { if (aoGravar != nullptr) aoGravar (selecionada); });
     novoBotao ("APAGAR", "performanceDelete", [this] { if (aoApagar != nullptr) aoApagar (selecionada); });
     novoBotao ("SALVAR DETALHES", "performanceDetails", [this]
@@ -208,13 +208,15 @@ void PerformanceSessionPanel::atualizar (const BelvarionLive::Cena* novas, const
         cenas[(size_t) i] = novas != nullptr ? novas[i] : BelvarionLive::Cena();
 
     setlist = novaSetlist;
+    const bool outraNoAr = novaAtiva != ativa;
     ativa = novaAtiva;
     padLigado = pad;
     sustain = sustainOn;
     transposicao = transpose;
 
-    // Until the player picks a scene, the one on air is the one picked.
-    if (! escolhidaPeloJogador && juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
+    // Until the player picks a scene, the one on air is the one picked; and a scene going on air, from here or from
+    // anywhere else, is picked: "GRAVAR SOM ATUAL" and "SALVAR DETALHES" then act on the scene that sounds.
+    if (juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas) && (outraNoAr || ! escolhidaPeloJogador))
         selecionada = ativa;
 
     // Typed details survive a refresh; only a change of the scene itself (a save, a recording) refills them.
@@ -271,25 +273,53 @@ void PerformanceSessionPanel::selecionar (int index)
     repaint();
 }
 
-int PerformanceSessionPanel::vizinha (int step) const
+int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias) const
 {
     step = step < 0 ? -1 : 1;
+    const auto recorded = [this] (int scene) { return juce::isPositiveAndBelow (scene, BelvarionLive::numCenas) && cenas[(size_t) scene].filled; };
 
+    // An empty scene on the way is passed over, so that the next song of the service can always be reached.
     if (setlist.size > 0)
     {
+        const int size = juce::jmin (setlist.size, BelvarionLive::maxSetlist);
         int p = setlist.pos;
 
-        if (! juce::isPositiveAndBelow (p, setlist.size))
+        if (! juce::isPositiveAndBelow (p, size))
             p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, ativa);
 
-        const int target = p < 0 ? (step > 0 ? 0 : -1) : p + step;
-        return juce::isPositiveAndBelow (target, juce::jmin (setlist.size, BelvarionLive::maxSetlist))
-                   ? setlist.entradas[(size_t) target]
-                   : -1;
+        for (int target = p < 0 ? (step > 0 ? 0 : -1) : p + step; juce::isPositiveAndBelow (target, size); target += step)
+        {
+            const int scene = setlist.entradas[(size_t) target];
+
+            if (recorded (scene))
+                return scene;
+
+            if (vazias != nullptr)
+                vazias->addIfNotAlreadyThere (scene);
+        }
+
+        return -1;
     }
 
     const int base = juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas) ? ativa : selecionada;
-    return base + step;
+
+    for (int scene = base + step; juce::isPositiveAndBelow (scene, BelvarionLive::numCenas); scene += step)
+        if (recorded (scene))
+            return scene;
+
+    return -1;
+}
+
+void PerformanceSessionPanel::carregarVizinha (int step)
+{
+    juce::Array<int> vazias;
+    const int scene = vizinha (step, &vazias);
+
+    if (! vazias.isEmpty() && aoPassarPorVazias != nullptr)
+        aoPassarPorVazias (vazias);
+
+    if (aoCarregar != nullptr)
+        aoCarregar (scene);
 }
 
 BelvarionLive::Cena PerformanceSessionPanel::detalhesEditados() const

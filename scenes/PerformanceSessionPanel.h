@@ -37,6 +37,9 @@ public:
     /** "CARREGAR CENA" (the scene picked), "ANTERIOR" and "PRÓXIMA" (the neighbour the panel works out; an index
         outside 0..9 when there is none, which the main window only answers with a refresh). */
     std::function<void (int)> aoCarregar;
+    /** "ANTERIOR" and "PRÓXIMA" passed these empty scenes of the setlist on their way, in the order met, before the
+        load (the main window says so). */
+    std::function<void (const juce::Array<int>&)> aoPassarPorVazias;
     /** "GRAVAR SOM ATUAL": records the sound on the desk into the scene picked. */
     std::function<void (int)> aoGravar;
     /** "APAGAR": the scene picked (the main window asks for confirmation). */
@@ -91,9 +94,12 @@ public:
     //==============================================================================
     // The actions, as the controls run them.
     void selecionar (int index);
-    /** The neighbour "ANTERIOR" (-1) or "PRÓXIMA" (+1) loads: the setlist's previous or next entry when the setlist has
-        entries, else the scene before or after the one on air (or the one picked); may lie outside 0..9. */
-    int vizinha (int step) const;
+    /** The neighbour "ANTERIOR" (-1) or "PRÓXIMA" (+1) loads: the setlist's nearest previous or next entry that holds
+        a sound when the setlist has entries, else the nearest recorded scene before or after the one on air (or the
+        one picked); -1 when there is none. Empty scenes are passed over, the setlist's in `vazias` when given. */
+    int vizinha (int step, juce::Array<int>* vazias = nullptr) const;
+    /** "ANTERIOR" (-1) and "PRÓXIMA" (+1): the empty entries passed are told, then the neighbour is loaded. */
+    void carregarVizinha (int step);
     /** The scene picked with the details as the editors hold them. */
     BelvarionLive::Cena detalhesEditados() const;
     void adicionarNaSetlist();

@@ -356,7 +356,9 @@ void SceneStrip::mouseDown (const juce::MouseEvent& e)
         if (aoAbrirPagina != nullptr)
             aoAbrirPagina();
     }
-    else if (juce::isPositiveAndBelow (target, BelvarionLive::numCenas) && target != ativa)
+    // The chip on air brings its scene back too while the desk holds changes made over it: only a stage that
+    // sounds as the scene has nothing to bring back.
+    else if (juce::isPositiveAndBelow (target, BelvarionLive::numCenas) && (target != ativa || fichaComAjustes (target)))
     {
         if (aoEscolherCena != nullptr)
             aoEscolherCena (target);

@@ -711,3 +711,53 @@ TEST (MainComponentPerformance, AScenePageTheEngineCannotReadIsNotAppliedAndSays
     EXPECT_EQ (scenes.cenaAtiva, 0) << "the scene on air stays";
     EXPECT_EQ (rig.engine()->layers[0].vol->get(), volumeBefore) << "the sound on air stays";
 }
+
+TEST (MainComponentPerformance, NextAndPreviousStepPastAnEmptySceneOfTheSetlistAndSayItIsEmpty)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    auto& panel = visiblePanel (mc);
+    auto& scenes = mc.getLiveScenes();
+
+    for (int scene : { 0, 1, 2 })
+        recordScene (rig, scene, 0.2f + 0.2f * (float) scene);
+
+    // The service: scenes 3, 6, 1 and 2, scene 6 never recorded; scene 3 on air.
+    BelvarionLive::Setlist service;
+    service.name = "Culto";
+
+    for (int scene : { 2, 5, 0, 1 })
+        service.entradas[(size_t) service.size++] = scene;
+
+    panel.aoAtualizarSetlist (service);
+    ASSERT_EQ (mc.aplicarCena (2, 0, false), Resultado::Ok);
+    mc.refreshPerformanceSessionPanel();
+    ASSERT_EQ (scenes.setlist.pos, 0);
+
+    struct Step { const char* button; int onAir, pos; bool passesTheEmptyScene; };
+    const Step steps[] = {
+        { "PRÓXIMA", 0, 2, true },
+        { "PRÓXIMA", 1, 3, false },
+        { "PRÓXIMA", 1, 3, false },     // the setlist's end: nothing further
+        { "ANTERIOR", 0, 2, false },
+        { "ANTERIOR", 2, 0, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        const auto what = juce::String::fromUTF8 (step.button) + " to scene " + juce::String (step.onAir + 1);
+        const auto passed = rig.log.count ("LIVE: setlist passou pela cena 6 vazia");
+        panel.botao (juce::String::fromUTF8 (step.button))->triggerClick();
+        pumpMessages (10);
+        EXPECT_EQ (scenes.cenaAtiva, step.onAir) << what;
+        EXPECT_EQ (scenes.setlist.pos, step.pos) << what;
+        EXPECT_EQ (panel.getAtiva(), step.onAir) << what;
+        EXPECT_EQ (rig.log.count ("LIVE: setlist passou pela cena 6 vazia"), passed + (step.passesTheEmptyScene ? 1 : 0)) << what;
+
+        if (step.passesTheEmptyScene)
+            EXPECT_EQ (mc.getStageToast().getText(), "Cena 6 vazia") << what << ": the notice says which scene was empty";
+    }
+
+    EXPECT_EQ (rig.log.count ("LIVE: cena 6 vazia; atalho ignorado"), 0);
+}

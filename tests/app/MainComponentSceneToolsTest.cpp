@@ -5,6 +5,7 @@
 // scene on air says why it does nothing; "DESFAZER" and "REFAZER" say what they changed; "CARREGAR CENA" on a
 // scene whose page is damaged says so.
 
+#include "tests/app/FileSizeLimit.h"
 #include "tests/app/StageToolsRig.h"
 
 using namespace belvarion::test;
@@ -222,4 +223,156 @@ TEST (MainComponentSceneTools, TapAndLoadSayWhyTheyDidNothing)
     // (The scene buttons' notice, which the stage notice repeats once the window shows.)
     EXPECT_EQ (t.mc.getLiveScenePanel().getAviso(), u8 ("CENA 4 — PÁGINA DE SOM AUSENTE OU DANIFICADA"));
     EXPECT_EQ (t.scenes.cenaAtiva, 0);
+}
+
+TEST (MainComponentSceneTools, UndoAfterDeletingTheSceneOnAirBringsBackWhatWasSoundingOrSaysItBringsTheSceneAsRecorded)
+{
+    SceneToolsRig t;
+    auto& engine = *t.rig.engine();
+
+    // Scene 1: two organs. Then "AUTO PATCH" puts its own organ alone on the desk over it.
+    ASSERT_TRUE (engine.loadSolmeaOrganIntoLayer (1, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true));
+    t.panel.aoGravar (0);
+    ASSERT_EQ (t.scenes.cenaAtiva, 0);
+    t.mc.getStageServices().askAutoPatch = [] (const belvarion::stage::PatchOffer&, std::function<void (belvarion::stage::PatchChoice)> answer)
+    {
+        belvarion::stage::PatchChoice organ;
+        organ.chosen = { false, false, false, true };
+        answer (organ);
+    };
+    t.panel.botao ("AUTO PATCH")->triggerClick();
+    pumpMessages (5);
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") == 1; }, 20000));
+    const auto patched = layerContent (engine, 0);
+    ASSERT_FALSE ((bool) *engine.layers[1].on) << "the quick setup leaves its own channel alone";
+    ASSERT_EQ (t.scenes.cenaComAjustesMantidos(), 0);
+
+    // "APAGAR" on it: the box, the notice and "DESFAZER" promise the scene and the sound, and "DESFAZER" brings the
+    // sound that was playing back (the quick setup's organ, its second channel still off), with scene 1 on air and the
+    // changes over it kept, as before.
+    t.panel.selecionar (0);
+    int asked = t.questions.texts.size();
+    t.panel.botao ("APAGAR")->triggerClick();
+    pumpMessages (5);
+    ASSERT_EQ (t.questions.texts.size(), asked + 1);
+    EXPECT_TRUE (t.questions.texts[asked].endsWith (u8 ("Para trazer a cena e o som de volta, toque em DESFAZER na página Sessão.")))
+        << t.questions.texts[asked];
+    ASSERT_FALSE (t.scenes.cenas[0].filled);
+    EXPECT_EQ (t.mc.getStageToast().getText(),
+               u8 ("APAGAR: cena 1 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena e o som de volta"));
+    ASSERT_TRUE (layerContent (engine, 0).isEmpty());
+
+    // The scene history holds a page of what was sounding, which no scene names: it is kept on disk for the step.
+    juce::String soundPage;
+
+    for (const auto& point : t.mc.getSceneHistory())
+        if (point.somTirado.has_value() && point.somTirado->guardado)
+            soundPage = point.somTirado->som.idDeEstadoDoMotor;
+
+    ASSERT_TRUE (soundPage.isNotEmpty());
+    EXPECT_TRUE (t.scenes.paginas().arquivo (soundPage).existsAsFile());
+
+    t.panel.aoDesfazer();
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading() && ! engine.hasPendingStateRestore(); }, 15000));
+    pumpMessages (20);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("DESFEITO: cena 1 de volta e no ar"));
+    EXPECT_EQ (t.scenes.cenaAtiva, 0);
+    EXPECT_EQ (layerContent (engine, 0), patched) << "what was sounding came back";
+    EXPECT_TRUE ((bool) *engine.layers[0].on);
+    EXPECT_FALSE ((bool) *engine.layers[1].on) << "not the scene's own second organ";
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), 0) << "scene 1 on air with the quick setup's sound kept over it";
+    EXPECT_TRUE (t.mc.getSceneStrip().fichaComAjustes (0));
+    EXPECT_GT (levelOfAChord (t.rig), 0.001f) << "the desk sounds";
+
+    // The scene's own sound is still the one its chip brings.
+    EXPECT_EQ (t.mc.aplicarCena (0, 0, false), Resultado::Ok);
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading() && ! engine.hasPendingStateRestore(); }, 15000));
+    EXPECT_TRUE ((bool) *engine.layers[1].on);
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+
+    // A timbre still loading when the scene on air is deleted: its sound cannot be kept, and every text says that
+    // "DESFAZER" brings the scene back as it was recorded, which it does.
+    engine.loadTimbreIntoLayer (2, stageTimbre ("Piano Lento", "PIANOS"), true);
+    ASSERT_TRUE (engine.isBusyLoading());
+    asked = t.questions.texts.size();
+    t.panel.botao ("APAGAR")->triggerClick();
+    pumpMessages (5);
+    ASSERT_EQ (t.questions.texts.size(), asked + 1);
+    EXPECT_TRUE (t.questions.texts[asked].endsWith (u8 ("DESFAZER na página Sessão traz a cena de volta como foi gravada, mas não o "
+                                                    "som que toca agora: um timbre ainda está carregando.")))
+        << t.questions.texts[asked];
+    ASSERT_FALSE (t.scenes.cenas[0].filled);
+    EXPECT_EQ (t.mc.getStageToast().getText(),
+               u8 ("APAGAR: cena 1 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena de volta como foi gravada"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading(); }, 15000));
+
+    t.panel.aoDesfazer();
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading() && ! engine.hasPendingStateRestore(); }, 15000));
+    pumpMessages (20);
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("DESFEITO: cena 1 de volta e no ar, como foi gravada"));
+    EXPECT_EQ (t.scenes.cenaAtiva, 0);
+    EXPECT_TRUE ((bool) *engine.layers[1].on) << "the scene as it was recorded";
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+}
+
+TEST (MainComponentSceneTools, OnAFullDiskSavingDetailsAndDeletingSayWhatWasNotSavedWhyAndWhatStays)
+{
+    SceneToolsRig t;
+    t.panel.aoGravar (0);
+    ASSERT_EQ (t.scenes.cenaAtiva, 0);
+    auto details = t.scenes.cenas[0];
+    details.name = "Louvor antes";
+    t.panel.aoSalvarDetalhes (0, details);
+    ASSERT_EQ (t.scenes.cenas[0].name, "Louvor antes");
+    const auto file = t.scenes.arquivoDeCenas();
+    const auto before = file.loadFileAsString();
+    auto& scenesPage = *t.mc.getScenesPage();
+
+    struct Case { const char* label; bool fullDisk; const char* why; };
+    const Case cases[] = {
+        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
+        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto detailsNotice = u8 ("SALVAR DETALHES: detalhes da cena 1 \"Louvor antes\" não gravados — ") + u8 (c.why)
+                                   + u8 ("; a cena ficou como estava");
+        {
+            // Smaller than any scenes file, with or without the scene.
+            FileSizeLimit limited (64);
+            ASSERT_TRUE (limited.ok);
+            t.scenes.gravacaoDeCenasBloqueada = ! c.fullDisk;
+
+            // "SALVAR DETALHES" with a new name typed: not kept, and said; the editor still holds what was typed.
+            t.panel.selecionar (0);
+            t.panel.editor (0).setText ("Louvor novo", juce::dontSendNotification);
+            t.panel.botao ("SALVAR DETALHES")->triggerClick();
+            pumpMessages (5);
+            EXPECT_EQ (t.mc.getStageToast().getText(), detailsNotice);
+            EXPECT_EQ (t.scenes.cenas[0].name, "Louvor antes");
+            EXPECT_EQ (t.panel.editor (0).getText(), "Louvor novo");
+
+            // The scenes page's details go the same way.
+            auto edited = t.scenes.cenas[0];
+            edited.song = "Hino novo";
+            scenesPage.aoSalvarDetalhes (0, edited);
+            EXPECT_EQ (t.mc.getStageToast().getText(), detailsNotice);
+            EXPECT_TRUE (t.scenes.cenas[0].song.isEmpty());
+
+            // "APAGAR": the scene is kept, on air with its sound, and the notice says so and why.
+            t.panel.botao ("APAGAR")->triggerClick();
+            pumpMessages (5);
+            EXPECT_EQ (t.mc.getStageToast().getText(),
+                       u8 ("APAGAR: cena 1 \"Louvor antes\" não apagada — ") + u8 (c.why) + u8 ("; a cena ficou como estava"));
+            EXPECT_TRUE (t.scenes.cenas[0].filled);
+            EXPECT_EQ (t.scenes.cenaAtiva, 0);
+            EXPECT_EQ (layerContent (*t.rig.engine(), 0), t.organName);
+            t.scenes.gravacaoDeCenasBloqueada = false;
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), before) << "the file on disk is the one before";
+        EXPECT_EQ (t.rig.log.count ("LIVE: cena 1 NAO apagada; memoria restaurada"), &c == cases ? 1 : 2);
+    }
 }

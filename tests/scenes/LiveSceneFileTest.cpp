@@ -3,6 +3,7 @@
 // and content-addressed pages that refuse tampered bytes.
 
 #include "scenes/LiveScenes.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/scenes/SceneFakes.h"
 #include "tests/support/DeepDocuments.h"
 #include "tests/support/LogCapture.h"
@@ -380,6 +381,29 @@ TEST (LiveSceneFile, FailedWriteIsReportedAndLogged)
     EXPECT_EQ (log.countContaining ("LIVE: FALHA ao gravar " + blocker.getChildFile ("live-scenes.xml").getFullPathName()), 1);
     EXPECT_EQ (s.capturarCena (0), BelvarionLive::Resultado::NaoGravou) << "nor can a page be written";
     EXPECT_FALSE (s.cenas[0].filled);
+}
+
+TEST (LiveSceneFile, ADiskThatTakesOnlyPartOfTheFileLeavesTheOldOneWhole)
+{
+    belvarion::test::LogCapture log;
+    SceneFileRig rig;
+    auto& s = rig.load ({});
+    s.cenas[0].filled = true;
+    s.cenas[0].name = "Louvor antes";
+    ASSERT_TRUE (s.salvarCenas());
+    const auto before = rig.file.loadFileAsString();
+
+    // A disk that fills up halfway through the new file, which is smaller than the buffer it is written through.
+    s.cenas[0].name = "Louvor novo";
+    {
+        belvarion::test::FileSizeLimit limited ((rlim_t) rig.file.getSize() / 2);
+        ASSERT_TRUE (limited.ok);
+        EXPECT_FALSE (s.salvarCenas());
+    }
+
+    EXPECT_EQ (rig.file.loadFileAsString(), before) << "the old file, whole";
+    EXPECT_EQ (log.countContaining ("LIVE: FALHA ao gravar " + rig.file.getFullPathName()), 1);
+    EXPECT_EQ (rig.folder.findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0) << "no copy left behind";
 }
 
 TEST (LiveScenePages, OnePageForEqualStatesAndTamperedPagesRefused)

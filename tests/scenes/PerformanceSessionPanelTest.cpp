@@ -104,6 +104,15 @@ namespace
         {
             auto note = [this] (const juce::String& what) { calls.add (what); };
             p.aoCarregar = [note] (int n) { note ("load:" + juce::String (n)); };
+            p.aoPassarPorVazias = [note] (const juce::Array<int>& empty)
+            {
+                juce::StringArray numbers;
+
+                for (int n : empty)
+                    numbers.add (juce::String (n));
+
+                note ("passed:" + numbers.joinIntoString ("+"));
+            };
             p.aoGravar = [note] (int n) { note ("record:" + juce::String (n)); };
             p.aoApagar = [note] (int n) { note ("delete:" + juce::String (n)); };
             p.aoSalvarDetalhes = [this, note] (int n, const BelvarionLive::Cena& c) { details = c; note ("details:" + juce::String (n)); };
@@ -216,37 +225,88 @@ TEST (PerformanceSessionPanel, EveryControlCallsItsOwnHookThroughItsClick)
     EXPECT_TRUE (panel.botao ("REFAZER")->isEnabled());
 }
 
-TEST (PerformanceSessionPanel, PreviousAndNextFollowTheSetlistOrTheSceneOnAir)
+TEST (PerformanceSessionPanel, PreviousAndNextFollowTheSetlistOrTheSceneOnAirPastEmptyScenes)
 {
     PadSynthProcessor synth;
     PerformanceSessionPanel panel { synth };
-    BelvarionLive::Banco bank {};
+    BelvarionLive::Banco full {}, some {};
 
-    struct Case { BelvarionLive::Setlist setlist; int active, picked, previous, next; };
+    for (auto& c : full)
+        c.filled = true;
+
+    for (int i : { 0, 1, 2, 3, 7 })
+        some[(size_t) i].filled = true;
+
+    struct Case { const BelvarionLive::Banco& bank; BelvarionLive::Setlist setlist; int active, picked, previous, next; };
     const Case cases[] = {
-        { {}, 4, 0, 3, 5 },
-        { {}, 9, 0, 8, 10 },                          // past the last scene: an index the window ignores
-        { {}, 0, 0, -1, 1 },
-        { {}, -1, 6, 5, 7 },                          // nothing on air: the scene picked
-        { setlistOf ({ 4, 7, 2 }, 1), 7, 0, 4, 2 },
-        { setlistOf ({ 4, 7, 2 }, 2), 2, 0, 7, -1 },  // the setlist's end
-        { setlistOf ({ 4, 7, 2 }, -1), 2, 0, 7, -1 }, // no position: where the scene on air stands
-        { setlistOf ({ 4, 7, 2 }, -1), -1, 0, -1, 4 },
+        { full, {}, 4, 0, 3, 5 },
+        { full, {}, 9, 0, 8, -1 },                          // past the last scene: nothing
+        { full, {}, 0, 0, -1, 1 },
+        { full, {}, -1, 6, 5, 7 },                          // nothing on air: the scene picked
+        { full, setlistOf ({ 4, 7, 2 }, 1), 7, 0, 4, 2 },
+        { full, setlistOf ({ 4, 7, 2 }, 2), 2, 0, 7, -1 },  // the setlist's end
+        { full, setlistOf ({ 4, 7, 2 }, -1), 2, 0, 7, -1 }, // no position: where the scene on air stands
+        { full, setlistOf ({ 4, 7, 2 }, -1), -1, 0, -1, 4 },
+        // Empty scenes are passed over, in the setlist (scenes 3, 6, 1, 2 with 6 empty) and without one.
+        { some, setlistOf ({ 2, 5, 0, 1 }, 0), 2, 2, -1, 0 },
+        { some, setlistOf ({ 2, 5, 0, 1 }, 2), 0, 0, 2, 1 },
+        { some, setlistOf ({ 2, 5, 0, 1 }, 3), 1, 1, 0, -1 },
+        { some, setlistOf ({ 2, 5, 6 }, 0), 2, 2, -1, -1 },    // nothing recorded after it
+        { some, {}, 3, 3, 2, 7 },
+        { some, {}, 7, 7, 3, -1 },
     };
 
     for (const auto& c : cases)
     {
-        panel.atualizar (bank.data(), c.setlist, c.active, false, false, 0);
+        panel.atualizar (c.bank.data(), c.setlist, c.active, false, false, 0);
         panel.selecionar (c.picked);
         EXPECT_EQ (panel.vizinha (-1), c.previous) << "active " << c.active << ", size " << c.setlist.size;
         EXPECT_EQ (panel.vizinha (1), c.next) << "active " << c.active << ", size " << c.setlist.size;
     }
 
     HookRecorder hooks (panel);
-    panel.atualizar (bank.data(), setlistOf ({ 4, 7, 2 }, 0), 4, false, false, 0);
+    panel.atualizar (full.data(), setlistOf ({ 4, 7, 2 }, 0), 4, false, false, 0);
     press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
     press (panel.botao ("ANTERIOR"));
     EXPECT_EQ (hooks.calls.joinIntoString (","), "load:7,load:-1");
+
+    // The empty scenes passed are told before the load, in both directions; without a scene after them, only told.
+    hooks.calls.clear();
+    panel.atualizar (some.data(), setlistOf ({ 2, 5, 6, 0, 1 }, 0), 2, false, false, 0);
+    press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
+    panel.atualizar (some.data(), setlistOf ({ 2, 5, 6, 0, 1 }, 3), 0, false, false, 0);
+    press (panel.botao ("ANTERIOR"));
+    panel.atualizar (some.data(), setlistOf ({ 2, 5 }, 0), 2, false, false, 0);
+    press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
+    EXPECT_EQ (hooks.calls.joinIntoString (","), "passed:5+6,load:0,passed:6+5,load:2,passed:5,load:-1");
+}
+
+TEST (PerformanceSessionPanel, ThePickFollowsEverySceneGoingOnAirAndSurvivesOtherRefreshes)
+{
+    PadSynthProcessor synth;
+    PerformanceSessionPanel panel { synth };
+    BelvarionLive::Banco bank {};
+    bank[0].filled = bank[2].filled = bank[5].filled = true;
+    bank[0].name = "Abertura";
+
+    panel.atualizar (bank.data(), {}, 2, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 2);
+
+    // The player picks another scene: refreshes with the same scene on air keep the pick.
+    panel.selecionar (5);
+    panel.atualizar (bank.data(), {}, 2, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 5);
+
+    // A scene goes on air (from here, a chip, a key or a pedal): it is the one picked, with its details, so that
+    // "GRAVAR SOM ATUAL" offers to replace the scene that sounds.
+    panel.atualizar (bank.data(), {}, 0, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 0);
+    EXPECT_EQ (panel.editor (0).getText(), "Abertura");
+    EXPECT_TRUE (panel.textoDoTitulo().startsWith ("CENA 1")) << panel.textoDoTitulo();
+
+    // No scene on air any more (the scene deleted): the pick stays where it was.
+    panel.atualizar (bank.data(), {}, -1, false, false, 0);
+    EXPECT_EQ (panel.getSelecionada(), 0);
 }
 
 TEST (PerformanceSessionPanel, SetlistEditsKeepThePositionOnItsEntry)

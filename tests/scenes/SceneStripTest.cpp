@@ -126,3 +126,35 @@ TEST (SceneStrip, TheChipOnAirOverAChangedDeskWearsItsWordsAndAnAmberRing)
     EXPECT_FALSE (rig.strip.fichaComAjustes (4));
     EXPECT_FALSE (rig.strip.fichaComAjustes (1));
 }
+
+TEST (SceneStrip, APressOnTheChipOnAirBringsItsSceneBackOnlyOverAChangedDesk)
+{
+    StripRig rig (1200, { 1, 4 }, 4);
+    std::vector<int> chosen;
+    rig.strip.aoEscolherCena = [&] (int i) { chosen.push_back (i); return BelvarionLive::Resultado::Ok; };
+
+    const auto press = [&rig] (int scene)
+    {
+        for (const auto& chip : rig.layout().fichas)
+        {
+            if (chip.indice != scene)
+                continue;
+
+            const auto p = chip.area.getCentre().toFloat();
+            const auto now = juce::Time::getCurrentTime();
+            rig.strip.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                                   juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                                   0.0f, 0.0f, &rig.strip, &rig.strip, now, p, now, 1, false));
+        }
+    };
+
+    // The stage sounds as the scene on air: its chip has nothing to bring; another chip brings its scene.
+    press (4);
+    press (1);
+    EXPECT_EQ (chosen, (std::vector<int> { 1 }));
+
+    // Another sound over the scene on air: its chip brings the scene's own sound back.
+    rig.strip.mostrarAjustesMantidos (4);
+    press (4);
+    EXPECT_EQ (chosen, (std::vector<int> { 1, 4 }));
+}

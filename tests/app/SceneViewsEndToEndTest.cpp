@@ -1,0 +1,273 @@
+// The scene on air in the started workstation under a private X server, pressed with a real pointer
+// (tests/app/RealPointer.h) at the 1920 × 1080, 1280 × 720 and 960 × 600 windows: after "GRAVAR SOM ATUAL" on scene 2
+// and "CARREGAR CENA" on scene 1 on the session page, the header's chips (or, in the compact window, the row of scene
+// buttons) light scene 1, and a press on scene 2 brings scene 2; after "PIANO SEGURO" over scene 2 its chip says the
+// desk holds another sound and a press on it brings scene 2 back; and "PRÓXIMA" and "ANTERIOR" step past an empty
+// scene of the setlist, saying it is empty; and with a scenes file that cannot be written, "SALVAR DETALHES" and
+// "APAGAR" say what was not saved, why and what stays. Each result is read from the log, the controls on screen and the screen's
+// pixels; the screens are kept for a person to look at.
+
+#include "app/MainWindow.h"
+#include "scenes/SceneStrip.h"
+#include "tests/app/PointerEndToEnd.h"
+
+#include <algorithm>
+
+using namespace belvarion::test;
+
+namespace sceneViewsEndToEnd
+{
+
+namespace
+{
+    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    /** The share of a region in the bright red the views fill the scene on air with (a scene that does not play is
+        dark grey, its text white or grey). */
+    float onAirShare (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        int red = 0, all = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x, ++all)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                red += c.getRed() > 150 && c.getRed() > 2 * c.getGreen() && c.getRed() > 2 * c.getBlue() ? 1 : 0;
+            }
+
+        return all > 0 ? (float) red / (float) all : 0.0f;
+    }
+
+    juce::String windowLineOf (const juce::StringArray& lines)
+    {
+        for (const auto& l : lines)
+            if (l.startsWith ("WINDOW: outer="))
+                return l;
+
+        return {};
+    }
+
+    int linesWith (const juce::StringArray& lines, const juce::String& text)
+    {
+        return (int) std::count_if (lines.begin(), lines.end(), [&text] (const juce::String& l) { return l.contains (text); });
+    }
+
+    /** Waits until the workstation has logged `text` at least `count` times. */
+    bool waitForLines (ControlsOnScreen& controls, juce::StringArray& lines, const juce::String& text, int count, int timeoutMs = 10000)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;;)
+        {
+            if (linesWith (lines, text) >= count)
+                return true;
+
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            controls.now (1000);
+            juce::Thread::sleep (ControlsOnScreen::pollMs);
+        }
+    }
+
+    class SceneViewsEndToEnd : public PointerEndToEnd
+    {
+    protected:
+        void SetUp() override
+        {
+            // Every size starts from a first start's state, also when the cases share one test process.
+            for (const auto& folder : { qaSettingsDir(), qaDataDir() })
+                for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+                    child.deleteRecursively();
+
+            PointerEndToEnd::SetUp();
+        }
+
+        void scenesAt (const juce::String& size);
+    };
+
+    /** Where the header's strip draws the chip of a scene, with scenes 1 and 2 recorded (untitled), `onAir` on air
+        and `kept` the scene whose desk holds another sound: the strip's own layout for its size, on the screen. */
+    juce::Rectangle<int> chipOnScreen (const ScreenControl& strip, double scale, int scene, int onAir, int kept)
+    {
+        SceneStrip model;
+        model.setSize (juce::roundToInt (strip.bounds.getWidth() / scale), juce::roundToInt (strip.bounds.getHeight() / scale));
+        BelvarionLive::Banco bank {};
+        bank[0].filled = bank[1].filled = true;
+        model.atualizar (bank.data(), onAir);
+        model.mostrarAjustesMantidos (kept);
+
+        for (const auto& chip : model.calcular (SolmeaLiveSkin::metricsOf (model)).fichas)
+            if (chip.indice == scene)
+                return (chip.area.toDouble() * scale).toNearestInt() + strip.bounds.getPosition();
+
+        return {};
+    }
+
+    void SceneViewsEndToEnd::scenesAt (const juce::String& size)
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        const auto content = mainContentOnScreen (windowLineOf (lines), size);
+        ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
+        const auto scale = computeScaledLayout (content.getWidth(), content.getHeight()).scale;
+        const bool compact = size == "960x600";
+        const auto applied = [] (int scene) { return "LIVE: cena " + juce::String (scene) + " aplicada"; };
+
+        const auto openSession = [&]
+        {
+            ASSERT_TRUE (controls.click ({}, "navPerformance"));
+            ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+        };
+
+        // Back at the mixer with the views of the scene on air: the header's chips, or the compact window's row of
+        // scene buttons (its Live shows the row).
+        const auto closeSession = [&]
+        {
+            ASSERT_TRUE (controls.click ("FECHAR"));
+            ASSERT_TRUE (controls.waitUntilGone ("PIANO SEGURO"));
+
+            if (compact && ! controls.waitFor ("Cenas ao vivo", {}, 1000).has_value())
+                ASSERT_TRUE (controls.click ({}, "navLive"));
+
+            if (compact)
+                ASSERT_TRUE (controls.waitFor ("Cenas ao vivo", {}, 5000).has_value()) << "the row of scene buttons";
+            else
+                ASSERT_TRUE (controls.waitFor ({}, "sceneStrip", 5000).has_value()) << "the header's chips";
+        };
+
+        // The view of scene n that a player presses: its chip in the header, or its button in the row.
+        const auto sceneView = [&] (int scene, int onAir, int kept) -> juce::Rectangle<int>
+        {
+            if (compact)
+            {
+                const auto button = controls.waitFor ("Cena " + juce::String (scene + 1), {}, 5000);
+                return button.has_value() ? button->bounds : juce::Rectangle<int>();
+            }
+
+            const auto strip = controls.waitFor ({}, "sceneStrip", 5000);
+            return strip.has_value() ? chipOnScreen (*strip, scale, scene, onAir, kept) : juce::Rectangle<int>();
+        };
+
+        // Scene on air `onAir` is lit in the view, the other scene is not, and the header's strip names it.
+        const auto expectLit = [&] (int onAir, const juce::String& words, const char* what)
+        {
+            SCOPED_TRACE (what);
+            const int other = 1 - onAir;
+            const auto lit = sceneView (onAir, onAir, -1).reduced (4);
+            const auto dark = sceneView (other, onAir, -1).reduced (4);
+            ASSERT_FALSE (lit.isEmpty());
+            ASSERT_FALSE (dark.isEmpty());
+            EXPECT_TRUE (pumpUntil ([&] { return onAirShare (grabScreen(), lit) > 0.4f; }, 3000))
+                << "scene " << onAir + 1 << " lit at " << lit.toString() << ": " << onAirShare (grabScreen(), lit);
+            EXPECT_LT (onAirShare (grabScreen(), dark), 0.1f) << "scene " << other + 1 << " not lit at " << dark.toString();
+
+            if (! compact)
+            {
+                const auto strip = controls.waitFor ({}, "sceneStrip", 5000);
+                ASSERT_TRUE (strip.has_value());
+                EXPECT_EQ (strip->text, u8 ("Faixa de cenas • no ar: ") + words);
+            }
+        };
+
+        // Scenes 1 and 2 recorded on the session page, scene 2 last (on air), then scene 1 loaded there.
+        openSession();
+        ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+        ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
+        ASSERT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 gravada", 1)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click ("2", "performanceScene1"));
+        ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
+        ASSERT_TRUE (waitForLines (controls, lines, "LIVE: cena 2 gravada", 1)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+        ASSERT_TRUE (controls.click ("CARREGAR CENA"));
+        ASSERT_TRUE (waitForLines (controls, lines, applied (1), 1)) << lines.joinIntoString ("\n");
+        closeSession();
+        juce::Thread::sleep (300);
+        keepScreen ("scene-views-loaded-" + size);
+        expectLit (0, "01 Cena 1", "scene 1 loaded on the session page");
+
+        // A press on scene 2 brings scene 2.
+        ASSERT_TRUE (RealPointer::click (sceneView (1, 0, -1).getCentre()));
+        EXPECT_TRUE (waitForLines (controls, lines, applied (2), 1)) << lines.joinIntoString ("\n");
+        expectLit (1, "02 Cena 2", "scene 2 pressed");
+
+        // "PIANO SEGURO" over scene 2: scene 2 stays on air with the piano's sound kept over it, its chip says so, and
+        // a press on it brings scene 2's own sound back.
+        openSession();
+        ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+        EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 2 continua no ar com o som do PIANO SEGURO por cima", 1, 20000))
+            << lines.joinIntoString ("\n");
+        closeSession();
+
+        if (! compact)
+        {
+            const auto strip = controls.waitFor ({}, "sceneStrip", 5000);
+            ASSERT_TRUE (strip.has_value());
+            EXPECT_EQ (strip->text, u8 ("Faixa de cenas • no ar: 02 Cena 2 + ajustes mantidos"));
+        }
+
+        juce::Thread::sleep (300);
+        keepScreen ("scene-views-safe-piano-" + size);
+        ASSERT_TRUE (RealPointer::click (sceneView (1, 1, 1).getCentre()));
+        EXPECT_TRUE (waitForLines (controls, lines, applied (2), 2)) << lines.joinIntoString ("\n");
+        expectLit (1, "02 Cena 2", "scene 2 pressed over the emergency piano");
+
+        // The setlist 1, 3, 2 with scene 3 never recorded: "PRÓXIMA" from scene 1 passes it, says so and brings scene 2;
+        // "ANTERIOR" passes it again back to scene 1.
+        openSession();
+
+        for (const auto* key : { "1", "3", "2" })
+        {
+            ASSERT_TRUE (controls.click (key, "performanceScene" + juce::String (juce::String (key).getIntValue() - 1)));
+            ASSERT_TRUE (controls.click ("+ SETLIST"));
+        }
+
+        ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+        ASSERT_TRUE (controls.click ("CARREGAR CENA"));
+        ASSERT_TRUE (waitForLines (controls, lines, applied (1), 2)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click (u8 ("PRÓXIMA")));
+        EXPECT_TRUE (waitForLines (controls, lines, "LIVE: setlist passou pela cena 3 vazia", 1)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForLines (controls, lines, applied (2), 3)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (controls.noticeStartingWith ("Cena 3"), "Cena 3 vazia");
+        keepScreen ("scene-views-next-past-empty-" + size);
+        ASSERT_TRUE (controls.click ("ANTERIOR"));
+        EXPECT_TRUE (waitForLines (controls, lines, "LIVE: setlist passou pela cena 3 vazia", 2)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForLines (controls, lines, applied (1), 3)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (linesWith (lines, "atalho ignorado"), 0) << lines.joinIntoString ("\n");
+        closeSession();
+        expectLit (0, "01 Cena 1", "scene 1 after ANTERIOR");
+
+        // The scenes file can no longer be written (a folder stands in its place): "SALVAR DETALHES" and "APAGAR" say
+        // what was not saved, why and what stays, in a notice drawn whole.
+        const auto scenesFile = belvarionSettingsFile().getSiblingFile ("live-scenes.xml");
+        ASSERT_TRUE (scenesFile.deleteFile());
+        ASSERT_TRUE (scenesFile.createDirectory());
+        openSession();
+        ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+        ASSERT_TRUE (controls.click ("SALVAR DETALHES"));
+        EXPECT_EQ (controls.noticeStartingWith ("SALVAR DETALHES: "),
+                   u8 ("SALVAR DETALHES: detalhes da cena 1 não gravados — o disco não aceitou o arquivo de cenas (cheio ou sem "
+                       "acesso); a cena ficou como estava"));
+        juce::Thread::sleep (300);
+        keepScreen ("scene-views-details-not-saved-" + size);
+        ASSERT_TRUE (controls.click ("APAGAR"));
+        ASSERT_TRUE (controls.click ("Apagar", {}, 5000));
+        EXPECT_EQ (controls.noticeStartingWith ("APAGAR: "),
+                   u8 ("APAGAR: cena 1 não apagada — o disco não aceitou o arquivo de cenas (cheio ou sem acesso); a cena ficou "
+                       "como estava"));
+        EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 NAO apagada; memoria restaurada", 1)) << lines.joinIntoString ("\n");
+        juce::Thread::sleep (300);
+        keepScreen ("scene-views-delete-not-saved-" + size);
+        ASSERT_TRUE (scenesFile.deleteRecursively());
+        closeSession();
+        expectLit (0, "01 Cena 1", "scene 1 kept when its deletion was not saved");
+
+        quit (app);
+    }
+}
+
+TEST_F (SceneViewsEndToEnd, AtTheLargestWindowEveryViewFollowsTheSceneOnAirAndAPressBringsItsScene) { scenesAt ("1920x1080"); }
+TEST_F (SceneViewsEndToEnd, AtTheRailWindowEveryViewFollowsTheSceneOnAirAndAPressBringsItsScene) { scenesAt ("1280x720"); }
+TEST_F (SceneViewsEndToEnd, AtTheSmallestWindowEveryViewFollowsTheSceneOnAirAndAPressBringsItsScene) { scenesAt ("960x600"); }
+
+} // namespace sceneViewsEndToEnd
