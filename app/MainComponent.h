@@ -813,6 +813,8 @@ private:
     bool scenePadKey (int scene, int& key) override;
     /** The console's and the Nord editor's PANIC are the dock's: the same cut and the same notice. */
     void stagePanic() override { performGlobalPanic (false); }
+    /** The Nord editor bar's "Soltar notas" answers as the dock's does: the latched sustain let go, the same notice. */
+    void stageReleaseNotes() override;
 
     // MidiSideHost
     bool teardownBegun() override { return teardownHasBegun.load(); }
