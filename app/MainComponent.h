@@ -1040,6 +1040,8 @@ private:
     StageToast stageToast;
     /** A stage notice given while the window was not on screen; shown once it is. */
     juce::String stageNoticeWaiting;
+    /** The control of this window the player pressed last: the notice that answers it stays clear of it. */
+    juce::Component::SafePointer<juce::Component> lastPressedControl;
     // While the notice of a session import stays on screen, the scene reconciled after it waits its turn.
     belvarion::stagenotice::ImportNoticeHold importNoticeHold;
 
@@ -1195,14 +1197,16 @@ private:
         notice in front goes once nothing lies over the window's own. */
     void placeFloatingSafetyDock();
     std::unique_ptr<FloatingStageNotice> floatingStageNotice;
-    /** The program's other windows that show and that a press outside does not put away (the plug-in page, a box, a
-        chooser, a floating editor), and of them those lying over a screen area. */
+    /** The program's other windows that show, that a press outside does not put away (the plug-in page, a box, a
+        chooser, a floating editor) and that the display draws in front of this one; and of those, the ones lying
+        over a screen area. */
     std::vector<juce::Component*> otherProgramWindows();
-    std::vector<juce::Component*> programWindowsOver (juce::Rectangle<int> screenArea);
+    static std::vector<juce::Component*> programWindowsOver (const std::vector<juce::Component*>& windows,
+                                                             juce::Rectangle<int> screenArea);
     /** The notice just shown, again in front beside the dock the player pressed, while another window of the program
-        lies over the window's own notice (`stageNoticeCovered`: over a quarter of it or more). */
+        lies over the window's own notice (`stageNoticeCovered`: one of `windows` over a quarter of it or more). */
     void showStageNoticeInFront (const juce::String& text);
-    bool stageNoticeCovered();
+    bool stageNoticeCovered (const std::vector<juce::Component*>& windows);
     std::unique_ptr<PerformanceDock> performanceDock;
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;

@@ -29,13 +29,13 @@ namespace
     }
 }
 
-bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
+namespace
 {
-    return onOwnConnection (nativeWindowHandle, [] (Display* display, Window window)
+    /** The window's top-level ancestor below the root: a window manager may have framed it. 0 when the server no
+        longer knows the window. */
+    Window topLevelOf (Display* display, Window window)
     {
         const auto root = DefaultRootWindow (display);
-
-        // The window's top-level ancestor below the root: a window manager may have framed it.
         auto topLevel = window;
 
         for (;;)
@@ -45,20 +45,71 @@ bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
             unsigned int count = 0;
 
             if (XQueryTree (display, topLevel, &rootOut, &parent, &children, &count) == 0)
-                break;
+                return topLevel == window ? 0 : topLevel;
 
             if (children != nullptr)
                 XFree (children);
 
             if (parent == 0 || parent == root)
-                break;
+                return topLevel;
 
             topLevel = parent;
         }
+    }
+}
 
-        XRaiseWindow (display, topLevel);
+bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
+{
+    return onOwnConnection (nativeWindowHandle, [] (Display* display, Window window)
+    {
+        const auto topLevel = topLevelOf (display, window);
+        XRaiseWindow (display, topLevel != 0 ? topLevel : window);
         return true;
     });
+}
+
+std::vector<bool> belvarionStackedAbove (void* nativeWindowHandle, const std::vector<void*>& others)
+{
+    // What cannot be told counts as above: a window that may lie in front is treated as lying in front.
+    std::vector<bool> above (others.size(), true);
+
+    onOwnConnection (nativeWindowHandle, [&] (Display* display, Window window)
+    {
+        Window rootOut = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        // The root's children come bottom to top: the order the display draws them in.
+        if (XQueryTree (display, DefaultRootWindow (display), &rootOut, &parent, &children, &count) == 0)
+            return false;
+
+        const auto position = [children, count] (Window w) -> long
+        {
+            for (unsigned int i = 0; i < count; ++i)
+                if (children[i] == w)
+                    return (long) i;
+
+            return -1;
+        };
+
+        const auto own = position (topLevelOf (display, window));
+
+        for (size_t i = 0; i < others.size() && own >= 0; ++i)
+        {
+            const auto other = (Window) reinterpret_cast<unsigned long> (others[i]);
+            const auto at = other != 0 ? position (topLevelOf (display, other)) : -1;
+
+            if (at >= 0)
+                above[i] = at > own;
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return true;
+    });
+
+    return above;
 }
 
 bool belvarionLetPressesThrough (void* nativeWindowHandle)

@@ -284,6 +284,7 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
     importButton.onClick = [this] { if (onImportRequest) onImportRequest (channel); };
 
     styleHeader (backButton, utf8 ("\xe2\x86\x90 Mesa"), false);
+    backButton.setComponentID ("nordBarBack");
     backButton.setTooltip ("Voltar para a Mesa sem interromper o som (Esc)");
     backButton.onClick = [this] { if (onCloseRequest) onCloseRequest(); };
 
