@@ -1008,6 +1008,9 @@ private:
     void wireStudioButton();
     void openStudioWindow();
     void closeStudioWindow();
+    /** The studio's entry is lit while its window stands in front of this one (`windowsInFront`, as
+        `otherProgramWindows` gives them): left open behind it ("Voltar para a DAW"), the page that shows is lit. */
+    void refreshStudioEntry (const std::vector<juce::Component*>& windowsInFront);
     /** Teardown: a recording the studio still runs finishes in the background, holding a lease on the component
         until its window is gone, while the main window says so. */
     void finishStudioRecordingBeforeClosing();

@@ -454,6 +454,7 @@ void MainComponent::placeFloatingSafetyDock()
     }
 
     const auto windows = otherProgramWindows();
+    refreshStudioEntry (windows);
 
     // The notice in front goes as soon as nothing lies over the window's own any more (a box answered): one says it.
     if (floatingStageNotice != nullptr && floatingStageNotice->isVisible() && ! stageNoticeCovered (windows))

@@ -60,11 +60,7 @@ namespace
     }
 
     /** The rail's mark of the entry that shows: its accent bar at the entry's left edge. */
-    bool railMarked (const juce::Image& screen, const ScreenControl& entry)
-    {
-        const auto bar = juce::Rectangle<int> (entry.bounds.getX(), entry.bounds.getCentreY() - 4, 2, 8);
-        return shareNear (screen, bar, juce::Colour (0xffff5a6eu), 40) > 0.5f;
-    }
+    bool railMarked (const juce::Image& screen, const ScreenControl& entry) { return railEntryMarked (screen, entry.bounds); }
 
     /** The screen once the rail has repainted its mark on `lit` and off `unlit` (or after three seconds, for the
         checks to say which is wrong). */
@@ -77,22 +73,6 @@ namespace
             return railMarked (screen, lit) && ! railMarked (screen, unlit);
         }, 3000);
         return screen;
-    }
-
-    /** The share of an area in the red of a lit header button. */
-    float litRedShare (const juce::Image& screen, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (screen.getBounds());
-        int red = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = screen.getPixelAt (x, y);
-                red += c.getRed() > 120 && c.getRed() > 3 * c.getGreen() && c.getRed() > 2 * c.getBlue() ? 1 : 0;
-            }
-
-        return area.isEmpty() ? 0.0f : (float) red / (float) (area.getWidth() * area.getHeight());
     }
 
     /** The share of a notice's top and bottom inner rows (above and below its text, clear of its rounded ends) in
