@@ -820,6 +820,8 @@ private:
     bool scenePadKey (int scene, int& key) override;
     /** The console's and the Nord editor's PANIC are the dock's: the same cut and the same notice. */
     void stagePanic() override { performGlobalPanic (false); }
+    /** The Nord editor bar's "Soltar notas" answers as the dock's does: the latched sustain let go, the same notice. */
+    void stageReleaseNotes() override;
 
     // MidiSideHost
     bool teardownBegun() override { return teardownHasBegun.load(); }
@@ -1015,6 +1017,9 @@ private:
     void wireStudioButton();
     void openStudioWindow();
     void closeStudioWindow();
+    /** The studio's entry is lit while its window stands in front of this one (`windowsInFront`, as
+        `otherProgramWindows` gives them): left open behind it ("Voltar para a DAW"), the page that shows is lit. */
+    void refreshStudioEntry (const std::vector<juce::Component*>& windowsInFront);
     /** Teardown: a recording the studio still runs finishes in the background, holding a lease on the component
         until its window is gone, while the main window says so. */
     void finishStudioRecordingBeforeClosing();
@@ -1047,6 +1052,8 @@ private:
     StageToast stageToast;
     /** A stage notice given while the window was not on screen; shown once it is. */
     juce::String stageNoticeWaiting;
+    /** The control of this window the player pressed last: the notice that answers it stays clear of it. */
+    juce::Component::SafePointer<juce::Component> lastPressedControl;
     // While the notice of a session import stays on screen, the scene reconciled after it waits its turn.
     belvarion::stagenotice::ImportNoticeHold importNoticeHold;
 
@@ -1202,14 +1209,16 @@ private:
         notice in front goes once nothing lies over the window's own. */
     void placeFloatingSafetyDock();
     std::unique_ptr<FloatingStageNotice> floatingStageNotice;
-    /** The program's other windows that show and that a press outside does not put away (the plug-in page, a box, a
-        chooser, a floating editor), and of them those lying over a screen area. */
+    /** The program's other windows that show, that a press outside does not put away (the plug-in page, a box, a
+        chooser, a floating editor) and that the display draws in front of this one; and of those, the ones lying
+        over a screen area. */
     std::vector<juce::Component*> otherProgramWindows();
-    std::vector<juce::Component*> programWindowsOver (juce::Rectangle<int> screenArea);
+    static std::vector<juce::Component*> programWindowsOver (const std::vector<juce::Component*>& windows,
+                                                             juce::Rectangle<int> screenArea);
     /** The notice just shown, again in front beside the dock the player pressed, while another window of the program
-        lies over the window's own notice (`stageNoticeCovered`: over a quarter of it or more). */
+        lies over the window's own notice (`stageNoticeCovered`: one of `windows` over a quarter of it or more). */
     void showStageNoticeInFront (const juce::String& text);
-    bool stageNoticeCovered();
+    bool stageNoticeCovered (const std::vector<juce::Component*>& windows);
     std::unique_ptr<PerformanceDock> performanceDock;
     std::unique_ptr<SceneStrip> sceneStrip;
     std::unique_ptr<ScenesPage> scenesPage;

@@ -2,14 +2,24 @@
 // shortcuts of a live set (scenes, panic, continuous pad).
 
 #include "app/MainComponent.h"
+#include "app/SafetyDockPlacement.h"
 #include "pads/PadProcessor.h"
 
 void MainComponent::mouseDown (const juce::MouseEvent& e)
 {
-    // Presses on children reach here too (the component listens to all of them); they matter only to MIDI learn,
-    // which arms its targets with the learn pages.
+    // Presses on children reach here too (the component listens to all of them). The control pressed is kept: the
+    // notice that answers it must not cover it.
     if (e.eventComponent != this)
+    {
+        for (auto* c = e.originalComponent; c != nullptr && c != this; c = c->getParentComponent())
+            if (belvarion::mainlayout::isInteractiveControl (*c))
+            {
+                lastPressedControl = c;
+                break;
+            }
+
         return;
+    }
 
     const auto p = e.getPosition();
 

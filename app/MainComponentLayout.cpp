@@ -405,17 +405,37 @@ std::vector<juce::Component*> MainComponent::otherProgramWindows()
         windows.push_back (window);
     }
 
-    return windows;
+    // Only a window the display draws in front of this one hides anything of it: the studio left behind it ("Voltar
+    // para a DAW"), the splash it opened over, hide nothing, whatever the framework's order of windows says.
+    auto* own = getTopLevelComponent() != nullptr ? getTopLevelComponent()->getPeer() : nullptr;
+
+    if (windows.empty() || own == nullptr)
+        return windows;
+
+    std::vector<void*> handles;
+
+    for (auto* window : windows)
+        handles.push_back (window->getPeer()->getNativeHandle());
+
+    const auto above = belvarionStackedAbove (own->getNativeHandle(), handles);
+    std::vector<juce::Component*> inFront;
+
+    for (size_t i = 0; i < windows.size(); ++i)
+        if (above[i])
+            inFront.push_back (windows[i]);
+
+    return inFront;
 }
 
-std::vector<juce::Component*> MainComponent::programWindowsOver (juce::Rectangle<int> screenArea)
+std::vector<juce::Component*> MainComponent::programWindowsOver (const std::vector<juce::Component*>& windows,
+                                                                 juce::Rectangle<int> screenArea)
 {
     std::vector<juce::Component*> over;
 
     if (screenArea.isEmpty())
         return over;
 
-    for (auto* window : otherProgramWindows())
+    for (auto* window : windows)
         if (window->getScreenBounds().intersects (screenArea))
             over.push_back (window);
 
@@ -433,8 +453,11 @@ void MainComponent::placeFloatingSafetyDock()
         floatingStageNotice->prepare();
     }
 
+    const auto windows = otherProgramWindows();
+    refreshStudioEntry (windows);
+
     // The notice in front goes as soon as nothing lies over the window's own any more (a box answered): one says it.
-    if (floatingStageNotice != nullptr && floatingStageNotice->isVisible() && ! stageNoticeCovered())
+    if (floatingStageNotice != nullptr && floatingStageNotice->isVisible() && ! stageNoticeCovered (windows))
         floatingStageNotice->hide();
 
     juce::Rectangle<int> onScreen;
@@ -443,7 +466,7 @@ void MainComponent::placeFloatingSafetyDock()
         onScreen = localAreaToGlobal (stageSafetyDock->getBounds());
 
     // Another window of the program over the dock: the plug-in page, a box or chooser, a floating editor.
-    const auto over = programWindowsOver (onScreen);
+    const auto over = programWindowsOver (windows, onScreen);
 
     if (over.empty())
     {
@@ -479,8 +502,6 @@ void MainComponent::placeFloatingSafetyDock()
                     freeSlots.push_back (panel->localAreaToGlobal (slot));
     }
 
-    const auto windows = otherProgramWindows();
-
     for (auto* window : windows)
         if (auto* studio = dynamic_cast<solmeastudio::Window*> (window))
             if (auto* panel = studio->getPanel(); panel != nullptr && panel->isShowing())
@@ -493,7 +514,7 @@ void MainComponent::placeFloatingSafetyDock()
     floatingSafetyDock->showAt (place.screenArea, place.size, scale);
 }
 
-bool MainComponent::stageNoticeCovered()
+bool MainComponent::stageNoticeCovered (const std::vector<juce::Component*>& windows)
 {
     if (! isShowing() || ! stageToast.isVisible())
         return false;
@@ -502,7 +523,7 @@ bool MainComponent::stageNoticeCovered()
     const auto notice = localAreaToGlobal (stageToast.getBounds());
     const auto area = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
 
-    for (auto* window : programWindowsOver (notice))
+    for (auto* window : programWindowsOver (windows, notice))
         if (4 * area (window->getScreenBounds().getIntersection (notice)) >= area (notice))
             return true;
 
@@ -511,7 +532,7 @@ bool MainComponent::stageNoticeCovered()
 
 void MainComponent::showStageNoticeInFront (const juce::String& text)
 {
-    if (! stageNoticeCovered())
+    if (! stageNoticeCovered (otherProgramWindows()))
     {
         if (floatingStageNotice != nullptr)
             floatingStageNotice->hide();
@@ -522,13 +543,27 @@ void MainComponent::showStageNoticeInFront (const juce::String& text)
     if (floatingStageNotice == nullptr)
         return;
 
-    // Beside the dock the player pressed: its copy in front of the other window, else the dock itself.
+    // Beside the dock the player pressed: its copy in front of the other window, else the dock itself; where neither
+    // shows (Full Nord, whose bar carries its own PANIC), where the window's own notice stands.
     const bool copyShows = floatingSafetyDock != nullptr && floatingSafetyDock->isVisible();
-    const auto dock = copyShows ? floatingSafetyDock->getScreenBounds()
-                      : stageSafetyDock != nullptr ? localAreaToGlobal (stageSafetyDock->getBounds())
-                                                   : localAreaToGlobal (stageToast.getBounds());
+    const bool dockShows = stageSafetyDock != nullptr && stageSafetyDock->isVisible();
     const auto within = getScreenBounds();
-    floatingStageNotice->placeFor = [dock, within] (juce::Point<int> size) { return placeNoticeBesideDock (size, dock, within); };
+
+    if (copyShows || dockShows)
+    {
+        const auto dock = copyShows ? floatingSafetyDock->getScreenBounds() : localAreaToGlobal (stageSafetyDock->getBounds());
+        floatingStageNotice->placeFor = [dock, within] (juce::Point<int> size) { return placeNoticeBesideDock (size, dock, within); };
+    }
+    else
+    {
+        const auto notice = localAreaToGlobal (stageToast.getBounds());
+        floatingStageNotice->placeFor = [notice, within] (juce::Point<int> size)
+        {
+            return juce::Rectangle<int> (size.x, size.y).withPosition (notice.getCentreX() - size.x / 2, notice.getY())
+                       .constrainedWithin (within);
+        };
+    }
+
     const float displayScale = juce::Component::getApproximateScaleFactorForComponent (this);
     floatingStageNotice->show (text, juce::jmax (240, getWidth() / 2), stageToast.getScale(), displayScale);
 }

@@ -2,6 +2,7 @@
 // mirror them, and the small services of the same shell (load queries, memory warning, the stage notice).
 
 #include "app/MainComponent.h"
+#include "app/SafetyDockPlacement.h"
 #include "app/Utf8.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
@@ -378,8 +379,15 @@ void MainComponent::showStageNotice (const juce::String& text)
         floatingStageNotice->hide();
 
     importNoticeHold.covered (juce::Time::getMillisecondCounter());
-    stageToast.show (text, belvarion::mainnav::stageNoticeArea (getLocalBounds(), layout.headerHeight, layout.displayRowHeight),
-                     belvarion::mainnav::stageNoticeScale (getWidth(), getHeight()));
+    const auto area = belvarion::mainnav::stageNoticeArea (getLocalBounds(), layout.headerHeight, layout.displayRowHeight);
+    stageToast.show (text, area, belvarion::mainnav::stageNoticeScale (getWidth(), getHeight()));
+
+    // Never over PANIC, "Soltar notas", the way back to the mixer or what the player has just pressed: the notice
+    // steps down to where it covers no control, else none of those.
+    using namespace belvarion::mainlayout;
+    auto reach = controlsInReach (*this, lastPressedControl.getComponent(), { &stageToast, &tooltipWindow });
+    stageToast.setBounds (placeStageNotice (stageToast.getBounds(), area, meetingProbe (std::move (reach.all)),
+                                            meetingProbe (std::move (reach.neededNext))));
 }
 
 //==============================================================================

@@ -363,6 +363,12 @@ void MainComponent::soltarNotasPresas()
     tellSafetyAction (belvarion::stagenotice::SafetyAction::releaseNotes);
 }
 
+void MainComponent::stageReleaseNotes()
+{
+    // The editor has let its engine's notes go and logged where it was pressed.
+    tellSafetyAction (belvarion::stagenotice::SafetyAction::releaseNotes);
+}
+
 void MainComponent::pedirConfirmacaoParaZerarVedizur()
 {
     confirmar ("Zerar todos os timbres",

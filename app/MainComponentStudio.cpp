@@ -25,6 +25,7 @@ void MainComponent::openStudioWindow()
         if (auto* peer = open->getPeer())
             belvarionRaiseNativeWindow (peer->getNativeHandle());
 
+        liveCamButton.setToggleState (true, juce::dontSendNotification);
         return;
     }
 
@@ -70,6 +71,16 @@ void MainComponent::openStudioWindow()
     };
 
     window->toFront (true);
+}
+
+void MainComponent::refreshStudioEntry (const std::vector<juce::Component*>& windowsInFront)
+{
+    auto* studio = getStudioWindow();
+    const bool inFront = studio != nullptr
+                         && std::find (windowsInFront.begin(), windowsInFront.end(), studio) != windowsInFront.end();
+
+    if (liveCamButton.getToggleState() != inFront)
+        liveCamButton.setToggleState (inFront, juce::dontSendNotification);
 }
 
 void MainComponent::closeStudioWindow()

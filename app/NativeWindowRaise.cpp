@@ -27,15 +27,31 @@ namespace
         XCloseDisplay (display);
         return made;
     }
-}
 
-bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
-{
-    return onOwnConnection (nativeWindowHandle, [] (Display* display, Window window)
+    /** A connection kept for the stacking order, which the main window reads eight times a second while another
+        window of the program shows: opening one costs a millisecond, a question over it a small part of that. Null
+        while no display can be reached (asked again at the next call). */
+    Display* keptConnection()
+    {
+        struct Kept
+        {
+            Display* display = nullptr;
+            ~Kept() { if (display != nullptr) XCloseDisplay (display); }
+        };
+
+        static Kept kept;
+
+        if (kept.display == nullptr)
+            kept.display = XOpenDisplay (nullptr);
+
+        return kept.display;
+    }
+
+    /** The window's top-level ancestor below the root: a window manager may have framed it. 0 when the server no
+        longer knows the window. */
+    Window topLevelOf (Display* display, Window window)
     {
         const auto root = DefaultRootWindow (display);
-
-        // The window's top-level ancestor below the root: a window manager may have framed it.
         auto topLevel = window;
 
         for (;;)
@@ -45,20 +61,64 @@ bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
             unsigned int count = 0;
 
             if (XQueryTree (display, topLevel, &rootOut, &parent, &children, &count) == 0)
-                break;
+                return topLevel == window ? 0 : topLevel;
 
             if (children != nullptr)
                 XFree (children);
 
             if (parent == 0 || parent == root)
-                break;
+                return topLevel;
 
             topLevel = parent;
         }
+    }
+}
 
-        XRaiseWindow (display, topLevel);
+bool belvarionRaiseNativeWindow (void* nativeWindowHandle)
+{
+    return onOwnConnection (nativeWindowHandle, [] (Display* display, Window window)
+    {
+        const auto topLevel = topLevelOf (display, window);
+        XRaiseWindow (display, topLevel != 0 ? topLevel : window);
         return true;
     });
+}
+
+std::vector<bool> belvarionStackedAbove (void* nativeWindowHandle, const std::vector<void*>& others)
+{
+    // What cannot be told counts as above: a window that may lie in front is treated as lying in front.
+    std::vector<bool> above (others.size(), true);
+    const auto window = (Window) reinterpret_cast<unsigned long> (nativeWindowHandle);
+    auto* display = keptConnection();
+    Window rootOut = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    // The root's children come bottom to top: the order the display draws them in.
+    if (window == 0 || display == nullptr
+        || XQueryTree (display, DefaultRootWindow (display), &rootOut, &parent, &children, &count) == 0)
+        return above;
+
+    const auto position = [children, count] (Window w) -> long
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            if (w != 0 && children[i] == w)
+                return (long) i;
+
+        return -1;
+    };
+
+    const auto own = position (topLevelOf (display, window));
+
+    for (size_t i = 0; i < others.size() && own >= 0; ++i)
+        if (const auto other = (Window) reinterpret_cast<unsigned long> (others[i]); other != 0)
+            if (const auto at = position (topLevelOf (display, other)); at >= 0)
+                above[i] = at > own;
+
+    if (children != nullptr)
+        XFree (children);
+
+    return above;
 }
 
 bool belvarionLetPressesThrough (void* nativeWindowHandle)

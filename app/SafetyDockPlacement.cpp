@@ -306,4 +306,109 @@ Rect placeNoticeBesideDock (juce::Point<int> size, Rect dock, Rect within)
     return candidates[0].constrainedWithin (within);
 }
 
+//==============================================================================
+bool isNeededNextControl (const juce::Component& c)
+{
+    static const juce::StringArray ids { "stageSafetyPanic", "stageSafetyRelease", "nordBarPanic", "nordBarRelease",
+                                         "nordBarBack", "panicOutline", "performancePanic", "performanceClose", "navLive",
+                                         "timbrePickerClose" };
+    static const juce::StringArray texts { "PANIC", "Soltar notas", juce::String::fromUTF8 ("\xe2\x86\x90 Mesa"), "FECHAR",
+                                           "Fechar", "Concluir" };
+
+    if (ids.contains (c.getComponentID()))
+        return true;
+
+    if (auto* button = dynamic_cast<const juce::Button*> (&c))
+        return texts.contains (button->getButtonText().trim());
+
+    return false;
+}
+
+namespace
+{
+    void collectControlsInReach (juce::Component& root, juce::Component& c, Rect clip, const juce::Component* pressed,
+                                 const std::vector<const juce::Component*>& skip, ControlsInReach& found)
+    {
+        if (! c.isVisible() || std::find (skip.begin(), skip.end(), &c) != skip.end())
+            return;
+
+        const auto shows = root.getLocalArea (&c, c.getLocalBounds()).getIntersection (clip);
+
+        if (shows.isEmpty())
+            return;
+
+        if (isInteractiveControl (c))
+        {
+            // In reach where nothing else stands over its middle.
+            auto* atCentre = safetyDockControlAt (root, shows.getCentre(), skip);
+
+            if (atCentre == &c || (atCentre != nullptr && c.isParentOf (atCentre)))
+            {
+                found.all.push_back (shows);
+
+                if (&c == pressed || isNeededNextControl (c))
+                    found.neededNext.push_back (shows);
+            }
+        }
+
+        for (auto* child : c.getChildren())
+            collectControlsInReach (root, *child, shows, pressed, skip, found);
+    }
+}
+
+ControlsInReach controlsInReach (juce::Component& root, const juce::Component* pressed,
+                                 const std::vector<const juce::Component*>& skip)
+{
+    ControlsInReach found;
+
+    for (auto* child : root.getChildren())
+        collectControlsInReach (root, *child, root.getLocalBounds(), pressed, skip, found);
+
+    return found;
+}
+
+ControlProbe meetingProbe (std::vector<Rect> controls)
+{
+    return [controls = std::move (controls)] (Rect r) -> std::optional<Rect>
+    {
+        for (const auto& c : controls)
+            if (c.intersects (r))
+                return c;
+
+        return std::nullopt;
+    };
+}
+
+Rect placeStageNotice (Rect notice, Rect area, const ControlProbe& anyControlUnder, const ControlProbe& neededNextUnder)
+{
+    // Clear of a control means a few pixels away from it too: a notice touching a key reads as lying on it, and the
+    // window's scale rounds an edge by a pixel either way.
+    constexpr int margin = 4;
+    const auto anyControl = [&] (Rect r) { return anyControlUnder (r.expanded (margin)); };
+    const auto neededNext = [&] (Rect r) { return neededNextUnder (r.expanded (margin)); };
+
+    if (! anyControl (notice).has_value())
+        return notice;
+
+    // Lower down, a pixel at a time (a band between two rows of keys may be just as high as the notice), as far as
+    // the area goes.
+    std::vector<Rect> lower;
+
+    for (int y = notice.getY() + 1; y + notice.getHeight() <= area.getBottom(); ++y)
+        lower.push_back (notice.withY (y));
+
+    for (const auto& candidate : lower)
+        if (! anyControl (candidate).has_value())
+            return candidate;
+
+    if (! neededNext (notice).has_value())
+        return notice;
+
+    for (const auto& candidate : lower)
+        if (! neededNext (candidate).has_value())
+            return candidate;
+
+    return notice;
+}
+
 } // namespace belvarion::mainlayout

@@ -125,4 +125,32 @@ ControlProbe keepingClearOf (ControlProbe controls, std::vector<Rect> drawnAreas
     it, else above it, right-aligned with it; else left of it; held inside `within` as far as it goes. */
 Rect placeNoticeBesideDock (juce::Point<int> size, Rect dock, Rect within);
 
+//==============================================================================
+// Where the main window's stage notice stands: never over the controls the player needs next.
+
+/** PANIC and "Soltar notas" wherever they stand (the dock, the console, the session page, the Nord editor's bar) and
+    the ways back to the mixer (the Mesa entry, the Nord editor's "← Mesa", a page's closing control). */
+bool isNeededNextControl (const juce::Component&);
+
+/** The controls of `root` the player can reach, each as the part of it that shows in `root`'s coordinates (a control
+    that another child of `root` covers at its centre is out of reach), and of them those a notice must never cover:
+    the ones needed next and `pressed` (the control the player has just pressed, when it still shows). */
+struct ControlsInReach
+{
+    std::vector<Rect> all, neededNext;
+};
+
+ControlsInReach controlsInReach (juce::Component& root, const juce::Component* pressed,
+                                 const std::vector<const juce::Component*>& skip);
+
+/** The probe over plain rectangles that finds the first one a rectangle meets at all (a notice covers whatever lies
+    under any part of it). */
+ControlProbe meetingProbe (std::vector<Rect> controls);
+
+/** Where a notice of `notice`'s size stands, `notice` being where it takes its place in `area` (centred at the top):
+    there when it covers no control (`anyControl`), a few pixels away from each; else the first place lower down in
+    the area, still centred, that covers none; else the first such place that covers none of the controls the player
+    needs next (`neededNext`); else where it was. */
+Rect placeStageNotice (Rect notice, Rect area, const ControlProbe& anyControl, const ControlProbe& neededNext);
+
 } // namespace belvarion::mainlayout

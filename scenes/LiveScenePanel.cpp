@@ -1,6 +1,8 @@
 #include "scenes/LiveScenePanel.h"
 #include "ui/toast/NoticeTimes.h"
 
+#include <limits>
+
 namespace
 {
     juce::String panelUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -651,6 +653,20 @@ void LiveScenePanel::resized()
             insetForButton (*botoes[i], { x, restY + r * rowH, w, rowH });
         }
     }
+
+    // One face for the ten keys: the last of a row is wider by what the division leaves, and would otherwise read
+    // "Cena 10" larger than "Cena 1".
+    int narrowest = std::numeric_limits<int>::max();
+
+    for (auto* b : botoes)
+        narrowest = juce::jmin (narrowest, b->getWidth());
+
+    for (auto* b : botoes)
+        if ((int) b->getProperties().getWithDefault ("solmeaFontWidth", -1) != narrowest)
+        {
+            b->getProperties().set ("solmeaFontWidth", narrowest);
+            b->repaint();
+        }
 
     if (renomeando >= 0 && editorNome.isVisible())
         editorNome.setBounds (botoes[renomeando]->getBounds());

@@ -248,6 +248,7 @@ std::shared_ptr<PianoVisualState> ChainHost::configureNewEngine (VedizurProcesso
     hooks.setPluginMappingIdentity ([] (const juce::PluginDescription& d)
                                     { return BelvarionMidiMapping::hostedPluginIdentityForDescription (d); });
     hooks.setExternalPanic (makeExternalPanic (padAccess));
+    hooks.setExternalReleaseNotes (makeExternalReleaseNotes (padAccess));
     hooks.setOpenPadEditor ([&o = owner, padAccess] (int layer, const juce::String& label)
     {
         if (padAccess && padAccess() != nullptr)

@@ -382,4 +382,13 @@ std::function<void()> makeExternalPanic (PadBridgeHostAccess access)
     };
 }
 
+std::function<void()> makeExternalReleaseNotes (PadBridgeHostAccess access)
+{
+    return [access]
+    {
+        if (auto* host = liveHost (access))
+            host->stageReleaseNotes();
+    };
+}
+
 } // namespace belvarion::audiohost

@@ -33,6 +33,9 @@ public:
         silences the continuous pad and the pad synthesizer and re-centres the MIDI state; a host with a stage notice
         runs its own PANIC instead, which does the same and tells the player so. */
     virtual void stagePanic();
+    /** What "Soltar notas" pressed on an engine's own screen (the Nord editor's bar) does besides letting that
+        engine's notes go: nothing by default; a host with a stage notice answers it as its own "Soltar notas". */
+    virtual void stageReleaseNotes() {}
 };
 
 /** Finds the host, or null when it is gone. */
@@ -45,6 +48,9 @@ belvarion::engine::ExternalPadBridge makeExternalPadBridge (PadBridgeHostAccess 
 
 /** The engine's panic hook: the host's `stagePanic`, nothing once the host is gone or closing. */
 std::function<void()> makeExternalPanic (PadBridgeHostAccess access);
+
+/** The engine's "Soltar notas" hook: the host's `stageReleaseNotes`, nothing once the host is gone or closing. */
+std::function<void()> makeExternalReleaseNotes (PadBridgeHostAccess access);
 
 /** Key names of the continuous pad, "ON" outside 0..11. */
 juce::String padKeyName (int key);

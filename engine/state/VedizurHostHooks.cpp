@@ -77,20 +77,40 @@ void VedizurHostHooks::setExternalPanic (std::function<void()> hook)
     externalPanic = std::move (hook);
 }
 
+namespace
+{
+    /** Runs a copy of `hook`, taken under `lock` (the hook may replace itself while it runs); false when empty. */
+    bool runCopied (const juce::CriticalSection& lock, const std::function<void()>& hook)
+    {
+        std::function<void()> copy;
+
+        {
+            const juce::ScopedLock sl (lock);
+            copy = hook;
+        }
+
+        if (! copy)
+            return false;
+
+        copy();
+        return true;
+    }
+}
+
 bool VedizurHostHooks::runExternalPanic()
 {
-    std::function<void()> hook;
+    return runCopied (hookLock, externalPanic);
+}
 
-    {
-        const juce::ScopedLock sl (hookLock);
-        hook = externalPanic;
-    }
+void VedizurHostHooks::setExternalReleaseNotes (std::function<void()> hook)
+{
+    const juce::ScopedLock sl (hookLock);
+    externalReleaseNotes = std::move (hook);
+}
 
-    if (! hook)
-        return false;
-
-    hook();
-    return true;
+bool VedizurHostHooks::runExternalReleaseNotes()
+{
+    return runCopied (hookLock, externalReleaseNotes);
 }
 
 void VedizurHostHooks::setOpenPadEditor (std::function<void (int, const juce::String&)> hook)

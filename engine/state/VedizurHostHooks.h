@@ -74,6 +74,11 @@ public:
     void setExternalPanic (std::function<void()> hook);
     /** Message thread. Runs the host's panic; false when none is installed (the caller then panics on its own). */
     bool runExternalPanic();
+    /** Message thread. */
+    void setExternalReleaseNotes (std::function<void()> hook);
+    /** Message thread. Runs the host's "Soltar notas"; false when none is installed (the caller then lets the
+        engine's notes go on its own). */
+    bool runExternalReleaseNotes();
     void setOpenPadEditor (std::function<void (int, const juce::String&)> hook);
     /** Message thread. Asks the host to open the pad editor for a layer 0..13 with its display label. */
     void requestOpenPadEditor (int layer, const juce::String& label);
@@ -99,6 +104,7 @@ private:
     ExternalPadBridge padBridge;                                              // hookLock
     std::function<void (int, juce::AudioPluginInstance*)> insertWillRetire;   // hookLock
     std::function<void()> externalPanic;                                      // hookLock
+    std::function<void()> externalReleaseNotes;                               // hookLock
     std::function<void (int, const juce::String&)> openPadEditor;             // hookLock
     std::function<juce::String (const juce::PluginDescription&)> mappingIdentity; // hookLock
 

@@ -254,7 +254,8 @@ TEST (MainComponentNordFullNord, MesaFromTheStagePageBringsTheMixerBackAndTheRai
 }
 
 // What the player reads while Full Nord covers the window: a PANIC pressed on an engine's own screen (the console's,
-// the Full Nord bar's) answers with the dock's notice, in front of the lifted editor; and every notice shown then,
+// the Full Nord bar's) answers with the dock's notice, in front of the lifted editor, and so does the bar's "Soltar
+// notas" on the Stage page and in Full Nord; and every notice shown then,
 // the editor's own "nothing loaded" one included, stands whole in front of the pedals and inside the window, at the
 // sizes the window is played at.
 TEST (MainComponentNordFullNord, ItsPanicAnswersLikeTheDockAndEveryNoticeStandsWholeInFront)
@@ -295,9 +296,27 @@ TEST (MainComponentNordFullNord, ItsPanicAnswersLikeTheDockAndEveryNoticeStandsW
     pumpMessages (100);
     auto* overlay = dynamic_cast<NordOverlay*> (console->nordStageEditor);
     ASSERT_NE (overlay, nullptr);
+
+    // The bar's "Soltar notas", on the Stage page and in Full Nord: the dock's answer, and a line of where it was
+    // pressed.
+    const auto released = juce::String::fromUTF8 ("Notas soltas; Pad e efeitos seguem tocando");
+    const auto pressRelease = [&] (const char* where)
+    {
+        const auto line = juce::String ("PANIC: notas soltas pela barra do ") + where + " (Soltar notas)";
+        const auto before = rig.log.count (line);
+        mc.showStageNotice ("antes");
+        overlay->releaseNotesButton.triggerClick();
+        pumpMessages (50);
+        EXPECT_TRUE (toast.isVisible()) << where;
+        EXPECT_EQ (toast.getText(), released) << where;
+        EXPECT_EQ (rig.log.count (line), before + 1) << where;
+    };
+    pressRelease ("Stage");
+
     overlay->setFullNordMode (true);
     pumpMessages (100);
     ASSERT_EQ (overlay->getParentComponent(), &mc);
+    pressRelease ("Full Nord");
 
     for (const auto [w, h] : { std::pair { 1920, 1080 }, std::pair { 1280, 720 }, std::pair { 960, 600 } })
     {

@@ -1,7 +1,7 @@
 // The recording studio opened by the main window's "Live Cam" on a private X server, with the test-pattern camera
 // and the fake device running: its window and component tree, the pixels of its panel, a three-second recording
 // read back with the media libraries, "Voltar para a DAW" during it bringing the main window over the studio's
-// (and "Live Cam" the studio back) without stopping it, a close during a recording that waits for the movie, and
+// (and "Live Cam" the studio back) without stopping it, "Live Cam" lit only while the studio is in front, a close during a recording that waits for the movie, and
 // the program closing during a recording, which waits for the movie without holding the message thread.
 
 #include "studio/StudioWindow.h"
@@ -171,13 +171,17 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
     constexpr int frontDeadlineMs = 20000;
     const auto mainInFront = [&] { pumpMessages (100); return shareInFront (mc, *window, overlap); };
     ASSERT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, frontDeadlineMs)) << "the studio is in front";
+    EXPECT_TRUE (mc.getLiveCamButton().getToggleState()) << "lit while the studio shows";
     panel->backButton.triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return mainInFront() > 0.9f; }, frontDeadlineMs)) << "the main window is in front";
     EXPECT_TRUE (mc.hasKeyboardFocus (true));
     EXPECT_TRUE (panel->recordingCaptures()) << "going back to the DAW never stops the recording";
     EXPECT_TRUE ((bool) mc.getLiveCamButton().getProperties()["recording"]);
+    EXPECT_TRUE (pumpUntil ([&] { return ! mc.getLiveCamButton().getToggleState(); }, 3000))
+        << "the studio's entry stays lit with the studio behind the main window";
     mc.getLiveCamButton().triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return mainInFront() < 0.2f; }, frontDeadlineMs)) << "the studio is in front again";
+    EXPECT_TRUE (mc.getLiveCamButton().getToggleState()) << "lit again with the studio in front";
     EXPECT_EQ (mc.getStudioWindow(), window);
     EXPECT_TRUE (panel->recordingCaptures());
 

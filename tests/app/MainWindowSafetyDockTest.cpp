@@ -3,10 +3,12 @@
 // framework) PANIC and "Soltar notas" act and the box stays open; where another window of the program lies over the
 // dock, its floating copy stands in front at the dock's place on the screen, acts the same, and goes with the window;
 // where one lies over the window's notice, the dock's answer is said in front of it, beside the dock, letting presses
-// through to that window, until the window goes. The pages that cover the window (audio settings, About, libraries)
+// through to that window, until the window goes; a window left behind the main window hides nothing of it and gets
+// no copy of either. The pages that cover the window (audio settings, About, libraries)
 // send the dock to the top centre; the Nord editor lifted over the window (Full Nord) shows its own PANIC and the dock
 // goes, until its program-memory panel covers that PANIC.
 
+#include "app/NativeWindowRaise.h"
 #include "engine/state/VedizurProcessor.h"
 #include "services/ui/LibraryCatalogPanel.h"
 #include "tests/app/RealMainWindow.h"
@@ -202,6 +204,68 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
             EXPECT_TRUE (pumpUntil ([&] { return ! front->isShowing(); }, 3000)) << "it goes with the box";
             EXPECT_TRUE (mc.getStageToast().isVisible());
         }
+    }
+}
+
+// A window of the program left behind the main window (the studio after "Voltar para a DAW", the splash it opened
+// over) hides nothing of it: no copy of the dock stands in front, and the dock's answer is the window's own notice
+// alone. Raised over the main window again, the same window has both.
+TEST (MainWindowSafetyDock, AWindowBehindTheMainWindowHidesNothingOfIt)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    RealMainWindow main;
+    auto& mc = main.mc();
+    auto& log = main.rig.log;
+    DockTicks ticks (mc.getStageSafetyDock());
+
+    for (const auto* size : windowSizes)
+    {
+        SCOPED_TRACE (size);
+        main.place (size);
+        ASSERT_TRUE (ticks.wait (1));
+        auto& dock = mc.getStageSafetyDock();
+        ASSERT_TRUE (dock.isShowing());
+
+        // A plain window of the program over the whole main window, which then comes in front of it on the display.
+        struct Behind : juce::Component
+        {
+            explicit Behind (juce::Rectangle<int> area)
+            {
+                setBounds (area);
+                addToDesktop (0);
+                setVisible (true);
+            }
+
+            ~Behind() override { removeFromDesktop(); }
+            void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202028u)); }
+        } behind (main.window->getScreenBounds().expanded (20));
+
+        const auto floatingShows = [&] { return mc.getFloatingSafetyDock() != nullptr && mc.getFloatingSafetyDock()->isShowing(); };
+        const auto noticeInFront = [&] { return mc.getFloatingStageNotice() != nullptr && mc.getFloatingStageNotice()->isShowing(); };
+        const auto pressPanic = [&] (StageSafetyDock& pressed)
+        {
+            const auto panics = log.count (panicLine);
+            pressThroughPeer (*pressed.getPeer(), pressed.panicButton().getScreenBounds().getCentre());
+            pumpPending();
+            EXPECT_TRUE (pumpUntil ([&] { return log.count (panicLine) > panics; }, 1000));
+        };
+
+        // In front, it has the copy and the answer in front of it.
+        ASSERT_TRUE (pumpUntil (floatingShows, 3000)) << "the window in front has the dock's copy";
+        pressPanic (mc.getFloatingSafetyDock()->dock());
+        EXPECT_TRUE (noticeInFront()) << "the answer is said in front of the window over the main one";
+
+        // The main window brought over it, as "Voltar para a DAW" brings it: the copy goes, and the next answer is
+        // the window's own.
+        main.window->toFront (false);
+        ASSERT_TRUE (belvarionRaiseNativeWindow (main.window->getPeer()->getNativeHandle()));
+        ASSERT_TRUE (ticks.wait (2));
+        EXPECT_FALSE (floatingShows()) << "a copy of the dock stays over the main window's own";
+        pumpUntil ([&] { return ! noticeInFront(); }, 3000);
+        pressPanic (dock);
+        ASSERT_TRUE (ticks.wait (2));
+        EXPECT_TRUE (mc.getStageToast().isVisible());
+        EXPECT_FALSE (noticeInFront()) << "a second copy of the answer in front of the main window";
     }
 }
 

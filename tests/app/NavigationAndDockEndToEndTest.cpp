@@ -2,8 +2,8 @@
 // pointer and keys (tests/app/RealPointer.h), one start per size: every rail entry shows its label under its icon;
 // the lit entry is the page that shows (Mesa on the mixer, Stage on the Stage page) and Live leaves the Stage page
 // and the scenes page; in the compact header "Cenas" pressed again leaves its page too, and every press of Live
-// toggles its row of scene buttons, lit exactly while the row shows; with a box open PANIC and "Soltar notas" still
-// act (their log lines) and the box stays; over the plug-in page the dock is in sight without covering any of the
+// toggles its row of scene buttons, lit exactly while the row shows, its ten keys in one face; with a box open PANIC
+// and "Soltar notas" still act (their log lines) and the box stays; over the plug-in page the dock is in sight without covering any of the
 // page's controls, PANIC acts and its answer is drawn in front of the page; over the audio settings page and the
 // About card the dock stands at the top centre and acts; in Full Nord the dock goes, the editor's bar shows its own
 // PANIC whole at its left beside "← Mesa", which acts and answers with the dock's notice, every notice then shown
@@ -60,11 +60,7 @@ namespace
     }
 
     /** The rail's mark of the entry that shows: its accent bar at the entry's left edge. */
-    bool railMarked (const juce::Image& screen, const ScreenControl& entry)
-    {
-        const auto bar = juce::Rectangle<int> (entry.bounds.getX(), entry.bounds.getCentreY() - 4, 2, 8);
-        return shareNear (screen, bar, juce::Colour (0xffff5a6eu), 40) > 0.5f;
-    }
+    bool railMarked (const juce::Image& screen, const ScreenControl& entry) { return railEntryMarked (screen, entry.bounds); }
 
     /** The screen once the rail has repainted its mark on `lit` and off `unlit` (or after three seconds, for the
         checks to say which is wrong). */
@@ -77,22 +73,6 @@ namespace
             return railMarked (screen, lit) && ! railMarked (screen, unlit);
         }, 3000);
         return screen;
-    }
-
-    /** The share of an area in the red of a lit header button. */
-    float litRedShare (const juce::Image& screen, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (screen.getBounds());
-        int red = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = screen.getPixelAt (x, y);
-                red += c.getRed() > 120 && c.getRed() > 3 * c.getGreen() && c.getRed() > 2 * c.getBlue() ? 1 : 0;
-            }
-
-        return area.isEmpty() ? 0.0f : (float) red / (float) (area.getWidth() * area.getHeight());
     }
 
     /** The share of a notice's top and bottom inner rows (above and below its text, clear of its rounded ends) in
@@ -291,6 +271,32 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                     EXPECT_TRUE (controls.waitFor ("LIMPAR", {}, 3000).has_value()) << "the row of scene buttons shows";
                 else
                     EXPECT_TRUE (controls.waitUntilGone ("LIMPAR", 3000)) << "the row of scene buttons goes";
+
+                // One row, one face: "Cena 10" drawn as high as "Cena 1" to "Cena 9".
+                if (press == 1)
+                {
+                    std::vector<ScreenControl> keys;
+
+                    for (const auto& c : controls.now())
+                        if (c.text.startsWith ("Cena ") && c.text.substring (5).containsOnly ("0123456789"))
+                            keys.push_back (c);
+
+                    ASSERT_EQ (keys.size(), 10u);
+                    const auto inkHeight = [] (const juce::Image& screen, const ScreenControl& key)
+                    {
+                        return lightInkBounds (screen, key.bounds.reduced (2), 100).getHeight();
+                    };
+                    juce::Image screen;
+                    pumpUntil ([&]
+                    {
+                        screen = grabScreen();
+                        return std::all_of (keys.begin(), keys.end(), [&] (const ScreenControl& k) { return inkHeight (screen, k) > 0; });
+                    }, 3000);
+
+                    for (const auto& key : keys)
+                        EXPECT_EQ (inkHeight (screen, key), inkHeight (screen, keys.front()))
+                            << "\"" << key.text << "\" at " << key.bounds.toString() << " in another face than \"" << keys.front().text << "\"";
+                }
 
                 const auto live = controls.waitFor ({}, "navLive");
                 ASSERT_TRUE (live.has_value());

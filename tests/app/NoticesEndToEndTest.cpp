@@ -4,8 +4,9 @@
 // reason at every form of the window, and its channel keeps saying so; SoundFonts of the saved setup that would no
 // longer sound, on a JACK server with its dummy driver, are no load: each channel names its file and why, and none
 // stands ready with its preset; PANIC lets a latched sustain go and says so; the Stage page of an empty engine says
-// that nothing is loaded and where a sound comes from; and a settings folder on a full disk is told at the start and
-// on the header's save control, whose "não salvo" stays until a save succeeds.
+// that nothing is loaded and where a sound comes from; every "Soltar notas" and every PANIC answers with the same
+// notice, drawn once and clear of what the player needs next; and a settings folder on a full disk is told at the
+// start and on the header's save control, whose "não salvo" stays until a save succeeds.
 
 #include "app/AppPaths.h"
 #include "app/MainComponent.h"
@@ -332,6 +333,138 @@ TEST_F (NoticesEndToEnd, TheStagePageOfAnEmptyEngineSaysNothingIsLoadedAndWhereA
         // It stands on the drawn instrument, in full.
         const auto screen = grabScreen();
         EXPECT_GT (meanBrightness (screen, notice->bounds.reduced (4)), 10.0f);
+        quit (app);
+    }
+}
+
+// Every "Soltar notas" and every PANIC the player can press answers with the same notice, drawn once, where it
+// covers none of the controls the player needs next (PANIC, "Soltar notas", the way back to the mixer) nor the one
+// just pressed: the dock's on the mixer and on the Stage page, the Stage page bar's "Soltar notas", the Full Nord
+// bar's PANIC and "Soltar notas"; and the same for the dock's PANIC over the libraries page, where the notice covers
+// none of the page's buttons, and for a session import's notice on the session page.
+TEST_F (NoticesEndToEnd, EverySoltarNotasAndPanicAnswersOnceClearOfWhatThePlayerNeedsNext)
+{
+    const auto session = freshFolder ("notices-session").getChildFile ("Culto.solmeaset.xml");
+    setEnv ("BELVARION_QA_SESSION_FILE", session.getFullPathName());
+    struct Restore { ~Restore() { setEnv ("BELVARION_QA_SESSION_FILE", {}); } } restore;
+
+    const auto panicAnswer = utf8 ("PANIC: notas, pads e efeitos cortados");
+    const auto releaseAnswer = utf8 ("Notas soltas; Pad e efeitos seguem tocando");
+    const auto back = utf8 ("← Mesa"), listen = utf8 ("▶ Ouvir");
+    const juce::StringArray dock { "stageSafetyPanic", "stageSafetyRelease" };
+
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        const auto all = [&] { return lines.joinIntoString ("\n"); };
+        ASSERT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 5000).has_value());
+
+        // Presses the control (by component ID, or by text when `id` is empty) and reads its answer: `text` (or a
+        // notice starting with `prefix`), shown once, drawn whole, over none of the controls named in `clearOf` (IDs
+        // or texts) that show now, nor over the one pressed.
+        const auto pressAndRead = [&] (const juce::String& id, const juce::String& text, const juce::String& answer,
+                                       bool prefix, juce::StringArray clearOf, const juce::String& shot)
+        {
+            SCOPED_TRACE (shot.toStdString());
+            const auto pressed = id.isNotEmpty() ? controls.waitFor ({}, id, 5000) : controls.waitFor (text, {}, 5000);
+            ASSERT_TRUE (pressed.has_value()) << all();
+            ASSERT_TRUE (RealPointer::click (pressed->bounds.getCentre()));
+
+            std::vector<ScreenControl> notices, shown;
+            pumpUntil ([&]
+            {
+                shown = controls.now();
+                notices.clear();
+
+                for (const auto& c : shown)
+                    if (c.id == "stageToast")
+                        notices.push_back (c);
+
+                return std::any_of (notices.begin(), notices.end(), [&] (const ScreenControl& n)
+                                    { return prefix ? n.text.startsWith (answer) : n.text == answer; });
+            }, 8000);
+
+            ASSERT_EQ (notices.size(), 1u) << "the answer is drawn once\n" << all();
+            const auto notice = notices.front();
+            EXPECT_TRUE (prefix ? notice.text.startsWith (answer) : notice.text == answer) << notice.text;
+
+            for (const auto& c : shown)
+            {
+                const bool named = clearOf.contains (c.id) || clearOf.contains (c.text) || (c.id == pressed->id && c.text == pressed->text
+                                                                                             && c.bounds == pressed->bounds);
+                if (named && c.id != "stageToast")
+                    EXPECT_FALSE (c.bounds.intersects (notice.bounds)) << "the notice at " << notice.bounds.toString()
+                                                                      << " covers \"" << c.text << "\" (" << c.id << ") at "
+                                                                      << c.bounds.toString();
+            }
+
+            EXPECT_TRUE (pumpUntil ([&] { return stageNoticeDrawn (grabScreen(), notice.bounds); }, 3000))
+                << "not drawn at " << notice.bounds.toString();
+            keepScreen (shot + "-" + size);
+        };
+
+        auto mixer = dock;
+        mixer.add ("navLive");
+
+        // The mixer: the dock's "Soltar notas".
+        pressAndRead ("stageSafetyRelease", {}, releaseAnswer, false, mixer, "answer-dock-release");
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pelo botao fixo (Soltar notas)", 3000)) << all();
+
+        // The Stage page: the dock's PANIC, then its bar's "Soltar notas".
+        ASSERT_TRUE (controls.click ({}, "navStage"));
+        ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
+        auto stage = mixer;
+        stage.addArray ({ "nordBarRelease", "nordBarBack" });
+        pressAndRead ("stageSafetyPanic", {}, panicAnswer, false, stage, "answer-stage-dock-panic");
+        pressAndRead ("nordBarRelease", {}, releaseAnswer, false, stage, "answer-stage-bar-release");
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pela barra do Stage (Soltar notas)", 3000)) << all();
+
+        // Full Nord: its bar's PANIC and "Soltar notas", clear of the bar's left end.
+        ASSERT_TRUE (controls.click ("Full Nord"));
+        ASSERT_TRUE (controls.waitFor ({}, "nordBarPanic", 5000).has_value()) << all();
+        const juce::StringArray fullNord { "nordBarBack", "nordBarPanic", "nordBarRelease", utf8 ("◀") };
+        pressAndRead ("nordBarPanic", {}, panicAnswer, false, fullNord, "answer-full-nord-panic");
+        EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord", 3000)) << all();
+        pressAndRead ("nordBarRelease", {}, releaseAnswer, false, fullNord, "answer-full-nord-release");
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pela barra do Full Nord (Soltar notas)", 3000)) << all();
+        ASSERT_TRUE (controls.click (back));
+        ASSERT_TRUE (controls.waitUntilGone (listen)) << all();
+
+        // The libraries page: the dock at its top centre; the answer over none of the page's buttons, which leave it
+        // room.
+        ASSERT_TRUE (controls.click ({}, "navLibraries"));
+        ASSERT_TRUE (controls.waitFor (utf8 ("Atualizar catálogo"), {}, 8000).has_value()) << all();
+        {
+            const auto windowLine = std::find_if (lines.begin(), lines.end(), [] (const juce::String& l) { return l.startsWith ("WINDOW: outer="); });
+            ASSERT_NE (windowLine, lines.end());
+            const auto main = scaledContentOnScreen (*windowLine, size);
+            const auto topCentre = main.toScreen ({ (main.logicalWidth - 88) / 2, 33, 88, 44 });
+            ASSERT_TRUE (controls.waitForMatch ([&] (const ScreenControl& c)
+            {
+                return c.id == "stageSafetyPanic" && std::abs (c.bounds.getX() - topCentre.getX()) <= 1
+                       && std::abs (c.bounds.getY() - topCentre.getY()) <= 1;
+            }, 3000).has_value()) << "the dock went to the page's top centre " << topCentre.toString();
+        }
+        auto libraries = dock;
+        libraries.addArray ({ "Fechar", utf8 ("Atualizar catálogo"), "Todas", "Instaladas", utf8 ("Disponíveis") });
+        pressAndRead ("stageSafetyPanic", {}, panicAnswer, false, libraries, "answer-libraries-panic");
+        ASSERT_TRUE (controls.click ("Fechar"));
+        ASSERT_TRUE (controls.waitUntilGone (utf8 ("Atualizar catálogo"))) << all();
+
+        // The session page: the import's notice, clear of the page's PANIC, its way back, the dock and the button
+        // just pressed.
+        ASSERT_TRUE (controls.click ({}, "navPerformance"));
+        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
+        ASSERT_TRUE (controls.noticeStartingWith (utf8 ("Sessão exportada: ")).isNotEmpty()) << all();
+        auto sessionPage = mixer;
+        sessionPage.addArray ({ "performancePanic", "performanceClose" });
+        pressAndRead ("performanceImport", {}, utf8 ("Sessão importada; a anterior ficou guardada em "), true, sessionPage,
+                      "answer-session-import");
         quit (app);
     }
 }

@@ -1,5 +1,6 @@
 // Where the stage-safety dock stands: its two buttons at each size, its candidates in order with fake controls
-// under them, the hidden dock under a Nord overlay, and the probe over a real component tree.
+// under them, the hidden dock under a Nord overlay, and the probe over a real component tree; and where the stage
+// notice stands clear of the controls in reach, above all those the player needs next.
 
 #include "app/MainLayout.h"
 #include "app/SafetyDockPlacement.h"
@@ -256,22 +257,6 @@ TEST (SafetyDockProbe, SamplesTheCentreAndTheCornersTakenInByUpToFourPixels)
 }
 
 //==============================================================================
-namespace
-{
-    /** Controls that are hit wherever a rectangle meets them, as the probe over whole windows finds them. */
-    ControlProbe meetingProbe (std::vector<Rect> controls)
-    {
-        return [controls = std::move (controls)] (Rect r) -> std::optional<Rect>
-        {
-            for (const auto& c : controls)
-                if (c.intersects (r))
-                    return c;
-
-            return std::nullopt;
-        };
-    }
-}
-
 TEST (SafetyDockCopy, StandsAtTheDocksPlaceUnlessThatCoversAControlOrADrawnTextThenInARoomKeptFreeForIt)
 {
     // The rail's dock at the foot of a 1280 × 720 window, under a plug-in page whose location buttons reach its left
@@ -349,4 +334,84 @@ TEST (SafetyDockCopy, TheAnswerStandsBesideTheDockInsideTheWindow)
         EXPECT_TRUE (window.contains (placed)) << c.what;
         EXPECT_FALSE (placed.intersects (c.dock)) << c.what;
     }
+}
+
+//==============================================================================
+TEST (StageNoticePlace, AtTheTopWhenFreeElseLowerWhereItCoversNoControlElseNoneThePlayerNeedsNext)
+{
+    const Rect area (8, 100, 1000, 500);
+    const Rect top (300, 100, 400, 40);
+    const Rect panic (620, 90, 100, 50), back (250, 110, 60, 30);
+    const Rect rowOne (100, 150, 800, 40), rowTwo (100, 250, 800, 40);
+    const Rect everywhere (8, 100, 1000, 500);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Rect> controls, neededNext;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "nothing under it: at the top", { rowOne, rowTwo }, {}, top },
+        { "a control two pixels under its edge: below that control, a few pixels from it", { top.withY (142) }, {},
+          top.withY (186) },
+        { "a control under it: the first free band lower down, a few pixels from each row, centred as before",
+          { panic, rowOne, rowTwo }, { panic }, top.withY (194) },
+        { "a band too low for it and its margins: the next one", { panic, rowOne, rowTwo.withY (236) }, { panic },
+          top.withY (280) },
+        { "no free band: the first place clear of PANIC", { panic, everywhere }, { panic }, top.withY (144) },
+        { "no free band, and nothing needed next under it: at the top", { rowOne, everywhere }, { panic.withX (40) }, top },
+        { "the way back and PANIC: clear of both", { panic, back, everywhere }, { panic, back }, top.withY (144) },
+        { "something needed next everywhere: at the top", { everywhere }, { everywhere }, top },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto placed = placeStageNotice (top, area, meetingProbe (c.controls), meetingProbe (c.neededNext));
+        EXPECT_EQ (placed, c.expected) << c.what;
+        EXPECT_TRUE (area.contains (placed)) << c.what;
+    }
+}
+
+TEST (StageNoticePlace, TheControlsInReachAndThoseNeededNext)
+{
+    juce::Component root, page, notice;
+    root.setBounds (0, 0, 1000, 700);
+    juce::TextButton panic ("PANIC"), soltar ("Soltar notas"), back, close ("FECHAR"), plain ("GRAVAR"), pressed ("TAP"),
+                     underPage ("Cena 1"), hidden ("Fechar");
+    juce::Slider knob;
+    back.setComponentID ("navLive");
+
+    const std::pair<juce::Component*, Rect> placed[] = {
+        { &panic, { 10, 10, 80, 40 } },     { &soltar, { 100, 10, 80, 40 } }, { &back, { 190, 10, 80, 40 } },
+        { &close, { 280, 10, 80, 40 } },    { &plain, { 370, 10, 80, 40 } },  { &pressed, { 460, 10, 80, 40 } },
+        { &knob, { 550, 10, 80, 40 } },     { &underPage, { 10, 400, 80, 40 } },
+    };
+
+    for (const auto& [c, r] : placed)
+    {
+        c->setBounds (r);
+        root.addAndMakeVisible (*c);
+    }
+
+    hidden.setBounds (640, 10, 80, 40);
+    root.addChildComponent (hidden);
+    // A page over part of the window hides what it covers; the notice itself is no control to stay clear of.
+    page.setBounds (0, 300, 1000, 400);
+    root.addAndMakeVisible (page);
+    notice.setBounds (0, 0, 1000, 100);
+    notice.setInterceptsMouseClicks (false, false);
+    root.addAndMakeVisible (notice);
+
+    const auto reach = controlsInReach (root, &pressed, { &notice });
+    const std::vector<Rect> all { panic.getBounds(), soltar.getBounds(), back.getBounds(), close.getBounds(),
+                                  plain.getBounds(), pressed.getBounds(), knob.getBounds() };
+    const std::vector<Rect> neededNext { panic.getBounds(), soltar.getBounds(), back.getBounds(), close.getBounds(),
+                                         pressed.getBounds() };
+    EXPECT_EQ (reach.all, all);
+    EXPECT_EQ (reach.neededNext, neededNext);
+
+    EXPECT_TRUE (isNeededNextControl (panic));
+    EXPECT_FALSE (isNeededNextControl (plain));
+    EXPECT_FALSE (isNeededNextControl (knob));
 }

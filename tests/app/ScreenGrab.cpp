@@ -191,6 +191,27 @@ bool stageNoticeDrawn (const juce::Image& screen, juce::Rectangle<int> area)
     return amber >= 40 && text >= 40;
 }
 
+bool railEntryMarked (const juce::Image& screen, juce::Rectangle<int> entry)
+{
+    const auto bar = juce::Rectangle<int> (entry.getX(), entry.getCentreY() - 4, 2, 8);
+    return shareNear (screen, bar, juce::Colour (0xffff5a6eu), 40) > 0.5f;
+}
+
+float litRedShare (const juce::Image& screen, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (screen.getBounds());
+    int red = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = screen.getPixelAt (x, y);
+            red += c.getRed() > 120 && c.getRed() > 3 * c.getGreen() && c.getRed() > 2 * c.getBlue() ? 1 : 0;
+        }
+
+    return area.isEmpty() ? 0.0f : (float) red / (float) (area.getWidth() * area.getHeight());
+}
+
 CoveringWindow::CoveringWindow (juce::Colour colour)
 {
     auto* x = XOpenDisplay (nullptr);

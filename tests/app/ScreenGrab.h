@@ -51,6 +51,12 @@ int lightPixels (const juce::Image& image, juce::Rectangle<int> area, int level 
 /** A stage notice drawn whole in an area of the screen: its amber outline and its light text, both in sight. */
 bool stageNoticeDrawn (const juce::Image& screen, juce::Rectangle<int> area);
 
+/** The rail's mark of the entry whose page shows: its accent bar at the left edge of the entry's box (screen pixels). */
+bool railEntryMarked (const juce::Image& screen, juce::Rectangle<int> entry);
+
+/** The share of an area in the red of a lit header button. */
+float litRedShare (const juce::Image& screen, juce::Rectangle<int> area);
+
 /** Another program's window standing in front of the workstation: a plain window of one colour over the whole
     screen of the display named by DISPLAY, mapped on top of every other window, for as long as this object lives.
     It takes no part in a window manager's placement (it is override-redirect). */

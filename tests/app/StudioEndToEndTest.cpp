@@ -5,7 +5,8 @@
 // draws (its status pill among them), and a press on the copy's PANIC acts; a press on that button brings
 // the mixer over the studio with the keyboard (a scene key reaches the main window), SolmeaCam brings the open
 // studio back over it, and after a second "Voltar para a DAW" a press on the mixer's channel button opens the
-// timbre picker while the studio stays open.
+// timbre picker while the studio stays open; left behind the mixer, the studio leaves one dock, the window's own,
+// also over and after a file chooser, and SolmeaCam's entry dark while the page's own is lit.
 
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
@@ -229,6 +230,126 @@ TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
         EXPECT_TRUE (controls.waitFor ({}, "timbrePickerClose", 5000).has_value()) << all();
         EXPECT_TRUE (controls.waitFor (backText, {}, 2000).has_value()) << "the studio is still open";
         keepScreen (juce::String ("studio-back-picker-") + size);
+        quit (app);
+    }
+}
+
+// Left open behind the mixer ("Voltar para a DAW"), the studio hides nothing of the main window: one dock shows, the
+// window's own, also while a file chooser of the session page is open and after it has saved; and the lit entry is
+// the page that shows, not SolmeaCam's, until SolmeaCam brings the studio back in front.
+TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
+{
+    const auto backText = fromUtf8 ("Voltar para a DAW");
+    const auto chooserTitle = fromUtf8 ("Exportar sessão (Dezav)");
+
+    for (const auto* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        const bool rail = juce::String (size) != "960x600";
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        const auto all = [&] { return lines.joinIntoString ("\n"); };
+        const auto ownPanic = controls.waitFor ({}, "stageSafetyPanic", 5000);
+        ASSERT_TRUE (ownPanic.has_value());
+
+        // Where the dock's parts show; one dock is one place.
+        const auto dockPlaces = [&] (const std::vector<ScreenControl>& shown)
+        {
+            std::vector<juce::Rectangle<int>> places;
+
+            for (const auto& c : shown)
+                if (c.id == "stageSafetyPanic" && std::find (places.begin(), places.end(), c.bounds) == places.end())
+                    places.push_back (c.bounds);
+
+            return places;
+        };
+        const auto oneDockAtItsPlace = [&]
+        {
+            const auto places = dockPlaces (controls.now());
+            return places.size() == 1 && places.front() == ownPanic->bounds;
+        };
+        // The studio's entry dark, and in the rail the page's own entry lit.
+        const auto entries = [&] (const char* page)
+        {
+            const auto cam = controls.waitFor ({}, "navLiveCam", 3000), own = controls.waitFor ({}, page, 3000);
+            EXPECT_TRUE (cam.has_value() && own.has_value());
+            return std::pair { cam.value_or (ScreenControl {}), own.value_or (ScreenControl {}) };
+        };
+        const auto camLit = [&] (const juce::Image& screen, const ScreenControl& cam)
+        {
+            return rail ? railEntryMarked (screen, cam.bounds) : litRedShare (screen, cam.bounds.reduced (3)) > 0.4f;
+        };
+
+        // Lit with the studio in front, where the studio leaves the entry in sight.
+        const auto litInFront = [&] (const juce::String& what)
+        {
+            const auto studio = controls.waitFor (fromUtf8 ("Belvarion · SolmeaCam"), {}, 5000);
+            ASSERT_TRUE (studio.has_value()) << all();
+            const auto [cam, own] = entries ("navLive");
+
+            if (! studio->bounds.intersects (cam.bounds))
+                EXPECT_TRUE (pumpUntil ([&] { return camLit (grabScreen(), cam); }, 3000)) << what;
+        };
+
+        ASSERT_TRUE (controls.click ({}, "navLiveCam")) << all();
+        const auto back = controls.waitFor (backText, {}, 15000);
+        ASSERT_TRUE (back.has_value()) << all();
+        litInFront ("SolmeaCam is lit with the studio in front");
+
+        ASSERT_TRUE (RealPointer::click (back->bounds.getCentre()));
+        EXPECT_TRUE (pumpUntil (oneDockAtItsPlace, 5000)) << "a second dock stays over the mixer";
+        {
+            const auto [cam, own] = entries ("navLive");
+            juce::Image screen;
+            const bool dark = pumpUntil ([&]
+            {
+                screen = grabScreen();
+                return ! camLit (screen, cam) && (! rail || railEntryMarked (screen, own.bounds));
+            }, 3000);
+            keepScreen (juce::String ("studio-behind-mixer-") + size);
+            EXPECT_TRUE (dark) << "SolmeaCam stays lit beside the page's own entry";
+        }
+
+        // The session page's chooser over the mixer: the window's dock, or a copy at its very place in front of the
+        // chooser, and nothing of it over the chooser's title.
+        ASSERT_TRUE (controls.click ({}, "navPerformance"));
+        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
+        const auto chooser = controls.waitFor (chooserTitle, {}, 8000);
+        ASSERT_TRUE (chooser.has_value()) << all();
+        ASSERT_TRUE (controls.waitFor ("Salvar", {}, 5000).has_value());
+        {
+            const auto shown = controls.now();
+            const auto title = chooser->bounds.withHeight (30).reduced (chooser->bounds.getWidth() / 4, 0);
+            const auto places = dockPlaces (shown);
+            EXPECT_EQ (places.size(), 1u) << "one dock at a time";
+
+            for (const auto& c : shown)
+                if (c.id.startsWith ("stageSafety"))
+                    EXPECT_FALSE (c.bounds.intersects (title)) << c.text << " at " << c.bounds.toString() << " over the chooser's title "
+                                                               << title.toString();
+
+            keepScreen (juce::String ("studio-behind-chooser-") + size);
+        }
+
+        // Saved: the chooser goes, and the dock stands alone at its place.
+        ASSERT_TRUE (controls.click ("Salvar"));
+        ASSERT_TRUE (controls.waitUntilGone (chooserTitle, 5000)) << all();
+        ASSERT_TRUE (controls.waitForLine ("SESSAO: exportada em ", 5000)) << all();
+        EXPECT_TRUE (pumpUntil (oneDockAtItsPlace, 5000)) << "a second dock stays over the header after the save";
+        settledScreen();
+        keepScreen (juce::String ("studio-behind-saved-") + size);
+
+        for (const auto& l : lines)
+            if (l.startsWith ("SESSAO: exportada em "))
+                juce::File (l.fromFirstOccurrenceOf ("SESSAO: exportada em ", false, false)).deleteFile();
+
+        // SolmeaCam brings the studio back in front, lit again.
+        ASSERT_TRUE (controls.click ({}, "navLiveCam")) << all();
+        litInFront ("SolmeaCam is lit with the studio in front again");
+
         quit (app);
     }
 }

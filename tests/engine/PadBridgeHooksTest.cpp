@@ -40,4 +40,5 @@ TEST (PadBridgeHooks, AnEngineWithoutHooksAnswersAsIfThereWereNoPad)
 
     EXPECT_TRUE (bridge.isEmpty());
     EXPECT_FALSE (engine.hostHooks.runExternalPanic()) << "the engine then panics on its own";
+    EXPECT_FALSE (engine.hostHooks.runExternalReleaseNotes()) << "the editor then lets the notes go on its own";
 }

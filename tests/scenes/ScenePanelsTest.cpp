@@ -1,5 +1,6 @@
 // The live scene buttons panel, the stage-safety dock and the note monitor, as components without a window: the
-// panel's taps, arming and time-outs with their texts, the two-row rule and the long press; the dock's stacking;
+// panel's taps, arming and time-outs with their texts, the two-row rule, the one face of its ten keys and the long
+// press; the dock's stacking;
 // the monitor's flash, rates and lines.
 
 #include "scenes/LiveScenePanel.h"
@@ -8,6 +9,7 @@
 #include "tests/support/ShortNotices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,35 @@ TEST (LiveScenePanel, TwoRowsOnlyWhenNarrowAndTallEnough)
     narrow.setBounds (0, 0, 400, 110);
     EXPECT_EQ (narrow.botaoLimpar().getButtonText(), "LIMPAR");
     EXPECT_GT (narrow.botaoLimpar().getY(), narrow.botaoGravar().getY()) << "record above clear in two rows";
+}
+
+// The row of ten keys reads in one face at every width it is laid out at, "Cena 10" as "Cena 1", though the last key
+// of a row is wider by what the division leaves.
+TEST (LiveScenePanel, TheTenScenesReadInOneFace)
+{
+    RoroVazuRozUder look;
+    struct Case { int w, h; };
+    const Case cases[] = { { 834, 66 }, { 700, 62 }, { 900, 70 }, { 1400, 70 }, { 400, 110 }, { 520, 110 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        LiveScenePanel panel;
+        panel.setLookAndFeel (&look);
+        panel.setBounds (0, 0, c.w, c.h);
+        const auto first = look.getTextButtonFont (panel.botao (0), panel.botao (0).getHeight());
+
+        for (int i = 1; i < 10; ++i)
+        {
+            auto& key = panel.botao (i);
+            const auto font = look.getTextButtonFont (key, key.getHeight());
+            EXPECT_EQ (font.getHeight(), first.getHeight()) << key.getButtonText() << " " << key.getWidth() << " wide beside "
+                                                            << panel.botao (0).getWidth();
+            EXPECT_EQ (font.getStyleFlags(), first.getStyleFlags()) << key.getButtonText();
+        }
+
+        panel.setLookAndFeel (nullptr);
+    }
 }
 
 TEST (LiveScenePanel, LongPressOpensTheMenuInsteadOfATap)

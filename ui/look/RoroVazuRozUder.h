@@ -99,6 +99,8 @@ public:
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
+    /** The face of a button's text, from its height and its width: a button that carries "solmeaFontWidth" is taken
+        as that wide (the narrowest key of its row, so that the row reads in one face). */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     /** Whether a button takes the face of its height whatever its width: the buttons of an alert box, and those of a
         component that carries "solmeaRowFont" (a row of keys that a player must read alike, "1" beside "10"). The

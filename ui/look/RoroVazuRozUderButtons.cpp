@@ -275,8 +275,10 @@ bool RoroVazuRozUder::keepsRowFont (const juce::Component& component)
 
 juce::Font RoroVazuRozUder::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
+    static const juce::Identifier fontWidth ("solmeaFontWidth");
     const auto id = button.getComponentID();
-    const auto width = button.getWidth();
+    // A key of a row whose keys differ in width by what the division leaves takes the face of the row's narrowest.
+    const auto width = (int) button.getProperties().getWithDefault (fontWidth, button.getWidth());
     const auto h0 = juce::jlimit (9.0f, 15.0f, 0.55f * (float) buttonHeight);
     // Narrow buttons get a smaller face, unless they stand in a row of keys that must read alike, or in a box.
     const bool rowFont = keepsRowFont (button);

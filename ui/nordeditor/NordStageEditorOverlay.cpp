@@ -238,10 +238,17 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
     };
 
     styleHeader (releaseNotesButton, "Soltar notas", false);
+    releaseNotesButton.setComponentID ("nordBarRelease");
     releaseNotesButton.onClick = [this]
     {
+        if (detached)
+            return;
+        juce::Logger::writeToLog (juce::String ("PANIC: notas soltas pela barra do ") + (fullNordMode ? "Full Nord" : "Stage")
+                                  + " (Soltar notas)");
         canvas.releaseAllMouseNotes();
         processor.injectLiveMidiMessage (juce::MidiMessage::allNotesOff (1));
+        // The application answers it where the player looks, as its own "Soltar notas".
+        processor.hostHooks.runExternalReleaseNotes();
     };
 
     styleHeader (moreButton, utf8 ("Mais \xe2\x96\xbe"), false);
@@ -277,6 +284,7 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
     importButton.onClick = [this] { if (onImportRequest) onImportRequest (channel); };
 
     styleHeader (backButton, utf8 ("\xe2\x86\x90 Mesa"), false);
+    backButton.setComponentID ("nordBarBack");
     backButton.setTooltip ("Voltar para a Mesa sem interromper o som (Esc)");
     backButton.onClick = [this] { if (onCloseRequest) onCloseRequest(); };
 

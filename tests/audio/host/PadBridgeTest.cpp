@@ -26,6 +26,7 @@ namespace
         }
 
         void resetMidiTransportState (bool reassert) override { resets.push_back (reassert); }
+        void stageReleaseNotes() override { ++releases; }
 
         PadProcessor pad;
         PadSynthProcessor synth;
@@ -34,6 +35,7 @@ namespace
         int scene = -1, sceneKey = -1;
         bool sceneFilled = false;
         std::vector<bool> resets;
+        int releases = 0;
     };
 
     struct BridgeRig
@@ -158,6 +160,26 @@ TEST (PadBridge, ThePanicHookSilencesBothPadsAndRecentresMidi)
     EXPECT_EQ (rig.host.pad.selectedKey.load(), -1);
     EXPECT_TRUE (rig.host.synth.panicRequested.load());
     EXPECT_EQ (rig.host.resets, std::vector<bool> { false });
+}
+
+TEST (PadBridge, TheReleaseHookReachesTheHostsAnswerAndLeavesThePadsPlaying)
+{
+    BridgeRig rig;
+    rig.host.pad.selectedKey.store (3);
+    auto release = makeExternalReleaseNotes ([&rig] { return rig.present ? &rig.host : nullptr; });
+    release();
+
+    EXPECT_EQ (rig.host.releases, 1);
+    EXPECT_EQ (rig.host.pad.selectedKey.load(), 3);
+    EXPECT_FALSE (rig.host.synth.panicRequested.load());
+    EXPECT_TRUE (rig.host.resets.empty());
+
+    rig.host.closing = true;
+    release();
+    rig.host.closing = false;
+    rig.present = false;
+    release();
+    EXPECT_EQ (rig.host.releases, 1) << "nothing once the host closes or is gone";
 }
 
 TEST (PadBridge, AGoneOrClosingHostGivesTheDefaults)

@@ -232,10 +232,16 @@ TEST (NordOverlayCatalogue, HeaderButtonsReachTheirHooksAndTheEngine)
     click (o.sampleEditorButton);
     EXPECT_EQ (order, (std::vector<juce::String> { "close", "pad 3" }));
 
-    // "Soltar notas" sends all-notes-off on MIDI channel 1 into the engine.
+    // "Soltar notas" sends all-notes-off on MIDI channel 1 into the engine, with or without the application's answer,
+    // and hands the application its answer; nothing once the editor is detached.
+    int releases = 0;
     lastQueuedMidi (f.engine);
     click (o.releaseNotesButton);
     EXPECT_EQ (lastQueuedMidi (f.engine), (std::vector<int> { 0xB0, 123, 0 }));
+    f.engine.hostHooks.setExternalReleaseNotes ([&] { ++releases; });
+    click (o.releaseNotesButton);
+    EXPECT_EQ (lastQueuedMidi (f.engine), (std::vector<int> { 0xB0, 123, 0 }));
+    EXPECT_EQ (releases, 1);
 
     // "Ver inteiro" switches the drawn panel between its two layouts, and back.
     const bool twoRows = o.canvas.twoRowAllowed;
@@ -266,7 +272,12 @@ TEST (NordOverlayCatalogue, HeaderButtonsReachTheirHooksAndTheEngine)
     o.detachFromProcessor();
     click (o.panicButton);
     EXPECT_EQ (panics, 1);
+    lastQueuedMidi (f.engine);
+    click (o.releaseNotesButton);
+    EXPECT_EQ (releases, 1);
+    EXPECT_TRUE (lastQueuedMidi (f.engine).empty());
     f.engine.hostHooks.setExternalPanic (nullptr);
+    f.engine.hostHooks.setExternalReleaseNotes (nullptr);
     f.engine.hostHooks.setOpenPadEditor (nullptr);
 }
 
