@@ -89,7 +89,7 @@ TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
         const auto brand = mainBrandOnScreen (windowLine, size);
         ASSERT_TRUE (RealPointer::click (brand));
 
-        EXPECT_TRUE (controls.waitFor (about, {}, 3000).has_value()) << "the About panel did not open at " << brand.toString();
+        EXPECT_TRUE (controls.waitFor (about).has_value()) << "the About panel did not open at " << brand.toString();
 
         // Still open a moment later: the press is taken once, not opened and closed again.
         juce::Thread::sleep (500);
@@ -97,8 +97,7 @@ TEST_F (ClickEndToEnd, ThePressOnTheBrandOpensTheAboutPanelAndTheNextClosesIt)
 
         // The diagnostic button says on the card what it did (a self-test has no log file to send).
         ASSERT_TRUE (controls.click (about));
-        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Neste modo o log não vai para um arquivo: não há log para enviar."),
-                                       {}, 3000).has_value());
+        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Neste modo o log não vai para um arquivo: não há log para enviar.")).has_value());
         keepScreen (juce::String ("click-about-") + size);
 
         ASSERT_TRUE (RealPointer::click (brand));
@@ -130,25 +129,25 @@ TEST_F (ClickEndToEnd, ThePickerOpensFromAnEmptyChannelAndItsOrganOpensItsEditor
         ControlsOnScreen controls (app, &lines);
 
         ASSERT_TRUE (controls.click ("Escolher timbre", "emptyChannelAdd"));
-        ASSERT_TRUE (controls.waitFor ({}, "timbrePickerClose", 5000).has_value()) << lines.joinIntoString ("\n");
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (controls.waitFor ({}, "timbrePickerClose").has_value()) << lines.joinIntoString ("\n");
+        // Typed once the picker is drawn, as a player who sees it types.
+        settledScreen();
         keepScreen (juce::String ("click-picker-") + size);
 
         for (const auto* key : { "i", "m", "p", "o", "r", "t" })
             ASSERT_TRUE (RealPointer::typeKey (key));
 
-        juce::Thread::sleep (300);
         keepScreen (juce::String ("click-picker-importar-") + size);
         ASSERT_TRUE (controls.click ({}, "timbrePickerClose"));
         EXPECT_TRUE (controls.waitUntilGone (juce::String::fromUTF8 ("\xc3\x97"))) << "the picker closes";
 
         // The first entry, the tonewheel organ, picked and loaded: its editor opens over the console.
         ASSERT_TRUE (controls.click ("Escolher timbre", "emptyChannelAdd"));
-        ASSERT_TRUE (controls.click ("Carregar no canal 1", {}, 5000));
+        ASSERT_TRUE (controls.click ("Carregar no canal 1"));
 
         for (const auto* name : { "Drive", "Reverb" })
         {
-            const auto slider = controls.waitFor (name, {}, 10000);
+            const auto slider = controls.waitFor (name);
             ASSERT_TRUE (slider.has_value()) << name << ": " << lines.joinIntoString ("\n");
             const auto b = slider->bounds;
 
@@ -159,7 +158,6 @@ TEST_F (ClickEndToEnd, ThePickerOpensFromAnEmptyChannelAndItsOrganOpensItsEditor
                 EXPECT_GE (b.getHeight(), 22) << name << " lies flat in " << b.toString() << ", too low for its value";
         }
 
-        juce::Thread::sleep (300);
         keepScreen (juce::String ("click-organ-editor-") + size);
         quit (app);
     }
@@ -174,8 +172,8 @@ TEST_F (ClickEndToEnd, AnEmptySceneIsSavedByTheFirstPress)
 
     ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
     ASSERT_TRUE (controls.click ("Salvar som atual nesta cena"));
-    EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 gravada", 3000)) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (controls.waitFor ("Salvar som atual aqui", {}, 3000).has_value());
+    EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 gravada")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitFor ("Salvar som atual aqui").has_value());
 
     quit (app);
 }
@@ -191,7 +189,7 @@ TEST_F (ClickEndToEnd, TheStagePagesListenButtonSaysWhyNothingCanPlay)
     ASSERT_TRUE (controls.click ("Stage", "navStage"));
     ASSERT_TRUE (controls.click (juce::String::fromUTF8 ("\xe2\x96\xb6 Ouvir")));
     EXPECT_TRUE (controls.waitForLine (juce::String::fromUTF8 ("NORD_OUVIR: Nenhum som Nord carregado nesta camada. Escolha um no "
-                                                               "Catálogo Nord ou em Importar… para ouvir a prévia."), 3000))
+                                                               "Catálogo Nord ou em Importar… para ouvir a prévia.")))
         << lines.joinIntoString ("\n");
     keepScreen ("click-stage-ouvir");
 
@@ -218,8 +216,8 @@ TEST_F (ClickEndToEnd, TheNoteMonitorsNordChipShowsOutsideTheRailAndItsPressOpen
         std::optional<ScreenControl> dock;
         bool notesShown = false;
 
-        for (const auto end = juce::Time::getMillisecondCounter() + 5000u; ! dock.has_value() && ! notesShown
-                                                                           && juce::Time::getMillisecondCounter() < end;)
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
+             ! dock.has_value() && ! notesShown && juce::Time::getMillisecondCounter() < end;)
         {
             for (const auto& shown : controls.now())
             {
@@ -236,7 +234,7 @@ TEST_F (ClickEndToEnd, TheNoteMonitorsNordChipShowsOutsideTheRailAndItsPressOpen
         if (! dock.has_value())
         {
             ASSERT_TRUE (controls.click ("Notas"));
-            dock = controls.waitFor ({}, "performanceDock", 5000);
+            dock = controls.waitFor ({}, "performanceDock");
         }
 
         ASSERT_TRUE (dock.has_value()) << lines.joinIntoString ("\n");
@@ -245,13 +243,13 @@ TEST_F (ClickEndToEnd, TheNoteMonitorsNordChipShowsOutsideTheRailAndItsPressOpen
         ASSERT_TRUE (dock->bounds.contains (chip));
 
         // The dock is drawn (its resting keyboard is light), and the chip's reds show only outside the rail.
-        ASSERT_TRUE (pumpUntil ([&] { return meanBrightness (grabScreen(), dock->bounds) > 40.0f; }, 5000));
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (pumpUntil ([&] { return meanBrightness (grabScreen(), dock->bounds) > 40.0f; }, waitBoundMs));
+        settledScreen();
 
         if (c.rail)
             EXPECT_LT (chipRedShare (grabScreen(), chip), 0.005f) << "the rail has no chip";
         else
-            EXPECT_TRUE (pumpUntil ([&] { return chipRedShare (grabScreen(), chip) > 0.05f; }, 3000))
+            EXPECT_TRUE (pumpUntil ([&] { return chipRedShare (grabScreen(), chip) > 0.05f; }, waitBoundMs))
                 << "the chip is drawn at " << chip.toString() << ": " << chipRedShare (grabScreen(), chip);
 
         keepScreen (juce::String ("click-nord-chip-") + c.size);
@@ -260,14 +258,14 @@ TEST_F (ClickEndToEnd, TheNoteMonitorsNordChipShowsOutsideTheRailAndItsPressOpen
         {
             // Pressed over the scenes page, it puts the page away and opens the Nord panel over the console.
             ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
-            const auto sceneSlot = controls.waitFor ("Salvar som atual nesta cena", {}, 5000);
+            const auto sceneSlot = controls.waitFor ("Salvar som atual nesta cena");
             ASSERT_TRUE (sceneSlot.has_value()) << "the scenes page opened";
             // The Nord panel's "▶ Ouvir" tells it apart.
             const auto listen = juce::String::fromUTF8 ("\xe2\x96\xb6 Ouvir");
             ASSERT_FALSE (controls.waitFor (listen, {}, 500).has_value()) << "the Nord panel is not open yet";
 
             ASSERT_TRUE (RealPointer::click (chip.getCentre()));
-            EXPECT_TRUE (controls.waitFor (listen, {}, 5000).has_value()) << lines.joinIntoString ("\n");
+            EXPECT_TRUE (controls.waitFor (listen).has_value()) << lines.joinIntoString ("\n");
             EXPECT_TRUE (controls.waitUntilGone ("Salvar som atual nesta cena")) << "the scenes page went away";
             keepScreen ("click-nord-chip-pressed");
         }
@@ -289,22 +287,22 @@ TEST_F (ClickEndToEnd, ASecondStartBringsTheRunningWindowToTheFrontAndSaysSo)
     // Another program's window covers the workstation.
     CoveringWindow other (cover);
     ASSERT_TRUE (other.isShown());
-    ASSERT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), middle, cover) > 0.99f; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), middle, cover) > 0.99f; }, waitBoundMs));
 
     ChildRunner second;
     ASSERT_TRUE (second.start ({ BELVARION_EXECUTABLE }));
-    ASSERT_TRUE (second.waitForExit (10000));
-    const auto secondLines = second.readRemainingLines (1000);
+    ASSERT_TRUE (second.waitForExit (waitBoundMs));
+    const auto secondLines = second.readRemainingLines (waitBoundMs);
     EXPECT_TRUE (second.exitedNormally());
     EXPECT_EQ (second.exitCode(), 0);
     EXPECT_EQ (secondLines.joinIntoString ("\n"), juce::String::fromUTF8 ("Belvarion já está aberto: a janela aberta foi chamada para a frente."));
 
     ControlsOnScreen controls (first, &lines);
-    EXPECT_TRUE (controls.waitForLine ("INSTANCIA: nova abertura recusada; janela principal trazida para a frente", 5000))
+    EXPECT_TRUE (controls.waitForLine ("INSTANCIA: nova abertura recusada; janela principal trazida para a frente"))
         << lines.joinIntoString ("\n");
 
     // The workstation is drawn over the other window again.
-    EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), middle, cover) < 0.01f; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), middle, cover) < 0.01f; }, waitBoundMs));
     keepScreen ("click-second-start");
 
     quit (first);
@@ -327,16 +325,16 @@ TEST_F (ClickEndToEnd, ASecondStartWithOtherFoldersSaysWhichFoldersTheOpenOneHas
     setEnv ("BELVARION_QA_SETTINGS_DIR", ownSettings);
     setEnv ("BELVARION_QA_DATA_DIR", ownData);
     ASSERT_TRUE (started);
-    ASSERT_TRUE (second.waitForExit (15000));
+    ASSERT_TRUE (second.waitForExit (waitBoundMs));
 
     EXPECT_TRUE (second.exitedNormally());
     EXPECT_EQ (second.exitCode(), 0);
-    EXPECT_EQ (second.readRemainingLines (1000).joinIntoString ("\n"),
+    EXPECT_EQ (second.readRemainingLines (waitBoundMs).joinIntoString ("\n"),
                juce::String::fromUTF8 ("Belvarion já está aberto com outras pastas (configurações em ") + ownSettings
                    + "; dados em " + ownData + "): a janela aberta foi chamada para a frente.");
 
     ControlsOnScreen controls (first, &lines);
-    EXPECT_TRUE (controls.waitForLine ("INSTANCIA: nova abertura recusada; janela principal trazida para a frente", 5000))
+    EXPECT_TRUE (controls.waitForLine ("INSTANCIA: nova abertura recusada; janela principal trazida para a frente"))
         << lines.joinIntoString ("\n");
     quit (first);
 }

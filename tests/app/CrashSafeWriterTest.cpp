@@ -66,7 +66,7 @@ namespace
             if (fd >= 0)
                 ::close (fd);
 
-            helper.waitForExit (30000);
+            helper.waitForExit (waitBoundMs);
         }
 
         /** What a write that ran to its end said: whether it ended, the steps it took and whether it succeeded. */
@@ -86,7 +86,7 @@ namespace
 
             juce::String line;
 
-            while (helper.readLine (line, 30000))
+            while (helper.readLine (line, waitBoundMs))
             {
                 if (line.startsWith ("DONE "))
                 {
@@ -122,7 +122,7 @@ namespace
             bool stopped = false;
             juce::String line;
 
-            while ((pid <= 0 || ! stopped) && helper.readLine (line, 30000))
+            while ((pid <= 0 || ! stopped) && helper.readLine (line, waitBoundMs))
             {
                 seen.add (line);
 
@@ -137,7 +137,7 @@ namespace
             ASSERT_TRUE (pid > 0 && stopped) << seen.joinIntoString ("\n").toStdString();
             ASSERT_EQ (::kill (pid, SIGKILL), 0);
             seen.clear();
-            ASSERT_TRUE (helper.waitForLineContaining ("EXIT " + juce::String ((int) pid) + " ", 30000, &seen));
+            ASSERT_TRUE (helper.waitForLineContaining ("EXIT " + juce::String ((int) pid) + " ", waitBoundMs, &seen));
             EXPECT_EQ (seen[seen.size() - 1], "EXIT " + juce::String ((int) pid) + " " + juce::String (SIGKILL) + " -1");
         }
 

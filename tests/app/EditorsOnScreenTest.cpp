@@ -117,7 +117,7 @@ TEST (EditorsOnScreen, TheCurveEditorOpensFromTheAudioPageAndChangesTheResponseL
 
     // The touch word as the audio path writes it for a note-on of velocity 100 (no audio runs in this window).
     engine->lastNoteOnVelocity.store ((((engine->lastNoteOnVelocity.load() >> 8) + 1) << 8) | 100u);
-    ASSERT_TRUE (pumpUntil ([panel] { return panel->touchCount > 0; }, 2000));
+    ASSERT_TRUE (pumpUntil ([panel] { return panel->touchCount > 0; }, waitBoundMs));
     const auto touched = keepWindowSnapshot (mc, "curve-editor-pesada-touched");
     EXPECT_TRUE (panel->statusText().startsWith (juce::String::fromUTF8 ("Seu \xc3\xbaltimo toque: 100 ")));
     EXPECT_EQ (panel->touches[0].velocity, 100);
@@ -126,7 +126,7 @@ TEST (EditorsOnScreen, TheCurveEditorOpensFromTheAudioPageAndChangesTheResponseL
 
     // Escape closes it through the page's posted close; the capture stops.
     panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpUntil ([page] { return page->getCurvePanel() == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([page] { return page->getCurvePanel() == nullptr; }, waitBoundMs));
     EXPECT_FALSE (engine->velocityPanelOpen.load());
     EXPECT_EQ (engine->velcurve->getIndex(), 3) << "closing never reverts";
     pumpPosted();
@@ -209,7 +209,7 @@ TEST (EditorsOnScreen, AZonePageFromAStripTakesADragIntoTheLayersKeyRange)
     EXPECT_NE (second, page);
     EXPECT_EQ (second->channelNumber, 3);
     second->backButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([console] { return console->zoneEditor == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([console] { return console->zoneEditor == nullptr; }, waitBoundMs));
     pumpPosted();
     EXPECT_EQ (console->zoneEditorLayer, -1);
 }

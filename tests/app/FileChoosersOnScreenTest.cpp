@@ -93,7 +93,7 @@ namespace
         open();
         juce::FileChooserDialogBox* box = nullptr;
 
-        if (! pumpUntil ([&] { return (box = openChooser()) != nullptr; }, 3000))
+        if (! pumpUntil ([&] { return (box = openChooser()) != nullptr; }, waitBoundMs))
             return std::nullopt;
 
         auto* browser = browserOf (*box);
@@ -129,14 +129,14 @@ namespace
                         list->setSelectedFile (answer);
 
                     return browser->getNumSelectedFiles() > 0 && browser->getSelectedFile (0) == answer;
-                }, 3000))
+                }, waitBoundMs))
                     << "the chooser's list never showed " << answer.getFullPathName();
             }
         }
 
         // "Abrir" or "Salvar" end the chooser with 1, "Cancelar" with 0.
         box->exitModalState (answer != juce::File() ? 1 : 0);
-        pumpUntil ([] { return openChooser() == nullptr; }, 3000);
+        pumpUntil ([] { return openChooser() == nullptr; }, waitBoundMs);
         pumpMessages (100);
         dismissBoxes();
         return shown;
@@ -186,7 +186,7 @@ TEST (FileChoosersOnScreen, EachOpensInAFolderThatExistsWithAnEmptyFieldAndThenW
     {
         MainComponentRig rig;
         auto& mc = rig.start();
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getConsole() != nullptr; }, 20000));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getConsole() != nullptr; }, waitBoundMs));
 
         juce::StringArray kindsChosen;
 

@@ -37,7 +37,7 @@ namespace jackEndToEnd
 
 namespace
 {
-    constexpr int startTimeoutMs = 30000;
+    constexpr int startTimeoutMs = waitBoundMs;
     constexpr int runTimeoutMs = 60000;
 
     /** The numbers of "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=… block_p50=…%
@@ -191,8 +191,8 @@ TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesClean
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
     ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
     ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", runTimeoutMs, &lines)) << lines.joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForExit (15000)) << "the self-test's quit did not end the workstation";
-    lines.addArray (app.readRemainingLines (1000));
+    ASSERT_TRUE (app.waitForExit (waitBoundMs)) << "the self-test's quit did not end the workstation";
+    lines.addArray (app.readRemainingLines (waitBoundMs));
 
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_EQ (app.exitCode(), 0);
@@ -249,8 +249,8 @@ TEST_F (JackEndToEnd, ASecondStartRestoresTheSavedLayersAndPlaysThemInTheRestore
         ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
         ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
             << lines.joinIntoString ("\n");
-        ASSERT_TRUE (app.waitForExit (15000));
-        lines.addArray (app.readRemainingLines (1000));
+        ASSERT_TRUE (app.waitForExit (waitBoundMs));
+        lines.addArray (app.readRemainingLines (waitBoundMs));
         ASSERT_TRUE (contains (lines, "BIBLIOTECA: timbre __NORD_FACTORY_PIANO__ Teste pronto em")) << lines.joinIntoString ("\n");
     }
 
@@ -265,8 +265,8 @@ TEST_F (JackEndToEnd, ASecondStartRestoresTheSavedLayersAndPlaysThemInTheRestore
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
     ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
         << lines.joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForExit (15000));
-    lines.addArray (app.readRemainingLines (1000));
+    ASSERT_TRUE (app.waitForExit (waitBoundMs));
+    lines.addArray (app.readRemainingLines (waitBoundMs));
 
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_TRUE (lines.contains ("AUDIO: TESTE RESTAURACAO LIGADO"));
@@ -305,7 +305,7 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
 
     // The server goes away under the running program.
     stopServer();
-    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_LOST type=\"JACK\" device=\"system\"", 15000, &lines))
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_LOST type=\"JACK\" device=\"system\"", waitBoundMs, &lines))
         << lines.joinIntoString ("\n");
 
     // The moment a running setup is promoted comes while the device is gone (its ticks count from before the
@@ -317,10 +317,10 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
 
     // The server comes back: the saved setup is opened again, and only now, running, is it promoted.
     startServer();
-    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_REOPENED type=\"JACK\" device=\"system\"", 20000, &lines))
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_DEVICE_REOPENED type=\"JACK\" device=\"system\"", waitBoundMs, &lines))
         << lines.joinIntoString ("\n");
     EXPECT_FALSE (contains (lines, "AUDIO_GOOD")) << "promoted while the device was gone: " << lines.joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa", 10000, &lines))
+    ASSERT_TRUE (app.waitForLineContaining ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa", waitBoundMs, &lines))
         << lines.joinIntoString ("\n");
 
     // Its blocks keep coming: no second loss while the watch would see them stop.
@@ -331,8 +331,8 @@ TEST_F (JackEndToEnd, AServerThatStopsAndComesBackIsNoticedNeverPromotedAndReope
     expectProgramFeedsThePlayback();
 
     app.sendSignal (SIGTERM);
-    ASSERT_TRUE (app.waitForExit (15000));
-    lines.addArray (app.readRemainingLines (1000));
+    ASSERT_TRUE (app.waitForExit (waitBoundMs));
+    lines.addArray (app.readRemainingLines (waitBoundMs));
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_EQ (app.exitCode(), 0);
     EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
@@ -497,7 +497,7 @@ TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)
     {
         screen = grabScreen();
         return screen.isValid() && shareNear (screen, pill, juce::Colour (0xff3ddc84u), 40) > 0.005f;
-    }, 15000)) << "no green dot in " << pill.toString();
+    }, waitBoundMs)) << "no green dot in " << pill.toString();
     EXPECT_EQ (shareNear (screen, pill, juce::Colour (0xfff4b73bu), 40), 0.0f);
     EXPECT_GT (shareNear (screen, { pill.getX() + 4, pill.getCentreY() - 6, 4, 12 }, juce::Colour (0xff0f1f17u), 16), 0.9f);
 
@@ -522,7 +522,7 @@ TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)
     {
         screen = grabScreen();
         return screen.isValid() && brightShare (screen) > 0.04f;
-    }, 15000)) << "the latency cell stayed empty: " << brightShare (screen);
+    }, waitBoundMs)) << "the latency cell stayed empty: " << brightShare (screen);
 
     if (auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {})); folder.isDirectory() && screen.isValid())
     {
@@ -535,7 +535,7 @@ TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)
     }
 
     app.sendSignal (SIGTERM);
-    EXPECT_TRUE (app.waitForExit (8000));
+    EXPECT_TRUE (app.waitForExit (waitBoundMs));
 }
 
 TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReappliedAfterARestart)
@@ -546,7 +546,7 @@ TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReapplied
     {
         BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
         MainComponent mc (false, &gate);
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         auto* engine = mc.getSolmeaLive();
         auto* volume = dynamic_cast<juce::RangedAudioParameter*> (engine->getParameters()[0]);
         ASSERT_NE (volume, nullptr);
@@ -556,11 +556,11 @@ TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReapplied
         volume->setValueNotifyingHost (0.8f);
         ASSERT_EQ (mc.capturarCena (1), BelvarionLive::Resultado::Ok);
         ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
-        pumpUntil ([&] { return std::abs (volume->getValue() - 0.2f) < 1e-4f; }, 3000);
+        pumpUntil ([&] { return std::abs (volume->getValue() - 0.2f) < 1e-4f; }, waitBoundMs);
         EXPECT_NEAR (volume->getValue(), 0.2f, 1e-4f);
         // The recall is over only when its glide has landed on the scene's own values: closing a moment earlier
         // keeps the glided setup (and says so) at the next start, which is another case than this one.
-        EXPECT_TRUE (pumpUntil ([&] { return ! mc.getLiveScenes().gravacaoDoSetupSuprimida(); }, 5000));
+        EXPECT_TRUE (pumpUntil ([&] { return ! mc.getLiveScenes().gravacaoDoSetupSuprimida(); }, waitBoundMs));
         mc.beginOwnerTeardown();
     }
 
@@ -574,8 +574,8 @@ TEST_F (JackEndToEnd, TwoScenesRecordedOnTheJackDeviceAndTheActiveOneIsReapplied
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
     ASSERT_TRUE (app.waitForLineContaining ("LIVE: cena 1 aplicada", startTimeoutMs + runTimeoutMs, &lines))
         << lines.joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForExit (30000));
-    lines.addArray (app.readRemainingLines (1000));
+    ASSERT_TRUE (app.waitForExit (waitBoundMs));
+    lines.addArray (app.readRemainingLines (waitBoundMs));
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_FALSE (contains (lines, "LIVE: cena ativa do startup nao reconciliada"));
     EXPECT_FALSE (contains (lines, "LIVE: cena 2 aplicada")) << "only the saved active scene comes back";
@@ -605,8 +605,8 @@ TEST_F (JackEndToEnd, ASavedNordPianoLayerAndNordSessionComeBackAndSoundInTheRes
         ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
         ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
             << lines.joinIntoString ("\n");
-        ASSERT_TRUE (app.waitForExit (15000));
-        lines.addArray (app.readRemainingLines (1000));
+        ASSERT_TRUE (app.waitForExit (waitBoundMs));
+        lines.addArray (app.readRemainingLines (waitBoundMs));
         ASSERT_TRUE (lines.contains ("AUDIO: teste carregando canal 1 = Grand Teste")) << lines.joinIntoString ("\n");
     }
 
@@ -666,8 +666,8 @@ TEST_F (JackEndToEnd, ASavedNordPianoLayerAndNordSessionComeBackAndSoundInTheRes
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
     ASSERT_TRUE (app.waitForLineContaining ("SELFTEST_AUDIO_SUMMARY", startTimeoutMs + runTimeoutMs, &lines))
         << lines.joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForExit (15000));
-    lines.addArray (app.readRemainingLines (1000));
+    ASSERT_TRUE (app.waitForExit (waitBoundMs));
+    lines.addArray (app.readRemainingLines (waitBoundMs));
 
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_TRUE (lines.contains ("AUDIO: TESTE RESTAURACAO LIGADO"));

@@ -76,7 +76,7 @@ public:
         // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it; "exec"
         // keeps the server at the shell's process id, so the signals below reach it.
         return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p 256 >/dev/null 2>&1" })
-               && jackServerAnswers (15000);
+               && jackServerAnswers (waitBoundMs);
     }
 
     void stop()
@@ -86,10 +86,10 @@ public:
 
         server->sendSignal (SIGTERM);
 
-        if (! server->waitForExit (5000))
+        if (! server->waitForExit (waitBoundMs))
         {
             server->sendSignal (SIGKILL);
-            server->waitForExit (5000);
+            server->waitForExit (waitBoundMs);
         }
 
         server.reset();

@@ -334,7 +334,7 @@ TEST (MainWindowOnScreen, TheBrandOpensTheAboutCardAndMaisOpensItsSheet)
 
         // "Fechar" closes it.
         about->getCloseButton().triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getAboutPanel() == nullptr; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getAboutPanel() == nullptr; }, waitBoundMs));
 
         // "Mais": the dimmed window and its card right of the rail.
         mc.showMoreSheet();

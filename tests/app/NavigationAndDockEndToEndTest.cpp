@@ -62,7 +62,7 @@ namespace
     /** The rail's mark of the entry that shows: its accent bar at the entry's left edge. */
     bool railMarked (const juce::Image& screen, const ScreenControl& entry) { return railEntryMarked (screen, entry.bounds); }
 
-    /** The screen once the rail has repainted its mark on `lit` and off `unlit` (or after three seconds, for the
+    /** The screen once the rail has repainted its mark on `lit` and off `unlit` (or once the wait is over, for the
         checks to say which is wrong). */
     juce::Image litOnceRepainted (const ScreenControl& lit, const ScreenControl& unlit)
     {
@@ -71,7 +71,7 @@ namespace
         {
             screen = grabScreen();
             return railMarked (screen, lit) && ! railMarked (screen, unlit);
-        }, 3000);
+        }, waitBoundMs);
         return screen;
     }
 
@@ -165,7 +165,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
         const auto all = [&] { return lines.joinIntoString ("\n"); };
-        ASSERT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 5000).has_value());
+        ASSERT_TRUE (controls.waitFor ({}, "stageSafetyPanic").has_value());
 
         // The rail: each entry's label in the lower part of its box, under the icon.
         if (rail)
@@ -177,7 +177,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             for (const auto* id : railEntries)
             {
                 const auto first = std::find_if (shown.begin(), shown.end(), [id] (const ScreenControl& c) { return c.id == id; });
-                const auto entry = first != shown.end() ? std::optional<ScreenControl> (*first) : controls.waitFor ({}, id, 3000);
+                const auto entry = first != shown.end() ? std::optional<ScreenControl> (*first) : controls.waitFor ({}, id);
 
                 ASSERT_TRUE (entry.has_value()) << id;
                 entries.push_back (*entry);
@@ -195,7 +195,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 screen = grabScreen();
                 return std::all_of (entries.begin(), entries.end(),
                                     [&] (const ScreenControl& e) { return inkShare (screen, labelBand (e)) > 0.03f; });
-            }, 3000);
+            }, waitBoundMs);
 
             for (const auto& entry : entries)
                 EXPECT_GT (inkShare (screen, labelBand (entry)), 0.03f) << entry.id << " \"" << entry.text << "\" shows no label";
@@ -206,7 +206,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         // The lit entry follows the page; Live leaves the Stage page.
         const auto listen = fromUtf8 ("\xe2\x96\xb6 Ouvir");
         ASSERT_TRUE (controls.click ({}, "navStage"));
-        ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor (listen).has_value()) << all();
 
         if (rail)
         {
@@ -238,7 +238,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         // does too, and every press of Live toggles its row of scene buttons, lit exactly while the row shows.
         const auto scenesPage = fromUtf8 ("Zerar timbres");
         ASSERT_TRUE (controls.click ({}, "navScenes"));
-        ASSERT_TRUE (controls.waitFor (scenesPage, {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor (scenesPage).has_value()) << all();
         ASSERT_TRUE (controls.click ({}, "navLive"));
         EXPECT_TRUE (controls.waitUntilGone (scenesPage)) << "Live left the scenes page";
 
@@ -256,7 +256,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         if (! rail)
         {
             ASSERT_TRUE (controls.click ({}, "navScenes"));
-            ASSERT_TRUE (controls.waitFor (scenesPage, {}, 5000).has_value()) << all();
+            ASSERT_TRUE (controls.waitFor (scenesPage).has_value()) << all();
             ASSERT_TRUE (controls.click ({}, "navScenes"));
             EXPECT_TRUE (controls.waitUntilGone (scenesPage)) << "\"Cenas\" pressed again left its page";
 
@@ -268,9 +268,9 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 ASSERT_TRUE (controls.click ({}, "navLive"));
 
                 if (shows)
-                    EXPECT_TRUE (controls.waitFor ("LIMPAR", {}, 3000).has_value()) << "the row of scene buttons shows";
+                    EXPECT_TRUE (controls.waitFor ("LIMPAR").has_value()) << "the row of scene buttons shows";
                 else
-                    EXPECT_TRUE (controls.waitUntilGone ("LIMPAR", 3000)) << "the row of scene buttons goes";
+                    EXPECT_TRUE (controls.waitUntilGone ("LIMPAR")) << "the row of scene buttons goes";
 
                 // One row, one face: "Cena 10" drawn as high as "Cena 1" to "Cena 9".
                 if (press == 1)
@@ -301,7 +301,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 const auto live = controls.waitFor ({}, "navLive");
                 ASSERT_TRUE (live.has_value());
                 float lit = 0.0f;
-                pumpUntil ([&] { lit = litRedShare (grabScreen(), live->bounds.reduced (3)); return shows == (lit > 0.4f); }, 3000);
+                pumpUntil ([&] { lit = litRedShare (grabScreen(), live->bounds.reduced (3)); return shows == (lit > 0.4f); }, waitBoundMs);
                 EXPECT_EQ (lit > 0.4f, shows) << "Live is lit exactly while the row shows (red share " << lit << ")";
                 keepScreen (juce::String ("compact-live-press-") + juce::String (press) + "-" + size);
             }
@@ -309,11 +309,11 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
 
         // A box open (the continuous pad has no content on a first start): the dock still acts.
         ASSERT_TRUE (controls.click ({}, "navPad"));
-        ASSERT_TRUE (controls.waitFor (fromUtf8 ("Agora não"), {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor (fromUtf8 ("Agora não")).has_value()) << all();
         ASSERT_TRUE (controls.click ("PANIC", "stageSafetyPanic"));
-        EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
+        EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo")) << all();
         ASSERT_TRUE (controls.click ("Soltar notas", "stageSafetyRelease"));
-        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pelo botao fixo (Soltar notas)", 3000)) << all();
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pelo botao fixo (Soltar notas)")) << all();
         keepScreen (juce::String ("dock-over-box-") + size);
         EXPECT_TRUE (controls.waitFor (fromUtf8 ("Agora não"), {}, 1000).has_value()) << "the box stays open";
         ASSERT_TRUE (controls.click (fromUtf8 ("Agora não")));
@@ -323,8 +323,8 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         // controls, and PANIC acts. The page lists its locations once it has read them, and the dock's copy takes its
         // place against them at its next placement.
         ASSERT_TRUE (controls.click ({}, "navPlugins"));
-        ASSERT_TRUE (controls.waitFor ("Escanear plugins", {}, 8000).has_value()) << all();
-        ASSERT_TRUE (controls.waitForMatch ([] (const ScreenControl& c) { return c.text.startsWith ("Downloads"); }, 8000).has_value())
+        ASSERT_TRUE (controls.waitFor ("Escanear plugins").has_value()) << all();
+        ASSERT_TRUE (controls.waitForMatch ([] (const ScreenControl& c) { return c.text.startsWith ("Downloads"); }).has_value())
             << "the page's locations";
         OverThePluginPage over;
         const auto coveredBy = [&over] (const ScreenControl& part)
@@ -337,7 +337,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             return std::none_of (over.dockParts.begin(), over.dockParts.end(),
                                  [&] (const ScreenControl& part) { return coveredBy (part) != over.pageControls.end(); });
         };
-        pumpUntil ([&] { over = overThePluginPage (controls.now()); return ! over.dockParts.empty() && clear(); }, 3000);
+        pumpUntil ([&] { over = overThePluginPage (controls.now()); return ! over.dockParts.empty() && clear(); }, waitBoundMs);
         EXPECT_FALSE (over.pageControls.empty()) << "the plug-in page's controls are listed";
 
         for (const auto& part : over.dockParts)
@@ -350,11 +350,11 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
         ASSERT_NE (panic, over.dockParts.end());
         const auto panicStripe = panic->bounds.reduced (panic->bounds.getWidth() / 8, 2).withWidth (6);
         float panicRed = 0.0f;
-        pumpUntil ([&] { return (panicRed = shareNear (grabScreen(), panicStripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, 3000);
+        pumpUntil ([&] { return (panicRed = shareNear (grabScreen(), panicStripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, waitBoundMs);
         EXPECT_GT (panicRed, 0.5f) << "PANIC is drawn in front of the plug-in page at " << panic->bounds.toString();
         keepScreen (juce::String ("dock-over-plugins-") + size);
         ASSERT_TRUE (RealPointer::click (panic->bounds.getCentre()));
-        EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
+        EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo")) << all();
 
         // Its answer is drawn where the player looks, in front of the page.
         {
@@ -371,7 +371,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 }
 
                 return drawn;
-            }, 2000);
+            }, waitBoundMs);
             ASSERT_TRUE (notice.has_value()) << all();
             EXPECT_TRUE (drawn) << "the answer at " << notice->bounds.toString() << " is not drawn in front of the plug-in page";
             keepScreen (juce::String ("panic-answer-over-plugins-") + size);
@@ -392,22 +392,22 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 return controls.waitForMatch ([&] (const ScreenControl& c)
                 {
                     return c.id == "stageSafetyPanic" && sameWithinAPixel (c.bounds, topCentre);
-                }, 3000);
+                });
             };
             const auto pressDock = [&] (const ScreenControl& panic, const juce::String& shot)
             {
                 float red = 0.0f;
                 const auto stripe = panic.bounds.reduced (panic.bounds.getWidth() / 8, 2).withWidth (6);
-                pumpUntil ([&] { return (red = shareNear (grabScreen(), stripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, 3000);
+                pumpUntil ([&] { return (red = shareNear (grabScreen(), stripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, waitBoundMs);
                 EXPECT_GT (red, 0.5f) << "PANIC is drawn in front of the page at " << panic.bounds.toString();
                 keepScreen (shot);
                 ASSERT_TRUE (RealPointer::click (panic.bounds.getCentre()));
-                EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << all();
+                EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo")) << all();
             };
 
             const auto audioPage = fromUtf8 ("Inverter pedal de sustain");
             ASSERT_TRUE (controls.click ({}, "headerNav"));
-            ASSERT_TRUE (controls.waitFor (audioPage, {}, 5000).has_value()) << all();
+            ASSERT_TRUE (controls.waitFor (audioPage).has_value()) << all();
             const auto overAudio = dockAtTopCentre();
             ASSERT_TRUE (overAudio.has_value()) << "the dock is not at " << topCentre.toString() << " over the audio page";
             pressDock (*overAudio, juce::String ("dock-over-audio-page-") + size);
@@ -416,7 +416,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
 
             const auto about = fromUtf8 ("Enviar log de diagnóstico");
             ASSERT_TRUE (RealPointer::click (mainBrandOnScreen (windowLine, size)));
-            ASSERT_TRUE (controls.waitFor (about, {}, 3000).has_value()) << all();
+            ASSERT_TRUE (controls.waitFor (about).has_value()) << all();
             const auto overAbout = dockAtTopCentre();
             ASSERT_TRUE (overAbout.has_value()) << "the dock is not at " << topCentre.toString() << " over the About card";
             pressDock (*overAbout, juce::String ("dock-over-about-") + size);
@@ -425,7 +425,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             EXPECT_TRUE (controls.waitForMatch ([&] (const ScreenControl& c)
             {
                 return c.id == "stageSafetyPanic" && ! sameWithinAPixel (c.bounds, topCentre);
-            }, 3000).has_value()) << "the dock went back to its place";
+            }).has_value()) << "the dock went back to its place";
         }
 
         // Full Nord: the editor over the whole window shows its own PANIC in its bar and the dock goes; that PANIC,
@@ -441,16 +441,16 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             const auto openFullNord = [&]
             {
                 EXPECT_TRUE (controls.click ("Full Nord"));
-                return controls.waitFor ({}, "nordBarPanic", 5000);
+                return controls.waitFor ({}, "nordBarPanic");
             };
 
             ASSERT_TRUE (controls.click ({}, "navStage"));
-            ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
+            ASSERT_TRUE (controls.waitFor (listen).has_value()) << all();
             const auto barPanic = openFullNord();
             ASSERT_TRUE (barPanic.has_value()) << all();
             EXPECT_EQ (barPanic->text, "PANIC");
             bool dockGone = false;
-            pumpUntil ([&] { return dockGone = ! anyWithId (controls.now(), "stageSafetyPanic"); }, 3000);
+            pumpUntil ([&] { return dockGone = ! anyWithId (controls.now(), "stageSafetyPanic"); }, waitBoundMs);
             EXPECT_TRUE (dockGone) << "the dock stays over the Full Nord editor";
 
             // "← Mesa" at the bar's left edge and PANIC right after it, in the same row at the top of the window,
@@ -477,7 +477,7 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                                   << " covers the bar's left end " << between.toString();
             const auto panicStripe = panic.reduced (panic.getWidth() / 8, 2).withWidth (6);
             float panicRed = 0.0f;
-            pumpUntil ([&] { return (panicRed = shareNear (grabScreen(), panicStripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, 3000);
+            pumpUntil ([&] { return (panicRed = shareNear (grabScreen(), panicStripe, juce::Colour (0xffd02a40u), 60)) > 0.5f; }, waitBoundMs);
             EXPECT_GT (panicRed, 0.5f) << "the bar's PANIC is not drawn at " << panic.toString();
             keepScreen (juce::String ("full-nord-own-panic-") + size);
 
@@ -492,26 +492,26 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
                 {
                     const auto screen = grabScreen();
                     return stageNoticeDrawn (screen, notice.bounds) && (ground = noticeGroundShare (screen, notice.bounds)) > 0.97f;
-                }, 3000);
+                }, waitBoundMs);
                 EXPECT_GT (ground, 0.97f) << what << " at " << notice.bounds.toString() << " is partly hidden";
             };
 
-            const auto nothingLoaded = controls.waitFor ({}, "nordNothingLoaded", 5000);
+            const auto nothingLoaded = controls.waitFor ({}, "nordNothingLoaded");
             ASSERT_TRUE (nothingLoaded.has_value()) << "the started program's engine holds no sound";
             expectWholeInFront (*nothingLoaded, "\"" + nothingLoaded->text + "\"");
 
             // The answer to the dock's PANIC pressed over the About card has gone first, so the one read is this press's.
             const auto answer = fromUtf8 ("PANIC: notas, pads e efeitos cortados");
-            ASSERT_TRUE (controls.waitUntilGone (answer, 10000)) << all();
+            ASSERT_TRUE (controls.waitUntilGone (answer)) << all();
             ASSERT_TRUE (RealPointer::click (panic.getCentre()));
-            EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord", 3000)) << all();
+            EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord")) << all();
             {
                 std::optional<ScreenControl> notice;
                 pumpUntil ([&]
                 {
                     notice = frontmost (controls, "stageToast");
                     return notice.has_value() && notice->text == answer;
-                }, 3000);
+                }, waitBoundMs);
                 ASSERT_TRUE (notice.has_value() && notice->text == answer)
                     << "the bar's PANIC says nothing on screen: " << (notice.has_value() ? notice->text : juce::String ("no notice"));
                 expectWholeInFront (*notice, "PANIC's answer");
@@ -519,25 +519,25 @@ TEST_F (NavigationAndDockEndToEnd, RailLabelsLitPagesTheDockOverBoxesAndKeysAfte
             }
 
             ASSERT_TRUE (controls.click ("Console"));
-            EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 3000).has_value()) << "the dock came back with the console";
+            EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic").has_value()) << "the dock came back with the console";
 
             ASSERT_TRUE (openFullNord().has_value()) << all();
             ASSERT_TRUE (controls.click (mesa));
             EXPECT_TRUE (controls.waitUntilGone (listen)) << "\"" << mesa << "\" in the Full Nord bar did not bring the mixer back";
             bool barGone = false;
-            pumpUntil ([&] { return barGone = ! anyWithId (controls.now(), "nordBarPanic"); }, 3000);
+            pumpUntil ([&] { return barGone = ! anyWithId (controls.now(), "nordBarPanic"); }, waitBoundMs);
             EXPECT_TRUE (barGone) << "the Full Nord bar stays over the mixer";
-            EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 3000).has_value()) << "the dock came back with the mixer";
+            EXPECT_TRUE (controls.waitFor ({}, "stageSafetyPanic").has_value()) << "the dock came back with the mixer";
             keepScreen (juce::String ("full-nord-mesa-to-mixer-") + size);
         }
 
         // The session page: a press on it, then the scene key, which the window takes.
         ASSERT_TRUE (controls.click ({}, "navPerformance"));
-        const auto close = controls.waitFor ("FECHAR", "performanceClose", 5000);
+        const auto close = controls.waitFor ("FECHAR", "performanceClose");
         ASSERT_TRUE (close.has_value());
         ASSERT_TRUE (RealPointer::click (close->bounds.getCentre() - juce::Point<int> (close->bounds.getWidth() * 3, 0)));
         ASSERT_TRUE (RealPointer::typeKey ("3"));
-        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast", 4000).has_value()) << "the scene key reached the window";
+        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast").has_value()) << "the scene key reached the window";
         keepScreen (juce::String ("session-key-") + size);
         quit (app);
     }

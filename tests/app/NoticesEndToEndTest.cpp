@@ -54,14 +54,14 @@ namespace
         }
 
         /** Waits for the stage notice with this text; false when it never showed. */
-        static bool waitForNotice (ControlsOnScreen& controls, const juce::String& text, int timeoutMs = 10000)
+        static bool waitForNotice (ControlsOnScreen& controls, const juce::String& text, int timeoutMs = waitBoundMs)
         {
             return controls.waitFor (text, "stageToast", timeoutMs).has_value();
         }
 
         /** Waits until the splash has gone, so that a picture shows what the player sees: the main window is then the
             only window of the workstation named after it. */
-        static bool waitForTheSplashToGo (ControlsOnScreen& controls, int timeoutMs = 15000)
+        static bool waitForTheSplashToGo (ControlsOnScreen& controls, int timeoutMs = waitBoundMs)
         {
             const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -93,9 +93,9 @@ namespace
             BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
             MainComponent mc (false, &gate);
             ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && mc.getSolmeaLive()->entriesReady
-                                                 && ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+                                                 && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
             prepare (*mc.getSolmeaLive());
-            ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+            ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
             ASSERT_TRUE (mc.saveChainStateNow());
             mc.beginOwnerTeardown();
         }
@@ -202,11 +202,11 @@ TEST_F (NoticesEndToEnd, ATimbreOfTheSavedSetupThatNoLongerReadsIsToldWithItsCha
         ControlsOnScreen controls (app, &lines);
 
         // The load starts and fails on the loader thread; the notice names the channel and the reason.
-        EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (waitForNotice (controls, notice, 2000)) << "shown: " << noticeOnScreen (controls);
+        EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForNotice (controls, notice)) << "shown: " << noticeOnScreen (controls);
 
         // The channel itself keeps saying it after the notice has gone.
-        EXPECT_TRUE (controls.waitFor (utf8 ("Não carregou"), {}, 3000).has_value());
+        EXPECT_TRUE (controls.waitFor (utf8 ("Não carregou")).has_value());
         keepScreen (juce::String ("load-failure-") + size);
         quit (app);
     }
@@ -259,17 +259,17 @@ TEST_F (NoticesEndToEnd, SoundFontsOfTheSavedSetupThatWouldNotSoundAreToldByFile
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
 
-        EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (waitForNotice (controls, notice, 2000)) << "shown: " << noticeOnScreen (controls);
+        EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForNotice (controls, notice)) << "shown: " << noticeOnScreen (controls);
         EXPECT_TRUE (lines.joinIntoString ("\n").contains ("ESTADO: canal 6 pendente = absurdsamples.sf2")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (waitForTheSplashToGo (controls));
-        EXPECT_TRUE (waitForNotice (controls, notice, 2000)) << "still shown: " << noticeOnScreen (controls);
+        EXPECT_TRUE (waitForNotice (controls, notice)) << "still shown: " << noticeOnScreen (controls);
         keepScreen (juce::String ("silent-soundfonts-") + size);
 
         // The channel says it did not load, and none stands ready: a channel that holds a sound shows its power
         // button, and every other channel of this setup is empty.
         if (sixthChannelShows)
-            EXPECT_TRUE (controls.waitFor (utf8 ("Não carregou"), {}, 3000).has_value());
+            EXPECT_TRUE (controls.waitFor (utf8 ("Não carregou")).has_value());
 
         for (const auto& c : controls.now())
             EXPECT_NE (c.id, "channelPower") << c.text << " at " << c.bounds.toString();
@@ -295,14 +295,14 @@ TEST_F (NoticesEndToEnd, PanicLetsALatchedSustainGoAndSaysWhatItCut)
     ControlsOnScreen controls (app, &lines);
 
     ASSERT_TRUE (controls.click ("PANIC", "stageSafetyPanic"));
-    EXPECT_TRUE (waitForNotice (controls, utf8 ("PANIC: notas, pads e efeitos cortados • sustain preso solto"), 3000))
+    EXPECT_TRUE (waitForNotice (controls, utf8 ("PANIC: notas, pads e efeitos cortados • sustain preso solto")))
         << "shown: " << noticeOnScreen (controls);
-    EXPECT_TRUE (controls.waitForLine ("PANIC: sustain preso solto", 3000)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitForLine ("PANIC: sustain preso solto")) << lines.joinIntoString ("\n");
     keepScreen ("panic");
 
     // Pressed again, there is no latch left to let go.
     ASSERT_TRUE (controls.click ("PANIC", "stageSafetyPanic"));
-    EXPECT_TRUE (waitForNotice (controls, utf8 ("PANIC: notas, pads e efeitos cortados"), 3000))
+    EXPECT_TRUE (waitForNotice (controls, utf8 ("PANIC: notas, pads e efeitos cortados")))
         << "shown: " << noticeOnScreen (controls);
     quit (app);
 }
@@ -326,7 +326,7 @@ TEST_F (NoticesEndToEnd, TheStagePageOfAnEmptyEngineSaysNothingIsLoadedAndWhereA
         ControlsOnScreen controls (app, &lines);
 
         ASSERT_TRUE (controls.click ("Stage", "navStage"));
-        const auto notice = controls.waitFor (utf8 (c.text), "nordNothingLoaded", 5000);
+        const auto notice = controls.waitFor (utf8 (c.text), "nordNothingLoaded");
         ASSERT_TRUE (notice.has_value()) << lines.joinIntoString ("\n");
         keepScreen (juce::String ("stage-empty-") + c.size);
 
@@ -516,7 +516,7 @@ TEST_F (NoticesEndToEnd, ASettingsFolderOnAFullDiskIsToldAtTheStartAndOnTheSaveC
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
 
-        const auto notice = controls.noticeStartingWith (utf8 ("As configurações não vão ser salvas: ") + full, 15000);
+        const auto notice = controls.noticeStartingWith (utf8 ("As configurações não vão ser salvas: ") + full);
         EXPECT_TRUE (notice.isNotEmpty()) << lines.joinIntoString ("\n");
         EXPECT_TRUE (controls.waitFor (notSaved, "navSave").has_value());
         keepScreen (juce::String ("settings-full-disk-start-") + size);
@@ -530,7 +530,7 @@ TEST_F (NoticesEndToEnd, ASettingsFolderOnAFullDiskIsToldAtTheStartAndOnTheSaveC
         // Room again: a change of the transposition is saved, and the control says so.
         disk.empty();
         ASSERT_TRUE (controls.click ("+"));
-        EXPECT_TRUE (controls.waitForLine ("SETUP: arquivo de configuracao gravado de novo", 15000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitForLine ("SETUP: arquivo de configuracao gravado de novo")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (controls.waitFor (utf8 ("✓ Salvo"), "navSave").has_value());
         EXPECT_TRUE (controls.waitUntilGone (notice)) << "the notice that no longer holds stays on screen";
         keepScreen ("settings-full-disk-saved-again");
@@ -540,7 +540,7 @@ TEST_F (NoticesEndToEnd, ASettingsFolderOnAFullDiskIsToldAtTheStartAndOnTheSaveC
         ASSERT_TRUE (settings.loadFileAsData (before));
         ASSERT_TRUE (disk.fillUpTo ((juce::int64) before.getSize() / 2));
         ASSERT_TRUE (controls.click ("+"));
-        EXPECT_TRUE (controls.noticeStartingWith (utf8 ("Setup não salvo: ") + full, 15000).isNotEmpty()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.noticeStartingWith (utf8 ("Setup não salvo: ") + full).isNotEmpty()) << lines.joinIntoString ("\n");
         EXPECT_TRUE (controls.waitFor (notSaved, "navSave").has_value());
         keepScreen ("settings-full-disk-not-saved");
 

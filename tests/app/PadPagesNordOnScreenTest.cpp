@@ -54,7 +54,7 @@ TEST (PadPagesNordOnScreen, ANordPadOpensThePanelAndItsSampleShowsInThePadEditor
     auto* panel = mc.getPadPanel();
     ASSERT_NE (panel, nullptr);
     mc.getPadButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([panel] { return panel->isShowing(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([panel] { return panel->isShowing(); }, waitBoundMs));
     pad->selectedKey.store (2);
     pad->loaderWakeEvent.signal();
     panel->refreshState();
@@ -65,16 +65,16 @@ TEST (PadPagesNordOnScreen, ANordPadOpensThePanelAndItsSampleShowsInThePadEditor
     EXPECT_GT (meanBrightness (panelShot, display.reduced (8)), 10.0f) << "the display with the Nord pad's name";
     EXPECT_NE (panel->findChildWithID ("timbrePickerClose"), nullptr);
     panel->closeButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([panel] { return ! panel->isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([panel] { return ! panel->isVisible(); }, waitBoundMs));
 
     // The pad editor page for layer 2 lists the Nord folder's file as a row of its own.
     auto* engine = rig.engine();
     ASSERT_NE (engine, nullptr);
-    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, 20000));
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, waitBoundMs));
     engine->requestOpenPadEditor (2);
     auto* page = mc.getPadEditorPanel();
     ASSERT_NE (page, nullptr);
-    ASSERT_TRUE (pumpUntil ([page] { return page->isShowing(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([page] { return page->isShowing(); }, waitBoundMs));
     auto& editor = page->getSamplePadEditor();
     EXPECT_TRUE (static_cast<bool> (editor.nordImporter)) << "the main window installs the Nord import";
 
@@ -97,7 +97,7 @@ TEST (PadPagesNordOnScreen, ANordPadOpensThePanelAndItsSampleShowsInThePadEditor
         << "the sample's red peak bars";
 
     page->closeButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&mc] { return ! mc.isPadEditorOpen(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&mc] { return ! mc.isPadEditorOpen(); }, waitBoundMs));
     mc.setVisible (false);
     mc.removeFromDesktop();
 }

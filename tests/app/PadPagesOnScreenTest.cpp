@@ -82,7 +82,7 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
 
     // The Pad button opens the panel over the installed folder, centred in the content area at its full size.
     mc.getPadButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([panel] { return panel->isShowing(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([panel] { return panel->isShowing(); }, waitBoundMs));
     pumpPosted();
     EXPECT_EQ (panel->getWidth(), 640);
     EXPECT_EQ (panel->getHeight(), 470);
@@ -99,7 +99,7 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
     EXPECT_EQ (pad->lastKey.load(), 7);
     EXPECT_EQ (panel->getCurrentTone(), 7);
     // The press's flash goes on the panel's own timer; the picture shows the tile playing once it has.
-    pumpUntil ([panel] { return panel->getPressedTone() < 0; }, 5000);
+    pumpUntil ([panel] { return panel->getPressedTone() < 0; }, waitBoundMs);
     pumpPosted();
 
     // Desktop look: flat body, the playing tile red, an idle natural tile grey.
@@ -126,16 +126,16 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
 
     // The close button hides it; the Pad button goes off.
     panel->closeButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([panel] { return ! panel->isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([panel] { return ! panel->isVisible(); }, waitBoundMs));
     EXPECT_FALSE (mc.getPadButton().getToggleState());
     EXPECT_EQ (pad->selectedKey.load(), 7) << "the pad keeps playing";
 
     // The pad editor page, opened by the layer engine's request for layer 2.
     auto* engine = rig.engine();
     ASSERT_NE (engine, nullptr);
-    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, 20000));
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, waitBoundMs));
     engine->requestOpenPadEditor (2);
-    ASSERT_TRUE (pumpUntil ([page] { return page->isShowing(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([page] { return page->isShowing(); }, waitBoundMs));
     pumpPosted();
     EXPECT_TRUE (mc.isPadEditorOpen());
     auto& editor = page->getSamplePadEditor();
@@ -164,7 +164,7 @@ TEST (PadPagesOnScreen, PadPanelPlaysATileAndThePadEditorOpensForALayer)
 
     // Closed by its X: the Pad button goes off, the refresh stops.
     page->closeButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&mc] { return ! mc.isPadEditorOpen(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&mc] { return ! mc.isPadEditorOpen(); }, waitBoundMs));
     EXPECT_FALSE (page->isVisible());
     EXPECT_FALSE (editor.refreshEnabled);
 

@@ -127,8 +127,9 @@ namespace
         return green;
     }
 
-    /** Waits until the display shows "● TOCANDO" (or, with `playing` false, shows no such word). */
-    bool displayShowsPlaying (const PanelOnScreen& panel, bool playing, int timeoutMs = 3000)
+    /** Waits until the display shows "● TOCANDO" (or, with `playing` false, shows no such word). A display that must
+        keep what it shows is given a short span of its own: a wrong word that stays longer fails. */
+    bool displayShowsPlaying (const PanelOnScreen& panel, bool playing, int timeoutMs = waitBoundMs)
     {
         return pumpUntil ([&] { return (playingGreenPixels (panel) > 10) == playing; }, timeoutMs);
     }
@@ -185,14 +186,14 @@ void PadPanelEndToEnd::pressTheTableAt (const StartCase& c)
     ASSERT_TRUE (start (app, c.size, lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
     auto recorder = std::make_unique<JackOutputRecorder>();
-    ASSERT_TRUE (recorder->connect ("Belvarion", 15000)) << "the workstation's outputs did not show on the server";
+    ASSERT_TRUE (recorder->connect ("Belvarion", waitBoundMs)) << "the workstation's outputs did not show on the server";
 
     const auto content = mainContentOnScreen (windowLineOf (lines), c.size);
     ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
     const auto scale = computeScaledLayout (content.getWidth(), content.getHeight()).scale;
 
     ASSERT_TRUE (controls.click ({}, "navPad"));
-    const auto shown = controls.waitFor ({}, "padPanel", 5000);
+    const auto shown = controls.waitFor ({}, "padPanel");
     ASSERT_TRUE (shown.has_value()) << lines.joinIntoString ("\n");
     const PanelOnScreen panel (shown->bounds, scale);
     const auto prefix = u8 ("Pad contínuo: ");
@@ -200,7 +201,7 @@ void PadPanelEndToEnd::pressTheTableAt (const StartCase& c)
     // The good C plays, and says so.
     auto pressed = JackOutputRecorder::now();
     ASSERT_TRUE (RealPointer::click (panel.tile (0)));
-    EXPECT_TRUE (pumpUntil ([&] { return recorder->firstAbove (0.05f, pressed) != 0; }, 10000)) << "C never reached the ports";
+    EXPECT_TRUE (pumpUntil ([&] { return recorder->firstAbove (0.05f, pressed) != 0; }, waitBoundMs)) << "C never reached the ports";
     EXPECT_TRUE (displayShowsPlaying (panel, true)) << "no \"● TOCANDO\" for C";
     keepScreen (juce::String ("pad-e2e-playing-") + c.size);
 
@@ -208,22 +209,22 @@ void PadPanelEndToEnd::pressTheTableAt (const StartCase& c)
     ASSERT_TRUE (RealPointer::click (panel.tile (5)));
     const auto refused = controls.noticeStartingWith (prefix + "pad_F.wav");
     EXPECT_EQ (refused, prefix + u8 ("pad_F.wav não pode tocar — ") + reasonOf (c.whileSounding) + "; continua em C");
-    EXPECT_TRUE (controls.waitForLine ("AVISO: " + refused, 3000)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitForLine ("AVISO: " + refused)) << lines.joinIntoString ("\n");
     keepScreen (juce::String ("pad-e2e-refused-while-c-sounds-") + c.size);
     const auto told = JackOutputRecorder::now();
-    ASSERT_TRUE (pumpUntil ([&] { return recorder->blocksSince (after (told, 2.0)); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return recorder->blocksSince (after (told, 2.0)); }, waitBoundMs));
     EXPECT_GT (recorder->peakSince (after (told, 1.8)), 0.05f) << "C was cut";
-    EXPECT_TRUE (displayShowsPlaying (panel, true)) << "C is no longer shown playing";
+    EXPECT_TRUE (displayShowsPlaying (panel, true, 3000)) << "C is no longer shown playing";
 
     // Stopped, the pad fades out.
     const auto stopButton = controls.waitForMatch ([&] (const ScreenControl& s)
     {
         return s.text == "Parar" && panel.bounds.contains (s.bounds);
-    }, 3000);
+    });
     ASSERT_TRUE (stopButton.has_value());
     const auto stopped = JackOutputRecorder::now();
     ASSERT_TRUE (RealPointer::click (stopButton->bounds.getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return recorder->blocksSince (after (stopped, 2.4)); }, 6000));
+    ASSERT_TRUE (pumpUntil ([&] { return recorder->blocksSince (after (stopped, 2.4)); }, waitBoundMs));
     EXPECT_LT (recorder->peakSince (after (stopped, 2.0)), 1.0e-4f);
     EXPECT_TRUE (displayShowsPlaying (panel, false));
 
@@ -233,16 +234,16 @@ void PadPanelEndToEnd::pressTheTableAt (const StartCase& c)
     const auto silent = controls.noticeStartingWith (prefix + "pad_G.wav");
     const auto why = c.fromSilenceIsFifo ? u8 ("não é um arquivo comum (é um FIFO)") : reasonOf (c.fromSilence);
     EXPECT_EQ (silent, prefix + u8 ("pad_G.wav não pode tocar — ") + why);
-    EXPECT_TRUE (controls.waitForLine ("AVISO: " + silent, 3000)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitForLine ("AVISO: " + silent)) << lines.joinIntoString ("\n");
     keepScreen (juce::String ("pad-e2e-refused-from-silence-") + c.size);
-    EXPECT_TRUE (displayShowsPlaying (panel, false)) << "G is shown playing";
-    ASSERT_TRUE (pumpUntil ([&] { return recorder->blocksSince (after (pressed, 2.0)); }, 5000));
+    EXPECT_TRUE (displayShowsPlaying (panel, false, 3000)) << "G is shown playing";
+    ASSERT_TRUE (pumpUntil ([&] { return recorder->blocksSince (after (pressed, 2.0)); }, waitBoundMs));
     EXPECT_LT (recorder->peakSince (pressed), 1.0e-4f) << "G sounded";
 
     // D's file plays what it holds.
     pressed = JackOutputRecorder::now();
     ASSERT_TRUE (RealPointer::click (panel.tile (2)));
-    EXPECT_TRUE (pumpUntil ([&] { return recorder->firstAbove (0.05f, pressed) != 0; }, 10000)) << "D never reached the ports";
+    EXPECT_TRUE (pumpUntil ([&] { return recorder->firstAbove (0.05f, pressed) != 0; }, waitBoundMs)) << "D never reached the ports";
     EXPECT_TRUE (displayShowsPlaying (panel, true)) << "no \"● TOCANDO\" for D";
     keepScreen (juce::String ("pad-e2e-damaged-but-playing-") + c.size);
 
@@ -274,7 +275,7 @@ TEST_F (PadPanelEndToEnd, SpaceAndThePanicLeaveTheOpenPanelShowingWhatThePadDoes
         ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
 
         ASSERT_TRUE (controls.click ({}, "navPad"));
-        const auto shown = controls.waitFor ({}, "padPanel", 5000);
+        const auto shown = controls.waitFor ({}, "padPanel");
         ASSERT_TRUE (shown.has_value()) << lines.joinIntoString ("\n");
         const PanelOnScreen panel (shown->bounds, computeScaledLayout (content.getWidth(), content.getHeight()).scale);
 
@@ -291,7 +292,7 @@ TEST_F (PadPanelEndToEnd, SpaceAndThePanicLeaveTheOpenPanelShowingWhatThePadDoes
 
         // The dock's PANIC stops the pad too.
         ASSERT_TRUE (controls.click ({}, "stageSafetyPanic"));
-        ASSERT_TRUE (controls.waitForLine ("PANIC: botao fixo", 3000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitForLine ("PANIC: botao fixo")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (displayShowsPlaying (panel, false)) << "PANIC stopped the pad, the panel still shows it playing";
         keepScreen (juce::String ("pad-panic-stopped-") + size);
         quit (app);

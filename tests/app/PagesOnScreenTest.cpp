@@ -68,7 +68,7 @@ namespace
             // device it plays through and the undo buttons as the first housekeeping tick leaves them. The tick is
             // run here rather than waited for.
             rig.mc().runHousekeepingTick();
-            pumpUntil ([this] { return rig.mc().getDeviceInfoBar().audioConnected; }, 10000);
+            pumpUntil ([this] { return rig.mc().getDeviceInfoBar().audioConnected; }, waitBoundMs);
             pumpPosted();
         }
 
@@ -238,7 +238,7 @@ TEST (PagesOnScreen, TheDeskAndTheSheetsOverIt)
         if (auto* sheet = mc.getChannelFxSheet())
             sheet->onClose();
 
-        ASSERT_TRUE (pumpUntil ([&mc] { return mc.getChannelFxSheet() == nullptr; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&mc] { return mc.getChannelFxSheet() == nullptr; }, waitBoundMs));
         mc.showMoreSheet();
         pumpPosted();
         ASSERT_NE (mc.getMoreSheet(), nullptr);
@@ -284,7 +284,7 @@ TEST (PagesOnScreen, TheOrganEditorsPages)
     {
         window.resize (size);
         console->strips[0].openButton.triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return console->getSolmeaOrganOverlay() != nullptr; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return console->getSolmeaOrganOverlay() != nullptr; }, waitBoundMs));
         auto& overlay = *console->getSolmeaOrganOverlay();
         auto& editor = overlay.getEditor();
 
@@ -297,7 +297,7 @@ TEST (PagesOnScreen, TheOrganEditorsPages)
         }
 
         console->closeSolmeaOrganEditor();
-        ASSERT_TRUE (pumpUntil ([&] { return console->getSolmeaOrganOverlay() == nullptr; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return console->getSolmeaOrganOverlay() == nullptr; }, waitBoundMs));
     }
 }
 
@@ -312,7 +312,7 @@ TEST (PagesOnScreen, ThePadPanelAndThePadEditorsTabs)
     ASSERT_TRUE (PadProcessor::padsFolder().isDirectory());
     auto* engine = window.rig.engine();
     ASSERT_NE (engine, nullptr);
-    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, 20000));
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, waitBoundMs));
 
     for (const auto& size : contentSizes)
     {
@@ -320,15 +320,15 @@ TEST (PagesOnScreen, ThePadPanelAndThePadEditorsTabs)
         auto* panel = mc.getPadPanel();
         ASSERT_NE (panel, nullptr);
         mc.getPadButton().triggerClick();
-        ASSERT_TRUE (pumpUntil ([panel] { return panel->isShowing(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([panel] { return panel->isShowing(); }, waitBoundMs));
         window.check (*panel, "pad-panel", size);
         panel->closeButton.triggerClick();
-        ASSERT_TRUE (pumpUntil ([panel] { return ! panel->isVisible(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([panel] { return ! panel->isVisible(); }, waitBoundMs));
 
         engine->requestOpenPadEditor (2);
         auto* page = mc.getPadEditorPanel();
         ASSERT_NE (page, nullptr);
-        ASSERT_TRUE (pumpUntil ([page] { return page->isShowing(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([page] { return page->isShowing(); }, waitBoundMs));
         auto& editor = page->getSamplePadEditor();
         const char* const tabs[] = { "sample", "filter", "amp" };
 
@@ -341,7 +341,7 @@ TEST (PagesOnScreen, ThePadPanelAndThePadEditorsTabs)
 
         editor.sampleTab.triggerClick();
         page->closeButton.triggerClick();
-        ASSERT_TRUE (pumpUntil ([&mc] { return ! mc.isPadEditorOpen(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([&mc] { return ! mc.isPadEditorOpen(); }, waitBoundMs));
     }
 }
 
@@ -406,11 +406,11 @@ TEST (PagesOnScreen, ScenesMappingAndLibraryPages)
         mc.showLibraries();
         ASSERT_NE (mc.getLibrariesPage(), nullptr);
         // The page asks for the catalogue as it opens; its picture shows what that check came to.
-        pumpUntil ([&mc] { return ! mc.getLibrariesPage()->isRefreshRunning(); }, 10000);
+        pumpUntil ([&mc] { return ! mc.getLibrariesPage()->isRefreshRunning(); }, waitBoundMs);
         pumpPosted();
         window.check (*mc.getLibrariesPage(), "libraries", size);
         mc.getLibrariesPage()->onClose();
-        ASSERT_TRUE (pumpUntil ([&mc] { return mc.getLibrariesPage() == nullptr; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&mc] { return mc.getLibrariesPage() == nullptr; }, waitBoundMs));
     }
 }
 
@@ -425,7 +425,7 @@ TEST (PagesOnScreen, ThePluginPageAndTheStudioInTheirOwnWindows)
         auto* plugins = mc.getPluginScannerPage();
         ASSERT_NE (plugins, nullptr);
         mc.getLiveCamButton().triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getStudioWindow() != nullptr; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getStudioWindow() != nullptr; }, waitBoundMs));
         auto* studio = mc.getStudioWindow();
         ASSERT_NE (studio->getPanel(), nullptr);
 

@@ -102,7 +102,7 @@ namespace
     /** Presses the button of the modal box on screen that reads `text`. */
     void answerModalBox (MainComponent& mc, const juce::String& text)
     {
-        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 3000));
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, waitBoundMs));
         auto* box = juce::Component::getCurrentlyModalComponent();
         // The box's window mapped and laid out before the pointer goes to its button.
         pumpPending();
@@ -113,7 +113,7 @@ namespace
             {
                 const auto screen = button->getScreenBounds().getCentre();
                 ASSERT_TRUE (clickOnceArrived (screen));
-                ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
+                ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, waitBoundMs));
                 pumpPending();
                 juce::ignoreUnused (mc);
                 return;
@@ -153,7 +153,7 @@ namespace
 
         MainComponentRig rig;
         auto& mc = rig.start();
-        ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000));
+        ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, waitBoundMs));
         ScaledMainOnScreen screen (mc, contentWidth, contentHeight);
         pumpPending();
         auto* engine = rig.engine();
@@ -209,13 +209,13 @@ namespace
         // "CARREGAR CENA" loads the scene picked; "ANTERIOR" and "PRÓXIMA" step from the scene on air.
         press (mc, "1");
         press (mc, "CARREGAR CENA");
-        ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 0; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 0; }, waitBoundMs));
         EXPECT_NEAR (panelLayerVolume (*engine, 0), 0.25f, 1e-4f);
         press (mc, "PRÓXIMA");
-        ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 1; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 1; }, waitBoundMs));
         EXPECT_NEAR (panelLayerVolume (*engine, 0), 0.75f, 1e-4f);
         press (mc, "ANTERIOR");
-        ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 0; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return scenes.cenaAtiva == 0; }, waitBoundMs));
 
         // An empty scene is only reported.
         press (mc, "5");
@@ -258,7 +258,7 @@ namespace
         auto& setlistName = panel->editor (PerformanceSessionPanel::numEditores - 1);
         setlistName.setText ("Culto da noite", juce::dontSendNotification);
         setlistName.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        EXPECT_TRUE (pumpUntil ([&] { return scenes.setlist.name == "Culto da noite"; }, 5000)) << scenes.setlist.name;
+        EXPECT_TRUE (pumpUntil ([&] { return scenes.setlist.name == "Culto da noite"; }, waitBoundMs)) << scenes.setlist.name;
         pressWithPointer (mc, list, list.getRowPosition (0, true).getCentre());
         press (mc, "REMOVER");
         ASSERT_EQ (scenes.setlist.size, 1);
@@ -319,7 +319,7 @@ namespace
         juce::StringArray reports;
         mc.getStageServices().showReport = [&reports] (const juce::String&, const juce::String& text) { reports.add (text); };
         press (mc, "TESTAR PALCO");
-        ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 1; }, waitBoundMs));
         EXPECT_EQ (rig.log.count ("TESTE DE PALCO: iniciado"), 1);
 
         int offers = 0;
@@ -332,7 +332,7 @@ namespace
         };
         press (mc, "AUTO PATCH");
         EXPECT_EQ (offers, 1);
-        EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("AUTO PATCH: "); }, 5000));
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("AUTO PATCH: "); }, waitBoundMs));
         EXPECT_TRUE (engine->solmeaOrgan[0].load()) << "the organ on channel 1";
 
         // The stems swap and stop in the device's blocks, which run meanwhile as a real device's would.
@@ -341,7 +341,7 @@ namespace
             const auto stem = writeStem (freshFolder ("stems").getChildFile ("guia.wav"), 1.0);
             mc.getStageServices().chooseStemFiles = [stem] (int, std::function<void (juce::Array<juce::File>)> answer) { answer ({ stem }); };
             press (mc, "PLAYBACK");
-            ASSERT_TRUE (pumpUntil ([&] { return mc.getOutputPath().playbackEngine.isRunning(); }, 5000));
+            ASSERT_TRUE (pumpUntil ([&] { return mc.getOutputPath().playbackEngine.isRunning(); }, waitBoundMs));
             EXPECT_TRUE (mc.getStageToast().getText().startsWith ("PLAYBACK: 1 stem tocando")) << mc.getStageToast().getText();
             mc.getStageServices().askPlaybackAction = [] (std::function<void (belvarion::stage::PlaybackAction)> answer)
             {
@@ -370,12 +370,12 @@ namespace
         EXPECT_TRUE (mc.getLastSessionBackup().getChildFile ("live-scenes.xml").loadFileAsString().contains ("Trocada"))
             << "what the import replaced is kept";
         EXPECT_TRUE (mc.getStageToast().getText().startsWith (juce::String::fromUTF8 ("Sessão importada"))) << mc.getStageToast().getText();
-        ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000));
+        ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, waitBoundMs));
         engine = rig.engine();
         // The scene the imported session keeps on air is told once the import's notice has had its time (that
         // order does not depend on the size: one size waits for it).
         if (name == "1280x720")
-            EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("CENA 1 NO AR"); }, 8000))
+            EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("CENA 1 NO AR"); }, waitBoundMs))
                 << mc.getStageToast().getText();
 
         // "APAGAR" asks first; the box's "Apagar" deletes.

@@ -76,7 +76,7 @@ TEST (PickerOnScreen, OpenedFromAStripSearchedAndATimbreLoadedIntoTheLayer)
     auto* console = mc.getConsole();
     ASSERT_NE (engine, nullptr);
     ASSERT_NE (console, nullptr);
-    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, 20000));
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, waitBoundMs));
 
     // A generated library stands in for the installed ones.
     const auto library = freshFolder ("generated-library");
@@ -138,12 +138,12 @@ TEST (PickerOnScreen, OpenedFromAStripSearchedAndATimbreLoadedIntoTheLayer)
 
     // Loading: the picker goes and the layer really plays the chosen timbre.
     picker->loadButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([console] { return console->timbrePicker == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([console] { return console->timbrePicker == nullptr; }, waitBoundMs));
     ASSERT_TRUE (pumpUntil ([engine]
     {
         const juce::ScopedLock names (engine->namesLock);
         return engine->layers[0].timbre == VedizurProcessor::prettyLabel ("Test Warm Pad");
-    }, 15000));
+    }, waitBoundMs));
     EXPECT_NE (engine->layersWithContent.load() & 1u, 0u);
     pumpPosted();
     EXPECT_EQ (console->strips[0].instrumentBox.getSelectedId(), 3);
@@ -172,7 +172,7 @@ TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
     auto* console = mc.getConsole();
     ASSERT_NE (engine, nullptr);
     ASSERT_NE (console, nullptr);
-    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, 20000));
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->entriesReady; }, waitBoundMs));
     engine->entries.clear();
 
     // A Nord folder: one grand in two sizes, an upright, an electric piano, a sample and a program.
@@ -244,8 +244,8 @@ TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
             picker->list.selectRow (r);
 
     picker->loadButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([console] { return console->timbrePicker == nullptr; }, 2000));
-    ASSERT_TRUE (pumpUntil ([engine] { return engine->nordActive[1].load(); }, 15000));
+    ASSERT_TRUE (pumpUntil ([console] { return console->timbrePicker == nullptr; }, waitBoundMs));
+    ASSERT_TRUE (pumpUntil ([engine] { return engine->nordActive[1].load(); }, waitBoundMs));
     EXPECT_EQ (engine->nordPath[1], nord.getChildFile ("Piano/Velvet XL.npno").getFullPathName());
     pumpPosted();
     EXPECT_EQ (console->strips[1].instrumentBox.getSelectedId(), belvarion::picker::firstNordId);

@@ -19,7 +19,8 @@
 namespace belvarion::test
 {
 
-/** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder, for a person to look at. */
+/** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder, for a person to look at: once
+    what the windows were asked to draw has been drawn. */
 inline void keepScreenAs (const juce::String& name)
 {
     const juce::File folder (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
@@ -27,7 +28,7 @@ inline void keepScreenAs (const juce::String& name)
     if (! folder.isDirectory())
         return;
 
-    const auto screen = grabScreen();
+    const auto screen = settledScreen();
     auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
     juce::PNGImageFormat png;
@@ -39,7 +40,7 @@ inline void keepScreenAs (const juce::String& name)
 class PointerEndToEnd : public ::testing::Test
 {
 protected:
-    static constexpr int startTimeoutMs = 30000;
+    static constexpr int startTimeoutMs = waitBoundMs;
 
     void SetUp() override
     {
@@ -68,7 +69,7 @@ protected:
     static void quit (ChildRunner& app)
     {
         app.sendSignal (SIGTERM);
-        EXPECT_TRUE (app.waitForExit (8000));
+        EXPECT_TRUE (app.waitForExit (waitBoundMs));
         EXPECT_EQ (app.exitCode(), 0);
     }
 

@@ -1,6 +1,7 @@
 #include "tests/app/RealPointer.h"
 #include "tests/app/XTestPointer.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace belvarion::test
@@ -47,7 +48,7 @@ juce::String RealPointer::unavailableReason()
 
 bool RealPointer::moveTo (juce::Point<int> screen)
 {
-    return xtest::moveTo (screen.x, screen.y, 5000);
+    return xtest::moveTo (screen.x, screen.y, waitBoundMs);
 }
 
 bool RealPointer::click (juce::Point<int> screen, int restMs)
@@ -82,6 +83,12 @@ void ControlsOnScreen::keep (const juce::String& line)
 
 std::vector<ScreenControl> ControlsOnScreen::now (int timeoutMs)
 {
+    auto controls = answer (timeoutMs);
+    return controls.has_value() ? *controls : std::vector<ScreenControl>();
+}
+
+std::optional<std::vector<ScreenControl>> ControlsOnScreen::answer (int timeoutMs)
+{
     std::vector<ScreenControl> controls;
     app.sendSignal (SIGUSR1);
 
@@ -100,7 +107,7 @@ std::vector<ScreenControl> ControlsOnScreen::now (int timeoutMs)
             keep (line);
     }
 
-    return {};
+    return std::nullopt;
 }
 
 std::optional<ScreenControl> ControlsOnScreen::waitForMatch (const std::function<bool (const ScreenControl&)>& matches,
@@ -141,12 +148,9 @@ bool ControlsOnScreen::waitUntilGone (const juce::String& text, int timeoutMs)
 
     do
     {
-        bool shown = false;
-
-        for (const auto& c : now())
-            shown = shown || c.text == text;
-
-        if (! shown)
+        // Only an answer tells that the control has gone: a question left unanswered tells nothing.
+        if (const auto shown = answer (waitBoundMs);
+            shown.has_value() && std::none_of (shown->begin(), shown->end(), [&text] (const ScreenControl& c) { return c.text == text; }))
             return true;
 
         juce::Thread::sleep (pollMs);

@@ -9,6 +9,7 @@
 // every control that shows (app/QaControlMap.h); `ControlsOnScreen` asks and reads the answer.
 
 #include "tests/support/ChildRunner.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -66,28 +67,32 @@ public:
     static constexpr int pollMs = 25;
 
     /** The controls showing now; empty when no answer came within `timeoutMs`. */
-    std::vector<ScreenControl> now (int timeoutMs = 5000);
+    std::vector<ScreenControl> now (int timeoutMs = waitBoundMs);
 
     /** Waits until a control for which `matches` is true shows; asks again every `pollMs`. */
-    std::optional<ScreenControl> waitForMatch (const std::function<bool (const ScreenControl&)>& matches, int timeoutMs);
+    std::optional<ScreenControl> waitForMatch (const std::function<bool (const ScreenControl&)>& matches,
+                                               int timeoutMs = waitBoundMs);
 
     /** Waits until a control with this text (or, when `text` is empty, this component ID) shows. */
-    std::optional<ScreenControl> waitFor (const juce::String& text, const juce::String& id = {}, int timeoutMs = 10000);
+    std::optional<ScreenControl> waitFor (const juce::String& text, const juce::String& id = {}, int timeoutMs = waitBoundMs);
 
     /** Waits until the stage notice ("stageToast") shows a text that starts with `prefix`; its whole text, or empty
         on time-out. */
-    juce::String noticeStartingWith (const juce::String& prefix, int timeoutMs = 8000);
+    juce::String noticeStartingWith (const juce::String& prefix, int timeoutMs = waitBoundMs);
 
-    /** Waits until no control with this text shows any more; false when one still does after `timeoutMs`. */
-    bool waitUntilGone (const juce::String& text, int timeoutMs = 5000);
+    /** Waits until no control with this text shows any more; false when one still does after `timeoutMs` (or no
+        answer came to tell). */
+    bool waitUntilGone (const juce::String& text, int timeoutMs = waitBoundMs);
 
     /** Waits for the control and presses its centre with the real pointer. */
-    bool click (const juce::String& text, const juce::String& id = {}, int timeoutMs = 10000);
+    bool click (const juce::String& text, const juce::String& id = {}, int timeoutMs = waitBoundMs);
 
     /** Reads the workstation's lines until one contains `text` (kept with the other lines); false on time-out. */
-    bool waitForLine (const juce::String& text, int timeoutMs = 5000);
+    bool waitForLine (const juce::String& text, int timeoutMs = waitBoundMs);
 
 private:
+    /** The controls of one answer; nothing when no answer came within `timeoutMs`. */
+    std::optional<std::vector<ScreenControl>> answer (int timeoutMs);
     void keep (const juce::String& line);
 
     ChildRunner& app;

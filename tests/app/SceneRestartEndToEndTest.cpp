@@ -26,8 +26,8 @@ using namespace belvarion::test;
 
 namespace
 {
-    constexpr int startMs = 30000;
-    constexpr int shutdownMs = 8000;
+    constexpr int startMs = waitBoundMs;
+    constexpr int shutdownMs = waitBoundMs;
     constexpr const char* qaWindow = "1280x720";
     const juce::Colour muteOff (0xff2c2c38u), muteOn (0xfff4b73bu);
     /** The fill of the session page's key of the scene on air. */
@@ -150,7 +150,7 @@ namespace
         {
             app.sendSignal (SIGTERM);
             const bool ended = app.waitForExit (shutdownMs);
-            auto rest = app.readRemainingLines (1000);
+            auto rest = app.readRemainingLines (waitBoundMs);
             EXPECT_TRUE (ended);
             EXPECT_TRUE (app.exitedNormally());
             return rest;
@@ -166,7 +166,7 @@ namespace
                 screen = grabScreen();
                 share = screen.isValid() ? shareNear (screen, area, colour, 40) : 0.0f;
                 return share > 0.3f;
-            }, 10000);
+            }, waitBoundMs);
 
             if (auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {}));
                 folder.isDirectory() && screen.isValid())
@@ -206,14 +206,14 @@ void SceneRestartEndToEnd::rehearseAndRestart (bool killed)
     {
         BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
         MainComponent mc (false, &gate);
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         ASSERT_TRUE (mc.getSolmeaLive()->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
-        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         mc.getLiveScenes().cenas[0].transition = 0.0;
         ASSERT_EQ (mc.capturarCena (0), BelvarionLive::Resultado::Ok);
 
         mc.setSize (expectedContent.getWidth(), expectedContent.getHeight());
-        ASSERT_TRUE (pumpUntil ([&] { return ! (mute = firstMuteButton (mc)).isEmpty(); }, 10000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! (mute = firstMuteButton (mc)).isEmpty(); }, waitBoundMs));
         mc.beginOwnerTeardown();
     }
 
@@ -239,9 +239,9 @@ void SceneRestartEndToEnd::rehearseAndRestart (bool killed)
         if (killed)
         {
             // The setup save that follows a change, then a crash: nothing of the close runs.
-            EXPECT_TRUE (pumpUntil ([] { return layerOneOnDisk().muted; }, 15000)) << "no setup save after the change";
+            EXPECT_TRUE (pumpUntil ([] { return layerOneOnDisk().muted; }, waitBoundMs)) << "no setup save after the change";
             app.sendSignal (SIGKILL);
-            ASSERT_TRUE (app.waitForExit (5000));
+            ASSERT_TRUE (app.waitForExit (waitBoundMs));
             EXPECT_EQ (app.terminatingSignal(), SIGKILL);
         }
         else
@@ -269,16 +269,16 @@ void SceneRestartEndToEnd::rehearseAndRestart (bool killed)
     // no scene buttons, whose line said it before) and the chip of the scene strip, which keeps saying it.
     {
         ControlsOnScreen controls (app, &lines);
-        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("CENA 1 NO AR • AJUSTES MANTIDOS"), "stageToast", 15000).has_value())
+        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("CENA 1 NO AR • AJUSTES MANTIDOS"), "stageToast").has_value())
             << lines.joinIntoString ("\n");
-        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Faixa de cenas • no ar: 01 Cena 1 + ajustes mantidos"), "sceneStrip", 3000).has_value());
+        EXPECT_TRUE (controls.waitFor (juce::String::fromUTF8 ("Faixa de cenas • no ar: 01 Cena 1 + ajustes mantidos"), "sceneStrip").has_value());
         ASSERT_TRUE (controls.click ("Cenas", "navScenes"));
-        EXPECT_TRUE (controls.waitFor ("Salvar som atual aqui", {}, 5000).has_value()) << "the scenes page opened";
+        EXPECT_TRUE (controls.waitFor ("Salvar som atual aqui").has_value()) << "the scenes page opened";
         shareOnScreen (content, juce::Colour (0xff0a0a0du), killed ? "scenes-page-after-kill" : "scenes-page");
 
         // The session page picks the scene on air, and its key is lit as on air, not only drawn as picked.
         ASSERT_TRUE (controls.click ({}, "navPerformance"));
-        const auto key = controls.waitFor ("1", "performanceScene0", 5000);
+        const auto key = controls.waitFor ("1", "performanceScene0");
         ASSERT_TRUE (key.has_value()) << "the session page opened";
         EXPECT_GT (shareOnScreen (key->bounds.reduced (3).withWidth (10), onAirRed, killed ? "session-page-after-kill" : "session-page"), 0.3f)
             << "scene 1's key is not lit as on air after the restart";

@@ -67,6 +67,28 @@ juce::Image grabScreen()
     return image;
 }
 
+juce::Image settledScreen (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto screen = grabScreen();
+
+    for (;;)
+    {
+        juce::Thread::sleep (150);
+        const auto next = grabScreen();
+        bool same = next.isValid() && screen.isValid() && next.getBounds() == screen.getBounds();
+
+        for (int y = 0; same && y < next.getHeight(); y += 3)
+            for (int x = 0; same && x < next.getWidth(); x += 3)
+                same = next.getPixelAt (x, y) == screen.getPixelAt (x, y);
+
+        screen = next;
+
+        if (same || juce::Time::getMillisecondCounter() >= end)
+            return screen;
+    }
+}
+
 juce::Rectangle<int> mainContentOnScreen (const juce::String& windowLine, const juce::String& qaWindow)
 {
     const auto area = windowLine.fromFirstOccurrenceOf ("workArea=", false, false).trim();

@@ -4,6 +4,8 @@
 // workstation started by an end-to-end test), where the main window's content lies on it, and measures of a
 // region of an image.
 
+#include "tests/support/TestEnvironment.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace belvarion::test
@@ -11,6 +13,10 @@ namespace belvarion::test
 
 /** The screen of the display named by DISPLAY; an invalid image when it cannot be read. */
 juce::Image grabScreen();
+
+/** The screen once two looks a moment apart show the same pixels: the windows have drawn what they were asked to.
+    After `timeoutMs`, the last look. */
+juce::Image settledScreen (int timeoutMs = waitBoundMs);
 
 /** Where the main window's content stands on the screen, from its "WINDOW: outer=… client=… workArea=…" line and
     the QA size it was started with: the window is centred in the work area, and its content lies inside the

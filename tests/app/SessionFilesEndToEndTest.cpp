@@ -54,7 +54,7 @@ namespace
 
             ControlsOnScreen controls (app, &lines);
             return controls.click ({}, "navPerformance", startTimeoutMs)
-                   && controls.waitFor ("PIANO SEGURO", {}, 5000).has_value();
+                   && controls.waitFor ("PIANO SEGURO").has_value();
         }
 
         /** The session file the QA answer names, in a fresh folder; the workstation started on the session page, one
@@ -67,7 +67,7 @@ namespace
             ControlsOnScreen controls (app, &lines);
             EXPECT_TRUE (controls.click ("+ SETLIST"));
             EXPECT_TRUE (controls.click ("EXPORTAR DEZAV"));
-            EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + file.getFullPathName(), 5000)) << lines.joinIntoString ("\n");
+            EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + file.getFullPathName())) << lines.joinIntoString ("\n");
             return file;
         }
     };
@@ -139,7 +139,7 @@ namespace
     }
 
     /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
-    juce::String loadFailureLine (ControlsOnScreen& controls, const juce::StringArray& lines, int timeoutMs = 15000)
+    juce::String loadFailureLine (ControlsOnScreen& controls, const juce::StringArray& lines, int timeoutMs = waitBoundMs)
     {
         const auto prefix = juce::String::fromUTF8 ("AVISO: Canal 1: falha ao carregar ");
 
@@ -220,9 +220,9 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledAtItsStepsLeavesOneWholeSessionAndAB
             ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
             ControlsOnScreen controls (app, &lines);
             ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-            EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em " + juce::String (c.step), 10000))
+            EXPECT_TRUE (controls.waitForLine ("QA: importacao de sessao interrompida em " + juce::String (c.step)))
                 << lines.joinIntoString ("\n");
-            ASSERT_TRUE (app.waitForExit (10000));
+            ASSERT_TRUE (app.waitForExit (waitBoundMs));
             EXPECT_EQ (app.terminatingSignal(), SIGKILL);
         }
         setEnv ("BELVARION_QA_SESSION_IMPORT_STOP", {});
@@ -239,7 +239,7 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledAtItsStepsLeavesOneWholeSessionAndAB
 
         if (c.box != nullptr)
         {
-            ASSERT_TRUE (controls.waitFor ("Entendi", {}, 10000).has_value()) << lines.joinIntoString ("\n");
+            ASSERT_TRUE (controls.waitFor ("Entendi").has_value()) << lines.joinIntoString ("\n");
             EXPECT_TRUE (lines.contains ("AVISO: " + u8 (c.box))) << lines.joinIntoString ("\n");
             EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [&] (const juce::String& l)
             {
@@ -260,7 +260,7 @@ TEST_F (SessionFilesEndToEnd, AnImportKilledAtItsStepsLeavesOneWholeSessionAndAB
 
             // And the window answers the player at once.
             ASSERT_TRUE (controls.click ({}, "navPerformance"));
-            EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+            EXPECT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
             keepScreen (juce::String ("stage-session-import-killed-") + c.step);
         }
 
@@ -330,15 +330,15 @@ TEST_F (SessionFilesEndToEnd, SessionsTheNextStartCouldNotReadAreRefusedWithThei
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (c.write());
         ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-        EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - ") + u8 (c.reason) + u8 (" Nada foi substituído."), 10000))
+        EXPECT_TRUE (controls.waitForLine (u8 ("SESSAO: Sessão não importada - ") + u8 (c.reason) + u8 (" Nada foi substituído.")))
             << lines.joinIntoString ("\n");
-        EXPECT_TRUE (controls.waitFor ("Entendi", {}, 5000).has_value()) << "the box says so on screen";
+        EXPECT_TRUE (controls.waitFor ("Entendi").has_value()) << "the box says so on screen";
         keepScreen (c.name);
 
         // Still running: its box closes and the page answers as before.
         ASSERT_TRUE (controls.click ("Entendi"));
         EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
-        EXPECT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+        EXPECT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
     }
 
     // Nothing was replaced: no copy was made, no journal written, the stored chain is the one the program had.
@@ -369,7 +369,7 @@ TEST_F (SessionFilesEndToEnd, AStartWhoseStoredStatesCannotBeReadSaysSoForTheCha
     juce::StringArray lines;
     ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
-    EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice)) << lines.joinIntoString ("\n");
     EXPECT_EQ (controls.noticeStartingWith (u8 ("Canais 1 a 14")), notice);
     keepScreen ("stage-unreadable-stored-states");
     quit (app);
@@ -392,7 +392,7 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
         ASSERT_TRUE (startOnTheSessionPage (app, "1280x720", lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
         ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-        ASSERT_TRUE (controls.waitForLine ("SESSAO: importada de " + file.getFullPathName(), 10000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitForLine ("SESSAO: importada de " + file.getFullPathName())) << lines.joinIntoString ("\n");
 
         // Each channel and the pad are named with their reason, on screen, after the import's own notice.
         const auto told = loadFailureLine (controls, lines);

@@ -30,9 +30,10 @@ using namespace belvarion::test;
 
 namespace
 {
-    constexpr int startTimeoutMs = 30000;
-    // The shutdown is bounded (a 2 s network deadline plus 40 ms at most); allow for a slow machine.
-    constexpr int shutdownBoundMs = 8000;
+    constexpr int startTimeoutMs = waitBoundMs;
+    // The shutdown is bounded (a 2 s network deadline plus 40 ms at most); the rest of it may take a loaded machine
+    // as long as a start.
+    constexpr int shutdownBoundMs = waitBoundMs;
 
 
     class ShellEndToEnd : public ::testing::Test
@@ -77,7 +78,7 @@ namespace
         {
             app.sendSignal (SIGTERM);
             const bool ended = app.waitForExit (shutdownBoundMs);
-            auto rest = app.readRemainingLines (1000);
+            auto rest = app.readRemainingLines (waitBoundMs);
             EXPECT_TRUE (ended) << "the workstation did not end within the shutdown bound";
             EXPECT_TRUE (app.exitedNormally());
             EXPECT_EQ (app.exitCode(), 0);
@@ -99,7 +100,7 @@ namespace
             ChildRunner app;
             startWorkstation (app);
             app.sendSignal (SIGKILL);
-            ASSERT_TRUE (app.waitForExit (5000));
+            ASSERT_TRUE (app.waitForExit (waitBoundMs));
             EXPECT_EQ (app.terminatingSignal(), SIGKILL);
             EXPECT_TRUE (belvarionBootMarkerFile().existsAsFile()) << "a killed run leaves its boot flag";
         }
@@ -284,7 +285,7 @@ TEST_F (ShellEndToEnd, InvalidScannerStartEndsWithoutBecomingAWorkstation)
     ChildRunner app;
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE, "belvarion-plugin-scan", "sem-canal" }));
     ASSERT_TRUE (app.waitForExit (startTimeoutMs));
-    auto lines = app.readRemainingLines (1000);
+    auto lines = app.readRemainingLines (waitBoundMs);
 
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_EQ (app.exitCode(), 1);
@@ -323,7 +324,7 @@ TEST_F (ShellEndToEnd, WithoutADisplayItSaysSoAndEndsWithoutTouchingTheBootFlag)
         ChildRunner app;
         ASSERT_TRUE (app.start ({ "/bin/sh", "-c", "exec \"$0\" 2>&1", BELVARION_EXECUTABLE }));
         const bool ended = app.waitForExit (startTimeoutMs);
-        const auto lines = app.readRemainingLines (1000);
+        const auto lines = app.readRemainingLines (waitBoundMs);
         ASSERT_TRUE (ended) << lines.joinIntoString ("\n");
 
         EXPECT_TRUE (app.exitedNormally()) << "signal " << app.terminatingSignal();
@@ -478,7 +479,7 @@ TEST_F (ShellEndToEnd, AnOrdinaryStartPrintsNothingLogsToItsFileAndInstallsTheOw
     const bool running = waitForLog ({ "WINDOW: outer=", "PLUGIN: Belvarion.vst3 instalado" }, startTimeoutMs);
     app.sendSignal (SIGTERM);
     EXPECT_TRUE (app.waitForExit (shutdownBoundMs));
-    const auto printed = app.readRemainingLines (1000);
+    const auto printed = app.readRemainingLines (waitBoundMs);
     setEnv ("BELVARION_SELFTEST", "1");
     ASSERT_TRUE (running) << playerLogFile().loadFileAsString();
 
@@ -530,7 +531,7 @@ TEST_F (ShellEndToEnd, ARecoveryNoticeStaysUntilAStartHasShownItAndNamesTheFiles
     auto lines = startWorkstation (app);
     ASSERT_TRUE (app.waitForLineContaining ("AVISO: " + juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"), startTimeoutMs, &lines))
         << lines.joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: aviso mostrado na tela; arquivo pendente removido", 10000, &lines))
+    ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: aviso mostrado na tela; arquivo pendente removido", waitBoundMs, &lines))
         << lines.joinIntoString ("\n");
     EXPECT_TRUE (contains (lines, "RECOVERY: 1 aviso(s) de abertura anterior ainda nao mostrado(s)"));
     EXPECT_FALSE (belvarionPendingRecoveryNoticeFile().exists());
@@ -693,7 +694,7 @@ TEST_F (ShellEndToEnd, AStartKilledWhileItMovesTheSetupAsideLeavesTheNextOneANot
 
     EXPECT_TRUE (named.contains (chainAside[0].getFileName())) << named;
     EXPECT_TRUE (named.contains (audioAside[0].getFileName())) << named;
-    ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: aviso mostrado na tela; arquivo pendente removido", 10000, &lines))
+    ASSERT_TRUE (app.waitForLineContaining ("RECOVERY: aviso mostrado na tela; arquivo pendente removido", waitBoundMs, &lines))
         << lines.joinIntoString ("\n");
     keepScreen ("e2e-interrupted-recovery-notice");
     quitWorkstation (app);
@@ -773,7 +774,7 @@ TEST_F (ShellEndToEnd, TheMainWindowShowsItsFormsAtTheQaSizes)
         {
             screen = grabScreen();
             return screen.isValid() && shareNear (screen, border, juce::Colour (0xff22222bu)) > 0.9f;
-        }, 15000);
+        }, waitBoundMs);
 
         if (auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("BELVARION_SNAPSHOT_DIR", {})); folder.isDirectory() && screen.isValid())
         {

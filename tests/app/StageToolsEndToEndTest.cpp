@@ -61,10 +61,10 @@ namespace
     /** The program's box over the window (an alert: a report, a question, a failure) once it has drawn its text. */
     std::optional<ScreenControl> boxOnScreen (ControlsOnScreen& controls)
     {
-        const auto box = controls.waitFor ({}, "alertBox", 5000);
+        const auto box = controls.waitFor ({}, "alertBox");
 
         if (box.has_value())
-            pumpUntil ([&] { return lightPixels (grabScreen(), box->bounds.reduced (4)) > 40; }, 3000);
+            pumpUntil ([&] { return lightPixels (grabScreen(), box->bounds.reduced (4)) > 40; }, waitBoundMs);
 
         return box;
     }
@@ -240,13 +240,14 @@ namespace
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
         auto recorder = std::make_unique<JackOutputRecorder>();
-        ASSERT_TRUE (recorder->connect ("Belvarion", 15000)) << "the workstation's outputs did not show on the server";
+        ASSERT_TRUE (recorder->connect ("Belvarion", waitBoundMs)) << "the workstation's outputs did not show on the server";
 
         // The page opens from its entry, every control whole inside the window and apart from the others.
         ASSERT_TRUE (controls.click ({}, "navPerformance", startTimeoutMs));
-        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
         const auto content = mainContentOnScreen (sessionWindowLineOf (lines), size);
-        juce::Thread::sleep (300);
+        // Its keys' texts are measured below once the page is drawn.
+        settledScreen();
         keepScreen ("stage-session-page-" + size);
 
         const auto shown = controls.now();
@@ -300,8 +301,8 @@ namespace
             const auto notice = controls.noticeStartingWith (u8 ("TESTE DE PALCO: em 1 s"));
             EXPECT_EQ (notice, u8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
             keepScreen ("stage-test-notice-" + size);
-            ASSERT_TRUE (controls.waitForLine ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS", 5000)) << lines.joinIntoString ("\n");
-            ASSERT_TRUE (controls.waitFor ("OK", {}, 5000).has_value()) << "the report's box";
+            ASSERT_TRUE (controls.waitForLine ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS")) << lines.joinIntoString ("\n");
+            ASSERT_TRUE (controls.waitFor ("OK").has_value()) << "the report's box";
 
             // The tone's whole second has gone out: the ports carried blocks past its end.
             jack_time_t firstSound = 0;
@@ -309,7 +310,7 @@ namespace
             {
                 firstSound = recorder->firstAbove (0.01f, pressed);
                 return firstSound != 0 && recorder->blocksSince (firstSound + toneOnPortsUs);
-            }, 5000);
+            }, waitBoundMs);
 
             const auto level = toDb (recorder->peakSince (pressed));
             EXPECT_LE (level, -19.5f) << "the tone's level on the ports";
@@ -335,7 +336,7 @@ namespace
         // "PIANO SEGURO": the damaged piano gives way to the SoundFont's; the notice says so, with every other change
         // it made and the damaged piano's own failure.
         ASSERT_TRUE (controls.click ("PIANO SEGURO"));
-        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Grand Piano (soundfont)", 10000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Grand Piano (soundfont)")) << lines.joinIntoString ("\n");
         const auto piano = juce::StringArray::fromLines (controls.noticeStartingWith ("PIANO SEGURO: "));
         ASSERT_EQ (piano.size(), 3) << piano.joinIntoString ("\n");
         EXPECT_EQ (piano[0], "PIANO SEGURO: Grand Piano no canal 1");
@@ -345,13 +346,13 @@ namespace
 
         // "AUTO PATCH": the damaged piano gives way to the SoundFont's; its failure is said beside the result.
         ASSERT_TRUE (controls.click ("AUTO PATCH"));
-        const auto build = controls.waitFor ("MONTAR", {}, 5000);
+        const auto build = controls.waitFor ("MONTAR");
         ASSERT_TRUE (build.has_value()) << lines.joinIntoString ("\n");
-        pumpUntil ([&] { return lightPixels (grabScreen(), build->bounds.reduced (3)) > 10; }, 3000);
+        pumpUntil ([&] { return lightPixels (grabScreen(), build->bounds.reduced (3)) > 10; }, waitBoundMs);
         keepScreen ("stage-auto-patch-dialog-" + size);
         ASSERT_TRUE (controls.click ("MONTAR"));
-        EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (GeneralUser)", 20000)) << lines.joinIntoString ("\n");
-        const auto patched = juce::StringArray::fromLines (controls.noticeStartingWith (u8 ("AUTO PATCH: Piano"), 20000));
+        EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (GeneralUser)")) << lines.joinIntoString ("\n");
+        const auto patched = juce::StringArray::fromLines (controls.noticeStartingWith (u8 ("AUTO PATCH: Piano")));
         ASSERT_EQ (patched.size(), 2) << patched.joinIntoString ("\n");
         EXPECT_EQ (patched[0], u8 ("AUTO PATCH: Piano + Pad + Strings + Órgão"));
         EXPECT_TRUE (patched[1].startsWith ("Canal 1: falha ao carregar ") && patched[1].endsWith (u8 ("nenhuma amostra pôde ser lida")))
@@ -364,11 +365,13 @@ namespace
             ASSERT_TRUE (controls.click ("PLAYBACK"));
             EXPECT_EQ (controls.noticeStartingWith ("PLAYBACK: 1 stem"),
                        u8 ("PLAYBACK: 1 stem tocando · não li: interrompido.wav (cortado: o áudio não está no arquivo)"));
-            juce::Thread::sleep (600);
+            // The stem's first blocks on the ports show its level; the button is read once it has repainted.
+            pumpUntil ([&] { return recorder->peakSince (pressed) > 0.17f; }, waitBoundMs);
             EXPECT_NEAR (recorder->peakSince (pressed), 0.2f, 0.03f) << "the stem on the ports";
             const auto playback = controls.waitFor ("PLAYBACK", "performancePlayback");
             ASSERT_TRUE (playback.has_value());
-            const float lit = litShare (*playback);
+            float lit = 0.0f;
+            pumpUntil ([&] { return (lit = litShare (*playback)) > 0.5f; }, waitBoundMs);
             keepScreen ("stage-playback-lit-" + size);
 
             // A second press while it sounds asks what to do; the three answers are drawn in one face.
@@ -391,10 +394,10 @@ namespace
             keepScreen ("stage-playback-question-" + size);
             ASSERT_TRUE (controls.click ("Cancelar"));
             EXPECT_TRUE (controls.waitUntilGone ("Trocar stems"));
-            EXPECT_TRUE (controls.noticeStartingWith ("PLAYBACK: os stems chegaram ao fim", 8000).isNotEmpty());
-            // Read once the button has repainted (or after three seconds, for the check to say it stayed lit).
+            EXPECT_TRUE (controls.noticeStartingWith ("PLAYBACK: os stems chegaram ao fim").isNotEmpty());
+            // Read once the button has repainted (or once the wait is over, for the check to say it stayed lit).
             float unlit = 1.0f;
-            pumpUntil ([&] { return (unlit = litShare (*playback)) < 0.1f; }, 3000);
+            pumpUntil ([&] { return (unlit = litShare (*playback)) < 0.1f; }, waitBoundMs);
             EXPECT_GT (lit, 0.5f) << "lit while the stem sounds";
             EXPECT_LT (unlit, 0.1f) << "dark once it ended";
         }
@@ -411,13 +414,13 @@ namespace
             const auto key = controls.waitFor ("1", "performanceScene0");
             ASSERT_TRUE (key.has_value());
             float lit = 0.0f;
-            pumpUntil ([&] { return (lit = onAirShare (*key)) > 0.5f; }, 3000);
+            pumpUntil ([&] { return (lit = onAirShare (*key)) > 0.5f; }, waitBoundMs);
             EXPECT_GT (lit, 0.5f) << "scene 1's key is lit as on air";
             keepScreen ("stage-scene-on-air-" + size);
         }
 
         ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
-        ASSERT_TRUE (controls.waitFor ("Substituir", {}, 5000).has_value()) << "the question before replacing";
+        ASSERT_TRUE (controls.waitFor ("Substituir").has_value()) << "the question before replacing";
         const auto replace = boxOnScreen (controls);
         ASSERT_TRUE (replace.has_value());
         expectBoxTextInside (controls, *replace, content, { "Substituir", "Cancelar" });
@@ -438,10 +441,10 @@ namespace
         // and how it comes back.
         ASSERT_TRUE (controls.click ("1", "performanceScene0"));
         ASSERT_TRUE (controls.click ("APAGAR"));
-        ASSERT_TRUE (controls.waitFor ("Apagar", {}, 5000).has_value());
+        ASSERT_TRUE (controls.waitFor ("Apagar").has_value());
         keepScreen ("stage-delete-question-" + size);
-        ASSERT_TRUE (controls.click ("Apagar", {}, 5000));
-        EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 apagada", 5000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click ("Apagar"));
+        EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 apagada")) << lines.joinIntoString ("\n");
         EXPECT_EQ (controls.noticeStartingWith ("APAGAR: cena 1"),
                    u8 ("APAGAR: cena 1 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena e o som de volta"));
         {
@@ -449,7 +452,7 @@ namespace
             const auto key = controls.waitFor ("1", "performanceScene0");
             ASSERT_TRUE (key.has_value());
             float lit = 1.0f;
-            pumpUntil ([&] { return (lit = onAirShare (*key)) < 0.1f; }, 3000);
+            pumpUntil ([&] { return (lit = onAirShare (*key)) < 0.1f; }, waitBoundMs);
             EXPECT_LT (lit, 0.1f) << "scene 1's key still lit as on air after its deletion";
         }
         keepScreen ("stage-deleted-" + size);
@@ -458,11 +461,11 @@ namespace
 
         // The session's export says the folder it wrote to; the import names the whole place of its copy.
         ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
-        EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + session.getFullPathName(), 5000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitForLine ("SESSAO: exportada em " + session.getFullPathName())) << lines.joinIntoString ("\n");
         EXPECT_EQ (controls.noticeStartingWith (u8 ("Sessão exportada")),
                    u8 ("Sessão exportada: Culto.solmeaset.xml em ") + session.getParentDirectory().getFullPathName());
         ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
-        EXPECT_TRUE (controls.waitForLine ("SESSAO: importada de " + session.getFullPathName(), 10000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitForLine ("SESSAO: importada de " + session.getFullPathName())) << lines.joinIntoString ("\n");
         const auto imported = controls.noticeStartingWith (u8 ("Sessão importada"));
         EXPECT_TRUE (imported.startsWith (u8 ("Sessão importada; a anterior ficou guardada em ") + belvarionSettingsFile().getParentDirectory().getFullPathName()
                                           + "/session-backups/antes-da-importacao-")) << imported;
@@ -498,7 +501,7 @@ namespace
         ASSERT_TRUE (controls.click ("FECHAR"));
         EXPECT_TRUE (controls.waitUntilGone ("PIANO SEGURO"));
         ASSERT_TRUE (controls.click ({}, "navPerformance"));
-        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
         ASSERT_TRUE (controls.click ({}, "navLive"));
         EXPECT_TRUE (controls.waitUntilGone ("PIANO SEGURO")) << lines.joinIntoString ("\n");
 

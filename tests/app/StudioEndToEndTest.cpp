@@ -38,27 +38,6 @@ namespace
 
     juce::String fromUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-    /** The screen once two looks a moment apart show the same pixels (the windows have painted), or after five
-        seconds. */
-    juce::Image settledScreen()
-    {
-        auto screen = grabScreen();
-        pumpUntil ([&]
-        {
-            juce::Thread::sleep (150);
-            const auto next = grabScreen();
-            bool same = next.isValid() && screen.isValid() && next.getBounds() == screen.getBounds();
-
-            for (int y = 0; same && y < next.getHeight(); y += 3)
-                for (int x = 0; same && x < next.getWidth(); x += 3)
-                    same = next.getPixelAt (x, y) == screen.getPixelAt (x, y);
-
-            screen = next;
-            return same;
-        }, 5000);
-        return screen;
-    }
-
     /** Of the light pixels (texts, outlines) `earlier` had over an area, the share the screen draws the same now:
         near 1 where the window that drew them is in front again, low where another one covers them. The dark
         grounds, alike in both windows, tell nothing and are left out. */
@@ -117,15 +96,15 @@ TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
         const auto all = [&] { return lines.joinIntoString ("\n"); };
-        const auto dockPanic = controls.waitFor ({}, "stageSafetyPanic", 5000);
+        const auto dockPanic = controls.waitFor ({}, "stageSafetyPanic");
         ASSERT_TRUE (dockPanic.has_value());
         const auto mixer = settledScreen();
         const auto mainControls = controls.now();
 
         // The studio opens over the mixer, whole on the screen.
         ASSERT_TRUE (controls.click ({}, "navLiveCam")) << all();
-        const auto back = controls.waitFor (backText, {}, 15000);
-        const auto studio = controls.waitFor (fromUtf8 ("Belvarion · SolmeaCam"), {}, 5000);
+        const auto back = controls.waitFor (backText);
+        const auto studio = controls.waitFor (fromUtf8 ("Belvarion · SolmeaCam"));
         ASSERT_TRUE (back.has_value() && studio.has_value()) << all();
         const auto screenArea = mixer.getBounds();
         EXPECT_TRUE (screenArea.contains (studio->bounds)) << studio->bounds.toString();
@@ -142,7 +121,7 @@ TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
         ASSERT_TRUE (channel.has_value()) << "the studio covers a channel of the mixer";
         // The mixer's texts and outlines under the studio, as they were before it opened.
         const auto mixerShows = [&] { return inkAsBefore (mixer, studio->bounds); };
-        const bool covered = pumpUntil ([&] { return mixerShows() < 0.3f; }, 8000);
+        const bool covered = pumpUntil ([&] { return mixerShows() < 0.3f; }, waitBoundMs);
         keepScreen (juce::String ("studio-open-") + size);
         ASSERT_TRUE (covered) << "the studio is drawn over the mixer";
 
@@ -168,7 +147,7 @@ TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
 
                 // The window's own dock and its copy.
                 return std::count_if (copyParts.begin(), copyParts.end(), [] (const ScreenControl& c) { return c.id == "stageSafetyPanic"; }) >= 2;
-            }, 5000);
+            }, waitBoundMs);
 
             // The copy's parts are the ones away from the window's dock; a copy at the dock's own place is the one
             // in front there.
@@ -203,31 +182,32 @@ TEST_F (StudioEndToEnd, VoltarParaADawBringsTheMixerOverTheStudioAtEverySize)
                                                           << text.toString();
 
             ASSERT_TRUE (RealPointer::click (copyPanic->getCentre()));
-            EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo", 4000)) << "a press on the copy's PANIC acts\n" << all();
+            EXPECT_TRUE (controls.waitForLine ("PANIC: botao fixo")) << "a press on the copy's PANIC acts\n" << all();
             keepScreen (juce::String ("studio-copy-panic-") + size);
 
-            // Its answer goes before the mixer's pixels are looked at again.
+            // Its answer goes before the mixer's pixels are looked at again (one that has gone already is not
+            // waited for).
             if (const auto answer = controls.waitFor ({}, "stageToast", 3000))
-                EXPECT_TRUE (controls.waitUntilGone (answer->text, 10000));
+                EXPECT_TRUE (controls.waitUntilGone (answer->text));
         }
 
         // "Voltar para a DAW": the mixer comes in front, and the keys go to its window.
         ASSERT_TRUE (RealPointer::click (back->bounds.getCentre()));
-        EXPECT_TRUE (pumpUntil ([&] { return mixerShows() > 0.9f; }, 5000)) << "the mixer is in front of the studio";
+        EXPECT_TRUE (pumpUntil ([&] { return mixerShows() > 0.9f; }, waitBoundMs)) << "the mixer is in front of the studio";
         keepScreen (juce::String ("studio-back-") + size);
         ASSERT_TRUE (RealPointer::typeKey ("3"));
-        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast", 4000).has_value()) << "the scene key reached the main window";
-        EXPECT_TRUE (controls.waitUntilGone ("Cena 3 vazia", 10000));
+        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast").has_value()) << "the scene key reached the main window";
+        EXPECT_TRUE (controls.waitUntilGone ("Cena 3 vazia"));
 
         // SolmeaCam brings the open studio back in front; its back button the mixer again.
         ASSERT_TRUE (controls.click ({}, "navLiveCam")) << all();
-        EXPECT_TRUE (pumpUntil ([&] { return mixerShows() < 0.3f; }, 5000)) << "the studio is in front again";
+        EXPECT_TRUE (pumpUntil ([&] { return mixerShows() < 0.3f; }, waitBoundMs)) << "the studio is in front again";
         ASSERT_TRUE (RealPointer::click (back->bounds.getCentre()));
-        EXPECT_TRUE (pumpUntil ([&] { return mixerShows() > 0.9f; }, 5000)) << "the mixer is in front again";
+        EXPECT_TRUE (pumpUntil ([&] { return mixerShows() > 0.9f; }, waitBoundMs)) << "the mixer is in front again";
 
         // The press on the channel reaches the mixer: its timbre picker opens, and the studio stays open.
         ASSERT_TRUE (RealPointer::click (channel->bounds.getCentre()));
-        EXPECT_TRUE (controls.waitFor ({}, "timbrePickerClose", 5000).has_value()) << all();
+        EXPECT_TRUE (controls.waitFor ({}, "timbrePickerClose").has_value()) << all();
         EXPECT_TRUE (controls.waitFor (backText, {}, 2000).has_value()) << "the studio is still open";
         keepScreen (juce::String ("studio-back-picker-") + size);
         quit (app);

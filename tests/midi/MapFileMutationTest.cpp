@@ -44,8 +44,8 @@ struct MapFileMutationTest : public MidiSideFixture
             ChildRunner child;
             ASSERT_TRUE (child.start ({ BELVARION_MIDI_PAIR_HELPER, "save", settingsFile.getFullPathName(), "none", "1",
                                         juce::String (cc) }));
-            ASSERT_TRUE (child.waitForLineContaining ("DONE 1", 30000));
-            ASSERT_TRUE (child.waitForExit (30000));
+            ASSERT_TRUE (child.waitForLineContaining ("DONE 1", waitBoundMs));
+            ASSERT_TRUE (child.waitForExit (waitBoundMs));
         }
 
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))

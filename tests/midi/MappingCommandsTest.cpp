@@ -430,7 +430,7 @@ TEST_F (MappingCommandsTest, ABusyPairChangesNothingBlocksNothingAndTheSaveWorks
         } shortWait;
         ChildRunner holder;
         ASSERT_TRUE (holder.start ({ BELVARION_MIDI_PAIR_HELPER, "hold", settingsFile.getFullPathName() }));
-        ASSERT_TRUE (holder.waitForLineContaining ("LOCKED", 20000));
+        ASSERT_TRUE (holder.waitForLineContaining ("LOCKED", waitBoundMs));
 
         EXPECT_EQ (save (actionSave (30, { 4, -1 })).outcome, MappingChangeOutcome::busy);
 
@@ -446,7 +446,7 @@ TEST_F (MappingCommandsTest, ABusyPairChangesNothingBlocksNothingAndTheSaveWorks
         EXPECT_EQ (count (2), 0u);
 
         holder.sendSignal (SIGKILL);
-        ASSERT_TRUE (holder.waitForExit (20000));
+        ASSERT_TRUE (holder.waitForExit (waitBoundMs));
     }
 
     EXPECT_EQ (save (actionSave (30, { 4, -1 })).outcome, MappingChangeOutcome::done);
@@ -564,10 +564,10 @@ TEST_F (MappingCommandsTest, AnImportKilledHalfWayIsRolledBackByteForByteAtTheNe
         ASSERT_TRUE (child.start ({ BELVARION_MIDI_PAIR_HELPER, "import", settingsFile.getFullPathName(), phase,
                                     file.getFullPathName() }));
         juce::StringArray seen;
-        ASSERT_TRUE (child.waitForLineContaining ("PHASE " + phase, 30000, &seen)) << seen.joinIntoString ("\n");
+        ASSERT_TRUE (child.waitForLineContaining ("PHASE " + phase, waitBoundMs, &seen)) << seen.joinIntoString ("\n");
         EXPECT_FALSE (MapPairBytes::of (folder) == before);
         child.sendSignal (SIGKILL);
-        ASSERT_TRUE (child.waitForExit (30000));
+        ASSERT_TRUE (child.waitForExit (waitBoundMs));
 
         side = std::make_unique<MidiSide> (host, settingsFile, &gate);
         side->setGraphMidiInput (&graph);

@@ -46,9 +46,9 @@ namespace
         ASSERT_TRUE (child.start ({ BELVARION_MIDI_PAIR_HELPER, "save", settings.getFullPathName(), phase, "1",
                                     juce::String (cc) }));
         juce::StringArray seen;
-        ASSERT_TRUE (child.waitForLineContaining ("PHASE " + phase, 30000, &seen)) << seen.joinIntoString ("\n");
+        ASSERT_TRUE (child.waitForLineContaining ("PHASE " + phase, waitBoundMs, &seen)) << seen.joinIntoString ("\n");
         child.sendSignal (SIGKILL);
-        ASSERT_TRUE (child.waitForExit (30000));
+        ASSERT_TRUE (child.waitForExit (waitBoundMs));
         EXPECT_EQ (child.terminatingSignal(), SIGKILL);
     }
 
@@ -59,8 +59,8 @@ namespace
         if (! child.start ({ BELVARION_MIDI_PAIR_HELPER, "save", settings.getFullPathName(), "none", "1", juce::String (cc) }))
             return false;
 
-        const bool done = child.waitForLineContaining ("DONE 1", 30000);
-        child.waitForExit (30000);
+        const bool done = child.waitForLineContaining ("DONE 1", waitBoundMs);
+        child.waitForExit (waitBoundMs);
         return done && child.exitedNormally() && child.exitCode() == 0;
     }
 
@@ -194,7 +194,7 @@ TEST_F (PairCrashTest, AnotherProcessHoldingThePairDelaysTheSaveWithoutBlockingI
     start();
     ChildRunner holder;
     ASSERT_TRUE (holder.start ({ BELVARION_MIDI_PAIR_HELPER, "hold", settingsFile.getFullPathName() }));
-    ASSERT_TRUE (holder.waitForLineContaining ("LOCKED", 20000));
+    ASSERT_TRUE (holder.waitForLineContaining ("LOCKED", waitBoundMs));
 
     {
         auto& st = side->state();
@@ -211,9 +211,9 @@ TEST_F (PairCrashTest, AnotherProcessHoldingThePairDelaysTheSaveWithoutBlockingI
     EXPECT_FALSE (folder.getChildFile ("midi-cc-map.xml").exists());
 
     holder.sendSignal (SIGKILL);
-    ASSERT_TRUE (holder.waitForExit (20000));
+    ASSERT_TRUE (holder.waitForExit (waitBoundMs));
 
-    EXPECT_TRUE (pumpUntil ([this] { return ! side->store().pairSaveFailed; }, 20000));
+    EXPECT_TRUE (pumpUntil ([this] { return ! side->store().pairSaveFailed; }, waitBoundMs));
     EXPECT_FALSE (side->store().pairBlocked);
     EXPECT_TRUE (folder.getChildFile ("midi-cc-map.xml").loadFileAsString().contains ("cc=\"40\""));
 }

@@ -87,14 +87,14 @@ TEST (PairLock, AnotherProcessHoldingThePairKeepsThisOneOut)
     Pair p;
     ChildRunner child;
     ASSERT_TRUE (child.start ({ BELVARION_MIDI_PAIR_HELPER, "hold", p.settings.getFullPathName() }));
-    ASSERT_TRUE (child.waitForLineContaining ("LOCKED", 20000));
+    ASSERT_TRUE (child.waitForLineContaining ("LOCKED", waitBoundMs));
 
     MidiMapPairFileLock lock (p.cc, p.notes);
     EXPECT_FALSE (lock.enter (0));
     EXPECT_FALSE (lock.enter (200));
 
     child.sendSignal (SIGKILL);
-    ASSERT_TRUE (child.waitForExit (20000));
+    ASSERT_TRUE (child.waitForExit (waitBoundMs));
 
     ASSERT_TRUE (lock.enter (0));
     lock.exit();

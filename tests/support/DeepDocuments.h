@@ -3,6 +3,8 @@
 // Documents nested deeper than any stack: the framework's XML and JSON parsers recurse once per level, and a
 // hundred thousand levels (a few hundred kilobytes) ran the program out of stack before its readers bounded them.
 
+#include "tests/support/TestEnvironment.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -59,7 +61,7 @@ inline juce::MemoryBlock binaryStateOf (const std::string& text)
 
 /** Whether `work` runs to its end in a child process (a fork of this one) instead of crashing it: how a test shows
     that a parser, handed a document, recurses until the stack ends. The child leaves no core file; one that does
-    not end within 30 s is killed and counts as not surviving. */
+    not end within the tests' wait bound is killed and counts as not surviving. */
 inline bool survivesInAChild (const std::function<void()>& work)
 {
     const auto pid = ::fork();
@@ -79,7 +81,7 @@ inline bool survivesInAChild (const std::function<void()>& work)
 
     for (int waited = 0; ::waitpid (pid, &status, WNOHANG) == 0; waited += 10)
     {
-        if (waited > 30000)
+        if (waited > waitBoundMs)
         {
             ::kill (pid, SIGKILL);
             ::waitpid (pid, &status, 0);

@@ -1,4 +1,5 @@
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <algorithm>
 #include <cctype>
@@ -208,7 +209,7 @@ void LocalHttpServer::serve (int fd)
     {
         pollfd p { fd, POLLIN, 0 };
 
-        if (::poll (&p, 1, 5000) <= 0)
+        if (::poll (&p, 1, waitBoundMs) <= 0)
             break;
 
         const auto n = ::recv (fd, buffer, sizeof (buffer), 0);

@@ -57,7 +57,7 @@ void pumpPosted (int rounds)
             return;
 
         // The limit only guards a loop that never gets to the marker; the passing path ends as soon as it does.
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
 
         while (! reached->load() && juce::Time::getMillisecondCounter() < end)
             mm->runDispatchLoopUntil (1);

@@ -10,6 +10,13 @@ namespace belvarion::test
 /** The DISPLAY value unit tests run with: a display that no X server serves, so nothing ever connects. */
 constexpr const char* headlessDisplay = ":65431";
 
+/** How long a test waits for the moment it checks (a started program's line or exit, a control that shows or goes,
+    a window drawn, a server that answers, a child's answer): as long as a start of the program may take on two busy
+    cores under the sanitizers. A wait ends as soon as its moment comes, so a passing test takes no longer for it;
+    only a test that fails waits it out. A check that something does not happen keeps a short span of its own, after
+    a sign that the program has done what would make it happen. */
+constexpr int waitBoundMs = 30000;
+
 /** The private folders every test process runs in. Before the framework starts, the test main points
     BELVARION_QA_SETTINGS_DIR, BELVARION_QA_DATA_DIR, HOME and XDG_CONFIG_HOME at fresh folders under one temporary
     root, so that no test ever touches the real user's files. */

@@ -90,7 +90,7 @@ bool ensureDisplay (DisplayNeeds needs)
     std::string number;
     pollfd p { fds[0], POLLIN, 0 };
 
-    while (::poll (&p, 1, 10000) > 0)
+    while (::poll (&p, 1, waitBoundMs) > 0)
     {
         char c;
 

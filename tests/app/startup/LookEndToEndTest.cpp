@@ -87,11 +87,11 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
     ChildRunner app;
     juce::StringArray lines;
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
-    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", 30000, &lines)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", waitBoundMs, &lines)) << lines.joinIntoString ("\n");
 
     const auto title = juce::String::fromUTF8 ("Arquivo de uma versão mais nova");
     std::vector<XScreen::Window> boxes;
-    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
 
     while (boxes.empty() && juce::Time::getMillisecondCounter() < end)
     {
@@ -101,7 +101,7 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
 
     ASSERT_EQ (boxes.size(), 1u) << "the warning box";
 
-    // A loaded machine may map the box before it paints: grab until its panel shows (at most 15 s).
+    // A loaded machine may map the box before it paints: grab until its panel shows.
     Shot shot;
     shot.width = boxes[0].width;
     shot.height = boxes[0].height;
@@ -118,21 +118,19 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
         return (float) panel / (float) juce::jmax (1, shot.width * shot.height);
     };
 
-    // Under the sanitizers the first paint may come many seconds after the box is mapped, hence the longer limit.
-    // Once the background is there, one more moment for the rest of the same paint.
-    const auto paintedBy = juce::Time::getMillisecondCounter() + 15000;
+    // Under the sanitizers the first paint may come many seconds after the box is mapped. Read once the background
+    // is there and two looks a moment apart show the same pixels: the rest of that paint has come too.
+    const auto paintedBy = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
 
     for (;;)
     {
+        const auto before = shot.rgb;
         juce::Thread::sleep (250);
         ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
 
-        if (panelShare() > 0.6f || juce::Time::getMillisecondCounter() > paintedBy)
+        if ((panelShare() > 0.6f && shot.rgb == before) || juce::Time::getMillisecondCounter() > paintedBy)
             break;
     }
-
-    juce::Thread::sleep (300);
-    ASSERT_TRUE (screen.grab (boxes[0], shot.rgb));
 
     // Kept to be looked at.
     {
@@ -186,6 +184,6 @@ TEST (LookEndToEnd, TheNewerMapWarningBoxWearsTheProductsLook)
     EXPECT_NEAR ((float) ink.getWidth(), expected, 2.0f) << "Barlow " << expected << ", system sans " << system;
 
     app.sendSignal (SIGTERM);
-    EXPECT_TRUE (app.waitForExit (8000));
+    EXPECT_TRUE (app.waitForExit (waitBoundMs));
     noteMap.deleteFile();
 }

@@ -63,7 +63,7 @@ TEST_F (DecisionFixture, AnInstalledLibraryShowsReadyAndContinuesWithoutAButton)
 
     pumpMessages (200);
     EXPECT_EQ (continues, 0) << "the ready note stays 350 ms";
-    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, waitBoundMs));
     pumpMessages (50);
     EXPECT_EQ (continues, 1);
 }
@@ -74,7 +74,7 @@ TEST_F (DecisionFixture, AnEarlierChoiceSkipsTheOfferEvenOffline)
     apply (checkWith (true, false, false, false, false));
 
     EXPECT_EQ (panel->getHeaderText(), "PRONTO");
-    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, waitBoundMs));
 }
 
 TEST_F (DecisionFixture, WithoutLibraryOrChoiceTheOfferFollowsTheCatalogue)
@@ -192,7 +192,7 @@ TEST (StartupCheckThread, WaitsForTheCatalogueOnlyWhenTheStarterHasToBeOffered)
                 ++catalogueCalls;
                 onOwnThread = juce::Thread::getCurrentThread() != nullptr
                               && juce::Thread::getCurrentThread()->getThreadName() == "Belvarion startup check";
-                serviceAnswers.wait (10000);
+                serviceAnswers.wait (waitBoundMs);
                 StartupCheck check;
                 check.catalogFetchedLive = true;
                 check.catalogError = "nenhum";
@@ -208,17 +208,17 @@ TEST (StartupCheckThread, WaitsForTheCatalogueOnlyWhenTheStarterHasToBeOffered)
 
         if (c.offer)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return catalogueCalls.load() == 1; }, 5000));
+            ASSERT_TRUE (pumpUntil ([&] { return catalogueCalls.load() == 1; }, waitBoundMs));
             pumpMessages (100);
             EXPECT_EQ (received->count, 0) << "the offer waits for the catalogue";
         }
         else
         {
-            EXPECT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000)) << "the result waited for the service";
+            EXPECT_TRUE (pumpUntil ([&] { return received->count == 1; }, waitBoundMs)) << "the result waited for the service";
         }
 
         serviceAnswers.signal();
-        ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, waitBoundMs));
 
         EXPECT_EQ (received->last.catalogFetchedLive, c.offer);
         EXPECT_EQ (received->last.catalogError, c.offer ? "nenhum" : "");
@@ -257,8 +257,8 @@ TEST (StartupCheckThread, ARefreshAfterTheResultIsCutShortByAStop)
         [] { return true; }, [] { return false; });
 
     thread->startThread();
-    ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, 5000)) << "the result does not wait for the refresh";
-    ASSERT_TRUE (inRefresh.wait (5000));
+    ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, waitBoundMs)) << "the result does not wait for the refresh";
+    ASSERT_TRUE (inRefresh.wait (waitBoundMs));
 
     EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + 2000));
     thread.reset();
@@ -288,7 +288,7 @@ TEST (StartupCheckThread, AStoppedCheckPostsNothing)
             [] { return false; }, [] { return false; });
 
         thread->startThread();
-        ASSERT_TRUE (inCheck.wait (5000));
+        ASSERT_TRUE (inCheck.wait (waitBoundMs));
 
         EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + 2000));
         EXPECT_TRUE (thread->cancelFlag.load());
@@ -313,13 +313,13 @@ TEST (StartupCheckThread, AStoppedCheckPostsNothing)
             [&]
             {
                 inLibraryQuery.signal();
-                release.wait (5000);
+                release.wait (waitBoundMs);
                 return false;
             },
             [] { return false; });
 
         thread->startThread();
-        ASSERT_TRUE (inLibraryQuery.wait (5000));
+        ASSERT_TRUE (inLibraryQuery.wait (waitBoundMs));
         thread->requestStop();
         release.signal();
 
@@ -350,7 +350,7 @@ TEST (StartupCheckThread, StoppingCutsABlockedNetworkFetchShort)
     auto thread = std::make_unique<BelvarionStartupCheckThread> (recordInto (received));
     thread->startThread();
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! server.requests().empty(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! server.requests().empty(); }, waitBoundMs));
     const auto before = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (stopCheckThreadBefore (*thread, before + 2000)) << "the interrupt must cut the read short";
     thread.reset();
@@ -377,7 +377,7 @@ TEST (StartupCheckThread, RetiringAStubbornThreadNeverBlocksTheCaller)
         });
 
     thread->startThread();
-    ASSERT_TRUE (inCheck.wait (5000));
+    ASSERT_TRUE (inCheck.wait (waitBoundMs));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     retireCheckThreadNonBlocking (thread);
@@ -389,7 +389,7 @@ TEST (StartupCheckThread, RetiringAStubbornThreadNeverBlocksTheCaller)
     EXPECT_FALSE (watch.expired()) << "the thread still runs, owned by the background";
 
     // Once its check returns, the background destroys it; its result is never posted.
-    EXPECT_TRUE (pumpUntil ([&] { return watch.expired(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return watch.expired(); }, waitBoundMs));
     pumpMessages (50);
     EXPECT_EQ (received->count, 0);
 
@@ -417,7 +417,7 @@ TEST (StartupCheckThread, RetiringAThreadThatStopsDestroysItAtOnce)
         });
 
     thread->startThread();
-    ASSERT_TRUE (inCheck.wait (5000));
+    ASSERT_TRUE (inCheck.wait (waitBoundMs));
     retireCheckThreadNonBlocking (thread);
     EXPECT_EQ (thread, nullptr);
     EXPECT_TRUE (watch.expired());
@@ -436,7 +436,7 @@ TEST (StartupCheckThread, AStubbornThreadMissesTheSharedDeadline)
         });
 
     thread->startThread();
-    ASSERT_TRUE (inCheck.wait (5000));
+    ASSERT_TRUE (inCheck.wait (waitBoundMs));
 
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (stopCheckThreadBefore (*thread, start + 100));

@@ -29,8 +29,8 @@ using namespace belvarion::test;
 
 namespace
 {
-    constexpr int startTimeoutMs = 30000;
-    constexpr int shutdownBoundMs = 8000;
+    constexpr int startTimeoutMs = waitBoundMs;
+    constexpr int shutdownBoundMs = waitBoundMs;
 
     class StartupEndToEnd : public ::testing::Test
     {
@@ -219,7 +219,7 @@ TEST_F (StartupEndToEnd, AnOfflineFirstStartOffersTheStarterAndRemembersOpeningW
 
         ASSERT_TRUE (waitForLog ("WINDOW: outer=", offset, startTimeoutMs)) << logSince (offset);
         EXPECT_EQ (choiceFile().loadFileAsString(), "1");
-        EXPECT_TRUE (waitFor ([&] { return startupWindows().empty(); }, 5000)) << "the start-up window goes with the splash";
+        EXPECT_TRUE (waitFor ([&] { return startupWindows().empty(); }, waitBoundMs)) << "the start-up window goes with the splash";
 
         quit (app, offset);
     }
@@ -354,7 +354,7 @@ TEST_F (StartupEndToEnd, AQuitWhileTheCheckHangsCutsTheNetworkShort)
         return false;
     };
 
-    EXPECT_TRUE (waitFor (sweepSeen, 5000));
+    EXPECT_TRUE (waitFor (sweepSeen, waitBoundMs));
     juce::Thread::sleep (1000);
     EXPECT_FALSE (colourAt (window, face (buttons.secondary), 0xff2a2a35u, 6)) << "still checking: no buttons";
     EXPECT_FALSE (logSince (offset).contains ("WINDOW: outer="));

@@ -138,11 +138,11 @@ TEST_F (InstallFixture, TheStarterPackInstallsAndTheWorkstationOpens)
     ASSERT_EQ (panel->getPrimaryButton().getButtonText(), "Baixar Dezav offline");
 
     panel->getPrimaryButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return panel->isInstalling(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->isInstalling(); }, waitBoundMs));
     EXPECT_EQ (panel->getTitleText(), "Instalando Dezav offline");
     EXPECT_FALSE (screenSaver.enabled);
 
-    ASSERT_TRUE (headerIs ("PRONTO", 30000)) << panel->getHeaderText() << " / " << panel->getBodyText();
+    ASSERT_TRUE (headerIs ("PRONTO", waitBoundMs)) << panel->getHeaderText() << " / " << panel->getBodyText();
     EXPECT_FALSE (panel->isInstalling());
     EXPECT_FLOAT_EQ (panel->getProgress(), 1.0f);
     EXPECT_TRUE (screenSaver.enabled);
@@ -150,7 +150,7 @@ TEST_F (InstallFixture, TheStarterPackInstallsAndTheWorkstationOpens)
     expectInstalled();
     EXPECT_EQ (server.requestCount (target), 1);
 
-    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, waitBoundMs));
 }
 
 TEST_F (InstallFixture, ACancelledInstallResumesOnRetry)
@@ -158,7 +158,7 @@ TEST_F (InstallFixture, ACancelledInstallResumesOnRetry)
     serve (8);
     panel->showStarterChoice (pack, true);
     panel->getPrimaryButton().onClick();
-    ASSERT_TRUE (pumpUntil ([this] { return panel->getProgress() > 0.1f; }, 20000)) << panel->getBodyText();
+    ASSERT_TRUE (pumpUntil ([this] { return panel->getProgress() > 0.1f; }, waitBoundMs)) << panel->getBodyText();
 
     // Two presses: one request; the button stays disabled until the installer has stopped.
     panel->getSecondaryButton().onClick();
@@ -166,7 +166,7 @@ TEST_F (InstallFixture, ACancelledInstallResumesOnRetry)
     EXPECT_EQ (panel->getSecondaryButton().getButtonText(), "Cancelando...");
     EXPECT_FALSE (panel->getSecondaryButton().isEnabled());
 
-    ASSERT_TRUE (headerIs (utf8 ("NÃO FOI POSSÍVEL INSTALAR"), 20000));
+    ASSERT_TRUE (headerIs (utf8 ("NÃO FOI POSSÍVEL INSTALAR"), waitBoundMs));
     EXPECT_TRUE (panel->getBodyText().containsIgnoreCase ("cancelad")) << "the installer's cancel text: " << panel->getBodyText();
     EXPECT_EQ (panel->getPrimaryButton().getButtonText(), "Tentar novamente");
     EXPECT_TRUE (panel->getSecondaryButton().isEnabled());
@@ -176,7 +176,7 @@ TEST_F (InstallFixture, ACancelledInstallResumesOnRetry)
 
     serve (0);
     panel->getPrimaryButton().onClick();
-    ASSERT_TRUE (headerIs ("PRONTO", 30000)) << panel->getBodyText();
+    ASSERT_TRUE (headerIs ("PRONTO", waitBoundMs)) << panel->getBodyText();
     expectInstalled();
     EXPECT_EQ (places.choiceFile().loadFileAsString(), "1");
 
@@ -203,7 +203,7 @@ TEST_F (InstallFixture, AFailedDownloadKeepsTheOffer)
 
     panel->showStarterChoice (pack, true);
     panel->getPrimaryButton().onClick();
-    ASSERT_TRUE (headerIs (utf8 ("NÃO FOI POSSÍVEL INSTALAR"), 30000));
+    ASSERT_TRUE (headerIs (utf8 ("NÃO FOI POSSÍVEL INSTALAR"), waitBoundMs));
 
     EXPECT_FALSE (panel->getBodyText().isEmpty()) << "the installer's own reason is shown";
     EXPECT_EQ (panel->getTitleText(), utf8 ("O download não foi concluído"));

@@ -303,7 +303,7 @@ TEST_F (PanelFixture, RetryAfterAFailureIgnoresTheEarlierInstallAndSucceeds)
     EXPECT_EQ (continues, 0);
     pumpMessages (300);
     EXPECT_EQ (continues, 0);
-    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return continues == 1; }, waitBoundMs));
     pumpMessages (50);
     EXPECT_EQ (continues, 1);
 }
