@@ -424,23 +424,23 @@ TEST_F (JackEndToEnd, OnTheAudioPageTheRestartSaysWhyNothingOpenedAndOpensAServe
         const auto chip = main.toScreen ({ px + pw - 60 - 184, py + 26, 168, 32 });
 
         ASSERT_TRUE (controls.click ({}, "headerNav"));
-        const auto restart = controls.waitFor (restartText, {}, 5000);
+        const auto restart = controls.waitFor (restartText);
         ASSERT_TRUE (restart.has_value()) << lines.joinIntoString ("\n");
         EXPECT_LE (hint.getRight(), restart->bounds.getX()) << "the hint stands left of " << restart->bounds.toString();
         EXPECT_EQ (shareNear (grabScreen(), hint, amber, 40), 0.0f) << "no failure yet";
 
         // Nothing to open: the failure is on the page.
         ASSERT_TRUE (RealPointer::click (restart->bounds.getCentre()));
-        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART failed: " + failure, 10000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART failed: " + failure)) << lines.joinIntoString ("\n");
         EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), hint, amber, 40) > 0.004f; }, 5000))
             << "the failure is not drawn in " << hint.toString();
         keepScreenAs ("audio-page-restart-failed-" + juce::String (size));
 
         // A server now: the restart opens its output, and the failure leaves the page.
         startServer();
-        ASSERT_TRUE (controls.waitFor (restartText, {}, 5000).has_value()) << "the restart button is back";
+        ASSERT_TRUE (controls.waitFor (restartText).has_value()) << "the restart button is back";
         ASSERT_TRUE (RealPointer::click (restart->bounds.getCentre()));
-        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART ready: system", 10000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART ready: system")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (pumpUntil ([&]
         {
             const auto screen = grabScreen();

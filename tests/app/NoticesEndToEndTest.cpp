@@ -361,7 +361,7 @@ TEST_F (NoticesEndToEnd, EverySoltarNotasAndPanicAnswersOnceClearOfWhatThePlayer
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
         const auto all = [&] { return lines.joinIntoString ("\n"); };
-        ASSERT_TRUE (controls.waitFor ({}, "stageSafetyPanic", 5000).has_value());
+        ASSERT_TRUE (controls.waitFor ({}, "stageSafetyPanic").has_value());
 
         // Presses the control (by component ID, or by text when `id` is empty) and reads its answer: `text` (or a
         // notice starting with `prefix`), shown once, drawn whole, over none of the controls named in `clearOf` (IDs
@@ -370,7 +370,7 @@ TEST_F (NoticesEndToEnd, EverySoltarNotasAndPanicAnswersOnceClearOfWhatThePlayer
                                        bool prefix, juce::StringArray clearOf, const juce::String& shot)
         {
             SCOPED_TRACE (shot.toStdString());
-            const auto pressed = id.isNotEmpty() ? controls.waitFor ({}, id, 5000) : controls.waitFor (text, {}, 5000);
+            const auto pressed = id.isNotEmpty() ? controls.waitFor ({}, id) : controls.waitFor (text);
             ASSERT_TRUE (pressed.has_value()) << all();
             ASSERT_TRUE (RealPointer::click (pressed->bounds.getCentre()));
 
@@ -412,32 +412,32 @@ TEST_F (NoticesEndToEnd, EverySoltarNotasAndPanicAnswersOnceClearOfWhatThePlayer
 
         // The mixer: the dock's "Soltar notas".
         pressAndRead ("stageSafetyRelease", {}, releaseAnswer, false, mixer, "answer-dock-release");
-        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pelo botao fixo (Soltar notas)", 3000)) << all();
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pelo botao fixo (Soltar notas)")) << all();
 
         // The Stage page: the dock's PANIC, then its bar's "Soltar notas".
         ASSERT_TRUE (controls.click ({}, "navStage"));
-        ASSERT_TRUE (controls.waitFor (listen, {}, 8000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor (listen).has_value()) << all();
         auto stage = mixer;
         stage.addArray ({ "nordBarRelease", "nordBarBack" });
         pressAndRead ("stageSafetyPanic", {}, panicAnswer, false, stage, "answer-stage-dock-panic");
         pressAndRead ("nordBarRelease", {}, releaseAnswer, false, stage, "answer-stage-bar-release");
-        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pela barra do Stage (Soltar notas)", 3000)) << all();
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pela barra do Stage (Soltar notas)")) << all();
 
         // Full Nord: its bar's PANIC and "Soltar notas", clear of the bar's left end.
         ASSERT_TRUE (controls.click ("Full Nord"));
-        ASSERT_TRUE (controls.waitFor ({}, "nordBarPanic", 5000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor ({}, "nordBarPanic").has_value()) << all();
         const juce::StringArray fullNord { "nordBarBack", "nordBarPanic", "nordBarRelease", utf8 ("◀") };
         pressAndRead ("nordBarPanic", {}, panicAnswer, false, fullNord, "answer-full-nord-panic");
-        EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord", 3000)) << all();
+        EXPECT_TRUE (controls.waitForLine ("PANIC: barra do Full Nord")) << all();
         pressAndRead ("nordBarRelease", {}, releaseAnswer, false, fullNord, "answer-full-nord-release");
-        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pela barra do Full Nord (Soltar notas)", 3000)) << all();
+        EXPECT_TRUE (controls.waitForLine ("PANIC: notas soltas pela barra do Full Nord (Soltar notas)")) << all();
         ASSERT_TRUE (controls.click (back));
         ASSERT_TRUE (controls.waitUntilGone (listen)) << all();
 
         // The libraries page: the dock at its top centre; the answer over none of the page's buttons, which leave it
         // room.
         ASSERT_TRUE (controls.click ({}, "navLibraries"));
-        ASSERT_TRUE (controls.waitFor (utf8 ("Atualizar catálogo"), {}, 8000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor (utf8 ("Atualizar catálogo")).has_value()) << all();
         {
             const auto windowLine = std::find_if (lines.begin(), lines.end(), [] (const juce::String& l) { return l.startsWith ("WINDOW: outer="); });
             ASSERT_NE (windowLine, lines.end());
@@ -458,7 +458,7 @@ TEST_F (NoticesEndToEnd, EverySoltarNotasAndPanicAnswersOnceClearOfWhatThePlayer
         // The session page: the import's notice, clear of the page's PANIC, its way back, the dock and the button
         // just pressed.
         ASSERT_TRUE (controls.click ({}, "navPerformance"));
-        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value()) << all();
         ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
         ASSERT_TRUE (controls.noticeStartingWith (utf8 ("Sessão exportada: ")).isNotEmpty()) << all();
         auto sessionPage = mixer;

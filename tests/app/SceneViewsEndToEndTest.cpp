@@ -53,7 +53,7 @@ namespace
     }
 
     /** Waits until the workstation has logged `text` at least `count` times. */
-    bool waitForLines (ControlsOnScreen& controls, juce::StringArray& lines, const juce::String& text, int count, int timeoutMs = 10000)
+    bool waitForLines (ControlsOnScreen& controls, juce::StringArray& lines, const juce::String& text, int count, int timeoutMs = waitBoundMs)
     {
         for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;;)
         {
@@ -117,7 +117,7 @@ namespace
         const auto openSession = [&]
         {
             ASSERT_TRUE (controls.click ({}, "navPerformance"));
-            ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value());
+            ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
         };
 
         // Back at the mixer with the views of the scene on air: the header's chips, or the compact window's row of
@@ -131,9 +131,9 @@ namespace
                 ASSERT_TRUE (controls.click ({}, "navLive"));
 
             if (compact)
-                ASSERT_TRUE (controls.waitFor ("Cenas ao vivo", {}, 5000).has_value()) << "the row of scene buttons";
+                ASSERT_TRUE (controls.waitFor ("Cenas ao vivo").has_value()) << "the row of scene buttons";
             else
-                ASSERT_TRUE (controls.waitFor ({}, "sceneStrip", 5000).has_value()) << "the header's chips";
+                ASSERT_TRUE (controls.waitFor ({}, "sceneStrip").has_value()) << "the header's chips";
         };
 
         // The view of scene n that a player presses: its chip in the header, or its button in the row.
@@ -141,11 +141,11 @@ namespace
         {
             if (compact)
             {
-                const auto button = controls.waitFor ("Cena " + juce::String (scene + 1), {}, 5000);
+                const auto button = controls.waitFor ("Cena " + juce::String (scene + 1));
                 return button.has_value() ? button->bounds : juce::Rectangle<int>();
             }
 
-            const auto strip = controls.waitFor ({}, "sceneStrip", 5000);
+            const auto strip = controls.waitFor ({}, "sceneStrip");
             return strip.has_value() ? chipOnScreen (*strip, scale, scene, onAir, kept) : juce::Rectangle<int>();
         };
 
@@ -158,13 +158,13 @@ namespace
             const auto dark = sceneView (other, onAir, -1).reduced (4);
             ASSERT_FALSE (lit.isEmpty());
             ASSERT_FALSE (dark.isEmpty());
-            EXPECT_TRUE (pumpUntil ([&] { return onAirShare (grabScreen(), lit) > 0.4f; }, 3000))
+            EXPECT_TRUE (pumpUntil ([&] { return onAirShare (grabScreen(), lit) > 0.4f; }, waitBoundMs))
                 << "scene " << onAir + 1 << " lit at " << lit.toString() << ": " << onAirShare (grabScreen(), lit);
             EXPECT_LT (onAirShare (grabScreen(), dark), 0.1f) << "scene " << other + 1 << " not lit at " << dark.toString();
 
             if (! compact)
             {
-                const auto strip = controls.waitFor ({}, "sceneStrip", 5000);
+                const auto strip = controls.waitFor ({}, "sceneStrip");
                 ASSERT_TRUE (strip.has_value());
                 EXPECT_EQ (strip->text, u8 ("Faixa de cenas • no ar: ") + words);
             }
@@ -182,7 +182,6 @@ namespace
         ASSERT_TRUE (controls.click ("CARREGAR CENA"));
         ASSERT_TRUE (waitForLines (controls, lines, applied (1), 1)) << lines.joinIntoString ("\n");
         closeSession();
-        juce::Thread::sleep (300);
         keepScreen ("scene-views-loaded-" + size);
         expectLit (0, "01 Cena 1", "scene 1 loaded on the session page");
 
@@ -201,12 +200,11 @@ namespace
 
         if (! compact)
         {
-            const auto strip = controls.waitFor ({}, "sceneStrip", 5000);
+            const auto strip = controls.waitFor ({}, "sceneStrip");
             ASSERT_TRUE (strip.has_value());
             EXPECT_EQ (strip->text, u8 ("Faixa de cenas • no ar: 02 Cena 2 + ajustes mantidos"));
         }
 
-        juce::Thread::sleep (300);
         keepScreen ("scene-views-safe-piano-" + size);
         ASSERT_TRUE (RealPointer::click (sceneView (1, 1, 1).getCentre()));
         EXPECT_TRUE (waitForLines (controls, lines, applied (2), 2)) << lines.joinIntoString ("\n");
@@ -248,15 +246,13 @@ namespace
         EXPECT_EQ (controls.noticeStartingWith ("SALVAR DETALHES: "),
                    u8 ("SALVAR DETALHES: detalhes da cena 1 não gravados — o disco não aceitou o arquivo de cenas (cheio ou sem "
                        "acesso); a cena ficou como estava"));
-        juce::Thread::sleep (300);
         keepScreen ("scene-views-details-not-saved-" + size);
         ASSERT_TRUE (controls.click ("APAGAR"));
-        ASSERT_TRUE (controls.click ("Apagar", {}, 5000));
+        ASSERT_TRUE (controls.click ("Apagar"));
         EXPECT_EQ (controls.noticeStartingWith ("APAGAR: "),
                    u8 ("APAGAR: cena 1 não apagada — o disco não aceitou o arquivo de cenas (cheio ou sem acesso); a cena ficou "
                        "como estava"));
         EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 NAO apagada; memoria restaurada", 1)) << lines.joinIntoString ("\n");
-        juce::Thread::sleep (300);
         keepScreen ("scene-views-delete-not-saved-" + size);
         ASSERT_TRUE (scenesFile.deleteRecursively());
         closeSession();

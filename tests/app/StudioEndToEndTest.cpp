@@ -231,7 +231,7 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
         const auto all = [&] { return lines.joinIntoString ("\n"); };
-        const auto ownPanic = controls.waitFor ({}, "stageSafetyPanic", 5000);
+        const auto ownPanic = controls.waitFor ({}, "stageSafetyPanic");
         ASSERT_TRUE (ownPanic.has_value());
 
         // Where the dock's parts show; one dock is one place.
@@ -253,7 +253,7 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
         // The studio's entry dark, and in the rail the page's own entry lit.
         const auto entries = [&] (const char* page)
         {
-            const auto cam = controls.waitFor ({}, "navLiveCam", 3000), own = controls.waitFor ({}, page, 3000);
+            const auto cam = controls.waitFor ({}, "navLiveCam"), own = controls.waitFor ({}, page);
             EXPECT_TRUE (cam.has_value() && own.has_value());
             return std::pair { cam.value_or (ScreenControl {}), own.value_or (ScreenControl {}) };
         };
@@ -265,7 +265,7 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
         // Lit with the studio in front, where the studio leaves the entry in sight.
         const auto litInFront = [&] (const juce::String& what)
         {
-            const auto studio = controls.waitFor (fromUtf8 ("Belvarion · SolmeaCam"), {}, 5000);
+            const auto studio = controls.waitFor (fromUtf8 ("Belvarion · SolmeaCam"));
             ASSERT_TRUE (studio.has_value()) << all();
             const auto [cam, own] = entries ("navLive");
 
@@ -274,12 +274,12 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
         };
 
         ASSERT_TRUE (controls.click ({}, "navLiveCam")) << all();
-        const auto back = controls.waitFor (backText, {}, 15000);
+        const auto back = controls.waitFor (backText);
         ASSERT_TRUE (back.has_value()) << all();
         litInFront ("SolmeaCam is lit with the studio in front");
 
         ASSERT_TRUE (RealPointer::click (back->bounds.getCentre()));
-        EXPECT_TRUE (pumpUntil (oneDockAtItsPlace, 5000)) << "a second dock stays over the mixer";
+        EXPECT_TRUE (pumpUntil (oneDockAtItsPlace, waitBoundMs)) << "a second dock stays over the mixer";
         {
             const auto [cam, own] = entries ("navLive");
             juce::Image screen;
@@ -295,11 +295,11 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
         // The session page's chooser over the mixer: the window's dock, or a copy at its very place in front of the
         // chooser, and nothing of it over the chooser's title.
         ASSERT_TRUE (controls.click ({}, "navPerformance"));
-        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO", {}, 5000).has_value()) << all();
+        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value()) << all();
         ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
-        const auto chooser = controls.waitFor (chooserTitle, {}, 8000);
+        const auto chooser = controls.waitFor (chooserTitle);
         ASSERT_TRUE (chooser.has_value()) << all();
-        ASSERT_TRUE (controls.waitFor ("Salvar", {}, 5000).has_value());
+        ASSERT_TRUE (controls.waitFor ("Salvar").has_value());
         {
             const auto shown = controls.now();
             const auto title = chooser->bounds.withHeight (30).reduced (chooser->bounds.getWidth() / 4, 0);
@@ -316,9 +316,9 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
 
         // Saved: the chooser goes, and the dock stands alone at its place.
         ASSERT_TRUE (controls.click ("Salvar"));
-        ASSERT_TRUE (controls.waitUntilGone (chooserTitle, 5000)) << all();
-        ASSERT_TRUE (controls.waitForLine ("SESSAO: exportada em ", 5000)) << all();
-        EXPECT_TRUE (pumpUntil (oneDockAtItsPlace, 5000)) << "a second dock stays over the header after the save";
+        ASSERT_TRUE (controls.waitUntilGone (chooserTitle)) << all();
+        ASSERT_TRUE (controls.waitForLine ("SESSAO: exportada em ")) << all();
+        EXPECT_TRUE (pumpUntil (oneDockAtItsPlace, waitBoundMs)) << "a second dock stays over the header after the save";
         settledScreen();
         keepScreen (juce::String ("studio-behind-saved-") + size);
 
