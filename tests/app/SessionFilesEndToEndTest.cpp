@@ -363,15 +363,22 @@ TEST_F (SessionFilesEndToEnd, AStartWhoseStoredStatesCannotBeReadSaysSoForTheCha
         ASSERT_TRUE (store.save());
     }
 
-    const auto notice = u8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado; Pad contínuo: "
-                            "falha ao carregar o setup salvo — estado ilegível ou danificado");
+    const auto channels = u8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado");
+    const auto pad = u8 ("Pad contínuo: falha ao carregar o setup salvo — estado ilegível ou danificado");
     ChildRunner app;
     juce::StringArray lines;
     ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
-    EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice, 20000)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (controls.noticeStartingWith (u8 ("Canais 1 a 14")), notice);
+    EXPECT_TRUE (controls.waitForLine ("AVISO: " + channels + "; " + pad, 20000)) << lines.joinIntoString ("\n");
+
+    // A box that stays until the player answers it.
+    const auto box = controls.waitFor ({}, "alertBox", 5000);
+    ASSERT_TRUE (box.has_value()) << lines.joinIntoString ("\n");
+    EXPECT_EQ (box->text, u8 ("Setup salvo não pôde ser lido"));
+    pumpUntil ([&] { return lightPixels (grabScreen(), box->bounds.reduced (4)) > 40; }, 3000);
     keepScreen ("stage-unreadable-stored-states");
+    ASSERT_TRUE (controls.click ("Entendi"));
+    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
     quit (app);
 }
 
