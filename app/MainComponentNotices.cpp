@@ -7,7 +7,6 @@
 #include "app/MainComponent.h"
 #include "app/StageNotices.h"
 #include "engine/state/VedizurProcessor.h"
-#include "files/SavedPaths.h"
 #include "pads/PadProcessor.h"
 
 using belvarion::stagenotice::SafetyAction;
@@ -69,17 +68,23 @@ void MainComponent::tellLoadFailures()
                 "Entendi");
     }
 
-    juce::String text = belvarion::engine::loadFailureNotice (failures);
+    // The continuous pad's saved file is named beside the channels' files, each told from the others.
+    const auto padFailure = pad != nullptr ? pad->takeUntoldRestoreFailure() : PadProcessor::RestoreFailure {};
+    juce::StringArray named;
+
+    for (const auto& f : failures)
+        named.add (f.path);
+
+    juce::String text = belvarion::engine::loadFailureNotice (failures, { padFailure.path });
 
     // A timbre that loaded without some of its files says which, beside the failures.
     if (const auto leftOut = belvarion::engine::leftOutFilesNotice (without); leftOut.isNotEmpty())
         text << (text.isNotEmpty() ? "; " : "") << leftOut;
 
     // The continuous pad's saved Nord file is no channel's: its failure is told the same way, after the channels'.
-    if (pad != nullptr)
-        if (const auto padFailure = pad->takeUntoldRestoreFailure(); ! padFailure.isEmpty())
-            text << (text.isNotEmpty() ? "; " : "") << juce::String::fromUTF8 ("Pad contínuo: falha ao carregar ")
-                 << belvarion::files::savedPathName (padFailure.path) << juce::String::fromUTF8 (" — ") << padFailure.reason;
+    if (! padFailure.isEmpty())
+        text << (text.isNotEmpty() ? "; " : "") << juce::String::fromUTF8 ("Pad contínuo: falha ao carregar ")
+             << belvarion::engine::noticeFileName (padFailure.path, named) << juce::String::fromUTF8 (" — ") << padFailure.reason;
 
     if (text.isEmpty())
         return;

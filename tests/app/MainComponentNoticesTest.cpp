@@ -90,7 +90,7 @@ TEST (MainComponentNotices, AFailedLoadIsToldOnScreenWithTheChannelAndTheReasonO
 
         // With the window up, a damaged Nord piano is told as soon as it is refused, and nothing is told twice.
         EXPECT_FALSE (engine->loadNordIntoLayer (0, damagedNordPiano ("Danificado.npno"), {}, true));
-        EXPECT_TRUE (toastSays (mc, utf8 ("Canal 1: falha ao carregar Danificado — arquivo de piano Nord danificado"), 1000))
+        EXPECT_TRUE (toastSays (mc, utf8 ("Canal 1: falha ao carregar Danificado.npno — arquivo de piano Nord danificado"), 1000))
             << mc.getStageToast().getText();
     }
 

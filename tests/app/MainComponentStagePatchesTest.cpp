@@ -137,7 +137,7 @@ TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWha
     // no load at all: its channel names the file and why.
     EXPECT_EQ (t.mc.getStageToast().getText(),
                u8 ("AUTO PATCH: Piano + Pad + Órgão · não carregou: Strings\n"
-                   "Canal 3: falha ao carregar GeneralUser — o preset String Ensemble não deu som; "
+                   "Canal 3: falha ao carregar GeneralUser.sf2 — o preset String Ensemble não deu som; "
                    "Piano Cortado, Cordas Mudas carregaram sem som"));
     EXPECT_EQ (layerContent (t.engine, 0), "Piano Bom");
     EXPECT_EQ (layerContent (t.engine, 1), "Warm Pad");
