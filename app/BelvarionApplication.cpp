@@ -21,6 +21,7 @@
 #include "services/DistributionConfig.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -31,9 +32,56 @@ static_assert (BelvarionDesktopUpdate::versionCodeOf (belvarion::applicationVers
 
 namespace
 {
-    volatile std::sig_atomic_t quitSignalReceived = 0;
+    // One bit per closing signal received and not yet acted on; the watcher on the message thread takes them. A
+    // lock-free atomic is safe to change inside a signal handler.
+    std::atomic<unsigned> closingSignalsReceived { 0 };
+    static_assert (std::atomic<unsigned>::is_always_lock_free);
 
-    void onQuitSignal (int) { quitSignalReceived = 1; }
+    constexpr int closingSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+
+    void onClosingSignal (int signalNumber) { closingSignalsReceived.fetch_or (1u << signalNumber); }
+
+    // A write to a pipe whose reader is gone (the terminal the program was started from closed, with a pager or a
+    // tee that went with it) fails with its error instead of ending the program. A handler rather than SIG_IGN, so
+    // that the processes this one starts get the ordinary behaviour back at their start.
+    void onBrokenPipe (int) {}
+
+    bool ignoredSinceStart (int signalNumber)
+    {
+        struct sigaction current {};
+        return ::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    }
+
+    /** The closing signals close the program as its close button does: SIGTERM, SIGINT, SIGHUP (its terminal was
+        closed) and SIGQUIT (the terminal's quit key). Their default would end it at once, losing what was changed
+        since the last save and leaving the boot flag, so that the next starts take it for a crash. A start that was
+        asked to outlive its terminal (nohup, a background job) keeps ignoring its hang-up and quit key. */
+    void installClosingSignals()
+    {
+        struct sigaction action {};
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        action.sa_handler = onClosingSignal;
+
+        for (const int signalNumber : closingSignals)
+            if ((signalNumber != SIGHUP && signalNumber != SIGQUIT) || ! ignoredSinceStart (signalNumber))
+                ::sigaction (signalNumber, &action, nullptr);
+
+        action.sa_handler = onBrokenPipe;
+        ::sigaction (SIGPIPE, &action, nullptr);
+    }
+
+    const char* closingSignalName (int signalNumber)
+    {
+        switch (signalNumber)
+        {
+            case SIGTERM: return "SIGTERM";
+            case SIGINT:  return "SIGINT";
+            case SIGHUP:  return "SIGHUP";
+            case SIGQUIT: return "SIGQUIT";
+            default:      return "?";
+        }
+    }
 
     bool selfTestMode()
     {
@@ -204,6 +252,12 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     }
 
     isWorkstation = true;
+
+    // From here on a closing signal, however early, closes the workstation in order: the watcher acts on it once
+    // the message loop runs, and the shutdown removes the boot flag as after any ordinary close.
+    installClosingSignals();
+    quitSignalWatcher.startTimer (50);
+
     installLogging();
 
     // The workstation's device blocks run in real time where the system allows it.
@@ -233,10 +287,6 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     RoroVazuRozUder::installPortugueseStrings();
     installDistributionServices (belvarionSettingsFile());
-
-    std::signal (SIGTERM, onQuitSignal);
-    std::signal (SIGINT, onQuitSignal);
-    quitSignalWatcher.startTimer (50);
 
     // The window and the sound come first; the update check runs beside the running program (startUpdateGate).
     beginPostUpdateStartup();
@@ -768,11 +818,16 @@ void BelvarionApplication::ConfirmacaoAudioTimer::timerCallback()
 
 void BelvarionApplication::QuitSignalWatcher::timerCallback()
 {
-    if (quitSignalReceived != 0)
-    {
-        quitSignalReceived = 0;
-        app.systemRequestedQuit();
-    }
+    const auto received = closingSignalsReceived.exchange (0);
+
+    if (received == 0)
+        return;
+
+    for (const int signalNumber : closingSignals)
+        if ((received & (1u << signalNumber)) != 0)
+            juce::Logger::writeToLog (juce::String ("SHUTDOWN_REQUEST: sinal ") + closingSignalName (signalNumber));
+
+    app.systemRequestedQuit();
 }
 
 bool belvarionDisplayAvailable()

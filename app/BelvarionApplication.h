@@ -97,7 +97,7 @@ private:
         BelvarionApplication& app;
     };
 
-    /** Turns SIGTERM and SIGINT into the same quit request the system would send. */
+    /** Turns SIGTERM, SIGINT, SIGHUP and SIGQUIT into the same quit request the system would send. */
     class QuitSignalWatcher : public juce::Timer
     {
     public:

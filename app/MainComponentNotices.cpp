@@ -1,11 +1,12 @@
-// Notices the player must see in every layout: a failed load into a channel and a saved state the chain's restore
-// could not give back (told once the window shows, also when the load failed late on the loader thread) and a
-// timbre that loaded without some of its files, and what PANIC and "Soltar notas" did, the latched sustain included.
+// Notices the player must see in every layout: a failed load into a channel (told once the window shows, also when
+// the load failed late on the loader thread), a saved state the chain's restore could not give back (a box, once the
+// window shows) and a timbre that loaded without some of its files, and what PANIC and "Soltar notas" did, the
+// latched sustain included.
 
+#include "app/BelvarionApplication.h"
 #include "app/MainComponent.h"
 #include "app/StageNotices.h"
 #include "engine/state/VedizurProcessor.h"
-#include "files/SavedPaths.h"
 #include "pads/PadProcessor.h"
 
 using belvarion::stagenotice::SafetyAction;
@@ -51,24 +52,39 @@ void MainComponent::tellLoadFailures()
                 without.push_back (std::move (t));
         }
 
-    // What the chain's restore could not give its engines and pads comes first: it explains channels left empty.
-    auto unrestored = chain.takeUntoldStateFailures();
-    const auto loads = belvarion::engine::loadFailureNotice (failures);
+    // What the chain's restore could not give its engines and pads: a box that stays until the player has read it
+    // (a notice of seconds is easily missed while the window settles), since the channels or the pad start without
+    // the saved setup; it is kept as it was, and said again at the next start while it still cannot be read.
+    if (const auto unrestored = chain.takeUntoldStateFailures(); ! unrestored.isEmpty())
+    {
+        juce::Logger::writeToLog ("AVISO: " + unrestored.joinIntoString ("; "));
 
-    if (loads.isNotEmpty())
-        unrestored.add (loads);
+        if (belvarionDisplayAvailable())
+            juce::AlertWindow::showMessageBoxAsync (
+                juce::MessageBoxIconType::WarningIcon, juce::String::fromUTF8 ("Setup salvo não pôde ser lido"),
+                unrestored.joinIntoString ("\n")
+                    + juce::String::fromUTF8 ("\n\nO Belvarion abriu sem essa parte do setup. Ela continua gravada como "
+                                              "estava até você mudar esses sons."),
+                "Entendi");
+    }
 
-    juce::String text = unrestored.joinIntoString ("; ");
+    // The continuous pad's saved file is named beside the channels' files, each told from the others.
+    const auto padFailure = pad != nullptr ? pad->takeUntoldRestoreFailure() : PadProcessor::RestoreFailure {};
+    juce::StringArray named;
+
+    for (const auto& f : failures)
+        named.add (f.path);
+
+    juce::String text = belvarion::engine::loadFailureNotice (failures, { padFailure.path });
 
     // A timbre that loaded without some of its files says which, beside the failures.
     if (const auto leftOut = belvarion::engine::leftOutFilesNotice (without); leftOut.isNotEmpty())
         text << (text.isNotEmpty() ? "; " : "") << leftOut;
 
     // The continuous pad's saved Nord file is no channel's: its failure is told the same way, after the channels'.
-    if (pad != nullptr)
-        if (const auto padFailure = pad->takeUntoldRestoreFailure(); ! padFailure.isEmpty())
-            text << (text.isNotEmpty() ? "; " : "") << juce::String::fromUTF8 ("Pad contínuo: falha ao carregar ")
-                 << belvarion::files::savedPathName (padFailure.path) << juce::String::fromUTF8 (" — ") << padFailure.reason;
+    if (! padFailure.isEmpty())
+        text << (text.isNotEmpty() ? "; " : "") << juce::String::fromUTF8 ("Pad contínuo: falha ao carregar ")
+             << belvarion::engine::noticeFileName (padFailure.path, named) << juce::String::fromUTF8 (" — ") << padFailure.reason;
 
     if (text.isEmpty())
         return;

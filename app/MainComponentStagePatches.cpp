@@ -106,6 +106,13 @@ namespace
         return engine;
     }
 
+    void logSoundFontsLeftOut (const char* tool, const belvarion::stage::PatchPlan& plan)
+    {
+        if (plan.soundFontFilesLookedAt < plan.soundFontFiles)
+            juce::Logger::writeToLog (juce::String (tool) + ": " + juce::String (plan.soundFontFilesLookedAt) + " de "
+                                      + juce::String (plan.soundFontFiles) + " SoundFonts examinados no tempo da busca");
+    }
+
     //==============================================================================
     /** An emergency piano between the press and its result, with the state before it, for the notice. */
     struct EmergencyPiano
@@ -116,6 +123,7 @@ namespace
         LayerAttempt attempt;
         int generation = 0;
         bool pianosInstalled = false;
+        int soundFontFiles = 0, soundFontFilesLookedAt = 0;
         bool sustainWas = false;
         TryingSounds tryingSounds;
     };
@@ -127,6 +135,8 @@ namespace
     {
         belvarion::stagenotice::EmergencyPianoOutcome outcome;
         outcome.pianosInstalled = e.pianosInstalled;
+        outcome.soundFontFiles = e.soundFontFiles;
+        outcome.soundFontFilesLookedAt = e.soundFontFilesLookedAt;
         const auto& a = e.attempt;
         outcome.failures = failureLine (a.failures(), a.loadedSilent(), a.soundingWithout());
         outcome.pianosFailed = a.didNotLoad();
@@ -232,8 +242,10 @@ namespace
 
         int generation = 0;
         std::vector<PatchLayer> layers;
-        /** Asked for but not installed. */
+        /** Asked for but not installed (or not found, when the look at the SoundFonts ran out of time). */
         juce::StringArray missing;
+        /** How many SoundFonts the look left out, when it did. */
+        juce::String soundFontsLeftOut;
         TryingSounds tryingSounds;
     };
 
@@ -274,6 +286,9 @@ namespace
 
         if (! failed.isEmpty())
             notes << patchUtf8 (" · não carregou: ") << failed.joinIntoString (", ");
+
+        if (build.soundFontsLeftOut.isNotEmpty())
+            notes << "\n" << build.soundFontsLeftOut;
 
         if (const auto line = failureLine (failures, silent, without); line.isNotEmpty())
             notes << "\n" << line;
@@ -350,6 +365,8 @@ namespace
         const auto plan = belvarion::stage::planPatch (belvarion::stage::installedSounds (*engine));
         auto build = std::make_shared<AutoPatchBuild> (mc.getStageServices().toolsTryingSounds);
         build->generation = ++mc.getStageServices().autoPatchGeneration;
+        build->soundFontsLeftOut = belvarion::stage::soundFontsLeftOutNote (plan.soundFontFilesLookedAt, plan.soundFontFiles);
+        logSoundFontsLeftOut ("AUTO PATCH", plan);
         int layer = 0;
 
         for (int i = 0; i < belvarion::stage::numPatchInstruments; ++i)
@@ -439,6 +456,9 @@ void MainComponent::activateEmergencyPiano()
     auto e = std::make_shared<EmergencyPiano> (belvarion::stage::emergencyPianoCandidates (plan), stageServices.toolsTryingSounds);
     e->generation = ++stageServices.emergencyPianoGeneration;
     e->pianosInstalled = ! plan.candidatesFor (PatchInstrument::piano).empty();
+    e->soundFontFiles = plan.soundFontFiles;
+    e->soundFontFilesLookedAt = plan.soundFontFilesLookedAt;
+    logSoundFontsLeftOut ("PIANO SEGURO", plan);
     e->sustainWas = sustainWas;
 
     if (e->attempt.step (*engine) == LayerAttempt::State::trying)

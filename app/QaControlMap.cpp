@@ -34,6 +34,10 @@ namespace
         if (text.isEmpty() && c.getComponentID().isNotEmpty())
             text = c.getDescription();
 
+        // A value shown in a label known by its ID (the session page's transposition) is told by its text.
+        if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && text.isEmpty() && c.getComponentID().isNotEmpty())
+            text = label->getText();
+
         if (text.isNotEmpty() || c.getComponentID().isNotEmpty())
         {
             // One line per control: a line break of a text (a notice of several lines) is written "\n".

@@ -96,9 +96,10 @@ SettingsFileCheck belvarionCheckSettingsFile (const juce::File& settings, const 
 
     // A rename keeps every byte (and works for a file this process may not read); the path is then free for the
     // defaults. Only a rename: where one fails the framework's move copies instead, and a copy opens what it copies.
+    // What was moved is told by its own kind: the framework's folder test reads a socket's mode as a folder's.
     if (aside != juce::File()
         && std::rename (settings.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0
-        && aside.existsAsFile() && ! settings.exists())
+        && belvarion::files::kindOf (aside) == kind && belvarion::files::kindOf (settings) == FileKind::missing)
     {
         check.outcome = SettingsFileCheck::Outcome::setAside;
         check.asideName = aside.getFileName();

@@ -1,4 +1,5 @@
 #include "app/StageNotices.h"
+#include "ui/stage/AutoPatchDialog.h"
 
 #include <array>
 #include <cmath>
@@ -62,16 +63,22 @@ juce::String channelList (const juce::Array<int>& channels)
 juce::String emergencyPianoNotice (const EmergencyPianoOutcome& o)
 {
     juce::String text ("PIANO SEGURO: ");
+    // What the look did not reach may hold a piano: none is called missing then, only not found.
+    const auto leftOut = belvarion::stage::soundFontsLeftOutNote (o.soundFontFilesLookedAt, o.soundFontFiles);
 
     if (o.sound.isEmpty())
         text << noticeUtf8 ("nada pode tocar — nenhum piano ou órgão carregou");
     else if (! o.organInstead)
         text << o.sound << " no canal 1";
     else if (! o.pianosInstalled)
-        text << noticeUtf8 ("nenhum piano instalado — órgão ") << o.sound << " no canal 1";
+        text << noticeUtf8 (leftOut.isEmpty() ? "nenhum piano instalado — órgão " : "nenhum piano encontrado — órgão ")
+             << o.sound << " no canal 1";
     else
         text << "nenhum piano carregou (" << o.pianosFailed.joinIntoString (", ") << noticeUtf8 (") — órgão ") << o.sound
              << " no canal 1";
+
+    if (leftOut.isNotEmpty())
+        text << "\n" << leftOut;
 
     if (o.sound.isNotEmpty())
     {

@@ -39,6 +39,8 @@ struct EmergencyPianoOutcome
     bool organInstead = false;
     /** Pianos were installed (and so failed) when the organ stands in. */
     bool pianosInstalled = false;
+    /** The SoundFont files of the folder, and how many the look reached before its time was up. */
+    int soundFontFiles = 0, soundFontFilesLookedAt = 0;
     /** The pianos tried that did not load or gave no sound. */
     juce::StringArray pianosFailed;
     /** The other changes: channels (0-based) switched off, a solo taken away, the latched sustain let go, the
@@ -55,7 +57,8 @@ struct EmergencyPianoOutcome
 };
 
 /** "PIANO SEGURO: Grand XL no canal 1", or the organ that stands in and why ("nenhum piano instalado", "nenhum
-    piano carregou (…)"), or that nothing can play; then on a line of its own every other change it made (the cut
+    piano carregou (…)"; "nenhum piano encontrado" when the look at the SoundFonts ran out of time, which a line of
+    its own then says), or that nothing can play; then on a line of its own every other change it made (the cut
     notes and pads always: it begins with a panic), and the engine's notice of what failed. */
 juce::String emergencyPianoNotice (const EmergencyPianoOutcome& outcome);
 

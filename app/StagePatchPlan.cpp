@@ -1,4 +1,5 @@
 #include "app/StagePatchPlan.h"
+#include "app/QaMilliseconds.h"
 #include "ui/picker/PickerCatalogue.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@ namespace belvarion::stage
 
 namespace
 {
-    constexpr int maximumSoundFontFiles = 64;
     constexpr int bankOfDrums = 128;
     /** A preset found by its name only ranks after every General MIDI one. */
     constexpr int rankByName = 10;
@@ -121,6 +121,8 @@ PatchOffer PatchPlan::offer() const
 {
     PatchOffer o;
     o.catalogueLoading = catalogueLoading;
+    o.soundFontFiles = soundFontFiles;
+    o.soundFontFilesLookedAt = soundFontFilesLookedAt;
 
     for (size_t i = 0; i < candidates.size(); ++i)
     {
@@ -138,6 +140,8 @@ PatchPlan planPatch (const InstalledSounds& installed)
 
     PatchPlan plan;
     plan.catalogueLoading = ! installed.catalogueReady;
+    plan.soundFontFiles = installed.soundFontFiles;
+    plan.soundFontFilesLookedAt = installed.soundFontFilesLookedAt;
 
     auto& piano = plan.candidates[(size_t) PatchInstrument::piano];
 
@@ -180,16 +184,29 @@ InstalledSounds installedSounds (const VedizurProcessor& engine)
     installed.entries = engine.entries;
     installed.catalogueReady = engine.entriesReady;
 
-    for (const auto& file : belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder()))
+    const auto lookMs = juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isEmpty()
+                            ? soundFontLookMs
+                            : belvarion::qa::millisecondsWithin (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SOUNDFONT_LOOK_MS", {}),
+                                                                 0, soundFontLookMs);
+    lookAtSoundFonts (installed, belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder()), lookMs);
+    return installed;
+}
+
+void lookAtSoundFonts (InstalledSounds& installed, const juce::Array<juce::File>& files, int lookMs)
+{
+    installed.soundFontFiles += files.size();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    for (const auto& file : files)
     {
-        if ((int) installed.soundFonts.size() >= maximumSoundFontFiles)
-            break;
+        if (juce::Time::getMillisecondCounterHiRes() - started >= (double) lookMs)
+            return;
+
+        ++installed.soundFontFilesLookedAt;
 
         if (auto presets = solmeasf2::readPresetHeaders (file); ! presets.empty())
             installed.soundFonts.push_back ({ file, std::move (presets) });
     }
-
-    return installed;
 }
 
 std::vector<PatchSource> emergencyPianoCandidates (const PatchPlan& plan)

@@ -43,8 +43,21 @@ struct InstalledSounds
     juce::Array<VedizurProcessor::TimbreEntry> entries;
     /** The sample catalogue has been read (until then its entries do not count). */
     bool catalogueReady = false;
+    /** The SoundFonts that offer presets, among those looked at. */
     std::vector<InstalledSoundFont> soundFonts;
+    /** The SoundFont files the folder holds, and how many of them were looked at: every one, unless the look ran
+        out of its time first. */
+    int soundFontFiles = 0, soundFontFilesLookedAt = 0;
 };
+
+/** How long a stage tool's press looks at the SoundFonts folder: every file is looked at, each costing a few small
+    reads of its headers, unless a folder on a slow disk takes longer than this; what was not looked at by then is
+    counted, and said. */
+constexpr int soundFontLookMs = 1000;
+
+/** Looks at `files` in their order, reading each one's preset headers, until every one was looked at or `lookMs`
+    have passed since the first; fills `installed`'s SoundFonts and counts. Any thread (reads the files). */
+void lookAtSoundFonts (InstalledSounds& installed, const juce::Array<juce::File>& files, int lookMs);
 
 /** What the installed sounds give for each instrument of a quick setup: candidates, best first, each tried when
     the one before it does not load or does not sound. */
@@ -55,6 +68,8 @@ struct PatchPlan
 
     std::array<std::vector<PatchSource>, numPatchInstruments> candidates;
     bool catalogueLoading = false;
+    /** The SoundFont files the folder holds, and how many were looked at (fewer when the look ran out of time). */
+    int soundFontFiles = 0, soundFontFilesLookedAt = 0;
 
     const std::vector<PatchSource>& candidatesFor (PatchInstrument instrument) const noexcept
     {
@@ -77,8 +92,9 @@ int soundFontPresetRank (PatchInstrument instrument, const solmeasf2::PresetHead
     built-in worship organ, which needs nothing installed, then the SoundFonts' organs. Any thread. */
 PatchPlan planPatch (const InstalledSounds& installed);
 
-/** What a live layer engine finds installed: its Nord pianos, its catalogue and the SoundFonts folder's files (at
-    most 64, their preset headers read). Message thread. */
+/** What a live layer engine finds installed: its Nord pianos, its catalogue and the SoundFonts folder's files,
+    their preset headers read for as long as `lookMs` lasts (`soundFontLookMs`, or the self-test's shorter
+    "BELVARION_QA_SOUNDFONT_LOOK_MS"). Message thread. */
 InstalledSounds installedSounds (const VedizurProcessor& engine);
 
 /** The emergency piano's candidates, best first: the plan's pianos, then the built-in organ. */

@@ -155,9 +155,7 @@ SavedPath resolveSavedPath (const juce::String& saved, const juce::File& home, c
 juce::String savedPathName (const juce::String& saved)
 {
     const auto unified = saved.trim().replaceCharacter ('\\', '/');
-    auto last = unified.substring (unified.lastIndexOfChar ('/') + 1);
-    const auto dot = last.lastIndexOfChar ('.');
-    return (dot > 0 ? last.substring (0, dot) : last).trim();
+    return unified.substring (unified.lastIndexOfChar ('/') + 1).trim();
 }
 
 } // namespace belvarion::files

@@ -53,7 +53,8 @@ enum class Wanted
 SavedPath resolveSavedPath (const juce::String& saved, const juce::File& home, const juce::Array<juce::File>& folders,
                             Wanted wanted = Wanted::file);
 
-/** The name a notice gives a saved path: its last component without the extension ("/" and "\" both separate). */
+/** The name a notice gives a saved path: its whole last component, the extension included, so that two files of
+    one stem are told apart ("/" and "\" both separate). */
 juce::String savedPathName (const juce::String& saved);
 
 } // namespace belvarion::files

@@ -264,6 +264,17 @@ private:
     /** Set when an unreadable stored chain could not be copied aside: saves then leave it where it is. */
     bool holdStoredChain = false;
     juce::StringArray untoldStateFailures;
+
+    /** A pad's stored state text that its pad could not take in, and the pad's own capture right after the
+        restore: as long as the pad still captures exactly that, the text is written back unchanged (as a slot's
+        engine state is), so a run in which nobody changed the pad does not replace it with the pad's defaults. */
+    struct KeptPadState
+    {
+        juce::String text;
+        juce::MemoryBlock baseline;
+    };
+
+    KeptPadState keptPadState, keptPadSynthState;
     std::shared_ptr<std::atomic<bool>> aliveToken { std::make_shared<std::atomic<bool>> (true) };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ChainHost)

@@ -44,7 +44,10 @@ namespace
         bool changed = false;
     };
 
-    std::optional<juce::String> stateOf (juce::AudioProcessor* processor)
+    /** A pad's state as the chain saves it: the stored text it could not take in while the pad still captures what
+        it did right after the restore, else its own capture (and the kept text goes). */
+    template <typename Kept>
+    std::optional<juce::String> padStateToSave (juce::AudioProcessor* processor, Kept& kept)
     {
         if (processor == nullptr)
             return std::nullopt;
@@ -52,10 +55,28 @@ namespace
         juce::MemoryBlock block;
         processor->getStateInformation (block);
 
+        if (kept.text.isNotEmpty() && block == kept.baseline)
+            return kept.text;
+
+        kept = {};
+
         if (block.getSize() == 0)
             return std::nullopt;
 
         return encodeStateText (block);
+    }
+
+    /** The stored text a pad could not take in, kept with the pad's capture as it starts without it. */
+    template <typename Kept>
+    void keepUnrestoredPadState (juce::AudioProcessor* processor, Kept& kept, const std::optional<juce::String>& text)
+    {
+        kept = {};
+
+        if (processor == nullptr || ! text.has_value())
+            return;
+
+        processor->getStateInformation (kept.baseline);
+        kept.text = *text;
     }
 
     /** Copies a stored chain text that cannot be read beside the settings file, under a name no other file has;
@@ -179,8 +200,8 @@ bool ChainHost::saveChainState()
     chain.masterAutoEq = master != nullptr && master->autoEqEnabled.load();
     chain.masterPunchSchema = 1;
     chain.masterPunch = master != nullptr && master->punchEnabled.load();
-    chain.padState = stateOf (pad);
-    chain.padSynthState = stateOf (padSynth);
+    chain.padState = padStateToSave (pad, keptPadState);
+    chain.padSynthState = padStateToSave (padSynth, keptPadSynthState);
 
     // The live engine's mark goes with the state text written for it: a state kept from an earlier save keeps the
     // mark it was saved with.
@@ -258,6 +279,8 @@ bool ChainHost::saveChainState()
 void ChainHost::restoreChainState()
 {
     untoldStateFailures.clear();
+    keptPadState = {};
+    keptPadSynthState = {};
     auto* settings = owner.chainSettings();
     const auto xml = settings != nullptr ? belvarion::bounded::xmlValueOf (*settings, "chain") : nullptr;
     const auto chain = ChainStateXml::fromXml (xml.get());
@@ -316,24 +339,28 @@ void ChainHost::restoreChainState()
         master->setPunch (chain->masterPunchSchema > 0 && chain->masterPunch);
     }
 
-    // The pads keep what they hold when their stored state cannot be read; the screen says so after the channels.
+    // The pads keep what they hold when their stored state cannot be read, and the stored text is written back as
+    // it was until the pad is changed; the screen says so after the channels.
     juce::StringArray padFailures;
 
     if (! restorePadState (pad, chain->padState, belvarion::pads::padStateRoot))
     {
-        juce::Logger::writeToLog ("SETUP: estado salvo do pad continuo ilegivel; o pad segue sem ele");
+        juce::Logger::writeToLog ("SETUP: estado salvo do pad continuo ilegivel; o pad segue sem ele, texto preservado");
         padFailures.add (unrestoredStateNotice ("Pad contínuo"));
+        keepUnrestoredPadState (pad, keptPadState, chain->padState);
     }
 
     if (padSynth != nullptr)
     {
-        if (! restorePadState (padSynth, chain->padSynthState, belvarion::pads::padSynthStateRoot))
-        {
-            juce::Logger::writeToLog ("SETUP: estado salvo do pad synth ilegivel; o pad synth segue sem ele");
-            padFailures.add (unrestoredStateNotice ("Pad Synth"));
-        }
-
+        const bool restored = restorePadState (padSynth, chain->padSynthState, belvarion::pads::padSynthStateRoot);
         padSynth->setEngineEnabled (false);
+
+        if (! restored)
+        {
+            juce::Logger::writeToLog ("SETUP: estado salvo do pad synth ilegivel; o pad synth segue sem ele, texto preservado");
+            padFailures.add (unrestoredStateNotice ("Pad Synth"));
+            keepUnrestoredPadState (padSynth, keptPadSynthState, chain->padSynthState);
+        }
     }
 
     bool instrumentSeen = false;

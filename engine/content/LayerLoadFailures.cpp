@@ -1,4 +1,5 @@
 #include "engine/content/LayerLoadFailures.h"
+#include "files/SavedPaths.h"
 
 #include <algorithm>
 
@@ -24,15 +25,47 @@ namespace
 
         return text;
     }
+
+    juce::String unifiedPath (const juce::String& path) { return path.trim().replaceCharacter ('\\', '/'); }
+
+    /** The last `count` components of a path ("/" between them), or the whole path when it has no more. */
+    juce::String lastComponents (const juce::String& path, int count)
+    {
+        const auto components = juce::StringArray::fromTokens (path, "/", {});
+        return components.joinIntoString ("/", juce::jmax (0, components.size() - count));
+    }
 }
 
-juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures)
+juce::String noticeFileName (const juce::String& path, const juce::StringArray& named)
 {
-    // Channels that failed on the same file for the same reason are told together; every other failure in its own
-    // words, so that each channel's file is named.
+    const auto mine = unifiedPath (path);
+    const int components = juce::StringArray::fromTokens (mine, "/", {}).size();
+    auto label = belvarion::files::savedPathName (mine);
+
+    for (int count = 2; count <= components; ++count)
+    {
+        const bool clashes = std::any_of (named.begin(), named.end(), [&] (const juce::String& other)
+        {
+            const auto theirs = unifiedPath (other);
+            return theirs.isNotEmpty() && theirs != mine && lastComponents (theirs, count - 1) == label;
+        });
+
+        if (! clashes)
+            break;
+
+        label = lastComponents (mine, count);
+    }
+
+    return label;
+}
+
+juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures, const juce::StringArray& alsoNamed)
+{
+    // Channels that failed on the same file (or the same name, where no file was loaded) for the same reason are
+    // told together; every other failure in its own words, so that each channel's file is named.
     struct Group
     {
-        juce::String name, reason;
+        juce::String name, path, reason;
         std::vector<int> channels;
     };
 
@@ -40,17 +73,28 @@ juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures)
 
     for (const auto& f : failures)
     {
-        const auto name = f.name.trim();
+        const auto path = unifiedPath (f.path);
+        const auto name = path.isNotEmpty() ? belvarion::files::savedPathName (path) : f.name.trim();
         const auto reason = f.reason.isNotEmpty() ? f.reason : utf8 ("motivo desconhecido");
         auto group = std::find_if (groups.begin(), groups.end(),
-                                   [&] (const Group& g) { return g.name == name && g.reason == reason; });
+                                   [&] (const Group& g) { return g.name == name && g.path == path && g.reason == reason; });
 
         if (group == groups.end())
-            group = groups.insert (groups.end(), Group { name, reason, {} });
+            group = groups.insert (groups.end(), Group { name, path, reason, {} });
 
         if (std::find (group->channels.begin(), group->channels.end(), f.layer) == group->channels.end())
             group->channels.push_back (f.layer);
     }
+
+    // Two files of one name in other folders: each is named with as many of its folders as tell it from the others.
+    auto named = alsoNamed;
+
+    for (const auto& g : groups)
+        named.add (g.path);
+
+    for (auto& g : groups)
+        if (g.path.isNotEmpty())
+            g.name = noticeFileName (g.path, named);
 
     juce::StringArray parts;
 

@@ -17,15 +17,26 @@ struct LayerLoadFailure
     int layer = -1;          // 0..13
     juce::String name;       // what was being loaded (timbre, file or plug-in name)
     juce::String reason;     // why it did not load, in the player's words
+    juce::String path;       // the file, where a file was being loaded ("/" or "\" between folders); empty otherwise
 
-    bool operator== (const LayerLoadFailure& o) const { return layer == o.layer && name == o.name && reason == o.reason; }
+    bool operator== (const LayerLoadFailure& o) const
+    {
+        return layer == o.layer && name == o.name && reason == o.reason && path == o.path;
+    }
 };
 
 /** The stage notice for failures told together, oldest first: each names its channel, what it was and why
     ("Canal 3: falha ao carregar Grand — nenhuma amostra pôde ser lida"), one after the other ("; "); channels
-    that failed on the same file for the same reason share one ("Canais 2 e 5: falha ao carregar Grand — …").
-    Empty for no failures. */
-juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures);
+    that failed on the same file (or, without one, the same name) for the same reason share one ("Canais 2 e 5:
+    falha ao carregar GeneralUser.sf2 — …"). A file is named by its whole name ("trunc.ns4p", "trunc.ns4o"), and
+    where two files of the notice have the same name, with as many of their folders as tell them apart
+    ("Piano/trunc.npno", "Amostras/trunc.npno"); `alsoNamed` are the other files the same notice names (the
+    continuous pad's). Empty for no failures. */
+juce::String loadFailureNotice (const std::vector<LayerLoadFailure>& failures, const juce::StringArray& alsoNamed = {});
+
+/** The name a notice gives the file at `path` when it names the files `named` as well: its whole name, with as many
+    of its folders as tell it from another file of `named` of that name. */
+juce::String noticeFileName (const juce::String& path, const juce::StringArray& named);
 
 /** A file of a timbre that its load left out, or kept only in part, and why. */
 struct LeftOutFile

@@ -3,11 +3,24 @@
 // told it to the player.
 
 #include "engine/state/VedizurProcessor.h"
+#include "files/SavedPaths.h"
 
 #include <algorithm>
 
 void VedizurProcessor::reportLayerLoadFailure (int layer, const juce::String& name, const juce::String& reason)
 {
+    keepLayerLoadFailure ({ layer, name, reason, {} });
+}
+
+void VedizurProcessor::reportLayerFileLoadFailure (int layer, const juce::String& path, const juce::String& reason)
+{
+    keepLayerLoadFailure ({ layer, belvarion::files::savedPathName (path), reason, path });
+}
+
+void VedizurProcessor::keepLayerLoadFailure (belvarion::engine::LayerLoadFailure failure)
+{
+    const int layer = failure.layer;
+
     if (layer < 0 || layer >= numLayers)
         return;
 
@@ -15,12 +28,12 @@ void VedizurProcessor::reportLayerLoadFailure (int layer, const juce::String& na
 
     {
         const juce::ScopedLock names (namesLock);
-        loadFailureText[l] = juce::String::fromUTF8 ("Falha ao carregar — ") + name;
+        loadFailureText[l] = juce::String::fromUTF8 ("Falha ao carregar — ") + failure.name;
 
         untoldLoadFailures.erase (std::remove_if (untoldLoadFailures.begin(), untoldLoadFailures.end(),
                                                   [layer] (const auto& f) { return f.layer == layer; }),
                                   untoldLoadFailures.end());
-        untoldLoadFailures.push_back ({ layer, name, reason });
+        untoldLoadFailures.push_back (std::move (failure));
     }
 
     loadFailed[l].store (true);

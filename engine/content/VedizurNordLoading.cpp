@@ -33,9 +33,8 @@ namespace
         keeps what it had. */
     void reportNordFileFailure (VedizurProcessor& engine, int layer, const juce::File& file, const juce::String& reason)
     {
-        const auto name = nordFileName (file);
-        juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + name + " (" + reason + ")");
-        engine.reportLayerLoadFailure (layer, name, reason);
+        juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + nordFileName (file) + " (" + reason + ")");
+        engine.reportLayerFileLoadFailure (layer, file.getFullPathName(), reason);
     }
 }
 

@@ -87,14 +87,14 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
 
     if (! file.existsAsFile())
     {
-        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), belvarion::engine::loadfailure::missingFile());
+        reportLayerFileLoadFailure (layer, file.getFullPathName(), belvarion::engine::loadfailure::missingFile());
         return false;
     }
 
     if (! solmeasf2::isWithinSizeLimit (file))
     {
         juce::Logger::writeToLog ("SF2: arquivo acima do teto da plataforma recusado: " + file.getFullPathName());
-        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), belvarion::engine::loadfailure::soundFontTooLarge());
+        reportLayerFileLoadFailure (layer, file.getFullPathName(), belvarion::engine::loadfailure::soundFontTooLarge());
         return false;
     }
 
@@ -118,7 +118,7 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
     if (player == nullptr)
     {
         juce::Logger::writeToLog ("SF2: falha ao carregar " + file.getFullPathName());
-        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), belvarion::engine::loadfailure::unreadableSoundFont());
+        reportLayerFileLoadFailure (layer, file.getFullPathName(), belvarion::engine::loadfailure::unreadableSoundFont());
         return false;
     }
 
@@ -131,7 +131,7 @@ bool VedizurProcessor::loadSoundFontIntoLayer (int layer, const juce::File& file
     // stand ready with a preset that stays silent on stage.
     if (const auto silent = whyPresetGivesNoSound (*player, file, presets[chosen], chosen, rate); silent.isNotEmpty())
     {
-        reportLayerLoadFailure (layer, file.getFileNameWithoutExtension(), silent);
+        reportLayerFileLoadFailure (layer, file.getFullPathName(), silent);
         return false;
     }
 

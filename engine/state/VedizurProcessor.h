@@ -543,6 +543,9 @@ public:
         "Falha ao carregar — " + name, and keeps the failure (with its reason) for the screen to tell, replacing
         an untold one of the same layer. Sends a change message. */
     void reportLayerLoadFailure (int layer, const juce::String& name, const juce::String& reason);
+    /** Message thread. As above, for a file that did not load: it is named by its whole name (the last component
+        of `path`), and the notice tells it from another file of that name by its folders. */
+    void reportLayerFileLoadFailure (int layer, const juce::String& path, const juce::String& reason);
     /** Message thread. The failed loads the screen has not told yet, oldest first; taking them empties the list.
         A failure that a later request or clear of its layer overtook is not among them. */
     std::vector<belvarion::engine::LayerLoadFailure> takeUntoldLoadFailures();
@@ -1071,6 +1074,8 @@ public:
 private:
     /** Failed loads not yet told on screen, at most one per layer. Under `namesLock`. */
     std::vector<belvarion::engine::LayerLoadFailure> untoldLoadFailures;
+    /** The two reports above: the failure kept, the layer's failure text set. Message thread. */
+    void keepLayerLoadFailure (belvarion::engine::LayerLoadFailure failure);
     std::vector<belvarion::engine::LeftOutFiles> untoldLeftOutFiles;
 
     /** The Nord stage renders the layers with the routing rules below. */

@@ -549,8 +549,7 @@ void VedizurProcessor::restoreLayer (int n, const juce::XmlElement& e, bool tran
         emptyLayerKeepingRestore (n);
         keepSavedContentPending (n, e);
         logLine ("pendente", path);
-        reportLayerLoadFailure (n, belvarion::files::savedPathName (path),
-                                reason.isNotEmpty() ? reason : belvarion::engine::loadfailure::unknownError());
+        reportLayerFileLoadFailure (n, path, reason.isNotEmpty() ? reason : belvarion::engine::loadfailure::unknownError());
     };
 
     if (e.getBoolAttribute ("soundFont", false))

@@ -10,11 +10,13 @@
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/app/WindowSnapshot.h"
 #include "tests/support/DeepDocuments.h"
 #include "tests/support/NordFiles.h"
 #include "tests/support/RawWav.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
+#include "tests/support/Xvfb.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -88,7 +90,7 @@ TEST (MainComponentNotices, AFailedLoadIsToldOnScreenWithTheChannelAndTheReasonO
 
         // With the window up, a damaged Nord piano is told as soon as it is refused, and nothing is told twice.
         EXPECT_FALSE (engine->loadNordIntoLayer (0, damagedNordPiano ("Danificado.npno"), {}, true));
-        EXPECT_TRUE (toastSays (mc, utf8 ("Canal 1: falha ao carregar Danificado — arquivo de piano Nord danificado"), 1000))
+        EXPECT_TRUE (toastSays (mc, utf8 ("Canal 1: falha ao carregar Danificado.npno — arquivo de piano Nord danificado"), 1000))
             << mc.getStageToast().getText();
     }
 
@@ -136,8 +138,12 @@ TEST (MainComponentNotices, ATimbreThatLoadedWithoutItsDamagedFilesNamesThemAndW
     EXPECT_EQ (rig.log.count ("AVISO: " + told), 1) << "told once";
 }
 
-TEST (MainComponentNotices, AStoredStateTheChainCouldNotGiveBackIsToldOnceTheWindowShows)
+TEST (MainComponentNotices, AStoredStateTheChainCouldNotGiveBackIsToldOnceTheWindowShowsAndKeptAsItWas)
 {
+    // Its box needs a display to stand on.
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
     // The chain in the settings with states that decode but that their processors' own readers refuse (nested past
     // them), and one that does not decode: each leaves its engine or pad as it starts, and the channels empty.
     const auto deep = [] (const char* root)
@@ -147,18 +153,28 @@ TEST (MainComponentNotices, AStoredStateTheChainCouldNotGiveBackIsToldOnceTheWin
     };
     const auto channels = utf8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado");
     const auto pad = utf8 ("Pad contínuo: falha ao carregar o setup salvo — estado ilegível ou danificado");
+    const auto padSynth = utf8 ("Pad Synth: falha ao carregar o setup salvo — estado ilegível ou danificado");
 
     struct Case
     {
         const char* what;
-        std::optional<juce::String> engineState, padState;
-        juce::String notice;
+        std::optional<juce::String> engineState, padState, padSynthState;
+        juce::StringArray notices;
     };
     const Case cases[] = {
-        { "an engine state nested past its reader", deep ("VEDIZUR2"), std::nullopt, channels },
-        { "an engine state that does not decode", juce::String ("40.isto!nao%e@um*estado"), std::nullopt, channels },
-        { "a pad state nested past its reader", std::nullopt, deep ("PAD"), pad },
-        { "both", deep ("VEDIZUR2"), deep ("PAD"), channels + "; " + pad },
+        { "an engine state nested past its reader", deep ("VEDIZUR2"), std::nullopt, std::nullopt, { channels } },
+        { "an engine state that does not decode", juce::String ("40.isto!nao%e@um*estado"), std::nullopt, std::nullopt, { channels } },
+        { "a pad state nested past its reader", std::nullopt, deep ("PAD"), std::nullopt, { pad } },
+        { "a pad synth state nested past its reader", std::nullopt, std::nullopt, deep ("PADSYNTH"), { padSynth } },
+        { "all", deep ("VEDIZUR2"), deep ("PAD"), deep ("PADSYNTH"), { channels, pad, padSynth } },
+    };
+
+    /** The box the window shows for them, once it shows; its text, or empty when none came. */
+    const auto boxOnScreen = []
+    {
+        juce::AlertWindow* box = nullptr;
+        pumpUntil ([&] { return (box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }, 3000);
+        return box;
     };
 
     for (const auto& c : cases)
@@ -166,29 +182,67 @@ TEST (MainComponentNotices, AStoredStateTheChainCouldNotGiveBackIsToldOnceTheWin
         SCOPED_TRACE (c.what);
         belvarion::audiohost::ChainStateXml chain;
         chain.padState = c.padState;
+        chain.padSynthState = c.padSynthState;
         chain.slots.push_back ({ 0, "internal:timbres", c.engineState });
         MainComponentRig::writeSetting ("chain", chain.toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        const auto notice = c.notices.joinIntoString ("; ");
 
-        MainComponentRig rig;
-        auto& mc = rig.start();
-        ASSERT_TRUE (engineReady (rig));
-        mc.runHousekeepingTick();
-        pumpPending();
-        EXPECT_FALSE (mc.getStageToast().isVisible()) << "told before the window shows";
-
-        MainComponentOnScreen screen (mc, 1280, 720);
-        EXPECT_TRUE (toastSays (mc, c.notice)) << mc.getStageToast().getText();
-        mc.runHousekeepingTick();
-        pumpPending();
-        EXPECT_EQ (rig.log.count ("AVISO: " + c.notice), 1) << "told once";
-
-        // What could not be given back is written back as it was while nobody changed the engine.
-        if (c.engineState.has_value())
+        // Twice: the start after a save that changed nothing says it again, the states being kept as they were.
+        for (int start = 0; start < 2; ++start)
         {
+            SCOPED_TRACE (start == 0 ? "first start" : "next start");
+            MainComponentRig rig;
+            auto& mc = rig.start();
+            ASSERT_TRUE (engineReady (rig));
+            mc.runHousekeepingTick();
+            pumpPending();
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "told before the window shows";
+
+            // A box that stays until the player answers it, not a notice of seconds.
+            {
+                MainComponentOnScreen screen (mc, 1280, 720);
+                mc.runHousekeepingTick();
+                auto* box = boxOnScreen();
+                ASSERT_NE (box, nullptr) << rig.log.all().joinIntoString ("\n");
+                EXPECT_EQ (box->getName(), utf8 ("Setup salvo não pôde ser lido"));
+                EXPECT_TRUE (box->getComponentID() == "alertBox");
+                keepWindowSnapshot (*box, juce::String ("unreadable-saved-state-") + juce::String (c.notices.size()));
+
+                mc.runHousekeepingTick();
+                pumpPending();
+                EXPECT_EQ (rig.log.count ("AVISO: " + notice), 1) << "told once";
+                EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), box) << "the box stays";
+                box->triggerButtonClick ("Entendi");
+                pumpMessages (50);
+                EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+            }
+
+            // What could not be given back is written back as it was while nobody changed the engine or the pads.
             ASSERT_TRUE (mc.saveChainStateNow());
             const auto saved = belvarion::audiohost::ChainStateXml::fromXml (juce::parseXML (MainComponentRig::chainOnDisk()).get());
             ASSERT_TRUE (saved.has_value());
-            EXPECT_EQ (saved->stateFor (0, "internal:timbres"), c.engineState);
+
+            if (c.engineState.has_value())
+                EXPECT_EQ (saved->stateFor (0, "internal:timbres"), c.engineState);
+
+            if (c.padState.has_value())
+                EXPECT_EQ (saved->padState, c.padState);
+
+            if (c.padSynthState.has_value())
+                EXPECT_EQ (saved->padSynthState, c.padSynthState);
+
+            // Once the player changes the pad, its own state is what is saved.
+            if (start == 1 && c.padState.has_value())
+            {
+                auto* continuous = mc.getPadProcessor();
+                ASSERT_NE (continuous, nullptr);
+                *continuous->volumeParam = 0.5f;
+                ASSERT_TRUE (mc.saveChainStateNow());
+                const auto changed = belvarion::audiohost::ChainStateXml::fromXml (juce::parseXML (MainComponentRig::chainOnDisk()).get());
+                ASSERT_TRUE (changed.has_value());
+                EXPECT_NE (changed->padState, c.padState);
+                EXPECT_TRUE (changed->padState.has_value());
+            }
         }
     }
 }

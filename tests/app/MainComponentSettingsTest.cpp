@@ -137,30 +137,108 @@ TEST (MainComponentSettings, AFolderInPlaceOfTheSettingsFileIsLeftAloneAndNothin
     EXPECT_TRUE (keptCopies().isEmpty());
 }
 
-TEST (MainComponentSettings, AFifoInPlaceOfTheSettingsFileIsKeptAsideUnopenedAndTheDefaultsAreSaved)
+// A FIFO or a socket at the settings path: never opened, moved aside as it is, the box says where it went, the
+// defaults are saved where it was (the save control says so), and the next start is an ordinary one that reads them.
+TEST (MainComponentSettings, AFifoOrASocketInPlaceOfTheSettingsFileIsKeptAsideUnopenedAndTheDefaultsAreSaved)
 {
-    emptySettingsFolder();
-    ASSERT_NE (makeFifo (belvarionSettingsFile()), juce::File());
-    MainComponentRig rig;
+    using belvarion::files::FileKind;
 
+    struct Case
     {
-        // The store reads its file through an open that waits for a writer: the start would hang there.
-        const FifoTripwire tripwire ({ belvarionSettingsFile() });
-        rig.start();
-        EXPECT_TRUE (tripwire.opened().isEmpty()) << "the settings FIFO was opened";
+        const char* label;
+        FileKind kind;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "FIFO", FileKind::fifo, "trocado por uma FIFO" },
+        { "socket", FileKind::socket, "trocado por um socket" },
+    };
+
+    // The copies kept beside the settings, told by their own kind (the framework's listing of files passes over a
+    // socket, whose mode it reads as a folder's).
+    const auto copiesKept = []
+    {
+        juce::Array<juce::File> kept;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (belvarionSettingsFile().getParentDirectory(), false, "*",
+                                                                 juce::File::findFilesAndDirectories))
+            if (entry.getFile().getFileName().startsWith ("Belvarion.settings.corrupt-"))
+                kept.add (entry.getFile());
+
+        return kept;
+    };
+    const auto removeCopies = [&]
+    {
+        for (const auto& copy : copiesKept())
+            ::unlink (copy.getFullPathName().toRawUTF8());
+    };
+    const auto make = [] (FileKind kind)
+    {
+        return kind == FileKind::fifo ? makeFifo (belvarionSettingsFile()) : makeSocketFile (belvarionSettingsFile());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        removeCopies();
+        emptySettingsFolder();
+
+        // The check itself: the thing is moved aside, and the box says so and where it went.
+        {
+            ASSERT_NE (make (c.kind), juce::File());
+            const auto check = belvarionCheckSettingsFile (belvarionSettingsFile(), "20260101-120000");
+            EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::setAside);
+            EXPECT_TRUE (check.mayWrite());
+            EXPECT_EQ (check.asideName, "Belvarion.settings.corrupt-20260101-120000");
+            EXPECT_EQ (belvarion::files::kindOf (belvarionSettingsFile().getSiblingFile (check.asideName)), c.kind);
+            EXPECT_EQ (belvarionSettingsNoticeFor (check).message,
+                       utf8 ("O arquivo de configurações do Belvarion está ") + c.reason
+                           + utf8 (". Ele foi guardado como \"Belvarion.settings.corrupt-20260101-120000\", na mesma pasta, e nada "
+                                   "foi apagado.\n\nO Belvarion abriu com as configurações padrão: confira a interface de "
+                                   "áudio, a cadeia e o volume master."));
+            removeCopies();
+        }
+
+        ASSERT_NE (make (c.kind), juce::File());
+        MainComponentRig rig;
+
+        {
+            // The store reads its file through an open that waits for a writer: the start would hang there.
+            const FifoTripwire tripwire ({ belvarionSettingsFile() });
+            rig.start();
+
+            if (c.kind == FileKind::fifo)
+                EXPECT_TRUE (tripwire.opened().isEmpty()) << "the settings FIFO was opened";
+        }
+
+        const auto copies = copiesKept();
+        ASSERT_EQ (copies.size(), 1);
+        EXPECT_EQ (belvarion::files::kindOf (copies[0]), c.kind) << "moved aside as it was";
+        EXPECT_TRUE (rig.log.has ("SETTINGS: Belvarion.settings ilegivel (" + utf8 (c.reason) + ", 0 bytes); guardado em "
+                                  + copies[0].getFileName() + "; iniciando com as configuracoes padrao"))
+            << rig.log.all().joinIntoString ("\n");
+        EXPECT_TRUE (rig.log.has ("AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
+
+        // The defaults are saved where it was, and the save control says so.
+        EXPECT_TRUE (rig.mc().saveChainStateNow());
+        EXPECT_NE (rig.mc().getSaveButton().getButtonText(), utf8 ("⚠ Não salvo"));
+        rig.stop();
+        EXPECT_TRUE (MainComponentRig::settingsOnDisk()->isValidFile());
+        EXPECT_TRUE (MainComponentRig::chainOnDisk().isNotEmpty()) << "the defaults are saved where the " << c.label << " was";
+
+        // The next start reads them, and has nothing to say.
+        {
+            MainComponentRig next;
+            next.start();
+            EXPECT_EQ (next.log.count ("SETTINGS: "), 0) << next.log.all().joinIntoString ("\n");
+            EXPECT_FALSE (next.log.has ("AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
+            next.stop();
+        }
+
+        EXPECT_EQ (copiesKept().size(), 1) << "the copy stays";
     }
 
-    const auto copies = keptCopies();
-    ASSERT_EQ (copies.size(), 1);
-    EXPECT_EQ (belvarion::files::kindOf (copies[0]), belvarion::files::FileKind::fifo) << "moved aside as it was";
-    EXPECT_TRUE (rig.log.has ("SETTINGS: Belvarion.settings ilegivel (trocado por uma FIFO, 0 bytes); guardado em "
-                              + copies[0].getFileName() + "; iniciando com as configuracoes padrao"))
-        << rig.log.all().joinIntoString ("\n");
-    EXPECT_TRUE (rig.log.has ("AVISO: " + juce::String::fromUTF8 ("Configurações não puderam ser lidas")));
-
-    rig.stop();
-    EXPECT_TRUE (MainComponentRig::settingsOnDisk()->isValidFile());
-    EXPECT_TRUE (MainComponentRig::chainOnDisk().isNotEmpty()) << "the defaults are saved where the FIFO was";
+    removeCopies();
 }
 
 TEST (MainComponentSettings, AFileThatCannotBeMovedAsideIsNeverWrittenOver)

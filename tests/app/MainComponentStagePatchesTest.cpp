@@ -137,7 +137,7 @@ TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWha
     // no load at all: its channel names the file and why.
     EXPECT_EQ (t.mc.getStageToast().getText(),
                u8 ("AUTO PATCH: Piano + Pad + Órgão · não carregou: Strings\n"
-                   "Canal 3: falha ao carregar GeneralUser — o preset String Ensemble não deu som; "
+                   "Canal 3: falha ao carregar GeneralUser.sf2 — o preset String Ensemble não deu som; "
                    "Piano Cortado, Cordas Mudas carregaram sem som"));
     EXPECT_EQ (layerContent (t.engine, 0), "Piano Bom");
     EXPECT_EQ (layerContent (t.engine, 1), "Warm Pad");
@@ -147,4 +147,78 @@ TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWha
         EXPECT_EQ ((bool) *t.engine.layers[(size_t) l].on, l == 0 || l == 1 || l == 3) << "channel " << l + 1;
 
     EXPECT_GT (levelOfAChord (t.rig), 0.001f);
+}
+
+// A player's SoundFonts folder holds hundreds of files; the only piano lies in the last by name. Both tools look at
+// every file and take it. A look that runs out of its time (a folder on a slow disk; here the self-test's shortest)
+// never calls a piano missing: it says how many of the files it looked at.
+TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSoundFontsOrSayHowManyTheyLookedAt)
+{
+    PatchRig t;
+    constexpr int files = 300;
+    const auto folder = VedizurTimbreLibrary::soundFontsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    {
+        SoundFontBuilder choir;
+        choir.addPreset ("Choir Aahs", 0, 52, choir.addInstrument ("choir", { { choir.addSineSample ("choir", 90, 40, 44100, 60) } }));
+        const auto bytes = choir.build();
+
+        for (int i = 1; i < files; ++i)
+            ASSERT_TRUE (folder.getChildFile ("Banco " + juce::String (i) + ".sf2").replaceWithData (bytes.getData(), bytes.getSize()));
+
+        SoundFontBuilder piano;
+        piano.addPreset ("Grand Piano", 0, 0, piano.addInstrument ("piano", { { piano.addSineSample ("piano", 100, 40, 44100, 60) } }));
+        ASSERT_TRUE (piano.writeTo (folder.getChildFile ("Banco " + juce::String (files) + ".sf2")));
+    }
+
+    t.mc.activateEmergencyPiano();
+    EXPECT_TRUE (t.engine.soundFont[0].load()) << "the piano on channel 1, not the organ";
+    EXPECT_EQ (layerContent (t.engine, 0), "Grand Piano");
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("PIANO SEGURO: Grand Piano no canal 1\nTambém: notas, pads e efeitos cortados"));
+    EXPECT_GT (levelOfAChord (t.rig), 0.001f);
+
+    t.mc.showAutoPatchBuilder();
+    ASSERT_EQ (t.offers.size(), 1u);
+    EXPECT_EQ (t.offers[0].soundName[0], "Grand Piano (Banco 300)");
+    EXPECT_EQ (t.offers[0].soundFontFilesLookedAt, files);
+    PatchChoice piano;
+    piano.chosen = { true, false, false, false };
+    t.pending (piano);
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") == 1; }, 20000)) << t.rig.log.all().joinIntoString ("\n");
+    EXPECT_EQ (t.rig.log.count ("AUTO PATCH: canal 1 = Grand Piano (Banco 300)"), 1) << t.rig.log.all().joinIntoString ("\n");
+    EXPECT_EQ (t.mc.getStageToast().getText(), "AUTO PATCH: Piano");
+
+    // The look's time runs out before the first file: nothing is called missing, the count is said.
+    struct Restore
+    {
+        ~Restore()
+        {
+            setEnv ("BELVARION_SELFTEST", {});
+            setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", {});
+        }
+    } restore;
+    setEnv ("BELVARION_SELFTEST", "1");
+    setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", "0");
+    const auto leftOut = u8 ("Só 0 de 300 SoundFonts puderam ser examinados a tempo");
+
+    t.mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 2; }, 15000)) << t.rig.log.all().joinIntoString ("\n");
+    EXPECT_TRUE (t.engine.solmeaOrgan[0].load());
+    const auto notice = juce::StringArray::fromLines (t.mc.getStageToast().getText());
+    ASSERT_GE (notice.size(), 3) << t.mc.getStageToast().getText();
+    EXPECT_EQ (notice[0], u8 ("PIANO SEGURO: nenhum piano encontrado — órgão Vavazoz Hybrid no canal 1"));
+    EXPECT_EQ (notice[1], leftOut);
+    EXPECT_TRUE (notice[2].startsWith (u8 ("Também: "))) << notice[2];
+    EXPECT_EQ (t.rig.log.count ("PIANO SEGURO: 0 de 300 SoundFonts examinados no tempo da busca"), 1);
+
+    t.mc.showAutoPatchBuilder();
+    ASSERT_EQ (t.offers.size(), 2u);
+    EXPECT_FALSE (t.offers[1].available[0]);
+    EXPECT_EQ (t.offers[1].soundFontFiles, files);
+    EXPECT_EQ (t.offers[1].soundFontFilesLookedAt, 0);
+    PatchChoice pianoAndOrgan;
+    pianoAndOrgan.chosen = { true, false, false, true };
+    t.pending (pianoAndOrgan);
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") == 2; }, 20000)) << t.rig.log.all().joinIntoString ("\n");
+    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("AUTO PATCH: Órgão · faltou: Piano\n") + leftOut);
 }

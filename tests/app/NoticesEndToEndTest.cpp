@@ -245,8 +245,8 @@ TEST_F (NoticesEndToEnd, SoundFontsOfTheSavedSetupThatWouldNotSoundAreToldByFile
     ASSERT_TRUE (jack.start()) << "the JACK server did not come up";
     saveJackAudioSetup();
 
-    const auto notice = utf8 ("Canal 6: falha ao carregar absurdsamples — o preset Piano 1 tem amostras fora do arquivo; "
-                              "Canal 7: falha ao carregar taxazero — o preset Piano 1 tem amostras sem taxa de amostragem");
+    const auto notice = utf8 ("Canal 6: falha ao carregar absurdsamples.sf2 — o preset Piano 1 tem amostras fora do arquivo; "
+                              "Canal 7: falha ao carregar taxazero.sf2 — o preset Piano 1 tem amostras sem taxa de amostragem");
 
     // The smallest window shows the first five channels of the console.
     const struct { const char* size; bool sixthChannelShows; } sizes[] = { { "1920x1080", true }, { "1280x720", true }, { "960x600", false } };

@@ -363,15 +363,22 @@ TEST_F (SessionFilesEndToEnd, AStartWhoseStoredStatesCannotBeReadSaysSoForTheCha
         ASSERT_TRUE (store.save());
     }
 
-    const auto notice = u8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado; Pad contínuo: "
-                            "falha ao carregar o setup salvo — estado ilegível ou danificado");
+    const auto channels = u8 ("Canais 1 a 14: falha ao carregar o setup salvo — estado ilegível ou danificado");
+    const auto pad = u8 ("Pad contínuo: falha ao carregar o setup salvo — estado ilegível ou danificado");
     ChildRunner app;
     juce::StringArray lines;
     ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
-    EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (controls.noticeStartingWith (u8 ("Canais 1 a 14")), notice);
+    EXPECT_TRUE (controls.waitForLine ("AVISO: " + channels + "; " + pad)) << lines.joinIntoString ("\n");
+
+    // A box that stays until the player answers it.
+    const auto box = controls.waitFor ({}, "alertBox");
+    ASSERT_TRUE (box.has_value()) << lines.joinIntoString ("\n");
+    EXPECT_EQ (box->text, u8 ("Setup salvo não pôde ser lido"));
+    pumpUntil ([&] { return lightPixels (grabScreen(), box->bounds.reduced (4)) > 40; }, waitBoundMs);
     keepScreen ("stage-unreadable-stored-states");
+    ASSERT_TRUE (controls.click ("Entendi"));
+    EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
     quit (app);
 }
 
@@ -397,10 +404,11 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
         // Each channel and the pad are named with their reason, on screen, after the import's own notice.
         const auto told = loadFailureLine (controls, lines);
         ASSERT_TRUE (told.isNotEmpty()) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (told.contains (u8 ("Canal 1: falha ao carregar Fila — é um FIFO"))) << told;
-        EXPECT_TRUE (told.contains (u8 ("Canal 2: falha ao carregar passwd — o caminho sai da pasta"))) << told;
-        EXPECT_TRUE (told.contains (u8 ("Canal 3: falha ao carregar passwd — o caminho fica fora das pastas"))) << told;
-        EXPECT_TRUE (told.contains (u8 ("Pad contínuo: falha ao carregar passwd"))) << told;
+        // Two files of one name are told apart by their folders; the pad's is the same file as channel 3's.
+        EXPECT_TRUE (told.contains (u8 ("Canal 1: falha ao carregar Fila.sf2 — é um FIFO"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 2: falha ao carregar ../etc/passwd — o caminho sai da pasta"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Canal 3: falha ao carregar /etc/passwd — o caminho fica fora das pastas"))) << told;
+        EXPECT_TRUE (told.contains (u8 ("Pad contínuo: falha ao carregar /etc/passwd"))) << told;
         EXPECT_EQ (controls.noticeStartingWith (u8 ("Canal 1: falha ao carregar")), told.fromFirstOccurrenceOf ("AVISO: ", false, false));
         keepScreen ("stage-session-hostile");
 
@@ -415,7 +423,7 @@ TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNon
     juce::StringArray lines;
     ASSERT_TRUE (start (again, "1280x720", lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (again, &lines);
-    EXPECT_TRUE (loadFailureLine (controls, lines).contains (u8 ("Canal 1: falha ao carregar Fila — é um FIFO"))) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (loadFailureLine (controls, lines).contains (u8 ("Canal 1: falha ao carregar Fila.sf2 — é um FIFO"))) << lines.joinIntoString ("\n");
     quit (again);
 
     EXPECT_TRUE (tripwire.opened().isEmpty()) << "the workstation opened the FIFO";

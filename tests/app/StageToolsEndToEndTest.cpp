@@ -509,6 +509,104 @@ namespace
     }
 }
 
+// A player's SoundFonts folder of hundreds of files, the only piano in the last by name: "PIANO SEGURO" and "AUTO
+// PATCH" look at every file and take it. Then, at each size, a look whose time runs out before the first file (the
+// self-test's shortest, where a slow disk would cut a real one): neither tool calls the piano missing, each says how
+// many of the files it looked at, the dialog's note whole in its card.
+TEST_F (StageToolsEndToEnd, InAFolderOfHundredsOfSoundFontsThePianoInTheLastIsTakenAndACutLookSaysItsCount)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    const auto folder = AppPaths::managedDataFolder().getChildFile ("SoundFonts");
+    ASSERT_TRUE (folder.getChildFile ("GeneralUser.sf2").deleteFile());
+    {
+        SoundFontBuilder choir;
+        choir.addPreset ("Choir Aahs", 0, 52, choir.addInstrument ("choir", { { choir.addSineSample ("choir", 90, 40, 44100, 60, 0.4f) } }));
+        const auto bytes = choir.build();
+
+        for (int i = 1; i <= 299; ++i)
+            ASSERT_TRUE (folder.getChildFile ("Banco " + juce::String (i) + ".sf2").replaceWithData (bytes.getData(), bytes.getSize()));
+
+        SoundFontBuilder piano;
+        piano.addPreset ("Grand Piano", 0, 0, piano.addInstrument ("piano", { { piano.addSineSample ("piano", 100, 40, 44100, 60, 0.4f) } }));
+        ASSERT_TRUE (piano.writeTo (folder.getChildFile ("Piano de Cauda.sf2")));
+    }
+    // The FIFO named as a SoundFont is one of the folder's files too (never opened).
+    const int files = folder.findChildFiles (juce::File::findFiles, false, "*.sf2").size();
+    ASSERT_EQ (files, 301);
+
+    {
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.click ({}, "navPerformance", startTimeoutMs));
+
+        ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Grand Piano (soundfont)", 10000)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (juce::StringArray::fromLines (controls.noticeStartingWith ("PIANO SEGURO: "))[0], "PIANO SEGURO: Grand Piano no canal 1");
+
+        ASSERT_TRUE (controls.click ("AUTO PATCH"));
+        EXPECT_TRUE (controls.waitFor (u8 ("Pad — não instalado"), {}, 5000).has_value()) << "every file looked at: no pad is there";
+        ASSERT_TRUE (controls.click ("MONTAR"));
+        EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (Piano de Cauda)", 20000)) << lines.joinIntoString ("\n");
+        quit (app);
+    }
+
+    setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", "0");
+    const auto leftOut = u8 ("Só 0 de ") + juce::String (files) + " SoundFonts puderam ser examinados a tempo";
+
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.click ({}, "navPerformance", startTimeoutMs));
+
+        // The dialog: what it did not find is not called missing, and its note stands whole between the boxes and
+        // the buttons.
+        ASSERT_TRUE (controls.click ("AUTO PATCH"));
+        ASSERT_TRUE (controls.waitFor (u8 ("Pad — não encontrado"), {}, 5000).has_value()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor (u8 ("Strings — não encontrado"), {}, 1000).has_value());
+        const auto organ = controls.waitFor (u8 ("Órgão — Vavazoz Hybrid"));
+        const auto build = controls.waitFor ("MONTAR");
+        const auto cancel = controls.waitFor ("Cancelar");
+        ASSERT_TRUE (organ.has_value() && build.has_value() && cancel.has_value());
+        const auto notes = juce::Rectangle<int>::leftTopRightBottom (organ->bounds.getX(), organ->bounds.getBottom() + 2,
+                                                                     cancel->bounds.getRight(), build->bounds.getY() - 2);
+        juce::Rectangle<int> ink;
+        pumpUntil ([&] { return ! (ink = lightInkBounds (grabScreen(), notes, 120)).isEmpty(); }, 3000);
+        keepScreen (juce::String ("stage-auto-patch-look-cut-") + size);
+        EXPECT_FALSE (ink.isEmpty()) << "no note under the boxes";
+        EXPECT_LT (ink.getRight(), notes.getRight() - 20) << "the note runs to the card's edge: cut";
+        ASSERT_TRUE (controls.click ("Cancelar"));
+        EXPECT_TRUE (controls.waitUntilGone ("MONTAR"));
+
+        // The emergency piano: the library's piano does not read, the organ stands in, and the notice says the
+        // SoundFonts were not all looked at instead of calling the piano missing.
+        ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Vavazoz Hybrid (orgao)", 10000)) << lines.joinIntoString ("\n");
+        const auto piano = juce::StringArray::fromLines (controls.noticeStartingWith ("PIANO SEGURO: "));
+        ASSERT_GE (piano.size(), 3) << piano.joinIntoString ("\n");
+        EXPECT_FALSE (piano[0].contains ("instalado")) << piano[0];
+        EXPECT_EQ (piano[1], leftOut);
+        EXPECT_TRUE (lines.contains ("PIANO SEGURO: 0 de " + juce::String (files) + " SoundFonts examinados no tempo da busca"))
+            << lines.joinIntoString ("\n");
+
+        // Kept once the notice of several lines is drawn (the one before it, "carregando…", has a single line).
+        if (const auto notice = controls.waitFor ({}, "stageToast", 3000))
+            pumpUntil ([&] { return lightInkBounds (grabScreen(), notice->bounds, 120).getHeight() > notice->bounds.getHeight() / 2; }, 3000);
+
+        keepScreen (juce::String ("stage-emergency-piano-look-cut-") + size);
+        quit (app);
+    }
+
+    setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", {});
+}
+
 TEST_F (StageToolsEndToEnd, AtTheLargestWindowEveryToolAnswersARealPointer) { everyToolAt ("1920x1080"); }
 TEST_F (StageToolsEndToEnd, AtTheRailWindowEveryToolAnswersARealPointer) { everyToolAt ("1280x720"); }
 TEST_F (StageToolsEndToEnd, AtTheSmallestWindowEveryToolAnswersARealPointer) { everyToolAt ("960x600"); }

@@ -4,6 +4,7 @@
 // more.
 
 #include "engine/content/LayerLoadFailures.h"
+#include "files/SavedPaths.h"
 #include "tests/engine/ContentTestRig.h"
 #include "tests/support/Text.h"
 
@@ -45,6 +46,44 @@ TEST (LoadFailureNotice, NamesEveryChannelWithItsFileAndReason)
 
     for (const auto& c : cases)
         EXPECT_EQ (belvarion::engine::loadFailureNotice (c.failures), utf8 (c.notice));
+}
+
+// A file is named by its whole name, so that two files of one stem are told apart, and where two files of the notice
+// share their whole name, with as many of their folders as tell them apart.
+TEST (LoadFailureNotice, TellsTwoFilesApartByTheirWholeNamesAndByTheirFoldersWhereNamesClash)
+{
+    const auto nord = reason::unreadableNordFile(), sf2 = reason::unreadableSoundFont();
+    const auto file = [] (int layer, const char* path, const juce::String& why)
+    {
+        return LayerLoadFailure { layer, belvarion::files::savedPathName (path), why, path };
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<LayerLoadFailure> failures;
+        const char* notice;
+    } cases[] = {
+        { "two files of one stem", { file (9, "/n/Nord/trunc.ns4p", nord), file (11, "/n/Nord/trunc.ns4o", nord) },
+          "Canal 10: falha ao carregar trunc.ns4p — arquivo Nord ilegível ou incompleto; "
+          "Canal 12: falha ao carregar trunc.ns4o — arquivo Nord ilegível ou incompleto" },
+        { "one file on two channels", { file (1, "/s/GeneralUser.sf2", sf2), file (4, "/s/GeneralUser.sf2", sf2) },
+          "Canais 2 e 5: falha ao carregar GeneralUser.sf2 — arquivo SoundFont ilegível" },
+        { "two files of one name in two folders", { file (0, "/n/Piano/trunc.npno", nord), file (2, "/n/Amostras/trunc.npno", nord),
+                                                    file (3, "/n/Piano/outro.npno", nord) },
+          "Canal 1: falha ao carregar Piano/trunc.npno — arquivo Nord ilegível ou incompleto; "
+          "Canal 3: falha ao carregar Amostras/trunc.npno — arquivo Nord ilegível ou incompleto; "
+          "Canal 4: falha ao carregar outro.npno — arquivo Nord ilegível ou incompleto" },
+        { "folders of one name too", { file (0, "/a/Piano/x.sf2", sf2), file (1, "/b/Piano/x.sf2", sf2) },
+          "Canal 1: falha ao carregar a/Piano/x.sf2 — arquivo SoundFont ilegível; "
+          "Canal 2: falha ao carregar b/Piano/x.sf2 — arquivo SoundFont ilegível" },
+        { "a saved path and another below it", { file (0, "../../etc/passwd", sf2), file (1, "/etc/passwd", sf2), file (2, "etc\\passwd", sf2) },
+          "Canal 1: falha ao carregar ../etc/passwd — arquivo SoundFont ilegível; "
+          "Canal 2: falha ao carregar /etc/passwd — arquivo SoundFont ilegível; "
+          "Canal 3: falha ao carregar etc/passwd — arquivo SoundFont ilegível" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (belvarion::engine::loadFailureNotice (c.failures), utf8 (c.notice)) << c.what;
 }
 
 TEST (LeftOutFilesNotice, NamesEachChannelsTimbreAndTheFilesItWentWithout)
@@ -94,11 +133,11 @@ TEST (LayerLoadFailures, EveryKindOfLoadThatFailsIsKeptOnceForTheScreenWithItsRe
         LayerLoadFailure expected;
     } cases[] = {
         { "a Nord file that is gone", [&] (VedizurProcessor& e) { return e.loadNordIntoLayer (5, folder.getChildFile ("Sumido.npno"), {}, true); },
-          { 5, "Sumido", reason::missingFile() } },
+          { 5, "Sumido.npno", reason::missingFile(), folder.getChildFile ("Sumido.npno").getFullPathName() } },
         { "a SoundFont that is gone", [&] (VedizurProcessor& e) { return e.loadSoundFontIntoLayer (6, folder.getChildFile ("Sumido.sf2"), 0, true); },
-          { 6, "Sumido", reason::missingFile() } },
+          { 6, "Sumido.sf2", reason::missingFile(), folder.getChildFile ("Sumido.sf2").getFullPathName() } },
         { "a SoundFont that cannot be read", [&] (VedizurProcessor& e) { return e.loadSoundFontIntoLayer (7, notASoundFont, 0, true); },
-          { 7, "Ruido", reason::unreadableSoundFont() } },
+          { 7, "Ruido.sf2", reason::unreadableSoundFont(), notASoundFont.getFullPathName() } },
     };
 
     for (const auto& c : cases)
@@ -122,7 +161,7 @@ TEST (LayerLoadFailures, ALaterRequestOrClearOfTheLayerOvertakesAnUntoldFailureA
     EXPECT_FALSE (rig.engine->loadNordIntoLayer (1, gone, {}, true));
     EXPECT_FALSE (rig.engine->loadNordIntoLayer (2, gone, {}, true));
     rig.engine->clearLayer (1);
-    const std::vector<LayerLoadFailure> otherLayers { { 2, "Sumido", reason::missingFile() } };
+    const std::vector<LayerLoadFailure> otherLayers { { 2, "Sumido.npno", reason::missingFile(), gone.getFullPathName() } };
     EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), otherLayers);
 
     // A new load asked for on the layer (the emergency piano trying its next candidate) takes its place, whether
@@ -137,6 +176,39 @@ TEST (LayerLoadFailures, ALaterRequestOrClearOfTheLayerOvertakesAnUntoldFailureA
     // A second failure of the same layer before the screen looked replaces the first.
     EXPECT_FALSE (rig.engine->loadNordIntoLayer (4, gone, {}, true));
     EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (4, gone.getSiblingFile ("Outro.sf2"), 0, true));
-    const std::vector<LayerLoadFailure> newest { { 4, "Outro", reason::missingFile() } };
+    const std::vector<LayerLoadFailure> newest { { 4, "Outro.sf2", reason::missingFile(), gone.getSiblingFile ("Outro.sf2").getFullPathName() } };
     EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), newest);
+}
+
+// Files that fail to load on several channels, named in one notice: two Nord files of one stem, and two SoundFonts of
+// one name in two folders. Each channel's file is named so that the player can tell which it was.
+TEST (LayerLoadFailures, TheNoticeOfFilesThatFailedTellsEachFileApart)
+{
+    ContentRig rig;
+    rig.makeTimbre ("Grand", { 60 }, 0.5);
+    const auto folder = freshFolder ("same-names");
+    const juce::File files[] = { folder.getChildFile ("trunc.ns4p"), folder.getChildFile ("trunc.ns4o"),
+                                 folder.getChildFile ("A/Piano.sf2"), folder.getChildFile ("B/Piano.sf2") };
+
+    for (const auto& f : files)
+    {
+        ASSERT_TRUE (f.getParentDirectory().createDirectory());
+        ASSERT_TRUE (f.replaceWithText ("cortado"));
+    }
+
+    rig.start();
+    EXPECT_FALSE (rig.engine->loadNordIntoLayer (9, files[0], {}, true));
+    EXPECT_FALSE (rig.engine->loadNordIntoLayer (11, files[1], {}, true));
+    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, files[2], 0, true));
+    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (1, files[3], 0, true));
+
+    EXPECT_EQ (belvarion::engine::loadFailureNotice (rig.engine->takeUntoldLoadFailures()),
+               utf8 ("Canal 10: falha ao carregar trunc.ns4p — arquivo Nord ilegível ou incompleto; "
+                     "Canal 12: falha ao carregar trunc.ns4o — arquivo Nord ilegível ou incompleto; "
+                     "Canal 1: falha ao carregar A/Piano.sf2 — arquivo SoundFont ilegível; "
+                     "Canal 2: falha ao carregar B/Piano.sf2 — arquivo SoundFont ilegível"));
+
+    // The channel's own failure text names the whole file too.
+    const juce::ScopedLock names (rig.engine->namesLock);
+    EXPECT_EQ (rig.engine->loadFailureText[9], utf8 ("Falha ao carregar — trunc.ns4p"));
 }

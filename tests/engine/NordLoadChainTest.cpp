@@ -98,14 +98,14 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
 
         {
             const juce::ScopedLock names (r.e().namesLock);
-            EXPECT_EQ (r.e().loadFailureText[0], juce::String::fromUTF8 ("Falha ao carregar — ") + damaged[i].stem);
+            EXPECT_EQ (r.e().loadFailureText[0], juce::String::fromUTF8 ("Falha ao carregar — ") + damaged[i].file);
         }
 
         // Kept for the screen with its reason, once.
         const bool pianoFile = juce::String (damaged[i].file).endsWith (".npno");
         const std::vector<belvarion::engine::LayerLoadFailure> told {
-            { 0, damaged[i].stem, pianoFile ? belvarion::engine::loadfailure::damagedNordPiano()
-                                            : belvarion::engine::loadfailure::damagedNordSamples() } };
+            { 0, damaged[i].file, pianoFile ? belvarion::engine::loadfailure::damagedNordPiano()
+                                            : belvarion::engine::loadfailure::damagedNordSamples(), files[i].getFullPathName() } };
         EXPECT_EQ (r.e().takeUntoldLoadFailures(), told);
 
         // The layer plays what it played before.

@@ -180,7 +180,7 @@ TEST (SoundFontLayer, APresetThatWouldNotSoundIsNoLoadAndItsChannelSaysWhyByFile
         ASSERT_TRUE (b.writeTo (font));
 
         EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (5, font, 0, true));
-        const std::vector<belvarion::engine::LayerLoadFailure> told { { 5, c.file, c.reason } };
+        const std::vector<belvarion::engine::LayerLoadFailure> told { { 5, font.getFileName(), c.reason, font.getFullPathName() } };
         EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), told);
         EXPECT_TRUE (rig.engine->loadFailed[5].load());
         EXPECT_TRUE (rig.log.lines().contains ("SF2: Piano 1 de " + font.getFullPathName() + " nao deu som ao carregar"
@@ -216,7 +216,7 @@ TEST (SoundFontLayer, ARestoredStateNamingASilentSoundFontKeepsItForTheNextSaveA
     const auto failures = rig.engine->takeUntoldLoadFailures();
     ASSERT_EQ (failures.size(), 1u);
     EXPECT_EQ (failures[0].layer, 5);
-    EXPECT_EQ (failures[0].name, "absurdsamples");
+    EXPECT_EQ (failures[0].name, "absurdsamples.sf2");
     EXPECT_EQ (failures[0].reason, belvarion::engine::loadfailure::soundFontSamplesOutsideFile ("Quiet Sine"));
     EXPECT_FALSE (rig.engine->soundFont[5].load());
     EXPECT_FALSE (rig.engine->layerGivesSound (5));

@@ -149,6 +149,6 @@ TEST (SavedPaths, TheNameANoticeGivesAPath)
 {
     using belvarion::files::savedPathName;
     EXPECT_EQ (savedPathName ("../../../../../../etc/passwd"), juce::String ("passwd"));
-    EXPECT_EQ (savedPathName ("Pianos\\Grand Sala.npno"), juce::String ("Grand Sala"));
-    EXPECT_EQ (savedPathName ("Piano.sf2"), juce::String ("Piano"));
+    EXPECT_EQ (savedPathName ("Pianos\\Grand Sala.npno"), juce::String ("Grand Sala.npno"));
+    EXPECT_EQ (savedPathName ("Piano.sf2"), juce::String ("Piano.sf2"));
 }

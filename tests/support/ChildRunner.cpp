@@ -1,10 +1,12 @@
 #include "tests/support/ChildRunner.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <vector>
@@ -26,13 +28,9 @@ ChildRunner::~ChildRunner()
         ::close (outFd);
 }
 
-bool ChildRunner::start (const juce::StringArray& arguments)
+bool ChildRunner::spawn (const juce::StringArray& arguments, posix_spawn_file_actions_t& actions,
+                         const posix_spawnattr_t* attributes)
 {
-    int fds[2];
-
-    if (arguments.isEmpty() || ::pipe (fds) != 0)
-        return false;
-
     std::vector<std::string> storage;
     for (auto& a : arguments)
         storage.push_back (a.toStdString());
@@ -42,25 +40,103 @@ bool ChildRunner::start (const juce::StringArray& arguments)
         argv.push_back (s.data());
     argv.push_back (nullptr);
 
+    const int rc = ::posix_spawn (&child, argv[0], &actions, attributes, argv.data(), environ);
+
+    if (rc != 0)
+        child = -1;
+
+    return rc == 0;
+}
+
+bool ChildRunner::start (const juce::StringArray& arguments)
+{
+    int fds[2];
+
+    if (arguments.isEmpty() || ::pipe (fds) != 0)
+        return false;
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
     posix_spawn_file_actions_addclose (&actions, fds[0]);
     posix_spawn_file_actions_addclose (&actions, fds[1]);
 
-    const int rc = ::posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const bool started = spawn (arguments, actions, nullptr);
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 
-    if (rc != 0)
+    if (! started)
     {
         ::close (fds[0]);
-        child = -1;
         return false;
     }
 
     outFd = fds[0];
     return true;
+}
+
+bool ChildRunner::startOnTerminal (const juce::StringArray& arguments)
+{
+    if (arguments.isEmpty())
+        return false;
+
+    const int master = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
+
+    if (master < 0 || ::grantpt (master) != 0 || ::unlockpt (master) != 0)
+    {
+        if (master >= 0)
+            ::close (master);
+        return false;
+    }
+
+    const std::string slaveName = ::ptsname (master);
+
+    // Raw: the bytes the child writes arrive as they are, without a carriage return added to each line.
+    if (const int slave = ::open (slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); slave >= 0)
+    {
+        termios modes {};
+
+        if (::tcgetattr (slave, &modes) == 0)
+        {
+            ::cfmakeraw (&modes);
+            ::tcsetattr (slave, TCSANOW, &modes);
+        }
+
+        ::close (slave);
+    }
+
+    // The new session's leader opens the terminal first after setsid, which makes it its controlling terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, slaveName.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2 (&actions, 0, 1);
+    posix_spawn_file_actions_adddup2 (&actions, 0, 2);
+
+    const bool started = spawn (arguments, actions, &attributes);
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+
+    if (! started)
+    {
+        ::close (master);
+        return false;
+    }
+
+    outFd = master;
+    return true;
+}
+
+void ChildRunner::closeOutput()
+{
+    if (outFd >= 0)
+        ::close (outFd);
+
+    outFd = -1;
+    eof = true;
 }
 
 bool ChildRunner::fillBuffer (int timeoutMs)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <spawn.h>
 #include <sys/types.h>
 
 namespace belvarion::test
@@ -16,6 +17,16 @@ public:
     ~ChildRunner();
 
     bool start (const juce::StringArray& arguments);
+
+    /** Starts the child the way a terminal does: in a session of its own whose controlling terminal is a new
+        pseudo-terminal, with its standard input, output and error on that terminal. Its output is read as `start`'s
+        is (the terminal passes bytes unchanged). */
+    bool startOnTerminal (const juce::StringArray& arguments);
+
+    /** Gives up the child's output: a terminal started by `startOnTerminal` is closed as when its window goes (the
+        system hangs it up and sends SIGHUP to the child's session), the pipe of `start` loses its only reader. Nothing
+        more is read afterwards. */
+    void closeOutput();
 
     /** Next complete line of standard output; false when none came within `timeoutMs` or the output ended. */
     bool readLine (juce::String& line, int timeoutMs);
@@ -38,6 +49,7 @@ public:
 
 private:
     bool fillBuffer (int timeoutMs);
+    bool spawn (const juce::StringArray& arguments, posix_spawn_file_actions_t& actions, const posix_spawnattr_t* attributes);
 
     pid_t child = -1;
     int outFd = -1;

@@ -17,6 +17,15 @@ juce::String patchInstrumentLabel (PatchInstrument instrument)
     return {};
 }
 
+juce::String soundFontsLeftOutNote (int lookedAt, int files)
+{
+    if (lookedAt >= files)
+        return {};
+
+    return juce::String::fromUTF8 ("Só ") + juce::String (lookedAt) + " de " + juce::String (files)
+           + " SoundFonts puderam ser examinados a tempo";
+}
+
 bool PatchOffer::any() const noexcept
 {
     for (auto a : available)
@@ -38,6 +47,14 @@ bool PatchChoice::any() const noexcept
 //==============================================================================
 AutoPatchDialog::AutoPatchDialog (const PatchOffer& o) : offer (o)
 {
+    const auto leftOut = soundFontsLeftOutNote (offer.soundFontFilesLookedAt, offer.soundFontFiles);
+
+    if (offer.catalogueLoading)
+        notes.add (juce::String::fromUTF8 ("Catálogo de timbres ainda carregando…"));
+
+    if (leftOut.isNotEmpty())
+        notes.add (leftOut);
+
     for (int i = 0; i < numPatchInstruments; ++i)
     {
         auto& box = boxes[(size_t) i];
@@ -46,7 +63,7 @@ AutoPatchDialog::AutoPatchDialog (const PatchOffer& o) : offer (o)
         const auto& sound = offer.soundName[(size_t) i];
 
         box.setButtonText (available ? (sound.isNotEmpty() ? label + juce::String::fromUTF8 (" — ") + sound : label)
-                                     : label + juce::String::fromUTF8 (" — não instalado"));
+                                     : label + juce::String::fromUTF8 (leftOut.isEmpty() ? " — não instalado" : " — não encontrado"));
         box.setToggleState (available, juce::dontSendNotification);
         box.setEnabled (available);
         box.setColour (juce::ToggleButton::textColourId, juce::Colour (available ? 0xfff5f3f4u : 0xff6e6c78u));
@@ -90,7 +107,7 @@ void AutoPatchDialog::resized()
     const int w = getWidth(), h = getHeight();
     const int cardWidth = juce::jmin (w - 16, 440);
     const int rowHeight = 40;
-    const int noteHeight = offer.catalogueLoading ? 24 : 0;
+    const int noteHeight = 24 * notes.size();
     const int fullHeight = 16 + 34 + 24 + numPatchInstruments * rowHeight + noteHeight + 16 + 40 + 16;
     card = juce::Rectangle<int> (cardWidth, juce::jmin (fullHeight, h - 16)).withCentre (getLocalBounds().getCentre());
 
@@ -134,9 +151,10 @@ void AutoPatchDialog::paint (juce::Graphics& g)
     g.drawText (juce::String::fromUTF8 ("Escolha os instrumentos: cada um entra num canal, os outros desligam."),
                 titleArea.translated (0, 28).withHeight (20), juce::Justification::centredLeft, true);
 
-    if (! noteArea.isEmpty())
-        g.drawText (juce::String::fromUTF8 ("Catálogo de timbres ainda carregando…"), noteArea,
-                    juce::Justification::centredLeft, true);
+    auto lines = noteArea;
+
+    for (const auto& note : notes)
+        g.drawText (note, lines.removeFromTop (24), juce::Justification::centredLeft, true);
 }
 
 void AutoPatchDialog::mouseUp (const juce::MouseEvent& e)

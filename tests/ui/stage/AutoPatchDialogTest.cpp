@@ -85,3 +85,32 @@ TEST (AutoPatchDialog, ShowsWhatIsMissingAndReportsOnlyTheTickedInstruments)
     dialog.mouseUp (clickAt (dialog, { 4, 4 }));
     EXPECT_EQ (cancels, 2);
 }
+
+// A look at the SoundFonts that ran out of time before its last file calls nothing "não instalado": what it did not
+// find may lie in the files it left, and a line under the boxes says how many of them it looked at, whole in the card
+// of the smallest window.
+TEST (AutoPatchDialog, AfterALookCutShortWhatWasNotFoundIsNotCalledMissingAndTheCountIsSaid)
+{
+    auto offer = pianoAndOrganOnly();
+    offer.soundFontFiles = 3000;
+    offer.soundFontFilesLookedAt = 1234;
+    offer.catalogueLoading = true;
+    AutoPatchDialog dialog (offer);
+    dialog.setSize (960, 570);
+
+    EXPECT_EQ (dialog.tickBox (PatchInstrument::pad).getButtonText(), juce::String::fromUTF8 ("Pad — não encontrado"));
+    EXPECT_EQ (dialog.tickBox (PatchInstrument::strings).getButtonText(), juce::String::fromUTF8 ("Strings — não encontrado"));
+    EXPECT_FALSE (dialog.tickBox (PatchInstrument::pad).isEnabled());
+
+    const auto note = soundFontsLeftOutNote (1234, 3000);
+    EXPECT_EQ (note, juce::String::fromUTF8 ("Só 1234 de 3000 SoundFonts puderam ser examinados a tempo"));
+    EXPECT_LE (juce::Font (12.5f).getStringWidthFloat (note), (float) dialog.getCardBounds().reduced (20, 0).getWidth());
+
+    // Both notes lie between the last box and the buttons.
+    const auto lastBox = dialog.tickBox (PatchInstrument::organ).getBounds();
+    EXPECT_GE (dialog.getBuildButton().getY() - lastBox.getBottom(), 2 * 24);
+
+    // Every file looked at: the note is empty, and what is not there is not installed.
+    EXPECT_TRUE (soundFontsLeftOutNote (3000, 3000).isEmpty());
+    EXPECT_TRUE (soundFontsLeftOutNote (0, 0).isEmpty());
+}
