@@ -24,9 +24,9 @@ namespace closingSignalsEndToEnd
 
 namespace
 {
-    constexpr int startMs = 30000;
-    // The close is bounded (a 2 s network deadline plus 40 ms at most); allow for a loaded machine.
-    constexpr int shutdownMs = 8000;
+    constexpr int startMs = waitBoundMs;
+    // The close is bounded (a 2 s network deadline plus 40 ms at most); a loaded machine gets the suite's bound.
+    constexpr int shutdownMs = waitBoundMs;
 
     /** The global transposition of the live engine as the chain on disk holds it; nullopt without one. */
     std::optional<int> transpositionOnDisk()

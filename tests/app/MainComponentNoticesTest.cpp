@@ -173,7 +173,7 @@ TEST (MainComponentNotices, AStoredStateTheChainCouldNotGiveBackIsToldOnceTheWin
     const auto boxOnScreen = []
     {
         juce::AlertWindow* box = nullptr;
-        pumpUntil ([&] { return (box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }, 3000);
+        pumpUntil ([&] { return (box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }, waitBoundMs);
         return box;
     };
 

@@ -544,13 +544,13 @@ TEST_F (StageToolsEndToEnd, InAFolderOfHundredsOfSoundFontsThePianoInTheLastIsTa
         ASSERT_TRUE (controls.click ({}, "navPerformance", startTimeoutMs));
 
         ASSERT_TRUE (controls.click ("PIANO SEGURO"));
-        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Grand Piano (soundfont)", 10000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Grand Piano (soundfont)")) << lines.joinIntoString ("\n");
         EXPECT_EQ (juce::StringArray::fromLines (controls.noticeStartingWith ("PIANO SEGURO: "))[0], "PIANO SEGURO: Grand Piano no canal 1");
 
         ASSERT_TRUE (controls.click ("AUTO PATCH"));
-        EXPECT_TRUE (controls.waitFor (u8 ("Pad — não instalado"), {}, 5000).has_value()) << "every file looked at: no pad is there";
+        EXPECT_TRUE (controls.waitFor (u8 ("Pad — não instalado")).has_value()) << "every file looked at: no pad is there";
         ASSERT_TRUE (controls.click ("MONTAR"));
-        EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (Piano de Cauda)", 20000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (Piano de Cauda)")) << lines.joinIntoString ("\n");
         quit (app);
     }
 
@@ -569,8 +569,8 @@ TEST_F (StageToolsEndToEnd, InAFolderOfHundredsOfSoundFontsThePianoInTheLastIsTa
         // The dialog: what it did not find is not called missing, and its note stands whole between the boxes and
         // the buttons.
         ASSERT_TRUE (controls.click ("AUTO PATCH"));
-        ASSERT_TRUE (controls.waitFor (u8 ("Pad — não encontrado"), {}, 5000).has_value()) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (controls.waitFor (u8 ("Strings — não encontrado"), {}, 1000).has_value());
+        ASSERT_TRUE (controls.waitFor (u8 ("Pad — não encontrado")).has_value()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitFor (u8 ("Strings — não encontrado")).has_value());
         const auto organ = controls.waitFor (u8 ("Órgão — Vavazoz Hybrid"));
         const auto build = controls.waitFor ("MONTAR");
         const auto cancel = controls.waitFor ("Cancelar");
@@ -578,7 +578,7 @@ TEST_F (StageToolsEndToEnd, InAFolderOfHundredsOfSoundFontsThePianoInTheLastIsTa
         const auto notes = juce::Rectangle<int>::leftTopRightBottom (organ->bounds.getX(), organ->bounds.getBottom() + 2,
                                                                      cancel->bounds.getRight(), build->bounds.getY() - 2);
         juce::Rectangle<int> ink;
-        pumpUntil ([&] { return ! (ink = lightInkBounds (grabScreen(), notes, 120)).isEmpty(); }, 3000);
+        pumpUntil ([&] { return ! (ink = lightInkBounds (grabScreen(), notes, 120)).isEmpty(); }, waitBoundMs);
         keepScreen (juce::String ("stage-auto-patch-look-cut-") + size);
         EXPECT_FALSE (ink.isEmpty()) << "no note under the boxes";
         EXPECT_LT (ink.getRight(), notes.getRight() - 20) << "the note runs to the card's edge: cut";
@@ -588,7 +588,7 @@ TEST_F (StageToolsEndToEnd, InAFolderOfHundredsOfSoundFontsThePianoInTheLastIsTa
         // The emergency piano: the library's piano does not read, the organ stands in, and the notice says the
         // SoundFonts were not all looked at instead of calling the piano missing.
         ASSERT_TRUE (controls.click ("PIANO SEGURO"));
-        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Vavazoz Hybrid (orgao)", 10000)) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Vavazoz Hybrid (orgao)")) << lines.joinIntoString ("\n");
         const auto piano = juce::StringArray::fromLines (controls.noticeStartingWith ("PIANO SEGURO: "));
         ASSERT_GE (piano.size(), 3) << piano.joinIntoString ("\n");
         EXPECT_FALSE (piano[0].contains ("instalado")) << piano[0];
