@@ -184,7 +184,7 @@ namespace
     const juce::KeyPress tab (juce::KeyPress::tabKey), backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0),
         returnKey (juce::KeyPress::returnKey), space (juce::KeyPress::spaceKey, {}, ' ');
 
-    juce::String nameOf (juce::Component* c)
+    juce::String describedControl (juce::Component* c)
     {
         if (c == nullptr)
             return "nothing";
@@ -230,13 +230,13 @@ namespace
             return juce::String ("the keys went to nothing");
 
         if (! c->isShowing())
-            return "a hidden control took the keys: " + nameOf (c);
+            return "a hidden control took the keys: " + describedControl (c);
 
         if (c->getScreenBounds().getIntersection (window.getScreenBounds()).isEmpty())
-            return "a control outside the window took the keys: " + nameOf (c);
+            return "a control outside the window took the keys: " + describedControl (c);
 
         if (page != nullptr && underThePage (*c, *page))
-            return "a control under the page took the keys: " + nameOf (c);
+            return "a control under the page took the keys: " + describedControl (c);
 
         return std::nullopt;
     }
@@ -281,7 +281,7 @@ namespace
         bool keyPressed (const juce::KeyPress& key, juce::Component* originator) override
         {
             if (originator != nullptr && originator->hasKeyboardFocus (false))
-                heard.add (key.getTextDescription() + " reached " + nameOf (originator));
+                heard.add (key.getTextDescription() + " reached " + describedControl (originator));
 
             return false;
         }
@@ -453,9 +453,9 @@ TEST (MainComponentPageFocus, TabWalksOnlyWhatThePlayerSeesOnEveryPageAndSpaceAt
                     if (pressSpace)
                     {
                         typeThroughPeer (*peer, space);
-                        ASSERT_TRUE (page.getComponent() == sheet.component (mc)) << "Space at " << nameOf (stop) << " closed the page";
+                        ASSERT_TRUE (page.getComponent() == sheet.component (mc)) << "Space at " << describedControl (stop) << " closed the page";
                         const auto after = faultOfStop (juce::Component::getCurrentlyFocusedComponent(), *w.main.window, page);
-                        EXPECT_FALSE (after.has_value()) << "after Space at " << nameOf (stop) << ": " << after.value_or (juce::String());
+                        EXPECT_FALSE (after.has_value()) << "after Space at " << describedControl (stop) << ": " << after.value_or (juce::String());
                     }
                 }
 
@@ -527,7 +527,7 @@ TEST (MainComponentPageFocus, AControlThatHeldTheKeysGivesThemUpToThePageOpenedO
                 if (stop == nullptr || ! stop->isShowing() || ! stop->isEnabled())
                     continue;
 
-                const auto what = juce::String (size) + ", " + juce::String::fromUTF8 (sheet.name) + ", keys with " + nameOf (stop);
+                const auto what = juce::String (size) + ", " + juce::String::fromUTF8 (sheet.name) + ", keys with " + describedControl (stop);
                 SCOPED_TRACE (what);
                 stop->grabKeyboardFocus();
                 pumpPending();
@@ -599,7 +599,7 @@ TEST (MainComponentPageFocus, TabAndReturnAfterTheSessionPagesTransitionLeaveThe
             typeThroughPeer (*peer, juce::KeyPress (c, {}, (juce::juce_wchar) c));
 
         typeThroughPeer (*peer, tab);
-        const auto stop = nameOf (juce::Component::getCurrentlyFocusedComponent());
+        const auto stop = describedControl (juce::Component::getCurrentlyFocusedComponent());
         const auto fault = faultOfStop (juce::Component::getCurrentlyFocusedComponent(), *main.window, panel);
         EXPECT_FALSE (fault.has_value()) << fault.value_or (juce::String());
         typeThroughPeer (*peer, returnKey);
