@@ -264,10 +264,8 @@ namespace
     }
 }
 
-bool playerSees (const juce::Component& target)
+bool playerSees (juce::Component& c)
 {
-    auto& c = const_cast<juce::Component&> (target);
-
     // A tree that is not on the screen (laid out, never shown) is judged by its layout alone.
     for (auto* level = &c; level != nullptr; level = level->getParentComponent())
         if ((! level->isVisible() && (level->getParentComponent() != nullptr || level->isOnDesktop())) || level->getAlpha() <= 0.0f)
@@ -330,7 +328,7 @@ juce::Component* WindowFocusTraverser::getPreviousComponent (juce::Component* cu
 std::vector<juce::Component*> WindowFocusTraverser::getAllComponents (juce::Component* parentComponent)
 {
     auto all = juce::KeyboardFocusTraverser::getAllComponents (parentComponent);
-    all.erase (std::remove_if (all.begin(), all.end(), [] (const juce::Component* c) { return ! playerSees (*c); }), all.end());
+    all.erase (std::remove_if (all.begin(), all.end(), [] (juce::Component* c) { return ! playerSees (*c); }), all.end());
     return all;
 }
 

@@ -154,7 +154,7 @@ RailMark railMarkFor (const WorkspaceState& state) noexcept;
     front means a later child of its parent or of one of its parents, and standing over a point means taking a press
     there or painting itself opaque there. A page open over the workspace thus covers every control under it; a
     notice that takes no press, or a tooltip, covers nothing. */
-bool playerSees (const juce::Component&);
+bool playerSees (juce::Component&);
 
 /** The main window's keyboard focus traverser. Tab moves through the controls in the framework's order, but only
     through those the player sees (`playerSees`): a control hidden, outside the window or under an open page is
@@ -187,7 +187,6 @@ class FocusCheckLater : private juce::AsyncUpdater
 {
 public:
     explicit FocusCheckLater (juce::Component& w) : window (w) {}
-    ~FocusCheckLater() override { cancelPendingUpdate(); }
 
     void post() { triggerAsyncUpdate(); }
 
