@@ -1144,6 +1144,8 @@ private:
     };
 
     ChildPointerRelay childPointerRelay { *this };
+    /** A page added or raised takes the keys from a control it covers (`childrenChanged`). */
+    belvarion::mainnav::FocusCheckLater focusCheckLater { *this };
     /** Set once the dock is placed on every change of the children; cleared first at teardown. */
     bool safetyDockReady = false;
 

@@ -45,13 +45,20 @@ void MainComponent::resized()
     placeMidiMappingPage();
     refreshRailActive();
     layoutSafetyDock();
+
+    // A page this pass put over the control that holds the keys takes them from it.
+    belvarion::mainnav::keepFocusInSight (*this);
 }
 
 void MainComponent::childrenChanged()
 {
-    // A page added or removed moves the dock without a whole layout pass.
+    // A page added or removed moves the dock without a whole layout pass; a page added, or brought to the front,
+    // over the control that holds the keys takes them from it.
     if (safetyDockReady)
+    {
         layoutSafetyDock();
+        focusCheckLater.post();
+    }
 }
 
 LayoutInput MainComponent::currentLayoutInput()

@@ -226,6 +226,112 @@ RailMark railMarkFor (const WorkspaceState& state) noexcept
     return state.nordEditorOverDesk ? RailMark::stage : RailMark::mesa;
 }
 
+namespace
+{
+    /** Whether `c`, or something inside it, stands over a point of `c` (in its coordinates): takes a press there or
+        paints itself opaque there. */
+    bool standsOver (juce::Component& c, juce::Point<int> p)
+    {
+        if (! c.isVisible() || ! c.getLocalBounds().contains (p) || c.getAlpha() <= 0.0f
+            || dynamic_cast<juce::TooltipWindow*> (&c) != nullptr)
+            return false;
+
+        if (c.isOpaque() || c.getComponentAt (p) != nullptr)
+            return true;
+
+        // A child that paints itself opaque though it takes no press.
+        for (auto* child : c.getChildren())
+            if (standsOver (*child, child->getLocalPoint (&c, p)))
+                return true;
+
+        return false;
+    }
+
+    /** Whether anything in front of `c` stands over a point of it (in its coordinates). */
+    bool coveredAt (juce::Component& c, juce::Point<int> p)
+    {
+        for (auto* level = &c; level->getParentComponent() != nullptr; level = level->getParentComponent())
+        {
+            auto* parent = level->getParentComponent();
+            const auto inParent = parent->getLocalPoint (&c, p);
+
+            for (int i = parent->getIndexOfChildComponent (level) + 1; i < parent->getNumChildComponents(); ++i)
+                if (auto* front = parent->getChildComponent (i); standsOver (*front, front->getLocalPoint (parent, inParent)))
+                    return true;
+        }
+
+        return false;
+    }
+}
+
+bool playerSees (juce::Component& c)
+{
+    // A tree that is not on the screen (laid out, never shown) is judged by its layout alone.
+    for (auto* level = &c; level != nullptr; level = level->getParentComponent())
+        if ((! level->isVisible() && (level->getParentComponent() != nullptr || level->isOnDesktop())) || level->getAlpha() <= 0.0f)
+            return false;
+
+    if (auto* peer = c.getPeer(); peer != nullptr && peer->isMinimised())
+        return false;
+
+    // The part of it inside every parent, the window's own bounds last.
+    auto area = c.getLocalBounds();
+
+    for (auto* parent = c.getParentComponent(); parent != nullptr && ! area.isEmpty(); parent = parent->getParentComponent())
+        area = area.getIntersection (c.getLocalArea (parent, parent->getLocalBounds()));
+
+    return ! area.isEmpty() && ! coveredAt (c, area.getCentre());
+}
+
+juce::Component* WindowFocusTraverser::step (juce::Component* current, bool forwards)
+{
+    if (current == nullptr)
+        return nullptr;
+
+    // The framework's ring of the container, hidden and covered controls included, walked from the current one.
+    const auto ring = juce::KeyboardFocusTraverser::getAllComponents (current->findKeyboardFocusContainer());
+    const auto at = std::find (ring.begin(), ring.end(), current);
+
+    if (at == ring.end())
+    {
+        // Not in the ring (a container that took the keys itself): the framework's neighbour, then the next seen.
+        auto* next = forwards ? juce::KeyboardFocusTraverser::getNextComponent (current)
+                              : juce::KeyboardFocusTraverser::getPreviousComponent (current);
+
+        while (next != nullptr && ! playerSees (*next))
+            next = forwards ? juce::KeyboardFocusTraverser::getNextComponent (next)
+                            : juce::KeyboardFocusTraverser::getPreviousComponent (next);
+
+        return next;
+    }
+
+    // Past either end the framework starts the ring again from `getAllComponents`, which holds only the seen ones.
+    if (forwards)
+    {
+        for (auto it = std::next (at); it != ring.end(); ++it)
+            if (playerSees (**it))
+                return *it;
+    }
+    else
+    {
+        for (auto it = at; it != ring.begin();)
+            if (playerSees (**--it))
+                return *it;
+    }
+
+    return nullptr;
+}
+
+juce::Component* WindowFocusTraverser::getNextComponent (juce::Component* current) { return step (current, true); }
+juce::Component* WindowFocusTraverser::getPreviousComponent (juce::Component* current) { return step (current, false); }
+
+std::vector<juce::Component*> WindowFocusTraverser::getAllComponents (juce::Component* parentComponent)
+{
+    auto all = juce::KeyboardFocusTraverser::getAllComponents (parentComponent);
+    all.erase (std::remove_if (all.begin(), all.end(), [] (juce::Component* c) { return ! playerSees (*c); }), all.end());
+    return all;
+}
+
 juce::Component* WindowFocusTraverser::getDefaultComponent (juce::Component* parentComponent)
 {
     for (auto* c : getAllComponents (parentComponent))
@@ -234,6 +340,16 @@ juce::Component* WindowFocusTraverser::getDefaultComponent (juce::Component* par
 
     // Nothing but text fields: the container's parent is asked next, up to the window, which takes the keys.
     return nullptr;
+}
+
+void keepFocusInSight (juce::Component& window)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || ! window.isParentOf (focused) || playerSees (*focused))
+        return;
+
+    window.grabKeyboardFocus();
 }
 
 std::optional<juce::Array<juce::File>> qaChosenFiles (const juce::String& value)

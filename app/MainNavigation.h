@@ -148,14 +148,52 @@ struct WorkspaceState
 RailMark railMarkFor (const WorkspaceState& state) noexcept;
 
 //==============================================================================
-/** The main window's keyboard focus traverser. Tab moves through the controls as the framework's does, but the
-    component that a container hands the keys to when it does not take them itself (a press on a page's background
-    or on one of its labels, a page given the focus) is never a text field: a field gets the keys only when it is
-    pressed or tabbed to, so a scene key pressed after opening a page is never typed into one of its fields. */
+/** Whether the player sees a component and can reach it with the pointer: it and every parent are visible (a tree
+    that is not on the screen is judged by its layout alone) and not fully transparent, some of it lies inside every
+    parent (the window included), and at the middle of that part nothing in front of it stands over it, where in
+    front means a later child of its parent or of one of its parents, and standing over a point means taking a press
+    there or painting itself opaque there. A page open over the workspace thus covers every control under it; a
+    notice that takes no press, or a tooltip, covers nothing. */
+bool playerSees (juce::Component&);
+
+/** The main window's keyboard focus traverser. Tab moves through the controls in the framework's order, but only
+    through those the player sees (`playerSees`): a control hidden, outside the window or under an open page is
+    passed over, so Tab stays within the page and what shows around it (the header, the rail, the safety dock).
+    The component that a container hands the keys to when it does not take them itself (a press on a page's
+    background or on one of its labels, a page given the focus) is one the player sees too and never a text field: a
+    field gets the keys only when it is pressed or tabbed to, so a scene key pressed after opening a page is never
+    typed into one of its fields. */
 class WindowFocusTraverser : public juce::KeyboardFocusTraverser
 {
 public:
+    juce::Component* getNextComponent (juce::Component* current) override;
+    juce::Component* getPreviousComponent (juce::Component* current) override;
     juce::Component* getDefaultComponent (juce::Component* parentComponent) override;
+    std::vector<juce::Component*> getAllComponents (juce::Component* parentComponent) override;
+
+private:
+    juce::Component* step (juce::Component* current, bool forwards);
+};
+
+/** Takes the keys from a control of `window` that the player no longer sees (a page opened over it, the layout moved
+    it away) and gives them to `window`, so that the next key is the window's own and never presses that control.
+    Nothing happens while the keys are elsewhere or with a control the player sees. */
+void keepFocusInSight (juce::Component& window);
+
+/** `keepFocusInSight` for a window once what was posted before it has run: a page added, or brought to the front,
+    and then placed (the About card takes its bounds after it is added) takes the keys from what it covers where it
+    ends up, never from what it crossed on the way. Message thread. */
+class FocusCheckLater : private juce::AsyncUpdater
+{
+public:
+    explicit FocusCheckLater (juce::Component& w) : window (w) {}
+
+    void post() { triggerAsyncUpdate(); }
+
+private:
+    void handleAsyncUpdate() override { keepFocusInSight (window); }
+
+    juce::Component& window;
 };
 
 //==============================================================================

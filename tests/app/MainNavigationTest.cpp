@@ -1,6 +1,7 @@
 // The window-free rules of the main window's navigation: the About card's scale and margins, the load gate's
 // report over the slots' engines, the continuous pad's key labels, the key table of a live set, the stage
-// notice's area, and the channels' effect-slot numbering.
+// notice's area, the channels' effect-slot numbering, and which controls the keys may go to (what the player sees
+// of a window laid out, and Tab among them).
 
 #include "app/MainNavigation.h"
 #include "tests/support/Text.h"
@@ -287,4 +288,122 @@ TEST (MainNavigation, TheWindowsFocusTraverserNeverHandsTheKeysToATextFieldByDef
     list.setVisible (true);
     EXPECT_EQ (traverser.getNextComponent (&field), &list);
     EXPECT_EQ (traverser.getNextComponent (&list), &lowerField);
+}
+
+TEST (MainNavigation, TheKeysGoOnlyToWhatThePlayerSeesOfTheWindow)
+{
+    // A window laid out (not on the screen: judged by its layout): a header button, a workspace with two controls,
+    // and whatever a case puts in front of them.
+    struct Window
+    {
+        Window()
+        {
+            root.setBounds (0, 0, 400, 300);
+            root.addAndMakeVisible (header);
+            root.addAndMakeVisible (workspace);
+            workspace.addAndMakeVisible (undo);
+            workspace.addAndMakeVisible (ombrast);
+            header.setBounds (10, 10, 80, 30);
+            workspace.setBounds (0, 50, 400, 250);
+            undo.setBounds (10, 10, 80, 30);
+            ombrast.setBounds (300, 10, 80, 30);
+        }
+
+        juce::Component root, workspace;
+        juce::TextButton header { "Cenas" }, undo { "Desfazer" }, ombrast { "Ombrast" };
+    };
+
+    struct Cover : juce::Component
+    {
+        explicit Cover (bool opaque) { setOpaque (opaque); }
+        void paint (juce::Graphics&) override {}
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Window&, std::vector<std::unique_ptr<juce::Component>>&)> arrange;
+        bool headerSeen, undoSeen, ombrastSeen;
+    };
+
+    const auto inFront = [] (juce::Component& parent, juce::Rectangle<int> r, bool opaque, bool takesPresses)
+    {
+        auto c = std::make_unique<Cover> (opaque);
+        c->setInterceptsMouseClicks (takesPresses, takesPresses);
+        c->setBounds (r);
+        parent.addAndMakeVisible (*c);
+        return c;
+    };
+
+    const Case cases[] = {
+        { "nothing over them", [] (Window&, auto&) {}, true, true, true },
+        { "a page over the workspace, taking presses",
+          [&] (Window& w, auto& keep) { keep.push_back (inFront (w.root, { 0, 50, 400, 250 }, false, true)); }, true, false, false },
+        { "an opaque page that takes no press",
+          [&] (Window& w, auto& keep) { keep.push_back (inFront (w.root, { 0, 50, 400, 250 }, true, false)); }, true, false, false },
+        { "a notice that takes no press and paints no ground",
+          [&] (Window& w, auto& keep) { keep.push_back (inFront (w.root, { 0, 50, 400, 250 }, false, false)); }, true, true, true },
+        { "a page over one control's middle only",
+          [&] (Window& w, auto& keep) { keep.push_back (inFront (w.root, { 0, 60, 200, 20 }, false, true)); }, true, false, true },
+        { "a page behind the workspace",
+          [&] (Window& w, auto& keep) { keep.push_back (inFront (w.root, { 0, 50, 400, 250 }, true, true)); w.workspace.toFront (false); },
+          true, true, true },
+        { "a sheet inside the workspace over one control",
+          [&] (Window& w, auto& keep) { keep.push_back (inFront (w.workspace, { 290, 0, 110, 60 }, false, true)); }, true, true, false },
+        { "a page whose own control stands over the workspace",
+          [] (Window& w, auto& keep)
+          {
+              auto page = std::make_unique<juce::Component>();
+              page->setBounds (0, 50, 400, 250);
+              page->setInterceptsMouseClicks (false, true);
+              auto button = std::make_unique<juce::TextButton> ("FECHAR");
+              button->setBounds (5, 5, 100, 40);
+              page->addAndMakeVisible (*button);
+              w.root.addAndMakeVisible (*page);
+              keep.push_back (std::move (button));
+              keep.push_back (std::move (page));
+          },
+          true, false, true },
+        { "a control hidden", [] (Window& w, auto&) { w.undo.setVisible (false); }, true, false, true },
+        { "a control of no size", [] (Window& w, auto&) { w.undo.setBounds (10, 10, 0, 0); }, true, false, true },
+        { "a control outside its parent", [] (Window& w, auto&) { w.ombrast.setTopLeftPosition (420, 10); }, true, true, false },
+        { "a control outside the window", [] (Window& w, auto&) { w.workspace.setTopLeftPosition (0, 310); }, true, false, false },
+        { "a transparent control", [] (Window& w, auto&) { w.ombrast.setAlpha (0.0f); }, true, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Window w;
+        std::vector<std::unique_ptr<juce::Component>> keep;
+        c.arrange (w, keep);
+        EXPECT_EQ (playerSees (w.header), c.headerSeen);
+        EXPECT_EQ (playerSees (w.undo), c.undoSeen);
+        EXPECT_EQ (playerSees (w.ombrast), c.ombrastSeen);
+
+        // Tab, both ways, and the ring the window starts again from, hold only what the player sees.
+        WindowFocusTraverser traverser;
+        std::vector<juce::Component*> seen;
+
+        for (auto* control : { static_cast<juce::Component*> (&w.header), static_cast<juce::Component*> (&w.undo),
+                               static_cast<juce::Component*> (&w.ombrast) })
+            if (playerSees (*control))
+                seen.push_back (control);
+
+        for (auto& k : keep)
+            if (dynamic_cast<juce::Button*> (k.get()) != nullptr)
+                seen.push_back (k.get());
+
+        const auto ring = traverser.getAllComponents (&w.root);
+        EXPECT_EQ (std::set<juce::Component*> (ring.begin(), ring.end()), std::set<juce::Component*> (seen.begin(), seen.end()));
+
+        for (auto* from : ring)
+        {
+            for (auto* next : { traverser.getNextComponent (from), traverser.getPreviousComponent (from) })
+                if (next != nullptr)
+                    EXPECT_TRUE (std::find (ring.begin(), ring.end(), next) != ring.end()) << "Tab went to a control the player does not see";
+        }
+
+        EXPECT_EQ (traverser.getNextComponent (&w.header), ring.size() > 1 ? ring[1] : nullptr);
+    }
 }

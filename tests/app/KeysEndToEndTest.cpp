@@ -1,0 +1,95 @@
+// The started workstation at 1920 × 1080, 1280 × 720 and 960 × 600 under a private X server, pressed with the real
+// pointer and keys (tests/app/RealPointer.h): an edit on the mixer (its transposition raised), the session page
+// opened over it, "0,5" typed into its transition field, then Tab and Return, as a player met it. The keys stay with
+// what the page and the window around it show: the mixer's edit stands in the chain the program saves when it quits
+// (no "Desfazer" under the page took it back), the master's saturation was not switched under the page, and the
+// scene key pressed next still reaches the window.
+
+#include "audio/host/ChainStateXml.h"
+#include "tests/app/EndToEndSupport.h"
+#include "tests/app/PointerEndToEnd.h"
+#include "tests/app/RealPointer.h"
+#include "tests/support/ChildRunner.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::test;
+
+namespace keysEndToEnd
+{
+
+namespace
+{
+    class KeysEndToEnd : public PointerEndToEnd
+    {
+    };
+
+    /** The transposition of the layer engine in the first slot, from the chain the settings file holds. */
+    std::optional<int> transpositionOnDisk()
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        const auto chain = juce::parseXML (store.getValue ("chain"));
+
+        if (chain == nullptr)
+            return std::nullopt;
+
+        for (auto* slot : chain->getChildIterator())
+        {
+            juce::MemoryBlock block;
+
+            if (slot->getStringAttribute ("id") != "internal:timbres"
+                || ! belvarion::audiohost::decodeStateText (slot->getStringAttribute ("state"), block))
+                continue;
+
+            if (const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+                return state->getIntAttribute ("gtransp");
+        }
+
+        return std::nullopt;
+    }
+}
+
+TEST_F (KeysEndToEnd, TabAndReturnAfterTheSessionPagesTransitionLeaveTheMixersEditStanding)
+{
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+
+        // Each size from a first start: no transposition, no scene.
+        for (const auto& folder : { qaSettingsDir(), qaDataDir() })
+            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+                child.deleteRecursively();
+
+        keepWorkstationOffTheInternet();
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+
+        // The edit: the mixer's transposition raised a semitone with its "+".
+        ASSERT_TRUE (controls.click ("+"));
+
+        // "Sessão", its transition field, "0,5", Tab, Return.
+        ASSERT_TRUE (controls.click ({}, "navPerformance"));
+        ASSERT_TRUE (controls.click ({}, "performanceEditor6", 5000)) << lines.joinIntoString ("\n");
+        const int keysFrom = lines.size();
+
+        for (const auto* key : { "0", "comma", "5", "Tab" })
+            ASSERT_TRUE (RealPointer::typeKey (key));
+
+        ASSERT_TRUE (controls.waitFor ({}, "performanceEditor6", 3000).has_value());
+        keepScreen (juce::String ("keys-session-tab-") + size);
+        ASSERT_TRUE (RealPointer::typeKey ("Return"));
+        ASSERT_TRUE (RealPointer::typeKey ("3"));
+        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast", 4000).has_value()) << "the scene key reached the window";
+        keepScreen (juce::String ("keys-session-return-") + size);
+
+        for (int i = keysFrom; i < lines.size(); ++i)
+            EXPECT_FALSE (lines[i].startsWith ("OMBRAST:")) << "a key switched the saturation under the page: " << lines[i];
+
+        quit (app);
+        EXPECT_EQ (transpositionOnDisk(), std::optional<int> (1)) << "the mixer's edit was taken back";
+    }
+}
+
+} // namespace keysEndToEnd
