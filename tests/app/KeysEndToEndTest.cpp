@@ -71,17 +71,17 @@ TEST_F (KeysEndToEnd, TabAndReturnAfterTheSessionPagesTransitionLeaveTheMixersEd
 
         // "Sessão", its transition field, "0,5", Tab, Return.
         ASSERT_TRUE (controls.click ({}, "navPerformance"));
-        ASSERT_TRUE (controls.click ({}, "performanceEditor6", 5000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click ({}, "performanceEditor6")) << lines.joinIntoString ("\n");
         const int keysFrom = lines.size();
 
         for (const auto* key : { "0", "comma", "5", "Tab" })
             ASSERT_TRUE (RealPointer::typeKey (key));
 
-        ASSERT_TRUE (controls.waitFor ({}, "performanceEditor6", 3000).has_value());
+        ASSERT_TRUE (controls.waitFor ({}, "performanceEditor6").has_value());
         keepScreen (juce::String ("keys-session-tab-") + size);
         ASSERT_TRUE (RealPointer::typeKey ("Return"));
         ASSERT_TRUE (RealPointer::typeKey ("3"));
-        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast", 4000).has_value()) << "the scene key reached the window";
+        EXPECT_TRUE (controls.waitFor ("Cena 3 vazia", "stageToast").has_value()) << "the scene key reached the window";
         keepScreen (juce::String ("keys-session-return-") + size);
 
         for (int i = keysFrom; i < lines.size(); ++i)
