@@ -290,8 +290,16 @@ namespace
         juce::StringArray heard;
     };
 
+    /** The drawn Stage panel's mirror of one of its knobs: it only tells the host where the knob stands, and the
+        page's own timer writes it a moment after the page opens, whatever the keys do. */
+    bool isPanelMirror (juce::AudioProcessorParameter* p)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+        return withId != nullptr && withId->paramID.startsWith ("nordPanel");
+    }
+
     /** What a key pressed under a page could change without the player seeing it: what the mixer's edit history can
-        undo and redo, the master's saturation and every parameter of the live layer engine. */
+        undo and redo, the master's saturation and every parameter of the live layer engine but the panel's mirrors. */
     struct Desk
     {
         std::pair<bool, bool> undoRedo;
@@ -299,6 +307,37 @@ namespace
         std::vector<float> parameters;
 
         bool operator== (const Desk& o) const { return undoRedo == o.undoRedo && ombrast == o.ombrast && parameters == o.parameters; }
+
+        /** What differs from `o`, in words. */
+        juce::String changesFrom (const Desk& o, MainComponent& mc) const
+        {
+            juce::StringArray changes;
+
+            if (undoRedo != o.undoRedo)
+                changes.add ("undo/redo " + juce::String ((int) o.undoRedo.first) + juce::String ((int) o.undoRedo.second) + " -> "
+                             + juce::String ((int) undoRedo.first) + juce::String ((int) undoRedo.second));
+
+            if (ombrast != o.ombrast)
+                changes.add ("ombrast");
+
+            if (auto* engine = mc.getChain().getSolmeaLive())
+            {
+                size_t i = 0;
+
+                for (auto* p : engine->getParameters())
+                {
+                    if (isPanelMirror (p))
+                        continue;
+
+                    if (i < parameters.size() && i < o.parameters.size() && parameters[i] != o.parameters[i])
+                        changes.add (p->getName (64) + " " + juce::String (o.parameters[i]) + " -> " + juce::String (parameters[i]));
+
+                    ++i;
+                }
+            }
+
+            return changes.joinIntoString (", ");
+        }
     };
 
     Desk deskOf (MainComponent& mc)
@@ -310,7 +349,8 @@ namespace
 
         if (auto* engine = mc.getChain().getSolmeaLive())
             for (auto* p : engine->getParameters())
-                d.parameters.push_back (p->getValue());
+                if (! isPanelMirror (p))
+                    d.parameters.push_back (p->getValue());
 
         return d;
     }
@@ -556,7 +596,8 @@ TEST (MainComponentPageFocus, AControlThatHeldTheKeysGivesThemUpToThePageOpenedO
                 }
 
                 EXPECT_TRUE (witness.heard.isEmpty()) << witness.heard.joinIntoString ("\n");
-                EXPECT_TRUE (deskOf (mc) == before) << "a key changed the mixer under the page";
+                const auto after = deskOf (mc);
+                EXPECT_TRUE (after == before) << "a key changed the mixer under the page: " << after.changesFrom (before, mc);
                 sheet.close (mc);
                 pumpPending();
             }
