@@ -368,7 +368,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
                 return Resultado::PaginaAusente;
             }
 
-            engine->panic();
+            engine->stopForSceneChange();
             const auto response = engine->keyboardResponse();
             bool threw = false;
 
@@ -593,7 +593,7 @@ void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
     aplicacaoDoSetup = {};
     noAr = {};
 
-    engine.panic();
+    engine.stopForSceneChange();
     engine.emptyAllContent();
 
     for (int l = 0; l < numCamadas; ++l)

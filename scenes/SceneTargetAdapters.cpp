@@ -60,7 +60,7 @@ void VedizurSceneEngine::restoreState (const juce::MemoryBlock& block)
     engine.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-void VedizurSceneEngine::panic() { engine.panic(); }
+void VedizurSceneEngine::stopForSceneChange() { engine.stopForSceneChange(); }
 
 VedizurProcessor::KeyboardResponse VedizurSceneEngine::keyboardResponse() { return engine.getKeyboardResponse(); }
 

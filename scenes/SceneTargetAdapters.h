@@ -25,7 +25,7 @@ public:
     Capture captureState (juce::MemoryBlock& out) override;
     bool canRestoreState (const juce::MemoryBlock& block) override;
     void restoreState (const juce::MemoryBlock& block) override;
-    void panic() override;
+    void stopForSceneChange() override;
     VedizurProcessor::KeyboardResponse keyboardResponse() override;
     void restoreKeyboardResponse (const VedizurProcessor::KeyboardResponse& response) override;
     bool hasParameter (const juce::String& id) override;

@@ -31,7 +31,9 @@ public:
     virtual bool canRestoreState (const juce::MemoryBlock& block) = 0;
     /** Hands a state to the engine; may throw. */
     virtual void restoreState (const juce::MemoryBlock& block) = 0;
-    virtual void panic() = 0;
+    /** Stops every sound of the engine for a scene change: all at once, yet without a click (what sounds falls
+        silent over the engine's short fade first), and without holding up the device callback. */
+    virtual void stopForSceneChange() = 0;
 
     virtual VedizurProcessor::KeyboardResponse keyboardResponse() = 0;
     /** The drawn curve and its text, the ready curve (0..4) and whether the drawn curve is on. */

@@ -90,7 +90,7 @@ namespace
         Capture captureState (juce::MemoryBlock&) override { return Capture::ok; }
         bool canRestoreState (const juce::MemoryBlock&) override { return true; }
         void restoreState (const juce::MemoryBlock&) override {}
-        void panic() override {}
+        void stopForSceneChange() override {}
         VedizurProcessor::KeyboardResponse keyboardResponse() override { return {}; }
         void restoreKeyboardResponse (const VedizurProcessor::KeyboardResponse&) override {}
         bool hasParameter (const juce::String&) override { return true; }

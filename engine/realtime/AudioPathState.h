@@ -6,6 +6,7 @@
 #include "engine/realtime/HostKeyLedger.h"
 #include "engine/realtime/LayerEq.h"
 #include "engine/realtime/LayerSources.h"
+#include "engine/realtime/OutputFade.h"
 #include "engine/realtime/PerformanceMidiSafety.h"
 #include "engine/realtime/VedizurSampleVoices.h"
 
@@ -115,6 +116,9 @@ public:
 
     /** Requests towards the audio thread: set with a store by any thread, taken by the block with an exchange. */
     std::atomic<bool> fullPanicPending { false };
+
+    /** The whole output's fall and return around a scene change (see OutputFade). */
+    OutputFade outputFade;
 
     /** Blocks whose output held a non-finite sample; never reset. Written by the audio thread, read anywhere. */
     std::atomic<uint32_t> nonFiniteBlockCount { 0 };

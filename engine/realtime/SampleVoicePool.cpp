@@ -741,6 +741,9 @@ void SampleVoicePool::stopAllNotes() noexcept
 {
     forgetHeldKeys();
 
+    // A free voice is silent and holds no stream already, and its next note starts its filter afresh: only the
+    // sounding ones need the work. (A full MIDI panic stops all notes for every channel, twice each, in one block.)
     for (auto& v : voices)
-        silenceVoiceWithoutClick (v);
+        if (v.active)
+            silenceVoiceWithoutClick (v);
 }

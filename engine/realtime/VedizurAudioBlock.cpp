@@ -1,6 +1,6 @@
 // The layer engine's block: MIDI conditioning (host notes counted, injected MIDI, lost note-off healing, velocity
 // curve, pedal inversion, panic, layer flushes, pitch-bend guard), the layers, the reverb bus, the global inserts,
-// the audition and the output guards, in this order.
+// the audition, the output guards and the fade of a scene change, in this order.
 
 #include "engine/state/VedizurProcessor.h"
 
@@ -40,6 +40,8 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear();
         return;
     }
+
+    outputFade.blockBegins (n, engineSampleRate);
 
     // What the sample voices read of the layers, as it stands at this block.
     refreshSampleVoiceSettings();
@@ -136,6 +138,9 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         if (peak > runawayCeiling)
             buffer.applyGain (0, n, runawayCeiling / peak);
     }
+
+    // Around a scene change the output falls to silence, stays there while everything stops, and comes back.
+    outputFade.apply (buffer, n);
 
     // 27.
     if (selfTestOn)

@@ -84,6 +84,7 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
         buffer->ensureSize ((size_t) midiReserveBytes);
 
     pitchBendGuard.reset (true);
+    outputFade.prepare (rate);
 
     if (selfTest != nullptr)
         selfTest->readConfiguration();

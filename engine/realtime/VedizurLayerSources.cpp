@@ -3,6 +3,7 @@
 // state changes; all-sound-off and all-notes-off become one clean reset per position; notes left sounding with no
 // key and no pedal held get a clean-up burst and the engine's full panic.
 
+#include "engine/realtime/OrderedMidi.h"
 #include "engine/state/VedizurProcessor.h"
 
 #include <cmath>
@@ -11,17 +12,18 @@ namespace
 {
     int clampPosition (int position, int n) noexcept { return juce::jlimit (0, std::max (0, n - 1), position); }
 
-    void addBytes (juce::MidiBuffer& out, int status, int data1, int data2, int position)
+    using belvarion::engine::OrderedMidi;
+
+    void addBytes (OrderedMidi& out, int status, int data1, int data2, int position) noexcept
     {
-        const uint8_t bytes[3] { (uint8_t) status, (uint8_t) data1, (uint8_t) data2 };
-        out.addEvent (bytes, 3, position);
+        out.add (status, data1, data2, position);
     }
 
     /** One organ or hosted-instrument layer's pass over the block: its sustain state, its pending reset and the
         events it adds to the layer's own MIDI buffer. */
     struct RoutedPass
     {
-        juce::MidiBuffer& out;
+        OrderedMidi& out;
         int channels;          // 3 (organ manuals) or 16 (hosted instrument)
         bool instrument;
         int numSamples;
@@ -279,7 +281,8 @@ void VedizurProcessor::renderOrganLayer (int layer, int n, const HeldProjection&
     const bool ignoresSustain = organIgnoresSustain[i].load (std::memory_order_relaxed);
 
     layerMidiScratch.clear();
-    RoutedPass pass { layerMidiScratch, 3, false, n, gsusOn, blockPedalDown && ! ignoresSustain,
+    OrderedMidi scratch (layerMidiScratch);
+    RoutedPass pass { scratch, 3, false, n, gsusOn, blockPedalDown && ! ignoresSustain,
                       lastOrganSustain[i].value.load (std::memory_order_relaxed), activeNoteCount[i],
                       transposeLedger, layer };
 
@@ -299,7 +302,7 @@ void VedizurProcessor::renderOrganLayer (int layer, int n, const HeldProjection&
 
         if (meta.data[0] >= 0xF0 || meta.numBytes > 3 || meta.numBytes < 2)
         {
-            layerMidiScratch.addEvent (meta.data, meta.numBytes, pos);
+            scratch.add (meta.data, meta.numBytes, pos);
             continue;
         }
 
@@ -329,20 +332,20 @@ void VedizurProcessor::renderOrganLayer (int layer, int n, const HeldProjection&
 
             b[1] = (uint8_t) played;
             ++pass.activeNotes;
-            layerMidiScratch.addEvent (b, meta.numBytes, pos);
+            scratch.add (b, meta.numBytes, pos);
         }
         else if (type == 0x80 || type == 0x90)
         {
             b[1] = (uint8_t) transposeLedger.translatedNoteOff (layer, channel, b[1]);
             pass.activeNotes = std::max (0, pass.activeNotes - 1);
-            layerMidiScratch.addEvent (b, meta.numBytes, pos);
+            scratch.add (b, meta.numBytes, pos);
         }
         else if (type == 0xD0 || type == 0xA0)
         {
             if (unit != nullptr)
                 unit->setMorphAftertouch (type == 0xD0 ? b[1] : b[2]);
 
-            layerMidiScratch.addEvent (b, meta.numBytes, pos);
+            scratch.add (b, meta.numBytes, pos);
         }
         else if (type == 0xB0 && meta.numBytes == 3)
         {
@@ -352,7 +355,7 @@ void VedizurProcessor::renderOrganLayer (int layer, int n, const HeldProjection&
                     if (unit != nullptr)
                         unit->setMorphWheel (b[2]);
 
-                    layerMidiScratch.addEvent (b, 3, pos);
+                    scratch.add (b, 3, pos);
                     break;
 
                 case 11:
@@ -361,7 +364,7 @@ void VedizurProcessor::renderOrganLayer (int layer, int n, const HeldProjection&
                     if (unit != nullptr)
                         unit->setMorphControlPedal (b[2]);
 
-                    layerMidiScratch.addEvent (b, 3, pos);
+                    scratch.add (b, 3, pos);
                     break;
 
                 case 64:
@@ -384,20 +387,20 @@ void VedizurProcessor::renderOrganLayer (int layer, int n, const HeldProjection&
                         unit->setMorphState ({});
 
                     for (int c = 0; c < 3; ++c)
-                        addBytes (layerMidiScratch, 0xB0 | c, 121, b[2], pos);
+                        addBytes (scratch, 0xB0 | c, 121, b[2], pos);
 
                     pass.broadcastSustain (gsusOn, pos);
                     pass.sent = gsusOn ? 1 : 0;
                     break;
 
                 default:
-                    layerMidiScratch.addEvent (b, 3, pos);
+                    scratch.add (b, 3, pos);
                     break;
             }
         }
         else
         {
-            layerMidiScratch.addEvent (b, meta.numBytes, pos);
+            scratch.add (b, meta.numBytes, pos);
         }
     }
 
@@ -442,12 +445,13 @@ void VedizurProcessor::renderInstrumentLayer (int layer, int n, const HeldProjec
     const bool gsusOn = gsus->get();
 
     layerMidiScratch.clear();
+    OrderedMidi scratch (layerMidiScratch);
 
     if (instrumentPitchResetPending[i].exchange (false))
         for (int c = 0; c < 16; ++c)
-            addBytes (layerMidiScratch, 0xE0 | c, 0x00, 0x40, 0);
+            addBytes (scratch, 0xE0 | c, 0x00, 0x40, 0);
 
-    RoutedPass pass { layerMidiScratch, 16, true, n, gsusOn, blockPedalDown,
+    RoutedPass pass { scratch, 16, true, n, gsusOn, blockPedalDown,
                       lastInstrumentSustain[i].value.load (std::memory_order_relaxed), activeNoteCount[i],
                       transposeLedger, layer };
 
@@ -469,7 +473,7 @@ void VedizurProcessor::renderInstrumentLayer (int layer, int n, const HeldProjec
 
         if (d[0] >= 0xF0 || meta.numBytes != 3)
         {
-            layerMidiScratch.addEvent (d, meta.numBytes, pos);
+            scratch.add (d, meta.numBytes, pos);
             continue;
         }
 
@@ -492,12 +496,12 @@ void VedizurProcessor::renderInstrumentLayer (int layer, int n, const HeldProjec
                 continue;
             }
 
-            addBytes (layerMidiScratch, d[0], played, d[2], pos);
+            addBytes (scratch, d[0], played, d[2], pos);
             ++pass.activeNotes;
         }
         else if (type == 0x80 || type == 0x90)
         {
-            addBytes (layerMidiScratch, d[0], transposeLedger.translatedNoteOff (layer, channel, d[1]), d[2], pos);
+            addBytes (scratch, d[0], transposeLedger.translatedNoteOff (layer, channel, d[1]), d[2], pos);
             pass.activeNotes = std::max (0, pass.activeNotes - 1);
         }
         else if (type == 0xB0 && d[1] == 121)
@@ -505,7 +509,7 @@ void VedizurProcessor::renderInstrumentLayer (int layer, int n, const HeldProjec
             pass.pedal = false;
 
             for (int c = 0; c < 16; ++c)
-                addBytes (layerMidiScratch, 0xB0 | c, 121, d[2], pos);
+                addBytes (scratch, 0xB0 | c, 121, d[2], pos);
 
             pass.broadcastSustain (gsusOn, pos);
             pass.sent = gsusOn ? 1 : 0;
@@ -518,7 +522,7 @@ void VedizurProcessor::renderInstrumentLayer (int layer, int n, const HeldProjec
         }
         else
         {
-            layerMidiScratch.addEvent (d, 3, pos);
+            scratch.add (d, 3, pos);
         }
     }
 

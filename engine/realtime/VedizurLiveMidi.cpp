@@ -215,9 +215,73 @@ void VedizurProcessor::panic()
     if (audition != nullptr)
         audition->cancelNow();
 
+    // The suspension alone keeps the block out (the device callback looks at it under the callback lock), so the
+    // clearing below holds no lock the device callback would wait on with the whole graph behind it.
     const belvarion::engine::SuspendScope suspended (*this);
-    const juce::ScopedLock callback (getCallbackLock());
+    stopEverythingWhileSuspended();
+}
 
+void VedizurProcessor::stopForSceneChange()
+{
+    if (audition != nullptr)
+        audition->cancelNow();
+
+    fadeOutForSceneChange();
+
+    const belvarion::engine::SuspendScope suspended (*this);
+    stopEverythingWhileSuspended();
+
+    // The built-in organs take the all-notes-off into their own release, which could outlast the silence: their
+    // ringing notes stop here. Every other source stops on the full MIDI panic of the first block, heard by nobody
+    // while the output comes back.
+    for (int l = 0; l < numLayers; ++l)
+    {
+        auto* organ = organProcessors[(size_t) l].get();
+
+        if (organ == nullptr || ! solmeaOrgan[(size_t) l].load() || ! organ->isPrepared())
+            continue;
+
+        organ->setProcessingSuspended (true);
+        organ->reset();
+        organ->setProcessingSuspended (false);
+    }
+
+    outputFade.comeBack();
+}
+
+bool VedizurProcessor::fadeOutForSceneChange()
+{
+    if (isSuspended() || ! enginePrepared.load())
+        return false;
+
+    // A device plays the engine when a block began within about three blocks' time; without one nobody hears a
+    // cut, and there is nothing to wait for.
+    const double blockMs = outputFade.lastBlockMilliseconds();
+    const double quietMs = 3.0 * blockMs + 10.0;
+
+    if (outputFade.millisecondsSinceLastBlock() > quietMs)
+        return false;
+
+    outputFade.requestFall();
+
+    // The fall lasts one short fade and takes at most two blocks to begin and end; the wait never outlasts a few
+    // blocks more, whatever the device does meanwhile.
+    const double limitMs = 4.0 * blockMs + 1000.0 * belvarion::engine::OutputFade::fadeSeconds + 20.0;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+
+    while (! outputFade.isSilent())
+    {
+        if (outputFade.millisecondsSinceLastBlock() > quietMs || juce::Time::getMillisecondCounterHiRes() - start > limitMs)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void VedizurProcessor::stopEverythingWhileSuspended()
+{
     stopAllVoices();
     settleReverb();
 

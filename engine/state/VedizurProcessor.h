@@ -329,6 +329,13 @@ public:
         makes the next processed block send the full MIDI panic to every layer. */
     void panic();
 
+    /** Message thread. What a scene change stops: everything `panic` stops, and the built-in organs' ringing notes
+        too, without a click. While a device plays the engine, its output first falls to silence over the engine's
+        short fade (`OutputFade`; the call waits for it, a few blocks at most); after the stop the output comes
+        back for whatever is played next. The clearing holds no lock the device callback waits on, so every other
+        processor of the graph (the continuous pad) plays on through it. */
+    void stopForSceneChange();
+
     /** Any thread. The next processed block silences the layer (and every layer of the Nord program session it
         anchors). Layers outside 0..13 are ignored. */
     void requestLayerVoiceFlush (int layer) noexcept;
@@ -392,7 +399,7 @@ public:
     void processLayerInserts (int layer, juce::AudioBuffer<float>& buffer, int numSamples);
     void healLostHostNoteOffs();
     void releasePedalHeldVoices() noexcept;
-    /** With processing suspended and the callback lock held. */
+    /** With processing suspended (the block cannot run; the callback lock is not needed). */
     void stopAllVoices();
 
     // Timbre library: the catalogue, its scan on the library pool, and the tone a loaded timbre brings
@@ -1149,6 +1156,10 @@ private:
         once processing resumes. */
     std::unique_ptr<juce::AudioPluginInstance> takeOutgoingInstrument (int layer, bool& wasPrepared);
     void settleReverb() noexcept;
+    /** Message thread, processing suspended: the common part of `panic` and `stopForSceneChange`. */
+    void stopEverythingWhileSuspended();
+    /** Message thread. Fades the output out when a device plays the engine; true once it is silent. */
+    bool fadeOutForSceneChange();
 
     // Routing and sources (engine/realtime/VedizurLayerRouting.cpp, VedizurLayerSources.cpp).
     struct HeldProjection { bool anyHeldAtEnd = false; bool pedalDownAtEnd = false; };

@@ -138,6 +138,10 @@ public:
     float levelCoefficient = 0.995f;
     std::array<float, 7> stageMix {};
     bool tailActive = false;
+    /** Some model ran (or was set) since the models were last cleared. A reset of models at rest has nothing to
+        clear, and clearing the delay lines and reverbs of every layer's unit takes megabytes of memory writes that
+        push the audio thread's data out of the caches. */
+    bool modelsTouched = true;
     int tailSamples = 0;
     double tailHold = 0.0;   // seconds the current tail keeps the chain running once silent
     int lastFx1Type = -1, lastFx2Type = -1, lastAmpType = -1, lastDelayFx = 0;
@@ -189,7 +193,12 @@ public:
         NordRateBridge rotaryBridge;
     };
 
-    DspBuffers* workingSet() noexcept { return dsp.get(); }
+    /** The models themselves; whoever reaches them may change them, so the next reset clears them again. */
+    DspBuffers* workingSet() noexcept
+    {
+        modelsTouched = true;
+        return dsp.get();
+    }
     NordRoomReverb* room() noexcept { return roomReverb.get(); }
 
 private:

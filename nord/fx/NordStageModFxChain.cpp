@@ -164,6 +164,7 @@ void NordStageModFx::process (float* left, float* right, int numSamples) noexcep
 
     auto& d = *dsp;
     const double sr = sampleRate;
+    modelsTouched = true;
 
     // 4. FX1 type change.
     if (fx1Type != lastFx1Type)

@@ -33,6 +33,7 @@ void NordStageModFx::prepare (double rate)
     levelCoefficient = (float) std::pow (0.995, kNordControlRate / sampleRate);
 
     const NordMorphState kept = morph;
+    modelsTouched = true;
     reset();
 
     if (applied.valid != 0)
@@ -152,13 +153,14 @@ void NordStageModFx::resetModels() noexcept
     roomReverb->clear();
     d.rotary.reload();
     d.rotaryBridge.resetState();
+    modelsTouched = false;
 }
 
 void NordStageModFx::reset() noexcept
 {
     stageMix.fill (0.0f);
 
-    if (dsp != nullptr && roomReverb != nullptr)
+    if (dsp != nullptr && roomReverb != nullptr && modelsTouched)
         resetModels();
 
     rotaryOn = false;
@@ -193,6 +195,7 @@ void NordStageModFx::reset() noexcept
 void NordStageModFx::restartRotaryStage (bool engaged) noexcept
 {
     auto& d = *dsp;
+    modelsTouched = true;
     d.rotaryBridge.resetState();
     d.rotary.reload();
     d.rotary.engage = engaged ? 0.5f : -0.5f;
@@ -217,6 +220,7 @@ void NordStageModFx::setRotary (bool on, bool engaged, int speed, int driveValue
 
     auto& rotary = dsp->rotary;
     const bool switchedOn = ! rotaryOn;
+    modelsTouched = true;
 
     if (switchedOn)
         restartRotaryStage (engaged);
@@ -252,6 +256,7 @@ void NordStageModFx::advanceSilently (int numSamples) noexcept
         const double whole = std::floor (b);
         rotorFrameCarry = b - whole;
         dsp->rotary.advanceIdle ((int) whole);
+        modelsTouched = true;
     }
 
     if (levelOn)

@@ -110,8 +110,9 @@ inline void saveJackAudioSetup()
 }
 
 /** A client of the test's own whose two inputs take the outputs of another client (the workstation, "Belvarion"):
-    every block's loudest sample is kept with the time it came, on JACK's own clock (`now`, microseconds), for the
-    test to read while the recording goes on. Its process callback only stores into a fixed table. */
+    every block's loudest sample and its largest step from one sample to the next (the step into the block from the
+    block before included) are kept with the time it came, on JACK's own clock (`now`, microseconds), for the test
+    to read while the recording goes on. Its process callback only stores into a fixed table. */
 class JackOutputRecorder
 {
 public:
@@ -135,7 +136,7 @@ public:
         inputs[1] = jack_port_register (client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
 
         if (inputs[0] == nullptr || inputs[1] == nullptr || jack_set_process_callback (client, process, this) != 0
-            || jack_activate (client) != 0)
+            || jack_set_xrun_callback (client, xrun, this) != 0 || jack_activate (client) != 0)
             return false;
 
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -166,6 +167,10 @@ public:
 
     static jack_time_t now() { return jack_get_time(); }
 
+    /** The xruns the server has told of since the recording began: cycles in which some client, or the server
+        itself, fell behind, and whose blocks may have come silent. */
+    int serverXruns() const { return xruns.load(); }
+
     /** The loudest sample of the blocks that came since `since`. */
     float peakSince (jack_time_t since) const
     {
@@ -190,11 +195,32 @@ public:
         return any;
     }
 
+    /** The largest step from one sample to the next in the blocks that came since `since`. */
+    float largestStepSince (jack_time_t since) const
+    {
+        float step = 0.0f;
+        forEachSince (since, [&step] (const Block& b) { step = std::max (step, b.step); });
+        return step;
+    }
+
+    /** The quietest block's loudest sample among the blocks that came from `from` until `until`; -1 when none
+        came. */
+    float quietestBlockBetween (jack_time_t from, jack_time_t until) const
+    {
+        float quietest = -1.0f;
+        forEachSince (from, [&] (const Block& b)
+        {
+            if (b.at <= until)
+                quietest = quietest < 0.0f ? b.peak : std::min (quietest, b.peak);
+        });
+        return quietest;
+    }
+
 private:
     struct Block
     {
         jack_time_t at = 0;
-        float peak = 0.0f;
+        float peak = 0.0f, step = 0.0f;
     };
 
     /** About six minutes of blocks of 256 at 48 kHz; older ones are written over. */
@@ -203,16 +229,34 @@ private:
     static int process (jack_nframes_t frames, void* self)
     {
         auto& r = *static_cast<JackOutputRecorder*> (self);
-        float peak = 0.0f;
+        float peak = 0.0f, step = 0.0f;
 
-        for (auto* port : r.inputs)
-            if (auto* data = static_cast<const float*> (jack_port_get_buffer (port, frames)))
+        for (size_t c = 0; c < r.inputs.size(); ++c)
+        {
+            if (auto* data = static_cast<const float*> (jack_port_get_buffer (r.inputs[c], frames)))
+            {
+                float previous = r.lastSample[c];
+
                 for (jack_nframes_t i = 0; i < frames; ++i)
+                {
                     peak = std::max (peak, std::abs (data[i]));
+                    step = std::max (step, std::abs (data[i] - previous));
+                    previous = data[i];
+                }
+
+                r.lastSample[c] = previous;
+            }
+        }
 
         const auto n = r.written.load (std::memory_order_relaxed);
-        r.blocks[n % capacity] = { jack_get_time(), peak };
+        r.blocks[n % capacity] = { jack_get_time(), peak, step };
         r.written.store (n + 1, std::memory_order_release);
+        return 0;
+    }
+
+    static int xrun (void* self)
+    {
+        static_cast<JackOutputRecorder*> (self)->xruns.fetch_add (1);
         return 0;
     }
 
@@ -228,8 +272,10 @@ private:
 
     jack_client_t* client = nullptr;
     std::array<jack_port_t*, 2> inputs {};
+    std::array<float, 2> lastSample {};   // the process callback's own
     std::array<Block, capacity> blocks {};
     std::atomic<size_t> written { 0 };
+    std::atomic<int> xruns { 0 };
 };
 
 } // namespace belvarion::test

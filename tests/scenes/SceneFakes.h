@@ -112,7 +112,7 @@ public:
         busyLeft = busyPollsAfterRestore;
     }
 
-    void panic() override { ++panics; }
+    void stopForSceneChange() override { ++panics; }
     VedizurProcessor::KeyboardResponse keyboardResponse() override { return response; }
     void restoreKeyboardResponse (const VedizurProcessor::KeyboardResponse& r) override { response = r; }
 

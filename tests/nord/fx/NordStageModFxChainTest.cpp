@@ -204,6 +204,68 @@ TEST (NordFxChain, TailsHoldTheChainAfterTheyFallSilent)
     }
 }
 
+TEST (NordFxChain, AResetEmptiesTheTailsOfModelsThatRanAndLeavesModelsAtRestAsTheyWere)
+{
+    // A delay and a room reverb: what they hold rings on after the input stops, unless a reset emptied them.
+    constexpr int block = 128;
+    NordLayerFxState s;
+    s.delayOn = true;
+    s.delayMix = 64;
+    s.delayTempo = (int) std::lround (nordDelaySecondsToKnob (0.05f));
+    s.reverbOn = true;
+    s.reverbAmount = 127;
+    s.reverbType = 4;
+
+    NordStageModFx rang, kept, resetTwice;
+
+    for (auto* fx : { &rang, &kept, &resetTwice })
+        fxtest::publishAndAdopt (*fx, s);
+
+    const auto burst = fxtest::sineBlock (block, 0.5f, 48000.0);
+
+    for (auto* fx : { &rang, &kept })
+    {
+        for (int k = 0; k < 40; ++k)
+        {
+            auto b = burst;
+            fx->process (b, block);
+        }
+    }
+
+    rang.reset();
+    resetTwice.reset();
+    resetTwice.reset();
+
+    const auto silentOut = [] (NordStageModFx& fx)
+    {
+        juce::AudioBuffer<float> b (2, block);
+        float peak = 0.0f;
+
+        for (int k = 0; k < 8; ++k)
+        {
+            b.clear();
+            fx.process (b, block);
+            peak = std::max ({ peak, fxtest::peakOf (b, 0, 0, block), fxtest::peakOf (b, 1, 0, block) });
+        }
+
+        return peak;
+    };
+
+    EXPECT_GT (silentOut (kept), 0.001f) << "without a reset the tails ring on";
+    EXPECT_LT (silentOut (rang), 1.0e-6f) << "the reset left a tail of the models that ran";
+
+    // A reset of models already at rest has nothing to change: they play as the unit reset once does.
+    NordStageModFx resetOnce;
+    fxtest::publishAndAdopt (resetOnce, s);
+    resetOnce.reset();
+    auto once = burst, twice = burst;
+    resetOnce.process (once, block);
+    resetTwice.process (twice, block);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (once.getReadPointer (c), twice.getReadPointer (c), block * sizeof (float)), 0);
+}
+
 TEST (NordFxChain, AOneChannelBufferGetsTheLeftOfTheStereoChain)
 {
     NordStageModFx mono, stereo;

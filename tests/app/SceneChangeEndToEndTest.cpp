@@ -1,0 +1,322 @@
+// Scene changes of the started workstation under a private X server, on a JACK server with its dummy driver, heard
+// on the program's own ports (tests/app/JackServer.h): a key of the Stage page's drawn keyboard held with the real
+// pointer while scene 1 (an organ) is on air and a number key recalls scene 2 — the organ falls silent without a
+// step larger than its own while it rang, and stays silent; then changes back and forth between three scenes that
+// all keep the continuous pad on C, with other organs on their layers — the pad plays on after every change, and
+// never drops out at a change at which the workstation's own audio callback overran (the diagnostic line's
+// "callback_overruns").
+//
+// The dummy driver's server runs without real-time rights, and on a busy machine it falls behind now and then by
+// itself: a block may then come silent to every client. The organ's change is judged only in a stretch without such
+// an xrun (it is tried again, from the other scene, when one came); a pad that drops out with the server's own xrun
+// but without an overrun of the workstation's callback is the server's, not the workstation's.
+
+#include "app/MainComponent.h"
+#include "engine/state/VedizurProcessor.h"
+#include "pads/PadProcessor.h"
+#include "tests/app/JackServer.h"
+#include "tests/app/PointerEndToEnd.h"
+#include "tests/app/StageSounds.h"
+
+using namespace belvarion::test;
+
+namespace sceneChangeEndToEnd
+{
+
+namespace
+{
+    using solmeaorgan::SolmeaOrganFamily;
+
+    constexpr const char* windowSize = "1280x720";
+    /** JACK's clock counts microseconds. */
+    constexpr jack_time_t ms = 1000;
+
+    juce::File padFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Belvarion Pads"); }
+
+    /** One steady sine per letter, longer than any stretch a case listens to. */
+    void writePadFolder()
+    {
+        padFolder().deleteRecursively();
+
+        for (const char letter : { 'A', 'B', 'C', 'D', 'E', 'F', 'G' })
+            writeSineWav (padFolder().getChildFile ("pad_" + juce::String::charToString (letter) + ".wav"), 48000.0,
+                          110.0 * std::pow (2.0, (letter - 'A') / 7.0), 0.3f, 6.0);
+    }
+
+    /** What each scene holds: the organs of its layers and whether the pad plays C. */
+    struct SceneSound
+    {
+        std::vector<std::pair<int, SolmeaOrganFamily>> organs;
+        bool pad;
+    };
+
+    const SceneSound sceneSounds[] {
+        { { { 0, SolmeaOrganFamily::tonewheel } }, false },
+        { { { 0, SolmeaOrganFamily::pipe } }, false },
+        { { { 0, SolmeaOrganFamily::transistor } }, true },
+        { { { 0, SolmeaOrganFamily::transistor }, { 1, SolmeaOrganFamily::worshipHybrid } }, true },
+        { { { 0, SolmeaOrganFamily::tonewheel }, { 1, SolmeaOrganFamily::worshipHybrid }, { 2, SolmeaOrganFamily::pipe } }, true },
+    };
+
+    /** Scenes 1 to 5 recorded by a main component of this process (no glide), scene 1 on air. */
+    void recordScenes()
+    {
+        {
+            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+            store.setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
+            ASSERT_TRUE (store.save());
+        }
+
+        BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
+        MainComponent mc (false, &gate);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        auto* engine = mc.getSolmeaLive();
+
+        for (int s = 0; s < (int) std::size (sceneSounds); ++s)
+        {
+            for (int l = 0; l < 3; ++l)
+                engine->clearLayer (l);
+
+            for (const auto& [layer, family] : sceneSounds[s].organs)
+                ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (layer, family, nullptr, true));
+
+            mc.getContinuousPad()->selectedKey.store (sceneSounds[s].pad ? 0 : -1);
+            mc.getLiveScenes().cenas[(size_t) s].transition = 0.0;
+            ASSERT_EQ (mc.capturarCena (s), BelvarionLive::Resultado::Ok);
+        }
+
+        ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
+        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        mc.beginOwnerTeardown();
+    }
+
+    /** The middle of a white key of the drawn keyboard: the screen row with the most white pixels runs along the
+        white keys below the black ones. Empty while no such row shows. */
+    std::optional<juce::Point<int>> whiteKeyOnScreen()
+    {
+        const auto screen = grabScreen();
+        const auto white = [&screen] (int x, int y)
+        {
+            const auto c = screen.getPixelAt (x, y);
+            return c.getRed() > 225 && c.getGreen() > 225 && c.getBlue() > 225;
+        };
+
+        int row = -1, most = 0, first = 0, last = 0;
+
+        for (int y = 0; y < screen.getHeight(); ++y)
+        {
+            int count = 0, from = -1, to = -1;
+
+            for (int x = 0; x < screen.getWidth(); ++x)
+            {
+                if (white (x, y))
+                {
+                    ++count;
+                    from = from < 0 ? x : from;
+                    to = x;
+                }
+            }
+
+            if (count > most)
+            {
+                most = count;
+                row = y;
+                first = from;
+                last = to;
+            }
+        }
+
+        if (most < 300)
+            return std::nullopt;
+
+        int left = (first + last) / 2;
+
+        while (left < last && ! white (left, row))
+            ++left;
+
+        int right = left;
+
+        while (right < last && white (right, row))
+            ++right;
+
+        return juce::Point<int> ((left + right) / 2, row);
+    }
+
+    /** "callback_overruns=" of the last diagnostic line among `lines`; 0 before the first. */
+    int callbackOverruns (const juce::StringArray& lines)
+    {
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].startsWith ("DIAG:"))
+                return lines[i].fromFirstOccurrenceOf ("callback_overruns=", false, false).getIntValue();
+
+        return 0;
+    }
+
+    class SceneChangeEndToEnd : public PointerEndToEnd
+    {
+    protected:
+        void SetUp() override
+        {
+            for (const auto& folder : { qaSettingsDir(), qaDataDir() })
+                for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+                    child.deleteRecursively();
+
+            PointerEndToEnd::SetUp();
+
+            if (IsSkipped() || HasFatalFailure())
+                return;
+
+            ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
+            ASSERT_TRUE (jack.start()) << "the JACK server did not come up";
+        }
+
+        void TearDown() override
+        {
+            PointerEndToEnd::TearDown();
+            jack.stop();
+            padFolder().deleteRecursively();
+        }
+
+        /** Reads the workstation's lines into `lines` until a line with `text` comes that was not there before. */
+        bool waitForNewLine (ChildRunner& app, juce::StringArray& lines, const juce::String& text, int timeoutMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            for (juce::String line; juce::Time::getMillisecondCounter() < end;)
+            {
+                if (! app.readLine (line, (int) (end - juce::Time::getMillisecondCounter())))
+                    return false;
+
+                lines.add (line);
+
+                if (line.contains (text))
+                    return true;
+            }
+
+            return false;
+        }
+
+        /** Reads the lines the workstation writes in the next `timeoutMs` into `lines`. */
+        static void readLinesFor (ChildRunner& app, juce::StringArray& lines, int timeoutMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            for (juce::String line; juce::Time::getMillisecondCounter() < end;)
+                if (app.readLine (line, (int) (end - juce::Time::getMillisecondCounter())))
+                    lines.add (line);
+        }
+
+        /** Waits until JACK's clock has gone `duration` past `from`, reading the workstation's lines meanwhile. */
+        static void listenUntil (ChildRunner& app, juce::StringArray& lines, jack_time_t from, jack_time_t duration)
+        {
+            while (JackOutputRecorder::now() < from + duration)
+                readLinesFor (app, lines, 20);
+        }
+
+        DummyJackServer jack;
+    };
+}
+
+TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnAcrossSceneChanges)
+{
+    writePadFolder();
+    recordScenes();
+    ASSERT_FALSE (HasFatalFailure());
+    saveJackAudioSetup();
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, windowSize, lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitForLine ("LIVE: cena 1 aplicada", 30000)) << lines.joinIntoString ("\n");
+    JackOutputRecorder recorder;
+    ASSERT_TRUE (recorder.connect ("Belvarion", 15000)) << "the workstation's outputs did not show on the server";
+
+    ASSERT_TRUE (controls.click ("Stage", "navStage"));
+    std::optional<juce::Point<int>> key;
+    ASSERT_TRUE (pumpUntil ([&] { return (key = whiteKeyOnScreen()).has_value(); }, 10000)) << "the drawn keyboard did not show";
+    keepScreen ("scene-change-stage");
+
+    // The organ: a key held, the other scene recalled. Judged in a stretch the server kept up with; from the other
+    // scene again when it did not.
+    int onAir = 1;
+    bool judged = false;
+
+    for (int attempt = 0; attempt < 6 && ! judged; ++attempt)
+    {
+        const int next = onAir == 1 ? 2 : 1;
+        SCOPED_TRACE ("scene " + juce::String (onAir) + " to " + juce::String (next));
+
+        ASSERT_TRUE (RealPointer::moveTo (*key));
+        const auto pressed = JackOutputRecorder::now();
+        ASSERT_TRUE (RealPointer::press());
+        ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.02f, pressed) != 0; }, 5000)) << "the held key does not sound";
+
+        const auto heldFrom = JackOutputRecorder::now() + 100 * ms;
+        const int xrunsBefore = recorder.serverXruns();
+        listenUntil (app, lines, heldFrom, 300 * ms);
+        const auto changeAt = JackOutputRecorder::now();
+        const float heldPeak = recorder.peakSince (heldFrom);
+        const float heldStep = recorder.largestStepSince (heldFrom);
+
+        ASSERT_TRUE (RealPointer::typeKey (juce::String (next).toRawUTF8()));
+        ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (next) + " aplicada", 10000)) << lines.joinIntoString ("\n");
+        const auto applied = JackOutputRecorder::now();
+        listenUntil (app, lines, applied, 300 * ms);
+        const float changeStep = recorder.largestStepSince (changeAt);
+        const float afterPeak = recorder.peakSince (JackOutputRecorder::now() - 100 * ms);
+        ASSERT_TRUE (RealPointer::release());
+
+        // The server tells of an xrun a moment after the cycle it hit.
+        listenUntil (app, lines, JackOutputRecorder::now(), 500 * ms);
+        const bool serverKeptUp = recorder.serverXruns() == xrunsBefore;
+        onAir = next;
+
+        if (! serverKeptUp)
+            continue;
+
+        judged = true;
+        EXPECT_GT (heldPeak, 0.02f);
+        EXPECT_LE (changeStep, 2.0f * heldStep) << "the organ stopped with a click: held peak " << heldPeak << ", its largest step "
+                                                << heldStep << ", at the change " << changeStep;
+        EXPECT_LT (afterPeak, 0.05f * heldPeak) << "the held note sounds on after the change";
+    }
+
+    EXPECT_TRUE (judged) << "the JACK server fell behind in every attempt";
+
+    // The pad: back and forth between the scenes that keep it.
+    ASSERT_TRUE (RealPointer::typeKey ("3"));
+    ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena 3 aplicada", 10000));
+    const auto padFrom = JackOutputRecorder::now();
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.1f, padFrom) != 0; }, 10000)) << "the pad does not sound";
+    const auto steadyFrom = JackOutputRecorder::now() + 200 * ms;
+    listenUntil (app, lines, steadyFrom, 500 * ms);
+    const float padLevel = recorder.peakSince (steadyFrom);
+    ASSERT_GT (padLevel, 0.1f);
+
+    for (int scene : { 5, 3, 4, 3, 5, 4, 5, 3, 4, 3 })
+    {
+        SCOPED_TRACE ("to scene " + juce::String (scene));
+        const int overrunsBefore = callbackOverruns (lines);
+        const auto from = JackOutputRecorder::now();
+        ASSERT_TRUE (RealPointer::typeKey (juce::String (scene).toRawUTF8()));
+        ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (scene) + " aplicada", 10000));
+        const auto applied = JackOutputRecorder::now();
+        listenUntil (app, lines, applied, 300 * ms);
+        const float quietest = recorder.quietestBlockBetween (from, JackOutputRecorder::now());
+
+        // The diagnostic line tells of an overrun within the second after it: the workstation's housekeeping writes
+        // it once a second, when it changed.
+        readLinesFor (app, lines, 1300);
+        const bool droppedOut = quietest < 0.5f * padLevel;
+        const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
+
+        EXPECT_FALSE (droppedOut && callbackOverran)
+            << "the pad dropped out (quietest block " << quietest << " of " << padLevel << ") and the workstation's audio callback overran";
+        EXPECT_GT (recorder.peakSince (JackOutputRecorder::now() - 200 * ms), 0.5f * padLevel) << "the pad stopped";
+    }
+
+    quit (app);
+}
+
+} // namespace sceneChangeEndToEnd
