@@ -198,6 +198,7 @@ void MainComponent::writeDiagnostics (juce::uint32 now)
         const auto& dropouts = outputPath.dropouts;
         counts.xruns = dropouts.dropouts();
         counts.driverXruns = dropouts.driverXruns();
+        counts.callbackOverruns = dropouts.callbackOverruns();
     }
 
     diagLog.write (diagLine (counts), now);

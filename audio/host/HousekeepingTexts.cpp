@@ -49,7 +49,7 @@ juce::String diagLine (const DiagCounts& c)
     return "DIAG: timbre_processors=" + juce::String (c.engines) + " steals=" + juce::String ((juce::uint64) c.steals)
            + " nan=" + juce::String ((juce::uint64) c.nonFinite) + " stream_misses=" + juce::String ((juce::uint64) c.streamMisses)
            + " xruns=" + juce::String (c.xruns) + " driver_xruns=" + juce::String (driver)
-           + " callback_overruns=" + juce::String (std::max (0, c.xruns - driver)) + " clips=" + juce::String (c.clips);
+           + " callback_overruns=" + juce::String (std::max (0, c.callbackOverruns)) + " clips=" + juce::String (c.clips);
 }
 
 bool RepeatedLogLine::write (const juce::String& line, uint32_t now)

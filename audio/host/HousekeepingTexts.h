@@ -64,6 +64,8 @@ struct DiagCounts
     /** The xruns the open device's driver counted (negative counts as 0; 0 without a device). */
     int driverXruns = 0;
     int clips = 0;
+    /** The device blocks whose callback overran (0 without a device). */
+    int callbackOverruns = 0;
 };
 
 /** "DIAG: timbre_processors=… steals=… nan=… stream_misses=… xruns=… driver_xruns=… callback_overruns=… clips=…". */

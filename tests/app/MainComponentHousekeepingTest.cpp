@@ -164,7 +164,7 @@ TEST (MainComponentHousekeeping, TheDiagLineCountsADropoutBothToldOfOnce)
     t.tickWithoutAudio (1000);
 
     const auto line = t.rig.log.first ("DIAG: ");
-    EXPECT_TRUE (line.contains (" xruns=2 driver_xruns=2 callback_overruns=0 ")) << line;
+    EXPECT_TRUE (line.contains (" xruns=2 driver_xruns=2 callback_overruns=1 ")) << line;
 }
 
 TEST (MainComponentHousekeeping, WithheldInputBlocksAreReportedOnceAndCountedAgainFromZero)

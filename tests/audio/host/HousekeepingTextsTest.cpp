@@ -46,16 +46,15 @@ TEST (HousekeepingTexts, WithoutARunningDeviceTheStatusAsksToReopenTheAudio)
     EXPECT_FALSE (failed.audioOk);
 }
 
-// The dropouts, and who told of them: a dropout both told of counts once in xruns and in the driver's field; the
-// callback's field holds the dropouts only the callback saw.
+// The dropouts, and who told of them: a dropout both told of counts once in xruns and once in each teller's field.
 TEST (HousekeepingTexts, TheDiagLineGivesTheDropoutsAndEachTellersCount)
 {
-    EXPECT_EQ (diagLine ({ 2, 3, 4, 5, 9, 7, 1 }),
-               "DIAG: timbre_processors=2 steals=3 nan=4 stream_misses=5 xruns=9 driver_xruns=7 callback_overruns=2 clips=1");
-    EXPECT_EQ (diagLine ({ 1, 0, 0, 0, 5, 5, 0 }),
-               "DIAG: timbre_processors=1 steals=0 nan=0 stream_misses=0 xruns=5 driver_xruns=5 callback_overruns=0 clips=0")
+    EXPECT_EQ (diagLine ({ 2, 3, 4, 5, 9, 7, 1, 4 }),
+               "DIAG: timbre_processors=2 steals=3 nan=4 stream_misses=5 xruns=9 driver_xruns=7 callback_overruns=4 clips=1");
+    EXPECT_EQ (diagLine ({ 1, 0, 0, 0, 5, 5, 0, 5 }),
+               "DIAG: timbre_processors=1 steals=0 nan=0 stream_misses=0 xruns=5 driver_xruns=5 callback_overruns=5 clips=0")
         << "five dropouts that both told of";
-    EXPECT_EQ (diagLine ({ 0, 0, 0, 0, 3, -1, 0 }),
+    EXPECT_EQ (diagLine ({ 0, 0, 0, 0, 3, -1, 0, 3 }),
                "DIAG: timbre_processors=0 steals=0 nan=0 stream_misses=0 xruns=3 driver_xruns=0 callback_overruns=3 clips=0")
         << "a driver that cannot count reads as 0";
 }
