@@ -69,7 +69,7 @@ namespace
 
         BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
         MainComponent mc (false, &gate);
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         auto* engine = mc.getSolmeaLive();
 
         for (int s = 0; s < (int) std::size (sceneSounds); ++s)
@@ -86,7 +86,7 @@ namespace
         }
 
         ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
-        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, 30000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         mc.beginOwnerTeardown();
     }
 
@@ -228,13 +228,13 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
     juce::StringArray lines;
     ASSERT_TRUE (start (app, windowSize, lines)) << lines.joinIntoString ("\n");
     ControlsOnScreen controls (app, &lines);
-    ASSERT_TRUE (controls.waitForLine ("LIVE: cena 1 aplicada", 30000)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.waitForLine ("LIVE: cena 1 aplicada")) << lines.joinIntoString ("\n");
     JackOutputRecorder recorder;
-    ASSERT_TRUE (recorder.connect ("Belvarion", 15000)) << "the workstation's outputs did not show on the server";
+    ASSERT_TRUE (recorder.connect ("Belvarion", waitBoundMs)) << "the workstation's outputs did not show on the server";
 
     ASSERT_TRUE (controls.click ("Stage", "navStage"));
     std::optional<juce::Point<int>> key;
-    ASSERT_TRUE (pumpUntil ([&] { return (key = whiteKeyOnScreen()).has_value(); }, 10000)) << "the drawn keyboard did not show";
+    ASSERT_TRUE (pumpUntil ([&] { return (key = whiteKeyOnScreen()).has_value(); }, waitBoundMs)) << "the drawn keyboard did not show";
     keepScreen ("scene-change-stage");
 
     // The organ: a key held, the other scene recalled. Judged in a stretch the server kept up with; from the other
@@ -250,7 +250,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         ASSERT_TRUE (RealPointer::moveTo (*key));
         const auto pressed = JackOutputRecorder::now();
         ASSERT_TRUE (RealPointer::press());
-        ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.02f, pressed) != 0; }, 5000)) << "the held key does not sound";
+        ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.02f, pressed) != 0; }, waitBoundMs)) << "the held key does not sound";
 
         const auto heldFrom = JackOutputRecorder::now() + 100 * ms;
         const int xrunsBefore = recorder.serverXruns();
@@ -260,7 +260,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         const float heldStep = recorder.largestStepSince (heldFrom);
 
         ASSERT_TRUE (RealPointer::typeKey (juce::String (next).toRawUTF8()));
-        ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (next) + " aplicada", 10000)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (next) + " aplicada", waitBoundMs)) << lines.joinIntoString ("\n");
         const auto applied = JackOutputRecorder::now();
         listenUntil (app, lines, applied, 300 * ms);
         const float changeStep = recorder.largestStepSince (changeAt);
@@ -286,9 +286,9 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
 
     // The pad: back and forth between the scenes that keep it.
     ASSERT_TRUE (RealPointer::typeKey ("3"));
-    ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena 3 aplicada", 10000));
+    ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena 3 aplicada", waitBoundMs));
     const auto padFrom = JackOutputRecorder::now();
-    ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.1f, padFrom) != 0; }, 10000)) << "the pad does not sound";
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.1f, padFrom) != 0; }, waitBoundMs)) << "the pad does not sound";
     const auto steadyFrom = JackOutputRecorder::now() + 200 * ms;
     listenUntil (app, lines, steadyFrom, 500 * ms);
     const float padLevel = recorder.peakSince (steadyFrom);
@@ -300,7 +300,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         const int overrunsBefore = callbackOverruns (lines);
         const auto from = JackOutputRecorder::now();
         ASSERT_TRUE (RealPointer::typeKey (juce::String (scene).toRawUTF8()));
-        ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (scene) + " aplicada", 10000));
+        ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (scene) + " aplicada", waitBoundMs));
         const auto applied = JackOutputRecorder::now();
         listenUntil (app, lines, applied, 300 * ms);
         const float quietest = recorder.quietestBlockBetween (from, JackOutputRecorder::now());
