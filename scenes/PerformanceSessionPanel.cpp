@@ -742,14 +742,24 @@ void PerformanceSessionPanel::resized()
     };
     const auto heightFor = [&] (int rows) { return (available - (rows - 1) * gap) / juce::jmax (1, rows); };
 
+    // A smaller row makes the texts narrower and may need fewer rows, which leaves room for a taller row that needs
+    // more rows again: a height is only kept once it holds its own rows.
+    const auto holding = [&] (int from, bool paired)
+    {
+        while (from > minRowHeight && heightFor (leftRows (from, paired)) < from)
+            --from;
+
+        return from;
+    };
+
     bool paired = false;
     int h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (26, false)));
-    h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, false)));
+    h = holding (juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, false))), false);
 
     if (heightFor (leftRows (h, false)) < minRowHeight)
     {
         paired = true;
-        h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, true)));
+        h = holding (juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, true))), true);
     }
 
     const auto labelFont = juce::Font (juce::jlimit (10.0f, 15.0f, 0.6f * (float) h));
