@@ -436,12 +436,18 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     // after a deletion is on air as the application it was before it.
     noAr = devolvendo && somADevolver.noAr.aplicacao.isNotEmpty() ? somADevolver.noAr : novaAplicacao (*engine);
 
-    if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
+    // A step through the setlist stands where it stepped to, also on a scene the setlist comes back to.
+    const bool posicaoDoPasso = geracaoDaPosicaoPedida == g
+                                && juce::isPositiveAndBelow (posicaoPedida, juce::jmin (setlist.size, BelvarionLive::maxSetlist))
+                                && setlist.entradas[(size_t) posicaoPedida] == index;
+
+    if (const int p = posicaoDoPasso ? posicaoPedida : BelvarionLive::posicaoDaCenaNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
 
     if (salvarCenas())
     {
         aplicacaoDoSetup = noAr.aplicacao;
+        geracaoDaPosicaoPedida = -1;
 
         if (devolvendo)
         {
@@ -542,6 +548,16 @@ void LiveScenes::aplicarValoresDaCena (const Cena& cena, int index, SceneEngine&
         if (cena.temPunch)
             master->setPunch (cena.masterPunch);
     }
+}
+
+Resultado LiveScenes::aplicarCenaNaPosicao (int posicao)
+{
+    if (! juce::isPositiveAndBelow (posicao, juce::jmin (setlist.size, BelvarionLive::maxSetlist)))
+        return Resultado::MotorIndisponivel;
+
+    posicaoPedida = posicao;
+    geracaoDaPosicaoPedida = geracaoDeCena + 1;   // the generation the recall below starts
+    return aplicarCena (setlist.entradas[(size_t) posicao], 0, false);
 }
 
 Resultado LiveScenes::aplicarCenaGravada (int index)
@@ -778,7 +794,7 @@ Resultado LiveScenes::capturarCena (int index)
     cenaAtiva = index;
     noAr = novaAplicacao (block);
 
-    if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
+    if (const int p = BelvarionLive::posicaoDaCenaNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
 
     if (salvarCenas())

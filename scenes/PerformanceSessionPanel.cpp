@@ -273,9 +273,13 @@ void PerformanceSessionPanel::selecionar (int index)
     repaint();
 }
 
-int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias) const
+int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias, int* posicao) const
 {
     step = step < 0 ? -1 : 1;
+
+    if (posicao != nullptr)
+        *posicao = -1;
+
     const auto recorded = [this] (int scene) { return juce::isPositiveAndBelow (scene, BelvarionLive::numCenas) && cenas[(size_t) scene].filled; };
 
     // An empty scene on the way is passed over, so that the next song of the service can always be reached.
@@ -292,7 +296,12 @@ int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias) const
             const int scene = setlist.entradas[(size_t) target];
 
             if (recorded (scene))
+            {
+                if (posicao != nullptr)
+                    *posicao = target;
+
                 return scene;
+            }
 
             if (vazias != nullptr)
                 vazias->addIfNotAlreadyThere (scene);
@@ -313,12 +322,16 @@ int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias) const
 void PerformanceSessionPanel::carregarVizinha (int step)
 {
     juce::Array<int> vazias;
-    const int scene = vizinha (step, &vazias);
+    int posicao = -1;
+    const int scene = vizinha (step, &vazias, &posicao);
 
     if (! vazias.isEmpty() && aoPassarPorVazias != nullptr)
         aoPassarPorVazias (vazias);
 
-    if (aoCarregar != nullptr)
+    // A setlist that comes back to a scene is stepped through by position: the step lands where it stepped to.
+    if (posicao >= 0 && aoCarregarDoSetlist != nullptr)
+        aoCarregarDoSetlist (scene, posicao);
+    else if (aoCarregar != nullptr)
         aoCarregar (scene);
 }
 

@@ -37,6 +37,9 @@ public:
     /** "CARREGAR CENA" (the scene picked), "ANTERIOR" and "PRÓXIMA" (the neighbour the panel works out; an index
         outside 0..9 when there is none, which the main window only answers with a refresh). */
     std::function<void (int)> aoCarregar;
+    /** "ANTERIOR" and "PRÓXIMA" through the setlist: the scene and the setlist position stepped to (the main window
+        puts the setlist there once the scene is on air). Without it they go through `aoCarregar`. */
+    std::function<void (int scene, int position)> aoCarregarDoSetlist;
     /** "ANTERIOR" and "PRÓXIMA" passed these empty scenes of the setlist on their way, in the order met, before the
         load (the main window says so). */
     std::function<void (const juce::Array<int>&)> aoPassarPorVazias;
@@ -96,8 +99,9 @@ public:
     void selecionar (int index);
     /** The neighbour "ANTERIOR" (-1) or "PRÓXIMA" (+1) loads: the setlist's nearest previous or next entry that holds
         a sound when the setlist has entries, else the nearest recorded scene before or after the one on air (or the
-        one picked); -1 when there is none. Empty scenes are passed over, the setlist's in `vazias` when given. */
-    int vizinha (int step, juce::Array<int>* vazias = nullptr) const;
+        one picked); -1 when there is none. Empty scenes are passed over, the setlist's in `vazias` when given; the
+        setlist position of the neighbour goes to `posicao` when given (-1 without a setlist or a neighbour). */
+    int vizinha (int step, juce::Array<int>* vazias = nullptr, int* posicao = nullptr) const;
     /** "ANTERIOR" (-1) and "PRÓXIMA" (+1): the empty entries passed are told, then the neighbour is loaded. */
     void carregarVizinha (int step);
     /** The scene picked with the details as the editors hold them. */
