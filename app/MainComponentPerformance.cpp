@@ -70,6 +70,18 @@ void MainComponent::setUpPerformanceSessionPanel()
         atualizarMetadadosDaCena (index, scene);
         refreshPerformanceSessionPanel();
     };
+    session->aoMarcarAndamento = [this] (int index, const BelvarionLive::Cena& scene)
+    {
+        // A tempo the file did not take is said as the tap's: the tapped tempo, why, and the one the scene keeps.
+        const bool kept = liveScenes->atualizarMetadadosDaCena (index, scene);
+
+        if (! kept && juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+            showStageNotice (belvarion::stagenotice::tapTempoNotSavedNotice (index, liveScenes->cenas[(size_t) index], scene.bpm,
+                                                                             liveScenes->gravacaoDeCenasBloqueada));
+
+        refreshPerformanceSessionPanel();
+        return kept;
+    };
     session->aoAtualizarSetlist = [this] (const BelvarionLive::Setlist& setlist)
     {
         atualizarSetlist (setlist);

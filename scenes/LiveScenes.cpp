@@ -994,7 +994,8 @@ void LiveScenes::renomearCena (int index, const juce::String& name)
 
     const auto copy = cenas[(size_t) index];
     const int oldActive = cenaAtiva;
-    cenas[(size_t) index].name = name.trim().substring (0, 42);
+    const auto newName = name.trim().substring (0, 42);
+    cenas[(size_t) index].name = newName;
 
     const bool saved = salvarCenas();
 
@@ -1007,7 +1008,17 @@ void LiveScenes::renomearCena (int index, const juce::String& name)
     host.painelAtualizar (cenas, cenaAtiva);
 
     if (! saved)
+    {
         host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
+        // Where the player looks, also where the panel has no room for its line: the name that was not kept, why,
+        // and the one the scene keeps.
+        const auto oldName = copy.name.trim();
+        host.avisoCurto ("RENOMEAR: cena " + juce::String (index + 1) + (oldName.isNotEmpty() ? " \"" + oldName + "\"" : juce::String())
+                         + (newName.isNotEmpty() ? cenasUtf8 (" não renomeada para \"") + newName + "\""
+                                                 : cenasUtf8 (" não ficou sem nome"))
+                         + cenasUtf8 (" — ") + BelvarionLive::motivoDoArquivoNaoGravado (gravacaoDeCenasBloqueada)
+                         + (oldName.isNotEmpty() ? "; o nome continua \"" + oldName + "\"" : juce::String ("; a cena continua sem nome")));
+    }
 }
 
 bool LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)

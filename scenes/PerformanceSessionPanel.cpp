@@ -513,17 +513,20 @@ void PerformanceSessionPanel::triggerTapTempo()
     if (aoAvisar == nullptr)
         return;
 
+    // A tempo the scenes file did not take has been said by the main window, with why: nothing here may read as if
+    // it had been kept.
     if (! onAir)
         aoAvisar (sessionUtf8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
     else if (stored)
         aoAvisar ("TAP: cena " + juce::String (ativa + 1) + " em " + juce::String ((int) std::lround (cenas[(size_t) ativa].bpm)) + " BPM");
-    else
+    else if (! andamentoNaoGravado)
         aoAvisar (sessionUtf8 ("TAP: toque de novo, no tempo da música"));
 }
 
 bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)
 {
     bool stored = false;
+    andamentoNaoGravado = false;
 
     if (temUltimoToque && juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
     {
@@ -531,12 +534,24 @@ bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)
 
         if (interval >= 200 && interval <= 2000)
         {
-            auto& scene = cenas[(size_t) ativa];
+            const int index = ativa;
+            const double before = cenas[(size_t) index].bpm;
+            auto scene = cenas[(size_t) index];
             scene.bpm = juce::jlimit (30.0, 300.0, 60000.0 / (double) interval);
-            stored = true;
+            cenas[(size_t) index].bpm = scene.bpm;
+            bool kept = true;
 
-            if (aoSalvarDetalhes != nullptr)
-                aoSalvarDetalhes (ativa, scene);
+            if (aoMarcarAndamento != nullptr)
+                kept = aoMarcarAndamento (index, scene);
+            else if (aoSalvarDetalhes != nullptr)
+                aoSalvarDetalhes (index, scene);
+
+            stored = kept;
+            andamentoNaoGravado = ! kept;
+
+            // The scene keeps the tempo it had when the file did not take the tapped one.
+            if (! kept)
+                cenas[(size_t) index].bpm = before;
         }
     }
 

@@ -50,6 +50,10 @@ public:
     /** "SALVAR DETALHES" with the scene picked and its edited details, and the tap tempo with the scene on air and its
         new tempo; the main window stores and saves them. */
     std::function<void (int, const BelvarionLive::Cena&)> aoSalvarDetalhes;
+    /** The tap tempo ("TAP" and the MIDI tap) with the scene on air and its new tempo: the main window stores and
+        saves it and answers whether the scenes file took it; when not, it says why itself and the tap says nothing
+        that reads as kept. Without it the details hook hears of the tempo. */
+    std::function<bool (int, const BelvarionLive::Cena&)> aoMarcarAndamento;
     /** The setlist after a change of its name, "+ SETLIST", "REMOVER", "SUBIR" or "DESCER". */
     std::function<void (const BelvarionLive::Setlist&)> aoAtualizarSetlist;
     std::function<void()> aoPanico, aoPianoSeguro, aoTestarPalco, aoAutoPatch, aoPlayback, aoPadContinuo;
@@ -90,9 +94,11 @@ public:
     /** One tap of the tap tempo, now ("TAP"): says what it did, or why it could not (no scene on air). */
     void triggerTapTempo();
     /** One tap at a given time: 200 to 2000 ms after the previous tap, the scene on air gets 60000 / interval BPM
-        (within 30..300) and the details hook hears of it. Every tap becomes the previous one. True when a tempo was
-        stored. */
+        (within 30..300) and the tempo hook (else the details hook) hears of it. Every tap becomes the previous one.
+        True when a tempo was stored; false too when the scenes file did not take it (`andamentoRecusado`). */
     bool tocar (juce::uint32 nowMs);
+    /** The last tap's tempo was not kept: the scenes file did not take it. */
+    bool andamentoRecusado() const noexcept { return andamentoNaoGravado; }
 
     //==============================================================================
     // The actions, as the controls run them.
@@ -168,6 +174,7 @@ private:
     int transposicao = 0;
     juce::uint32 ultimoToqueMs = 0;
     bool temUltimoToque = false;
+    bool andamentoNaoGravado = false;
 
     juce::OwnedArray<juce::TextButton> botoes;
     std::array<juce::TextButton*, BelvarionLive::numCenas> chipsDeCena {};

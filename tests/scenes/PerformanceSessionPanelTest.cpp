@@ -68,6 +68,28 @@ TEST (PerformanceSessionPanel, TapsSetTheTempoOfTheSceneOnAirWithinTheirWindow)
         EXPECT_TRUE (rig.panel.temToqueAnterior());
         EXPECT_EQ (rig.panel.ultimoToque(), 5000 + gap);
     }
+
+    // The tempo hook goes first; a tempo it did not keep is no stored tempo, and the scene keeps its own.
+    for (const bool kept : { true, false })
+    {
+        SessionRig rig (2);
+        std::vector<double> tapped;
+        rig.panel.aoMarcarAndamento = [&tapped, kept] (int index, const BelvarionLive::Cena& c)
+        {
+            EXPECT_EQ (index, 2);
+            tapped.push_back (c.bpm);
+            return kept;
+        };
+        rig.panel.tocar (1000);
+        EXPECT_EQ (rig.panel.tocar (1500), kept);
+        EXPECT_EQ (rig.panel.andamentoRecusado(), ! kept);
+        ASSERT_EQ (tapped.size(), 1u);
+        EXPECT_DOUBLE_EQ (tapped[0], 120.0);
+        EXPECT_TRUE (rig.stored.empty()) << "the details hook does not hear of it as well";
+        EXPECT_DOUBLE_EQ (rig.panel.cena (2).bpm, kept ? 120.0 : 90.0);
+        rig.panel.tocar (1550);
+        EXPECT_FALSE (rig.panel.andamentoRecusado()) << "a tap too quick to set a tempo refused none";
+    }
 }
 
 TEST (PerformanceSessionPanel, PadVolumeIsTaggedAsLearnTargetOnlyWithAProcessorAndAParameter)
