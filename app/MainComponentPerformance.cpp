@@ -35,7 +35,8 @@ void MainComponent::setUpPerformanceSessionPanel()
 
     session->setPadVolumeMidiLearnTarget (pad, padVolume);
 
-    session->aoCarregar = [this] (int index)
+    // `position` is the setlist position a step through the setlist landed on, -1 for any other load.
+    const auto load = [this] (int index, int position)
     {
         if (juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
         {
@@ -47,7 +48,9 @@ void MainComponent::setUpPerformanceSessionPanel()
             {
                 // A recall that cannot go on (a damaged page, the engine missing) is said where the player looks; one
                 // still waiting for a timbre says its own outcome later.
-                const auto r = aplicarCena (index, 0, false);
+                const bool step = position >= 0 && juce::isPositiveAndBelow (position, liveScenes->setlist.size)
+                                  && liveScenes->setlist.entradas[(size_t) position] == index;
+                const auto r = step ? liveScenes->aplicarCenaNaPosicao (position) : aplicarCena (index, 0, false);
 
                 if (r != BelvarionLive::Resultado::Ok && r != BelvarionLive::Resultado::Vazia && r != BelvarionLive::Resultado::Carregando)
                     painelAvisar (BelvarionLive::avisoDoResultado (r, index));
@@ -56,6 +59,8 @@ void MainComponent::setUpPerformanceSessionPanel()
 
         refreshPerformanceSessionPanel();
     };
+    session->aoCarregar = [load] (int index) { load (index, -1); };
+    session->aoCarregarDoSetlist = [load] (int index, int position) { load (index, position); };
     session->aoPassarPorVazias = [this] (const juce::Array<int>& empty) { liveScenes->avisarCenasVaziasPassadas (empty); };
     session->aoGravar = [this] (int index) { recordSceneFromSessionPanel (index); };
     session->aoAvisar = [this] (const juce::String& text) { showStageNotice (text); };
@@ -64,6 +69,18 @@ void MainComponent::setUpPerformanceSessionPanel()
     {
         atualizarMetadadosDaCena (index, scene);
         refreshPerformanceSessionPanel();
+    };
+    session->aoMarcarAndamento = [this] (int index, const BelvarionLive::Cena& scene)
+    {
+        // A tempo the file did not take is said as the tap's: the tapped tempo, why, and the one the scene keeps.
+        const bool kept = liveScenes->atualizarMetadadosDaCena (index, scene);
+
+        if (! kept && juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+            showStageNotice (belvarion::stagenotice::tapTempoNotSavedNotice (index, liveScenes->cenas[(size_t) index], scene.bpm,
+                                                                             liveScenes->gravacaoDeCenasBloqueada));
+
+        refreshPerformanceSessionPanel();
+        return kept;
     };
     session->aoAtualizarSetlist = [this] (const BelvarionLive::Setlist& setlist)
     {

@@ -167,6 +167,14 @@ juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& s
            + BelvarionLive::motivoDoArquivoNaoGravado (scenesProtected) + noticeUtf8 ("; a cena ficou como estava");
 }
 
+juce::String tapTempoNotSavedNotice (int index, const BelvarionLive::Cena& scene, double tappedBpm, bool scenesProtected)
+{
+    const auto bpm = [] (double value) { return juce::String ((int) std::lround (value)) + " BPM"; };
+    return noticeUtf8 ("TAP: andamento de ") + bpm (tappedBpm) + " da " + sceneLabel (index, scene)
+           + noticeUtf8 (" não gravado — ") + BelvarionLive::motivoDoArquivoNaoGravado (scenesProtected)
+           + "; a cena continua em " + bpm (scene.bpm);
+}
+
 juce::String sceneHistoryStepNotice (bool undo, const SceneBankPoint& from, const SceneBankPoint& to, SoundBack sound)
 {
     juce::StringArray changes;

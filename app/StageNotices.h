@@ -30,6 +30,10 @@ juce::String sceneRecordNotice (BelvarionLive::Resultado result, int index, cons
     stays): which scene, why, and that it stays as it was. */
 juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& scene, bool scenesProtected);
 
+/** What "TAP" could not do when the scenes file did not take the tempo `tappedBpm` for scene `index` (`scene` as it
+    stays): which tempo and scene, why, and the tempo the scene keeps. */
+juce::String tapTempoNotSavedNotice (int index, const BelvarionLive::Cena& scene, double tappedBpm, bool scenesProtected);
+
 /** What "PIANO SEGURO" did, for its notice. */
 struct EmergencyPianoOutcome
 {

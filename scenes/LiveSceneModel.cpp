@@ -453,6 +453,14 @@ int primeiraPosicaoNoSetlist (const Setlist& s, int scene)
     return -1;
 }
 
+int posicaoDaCenaNoSetlist (const Setlist& s, int scene)
+{
+    if (juce::isPositiveAndBelow (s.pos, juce::jmin (s.size, maxSetlist)) && s.entradas[(size_t) s.pos] == scene)
+        return s.pos;
+
+    return primeiraPosicaoNoSetlist (s, scene);
+}
+
 void removerDoSetlist (Setlist& s, int scene)
 {
     for (int i = juce::jmin (s.size, maxSetlist) - 1; i >= 0; --i)

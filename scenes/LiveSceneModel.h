@@ -127,6 +127,11 @@ Setlist setlistValida (const Setlist& setlist);
 /** First setlist position holding the scene, or -1. */
 int primeiraPosicaoNoSetlist (const Setlist& setlist, int scene);
 
+/** The position a recall or a capture of `scene` leaves the setlist at: the current one when it already holds the
+    scene (a setlist that comes back to a scene stays where the service is), else the first one holding it; -1 when
+    the setlist does not hold it (the position then stays as it is). */
+int posicaoDaCenaNoSetlist (const Setlist& setlist, int scene);
+
 /** Takes every position holding the scene out of the setlist, last to first, keeping `pos` on the entry it
     pointed at (or the new last one; -1 once empty). */
 void removerDoSetlist (Setlist& setlist, int scene);

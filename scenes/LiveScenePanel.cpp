@@ -98,12 +98,96 @@ void LiveScenePanel::BotaoDeCena::clicked()
 void LiveScenePanel::BotaoDeCena::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     juce::TextButton::paintButton (g, highlighted, down);
+    pintarAjustes (g);
 
     if (destinoMarcado)
     {
         g.setColour (juce::Colour (0xffffc247));
         g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.5f), 3.5f, 2.0f);
     }
+}
+
+juce::Rectangle<float> LiveScenePanel::BotaoDeCena::caixaDoNome()
+{
+    // The framework's own layout of a button's text, which the look keeps for these keys: up to two fitted lines in
+    // the indented box, in the look's face, plain or (the key on air, on the desktop) bold; both are taken.
+    const auto font = getLookAndFeel().getTextButtonFont (*this, getHeight());
+    const int yIndent = juce::jmin (4, proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (getHeight(), getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (isConnectedOnRight() ? 4 : 2));
+    const int textWidth = getWidth() - leftIndent - rightIndent;
+    juce::Rectangle<float> box;
+
+    if (textWidth <= 0 || getButtonText().isEmpty())
+        return box;
+
+    for (const auto& face : { font, font.boldened() })
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (face, getButtonText(), (float) leftIndent, (float) yIndent, (float) textWidth,
+                              (float) (getHeight() - yIndent * 2), juce::Justification::centred, 2);
+        const auto b = glyphs.getBoundingBox (0, -1, true);
+        box = box.isEmpty() ? b : box.getUnion (b);
+    }
+
+    return box;
+}
+
+LiveScenePanel::BotaoDeCena::MarcaDeAjustes LiveScenePanel::BotaoDeCena::marcaDeAjustes()
+{
+    MarcaDeAjustes mark;
+
+    if (! comAjustes)
+        return mark;
+
+    // The ring takes the key's edge; the word goes in a pill above or below the name, whole or not at all.
+    constexpr float ring = 3.0f, minimumFont = 7.0f, maximumFont = 10.0f, pad = 3.0f;
+    const auto inner = getLocalBounds().toFloat().reduced (ring);
+    const auto name = caixaDoNome();
+    const auto below = inner.withTop (juce::jmax (inner.getY(), name.getBottom() + 1.0f));
+    const auto above = inner.withBottom (juce::jmin (inner.getBottom(), name.getY() - 1.0f));
+
+    // The word at the largest face that holds it whole, else the sign alone.
+    for (const auto* text : { "+ AJUSTES", "+" })
+        for (const auto& band : { below, above })
+            for (float h = juce::jmin (maximumFont, band.getHeight() - 2.0f); h >= minimumFont; h -= 0.5f)
+            {
+                const auto font = juce::Font (h, juce::Font::bold);
+                const float w = font.getStringWidthFloat (text) + 2.0f * pad;
+
+                if (w <= inner.getWidth())
+                {
+                    mark.texto = text;
+                    mark.fonte = font;
+                    mark.pilula = juce::Rectangle<float> (w, h + 2.0f).withCentre ({ inner.getCentreX(), band.getCentreY() });
+                    return mark;
+                }
+            }
+
+    return mark;
+}
+
+void LiveScenePanel::BotaoDeCena::pintarAjustes (juce::Graphics& g)
+{
+    // The desk holds changes made after this scene on air: the amber ring the header's chip wears, and its word.
+    if (! comAjustes)
+        return;
+
+    const juce::Colour amber (0xfff4b73b);
+    g.setColour (amber);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (2.0f), 3.5f, 2.0f);
+
+    const auto mark = marcaDeAjustes();
+
+    if (mark.texto.isEmpty())
+        return;
+
+    g.fillRoundedRectangle (mark.pilula, mark.pilula.getHeight() / 2.0f);
+    g.setColour (juce::Colour (0xff14141a));
+    g.setFont (mark.fonte);
+    g.drawText (mark.texto, mark.pilula, juce::Justification::centred, false);
 }
 
 //==============================================================================
@@ -145,6 +229,7 @@ LiveScenePanel::LiveScenePanel()
     limpar.onClick = [this] { armarOuDesarmarLimpeza(); };
     addAndMakeVisible (limpar);
 
+    editorNome.setComponentID ("sceneNameEditor");
     editorNome.setMultiLine (false);
     editorNome.setJustification (juce::Justification::centred);
     editorNome.setSelectAllWhenFocused (true);
@@ -171,6 +256,11 @@ LiveScenePanel::~LiveScenePanel()
 }
 
 juce::TextButton& LiveScenePanel::botao (int i)
+{
+    return *botoes[juce::jlimit (0, BelvarionLive::numCenas - 1, i)];
+}
+
+LiveScenePanel::BotaoDeCena& LiveScenePanel::botaoDeCena (int i)
 {
     return *botoes[juce::jlimit (0, BelvarionLive::numCenas - 1, i)];
 }
@@ -529,10 +619,12 @@ void LiveScenePanel::atualizarAcoes()
     for (int i = 0; i < botoes.size(); ++i)
     {
         const bool marked = i == selecionada && selecionada != ativa;
+        const bool changesKept = i == ativa && i == cenaComAjustes && filled[(size_t) i];
 
-        if (botoes[i]->destinoMarcado != marked)
+        if (botoes[i]->destinoMarcado != marked || botoes[i]->comAjustes != changesKept)
         {
             botoes[i]->destinoMarcado = marked;
+            botoes[i]->comAjustes = changesKept;
             botoes[i]->repaint();
         }
     }

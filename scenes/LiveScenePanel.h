@@ -60,6 +60,9 @@ public:
     /** Scene button i (0..9). */
     juce::TextButton& botao (int i);
     bool destinoMarcado (int i) const;
+    /** Scene button i (0..9) as the panel draws it (its marks). */
+    class BotaoDeCena;
+    BotaoDeCena& botaoDeCena (int i);
     bool isRecordArmed() const { return gravar.getToggleState(); }
     bool isClearArmed() const { return limpar.getToggleState(); }
     int getRenomeando() const noexcept { return renomeando; }
@@ -75,8 +78,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
-
-    class BotaoDeCena;
 
 private:
     void timerCallback() override;
@@ -115,6 +116,20 @@ public:
     std::function<void (int)> aoPedirMenu;
     bool segurou = false;
     bool destinoMarcado = false;
+    /** The scene on air whose desk holds changes made after it: drawn with an amber ring and a word. */
+    bool comAjustes = false;
+
+    /** The word of a key with changes kept: its text ("+ AJUSTES", else "+"; empty when no room holds it whole),
+        the pill it is drawn in, apart from the name, and its face. */
+    struct MarcaDeAjustes
+    {
+        juce::String texto;
+        juce::Rectangle<float> pilula;
+        juce::Font fonte;
+    };
+    MarcaDeAjustes marcaDeAjustes();
+    /** Where the look draws the name: its glyphs' box. */
+    juce::Rectangle<float> caixaDoNome();
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -125,6 +140,8 @@ public:
     void timerCallback() override;
 
 private:
+    void pintarAjustes (juce::Graphics& g);
+
     juce::Point<int> pressPoint;
     bool swallowRelease = false;
 };

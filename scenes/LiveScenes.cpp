@@ -436,12 +436,18 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     // after a deletion is on air as the application it was before it.
     noAr = devolvendo && somADevolver.noAr.aplicacao.isNotEmpty() ? somADevolver.noAr : novaAplicacao (*engine);
 
-    if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
+    // A step through the setlist stands where it stepped to, also on a scene the setlist comes back to.
+    const bool posicaoDoPasso = geracaoDaPosicaoPedida == g
+                                && juce::isPositiveAndBelow (posicaoPedida, juce::jmin (setlist.size, BelvarionLive::maxSetlist))
+                                && setlist.entradas[(size_t) posicaoPedida] == index;
+
+    if (const int p = posicaoDoPasso ? posicaoPedida : BelvarionLive::posicaoDaCenaNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
 
     if (salvarCenas())
     {
         aplicacaoDoSetup = noAr.aplicacao;
+        geracaoDaPosicaoPedida = -1;
 
         if (devolvendo)
         {
@@ -542,6 +548,16 @@ void LiveScenes::aplicarValoresDaCena (const Cena& cena, int index, SceneEngine&
         if (cena.temPunch)
             master->setPunch (cena.masterPunch);
     }
+}
+
+Resultado LiveScenes::aplicarCenaNaPosicao (int posicao)
+{
+    if (! juce::isPositiveAndBelow (posicao, juce::jmin (setlist.size, BelvarionLive::maxSetlist)))
+        return Resultado::MotorIndisponivel;
+
+    posicaoPedida = posicao;
+    geracaoDaPosicaoPedida = geracaoDeCena + 1;   // the generation the recall below starts
+    return aplicarCena (setlist.entradas[(size_t) posicao], 0, false);
 }
 
 Resultado LiveScenes::aplicarCenaGravada (int index)
@@ -778,7 +794,7 @@ Resultado LiveScenes::capturarCena (int index)
     cenaAtiva = index;
     noAr = novaAplicacao (block);
 
-    if (const int p = BelvarionLive::primeiraPosicaoNoSetlist (setlist, index); p >= 0)
+    if (const int p = BelvarionLive::posicaoDaCenaNoSetlist (setlist, index); p >= 0)
         setlist.pos = p;
 
     if (salvarCenas())
@@ -978,7 +994,8 @@ void LiveScenes::renomearCena (int index, const juce::String& name)
 
     const auto copy = cenas[(size_t) index];
     const int oldActive = cenaAtiva;
-    cenas[(size_t) index].name = name.trim().substring (0, 42);
+    const auto newName = name.trim().substring (0, 42);
+    cenas[(size_t) index].name = newName;
 
     const bool saved = salvarCenas();
 
@@ -991,7 +1008,17 @@ void LiveScenes::renomearCena (int index, const juce::String& name)
     host.painelAtualizar (cenas, cenaAtiva);
 
     if (! saved)
+    {
         host.painelAvisar (cenasUtf8 ("NÃO GRAVOU NO DISCO"));
+        // Where the player looks, also where the panel has no room for its line: the name that was not kept, why,
+        // and the one the scene keeps.
+        const auto oldName = copy.name.trim();
+        host.avisoCurto ("RENOMEAR: cena " + juce::String (index + 1) + (oldName.isNotEmpty() ? " \"" + oldName + "\"" : juce::String())
+                         + (newName.isNotEmpty() ? cenasUtf8 (" não renomeada para \"") + newName + "\""
+                                                 : cenasUtf8 (" não ficou sem nome"))
+                         + cenasUtf8 (" — ") + BelvarionLive::motivoDoArquivoNaoGravado (gravacaoDeCenasBloqueada)
+                         + (oldName.isNotEmpty() ? "; o nome continua \"" + oldName + "\"" : juce::String ("; a cena continua sem nome")));
+    }
 }
 
 bool LiveScenes::atualizarMetadadosDaCena (int index, const Cena& details)

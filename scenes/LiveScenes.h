@@ -78,6 +78,10 @@ public:
     // Recall.
     Resultado aplicarCena (int index, int tentativa, bool esperandoMotor);
     Resultado aplicarCenaGravada (int index);
+    /** A step through the setlist to position `posicao` ("ANTERIOR", "PRÓXIMA" on the session page): its scene is
+        recalled as every other (retries, rollback, result), and once it is on air the setlist stands at that
+        position, also where the setlist holds the scene earlier too. 4 for a position outside the setlist. */
+    Resultado aplicarCenaNaPosicao (int posicao);
     void avisarCenaVazia (int index);
     /** "ANTERIOR" or "PRÓXIMA" passed over these empty scenes of the setlist on the way to the next one that holds a
         sound: logged, and said as the short notice "Cena n vazia" ("Cenas n e m vazias"). */
@@ -240,6 +244,9 @@ private:
     /** The sound the recall of generation `geracaoDoSomADevolver` puts on stage in place of the scene's own. */
     SomTiradoDoPalco somADevolver;
     int geracaoDoSomADevolver = -1;
+    /** The setlist position the recall of generation `geracaoDaPosicaoPedida` stepped to. */
+    int posicaoPedida = -1;
+    int geracaoDaPosicaoPedida = -1;
     bool encerrando = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };

@@ -273,9 +273,13 @@ void PerformanceSessionPanel::selecionar (int index)
     repaint();
 }
 
-int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias) const
+int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias, int* posicao) const
 {
     step = step < 0 ? -1 : 1;
+
+    if (posicao != nullptr)
+        *posicao = -1;
+
     const auto recorded = [this] (int scene) { return juce::isPositiveAndBelow (scene, BelvarionLive::numCenas) && cenas[(size_t) scene].filled; };
 
     // An empty scene on the way is passed over, so that the next song of the service can always be reached.
@@ -292,7 +296,12 @@ int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias) const
             const int scene = setlist.entradas[(size_t) target];
 
             if (recorded (scene))
+            {
+                if (posicao != nullptr)
+                    *posicao = target;
+
                 return scene;
+            }
 
             if (vazias != nullptr)
                 vazias->addIfNotAlreadyThere (scene);
@@ -313,12 +322,16 @@ int PerformanceSessionPanel::vizinha (int step, juce::Array<int>* vazias) const
 void PerformanceSessionPanel::carregarVizinha (int step)
 {
     juce::Array<int> vazias;
-    const int scene = vizinha (step, &vazias);
+    int posicao = -1;
+    const int scene = vizinha (step, &vazias, &posicao);
 
     if (! vazias.isEmpty() && aoPassarPorVazias != nullptr)
         aoPassarPorVazias (vazias);
 
-    if (aoCarregar != nullptr)
+    // A setlist that comes back to a scene is stepped through by position: the step lands where it stepped to.
+    if (posicao >= 0 && aoCarregarDoSetlist != nullptr)
+        aoCarregarDoSetlist (scene, posicao);
+    else if (aoCarregar != nullptr)
         aoCarregar (scene);
 }
 
@@ -500,17 +513,20 @@ void PerformanceSessionPanel::triggerTapTempo()
     if (aoAvisar == nullptr)
         return;
 
+    // A tempo the scenes file did not take has been said by the main window, with why: nothing here may read as if
+    // it had been kept.
     if (! onAir)
         aoAvisar (sessionUtf8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
     else if (stored)
         aoAvisar ("TAP: cena " + juce::String (ativa + 1) + " em " + juce::String ((int) std::lround (cenas[(size_t) ativa].bpm)) + " BPM");
-    else
+    else if (! andamentoNaoGravado)
         aoAvisar (sessionUtf8 ("TAP: toque de novo, no tempo da música"));
 }
 
 bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)
 {
     bool stored = false;
+    andamentoNaoGravado = false;
 
     if (temUltimoToque && juce::isPositiveAndBelow (ativa, BelvarionLive::numCenas))
     {
@@ -518,12 +534,24 @@ bool PerformanceSessionPanel::tocar (juce::uint32 nowMs)
 
         if (interval >= 200 && interval <= 2000)
         {
-            auto& scene = cenas[(size_t) ativa];
+            const int index = ativa;
+            const double before = cenas[(size_t) index].bpm;
+            auto scene = cenas[(size_t) index];
             scene.bpm = juce::jlimit (30.0, 300.0, 60000.0 / (double) interval);
-            stored = true;
+            cenas[(size_t) index].bpm = scene.bpm;
+            bool kept = true;
 
-            if (aoSalvarDetalhes != nullptr)
-                aoSalvarDetalhes (ativa, scene);
+            if (aoMarcarAndamento != nullptr)
+                kept = aoMarcarAndamento (index, scene);
+            else if (aoSalvarDetalhes != nullptr)
+                aoSalvarDetalhes (index, scene);
+
+            stored = kept;
+            andamentoNaoGravado = ! kept;
+
+            // The scene keeps the tempo it had when the file did not take the tapped one.
+            if (! kept)
+                cenas[(size_t) index].bpm = before;
         }
     }
 
@@ -742,14 +770,24 @@ void PerformanceSessionPanel::resized()
     };
     const auto heightFor = [&] (int rows) { return (available - (rows - 1) * gap) / juce::jmax (1, rows); };
 
+    // A smaller row makes the texts narrower and may need fewer rows, which leaves room for a taller row that needs
+    // more rows again: a height is only kept once it holds its own rows.
+    const auto holding = [&] (int from, bool paired)
+    {
+        while (from > minRowHeight && heightFor (leftRows (from, paired)) < from)
+            --from;
+
+        return from;
+    };
+
     bool paired = false;
     int h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (26, false)));
-    h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, false)));
+    h = holding (juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, false))), false);
 
     if (heightFor (leftRows (h, false)) < minRowHeight)
     {
         paired = true;
-        h = juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, true)));
+        h = holding (juce::jlimit (minRowHeight, 34, heightFor (leftRows (h, true))), true);
     }
 
     const auto labelFont = juce::Font (juce::jlimit (10.0f, 15.0f, 0.6f * (float) h));

@@ -37,6 +37,9 @@ public:
     /** "CARREGAR CENA" (the scene picked), "ANTERIOR" and "PRÓXIMA" (the neighbour the panel works out; an index
         outside 0..9 when there is none, which the main window only answers with a refresh). */
     std::function<void (int)> aoCarregar;
+    /** "ANTERIOR" and "PRÓXIMA" through the setlist: the scene and the setlist position stepped to (the main window
+        puts the setlist there once the scene is on air). Without it they go through `aoCarregar`. */
+    std::function<void (int scene, int position)> aoCarregarDoSetlist;
     /** "ANTERIOR" and "PRÓXIMA" passed these empty scenes of the setlist on their way, in the order met, before the
         load (the main window says so). */
     std::function<void (const juce::Array<int>&)> aoPassarPorVazias;
@@ -47,6 +50,10 @@ public:
     /** "SALVAR DETALHES" with the scene picked and its edited details, and the tap tempo with the scene on air and its
         new tempo; the main window stores and saves them. */
     std::function<void (int, const BelvarionLive::Cena&)> aoSalvarDetalhes;
+    /** The tap tempo ("TAP" and the MIDI tap) with the scene on air and its new tempo: the main window stores and
+        saves it and answers whether the scenes file took it; when not, it says why itself and the tap says nothing
+        that reads as kept. Without it the details hook hears of the tempo. */
+    std::function<bool (int, const BelvarionLive::Cena&)> aoMarcarAndamento;
     /** The setlist after a change of its name, "+ SETLIST", "REMOVER", "SUBIR" or "DESCER". */
     std::function<void (const BelvarionLive::Setlist&)> aoAtualizarSetlist;
     std::function<void()> aoPanico, aoPianoSeguro, aoTestarPalco, aoAutoPatch, aoPlayback, aoPadContinuo;
@@ -87,17 +94,20 @@ public:
     /** One tap of the tap tempo, now ("TAP"): says what it did, or why it could not (no scene on air). */
     void triggerTapTempo();
     /** One tap at a given time: 200 to 2000 ms after the previous tap, the scene on air gets 60000 / interval BPM
-        (within 30..300) and the details hook hears of it. Every tap becomes the previous one. True when a tempo was
-        stored. */
+        (within 30..300) and the tempo hook (else the details hook) hears of it. Every tap becomes the previous one.
+        True when a tempo was stored; false too when the scenes file did not take it (`andamentoRecusado`). */
     bool tocar (juce::uint32 nowMs);
+    /** The last tap's tempo was not kept: the scenes file did not take it. */
+    bool andamentoRecusado() const noexcept { return andamentoNaoGravado; }
 
     //==============================================================================
     // The actions, as the controls run them.
     void selecionar (int index);
     /** The neighbour "ANTERIOR" (-1) or "PRÓXIMA" (+1) loads: the setlist's nearest previous or next entry that holds
         a sound when the setlist has entries, else the nearest recorded scene before or after the one on air (or the
-        one picked); -1 when there is none. Empty scenes are passed over, the setlist's in `vazias` when given. */
-    int vizinha (int step, juce::Array<int>* vazias = nullptr) const;
+        one picked); -1 when there is none. Empty scenes are passed over, the setlist's in `vazias` when given; the
+        setlist position of the neighbour goes to `posicao` when given (-1 without a setlist or a neighbour). */
+    int vizinha (int step, juce::Array<int>* vazias = nullptr, int* posicao = nullptr) const;
     /** "ANTERIOR" (-1) and "PRÓXIMA" (+1): the empty entries passed are told, then the neighbour is loaded. */
     void carregarVizinha (int step);
     /** The scene picked with the details as the editors hold them. */
@@ -164,6 +174,7 @@ private:
     int transposicao = 0;
     juce::uint32 ultimoToqueMs = 0;
     bool temUltimoToque = false;
+    bool andamentoNaoGravado = false;
 
     juce::OwnedArray<juce::TextButton> botoes;
     std::array<juce::TextButton*, BelvarionLive::numCenas> chipsDeCena {};

@@ -761,3 +761,55 @@ TEST (MainComponentPerformance, NextAndPreviousStepPastAnEmptySceneOfTheSetlistA
 
     EXPECT_EQ (rig.log.count ("LIVE: cena 6 vazia; atalho ignorado"), 0);
 }
+
+TEST (MainComponentPerformance, NextAndPreviousWalkASetlistThatComesBackToASceneToItsEnd)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (performanceEngineReady (rig));
+    auto& panel = visiblePanel (mc);
+    auto& scenes = mc.getLiveScenes();
+
+    for (int scene : { 0, 1, 2 })
+        recordScene (rig, scene, 0.2f + 0.2f * (float) scene);
+
+    // The service 1, 2, 1, 3: scene 1 opens it and comes back before scene 3.
+    BelvarionLive::Setlist service;
+    service.name = "Culto";
+
+    for (int scene : { 0, 1, 0, 2 })
+        service.entradas[(size_t) service.size++] = scene;
+
+    panel.aoAtualizarSetlist (service);
+    ASSERT_EQ (mc.aplicarCena (0, 0, false), Resultado::Ok);
+    mc.refreshPerformanceSessionPanel();
+    ASSERT_EQ (scenes.setlist.pos, 0);
+
+    struct Step { const char* button; int onAir, pos; };
+    const Step steps[] = {
+        { "PRÓXIMA", 1, 1 },
+        { "PRÓXIMA", 0, 2 },
+        { "CARREGAR CENA", 0, 2 },   // the scene on air again: the setlist stays where the service is
+        { "PRÓXIMA", 2, 3 },
+        { "ANTERIOR", 0, 2 },
+        { "ANTERIOR", 1, 1 },
+        { "ANTERIOR", 0, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        const auto what = juce::String::fromUTF8 (step.button) + " to position " + juce::String (step.pos + 1);
+        panel.botao (juce::String::fromUTF8 (step.button))->triggerClick();
+        pumpMessages (10);
+        EXPECT_EQ (scenes.cenaAtiva, step.onAir) << what;
+        EXPECT_EQ (scenes.setlist.pos, step.pos) << what;
+        EXPECT_EQ (panel.getSetlist().pos, step.pos) << what << ": the page's setlist";
+        EXPECT_EQ (panel.getAtiva(), step.onAir) << what;
+    }
+
+    // A key or a MIDI action that recalls scene 1 from elsewhere still finds the setlist's first scene 1.
+    ASSERT_EQ (mc.aplicarCena (2, 0, false), Resultado::Ok);
+    ASSERT_EQ (scenes.setlist.pos, 3);
+    ASSERT_EQ (mc.aplicarCena (0, 0, false), Resultado::Ok);
+    EXPECT_EQ (scenes.setlist.pos, 0);
+}

@@ -126,6 +126,11 @@ namespace
             EXPECT_EQ (mc().getSceneStrip().getAtiva(), a) << what << ": the header's chips";
             EXPECT_EQ (mc().getSceneStrip().fichaComAjustes (a), a >= 0 && kept == a) << what << ": the chip's changes mark";
             EXPECT_EQ (mc().getLiveScenePanel().getAtiva(), a) << what << ": the row of scene buttons";
+
+            for (int i = 0; i < BelvarionLive::numCenas; ++i)
+                EXPECT_EQ (mc().getLiveScenePanel().botaoDeCena (i).comAjustes, i == a && kept == a)
+                    << what << ": the row's changes mark on scene " << i + 1;
+
             EXPECT_EQ (activeOnDisk(), a) << what << ": the scenes file";
             EXPECT_EQ (mc().getScenesPage()->getAtiva(), a) << what << ": the scenes page";
             EXPECT_EQ (mc().getScenesPage()->ajustesNoAr(), a >= 0 && kept == a) << what << ": the scenes page's changes mark";

@@ -376,3 +376,93 @@ TEST (MainComponentSceneTools, OnAFullDiskSavingDetailsAndDeletingSayWhatWasNotS
         EXPECT_EQ (t.rig.log.count ("LIVE: cena 1 NAO apagada; memoria restaurada"), &c == cases ? 1 : 2);
     }
 }
+
+TEST (MainComponentSceneTools, OnAFullDiskARenameAndATappedTempoSayWhatWasNotSavedWhyAndWhatStays)
+{
+    SceneToolsRig t;
+    t.panel.aoGravar (0);
+    t.panel.aoGravar (1);
+    ASSERT_EQ (t.scenes.cenaAtiva, 1);
+    ASSERT_EQ (t.mc.aplicarCena (0, 0, false), Resultado::Ok);
+    t.mc.refreshPerformanceSessionPanel();
+    auto details = t.scenes.cenas[0];
+    details.name = "Louvor antes";
+    details.bpm = 120.0;
+    t.panel.aoSalvarDetalhes (0, details);
+    ASSERT_EQ (t.scenes.cenas[0].name, "Louvor antes");
+    auto& row = t.mc.getLiveScenePanel();
+    ASSERT_EQ (row.botao (0).getButtonText(), "Louvor antes");
+    const auto file = t.scenes.arquivoDeCenas();
+    const auto before = file.loadFileAsString();
+
+    struct Case { const char* label; bool fullDisk; const char* why; };
+    const Case cases[] = {
+        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
+        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        {
+            FileSizeLimit limited (64);
+            ASSERT_TRUE (limited.ok);
+            t.scenes.gravacaoDeCenasBloqueada = ! c.fullDisk;
+
+            // The Live row's rename: the name that was not kept, why and the one the scene keeps.
+            row.aoRenomear (0, "Hino novo");
+            EXPECT_EQ (t.mc.getStageToast().getText(),
+                       u8 ("RENOMEAR: cena 1 \"Louvor antes\" não renomeada para \"Hino novo\" — ") + u8 (c.why)
+                           + u8 ("; o nome continua \"Louvor antes\""));
+            EXPECT_EQ (t.scenes.cenas[0].name, "Louvor antes");
+            EXPECT_EQ (row.botao (0).getButtonText(), "Louvor antes");
+            EXPECT_EQ (row.getAviso(), u8 ("NÃO GRAVOU NO DISCO"));
+
+            // An unnamed scene, and a name taken away.
+            row.aoRenomear (1, u8 ("Ofertório"));
+            EXPECT_EQ (t.mc.getStageToast().getText(),
+                       u8 ("RENOMEAR: cena 2 não renomeada para \"Ofertório\" — ") + u8 (c.why) + u8 ("; a cena continua sem nome"));
+            row.aoRenomear (0, "  ");
+            EXPECT_EQ (t.mc.getStageToast().getText(),
+                       u8 ("RENOMEAR: cena 1 \"Louvor antes\" não ficou sem nome — ") + u8 (c.why)
+                           + u8 ("; o nome continua \"Louvor antes\""));
+
+            // "TAP" 600 ms after the previous tap (about 100 BPM): the notice says that tempo was not kept and why, and
+            // the scene keeps its 120 BPM, on the page too.
+            const auto tappedNotice = [&c] (const juce::String& notice)
+            {
+                const int tapped = notice.fromFirstOccurrenceOf ("TAP: andamento de ", false, false).getIntValue();
+                return notice == u8 ("TAP: andamento de ") + juce::String (tapped) + u8 (" BPM da cena 1 \"Louvor antes\" não gravado — ")
+                                     + u8 (c.why) + "; a cena continua em 120 BPM"
+                       && tapped >= 30 && tapped <= 100;
+            };
+            t.panel.tocar (juce::Time::getMillisecondCounter() - 600);
+            t.panel.triggerTapTempo();
+            pumpMessages (5);
+            EXPECT_TRUE (tappedNotice (t.mc.getStageToast().getText())) << t.mc.getStageToast().getText();
+            EXPECT_TRUE (t.panel.andamentoRecusado());
+            EXPECT_EQ (t.scenes.cenas[0].bpm, 120.0);
+            EXPECT_EQ (t.panel.cena (0).bpm, 120.0);
+
+            // The MIDI tap says the same.
+            t.panel.tocar (juce::Time::getMillisecondCounter() - 600);
+            t.mc.showStageNotice ("-");
+            t.mc.getMidiSide().actions().executarAcaoDeNota ({ BelvarionMidiMapping::actionTapTempo, -1 });
+            pumpMessages (5);
+            EXPECT_TRUE (tappedNotice (t.mc.getStageToast().getText())) << t.mc.getStageToast().getText();
+            EXPECT_EQ (t.scenes.cenas[0].bpm, 120.0);
+            t.scenes.gravacaoDeCenasBloqueada = false;
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), before) << "the file on disk is the one before";
+    }
+
+    // With the file writable again the tap is kept and said as before.
+    t.panel.tocar (juce::Time::getMillisecondCounter() - 600);
+    t.panel.triggerTapTempo();
+    pumpMessages (5);
+    EXPECT_FALSE (t.panel.andamentoRecusado());
+    EXPECT_NE (t.scenes.cenas[0].bpm, 120.0);
+    EXPECT_EQ (t.mc.getStageToast().getText(),
+               "TAP: cena 1 em " + juce::String ((int) std::lround (t.scenes.cenas[0].bpm)) + " BPM");
+}

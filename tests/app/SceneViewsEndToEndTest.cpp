@@ -3,13 +3,16 @@
 // and "CARREGAR CENA" on scene 1 on the session page, the header's chips (or, in the compact window, the row of scene
 // buttons) light scene 1, and a press on scene 2 brings scene 2; after "PIANO SEGURO" over scene 2 its chip says the
 // desk holds another sound and a press on it brings scene 2 back; and "PRÓXIMA" and "ANTERIOR" step past an empty
-// scene of the setlist, saying it is empty; and with a scenes file that cannot be written, "SALVAR DETALHES" and
-// "APAGAR" say what was not saved, why and what stays. Each result is read from the log, the controls on screen and the screen's
-// pixels; the screens are kept for a person to look at.
+// scene of the setlist, saying it is empty, and walk a setlist that comes back to a scene to its end; in the compact
+// window the row's key of the scene on air wears the amber ring and "+ AJUSTES" while the desk holds the piano's sound
+// over it; and with a scenes file that cannot be written, "SALVAR DETALHES", "APAGAR", "TAP" and (in the row) a rename
+// say what was not saved, why and what stays. Each result is read from the log, the controls on screen and the
+// screen's pixels; the screens are kept for a person to look at.
 
 #include "app/MainWindow.h"
 #include "scenes/SceneStrip.h"
 #include "tests/app/PointerEndToEnd.h"
+#include "tests/app/XTestPointer.h"
 
 #include <algorithm>
 
@@ -36,6 +39,21 @@ namespace
             }
 
         return all > 0 ? (float) red / (float) all : 0.0f;
+    }
+
+    /** The share of a region in the amber of the ring and the word the views mark changes kept over a scene with. */
+    float amberShare (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        int amber = 0, all = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x, ++all)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                amber += c.getRed() > 200 && c.getGreen() > 140 && c.getGreen() < 215 && c.getBlue() < 110 ? 1 : 0;
+            }
+
+        return all > 0 ? (float) amber / (float) all : 0.0f;
     }
 
     juce::String windowLineOf (const juce::StringArray& lines)
@@ -194,7 +212,7 @@ namespace
         // a press on it brings scene 2's own sound back.
         openSession();
         ASSERT_TRUE (controls.click ("PIANO SEGURO"));
-        EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 2 continua no ar com o som do PIANO SEGURO por cima", 1, 20000))
+        EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 2 continua no ar com o som do PIANO SEGURO por cima", 1))
             << lines.joinIntoString ("\n");
         closeSession();
 
@@ -203,6 +221,19 @@ namespace
             const auto strip = controls.waitFor ({}, "sceneStrip");
             ASSERT_TRUE (strip.has_value());
             EXPECT_EQ (strip->text, u8 ("Faixa de cenas • no ar: 02 Cena 2 + ajustes mantidos"));
+        }
+
+        if (compact)
+        {
+            // The row's key of scene 2: the amber ring at its edge and the pill of "+ AJUSTES" under its name.
+            const auto key = sceneView (1, 1, 1);
+            ASSERT_FALSE (key.isEmpty());
+            const auto ring = key.withWidth (4).withSizeKeepingCentre (4, key.getHeight() / 3);
+            const auto pill = key.reduced (key.getWidth() / 4, 0).withTrimmedTop (key.getHeight() * 2 / 3).withTrimmedBottom (4);
+            EXPECT_TRUE (pumpUntil ([&] { return amberShare (grabScreen(), ring) > 0.3f; }, waitBoundMs))
+                << "the ring at " << ring.toString() << ": " << amberShare (grabScreen(), ring);
+            EXPECT_GT (amberShare (grabScreen(), pill), 0.3f) << "the word's pill in " << pill.toString();
+            EXPECT_LT (amberShare (grabScreen(), sceneView (0, 1, 1).reduced (2)), 0.01f) << "scene 1's key has none";
         }
 
         keepScreen ("scene-views-safe-piano-" + size);
@@ -232,6 +263,28 @@ namespace
         EXPECT_TRUE (waitForLines (controls, lines, "LIVE: setlist passou pela cena 3 vazia", 2)) << lines.joinIntoString ("\n");
         EXPECT_TRUE (waitForLines (controls, lines, applied (1), 3)) << lines.joinIntoString ("\n");
         EXPECT_EQ (linesWith (lines, "atalho ignorado"), 0) << lines.joinIntoString ("\n");
+
+        // The setlist comes back: 1, 3, 2, 1, 2. From scene 1 at its start "PRÓXIMA" brings scene 2, scene 1 again and
+        // then the last scene 2, without going back round past the empty scene 3; "ANTERIOR" brings the second scene 1.
+        for (const auto* key : { "1", "2" })
+        {
+            ASSERT_TRUE (controls.click (key, "performanceScene" + juce::String (juce::String (key).getIntValue() - 1)));
+            ASSERT_TRUE (controls.click ("+ SETLIST"));
+        }
+
+        const int passed = linesWith (lines, "LIVE: setlist passou pela cena 3 vazia");
+        ASSERT_TRUE (controls.click (u8 ("PRÓXIMA")));
+        EXPECT_TRUE (waitForLines (controls, lines, applied (2), 4)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click (u8 ("PRÓXIMA")));
+        EXPECT_TRUE (waitForLines (controls, lines, applied (1), 4)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click (u8 ("PRÓXIMA")));
+        EXPECT_TRUE (waitForLines (controls, lines, applied (2), 5)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (linesWith (lines, "LIVE: setlist passou pela cena 3 vazia"), passed + 1)
+            << "the setlist's end reached, not its start again:\n" << lines.joinIntoString ("\n");
+        keepScreen ("scene-views-setlist-end-" + size);
+        ASSERT_TRUE (controls.click ("ANTERIOR"));
+        EXPECT_TRUE (waitForLines (controls, lines, applied (1), 5)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (linesWith (lines, "LIVE: setlist passou pela cena 3 vazia"), passed + 1) << lines.joinIntoString ("\n");
         closeSession();
         expectLit (0, "01 Cena 1", "scene 1 after ANTERIOR");
 
@@ -254,8 +307,49 @@ namespace
                        "como estava"));
         EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 NAO apagada; memoria restaurada", 1)) << lines.joinIntoString ("\n");
         keepScreen ("scene-views-delete-not-saved-" + size);
-        ASSERT_TRUE (scenesFile.deleteRecursively());
+
+        // "TAP" twice at a hand's tempo: the tempo of scene 1 is not kept, and the notice says so, not a tempo that
+        // reads as kept. A pair the machine stretched past two seconds is only a first tap again: tapped once more.
+        juce::String tapped;
+
+        for (int pair = 0; pair < 4 && tapped.isEmpty(); ++pair)
+        {
+            ASSERT_TRUE (controls.click ("TAP"));
+            juce::Thread::sleep (600);   // the tempo tapped, about 95 BPM
+            ASSERT_TRUE (controls.click ("TAP"));
+            tapped = controls.noticeStartingWith ("TAP: andamento de ", 3000);
+        }
+
+        EXPECT_TRUE (tapped.endsWith (u8 (" BPM da cena 1 não gravado — o disco não aceitou o arquivo de cenas (cheio ou sem "
+                                          "acesso); a cena continua em 120 BPM")))
+            << "\"" << tapped << "\", the notice: " << controls.noticeStartingWith ("TAP: ", 1000);
+        keepScreen ("scene-views-tap-not-saved-" + size);
         closeSession();
+
+        if (compact)
+        {
+            // The row's rename, from the menu of a right press on scene 1: not kept, said with why and what stays.
+            const auto key = sceneView (0, 0, -1);
+            ASSERT_FALSE (key.isEmpty());
+            ASSERT_TRUE (RealPointer::moveTo (key.getCentre()));
+            ASSERT_TRUE (xtest::button (3, true));
+            ASSERT_TRUE (xtest::button (3, false));
+            ASSERT_TRUE (RealPointer::typeKey ("Down"));
+            ASSERT_TRUE (RealPointer::typeKey ("Return"));
+            ASSERT_TRUE (controls.waitFor ({}, "sceneNameEditor").has_value()) << "the name's editor over the key";
+
+            for (const auto* letter : { "h", "i", "n", "o", "Return" })
+                ASSERT_TRUE (RealPointer::typeKey (letter));
+
+            // (The controls' report writes a double quotation mark as a single one.)
+            EXPECT_EQ (controls.noticeStartingWith ("RENOMEAR: "),
+                       u8 ("RENOMEAR: cena 1 não renomeada para 'hino' — o disco não aceitou o arquivo de cenas (cheio ou sem "
+                           "acesso); a cena continua sem nome"));
+            EXPECT_TRUE (controls.waitFor ("Cena 1").has_value()) << "the key keeps its name";
+            keepScreen ("scene-views-rename-not-saved-" + size);
+        }
+
+        ASSERT_TRUE (scenesFile.deleteRecursively());
         expectLit (0, "01 Cena 1", "scene 1 kept when its deletion was not saved");
 
         quit (app);

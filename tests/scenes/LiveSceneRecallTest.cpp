@@ -279,6 +279,85 @@ TEST (LiveSceneRecall, RefusedSavesAndBadPagesRestoreEverything)
     EXPECT_EQ (rig.scenes.aplicarCena (1, 0, false), Resultado::MotorIndisponivel);
 }
 
+TEST (LiveSceneRecall, AStepThroughASetlistThatComesBackToASceneLandsWhereItSteppedTo)
+{
+    RecallRig rig;
+    ASSERT_EQ (rig.record (0, "piano", 0.5f), Resultado::Ok);
+    ASSERT_EQ (rig.record (1, "organ", 0.1f), Resultado::Ok);
+    ASSERT_EQ (rig.record (2, "strings", 0.9f), Resultado::Ok);
+
+    // The service 1, 2, 1, 3: scene 1 opens it and comes back before scene 3.
+    auto& s = rig.scenes.setlist;
+    s.size = 4;
+    s.entradas = {};
+    s.entradas[1] = 1;
+    s.entradas[3] = 2;
+    s.pos = -1;
+
+    const auto posOnDisk = [&rig]
+    {
+        auto xml = juce::parseXML (rig.folder.getChildFile ("live-scenes.xml"));
+        auto* e = xml != nullptr ? xml->getChildByName ("SETLIST") : nullptr;
+        return e != nullptr ? e->getIntAttribute ("pos", -9) : -99;
+    };
+
+    struct Step { const char* what; int position, scene, onAir, pos; };
+    const Step steps[] = {
+        { "scene 1 recalled from elsewhere: the first position holding it", -1, 0, 0, 0 },
+        { "a step to position 2", 1, -1, 1, 1 },
+        { "a step to position 3, scene 1 again", 2, -1, 0, 2 },
+        { "scene 1 recalled again where the setlist stands on it", -1, 0, 0, 2 },
+        { "a step to position 4", 3, -1, 2, 3 },
+        { "scene 1 recalled from position 4: the first position holding it", -1, 0, 0, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        const auto r = step.position >= 0 ? rig.scenes.aplicarCenaNaPosicao (step.position)
+                                          : rig.scenes.aplicarCena (step.scene, 0, false);
+        rig.host.settle();
+        EXPECT_EQ (r, Resultado::Ok) << step.what;
+        EXPECT_EQ (rig.scenes.cenaAtiva, step.onAir) << step.what;
+        EXPECT_EQ (s.pos, step.pos) << step.what;
+        EXPECT_EQ (posOnDisk(), step.pos) << step.what << ": the file";
+    }
+
+    // A recording of the scene the setlist stands on keeps the position too.
+    ASSERT_EQ (rig.scenes.aplicarCenaNaPosicao (2), Resultado::Ok);
+    ASSERT_EQ (rig.record (0, "piano", 0.6f), Resultado::Ok);
+    EXPECT_EQ (s.pos, 2) << "recorded at position 3";
+
+    // A step that waits for its timbre lands where it stepped to once the engine is ready.
+    ASSERT_EQ (rig.scenes.aplicarCenaNaPosicao (3), Resultado::Ok);
+    rig.engine().busyPollsAfterRestore = 2;
+    EXPECT_EQ (rig.scenes.aplicarCenaNaPosicao (2), Resultado::Carregando);
+    rig.host.advance (1000);
+    EXPECT_EQ (rig.scenes.cenaAtiva, 0);
+    EXPECT_EQ (s.pos, 2) << "the retries keep the step's position";
+    rig.engine().busyPollsAfterRestore = 0;
+
+    // A newer recall from elsewhere is one: the step's position does not carry over to it.
+    ASSERT_EQ (rig.scenes.aplicarCenaNaPosicao (3), Resultado::Ok);
+    rig.engine().busyPollsAfterRestore = 2;
+    EXPECT_EQ (rig.scenes.aplicarCenaNaPosicao (2), Resultado::Carregando);
+    rig.engine().busyPollsAfterRestore = 0;
+    rig.engine().busyLeft = 0;
+    EXPECT_EQ (rig.scenes.aplicarCena (0, 0, false), Resultado::Ok);
+    rig.host.advance (1000);
+    EXPECT_EQ (s.pos, 0);
+
+    // A step the scenes file does not take leaves the setlist where it was; a position outside it is refused.
+    ASSERT_EQ (rig.scenes.aplicarCenaNaPosicao (1), Resultado::Ok);
+    rig.scenes.gravacaoDeCenasBloqueada = true;
+    EXPECT_EQ (rig.scenes.aplicarCenaNaPosicao (2), Resultado::NaoGravou);
+    EXPECT_EQ (s.pos, 1);
+    rig.scenes.gravacaoDeCenasBloqueada = false;
+    rig.host.advance (1000);
+    EXPECT_EQ (rig.scenes.aplicarCenaNaPosicao (4), Resultado::MotorIndisponivel);
+    EXPECT_EQ (rig.scenes.aplicarCenaNaPosicao (-1), Resultado::MotorIndisponivel);
+    EXPECT_EQ (s.pos, 1);
+}
+
 TEST (LiveSceneRecall, ValuesAreAppliedWithinTheirLimits)
 {
     belvarion::test::LogCapture log;

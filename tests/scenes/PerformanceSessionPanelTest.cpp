@@ -68,6 +68,28 @@ TEST (PerformanceSessionPanel, TapsSetTheTempoOfTheSceneOnAirWithinTheirWindow)
         EXPECT_TRUE (rig.panel.temToqueAnterior());
         EXPECT_EQ (rig.panel.ultimoToque(), 5000 + gap);
     }
+
+    // The tempo hook goes first; a tempo it did not keep is no stored tempo, and the scene keeps its own.
+    for (const bool kept : { true, false })
+    {
+        SessionRig rig (2);
+        std::vector<double> tapped;
+        rig.panel.aoMarcarAndamento = [&tapped, kept] (int index, const BelvarionLive::Cena& c)
+        {
+            EXPECT_EQ (index, 2);
+            tapped.push_back (c.bpm);
+            return kept;
+        };
+        rig.panel.tocar (1000);
+        EXPECT_EQ (rig.panel.tocar (1500), kept);
+        EXPECT_EQ (rig.panel.andamentoRecusado(), ! kept);
+        ASSERT_EQ (tapped.size(), 1u);
+        EXPECT_DOUBLE_EQ (tapped[0], 120.0);
+        EXPECT_TRUE (rig.stored.empty()) << "the details hook does not hear of it as well";
+        EXPECT_DOUBLE_EQ (rig.panel.cena (2).bpm, kept ? 120.0 : 90.0);
+        rig.panel.tocar (1550);
+        EXPECT_FALSE (rig.panel.andamentoRecusado()) << "a tap too quick to set a tempo refused none";
+    }
 }
 
 TEST (PerformanceSessionPanel, PadVolumeIsTaggedAsLearnTargetOnlyWithAProcessorAndAParameter)
@@ -279,6 +301,51 @@ TEST (PerformanceSessionPanel, PreviousAndNextFollowTheSetlistOrTheSceneOnAirPas
     panel.atualizar (some.data(), setlistOf ({ 2, 5 }, 0), 2, false, false, 0);
     press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
     EXPECT_EQ (hooks.calls.joinIntoString (","), "passed:5+6,load:0,passed:6+5,load:2,passed:5,load:-1");
+}
+
+TEST (PerformanceSessionPanel, StepsThroughASetlistThatComesBackToASceneNameThePositionTheyStepTo)
+{
+    PadSynthProcessor synth;
+    PerformanceSessionPanel panel { synth };
+    BelvarionLive::Banco bank {};
+
+    for (int i : { 0, 1, 2 })
+        bank[(size_t) i].filled = true;
+
+    // The service 1, 2, 1, 3, standing on its second scene 1: its neighbours are positions 2 and 4, not the first 1's.
+    struct Case { int pos, active, previous, previousAt, next, nextAt; };
+    const Case cases[] = {
+        { 2, 0, 1, 1, 2, 3 },
+        { 0, 0, -1, -1, 1, 1 },
+        { 1, 1, 0, 0, 0, 2 },
+        { -1, 0, -1, -1, 1, 1 },   // no position: the first one of the scene on air
+    };
+
+    for (const auto& c : cases)
+    {
+        panel.atualizar (bank.data(), setlistOf ({ 0, 1, 0, 2 }, c.pos), c.active, false, false, 0);
+        int at = -9;
+        EXPECT_EQ (panel.vizinha (-1, nullptr, &at), c.previous) << "position " << c.pos;
+        EXPECT_EQ (at, c.previousAt) << "position " << c.pos;
+        EXPECT_EQ (panel.vizinha (1, nullptr, &at), c.next) << "position " << c.pos;
+        EXPECT_EQ (at, c.nextAt) << "position " << c.pos;
+    }
+
+    // The buttons hand the position over with the scene; a step with nowhere to go, or without a setlist, loads by
+    // scene as before.
+    HookRecorder hooks (panel);
+    panel.aoCarregarDoSetlist = [&hooks] (int scene, int position)
+    {
+        hooks.calls.add ("loadAt:" + juce::String (scene) + "@" + juce::String (position));
+    };
+    panel.atualizar (bank.data(), setlistOf ({ 0, 1, 0, 2 }, 2), 0, false, false, 0);
+    press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
+    press (panel.botao ("ANTERIOR"));
+    panel.atualizar (bank.data(), setlistOf ({ 0, 1, 0, 2 }, 3), 2, false, false, 0);
+    press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
+    panel.atualizar (bank.data(), {}, 1, false, false, 0);
+    press (panel.botao (juce::String::fromUTF8 ("PRÓXIMA")));
+    EXPECT_EQ (hooks.calls.joinIntoString (","), "loadAt:2@3,loadAt:1@1,load:-1,load:2");
 }
 
 TEST (PerformanceSessionPanel, ThePickFollowsEverySceneGoingOnAirAndSurvivesOtherRefreshes)

@@ -1,6 +1,6 @@
 // The live scene buttons panel, the stage-safety dock and the note monitor, as components without a window: the
-// panel's taps, arming and time-outs with their texts, the two-row rule, the one face of its ten keys and the long
-// press; the dock's stacking;
+// panel's taps, arming and time-outs with their texts, the two-row rule, the one face of its ten keys, the long
+// press and the amber mark of the key on air while the desk holds changes; the dock's stacking;
 // the monitor's flash, rates and lines.
 
 #include "scenes/LiveScenePanel.h"
@@ -344,4 +344,87 @@ TEST (LiveScenePanel, TheStatusLineSaysTheDeskHoldsChangesMadeAfterTheSceneOnAir
     rig.panel.mostrarAjustesMantidos (-1);
     rig.panel.avisar ({});
     EXPECT_EQ (rig.panel.statusText(), utf8 ("LIVE MODE  •  toque para trocar de música"));
+}
+
+TEST (LiveScenePanel, TheKeyOnAirWearsTheAmberRingAndItsWordWholeBesideItsNameWhileTheDeskHoldsChanges)
+{
+    RoroVazuRozUder look;
+    // The word where the name leaves room for it; a name in two lines leaves the ring alone, as a chip with only its
+    // number does.
+    struct Case { int w, h; bool desktop; const char* name; const char* word; };
+    const Case cases[] = {
+        { 834, 66, false, "", "+ AJUSTES" }, { 834, 66, true, "", "+ AJUSTES" }, { 700, 62, false, "Hino", "+ AJUSTES" },
+        { 700, 62, true, "Louvor de abertura do culto", "" }, { 900, 70, false, "Ofertório", "+ AJUSTES" },
+        { 1400, 70, true, "", "+ AJUSTES" }, { 400, 110, false, "", "+ AJUSTES" }, { 520, 110, true, "Hino", "+ AJUSTES" },
+    };
+
+    const auto amberIn = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int amber = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                amber += c.getRed() > 200 && c.getGreen() > 140 && c.getGreen() < 215 && c.getBlue() < 110 ? 1 : 0;
+            }
+
+        return amber;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = utf8 (c.name);
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + (c.desktop ? " desktop " : " compact ") + name);
+        juce::Component window;
+        window.getProperties().set ("solmeaDesktopShell", c.desktop);
+        window.setLookAndFeel (&look);
+        LiveScenePanel panel;
+        window.addAndMakeVisible (panel);
+        window.setSize (c.w, c.h);
+        panel.setBounds (0, 0, c.w, c.h);
+
+        BelvarionLive::Banco bank {};
+        bank[0].filled = bank[2].filled = true;
+        bank[2].name = name;
+        panel.atualizar (bank.data(), 2);
+        EXPECT_FALSE (panel.botaoDeCena (2).comAjustes) << "no changes kept yet";
+
+        panel.mostrarAjustesMantidos (2);
+        auto& onAir = panel.botaoDeCena (2);
+        ASSERT_TRUE (onAir.comAjustes);
+        EXPECT_FALSE (panel.botaoDeCena (0).comAjustes);
+
+        // The word, whole inside the ring and apart from the name.
+        const auto mark = onAir.marcaDeAjustes();
+        EXPECT_EQ (mark.texto, c.word) << "in a " << onAir.getWidth() << " x " << onAir.getHeight() << " key, the name at "
+                                       << onAir.caixaDoNome().toString();
+        EXPECT_TRUE (onAir.getLocalBounds().toFloat().contains (onAir.caixaDoNome()));
+
+        if (mark.texto.isNotEmpty())
+        {
+            const auto inner = onAir.getLocalBounds().toFloat().reduced (3.0f);
+            EXPECT_TRUE (inner.contains (mark.pilula)) << mark.pilula.toString() << " in " << inner.toString();
+            EXPECT_LE (mark.fonte.getStringWidthFloat (mark.texto), mark.pilula.getWidth());
+            EXPECT_GE (mark.fonte.getHeight(), 7.0f);
+            EXPECT_FALSE (mark.pilula.intersects (onAir.caixaDoNome())) << mark.pilula.toString() << " over the name at "
+                                                                        << onAir.caixaDoNome().toString();
+        }
+
+        // Drawn: the ring at the key's edge and the pill, on this key only.
+        const auto image = onAir.createComponentSnapshot (onAir.getLocalBounds());
+        const auto edge = juce::Rectangle<int> (0, onAir.getHeight() / 2 - 3, 4, 6);
+        EXPECT_GT (amberIn (image, edge), 0) << "the ring";
+        if (mark.texto.isNotEmpty())
+            EXPECT_GT (amberIn (image, mark.pilula.reduced (1.0f).getSmallestIntegerContainer()),
+                       mark.pilula.getWidth() * mark.pilula.getHeight() / 3) << "the pill";
+        auto& other = panel.botaoDeCena (0);
+        EXPECT_EQ (amberIn (other.createComponentSnapshot (other.getLocalBounds()), other.getLocalBounds()), 0);
+
+        // Gone with the changes.
+        panel.mostrarAjustesMantidos (-1);
+        EXPECT_FALSE (onAir.comAjustes);
+        EXPECT_EQ (amberIn (onAir.createComponentSnapshot (onAir.getLocalBounds()), onAir.getLocalBounds()), 0);
+        window.setLookAndFeel (nullptr);
+    }
 }
