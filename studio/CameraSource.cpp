@@ -1,5 +1,7 @@
 #include "studio/CameraSource.h"
 
+#include "ui/look/SolmeaLiveSkin.h"
+
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
@@ -57,7 +59,9 @@ namespace
                     g.fillRect (0, 360, 640, 120);
                     g.setColour (juce::Colours::white);
                     g.fillRect ((counter * 8) % 640, 360, 16, 120);
-                    g.setFont (juce::Font (28.0f, juce::Font::bold));
+                    // The face itself: this thread never resolves a family name through the default look.
+                    const auto face = SolmeaLiveSkin::typefaceFor (SolmeaLiveSkin::Face::barlowBold);
+                    g.setFont (face != nullptr ? juce::Font (face).withHeight (28.0f) : juce::Font (28.0f, juce::Font::bold));
                     g.drawText (juce::String (counter), 20, 400, 200, 40, juce::Justification::centredLeft);
                     ++counter;
                     deliver (picture);

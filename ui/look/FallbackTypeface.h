@@ -15,8 +15,9 @@
     The framework's own fallback never reaches such characters here: the embedded faces answer every character with
     their box glyph. A character counts as missing when its outline is that box.
 
-    Any thread (text is drawn on the message thread and on the 3-D view's render thread); the per-character answers
-    are cached in atomics. */
+    Any thread (text is drawn on the message thread and on the 3-D view's render thread) when the two faces are
+    safe on any thread themselves, as the embedded faces wrapped in SerialisedTypeface are; the per-character
+    answers are cached in atomics. */
 class FallbackTypeface final : public juce::Typeface
 {
 public:

@@ -29,7 +29,8 @@ namespace SolmeaLiveSkin
 
     /** The typeface of a face, made from its embedded file once per process and shared; empty when the file does
         not make a typeface. Any thread: the cache is built under a one-time guard, so every thread gets the same
-        faces. */
+        faces, and each face does its glyph work under one lock the seven share, so any threads may lay out and
+        draw text with them at once. */
     juce::Typeface::Ptr typefaceFor (Face);
 
     /** A font of a face: height 1.2 × max(size, 1), then the extra kerning factor. A face without a typeface gives

@@ -1,11 +1,15 @@
 // The seven embedded typefaces, parsed once per process.
 //
-// Text is drawn on more threads than the message thread (the 3-D view's render thread paints captions), and every
-// font the default look resolves reaches this cache through getTypefaceForFont. So the cache is built and handed out
-// under one lock: whichever thread comes first builds it, every thread gets the same faces, and the shutdown sweep
-// clears it under the same lock.
+// Text is drawn on more threads than the message thread (the studio's render thread paints the captions of its
+// video frame, the test camera its counter), and every font the default look resolves reaches this cache through
+// getTypefaceForFont. So the cache is built and handed out under one lock: whichever thread comes first builds it,
+// every thread gets the same faces, and the shutdown sweep clears it under the same lock.
+//
+// The faces themselves load their glyphs lazily and are not safe to use from two threads at once, so each one is
+// wrapped in a SerialisedTypeface, all seven sharing one lock (they ask each other for the characters they lack).
 
 #include "ui/look/FallbackTypeface.h"
+#include "ui/look/SerialisedTypeface.h"
 #include "ui/look/SolmeaLiveSkin.h"
 
 #include <BelvarionBinaryData.h>
@@ -51,12 +55,15 @@ class TypefaceCache : public juce::DeletedAtShutdown
 public:
     TypefaceCache()
     {
+        const auto glyphLock = std::make_shared<SerialisedTypeface::Lock>();
+
         for (int i = 0; i < numFaces; ++i)
         {
             const auto file = embeddedFont (i);
 
             if (file.data != nullptr && file.size > 0)
-                faces[(size_t) i] = juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size);
+                if (auto face = juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size))
+                    faces[(size_t) i] = new SerialisedTypeface (face, glyphLock);
         }
 
         // The Barlow faces lack the arrows and check marks some texts carry: the mono face draws those. What no face

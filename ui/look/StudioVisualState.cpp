@@ -1,5 +1,7 @@
 #include "ui/look/StudioVisualState.h"
 
+#include "ui/look/SolmeaLiveSkin.h"
+
 #include <algorithm>
 
 namespace solmeastudio
@@ -100,8 +102,15 @@ VisualState::Layout VisualState::layoutFor (bool cameraOn, bool cameraValid, flo
 //==============================================================================
 namespace
 {
+    /** Barlow, bold or regular, as the default look gives the default family; but the face itself, not the family
+        name: the render thread then never resolves a name through the framework's shared typeface cache (whose
+        usage counters are written under its shared lock) nor asks the message thread's default look. */
     juce::Font studioFont (float height, bool bold)
     {
+        if (auto face = SolmeaLiveSkin::typefaceFor (bold ? SolmeaLiveSkin::Face::barlowBold
+                                                          : SolmeaLiveSkin::Face::barlowRegular))
+            return juce::Font (face).withHeight (height);
+
         return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
     }
 

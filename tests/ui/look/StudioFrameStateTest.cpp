@@ -1,11 +1,17 @@
 // The studio's frame state: the queue of composed frames, the inset's geometry and the composition painted into
-// a picture.
+// a picture, also on a thread of its own while the message thread paints the interface.
 
+#include "ui/look/RoroVazuRozUder.h"
+#include "ui/look/SolmeaLiveSkin.h"
 #include "ui/look/StudioVisualState.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using solmeastudio::VisualState;
+using SolmeaLiveSkin::Face;
 
 TEST (StudioFrameState, SubmitQueuesOnlyWhileArmedAndCountsWhatAFullQueueRefuses)
 {
@@ -154,4 +160,184 @@ TEST (StudioFrameState, TheChordPanelPicksItsFontByTheNameLength)
     };
 
     EXPECT_GT (litRows ("ABCDEFGHIJKLMNO"), litRows ("ABCDEFGHIJKLMNOP"));
+}
+
+namespace
+{
+    /** The program's look as the default one, noting whether a thread other than the message thread asked it for
+        a typeface. */
+    struct WatchedLook : RoroVazuRozUder
+    {
+        std::atomic<bool> askedOffMessageThread { false };
+
+        juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                askedOffMessageThread = true;
+
+            return RoroVazuRozUder::getTypefaceForFont (font);
+        }
+    };
+
+    struct TextBox
+    {
+        const char* text;
+        juce::Rectangle<int> area;   // in the 1280 x 720 design space
+    };
+
+    /** A studio frame the render thread paints and the boxes its texts are drawn in. */
+    struct FrameCase
+    {
+        const char* what;
+        bool performance;
+        int kind;   // of the chord caption, performance mode only
+        bool sustain;
+        std::vector<TextBox> texts;
+    };
+
+    /** The frame at 1920 x 1080, as the render thread paints it for that output: the design space scaled by 1.5. */
+    juce::Image studioFrame (VisualState& state, const FrameCase& c)
+    {
+        juce::Image frame (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+        solmeastudio::paintComposition (g, state, {});
+
+        if (c.performance)
+        {
+            ChordDetect::Result caption;
+            caption.kind = c.kind;
+
+            if (c.kind == 3)
+            {
+                caption.name = "Cmaj7";
+                caption.notes = "C  E  G  B";
+            }
+
+            solmeastudio::paintPerformanceNotes (g, caption, c.sustain);
+        }
+
+        return frame;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < pa.height; ++y)
+            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (pa.width * pa.pixelStride)) != 0)
+                return false;
+
+        return true;
+    }
+
+    /** Pixels of the frame in the box (design space) lit like the studio's texts: every one of them is drawn in a
+        light colour over a dark ground. */
+    int inkIn (const juce::Image& frame, juce::Rectangle<int> box)
+    {
+        const auto area = (box.toFloat() * 1.5f).getSmallestIntegerContainer();
+        int lit = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = frame.getPixelAt (x, y);
+                if (std::max ({ p.getRed(), p.getGreen(), p.getBlue() }) >= 0x90)
+                    ++lit;
+            }
+
+        return lit;
+    }
+}
+
+TEST (StudioFrameState, TheRenderThreadDrawsTheFrameTextsAlongsideTheInterface)
+{
+    // The program's look is the default one, as in the program. The framework keeps the typefaces it resolved by
+    // family name in a small cache; it starts empty here, as it is again for any family the interface has not
+    // drawn lately: the render thread's first text would be the first to ask for the family.
+    WatchedLook look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    juce::Typeface::clearTypefaceCache();
+
+    const FrameCase cases[] = {
+        { "composition without the main window's picture", false, 0, false,
+          { { "BELVARION", { 72, 25, 240, 23 } }, { "LIVE CAM", { 1178, 23, 86, 26 } },
+            { "Sua DAW aparece aqui", { 440, 378, 400, 26 } } } },
+        { "performance, waiting for notes", true, 0, false,
+          { { "Seu palco, seus timbres", { 0, 266, 1280, 38 } }, { "Ligue a webcam", { 0, 309, 1280, 28 } },
+            { "BELVARION", { 1110, 37, 132, 30 } }, { "BELVARION KEYS", { 44, 485, 452, 16 } },
+            { "Toque para come\xc3\xa7" "ar", { 43, 500, 458, 42 } }, { "NOTAS AO VIVO", { 542, 486, 500, 16 } },
+            { "Seu teclado. Seu som.", { 542, 505, 560, 29 } }, { "88 TECLAS", { 1123, 501, 112, 28 } } } },
+        { "performance, a chord held with the pedal", true, 3, true,
+          { { "ACORDE AO VIVO", { 44, 485, 452, 16 } }, { "Cmaj7", { 43, 500, 458, 42 } },
+            { "NOTAS DO ACORDE", { 542, 486, 500, 16 } }, { "C E G B", { 542, 505, 560, 29 } },
+            { "SUSTAIN", { 1123, 501, 112, 28 } } } },
+    };
+
+    constexpr int numCases = (int) std::size (cases);
+    std::vector<std::unique_ptr<VisualState>> states;
+
+    for (const auto& c : cases)
+    {
+        states.push_back (std::make_unique<VisualState>());
+        states.back()->performanceMode = c.performance;
+    }
+
+    // The render thread paints every frame a few times over; the interface paints its texts, in the same faces,
+    // from the render thread's first frame until its last.
+    constexpr int rounds = 3;
+    std::vector<juce::Image> rendered ((size_t) numCases);
+    std::atomic<bool> firstFrameDone { false }, allDone { false };
+
+    std::thread renderThread ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+            for (int i = 0; i < numCases; ++i)
+            {
+                rendered[(size_t) i] = studioFrame (*states[(size_t) i], cases[i]);
+                firstFrameDone = true;
+            }
+
+        allDone = true;
+    });
+
+    while (! firstFrameDone.load())
+        std::this_thread::yield();
+
+    const juce::String interfaceTexts[] = { "BELVARION", "Sua DAW aparece aqui", "Seu palco, seus timbres",
+                                            "ACORDE AO VIVO", "Cmaj7", "SUSTAIN", "88 TECLAS",
+                                            juce::String::fromUTF8 ("Toque para come\xc3\xa7" "ar") };
+    juce::Image panel (juce::Image::ARGB, 400, 60, true, juce::SoftwareImageType());
+
+    while (! allDone.load())
+        for (const auto& text : interfaceTexts)
+            for (const auto& font : { juce::Font (14.0f), juce::Font (18.0f, juce::Font::bold),
+                                      SolmeaLiveSkin::font (Face::barlowRegular, 16.0f, 0.0f),
+                                      SolmeaLiveSkin::font (Face::barlowBold, 12.0f, 0.0f) })
+            {
+                juce::Graphics g (panel);
+                g.fillAll (juce::Colours::black);
+                g.addTransform (juce::AffineTransform::scale (1.25f));
+                g.setColour (juce::Colours::white);
+                g.setFont (font);
+                g.drawText (text, 0, 0, 320, 48, juce::Justification::centredLeft, true);
+            }
+
+    renderThread.join();
+
+    EXPECT_FALSE (look.askedOffMessageThread.load()) << "the render thread resolved a font through the default look";
+
+    for (int i = 0; i < numCases; ++i)
+    {
+        SCOPED_TRACE (cases[i].what);
+        const auto& frame = rendered[(size_t) i];
+
+        for (const auto& box : cases[i].texts)
+            EXPECT_GE (inkIn (frame, box.area), 12) << box.text;
+
+        EXPECT_TRUE (samePixels (frame, studioFrame (*states[(size_t) i], cases[i])))
+            << "the frame painted beside the interface differs from the one painted alone";
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
