@@ -34,9 +34,13 @@ namespace
         if (text.isEmpty() && c.getComponentID().isNotEmpty())
             text = c.getDescription();
 
-        // A value shown in a label known by its ID (the session page's transposition) is told by its text.
+        // A value shown in a label or a box known by its ID (the session page's transposition, the audio page's
+        // driver) is told by its text.
         if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && text.isEmpty() && c.getComponentID().isNotEmpty())
             text = label->getText();
+
+        if (auto* combo = dynamic_cast<juce::ComboBox*> (&c); combo != nullptr && text.isEmpty() && c.getComponentID().isNotEmpty())
+            text = combo->getText();
 
         if (text.isNotEmpty() || c.getComponentID().isNotEmpty())
         {

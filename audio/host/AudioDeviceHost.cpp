@@ -72,6 +72,14 @@ AudioDeviceHost::StartupResult AudioDeviceHost::openAtStartup (bool safeMode)
 
     StartupResult result;
     result.error = deviceManager.initialise (inputOn ? 2 : 0, 2, saved.get(), true, {}, nullptr);
+
+    // When no driver offers a device at the start (no sound card, no server yet) and no setup was saved, the
+    // framework names no current driver, yet lists, logs and opens through its first one: the audio page's driver
+    // box would stand empty with no output list under it. The driver in use is named (nothing is offered to open).
+    if (deviceManager.getCurrentAudioDeviceType().isEmpty())
+        if (auto* type = deviceManager.getCurrentDeviceTypeObject())
+            deviceManager.setCurrentAudioDeviceType (type->getTypeName(), false);
+
     result.policyOk = reconcileAudioInputPolicy();
     result.deviceOpen = deviceManager.getCurrentAudioDevice() != nullptr;
 

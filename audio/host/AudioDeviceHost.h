@@ -63,7 +63,8 @@ public:
     };
 
     /** Start-up: reads the saved setup and the authorisation (none of either in safe mode), opens the device,
-        applies the input policy, records "audioSetupHealthy", logs "AUDIO_STARTUP" and tunes a first run. */
+        applies the input policy, records "audioSetupHealthy", logs "AUDIO_STARTUP" and tunes a first run. With
+        nothing offered to open, the driver the device manager lists and opens through is its named current one. */
     StartupResult openAtStartup (bool safeMode);
 
     /** Later in the start-up: re-applies the saved "bufferSize" and "sampleRate" when they differ. */

@@ -8,6 +8,7 @@
 #include "engine/state/VedizurProcessor.h"
 #include "app/BootRecovery.h"
 #include "app/MainLayout.h"
+#include "ui/audio/AudioSettingsHolder.h"
 #include "ui/look/DeviceInfoBar.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
@@ -140,6 +141,47 @@ namespace
             EXPECT_TRUE (name.startsWith ("Belvarion:")) << name;
     }
 
+
+    /** The audio page's device boxes as the started program reports them: the driver, the output and the rate, each
+        empty while its box is not on screen. */
+    struct DeviceBoxes
+    {
+        juce::String driver, output, rate;
+
+        juce::String toString() const { return "driver=\"" + driver + "\" output=\"" + output + "\" rate=\"" + rate + "\""; }
+    };
+
+    /** Asks until the boxes are as `wanted` says (within the suite's bound); false on time-out, with what was shown
+        last in `seen`. */
+    bool waitForDeviceBoxes (ControlsOnScreen& controls, const std::function<bool (const DeviceBoxes&)>& wanted, DeviceBoxes& seen)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
+
+        do
+        {
+            DeviceBoxes boxes;
+
+            for (const auto& c : controls.now())
+            {
+                if (c.id == "audioDriver")
+                    boxes.driver = c.text;
+                else if (c.id == "audioOutput")
+                    boxes.output = c.text;
+                else if (c.id == "audioRate")
+                    boxes.rate = c.text;
+            }
+
+            seen = boxes;
+
+            if (wanted (boxes))
+                return true;
+
+            juce::Thread::sleep (ControlsOnScreen::pollMs);
+        }
+        while (juce::Time::getMillisecondCounter() < end);
+
+        return false;
+    }
 
     class JackEndToEnd : public ::testing::Test
     {
@@ -375,7 +417,12 @@ TEST_F (JackEndToEnd, AServerStartedAfterTheProgramIsFoundAndItsOutputOpened)
 }
 
 // The audio page covers the window: what the restart came to is said on it. With no server, the restart says why
-// nothing opened, beside its button and in the chip; once a server runs, the restart opens its output.
+// nothing opened, beside its button and in the chip; once a server runs, the restart opens its output. The page
+// shows what the device manager holds all along, as it comes and goes while the page stays open: on a first start
+// with nothing offered, the driver the device manager names (not an empty box); the server's "system" output and its
+// rate once the restart opens it; no device once the server goes away; and "system" with its rate again once the
+// server is back and the device watch opens it. The rate shows where the page's first card holds it (the 960 x 600
+// window scrolls it out of view).
 TEST_F (JackEndToEnd, OnTheAudioPageTheRestartSaysWhyNothingOpenedAndOpensAServerStartedLater)
 {
     BELVARION_SKIP_WITHOUT_REAL_POINTER();
@@ -422,12 +469,30 @@ TEST_F (JackEndToEnd, OnTheAudioPageTheRestartSaysWhyNothingOpenedAndOpensAServe
         const int px = (W - pw) / 2, py = (H - ph) / 2, footerTop = py + ph - 68;
         const auto hint = main.toScreen ({ px + 24, footerTop + 14, pw - 180 - 176 - 16, 40 });
         const auto chip = main.toScreen ({ px + pw - 60 - 184, py + 26, 168, 32 });
+        const bool rateOnScreen = W >= belvarion::audiopage::AudioSettingsHolder::wideLayoutWidth;
 
         ASSERT_TRUE (controls.click ({}, "headerNav"));
         const auto restart = controls.waitFor (restartText);
         ASSERT_TRUE (restart.has_value()) << lines.joinIntoString ("\n");
         EXPECT_LE (hint.getRight(), restart->bounds.getX()) << "the hint stands left of " << restart->bounds.toString();
         EXPECT_EQ (shareNear (grabScreen(), hint, amber, 40), 0.0f) << "no failure yet";
+
+        // Nothing is offered: the driver box names the driver the device manager lists through, as the page's
+        // dialog line does, with no device under it.
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_DIALOG type=")) << lines.joinIntoString ("\n");
+        juce::String dialogDriver;
+
+        for (auto& line : lines)
+            if (line.startsWith ("AUDIO_DIALOG type=") && dialogDriver.isEmpty())
+                dialogDriver = line.fromFirstOccurrenceOf ("type=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+
+        ASSERT_TRUE (dialogDriver.isNotEmpty()) << lines.joinIntoString ("\n");
+        DeviceBoxes boxes;
+        EXPECT_TRUE (waitForDeviceBoxes (controls, [&] (const DeviceBoxes& b)
+                                         { return b.driver == dialogDriver && b.output.isNotEmpty() && b.output != "system" && b.rate.isEmpty(); },
+                                         boxes))
+            << boxes.toString() << ", the device manager's driver " << dialogDriver;
+        keepScreenAs ("audio-page-nothing-offered-" + juce::String (size));
 
         // Nothing to open: the failure is on the page.
         ASSERT_TRUE (RealPointer::click (restart->bounds.getCentre()));
@@ -446,11 +511,33 @@ TEST_F (JackEndToEnd, OnTheAudioPageTheRestartSaysWhyNothingOpenedAndOpensAServe
             const auto screen = grabScreen();
             return shareNear (screen, hint, amber, 40) == 0.0f && shareNear (screen, chip, green, 40) > 0.01f;
         }, 5000)) << "the failure stayed, or the chip is not green";
+        auto showsTheServer = [rateOnScreen] (const DeviceBoxes& b)
+        {
+            return b.driver == "JACK" && b.output == "system" && (rateOnScreen ? b.rate == "48000 Hz" : true);
+        };
+        EXPECT_TRUE (waitForDeviceBoxes (controls, showsTheServer, boxes)) << boxes.toString();
         keepScreenAs ("audio-page-restart-ready-" + juce::String (size));
         {
             JackOutputRecorder recorder;
             EXPECT_TRUE (recorder.connect ("Belvarion", 15000)) << "the program's outputs did not show on the server";
         }
+
+        // The server goes away under the open page: the page shows no device, and the chip no audio.
+        stopServer();
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_LOST type=\"JACK\" device=\"system\"")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForDeviceBoxes (controls, [] (const DeviceBoxes& b)
+                                         { return b.driver == "JACK" && b.output.isNotEmpty() && b.output != "system" && b.rate.isEmpty(); },
+                                         boxes))
+            << "the page still shows the device that went away: " << boxes.toString();
+        EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), chip, amber, 40) > 0.01f; }, waitBoundMs)) << "the chip is not amber";
+        keepScreenAs ("audio-page-server-gone-" + juce::String (size));
+
+        // It comes back: the device watch opens it again, and the page shows it with its rate.
+        startServer();
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_REOPENED type=\"JACK\" device=\"system\"")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (waitForDeviceBoxes (controls, showsTheServer, boxes)) << boxes.toString();
+        EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), chip, green, 40) > 0.01f; }, waitBoundMs)) << "the chip is not green";
+        keepScreenAs ("audio-page-server-back-" + juce::String (size));
 
         ASSERT_TRUE (controls.click ("Concluir"));
         app.sendSignal (SIGTERM);

@@ -44,6 +44,19 @@ namespace
                     label->setText ("Placa de som:", juce::dontSendNotification);
                 else if (text == TRANS ("Audio buffer size:"))
                     label->setText ("Buffer:", juce::dontSendNotification);
+
+                // The boxes that show the device are known by name to the window checks.
+                if (auto* box = dynamic_cast<juce::ComboBox*> (label->getAttachedComponent()))
+                {
+                    const auto shown = label->getText();
+
+                    if (shown == "Driver:")
+                        box->setComponentID ("audioDriver");
+                    else if (shown == "Placa de som:" || shown == TRANS ("Device:"))
+                        box->setComponentID ("audioOutput");
+                    else if (shown == TRANS ("Sample rate:"))
+                        box->setComponentID ("audioRate");
+                }
             }
             else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
             {
@@ -72,6 +85,39 @@ namespace
         }
     }
 
+    /** What the framework's selector shows of the device manager: the current driver, the outputs it offers, and
+        the device with its rate, buffer and output channels. */
+    juce::String deviceStateShown (const juce::AudioDeviceManager& manager)
+    {
+        juce::String state = manager.getCurrentAudioDeviceType();
+
+        if (auto* type = manager.getCurrentDeviceTypeObject())
+            state << "|" << type->getTypeName() << "|" << type->getDeviceNames (false).joinIntoString ("\n");
+
+        if (auto* device = manager.getCurrentAudioDevice())
+            state << "|" << device->getTypeName() << "|" << device->getName() << "|" << manager.getAudioDeviceSetup().outputDeviceName
+                  << "|" << device->getCurrentSampleRate() << "|" << device->getCurrentBufferSizeSamples()
+                  << "|" << device->getActiveOutputChannels().toString (2);
+        else
+            state << "|none";
+
+        return state;
+    }
+
+    bool anyListOpen (const juce::Component& root)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* combo = dynamic_cast<const juce::ComboBox*> (child); combo != nullptr && combo->isPopupActive())
+                return true;
+
+            if (anyListOpen (*child))
+                return true;
+        }
+
+        return false;
+    }
+
     /** A warning box needs a display to lay itself out on; without one the log line is all there is. */
     bool displayPresent()
     {
@@ -83,33 +129,27 @@ namespace
 AudioSettingsHolder::AudioSettingsHolder (juce::Component& ownerComponent, AudioPageHost& h)
     : owner (&ownerComponent),
       hostRef (&h),
-      selector (h.audioDeviceManager(), [safe = juce::Component::SafePointer<juce::Component> (&ownerComponent), hp = &h]
-                {
-                    if (safe != nullptr)
-                        hp->startOutputTestTone();
-                })
+      deviceManager (h.audioDeviceManager()),
+      outputTestAction ([safe = juce::Component::SafePointer<juce::Component> (&ownerComponent), hp = &h]
+                        {
+                            if (safe != nullptr)
+                                hp->startOutputTestTone();
+                        })
 {
     h.setAudioPageOpen (true);
 
     setWantsKeyboardFocus (true);
     setTitle (utf8Text ("Áudio e MIDI"));
 
-    selector.setItemHeight (36);
-    selectorViewport.setViewedComponent (&selector, false);
     selectorViewport.setScrollBarsShown (true, false);
     selectorViewport.setScrollBarThickness (8);
     selectorViewport.setWantsKeyboardFocus (false);
     addAndMakeVisible (selectorViewport);
 
-    // The quick buffer buttons stand over the framework's buffer combo, which keeps applying the size.
-    selector.replacement = &bufferButtons;
-    selector.onReplacementPlaced = [this]
-    {
-        bufferButtons.driverCombo = dynamic_cast<juce::ComboBox*> (selector.trackedBufferCombo.getComponent());
-        bufferButtons.refresh();
-    };
-    selector.addChildComponent (bufferButtons);
-    selector.placeBufferReplacement();
+    // The page listens before the selector does: the device manager tells its last listener first, so the page
+    // hears of a change once the selector and its lists have taken it.
+    deviceManager.addChangeListener (this);
+    selector = makeSelector();
 
     midiSwitches.onToggle = [this] (const juce::String& identifier, bool on)
     {
@@ -138,7 +178,6 @@ AudioSettingsHolder::AudioSettingsHolder (juce::Component& ownerComponent, Audio
 
     auto& inputSwitch = h.audioInputSwitch();
     inputSwitch.addListener (this);
-    restyleSelector (selector);
     startTimer (700);
     addAndMakeVisible (inputSwitch);
 
@@ -223,11 +262,13 @@ AudioSettingsHolder::AudioSettingsHolder (juce::Component& ownerComponent, Audio
 AudioSettingsHolder::~AudioSettingsHolder()
 {
     stopTimer();
+    cancelPendingUpdate();
+    deviceManager.removeChangeListener (this);
     inputLevelBar.stopTimer();
     curvePanel.reset();
     selectorViewport.setViewedComponent (nullptr, false);
-    selector.replacement = nullptr;
-    selector.onReplacementPlaced = nullptr;
+    selector->replacement = nullptr;
+    selector->onReplacementPlaced = nullptr;
     midiViewport.setViewedComponent (nullptr, false);
 
     if (auto* hp = host())
@@ -239,6 +280,69 @@ AudioSettingsHolder::~AudioSettingsHolder()
         hp->setAudioPageOpen (false);
         hp->saveAudioStateNow();
     }
+}
+
+std::unique_ptr<GuardedAudioDeviceSelector> AudioSettingsHolder::makeSelector()
+{
+    auto made = std::make_unique<GuardedAudioDeviceSelector> (deviceManager, outputTestAction);
+    made->setItemHeight (36);
+
+    // The quick buffer buttons stand over the framework's buffer combo, which keeps applying the size.
+    made->replacement = &bufferButtons;
+    made->onReplacementPlaced = [this, shown = made.get()]
+    {
+        bufferButtons.driverCombo = dynamic_cast<juce::ComboBox*> (shown->trackedBufferCombo.getComponent());
+        bufferButtons.refresh();
+    };
+    made->addChildComponent (bufferButtons);
+    restyleSelector (*made);
+    made->placeBufferReplacement();
+    selectorViewport.setViewedComponent (made.get(), false);
+    stateShown = deviceStateShown (deviceManager);
+    return made;
+}
+
+void AudioSettingsHolder::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The selector has just rebuilt its lists from what the device manager holds.
+    stateShown = deviceStateShown (deviceManager);
+    triggerAsyncUpdate();
+}
+
+void AudioSettingsHolder::handleAsyncUpdate()
+{
+    // The controls the framework made carry the page's words and guards now, not at the next refresh.
+    restyleSelector (*selector);
+    selector->placeBufferReplacement();
+    syncDesktopCards();
+}
+
+bool AudioSettingsHolder::playerChoosingInSelector() const
+{
+    return selector->isMouseButtonDown (true) || anyListOpen (*selector);
+}
+
+void AudioSettingsHolder::followDeviceManager()
+{
+    if (host() == nullptr || deviceStateShown (deviceManager) == stateShown || playerChoosingInSelector())
+        return;
+
+    // The device manager changed without telling: a selector built now shows what it holds, where the one it
+    // replaces would go on showing a device that is gone.
+    const bool focusWasInside = selector->hasKeyboardFocus (true);
+    const auto scrolled = selectorViewport.getViewPosition();
+    selector->replacement = nullptr;
+    selector->onReplacementPlaced = nullptr;
+    selector->removeChildComponent (&bufferButtons);
+    selectorViewport.setViewedComponent (nullptr, false);
+    selector.reset();
+
+    selector = makeSelector();
+    selector->setSize (std::max (selectorViewport.getWidth(), 11) - 10, 600);
+    selectorViewport.setViewPosition (scrolled);
+
+    if (focusWasInside)
+        grabKeyboardFocus();
 }
 
 //==============================================================================
@@ -344,8 +448,16 @@ void AudioSettingsHolder::timerCallback()
     if (auto* hp = host())
         dialogLine.write (audiohost::audioDialogLine (hp->audioDeviceManager()));
 
-    restyleSelector (selector);
-    selector.placeBufferReplacement();
+    // Looked at behind what is already posted (a change the device manager told, on its way to the selector), so
+    // that only a change nobody told is left to it.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioSettingsHolder> (this)]
+    {
+        if (auto* page = safe.getComponent())
+            page->followDeviceManager();
+    });
+
+    restyleSelector (*selector);
+    selector->placeBufferReplacement();
     syncDesktopCards();
 }
 
@@ -381,7 +493,8 @@ void AudioSettingsHolder::syncDesktopCards()
 
     names.removeEmptyStrings();
 
-    if (names != inputDeviceNames)
+    // The list open in front of the player keeps the entries it shows until it closes.
+    if (names != inputDeviceNames && ! inputCombo.isPopupActive())
     {
         inputDeviceNames = names;
         inputCombo.clear (juce::dontSendNotification);
@@ -551,7 +664,7 @@ void AudioSettingsHolder::layoutNarrow (juce::Rectangle<int> column)
 
     column.removeFromBottom (6);
     selectorViewport.setBounds (column);
-    selector.setSize (std::max (selectorViewport.getWidth(), 11) - 10, 600);
+    selector->setSize (std::max (selectorViewport.getWidth(), 11) - 10, 600);
 }
 
 void AudioSettingsHolder::layoutWide (int cx, int top, int content)
@@ -586,7 +699,7 @@ void AudioSettingsHolder::layoutWide (int cx, int top, int content)
         hint (c.removeFromBottom (20), "Buffer menor dá menos atraso. Se o som estalar, suba um passo.", true, false);
         c.removeFromBottom (8);
         selectorViewport.setBounds (c);
-        selector.setSize (std::max (selectorViewport.getWidth(), 11) - 10, 600);
+        selector->setSize (std::max (selectorViewport.getWidth(), 11) - 10, 600);
     }
 
     // Card 2: the keyboards, the response and the pedal.

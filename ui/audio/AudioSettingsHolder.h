@@ -21,10 +21,19 @@ namespace belvarion::audiopage
     `AudioPageHost` while a safe pointer to it is set, and never deletes itself inside its own handlers (closing,
     the curve editor's close and the restart are posted). Every 700 ms it restyles the framework's controls (which
     the framework rebuilds on each device change), re-places the buffer buttons, mirrors the MIDI inputs, the
-    input list and the device state, and writes its "AUDIO_DIALOG" line when the setup changed. Message thread. */
+    input list and the device state, and writes its "AUDIO_DIALOG" line when the setup changed.
+
+    While open it follows the device manager, whatever changed it (a device found later, opened, closed, failed,
+    restarted, a server that went away and came back): after each change the device manager tells, the framework's
+    selector has rebuilt its lists, and the page gives them its words and brings its cards up to date at once; a
+    change the device manager made without telling (a device that had already stopped, closed by the device watch)
+    is found by the refresh, which builds the selector anew. That rebuild waits while the player is choosing in it
+    (a list open, a button held), and focus that was in it comes back to the page. Message thread. */
 class AudioSettingsHolder : public juce::Component,
                             public juce::Timer,
-                            public juce::Button::Listener
+                            public juce::Button::Listener,
+                            private juce::ChangeListener,
+                            private juce::AsyncUpdater
 {
 public:
     static constexpr int headerHeight = 84;
@@ -40,7 +49,8 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
 
-    /** Restyles (and relabels) the framework's controls inside a component tree. */
+    /** Restyles (and relabels) the framework's controls inside a component tree; the driver, output and rate boxes
+        take the IDs "audioDriver", "audioOutput" and "audioRate". */
     static void restyleSelector (juce::Component& root);
     /** Brings the MIDI switches, the buffer buttons, the input list and the status chip up to date. */
     void syncDesktopCards();
@@ -71,7 +81,8 @@ public:
     const juce::StringArray& getInputDeviceNames() const noexcept { return inputDeviceNames; }
     juce::Component* getCurvePanel() const noexcept { return curvePanel.get(); }
 
-    GuardedAudioDeviceSelector& getSelector() noexcept { return selector; }
+    /** The framework's selector; a refresh may replace it (see the class), so hold it no longer than a refresh. */
+    GuardedAudioDeviceSelector& getSelector() noexcept { return *selector; }
     juce::Viewport& getSelectorViewport() noexcept { return selectorViewport; }
     juce::TextButton& getRestartButton() noexcept { return restartButton; }
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
@@ -96,11 +107,25 @@ private:
     void layoutNarrow (juce::Rectangle<int> column);
     void layoutWide (int cx, int top, int contentHeight);
     void placeMidiList (juce::Rectangle<int> area);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void handleAsyncUpdate() override;
+    /** A selector over the device manager, guarded, restyled and shown in its viewport. */
+    std::unique_ptr<GuardedAudioDeviceSelector> makeSelector();
+    /** Builds the selector anew when the device manager holds what its lists do not show, unless the player is
+        choosing in it. */
+    void followDeviceManager();
+    /** A list of the selector is open or a press is held on it. */
+    bool playerChoosingInSelector() const;
     void paintCard (juce::Graphics&, int index, juce::Rectangle<int> card, const juce::String& title);
 
     juce::Component::SafePointer<juce::Component> owner;
     AudioPageHost* hostRef;
-    GuardedAudioDeviceSelector selector;
+    juce::AudioDeviceManager& deviceManager;
+    std::function<void()> outputTestAction;
+    std::unique_ptr<GuardedAudioDeviceSelector> selector;
+    /** What the device manager held (its driver, that driver's outputs, the device and its rate, buffer and
+        channels) when the selector last showed it. */
+    juce::String stateShown;
     juce::Viewport selectorViewport;
     SymbolTextButton restartButton;
     juce::TextButton closeButton;

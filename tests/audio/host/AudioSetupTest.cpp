@@ -22,6 +22,39 @@ TEST (AudioSetup, AFirstStartOpensTheDefaultDeviceWithoutInputsAndRecordsItHealt
     EXPECT_EQ (rig.owner.properties.getIntValue ("desktopFirstRunAudioTuned"), 1) << "a first run is marked handled";
 }
 
+// With nothing offered at the start the device manager lists, logs and would open through one driver: it is the
+// one named as current (what shows the driver, the audio page's box, shows it), and nothing is opened. A saved setup
+// keeps its own driver, offered or not.
+TEST (AudioSetup, AStartWithNothingOfferedNamesTheDriverInUse)
+{
+    const struct Case
+    {
+        const char* what;
+        const char* savedSetup;
+        bool safeMode;
+        const char* driver;
+    } cases[] = {
+        { "a first start", nullptr, false, "Placas" },
+        { "safe mode", "<DEVICESETUP deviceType=\"Servidor\" audioOutputDeviceName=\"system\"/>", true, "Placas" },
+        { "a saved setup on the server's driver", "<DEVICESETUP deviceType=\"Servidor\" audioOutputDeviceName=\"system\"/>", false, "Servidor" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AudioRig rig ({}, { "Placas", "Servidor" });
+
+        if (c.savedSetup != nullptr)
+            rig.owner.properties.setValue ("audioSetup", c.savedSetup);
+
+        rig.start (c.safeMode);
+        EXPECT_EQ (rig.device(), nullptr);
+        ASSERT_NE (rig.manager->getCurrentDeviceTypeObject(), nullptr);
+        EXPECT_EQ (rig.manager->getCurrentAudioDeviceType(), c.driver);
+        EXPECT_EQ (rig.manager->getCurrentDeviceTypeObject()->getTypeName(), c.driver);
+    }
+}
+
 TEST (AudioSetup, ASavedSetupWithInputsOpensWithoutThemUnlessTheChainAuthorisesInput)
 {
     for (const bool inputEnabled : { false, true })

@@ -21,6 +21,55 @@ namespace
                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at.toFloat(), now, 1, false };
     }
 
+    /** The page's refresh, and what it posts. */
+    void refreshPage (AudioSettingsHolder& page)
+    {
+        page.timerCallback();
+        pumpPosted();
+    }
+
+    /** The combo a label with this text is attached to, under `root`; null when none. */
+    juce::ComboBox* comboLabelled (juce::Component& root, const juce::String& labelText)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == labelText)
+                if (auto* combo = dynamic_cast<juce::ComboBox*> (label->getAttachedComponent()))
+                    return combo;
+
+            if (auto* found = comboLabelled (*child, labelText))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    juce::StringArray entriesOf (const juce::ComboBox* combo)
+    {
+        juce::StringArray entries;
+
+        for (int i = 0; combo != nullptr && i < combo->getNumItems(); ++i)
+            entries.add (combo->getItemText (i));
+
+        return entries;
+    }
+
+    /** What the framework's selector on the page shows: the driver box and its entries, the output box (found by the
+        page's word for it, "Placa de som:") and its entries, the rate and the buffer (empty and 0 while their boxes are
+        not there). */
+    juce::String selectorShows (juce::Component& selector)
+    {
+        auto* driver = comboLabelled (selector, "Driver:");
+        auto* output = comboLabelled (selector, utf8 ("Placa de som:"));
+        auto* rate = comboLabelled (selector, TRANS ("Sample rate:"));
+        auto* buffer = belvarion::audiopage::BelvarionAudioUI::findBufferSizeCombo (selector);
+
+        return "driver=" + (driver != nullptr ? driver->getText() + " of " + entriesOf (driver).joinIntoString ("/") : "(no box)")
+               + " output=" + (output != nullptr ? output->getText() + " of " + entriesOf (output).joinIntoString ("/") : "(no box)")
+               + " rate=" + (rate != nullptr ? rate->getText() : juce::String ("-"))
+               + " buffer=" + juce::String (buffer != nullptr ? buffer->getSelectedId() : 0);
+    }
+
     juce::TextButton* protectedTestButton (juce::Component& root)
     {
         if (auto* b = dynamic_cast<juce::TextButton*> (&root); b != nullptr && b->getComponentID() == protectedTestId)
@@ -411,5 +460,223 @@ TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAndOneThatOpensTakesIt
         EXPECT_EQ (page->statusChipText(), "Pronto para tocar");
         pumpMessages (50);
         EXPECT_EQ (amberInHint(), 0.0f);
+    }
+}
+
+// Open through everything that happens to the device: the page's driver box, output box, rate, buffer and chip say
+// what the device manager holds after each step, those the device manager tells at once (in the page's words, not
+// the framework's), those it does not tell by the page's next refresh. A first start with nothing offered shows the
+// driver the device manager lists through, a server found later while the page is open is not opened for the
+// player, and a server that goes away leaves no device on the page, nor entries it no longer offers.
+TEST (AudioSettingsPage, WhileOpenItShowsTheDeviceAsTheDeviceManagerHoldsIt)
+{
+    FakeDeviceSpec server = PageRig::spec48k();
+    server.name = "system";
+    server.onlyOnType = "Servidor";
+    PageRig rig ({}, { "Placas", "Servidor" }, { "Placas" });
+    auto page = rig.open();
+    auto& world = rig.audio.world;
+    auto& watch = *rig.audio.host;
+    const auto none = "<< " + TRANS ("none") + " >>";
+
+    const struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        /** The device manager tells of it: the page shows it without its refresh. */
+        bool told;
+        juce::String shows, chip;
+    } steps[] = {
+        { "a first start with nothing offered", [] {}, true,
+          "driver=Placas of Placas/Servidor output=" + none + " of " + none + " rate=- buffer=0", utf8 ("Sem áudio") },
+        { "a server starts: the watch finds it and, the page being open, does not open it", [&]
+          {
+              world.setDevices ({ server });
+              watch.watchDevice (0);
+          }, true, "driver=Placas of Placas/Servidor output=" + none + " of " + none + " rate=- buffer=0", utf8 ("Sem áudio") },
+        { "the restart opens the server's output", [&]
+          {
+              page->getRestartButton().triggerClick();
+              ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts == 1; }, waitBoundMs));
+          }, true, "driver=Servidor of Placas/Servidor output=system of system/" + none + " rate=48000 Hz buffer=256", "Pronto para tocar" },
+        { "the server goes away: its device stops, and the watch closes it", [&]
+          {
+              world.setDevices ({});
+              world.openDevice()->close();
+              pumpPosted();
+              watch.watchDevice (0);
+          }, false, "driver=Servidor of Placas/Servidor output=" + none + " of " + none + " rate=- buffer=0", utf8 ("Falha de áudio") },
+        { "the watch looks for it again, in vain", [&] { watch.watchDevice (0); }, false,
+          "driver=Servidor of Placas/Servidor output=" + none + " of " + none + " rate=- buffer=0", utf8 ("Falha de áudio") },
+        { "the server comes back: the watch opens it again", [&]
+          {
+              world.setDevices ({ server });
+              watch.watchDevice (0);
+          }, true, "driver=Servidor of Placas/Servidor output=system of system/" + none + " rate=48000 Hz buffer=256", "Pronto para tocar" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        pumpPosted();
+
+        if (! step.told)
+            refreshPage (*page);
+
+        EXPECT_EQ (selectorShows (page->getSelector()), step.shows);
+        EXPECT_EQ (page->statusChipText(), step.chip);
+        EXPECT_EQ (page->isDeviceOpen(), rig.audio.device() != nullptr);
+
+        if (auto* device = rig.audio.device())
+        {
+            auto& buttons = page->getBufferButtons();
+            EXPECT_TRUE (buttons.isVisible());
+            EXPECT_TRUE (buttons.sizeButtons[2].getToggleState()) << "256, the device's buffer";
+            EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+        }
+        else
+        {
+            EXPECT_FALSE (page->getBufferButtons().isVisible()) << "no buffer to choose without a device";
+        }
+    }
+}
+
+// The refresh that rebuilds the selector after a change nobody told waits while the player has one of the page's
+// lists open, and the input list keeps the entries it shows; once the list closes the page shows the change.
+TEST (AudioSettingsPage, AListThePlayerHasOpenStaysAsItIsUntilItCloses)
+{
+    FakeDeviceSpec usb = PageRig::spec48k();
+    usb.name = "Interface USB";
+
+    const struct Case
+    {
+        const char* what;
+        std::function<juce::ComboBox* (AudioSettingsHolder&)> open;
+        /** The change: a device that stops and is closed by the watch, else a second device plugged in. */
+        bool deviceCloses;
+    } cases[] = {
+        { "the output list", [] (AudioSettingsHolder& p)
+          {
+              auto* combo = comboLabelled (p.getSelector(), utf8 ("Placa de som:"));
+              combo->showPopup();
+              return combo;
+          }, true },
+        { "the rate list", [] (AudioSettingsHolder& p)
+          {
+              auto* combo = comboLabelled (p.getSelector(), TRANS ("Sample rate:"));
+              combo->showPopup();
+              return combo;
+          }, true },
+        { "the driver's buffer list, opened from its button", [] (AudioSettingsHolder& p)
+          {
+              p.getBufferButtons().moreButton.triggerClick();
+              pumpPosted();
+              return p.getBufferButtons().driverCombo.getComponent();
+          }, true },
+        { "the input list", [] (AudioSettingsHolder& p)
+          {
+              p.getInputCombo().showPopup();
+              return &p.getInputCombo();
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PageRig rig ({ PageRig::spec48k() }, { "Fake" }, { "*" });
+
+        // The input list takes a choice only while input is on (and then a stopped device is reopened with its
+        // input, which the closing cases leave out).
+        if (! c.deviceCloses)
+        {
+            rig.audio.authorised = true;
+            rig.host.inputSwitch.setToggleState (true, juce::dontSendNotification);
+        }
+
+        auto page = rig.open();
+        belvarion::test::look::OnScreen screen (*page, 1020, 650);
+        page->grabKeyboardFocus();   // as the window does when it opens the page; an open list needs the focus in the program
+        pumpPending();
+
+        juce::Component::SafePointer<juce::ComboBox> list (c.open (*page));
+        ASSERT_NE (list.getComponent(), nullptr);
+        ASSERT_TRUE (list->isPopupActive());
+        const auto entries = entriesOf (list);
+        auto* selector = &page->getSelector();
+
+        if (c.deviceCloses)
+        {
+            rig.audio.world.openDevice()->close();
+            pumpPosted();
+            rig.audio.host->watchDevice (0);
+        }
+        else
+        {
+            rig.audio.world.setDevices ({ PageRig::spec48k(), usb });
+        }
+
+        pumpPosted();
+        refreshPage (*page);
+
+        ASSERT_NE (list.getComponent(), nullptr) << "the open list is still there";
+        EXPECT_TRUE (list->isPopupActive());
+        EXPECT_EQ (entriesOf (list), entries);
+        EXPECT_EQ (&page->getSelector(), selector);
+
+        list->hidePopup();
+        refreshPage (*page);
+
+        if (c.deviceCloses)
+        {
+            EXPECT_EQ (rig.audio.device(), nullptr);
+            EXPECT_EQ (selectorShows (page->getSelector()),
+                       "driver=(no box) output=<< " + TRANS ("none") + " >> of Placa Teste/<< " + TRANS ("none") + " >> rate=- buffer=0");
+        }
+        else
+        {
+            EXPECT_EQ (page->getInputDeviceNames(), juce::StringArray ({ "Placa Teste", "Interface USB" }));
+            EXPECT_EQ (entriesOf (&page->getInputCombo()), page->getInputDeviceNames());
+        }
+    }
+}
+
+// Focus in the selector when the refresh rebuilds it comes back to the page (which closes on Escape); focus anywhere
+// else stays where the player put it.
+TEST (AudioSettingsPage, ARebuildOfTheSelectorLeavesThePlayersFocusWhereItCanStay)
+{
+    const struct Case
+    {
+        const char* what;
+        std::function<juce::Component* (AudioSettingsHolder&)> focused;
+        bool focusInSelector;
+    } cases[] = {
+        { "the output box", [] (AudioSettingsHolder& p) -> juce::Component* { return comboLabelled (p.getSelector(), utf8 ("Placa de som:")); }, true },
+        { "the done button", [] (AudioSettingsHolder& p) -> juce::Component* { return &p.getDoneButton(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PageRig rig ({ PageRig::spec48k() }, { "Fake" }, { "*" });
+        auto page = rig.open();
+        belvarion::test::look::OnScreen screen (*page, 1020, 650);
+        pumpPending();
+
+        auto* focused = c.focused (*page);
+        ASSERT_NE (focused, nullptr);
+        focused->grabKeyboardFocus();
+        ASSERT_TRUE (focused->hasKeyboardFocus (false));
+
+        rig.audio.world.openDevice()->close();
+        pumpPosted();
+        rig.audio.host->watchDevice (0);
+        refreshPage (*page);
+        ASSERT_EQ (comboLabelled (page->getSelector(), TRANS ("Sample rate:")), nullptr) << "the selector shows no device";
+
+        if (c.focusInSelector)
+            EXPECT_TRUE (page->hasKeyboardFocus (false));
+        else
+            EXPECT_TRUE (focused->hasKeyboardFocus (false));
     }
 }

@@ -19,7 +19,14 @@ struct FakePageHost : belvarion::audiopage::AudioPageHost
     juce::AudioDeviceManager& audioDeviceManager() override { return manager; }
     void startOutputTestTone() override { ++testTones; }
     juce::ToggleButton& audioInputSwitch() override { return inputSwitch; }
-    void setAudioPageOpen (bool open) override { pageOpen = open; }
+    void setAudioPageOpen (bool open) override
+    {
+        pageOpen = open;
+
+        // As in the main component, the device side hears of it.
+        if (deviceOwner != nullptr)
+            deviceOwner->pageOpen = open;
+    }
     bool launchkeyMappingOn() override { return launchkey; }
     void setLaunchkeyMappingEnabled (bool on) override { launchkey = on; }
     VedizurProcessor* liveEngine() override { return engine; }
@@ -55,6 +62,8 @@ struct FakePageHost : belvarion::audiopage::AudioPageHost
     std::function<void()> curveClose;
     /** When set, the restart and the failure are the real device side's. */
     belvarion::audiohost::AudioDeviceHost* deviceSide = nullptr;
+    /** When set, the device side's owner knows whether the page is open. */
+    host::RecordingOwner* deviceOwner = nullptr;
 };
 
 /** A running fake device (48 kHz, 256 samples), the page's host, and the owner component the page watches. */
@@ -63,6 +72,17 @@ struct PageRig
     explicit PageRig (std::vector<FakeDeviceSpec> devices = { spec48k() }) : audio (std::move (devices))
     {
         audio.start();
+    }
+
+    /** Nothing but what the drivers of `typeNames` offer; only `tellingTypes` tell of a change in their lists. The
+        page's host is the real device side's, as the main component's is. */
+    PageRig (std::vector<FakeDeviceSpec> devices, juce::StringArray typeNames, juce::StringArray tellingTypes)
+        : audio (std::move (devices), std::move (typeNames))
+    {
+        audio.world.tellingTypes = std::move (tellingTypes);
+        audio.start();
+        host.deviceSide = audio.host.get();
+        host.deviceOwner = &audio.owner;
     }
 
     static FakeDeviceSpec spec48k()
