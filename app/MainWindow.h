@@ -2,6 +2,7 @@
 
 #include "app/BelvarionApplication.h"
 #include "app/QaControlMap.h"
+#include "app/TabStopRing.h"
 
 #include <optional>
 
@@ -52,6 +53,8 @@ public:
 
 private:
     bool safeMode;
+    /** The ring of the keys on the pages, lists and views that Tab reaches and that draw none of their own. */
+    TabStopRing tabStopRing { *this };
     /** Self-test mode only: where the controls stand, for tests that press them with a real pointer. */
     std::unique_ptr<QaControlMap> qaControlMap;
 };

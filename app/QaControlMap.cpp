@@ -42,12 +42,15 @@ namespace
         if (auto* combo = dynamic_cast<juce::ComboBox*> (&c); combo != nullptr && text.isEmpty() && c.getComponentID().isNotEmpty())
             text = combo->getText();
 
-        if (text.isNotEmpty() || c.getComponentID().isNotEmpty())
+        // The control that holds the keys is told even without a text or an ID, so that a test sees where Tab went.
+        const bool keys = c.hasKeyboardFocus (false);
+
+        if (text.isNotEmpty() || c.getComponentID().isNotEmpty() || keys)
         {
             // One line per control: a line break of a text (a notice of several lines) is written "\n".
             lines.add ("QA_CONTROL: text=\"" + text.replace ("\"", "'").replace ("\n", "\\n") + "\" id=\"" + c.getComponentID() + "\" x="
                        + juce::String (r.getX()) + " y=" + juce::String (r.getY()) + " w=" + juce::String (r.getWidth())
-                       + " h=" + juce::String (r.getHeight()));
+                       + " h=" + juce::String (r.getHeight()) + (keys ? " keys=1" : ""));
         }
 
         for (auto* child : c.getChildren())

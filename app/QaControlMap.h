@@ -10,8 +10,10 @@
         QA_CONTROL: text="▶ Ouvir" id="" x=1290 y=322 w=88 h=32
         QA_CONTROL_END
     A control is a button (its text), or any component with a component ID or a title (a label or a combo box with
-    an ID by the text it shows); the rectangle is the part of it
-    its parents leave visible, in screen pixels (a control they hide entirely is left out). The signal only sets a flag; a 10 ms timer on the message thread writes the lines. Message thread. */
+    an ID by the text it shows); the rectangle is the part of it its parents leave visible, in screen pixels (a
+    control they hide entirely is left out). The component that holds the keyboard focus is told too, whatever it
+    carries, and its line ends in " keys=1". The signal only sets a flag; a 10 ms timer on the message thread writes
+    the lines. Message thread. */
 class QaControlMap : private juce::Timer
 {
 public:

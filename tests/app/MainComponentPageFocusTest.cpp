@@ -5,11 +5,13 @@
 // after a press on the page's own background or one of its labels too. Tab walks, both ways, only through controls
 // that show inside the window and are not under the open page, and Space at each stop reaches nothing under it; a
 // control that held the keys when a page opened over it gives them up, so Return and Space press nothing nobody
-// sees; and the sequence a player met (an edit on the mixer, "0,5" typed into the session page's transition, Tab,
-// Return) leaves the mixer's edit standing.
+// sees; the sequence a player met (an edit on the mixer, "0,5" typed into the session page's transition, Tab,
+// Return) leaves the mixer's edit standing; and every stop of the Tab walk wears the ring of the keys inside its
+// bounds, on the sides that nothing in front of it covers.
 
 #include "engine/state/VedizurProcessor.h"
 #include "services/ui/LibraryCatalogPanel.h"
+#include "tests/app/FocusRing.h"
 #include "tests/app/RealMainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
@@ -652,5 +654,102 @@ TEST (MainComponentPageFocus, TabAndReturnAfterTheSessionPagesTransitionLeaveThe
         mc.closeScenesPage();
         mc.closePerformancePanel();
         pumpPending();
+    }
+}
+
+namespace
+{
+    /** The sides of a control that show whole in the window, as FocusRingSide bits: not clipped by its parents, and
+        nothing in front of it (a page, a card) taking a press a little inside the side's middle half. */
+    int sidesInSight (juce::Component& c, juce::Component& window)
+    {
+        const auto whole = window.getLocalArea (&c, c.getLocalBounds());
+        auto shown = whole;
+
+        for (auto* p = c.getParentComponent(); p != nullptr && p != &window; p = p->getParentComponent())
+            shown = shown.getIntersection (window.getLocalArea (p, p->getLocalBounds()));
+
+        const auto inSight = [&] (juce::Point<int> p)
+        {
+            auto* at = window.getComponentAt (p);
+            return at == nullptr || at == &c || c.isParentOf (at) || at->isParentOf (&c);
+        };
+        const auto along = [&] (juce::Point<int> from, juce::Point<int> to)
+        {
+            for (const auto f : { 0.25f, 0.5f, 0.75f })
+                if (! inSight (from + ((to - from).toFloat() * f).roundToInt()))
+                    return false;
+
+            return true;
+        };
+
+        const auto r = whole.reduced (3);
+        return (shown.getY() == whole.getY() && along (r.getTopLeft(), r.getTopRight()) ? ringTop : 0)
+               | (shown.getBottom() == whole.getBottom() && along (r.getBottomLeft(), r.getBottomRight()) ? ringBottom : 0)
+               | (shown.getX() == whole.getX() && along (r.getTopLeft(), r.getBottomLeft()) ? ringLeft : 0)
+               | (shown.getRight() == whole.getRight() && along (r.getTopRight(), r.getBottomRight()) ? ringRight : 0);
+    }
+}
+
+TEST (MainComponentPageFocus, EveryStopOfTheTabWalkOnEveryPageShowsTheRingOfTheKeysInsideItsBounds)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    WindowWithOrgan w;
+    auto& mc = w.main.mc();
+    auto& window = *w.main.window;
+    auto sheets = sheetsOfTheWindow();
+    sheets.insert (sheets.begin(), { "the mixer", [] (MainComponent&) {}, [] (MainComponent&) {}, [] (MainComponent&) -> juce::Component* { return nullptr; } });
+
+    for (const auto* size : windowSizes)
+    {
+        w.main.place (size);
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        // The window is drawn scaled above 1280 x 672: the ring's 2 px and the depth it is looked for at grow with it.
+        const int depth = juce::roundToInt (8.0f * mc.getTransform().getScaleFactor());
+
+        for (const auto& sheet : sheets)
+        {
+            sheet.open (mc);
+            pumpPending();
+            mc.grabKeyboardFocus();
+            std::set<juce::Component*> visited;
+
+            for (size_t i = 0; i < keyTakersOf (window).size() + 2; ++i)
+            {
+                typeThroughPeer (*peer, tab);
+                auto* stop = juce::Component::getCurrentlyFocusedComponent();
+
+                if (stop == nullptr || ! visited.insert (stop).second)
+                    break;
+
+                const auto what = juce::String (size) + ", " + juce::String::fromUTF8 (sheet.name) + ", Tab at " + describedControl (stop);
+                SCOPED_TRACE (what);
+                const juce::Component::SafePointer<juce::Component> at (stop), owner (stop->getParentComponent());
+                const auto area = window.getLocalArea (stop, stop->getLocalBounds());
+                const auto sides = sidesInSight (*stop, window);
+                EXPECT_NE (sides, 0) << "no side of it in sight";
+                const auto with = window.createComponentSnapshot (area, true, 1.0f);
+
+                // The same place once the keys are the window's own (a label's field goes with them).
+                window.grabKeyboardFocus();
+                pumpPending();
+                const auto without = window.createComponentSnapshot (area, true, 1.0f);
+                const auto missing = sidesWithoutRing (with, without, with.getBounds(), depth, sides);
+                EXPECT_TRUE (missing.isEmpty()) << "no ring on the " << missing.joinIntoString (", ");
+
+                // The walk goes on from the stop, or from the label whose field it was.
+                if (at != nullptr)
+                    at->grabKeyboardFocus();
+                else if (owner != nullptr)
+                    owner->grabKeyboardFocus();
+
+                pumpPending();
+            }
+
+            EXPECT_FALSE (visited.empty()) << sheet.name;
+            sheet.close (mc);
+            pumpPending();
+        }
     }
 }

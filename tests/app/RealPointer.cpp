@@ -30,6 +30,7 @@ namespace
         { return afterId.fromFirstOccurrenceOf (juce::String (" ") + key + "=", false, false).getIntValue(); };
 
         c.bounds = { number ("x"), number ("y"), number ("w"), number ("h") };
+        c.holdsKeys = afterId.contains (" keys=1");
         return c;
     }
 }

@@ -52,6 +52,7 @@ struct ScreenControl
 {
     juce::String text, id;
     juce::Rectangle<int> bounds;   // its visible part, in screen pixels
+    bool holdsKeys = false;        // it has the keyboard focus
 };
 
 /** The controls the started workstation shows, asked for with SIGUSR1. Every other line it logs meanwhile is added

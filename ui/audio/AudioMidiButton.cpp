@@ -71,13 +71,22 @@ void AudioMidiButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
     {
         lf.drawButtonBackground (g, *this, isOn ? juce::Colour (0xffd92b40u) : juce::Colours::transparentBlack, highlighted, down);
         RoroVazuRozUder::drawDesktopNavigationContents (g, *this, highlighted, isOn);
+        RoroVazuRozUder::drawButtonFocusMark (g, *this);
         return;
     }
 
     if (getComponentID() == "headerNav")
+    {
         paintFlatHeader (g, highlighted, down, isOn);
-    else
-        paintCard (g, highlighted, down, isOn);
+        RoroVazuRozUder::drawButtonFocusMark (g, *this);
+        return;
+    }
+
+    paintCard (g, highlighted, down, isOn);
+
+    // Over the accent border the card wears while its page is open, the ring is white.
+    if (hasKeyboardFocus (false))
+        RoroVazuRozUder::drawFocusMark (g, getLocalBounds().toFloat(), cardGeometry (getLocalBounds().toFloat(), down, label).corner, isOn);
 }
 
 void AudioMidiButton::paintFlatHeader (juce::Graphics& g, bool highlighted, bool down, bool isOn)

@@ -1,4 +1,5 @@
 #include "ui/audio/SymbolTextButton.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 namespace belvarion::audiopage
 {
@@ -74,6 +75,8 @@ void SymbolTextButton::paintButton (juce::Graphics& g, bool highlighted, bool do
         triangle.addTriangle (x + (iconSize - w) / 2.0f, cy - h / 2.0f, x + (iconSize + w) / 2.0f, cy - h / 2.0f, x + iconSize / 2.0f, cy + h / 2.0f);
         g.fillPath (triangle);
     }
+
+    RoroVazuRozUder::drawButtonFocusMark (g, *this);
 }
 
 } // namespace belvarion::audiopage

@@ -173,11 +173,7 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
             else
                 g.drawText (number, inner.withWidth (std::min (28, inner.getWidth())), juce::Justification::centred, true);
 
-            if (channelCards[(size_t) layer].hasKeyboardFocus (false))
-            {
-                g.setColour (juce::Colours::white.withAlpha (0.9f));
-                g.drawRoundedRectangle (T.reduced (2.0f), 5.0f, 2.0f);
-            }
+            // The card over the tab draws its own ring while it holds the keys.
 
             if (t.getWidth() >= 92)
             {

@@ -61,6 +61,41 @@ RoroVazuRozUder::RoroVazuRozUder()
         setColour (id, colour);
 }
 
+juce::Colour RoroVazuRozUder::focusMarkColour (bool onRed)
+{
+    return onRed ? BelvarionLook::Palette::text : BelvarionLook::Palette::lightAccent;
+}
+
+void RoroVazuRozUder::drawFocusMark (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, bool onRed)
+{
+    // The stroke's middle line runs 1 inside the area, so its 2 px lie within it.
+    constexpr float width = 2.0f;
+    const auto ring = BelvarionLook::insetClamped (area, 0.5f * width);
+
+    if (ring.getWidth() <= 0.0f || ring.getHeight() <= 0.0f)
+        return;
+
+    g.setColour (focusMarkColour (onRed));
+    g.drawRoundedRectangle (ring, juce::jlimit (0.0f, 0.5f * juce::jmin (ring.getWidth(), ring.getHeight()), cornerSize), width);
+}
+
+namespace
+{
+    const juce::Identifier ownFocusMark ("solmeaOwnFocusMark");
+}
+
+bool RoroVazuRozUder::drawsOwnFocusMark (const juce::Component& c)
+{
+    return dynamic_cast<const juce::Button*> (&c) != nullptr || dynamic_cast<const juce::ComboBox*> (&c) != nullptr
+           || dynamic_cast<const juce::TextEditor*> (&c) != nullptr || dynamic_cast<const juce::Slider*> (&c) != nullptr
+           || (bool) c.getProperties().getWithDefault (ownFocusMark, false);
+}
+
+void RoroVazuRozUder::drawsItsOwnFocusMark (juce::Component& c)
+{
+    c.getProperties().set (ownFocusMark, true);
+}
+
 juce::Typeface::Ptr RoroVazuRozUder::getTypefaceForFont (const juce::Font& font)
 {
     juce::Typeface::Ptr face;

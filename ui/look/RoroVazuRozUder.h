@@ -46,6 +46,30 @@ public:
     static void drawBelvarionMark (juce::Graphics&, juce::Rectangle<float> area);
 
     //==============================================================================
+    // The mark of the keyboard focus (static, message thread).
+
+    /** The ring that shows which control holds the keys, so the player sees what Return or Space would press:
+        2 px of the accent, drawn whole inside `area` along its edge, its corners rounded by `cornerSize` (at most
+        half the shorter side). A control that can take the keys draws it over its own drawing while it holds them.
+        A body filled with red (`onRed`: a primary action, the panic key, a switch that is on) gets it in white,
+        which stands out where the accent would not. */
+    static void drawFocusMark (juce::Graphics&, juce::Rectangle<float> area, float cornerSize, bool onRed = false);
+    /** The ring's colour, on a red body or on any other. */
+    static juce::Colour focusMarkColour (bool onRed = false);
+    /** A push button's ring, while it holds the keys: along the body that the look draws for it (its bounds less
+        1 on every side) and with that body's corners. Buttons that draw themselves call it last. */
+    static void drawButtonFocusMark (juce::Graphics&, juce::Button&);
+    /** A slider's ring, while it holds the keys: round the whole slider, its value box too (the box draws no
+        background of its own). Every look that draws a slider calls it last. */
+    static void drawSliderFocusMark (juce::Graphics&, juce::Slider&);
+    /** Whether a component draws that ring itself while it holds the keys: buttons, combo boxes, text fields and
+        sliders do (through the look or their own painting), and any component marked by drawsItsOwnFocusMark.
+        Anything else that takes the keys (a page, a list, a scrolled view) gets its ring from the window. */
+    static bool drawsOwnFocusMark (const juce::Component&);
+    /** Marks a component that draws the ring in its own painting (and repaints itself when the keys come or go). */
+    static void drawsItsOwnFocusMark (juce::Component&);
+
+    //==============================================================================
     // Navigation drawing shared by buttons, menus and the stage skin (static, message thread).
 
     /** Whether a desktop-controls button draws as the red primary action, given its background colour. */
@@ -106,6 +130,7 @@ public:
         component that carries "solmeaRowFont" (a row of keys that a player must read alike, "1" beside "10"). The
         smaller and bolder faces of narrow buttons are for other rows. */
     static bool keepsRowFont (const juce::Component&);
+    /** The button's label, icon or sign, then its focus ring (drawButtonFocusMark) while it holds the keys. */
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
@@ -183,6 +208,11 @@ public:
     static juce::Rectangle<float> alertIconArea (juce::Rectangle<int> alertBounds);
 
 private:
+    /** The knob drawRotarySlider draws before the focus ring. */
+    void drawRotaryKnob (juce::Graphics&, int x, int y, int width, int height, float proportion, float startAngle,
+                         float endAngle, juce::Slider&);
+    /** Everything drawButtonText draws but the focus ring. */
+    void drawButtonLabel (juce::Graphics&, juce::TextButton&, bool highlighted, bool down);
     void drawNavigationIconAndLabel (juce::Graphics&, juce::TextButton&);
     void drawDesktopShellFader (juce::Graphics&, int x, int y, int w, int h, float pos, juce::Slider::SliderStyle,
                                 juce::Slider&);

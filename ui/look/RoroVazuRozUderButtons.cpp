@@ -63,12 +63,6 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
         g.setColour ((down ? base.darker (0.1f) : base).withAlpha (a));
         g.fillRoundedRectangle (body, 9.0f);
 
-        if (focused)
-        {
-            g.setColour (Palette::lightAccent.withAlpha (a));
-            g.drawRoundedRectangle (outlineRect, 9.0f, 1.5f);
-        }
-
         if (active)
         {
             const auto w = juce::jlimit (16.0f, 26.0f, 0.22f * body.getWidth());
@@ -110,14 +104,12 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
         g.setColour (fill.withAlpha (a));
         g.fillRoundedRectangle (body, r);
 
-        if (primary && ! focused)
+        if (primary)
             return;
 
         juce::Colour outline;
 
-        if (focused)
-            outline = Palette::lightAccent;
-        else if (active)
+        if (active)
             outline = accent.withAlpha (0.45f);
         else if (id == "panicOutline")
             outline = Palette::accent.withAlpha (0.26f);
@@ -127,7 +119,7 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
             outline = Palette::outline;
 
         g.setColour (outline.withMultipliedAlpha (a));
-        g.drawRoundedRectangle (outlineRect, r, focused ? 1.5f : 1.0f);
+        g.drawRoundedRectangle (outlineRect, r, 1.0f);
         return;
     }
 
@@ -257,8 +249,8 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
         }
     }
 
-    g.setColour ((focused ? Palette::lightAccent : outline).withMultipliedAlpha (a));
-    g.drawRoundedRectangle (outlineRect, r, focused ? 1.5f : 1.0f);
+    g.setColour (outline.withMultipliedAlpha (a));
+    g.drawRoundedRectangle (outlineRect, r, 1.0f);
 }
 
 //==============================================================================
@@ -324,7 +316,32 @@ juce::Font RoroVazuRozUder::getTextButtonFont (juce::TextButton& button, int but
 }
 
 //==============================================================================
+void RoroVazuRozUder::drawButtonFocusMark (juce::Graphics& g, juce::Button& button)
+{
+    if (! button.hasKeyboardFocus (false))
+        return;
+
+    // The body, corners and fill drawButtonBackground gives the button's family.
+    const auto body = insetClamped (button.getLocalBounds().toFloat(), 1.0f);
+    const auto id = button.getComponentID();
+    const auto nav = isNavigationId (id);
+    const auto background = buttonBackground (button);
+
+    if (nav && usesDesktopShell (button))
+        drawFocusMark (g, body, 9.0f);
+    else if (usesDesktopControls (button))
+        drawFocusMark (g, body, juce::jmin (0.25f * body.getHeight(), 6.0f), ! nav && isDesktopPrimaryAction (button, background));
+    else
+        drawFocusMark (g, body, juce::jmin (0.24f * body.getHeight(), 8.0f), ! nav && isBrightRedClassic (background, id));
+}
+
 void RoroVazuRozUder::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    drawButtonLabel (g, button, highlighted, down);
+    drawButtonFocusMark (g, button);
+}
+
+void RoroVazuRozUder::drawButtonLabel (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
     const auto id = button.getComponentID();
     const auto bounds = button.getLocalBounds();

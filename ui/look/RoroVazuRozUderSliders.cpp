@@ -42,6 +42,17 @@ void RoroVazuRozUder::drawLinearSlider (juce::Graphics& g, int x, int y, int w, 
         drawClassicVerticalFader (g, x, y, w, h, pos, slider);
     else
         juce::LookAndFeel_V4::drawLinearSlider (g, x, y, w, h, pos, minPos, maxPos, style, slider);
+
+    drawSliderFocusMark (g, slider);
+}
+
+void RoroVazuRozUder::drawSliderFocusMark (juce::Graphics& g, juce::Slider& slider)
+{
+    if (! slider.hasKeyboardFocus (false))
+        return;
+
+    const auto area = slider.getLocalBounds().toFloat();
+    drawFocusMark (g, area, juce::jmin (6.0f, 0.25f * juce::jmin (area.getWidth(), area.getHeight())));
 }
 
 void RoroVazuRozUder::drawDesktopShellFader (juce::Graphics& g, int xi, int yi, int wi, int hi, float pos,
@@ -250,6 +261,13 @@ void RoroVazuRozUder::drawClassicVerticalFader (juce::Graphics& g, int xi, int y
 
 void RoroVazuRozUder::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
                                         float startAngle, float endAngle, juce::Slider& slider)
+{
+    drawRotaryKnob (g, x, y, width, height, proportion, startAngle, endAngle, slider);
+    drawSliderFocusMark (g, slider);
+}
+
+void RoroVazuRozUder::drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, float proportion,
+                                      float startAngle, float endAngle, juce::Slider& slider)
 {
     const auto area = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).reduced (2.0f);
 

@@ -145,6 +145,143 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     }
 }
 
+namespace
+{
+    /** The label, icon or sign of a button with a role. */
+    void drawRoleContents (juce::Graphics& g, juce::TextButton& button, const juce::String& r)
+    {
+        const auto u = LookAndFeel::metrics (button);
+        const auto a = button.isEnabled() ? 1.0f : 0.4f;
+        const auto bounds = button.getLocalBounds().toFloat();
+        const auto w = bounds.getWidth();
+        const auto h = bounds.getHeight();
+        const auto active = r == "rail" ? railIsActive (button) : button.getToggleState();
+        const auto text = button.getButtonText();
+
+        if (r == "switch")
+        {
+            if ((bool) button.getProperties().getWithDefault ("solmeaNoLabel", false))
+                return;
+
+            g.setFont (font (Face::barlowBold, juce::jmax (16.0f * u, 10.0f), 0.02f));
+            g.setColour ((active ? juce::Colours::white : col (0xffa3a1adu)).withMultipliedAlpha (a));
+            const auto area = insetClamped (bounds, 0.27f * h, 0.0f);
+            plainText (g, active ? "ON" : "OFF", area, active ? juce::Justification::centredLeft : juce::Justification::centredRight);
+        }
+        else if (r == "mute" || r == "solo")
+        {
+            g.setFont (font (Face::barlowBold, juce::jmax (21.0f * u, 13.0f), 0.0f));
+            g.setColour (col (active ? 0xff0a0a0du : 0xfff5f3f4u));
+            plainText (g, text, bounds, juce::Justification::centred);
+        }
+        else if (r == "panic")
+        {
+            const auto f = font (Face::barlowCondensedExtraBold, juce::jmax (36.0f * u, 15.0f), 0.14f);
+            const auto tw = textWidth (f, text);
+            const auto s = juce::jmax (34.0f * u, 16.0f);
+            const auto gap = juce::jmax (10.0f * u, 5.0f);
+            const auto icon = groupIcon (bounds, s, juce::jmin (s + gap + tw, w - 4.0f));
+            g.setColour (juce::Colours::white.withMultipliedAlpha (a));
+            RoroVazuRozUder::drawDesktopNavigationIcon (g, "navSaveFailed", icon, false);
+            g.setFont (f);
+            const auto x = icon.getRight() + gap;
+            plainText (g, text, { x, bounds.getY(), juce::jmax (bounds.getRight() - x, 0.0f), h }, juce::Justification::centredLeft);
+        }
+        else if (r == "edit")
+        {
+            const auto f = font (Face::barlowBold, juce::jmax (21.0f * u, 12.5f), 0.0f);
+            const auto tw = textWidth (f, text);
+            const auto s = juce::jmax (24.0f * u, 14.0f);
+            const auto gap = juce::jmax (10.0f * u, 5.0f);
+            const auto icon = groupIcon (bounds, s, juce::jmin (s + gap + tw, w - 6.0f));
+            g.setColour (juce::Colours::white.withMultipliedAlpha (a));
+
+            if (text.containsIgnoreCase ("palco"))
+                RoroVazuRozUder::drawDesktopNavigationIcon (g, "navPad", icon, false);
+            else
+                drawPencil (g, icon, juce::jmax (0.09f * s, 1.2f));
+
+            g.setFont (f);
+            const auto x = icon.getRight() + gap;
+            plainText (g, text, { x, bounds.getY(), juce::jmax (bounds.getRight() - x, 1.0f), h }, juce::Justification::centredLeft);
+        }
+        else if (r == "primary")
+        {
+            g.setFont (font (Face::barlowBold, juce::jmax (19.0f * u, 11.5f), 0.08f));
+            g.setColour (juce::Colours::white.withMultipliedAlpha (a));
+            const auto p = juce::jmax (10.0f * u, 4.0f);
+            g.drawFittedText (text, insetClamped (bounds, p, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        }
+        else if (r == "pill")
+        {
+            const auto colour = (active && button.getClickingTogglesState()) ? col (0xffff8a98u) : col (0xfff5f3f4u);
+            g.setColour (colour.withMultipliedAlpha (a));
+            const auto trimmed = text;
+
+            if (trimmed == "+" || trimmed == "-")
+            {
+                const auto L = juce::jlimit (4.0f, 8.0f, 0.18f * juce::jmin (w, h));
+                const auto c = bounds.getCentre();
+                g.drawLine (c.x - L, c.y, c.x + L, c.y, 2.0f);
+
+                if (trimmed == "+")
+                    g.drawLine (c.x, c.y - L, c.x, c.y + L, 2.0f);
+            }
+            else
+            {
+                g.setFont (font (Face::barlowBold, juce::jmax (18.0f * u, 11.0f), 0.04f));
+                g.drawFittedText (text, insetClamped (bounds, juce::jmax (8.0f * u, 3.0f), 0.0f).toNearestInt(),
+                                  juce::Justification::centred, 1, 0.7f);
+            }
+        }
+        else if (r == "arrow")
+        {
+            g.setColour (col (0xfff5f3f4u).withMultipliedAlpha (a));
+            const auto side = 0.26f * juce::jmin (w, h);
+            drawChevron (g, juce::Rectangle<float> (side, side).withCentre (bounds.getCentre()), 1, juce::jmax (3.0f * u, 1.8f));
+        }
+        else if (r == "chip")
+        {
+            const auto label = RoroVazuRozUder::saveStatusLabel (button);
+            const auto failed = RoroVazuRozUder::saveStatusFailed (button);
+            const auto status = failed ? button.findColour (juce::TextButton::textColourOffId) : col (0xff3ddc84u);
+            const auto f = font (Face::barlowSemiBold, juce::jmax (20.0f * u, 12.0f), 0.0f);
+            const auto tw = textWidth (f, label);
+            const auto s = juce::jmax (24.0f * u, 14.0f);
+            const auto gap = juce::jmax (10.0f * u, 5.0f);
+            const auto icon = groupIcon (bounds, s, juce::jmin (s + gap + tw, w - 8.0f));
+            g.setColour (status.withMultipliedAlpha (a));
+            RoroVazuRozUder::drawDesktopNavigationIcon (g, failed ? "navSaveFailed" : "navSave", icon, false);
+            g.setFont (f);
+            g.setColour (col (0xfff5f3f4u).withMultipliedAlpha (a));
+            const auto x = icon.getRight() + gap;
+            g.drawFittedText (label, juce::Rectangle<float> (x, bounds.getY(), juce::jmax (bounds.getRight() - x, 1.0f), h).toNearestInt(),
+                              juce::Justification::centredLeft, 1, 0.8f);
+        }
+        else if (r == "rail")
+        {
+            auto iconId = button.getProperties().getWithDefault ("solmeaIcon", juce::var()).toString();
+
+            if (iconId.isEmpty())
+                iconId = button.getComponentID();
+
+            const auto px = juce::jmax (4.0f * u, 1.0f);
+            const auto py = juce::jmax (6.0f * u, 2.0f);
+            const auto inner = insetClamped (bounds, px, py);
+            const auto f = juce::jmax (13.0f * u, 9.0f);
+            const auto s = juce::jmax (28.0f * u, 18.0f);
+            const auto groupHeight = s + py + 1.25f * f;
+            const juce::Rectangle<float> icon (inner.getCentreX() - s / 2.0f, inner.getCentreY() - groupHeight / 2.0f, s, s);
+            g.setColour (col (active ? 0xffff8a98u : 0xffa3a1adu).withMultipliedAlpha (a));
+            RoroVazuRozUder::drawDesktopNavigationIcon (g, iconId, icon, false);
+            g.setFont (font (Face::barlowSemiBold, f, 0.0f));
+            g.setColour ((active ? juce::Colours::white : col (0xffa3a1adu)).withMultipliedAlpha (a));
+            g.drawFittedText (text, juce::Rectangle<float> (inner.getX(), icon.getBottom() + px, inner.getWidth(), 1.4f * f).toNearestInt(),
+                              juce::Justification::centred, 1, 0.7f);
+        }
+    }
+}
+
 void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
     const auto r = role (button);
@@ -155,135 +292,34 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
         return;
     }
 
+    drawRoleContents (g, button, r);
+
+    if (! button.hasKeyboardFocus (false))
+        return;
+
+    // The ring follows the shape the role's background gives the button: the rail's entry round the box its
+    // active state fills, every other role round its whole body.
     const auto u = metrics (button);
-    const auto a = button.isEnabled() ? 1.0f : 0.4f;
     const auto bounds = button.getLocalBounds().toFloat();
-    const auto w = bounds.getWidth();
-    const auto h = bounds.getHeight();
-    const auto active = r == "rail" ? railIsActive (button) : button.getToggleState();
-    const auto text = button.getButtonText();
+
+    if (r == "rail")
+    {
+        drawFocusMark (g, insetClamped (bounds, juce::jmax (8.0f * u, 3.0f), juce::jmax (2.0f * u, 1.0f)), juce::jmax (14.0f * u, 6.0f));
+        return;
+    }
+
+    float corner = juce::jmax (14.0f * u, 6.0f);
 
     if (r == "switch")
-    {
-        if ((bool) button.getProperties().getWithDefault ("solmeaNoLabel", false))
-            return;
-
-        g.setFont (font (Face::barlowBold, juce::jmax (16.0f * u, 10.0f), 0.02f));
-        g.setColour ((active ? juce::Colours::white : col (0xffa3a1adu)).withMultipliedAlpha (a));
-        const auto area = insetClamped (bounds, 0.27f * h, 0.0f);
-        plainText (g, active ? "ON" : "OFF", area, active ? juce::Justification::centredLeft : juce::Justification::centredRight);
-    }
-    else if (r == "mute" || r == "solo")
-    {
-        g.setFont (font (Face::barlowBold, juce::jmax (21.0f * u, 13.0f), 0.0f));
-        g.setColour (col (active ? 0xff0a0a0du : 0xfff5f3f4u));
-        plainText (g, text, bounds, juce::Justification::centred);
-    }
+        corner = bounds.getHeight() / 2.0f;
+    else if (r == "edit" || r == "primary")
+        corner = juce::jmax (16.0f * u, 8.0f);
     else if (r == "panic")
-    {
-        const auto f = font (Face::barlowCondensedExtraBold, juce::jmax (36.0f * u, 15.0f), 0.14f);
-        const auto tw = textWidth (f, text);
-        const auto s = juce::jmax (34.0f * u, 16.0f);
-        const auto gap = juce::jmax (10.0f * u, 5.0f);
-        const auto icon = groupIcon (bounds, s, juce::jmin (s + gap + tw, w - 4.0f));
-        g.setColour (juce::Colours::white.withMultipliedAlpha (a));
-        RoroVazuRozUder::drawDesktopNavigationIcon (g, "navSaveFailed", icon, false);
-        g.setFont (f);
-        const auto x = icon.getRight() + gap;
-        plainText (g, text, { x, bounds.getY(), juce::jmax (bounds.getRight() - x, 0.0f), h }, juce::Justification::centredLeft);
-    }
-    else if (r == "edit")
-    {
-        const auto f = font (Face::barlowBold, juce::jmax (21.0f * u, 12.5f), 0.0f);
-        const auto tw = textWidth (f, text);
-        const auto s = juce::jmax (24.0f * u, 14.0f);
-        const auto gap = juce::jmax (10.0f * u, 5.0f);
-        const auto icon = groupIcon (bounds, s, juce::jmin (s + gap + tw, w - 6.0f));
-        g.setColour (juce::Colours::white.withMultipliedAlpha (a));
+        corner = juce::jmax (18.0f * u, 8.0f);
 
-        if (text.containsIgnoreCase ("palco"))
-            RoroVazuRozUder::drawDesktopNavigationIcon (g, "navPad", icon, false);
-        else
-            drawPencil (g, icon, juce::jmax (0.09f * s, 1.2f));
-
-        g.setFont (f);
-        const auto x = icon.getRight() + gap;
-        plainText (g, text, { x, bounds.getY(), juce::jmax (bounds.getRight() - x, 1.0f), h }, juce::Justification::centredLeft);
-    }
-    else if (r == "primary")
-    {
-        g.setFont (font (Face::barlowBold, juce::jmax (19.0f * u, 11.5f), 0.08f));
-        g.setColour (juce::Colours::white.withMultipliedAlpha (a));
-        const auto p = juce::jmax (10.0f * u, 4.0f);
-        g.drawFittedText (text, insetClamped (bounds, p, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.7f);
-    }
-    else if (r == "pill")
-    {
-        const auto colour = (active && button.getClickingTogglesState()) ? col (0xffff8a98u) : col (0xfff5f3f4u);
-        g.setColour (colour.withMultipliedAlpha (a));
-        const auto trimmed = text;
-
-        if (trimmed == "+" || trimmed == "-")
-        {
-            const auto L = juce::jlimit (4.0f, 8.0f, 0.18f * juce::jmin (w, h));
-            const auto c = bounds.getCentre();
-            g.drawLine (c.x - L, c.y, c.x + L, c.y, 2.0f);
-
-            if (trimmed == "+")
-                g.drawLine (c.x, c.y - L, c.x, c.y + L, 2.0f);
-        }
-        else
-        {
-            g.setFont (font (Face::barlowBold, juce::jmax (18.0f * u, 11.0f), 0.04f));
-            g.drawFittedText (text, insetClamped (bounds, juce::jmax (8.0f * u, 3.0f), 0.0f).toNearestInt(),
-                              juce::Justification::centred, 1, 0.7f);
-        }
-    }
-    else if (r == "arrow")
-    {
-        g.setColour (col (0xfff5f3f4u).withMultipliedAlpha (a));
-        const auto side = 0.26f * juce::jmin (w, h);
-        drawChevron (g, juce::Rectangle<float> (side, side).withCentre (bounds.getCentre()), 1, juce::jmax (3.0f * u, 1.8f));
-    }
-    else if (r == "chip")
-    {
-        const auto label = RoroVazuRozUder::saveStatusLabel (button);
-        const auto failed = RoroVazuRozUder::saveStatusFailed (button);
-        const auto status = failed ? button.findColour (juce::TextButton::textColourOffId) : col (0xff3ddc84u);
-        const auto f = font (Face::barlowSemiBold, juce::jmax (20.0f * u, 12.0f), 0.0f);
-        const auto tw = textWidth (f, label);
-        const auto s = juce::jmax (24.0f * u, 14.0f);
-        const auto gap = juce::jmax (10.0f * u, 5.0f);
-        const auto icon = groupIcon (bounds, s, juce::jmin (s + gap + tw, w - 8.0f));
-        g.setColour (status.withMultipliedAlpha (a));
-        RoroVazuRozUder::drawDesktopNavigationIcon (g, failed ? "navSaveFailed" : "navSave", icon, false);
-        g.setFont (f);
-        g.setColour (col (0xfff5f3f4u).withMultipliedAlpha (a));
-        const auto x = icon.getRight() + gap;
-        g.drawFittedText (label, juce::Rectangle<float> (x, bounds.getY(), juce::jmax (bounds.getRight() - x, 1.0f), h).toNearestInt(),
-                          juce::Justification::centredLeft, 1, 0.8f);
-    }
-    else if (r == "rail")
-    {
-        auto iconId = button.getProperties().getWithDefault ("solmeaIcon", juce::var()).toString();
-
-        if (iconId.isEmpty())
-            iconId = button.getComponentID();
-
-        const auto px = juce::jmax (4.0f * u, 1.0f);
-        const auto py = juce::jmax (6.0f * u, 2.0f);
-        const auto inner = insetClamped (bounds, px, py);
-        const auto f = juce::jmax (13.0f * u, 9.0f);
-        const auto s = juce::jmax (28.0f * u, 18.0f);
-        const auto groupHeight = s + py + 1.25f * f;
-        const juce::Rectangle<float> icon (inner.getCentreX() - s / 2.0f, inner.getCentreY() - groupHeight / 2.0f, s, s);
-        g.setColour (col (active ? 0xffff8a98u : 0xffa3a1adu).withMultipliedAlpha (a));
-        RoroVazuRozUder::drawDesktopNavigationIcon (g, iconId, icon, false);
-        g.setFont (font (Face::barlowSemiBold, f, 0.0f));
-        g.setColour ((active ? juce::Colours::white : col (0xffa3a1adu)).withMultipliedAlpha (a));
-        g.drawFittedText (text, juce::Rectangle<float> (inner.getX(), icon.getBottom() + px, inner.getWidth(), 1.4f * f).toNearestInt(),
-                          juce::Justification::centred, 1, 0.7f);
-    }
+    // The red bodies: the panic key, the primary action and a switch that is on.
+    const auto onRed = r == "panic" || r == "primary" || (r == "switch" && button.getToggleState());
+    drawFocusMark (g, bounds, corner, onRed);
 }
 
 void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
@@ -391,6 +427,8 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
     const auto lineWidth = cap.getWidth() * 11.0f / 23.0f;
     g.setColour (juce::Colours::white.withMultipliedAlpha (a));
     g.fillRoundedRectangle (juce::Rectangle<float> (lineWidth, m).withCentre (cap.getCentre()), m / 2.0f);
+
+    drawSliderFocusMark (g, slider);
 }
 
 } // namespace SolmeaLiveSkin

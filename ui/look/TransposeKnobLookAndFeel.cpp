@@ -61,6 +61,13 @@ juce::String TransposeKnobLookAndFeel::valueText (int v)
 void TransposeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                                  float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
 {
+    drawKnob (g, x, y, width, height, sliderPos, startAngle, endAngle, slider);
+    drawSliderFocusMark (g, slider);
+}
+
+void TransposeKnobLookAndFeel::drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                         float startAngle, float endAngle, juce::Slider& slider)
+{
     const juce::Rectangle<float> box ((float) x + 1.5f, (float) y + 1.5f, juce::jmax ((float) width - 3.0f, 0.0f),
                                       juce::jmax ((float) height - 3.0f, 0.0f));
     const auto r = juce::jmin (box.getWidth(), box.getHeight()) / 2.0f;

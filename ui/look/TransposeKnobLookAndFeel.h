@@ -10,6 +10,7 @@ class TransposeKnobLookAndFeel : public RoroVazuRozUder
 public:
     TransposeKnobLookAndFeel() = default;
 
+    /** The knob, then the focus ring while it holds the keys. */
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
                            float endAngle, juce::Slider&) override;
 
@@ -33,4 +34,8 @@ public:
 
     /** The hardware face's size class: true (large) from a knob radius of 22. */
     static bool isLarge (float knobRadius) { return knobRadius >= 22.0f; }
+
+private:
+    void drawKnob (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
+                   float endAngle, juce::Slider&);
 };

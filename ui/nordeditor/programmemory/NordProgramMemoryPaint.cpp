@@ -3,6 +3,7 @@
 #include "ui/nordeditor/programmemory/NordProgramMemoryPanel.h"
 
 #include "nord/library/NordPaths.h"
+#include "ui/look/RoroVazuRozUder.h"
 
 namespace belvarion::nord
 {
@@ -226,6 +227,9 @@ void NordProgramMemoryPanel::BankTab::paintButton (juce::Graphics& g, bool isHig
     g.fillRoundedRectangle (bounds, 10.0f);
     g.setColour (fade (on ? 0xff5a2430 : clashCount > 0 ? 0xff5c4718 : 0xff2b2b36));
     g.drawRoundedRectangle (bounds, 10.0f, on ? 1.4f : 1.0f);
+
+    if (hasKeyboardFocus (false))
+        RoroVazuRozUder::drawFocusMark (g, getLocalBounds().toFloat(), 10.0f);
 
     const auto inner = getLocalBounds().reduced (12, 6);
     const int letterW = juce::jmin (inner.getWidth(), 22);
