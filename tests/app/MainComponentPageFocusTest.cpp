@@ -511,6 +511,53 @@ TEST (MainComponentPageFocus, TabWalksOnlyWhatThePlayerSeesOnEveryPageAndSpaceAt
     }
 }
 
+TEST (MainComponentPageFocus, TabFromTheWindowThatHoldsTheKeysEntersTheRingOfWhatThePlayerSees)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    WindowWithOrgan w;
+    auto& mc = w.main.mc();
+
+    // After the start the window itself holds the keys: Tab and Shift+Tab must reach a control the player sees,
+    // on the mixer and on a page opened over it, and never leave the keys where they were.
+    const std::pair<const char*, std::function<void (MainComponent&)>> places[] = {
+        { "the mixer", [] (MainComponent&) {} },
+        { "Sessão", [] (MainComponent& m) { m.getPerformanceButton().triggerClick(); } },
+    };
+
+    for (const auto* size : windowSizes)
+    {
+        w.main.place (size);
+        auto* peer = w.main.window->getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (const auto& [name, open] : places)
+        {
+            open (mc);
+            pumpPending();
+            juce::Component* page = juce::String (name) == "the mixer" ? nullptr : mc.getPerformanceSessionPanel();
+
+            for (const auto& key : { tab, backTab })
+            {
+                SCOPED_TRACE (juce::String (size) + ", " + juce::String::fromUTF8 (name) + (key == tab ? ", Tab" : ", Shift+Tab"));
+                w.main.window->grabKeyboardFocus();
+                pumpPending();
+                ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), w.main.window.get());
+
+                typeThroughPeer (*peer, key);
+                auto* stop = juce::Component::getCurrentlyFocusedComponent();
+                EXPECT_NE (stop, w.main.window.get()) << "Tab left the keys with the window";
+                const auto fault = faultOfStop (stop, *w.main.window, page);
+                EXPECT_FALSE (fault.has_value()) << fault.value_or (juce::String());
+            }
+
+            if (page != nullptr)
+                mc.closePerformancePanel();
+
+            pumpPending();
+        }
+    }
+}
+
 TEST (MainComponentPageFocus, AControlThatHeldTheKeysGivesThemUpToThePageOpenedOverIt)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
