@@ -339,8 +339,8 @@ TEST (StartupCheckThread, StoppingCutsABlockedNetworkFetchShort)
     ASSERT_TRUE (server.start());
 
     // The service refuses the policy at once, and the policy this computer accepted before vouches for a catalogue,
-    // which the service then sends a byte at a time for many minutes: often enough for no stall guard to give it
-    // up, within a check whose budget outlasts the test. Nothing but the stop ends that read.
+    // whose answer is then always on its way and never done, within a check whose budget outlasts the test.
+    // Nothing but the stop ends that read.
     {
         BelvarionServices::UpdatePolicy accepted;
         accepted.signatureVerified = true;
@@ -354,11 +354,7 @@ TEST (StartupCheckThread, StoppingCutsABlockedNetworkFetchShort)
     }
 
     const std::string catalogue ("/app/android/manifest.json");
-    LocalHttpServer::Response trickle;
-    trickle.body = std::string (4096, ' ');
-    trickle.dripChunkBytes = 1;
-    trickle.dripDelayMs = 200;
-    server.setRoute (catalogue, trickle);
+    server.setRoute (catalogue, LocalHttpServer::bodyThatNeverEnds());
 
     DistributionRedirect redirect (server);
     auto received = std::make_shared<Received>();
