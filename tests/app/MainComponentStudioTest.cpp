@@ -137,12 +137,17 @@ TEST (MainWindowStudio, LiveCamOpensTheStudioThatRecordsAndClosesOnlyWithTheMovi
 
     // Three seconds at least, and on until the view has composed more than ten frames: a loaded machine composes
     // fewer a second, and one that composes a single still never gets there.
-    const auto recordingSince = juce::Time::getMillisecondCounterHiRes();
     pumpMessages (3000);
     ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder()->framesWritten.load() > 10; }, 30000))
         << "the view composed frames while the studio was showing";
-    const auto recordedSeconds = (juce::Time::getMillisecondCounterHiRes() - recordingSince) / 1000.0;
+    // The span the recorder itself captured, from its start to the stop the click asks for: the movie holds all of
+    // it, whatever the machine's pace.
+    const auto* recorder = panel->currentRecorder();
     panel->recordButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() != recorder || recorder->stopRequested.load(); }, waitBoundMs));
+    ASSERT_EQ (panel->currentRecorder(), recorder) << "the recording is still being finished";
+    ASSERT_GT (recorder->startMs.load(), 0.0) << "the recorder noted when it began";
+    const auto recordedSeconds = (recorder->stopMs.load() - recorder->startMs.load()) / 1000.0;
     ASSERT_TRUE (pumpUntil ([&] { return panel->currentRecorder() == nullptr; }, 60000));
     EXPECT_FALSE ((bool) mc.getLiveCamButton().getProperties()["recording"]);
 

@@ -9,6 +9,7 @@
 #include "tests/support/ShortNotices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
+#include "tests/support/TimerMoment.h"
 #include "ui/look/RoroVazuRozUder.h"
 
 #include <gtest/gtest.h>
@@ -205,18 +206,24 @@ TEST (LiveScenePanel, LongPressOpensTheMenuInsteadOfATap)
 
 TEST (LiveScenePanel, NoticeClearsAfterItsOwnTime)
 {
-    // The notices' times halved, the spans below with them: the order of the clears is what is checked.
+    // The notices' times halved, the moments below with them: the order of the clears is what is checked, on the
+    // timer clock the notice's own clear runs on.
     belvarion::test::ShortNotices notices (2);
     const auto scaled = [] (int productMs) { return belvarion::notices::onScreenMs (productMs); };
     PanelRig rig;
     rig.panel.mostrarAviso ("UM");
-    belvarion::test::pumpMessages (scaled (800));
+    belvarion::test::TimerMoment firstsTime (scaled (LiveScenePanel::noticeMs) + 200);
+    ASSERT_TRUE (belvarion::test::TimerMoment (scaled (800)).come());
     rig.panel.mostrarAviso ("DOIS");
-    const auto second = juce::Time::getMillisecondCounterHiRes();
-    belvarion::test::pumpMessages (scaled (2000));
+    belvarion::test::TimerMoment beforeItsTime (scaled (LiveScenePanel::noticeMs) - 200),
+                                 afterItsTime (scaled (LiveScenePanel::noticeMs) + 200);
+
+    ASSERT_TRUE (firstsTime.come());
     EXPECT_EQ (rig.panel.getAviso(), "DOIS") << "the first notice's clear does nothing";
-    EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return rig.panel.getAviso().isEmpty(); }, 1300));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, scaled (LiveScenePanel::noticeMs) - 100.0) << "not before its own time";
+    ASSERT_TRUE (beforeItsTime.come());
+    EXPECT_EQ (rig.panel.getAviso(), "DOIS") << "not before its own time";
+    ASSERT_TRUE (afterItsTime.come());
+    EXPECT_TRUE (rig.panel.getAviso().isEmpty()) << "cleared once its own time has passed";
 }
 
 TEST (StageSafetyDock, ButtonsStackOrHideBySize)

@@ -613,20 +613,22 @@ TEST (DesktopFetchOffline, AClosedPortIsNoResponseAfterThreeAttempts)
 
 // The whole check has one deadline, for the connection, the answer and its body together: a server that takes the
 // connection and says nothing, one that sends its headers and then falls silent, and one that trickles its body
-// (too fast for any stall guard) are all given up when it passes, after one request; an answer that comes in pieces
-// but within it is read.
+// (too fast for any stall guard) are all given up when it passes, after one request, with the answer unfinished
+// (the silences end well within the 8 s stall guard, so a check that outlived its deadline would take the rest);
+// an answer that comes in pieces but within it is read.
 TEST_F (DesktopFetch, TheWholeCheckEndsAtItsDeadline)
 {
     constexpr int budgetMs = 600;
     const auto document = live (10700, 100).signedDocument().toStdString();
 
     LocalHttpServer::Response silent;
-    silent.delayBeforeHeadersMs = 120000;
+    silent.body = document;
+    silent.delayBeforeHeadersMs = 6000;
 
     LocalHttpServer::Response fallsSilent;
     fallsSilent.body = document;
-    fallsSilent.dripChunkBytes = 16;
-    fallsSilent.dripDelayMs = 120000;
+    fallsSilent.dripChunkBytes = (int) document.size() / 2 + 1;
+    fallsSilent.dripDelayMs = 6000;
 
     LocalHttpServer::Response trickling;
     trickling.body = document;
@@ -650,17 +652,22 @@ TEST_F (DesktopFetch, TheWholeCheckEndsAtItsDeadline)
         SCOPED_TRACE (c.name);
         server.setRoute (desktopPolicyPath, c.response);
         const auto before = server.requestCount (desktopPolicyPath);
+        const auto unfinishedBefore = server.answersLeftUnfinished (desktopPolicyPath);
 
         Policy policy;
         juce::String error;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (fetchPolicy (policy, error, nullptr, budgetMs), c.decision);
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
 
         EXPECT_EQ (error, c.error);
         EXPECT_EQ (policy.verified, c.decision != Decision::undecided);
         EXPECT_EQ (server.requestCount (desktopPolicyPath) - before, 1) << "no attempt after the deadline";
-        EXPECT_LT (elapsed, budgetMs + 2500.0) << "the check outlived its deadline";
+
+        if (c.decision == Decision::undecided)
+        {
+            EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return server.answersLeftUnfinished (desktopPolicyPath) == unfinishedBefore + 1; },
+                                                     belvarion::test::waitBoundMs))
+                << "the check left before the answer's end";
+        }
     }
 }
 

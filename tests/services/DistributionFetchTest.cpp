@@ -142,27 +142,31 @@ TEST_F (FetchTest, SlowDripEndsAtTheDeadline)
     slow.dripChunkBytes = 10;
     server.setRoute ("/slow", slow);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto result = fetch ("/slow", 1000, start + 600);
+    const auto result = fetch ("/slow", 1000, juce::Time::getMillisecondCounterHiRes() + 600);
     EXPECT_EQ (result.error, "Resposta excedeu tamanho ou prazo");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+    EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return server.answersLeftUnfinished ("/slow") == 1; },
+                                             belvarion::test::waitBoundMs))
+        << "the deadline cuts the read short: the client leaves before the body's end";
 }
 
 // The deadline holds while the fetch still waits for the answer, not only between reads of the body: a server that
-// takes the connection and says nothing ends the fetch at the deadline, with no further attempt.
+// takes the connection and says nothing ends the fetch at the deadline, with no further attempt (a fetch given up by
+// the stall guard would try again).
 TEST_F (FetchTest, ASilentServerEndsTheFetchAtTheDeadline)
 {
     LocalHttpServer::Response silent;
     silent.delayBeforeHeadersMs = 60000;
     server.setRoute ("/silent", silent);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto result = fetchDistributionJson (redirect.url ("/silent"), 1000, 30000, start + 600, nullptr);
+    const auto result = fetchDistributionJson (redirect.url ("/silent"), 1000, 30000,
+                                               juce::Time::getMillisecondCounterHiRes() + 600, nullptr);
 
     EXPECT_EQ (result.error, "HTTPS indisponivel");
     EXPECT_TRUE (result.body.isEmpty());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
     EXPECT_EQ (server.requestCount ("/silent"), 1);
+    EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return server.answersLeftUnfinished ("/silent") == 1; },
+                                             belvarion::test::waitBoundMs))
+        << "the fetch left before the answer the server held back";
 }
 
 TEST (DistributionFetch, ThreeRefusedConnectionsPauseBetweenAttempts)
@@ -220,12 +224,11 @@ TEST_F (FetchTest, CancellingFromAnotherThreadEndsABlockedFetch)
 
     FetchInterrupt interrupt;
     DistributionResponse result;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
 
     std::thread fetcher ([&] { result = fetchDistributionJson (redirect.url ("/hang"), 100, 30000, 0.0, &interrupt); });
 
     // Cancelled once the request has reached the server, which holds back its answer: the fetch is blocked.
-    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) belvarion::test::waitBoundMs;
 
     while (server.requestCount ("/hang") == 0 && juce::Time::getMillisecondCounter() < giveUp)
         juce::Thread::sleep (2);
@@ -234,8 +237,10 @@ TEST_F (FetchTest, CancellingFromAnotherThreadEndsABlockedFetch)
     fetcher.join();
 
     EXPECT_EQ (result.error, "HTTPS indisponivel");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
     EXPECT_EQ (interrupt.activeStream, nullptr);
+    EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return server.answersLeftUnfinished ("/hang") == 1; },
+                                             belvarion::test::waitBoundMs))
+        << "the cancel ended the fetch before the answer the server held back";
 }
 
 // The transfer library is opened by name on the first transfer: on a system without it every fetch fails as a

@@ -541,20 +541,16 @@ TEST_F (FetchFixture, EachFailedAnswerIsLoggedAndOnlyAParsedCatalogReplacesTheCa
 
 TEST_F (FetchFixture, CancelAndWaitAbortsAHangingRequestAndNoRetryStarts)
 {
-    Response hanging;
-    hanging.delayBeforeHeadersMs = 30000;
-    hanging.body = twoEntries();
-    served.server.setRoute (catalogTarget, hanging);
+    // An answer always on its way and never done: nothing but the cancel ends the request within the wait.
+    served.server.setRoute (catalogTarget, LocalHttpServer::bodyThatNeverEnds());
     answer (retryTarget, 200, twoEntries());
 
     auto fetch = std::make_shared<RemoteFetch>();
     Catalog result;
     std::thread worker ([fetch, &result] { result = fetchRemoteCatalog (fetch.get()); });
 
-    ASSERT_TRUE (pumpUntil ([&] { return served.server.requestCount (catalogTarget) == 1; }, 10000));
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_TRUE (fetch->cancelAndWait (2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+    ASSERT_TRUE (pumpUntil ([&] { return served.server.requestCount (catalogTarget) == 1; }, waitBoundMs));
+    EXPECT_TRUE (fetch->cancelAndWait (waitBoundMs)) << "the cancel must abort the request in progress";
     worker.join();
 
     EXPECT_EQ (result.error, "Sem conexao com o catalogo de timbres");

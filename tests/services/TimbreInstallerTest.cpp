@@ -385,21 +385,23 @@ TEST_F (TimbreInstallerFixture, TheFreeSpacePreflightCountsWhatIsLeftTheMarginAn
 TEST_F (TimbreInstallerFixture, CancellingWhileConnectingReturnsAtOnceAndKeepsThePartialFile)
 {
     const auto timbre = served.addTimbre ("pad", padFiles(), 0);
+    // The server holds its answer back for 10 s, well within the download's 30 s stall guard: a connection the
+    // cancel did not end would take that answer and write on.
     Response hanging = LocalHttpServer::rangedContent ({}, timbre.archive);
-    hanging.delayBeforeHeadersMs = 30000;
+    hanging.delayBeforeHeadersMs = 10000;
     served.server.setHandler (timbre.targets[0], [hanging] (const Request&) { return hanging; });
     writeBytes (area.getChildFile ("pad-download.zip"), timbre.archive.substr (0, 1234));
 
     std::shared_ptr<InstallOutcome> outcome;
     auto installer = startTimbreInstaller (timbre.instrument, outcome);
-    ASSERT_TRUE (pumpUntil ([&] { return served.requestsFor (timbre) == 1; }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return served.requestsFor (timbre) == 1; }, waitBoundMs));
     pumpMessages (100);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     installer->cancel();
-    ASSERT_TRUE (pumpUntil ([&] { return outcome->finished; }, 5000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+    ASSERT_TRUE (pumpUntil ([&] { return outcome->finished; }, waitBoundMs));
     EXPECT_EQ (outcome->message(), "Cancelado");
+    EXPECT_TRUE (pumpUntil ([&] { return served.server.answersLeftUnfinished (timbre.targets[0]) == 1; }, waitBoundMs))
+        << "the cancel ended the connection before the answer the server held back";
     EXPECT_EQ (area.getChildFile ("pad-download.zip").getSize(), 1234);
     installer.reset();
 }

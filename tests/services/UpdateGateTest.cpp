@@ -423,10 +423,11 @@ TEST_F (UpdateGateFlow, ASecondGateIsRefusedUntilTheFirstIsGone)
 // answered, a download under way. The gate ends at once, never answers, and leaves no partial file.
 TEST_F (UpdateGateFlow, StoppingTheGateEndsItWhereverItIsWithoutAnAnswer)
 {
+    // An installer that comes 16 bytes at a time for half an hour: always on its way, never stalled.
     LocalHttpServer::Response stalled;
     stalled.body = content;
-    stalled.dripChunkBytes = 4096;
-    stalled.dripDelayMs = 60000;
+    stalled.dripChunkBytes = 16;
+    stalled.dripDelayMs = 100;
     server.setRoute ("/desktop/stalled.deb", stalled);
 
     struct Case
@@ -436,16 +437,17 @@ TEST_F (UpdateGateFlow, StoppingTheGateEndsItWhereverItIsWithoutAnAnswer)
         int answer;
         juce::String installerPath;
         std::function<bool (FakeGateScreens&)> reached;
+        std::string underWay; // the answer on its way when the stop comes, if any
     };
 
     const std::string policyTarget (desktopPolicyPath);
     const Case cases[] = {
-        { "checking", 60000, 1, "/desktop/Belvarion-1.7.0.deb",
-          [&] (FakeGateScreens&) { return server.requestCount (policyTarget) > 0; } },
+        { "checking", 120000, 1, "/desktop/Belvarion-1.7.0.deb",
+          [&] (FakeGateScreens&) { return server.requestCount (policyTarget) > 0; }, policyTarget },
         { "asking", 0, -1, "/desktop/Belvarion-1.7.0.deb",
-          [] (FakeGateScreens& s) { return ! s.questions.empty(); } },
+          [] (FakeGateScreens& s) { return ! s.questions.empty(); }, {} },
         { "downloading", 0, 1, "/desktop/stalled.deb",
-          [] (FakeGateScreens& s) { return s.jobs.size() == 1 && ! s.jobs[0]->progress().empty(); } },
+          [] (FakeGateScreens& s) { return s.jobs.size() == 1 && ! s.jobs[0]->progress().empty(); }, "/desktop/stalled.deb" },
     };
 
     for (auto& c : cases)
@@ -460,14 +462,22 @@ TEST_F (UpdateGateFlow, StoppingTheGateEndsItWhereverItIsWithoutAnAnswer)
 
         std::optional<bool> answer;
         runStartupUpdateGate ([&] (bool quit) { answer = quit; });
-        ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return c.reached (*screens); }, 30000));
+        ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return c.reached (*screens); }, belvarion::test::waitBoundMs));
 
-        const auto started = juce::Time::getMillisecondCounterHiRes();
         stopStartupUpdateGate();
-        const auto stopMs = juce::Time::getMillisecondCounterHiRes() - started;
-
         EXPECT_FALSE (startupUpdateGateExists());
-        EXPECT_LT (stopMs, 4000.0) << "the stop waited for the network";
+
+        // The stop ended the exchange under way rather than waiting for it: no bounded wait ran out, and the server
+        // saw its client leave the answer unfinished.
+        EXPECT_TRUE (logs.startingWith ("[update] a verificacao nao parou").isEmpty()) << "the stop waited for the network";
+
+        if (! c.underWay.empty())
+        {
+            EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return server.answersLeftUnfinished (c.underWay) == 1; },
+                                                     belvarion::test::waitBoundMs))
+                << "the stop left the exchange under way";
+        }
+
         belvarion::test::pumpMessages (200);
         EXPECT_FALSE (answer.has_value()) << "a stopped gate answers nobody";
         EXPECT_TRUE (temp.getChildFile ("BelvarionUpdate").findChildFiles (juce::File::findFiles, true).isEmpty());

@@ -173,6 +173,21 @@ std::vector<LocalHttpServer::Request> LocalHttpServer::requests() const
     return seen;
 }
 
+int LocalHttpServer::answersLeftUnfinished (const std::string& target) const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    return (int) std::count (leftUnfinished.begin(), leftUnfinished.end(), target);
+}
+
+LocalHttpServer::Response LocalHttpServer::bodyThatNeverEnds()
+{
+    Response response;
+    response.body = std::string (600, ' ');
+    response.dripChunkBytes = 1;
+    response.dripDelayMs = 200;
+    return response;
+}
+
 void LocalHttpServer::acceptLoop()
 {
     while (running)
@@ -281,13 +296,32 @@ void LocalHttpServer::serve (int fd)
         response.body = "not found";
     }
 
-    if (response.delayBeforeHeadersMs > 0)
+    // Whether the client is still there: a request has nothing after its headers, so a readable socket means the
+    // client has closed it (or reset it).
+    const auto clientLeft = [fd]
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) response.delayBeforeHeadersMs;
+        pollfd p { fd, POLLIN, 0 };
+        char byte = 0;
+        return ::poll (&p, 1, 0) > 0 && ::recv (fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    };
+
+    // In short slices, so that a long wait ends as soon as the server stops or the client goes.
+    const auto pause = [&] (int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
 
         while (running && juce::Time::getMillisecondCounter() < end)
+        {
+            if (clientLeft())
+                return false;
+
             juce::Thread::sleep (10);
-    }
+        }
+
+        return true;
+    };
+
+    bool ok = response.delayBeforeHeadersMs <= 0 || pause (response.delayBeforeHeadersMs);
 
     // The framework's libcurl stream (JUCE 7) loses the first header line of every answer, as real servers seldom
     // notice since theirs begins with "Server": so does this one, and the headers a test sets all reach the client.
@@ -309,7 +343,7 @@ void LocalHttpServer::serve (int fd)
 
     out += "Connection: close\r\n\r\n";
 
-    bool ok = running && sendAll (fd, out.data(), out.size());
+    ok = ok && running && sendAll (fd, out.data(), out.size());
 
     auto bodyBytes = response.body.size();
 
@@ -323,18 +357,16 @@ void LocalHttpServer::serve (int fd)
         const auto n = std::min (chunk, bodyBytes - sent);
         ok = sendAll (fd, response.body.data() + sent, n);
 
-        if (response.dripDelayMs > 0)
-        {
-            // In short slices, so a long stall ends as soon as the server stops.
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) response.dripDelayMs;
-
-            while (running && juce::Time::getMillisecondCounter() < end)
-                juce::Thread::sleep (10);
-        }
+        if (ok && response.dripDelayMs > 0 && sent + n < bodyBytes)
+            ok = pause (response.dripDelayMs);
     }
 
     {
         const std::lock_guard<std::mutex> l (lock);
+
+        if (! ok && running)
+            leftUnfinished.push_back (request.target);
+
         openConnections.erase (std::remove (openConnections.begin(), openConnections.end(), fd), openConnections.end());
         ::shutdown (fd, SHUT_RDWR);
         ::close (fd);

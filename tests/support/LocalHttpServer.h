@@ -64,6 +64,16 @@ public:
     int requestCount (const std::string& target) const;
     std::vector<Request> requests() const;
 
+    /** Answers to a target whose client went away before their last byte: while the server still held its
+        headers back (`delayBeforeHeadersMs`), or while the headers or the body were still on their way. The
+        server's own record that the client, not the answer, ended the exchange. */
+    int answersLeftUnfinished (const std::string& target) const;
+
+    /** A 200 answer whose body is always on its way and never done within any test's wait: a byte every 200 ms for
+        about two minutes, often enough for no stall guard to give it up (header bytes do not count for those).
+        Only the client (or the server's stop) ends the exchange before that. */
+    static Response bodyThatNeverEnds();
+
     /** A 200 or 206 answer over `content` that honours a "Range: bytes=N-" header as a file server would
         (416 for a start at or past the end). */
     static Response rangedContent (const Request& request, const std::string& content);
@@ -88,6 +98,7 @@ private:
     std::map<std::string, Handler> handlers;
     Handler fallback;
     std::vector<Request> seen;
+    std::vector<std::string> leftUnfinished;
     std::vector<std::thread> workers;
     std::vector<int> openConnections;
 };

@@ -100,6 +100,9 @@ void SlowTcpServer::acceptLoop()
             continue;
         }
 
+        if (onTaken != nullptr)
+            onTaken();
+
         ++connections;
         const std::lock_guard<std::mutex> l (lock);
         openConnections.push_back (fd);
@@ -115,6 +118,7 @@ void SlowTcpServer::serve (int fd)
               || ::send (fd, behaviour.prefix.data(), behaviour.prefix.size(), MSG_NOSIGNAL) == (ssize_t) behaviour.prefix.size();
     size_t sent = 0;
     auto nextDrip = Clock::now() + std::chrono::milliseconds (behaviour.dripDelayMs);
+    bool clientLeft = ! ok;
 
     while (ok && running && Clock::now() < end)
     {
@@ -126,16 +130,23 @@ void SlowTcpServer::serve (int fd)
             char discard[4096];
 
             if (::recv (fd, discard, sizeof (discard), 0) <= 0)
-                break; // the client went away
+            {
+                clientLeft = running; // else the stop's own shutdown of the socket
+                break;
+            }
         }
 
         if (sent < behaviour.drip.size() && Clock::now() >= nextDrip)
         {
             ok = ::send (fd, behaviour.drip.data() + sent, 1, MSG_NOSIGNAL) == 1;
+            clientLeft = ! ok && running;
             ++sent;
             nextDrip += std::chrono::milliseconds (behaviour.dripDelayMs);
         }
     }
+
+    if (clientLeft && onClientLeft != nullptr)
+        onClientLeft();
 
     const std::lock_guard<std::mutex> l (lock);
     openConnections.erase (std::remove (openConnections.begin(), openConnections.end(), fd), openConnections.end());

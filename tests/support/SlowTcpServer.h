@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,13 @@ public:
     int port() const { return listeningPort; }
     /** Connections taken so far. Any thread. */
     int connectionCount() const { return connections.load(); }
+
+    /** The server's record of its side of each connection, for a test that must know what the other side had done
+        by then: `onTaken` runs on the accepting thread as a connection is taken (before it is counted),
+        `onClientLeft` on the connection's own thread as soon as the server finds that the client went away from a
+        connection it still held (never for one the server ends itself, by `stop` or `lifeLimitMs`). Set before
+        `start`; both may be empty. */
+    std::function<void()> onTaken, onClientLeft;
 
     /** A server that trickles the start of a TLS answer: a record header that announces 16 KiB of handshake, then
         its bytes at `dripDelayMs` each, so a TLS client waits for the record for hours. */

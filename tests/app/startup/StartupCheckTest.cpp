@@ -7,6 +7,7 @@
 #include "tests/support/Text.h"
 #include "tests/app/startup/StartupTestSupport.h"
 #include "services/InstalledLibraries.h"
+#include "services/UpdatePolicyState.h"
 #include "tests/support/DistributionRedirect.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -229,7 +230,7 @@ TEST (StartupCheckThread, WaitsForTheCatalogueOnlyWhenTheStarterHasToBeOffered)
         EXPECT_EQ (noticesAtResult, c.offer ? 1 : 0);
 
         // Without an offer the catalogue is still asked once, after the result, to refresh its local copy.
-        EXPECT_TRUE (thread.waitForThreadToExit (5000));
+        EXPECT_TRUE (thread.waitForThreadToExit (waitBoundMs));
         pumpMessages (50);
         EXPECT_EQ (received->count, 1);
         EXPECT_EQ (notices, noticesAtResult);
@@ -260,7 +261,7 @@ TEST (StartupCheckThread, ARefreshAfterTheResultIsCutShortByAStop)
     ASSERT_TRUE (pumpUntil ([&] { return received->count == 1; }, waitBoundMs)) << "the result does not wait for the refresh";
     ASSERT_TRUE (inRefresh.wait (waitBoundMs));
 
-    EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + 2000));
+    EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs));
     thread.reset();
     pumpMessages (50);
     EXPECT_EQ (received->count, 1);
@@ -290,7 +291,7 @@ TEST (StartupCheckThread, AStoppedCheckPostsNothing)
         thread->startThread();
         ASSERT_TRUE (inCheck.wait (waitBoundMs));
 
-        EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + 2000));
+        EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs));
         EXPECT_TRUE (thread->cancelFlag.load());
         thread.reset();
         pumpMessages (50);
@@ -323,7 +324,7 @@ TEST (StartupCheckThread, AStoppedCheckPostsNothing)
         thread->requestStop();
         release.signal();
 
-        EXPECT_TRUE (thread->waitForThreadToExit (5000));
+        EXPECT_TRUE (thread->waitForThreadToExit (waitBoundMs));
         EXPECT_FALSE (catalogueAsked.load());
         thread.reset();
         pumpMessages (50);
@@ -337,26 +338,40 @@ TEST (StartupCheckThread, StoppingCutsABlockedNetworkFetchShort)
     LocalHttpServer server;
     ASSERT_TRUE (server.start());
 
-    // The service accepts the connection and then says nothing for 20 s.
-    server.setFallback ([] (const LocalHttpServer::Request&)
+    // The service refuses the policy at once, and the policy this computer accepted before vouches for a catalogue,
+    // whose answer is then always on its way and never done, within a check whose budget outlasts the test.
+    // Nothing but the stop ends that read.
     {
-        LocalHttpServer::Response response;
-        response.delayBeforeHeadersMs = 20000;
-        return response;
-    });
+        BelvarionServices::UpdatePolicy accepted;
+        accepted.signatureVerified = true;
+        accepted.accepted = true;
+        accepted.policySerial = 1;
+        accepted.trustedNow = juce::Time::currentTimeMillis() / 1000;
+        accepted.payloadSha256 = juce::String::repeatedString ("ab", 32);
+        accepted.catalogSha256 = juce::String::repeatedString ("cd", 32);
+        const std::lock_guard<std::mutex> lock (BelvarionServices::updatePolicyStateMutex());
+        ASSERT_TRUE (BelvarionServices::saveAcceptedUpdatePolicyState (accepted));
+    }
+
+    const std::string catalogue ("/app/android/manifest.json");
+    server.setRoute (catalogue, LocalHttpServer::bodyThatNeverEnds());
 
     DistributionRedirect redirect (server);
     auto received = std::make_shared<Received>();
-    auto thread = std::make_unique<BelvarionStartupCheckThread> (recordInto (received));
+    auto thread = std::make_unique<BelvarionStartupCheckThread> (
+        recordInto (received),
+        [] (BelvarionServices::FetchInterrupt& interrupt) { return BelvarionServices::checkRemoteManifest (3600 * 1000, &interrupt); },
+        [] { return false; }, [] { return false; });
     thread->startThread();
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! server.requests().empty(); }, waitBoundMs));
-    const auto before = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (stopCheckThreadBefore (*thread, before + 2000)) << "the interrupt must cut the read short";
+    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount (catalogue) == 1; }, waitBoundMs));
+    EXPECT_TRUE (stopCheckThreadBefore (*thread, juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs))
+        << "the interrupt must cut the read short";
+    server.stop(); // ends a read the stop did not
     thread.reset();
     pumpMessages (50);
     EXPECT_EQ (received->count, 0);
-    server.stop();
+    EXPECT_EQ (server.requestCount (catalogue + "?retry=1"), 0) << "a stopped check asks nothing more";
 }
 
 TEST (StartupCheckThread, RetiringAStubbornThreadNeverBlocksTheCaller)
@@ -365,30 +380,28 @@ TEST (StartupCheckThread, RetiringAStubbornThreadNeverBlocksTheCaller)
     auto alive = std::make_shared<int> (0);
     std::weak_ptr<int> watch = alive;
     juce::WaitableEvent inCheck;
+    auto release = std::make_shared<juce::WaitableEvent>();
 
-    // A check that ignores every stop request for a while.
+    // A check that ignores every stop request until the test lets it return.
     auto thread = std::make_unique<BelvarionStartupCheckThread> (
         recordInto (received),
-        [&inCheck, keep = std::move (alive)] (BelvarionServices::FetchInterrupt&)
+        [&inCheck, release, keep = std::move (alive)] (BelvarionServices::FetchInterrupt&)
         {
             inCheck.signal();
-            juce::Thread::sleep (600);
+            release->wait (waitBoundMs);
             return StartupCheck();
         });
 
     thread->startThread();
     ASSERT_TRUE (inCheck.wait (waitBoundMs));
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // The caller is back while the check still holds on: it did not wait for the thread.
     retireCheckThreadNonBlocking (thread);
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
-
     EXPECT_EQ (thread, nullptr);
-    EXPECT_GE (waited, 35.0) << "it gives the thread its 40 ms";
-    EXPECT_LT (waited, 150.0) << "the caller waits about 40 ms, not for the thread";
     EXPECT_FALSE (watch.expired()) << "the thread still runs, owned by the background";
 
     // Once its check returns, the background destroys it; its result is never posted.
+    release->signal();
     EXPECT_TRUE (pumpUntil ([&] { return watch.expired(); }, waitBoundMs));
     pumpMessages (50);
     EXPECT_EQ (received->count, 0);
@@ -425,25 +438,26 @@ TEST (StartupCheckThread, RetiringAThreadThatStopsDestroysItAtOnce)
 
 TEST (StartupCheckThread, AStubbornThreadMissesTheSharedDeadline)
 {
-    juce::WaitableEvent inCheck;
+    juce::WaitableEvent inCheck, release;
     auto thread = std::make_unique<BelvarionStartupCheckThread> (
         [] (StartupCheck) {},
-        [&inCheck] (BelvarionServices::FetchInterrupt&)
+        [&] (BelvarionServices::FetchInterrupt&)
         {
             inCheck.signal();
-            juce::Thread::sleep (500);
+            release.wait (waitBoundMs);
             return StartupCheck();
         });
 
     thread->startThread();
     ASSERT_TRUE (inCheck.wait (waitBoundMs));
 
-    const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE (stopCheckThreadBefore (*thread, start + 100));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 99u);
+    const auto deadline = juce::Time::getMillisecondCounter() + 100;
+    EXPECT_FALSE (stopCheckThreadBefore (*thread, deadline));
+    EXPECT_GE (juce::Time::getMillisecondCounter(), deadline) << "it gave up only once the deadline had come";
     EXPECT_TRUE (thread->isThreadRunning());
 
     // A deadline already passed does not wait at all.
-    EXPECT_FALSE (stopCheckThreadBefore (*thread, start));
+    EXPECT_FALSE (stopCheckThreadBefore (*thread, deadline));
+    release.signal();
     thread.reset();
 }

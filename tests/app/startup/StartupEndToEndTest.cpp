@@ -10,6 +10,7 @@
 #include "app/startup/StartupPanel.h"
 #include "services/DistributionConfig.h"
 #include "services/LibraryMarker.h"
+#include "services/UpdatePolicyState.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/startup/XScreen.h"
 #include "tests/support/ChildRunner.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,7 +42,20 @@ namespace
             ASSERT_TRUE (turn.take());
             ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
             ASSERT_TRUE (screen.open()) << "no X server with XTEST";
+
+            // Away from where the start-up window's buttons come: a test's click leaves the pointer over one, and a
+            // button under the pointer wears its hover colour.
+            screen.movePointer (0, 0);
             setEnv ("BELVARION_SELFTEST", {});
+
+            // Every start begins on a computer without a library, a first-run choice or anything kept of the service,
+            // whatever the test before it left; the test's own process reads and writes the program's folders.
+            for (auto* folder : { "Services", "Libraries" })
+                ASSERT_TRUE (AppPaths::managedDataFolder().getChildFile (folder).deleteRecursively());
+
+            BelvarionServices::DistributionPlaces places;
+            places.managedDataFolder = [] { return AppPaths::managedDataFolder(); };
+            BelvarionServices::setDistributionPlaces (places);
 
             // Nothing may reach the internet: the service lives on a port where nothing listens.
             juce::PropertiesFile settings (belvarionSettingsFile(), belvarionSettingsOptions());
@@ -95,6 +110,23 @@ namespace
             pack.name = "Banco do culto";
             pack.version = 1;
             return BelvarionServices::writeLibraryMarker (libraryFolder(), pack, wav.getSize(), 1);
+        }
+
+        /** A policy this computer accepted from the service on an earlier start, with the catalogue's digest: a check
+            that asks the service then goes on from the policy's request to the catalogue's once the first has ended,
+            however it ended. */
+        static bool rememberAnAcceptedPolicy()
+        {
+            BelvarionServices::UpdatePolicy policy;
+            policy.signatureVerified = true;
+            policy.accepted = true;
+            policy.policySerial = 1;
+            policy.trustedNow = juce::Time::currentTimeMillis() / 1000;
+            policy.payloadSha256 = juce::String::repeatedString ("ab", 32);
+            policy.catalogSha256 = juce::String::repeatedString ("cd", 32);
+
+            const std::lock_guard<std::mutex> lock (BelvarionServices::updatePolicyStateMutex());
+            return BelvarionServices::saveAcceptedUpdatePolicyState (policy);
         }
 
         static void pointServiceAt (int port)
@@ -236,10 +268,6 @@ TEST_F (StartupEndToEnd, AnOfflineFirstStartOffersTheStarterAndRemembersOpeningW
 // decides from this computer alone, the main window follows that decision, and no start-up window is shown.
 TEST_F (StartupEndToEnd, AStartWithNothingToOfferOpensWithoutWaitingForAStallingService)
 {
-    // A catalogue asked of a service that takes the connection and stalls holds the start for at least the 5 s of the
-    // update policy's part of its budget; a start that does not ask takes a fraction of that.
-    constexpr double stalledCheckMs = 5000.0;
-
     const struct
     {
         const char* name;
@@ -267,13 +295,22 @@ TEST_F (StartupEndToEnd, AStartWithNothingToOfferOpensWithoutWaitingForAStalling
             ASSERT_TRUE (choiceFile().replaceWithText ("1"));
         }
 
+        // The service stalls every request until the program gives it up at the end of its own budget. Trusted
+        // before, it is asked for the catalogue once the policy's request is given up, so a start that waited for
+        // the check would decide only seconds after the first request was given up.
+        ASSERT_TRUE (rememberAnAcceptedPolicy());
+        const auto offset = logSize();
+        std::atomic<int> givenUpBeforeTheDecision { 0 };
         SlowTcpServer service;
+        service.onClientLeft = [&]
+        {
+            if (! logSince (offset).contains (c.line))
+                ++givenUpBeforeTheDecision;
+        };
         ASSERT_TRUE (service.start (c.service));
         pointServiceAt (service.port());
 
-        const auto offset = logSize();
         ChildRunner app;
-        const auto spawned = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
 
         bool startupWindowSeen = false;
@@ -283,12 +320,10 @@ TEST_F (StartupEndToEnd, AStartWithNothingToOfferOpensWithoutWaitingForAStalling
             return logSince (offset).contains ("WINDOW: outer=");
         }, startTimeoutMs)) << logSince (offset);
 
-        const auto toWindow = juce::Time::getMillisecondCounterHiRes() - spawned;
         const auto log = logSince (offset);
         EXPECT_TRUE (log.contains (c.line)) << log;
         EXPECT_LT (log.indexOf (c.line), log.indexOf ("WINDOW: outer=")) << log;
         EXPECT_FALSE (startupWindowSeen) << "nothing to offer: no start-up window";
-        EXPECT_LT (toWindow, stalledCheckMs) << "the main window waited on the service";
 
         // The service was there and stalls: the program's requests beside the running window reach it, and a quit
         // cuts them short.
@@ -296,6 +331,8 @@ TEST_F (StartupEndToEnd, AStartWithNothingToOfferOpensWithoutWaitingForAStalling
 
         quit (app, offset);
         EXPECT_FALSE (logSince (offset).contains ("SHUTDOWN: uma verificacao de rede nao parou"));
+        EXPECT_EQ (givenUpBeforeTheDecision.load(), 0)
+            << "the start waited on the service: a stalled request was given up before the program decided to open";
         libraryFolder().deleteRecursively();
         choiceFile().deleteFile();
     }
@@ -320,28 +357,35 @@ TEST_F (StartupEndToEnd, AQuitDuringTheOfferEndsCleanlyWithoutTheMainWindow)
 
 TEST_F (StartupEndToEnd, AQuitWhileTheCheckHangsCutsTheNetworkShort)
 {
-    // A service that takes the connection and never answers: the check stays in progress.
-    LocalHttpServer server;
-    ASSERT_TRUE (server.start());
-    server.setFallback ([] (const LocalHttpServer::Request&)
-    {
-        LocalHttpServer::Response response;
-        response.delayBeforeHeadersMs = 60000;
-        return response;
-    });
+    // A service that takes every connection and never answers: the check stays in progress until it gives a request
+    // up at the end of its own budget. Trusted before, it is asked for the catalogue once the policy's request ends,
+    // so a check that lived on after the quit would ask the service again.
+    ASSERT_TRUE (rememberAnAcceptedPolicy());
 
+    // The service's record, against the program's steps: the quit sent, and the stop of the check, which comes right
+    // after the program removes its boot flag on the way out.
+    std::atomic<bool> quitSent { false };
+    std::atomic<int> givenUpBeforeTheQuit { 0 }, takenAfterTheStop { 0 };
+    SlowTcpServer service;
+    service.onTaken = [&]
     {
-        juce::PropertiesFile settings (belvarionSettingsFile(), belvarionSettingsOptions());
-        settings.setValue (BelvarionServices::distributionBaseUrlSettingKey,
-                           "https://127.0.0.1:" + juce::String (server.port()));
-        ASSERT_TRUE (settings.save());
-    }
+        if (quitSent && ! belvarionBootMarkerFile().exists())
+            ++takenAfterTheStop;
+    };
+    service.onClientLeft = [&]
+    {
+        if (! quitSent)
+            ++givenUpBeforeTheQuit;
+    };
+    ASSERT_TRUE (service.start ({}));
+    pointServiceAt (service.port());
 
     const auto offset = logSize();
     ChildRunner app;
     ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
     ASSERT_TRUE (waitFor ([&] { return ! startupWindows().empty(); }, startTimeoutMs)) << logSince (offset);
     const auto window = startupWindows().front();
+    ASSERT_TRUE (waitFor ([&] { return service.connectionCount() >= 1; }, waitBoundMs)) << "the check never asked the service";
 
     // Checking: the sweep runs along the track, and there are no buttons.
     const auto track = StartupPanel::layoutPaint ({ 0.0f, 0.0f, 820.0f, 540.0f }, true).track.toNearestInt();
@@ -355,22 +399,21 @@ TEST_F (StartupEndToEnd, AQuitWhileTheCheckHangsCutsTheNetworkShort)
     };
 
     EXPECT_TRUE (waitFor (sweepSeen, waitBoundMs));
-    juce::Thread::sleep (1000);
-    EXPECT_FALSE (colourAt (window, face (buttons.secondary), 0xff2a2a35u, 6)) << "still checking: no buttons";
+    EXPECT_FALSE (colourAt (window, face (buttons.primary), 0xffd92b40u, 30)) << "still checking: no buttons";
     EXPECT_FALSE (logSince (offset).contains ("WINDOW: outer="));
 
-    const auto before = juce::Time::getMillisecondCounter();
+    quitSent = true;
     app.sendSignal (SIGTERM);
     EXPECT_TRUE (app.waitForExit (shutdownBoundMs));
-    const auto took = juce::Time::getMillisecondCounter() - before;
     EXPECT_EQ (app.exitCode(), 0);
 
     const auto log = logSince (offset);
     EXPECT_TRUE (log.trimEnd().endsWith ("Belvarion encerrado normalmente")) << log;
+    EXPECT_LT (givenUpBeforeTheQuit.load(), service.connectionCount())
+        << "the check had given every request up before the quit: there was nothing left to cut short";
     EXPECT_FALSE (log.contains ("SHUTDOWN: uma verificacao de rede nao parou em 2 s"))
         << "the interrupt cuts the blocked read short";
-    EXPECT_LT (took, 2000u) << "no 2 s wait for the check";
-    server.stop();
+    EXPECT_EQ (takenAfterTheStop.load(), 0) << "the quit waited for the check to end by itself, and it asked again";
 }
 
 TEST_F (StartupEndToEnd, SelfTestModeSkipsTheStartupWindow)

@@ -166,4 +166,14 @@ void XScreen::click (int rootX, int rootY)
     XSync (d, False);
 }
 
+void XScreen::movePointer (int rootX, int rootY)
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = asDisplay (display);
+    XTestFakeMotionEvent (d, -1, rootX, rootY, 0);
+    XSync (d, False);
+}
+
 } // namespace belvarion::test

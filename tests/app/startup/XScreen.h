@@ -36,6 +36,9 @@ public:
     /** A left click at a root-window position. */
     void click (int rootX, int rootY);
 
+    /** Moves the pointer to a root-window position, without a click. */
+    void movePointer (int rootX, int rootY);
+
     /** Makes X errors of this process harmless (Xlib's own handler ends the process). The product installs the
         framework's handlers as a standalone application; a test process that opens windows needs this instead. */
     static void ignoreErrors();

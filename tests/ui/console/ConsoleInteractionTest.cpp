@@ -5,7 +5,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/Text.h"
 
-#include <chrono>
 
 using namespace belvarion::test;
 using namespace belvarion::test::console;
@@ -203,7 +202,7 @@ TEST (ConsoleInteraction, TeardownWithAHungCatalogueFetch)
 
     rig->ui().startCatalogueFetch ([release, delivered] (BelvarionTimbreCatalog::RemoteFetch*)
     {
-        release->wait (20000);   // ignores the cancel, as a stuck request would
+        release->wait (belvarion::test::waitBoundMs);   // ignores the cancel, as a stuck request would
         ++*delivered;
         BelvarionTimbreCatalog::Catalog catalog;
         catalog.ok = true;
@@ -213,16 +212,15 @@ TEST (ConsoleInteraction, TeardownWithAHungCatalogueFetch)
 
     auto fetch = rig->ui().catalogueFetch;
     ASSERT_NE (fetch, nullptr);
-    const auto started = std::chrono::steady_clock::now();
+
+    // The editor closes while the fetch still hangs: it gave the fetch its bounded wait, said so, and left it.
     rig->console.reset();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started).count();
-    EXPECT_GE (waited, 1900);
-    EXPECT_LT (waited, 3500);
     EXPECT_TRUE (log.all().contains ("TIMBRE-CATALOG: a busca nao parou em 2 s ao fechar o editor"));
+    EXPECT_EQ (delivered->load(), 0) << "the close waited for the hung fetch";
 
     // The late finish reaches only the shared state it holds.
     release->signal();
-    EXPECT_TRUE (pumpUntil ([&] { return fetch->finished && delivered->load() == 1; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return fetch->finished && delivered->load() == 1; }, belvarion::test::waitBoundMs));
     pumpMessages (50);
     rig.reset();
 }

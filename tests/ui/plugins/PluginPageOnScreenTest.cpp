@@ -301,14 +301,14 @@ TEST (PluginPageOnScreen, CancellingDuringTheHangEndsTheBatchAndLeavesNoChild)
     ASSERT_TRUE (pumpUntil ([&f] { return hangingCallsBegun (f.rig.log) > 0; }, 60000));
     const auto typesBeforeTheHang = f.rig.known.getNumTypes();
     const auto candidatesBeforeTheHang = f.rig.log.countContaining ("PLUGIN_SCAN candidate_done");
-    const auto started = juce::Time::getMillisecondCounter();
 
     page.closeButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&page] { return page.getStatusText() == "Cancelando o escaneamento..."; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&page] { return page.getStatusText() == "Cancelando o escaneamento..."; }, waitBoundMs));
     f.snapshot ("plugin-page-cancelling");
-    ASSERT_TRUE (f.rig.waitForBatch (9000)) << "the hang's own deadline is 10 s away: the cancel stopped it";
+    ASSERT_TRUE (f.rig.waitForBatch (waitBoundMs));
 
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 9000u);
+    EXPECT_EQ (f.rig.log.countContaining ("PLUGIN_SCAN result status=timeout"), 0)
+        << "the hang's own deadline ran out: the cancel did not stop it";
     EXPECT_EQ (page.getStatusText(), "Escaneamento cancelado");
     EXPECT_EQ (f.rig.known.getNumTypes(), typesBeforeTheHang) << "nothing after the hang was scanned";
     EXPECT_EQ (f.rig.log.countContaining ("PLUGIN_SCAN candidate_done"), candidatesBeforeTheHang)

@@ -1,6 +1,6 @@
 // What the end of a scan tells the player about the bundles it could not use: every one of them named, with why,
 // by name whatever order their scans ended in; and a page closed during a scan, beside a bundle whose module is a
-// FIFO, that closes within the per-plug-in deadline.
+// FIFO, that closes without waiting for the per-plug-in deadline.
 
 #include "plugins/BelvarionPluginScanner.h"
 #include "tests/support/HostileFiles.h"
@@ -233,12 +233,11 @@ TEST (PluginScanProblems, ClosingThePageDuringAScanBesideAFifoModuleEndsWithinTh
                                           "detail=\"FixtureHang\"") > 0;
     }, 60000)) << "the hanging fixture reached its hanging call";
 
-    const auto closing = juce::Time::getMillisecondCounterHiRes();
     s.rig.page.reset();
-    const auto closed = juce::Time::getMillisecondCounterHiRes() - closing;
     rescue.finished();
 
-    EXPECT_LT (closed, (double) deadlineMs) << "closing waits for no more than the per-plug-in deadline";
+    EXPECT_EQ (s.rig.log.countContaining ("PLUGIN_SCAN result status=timeout"), 0)
+        << "closing waited for the hang's own deadline instead of stopping it";
     EXPECT_FALSE (rescue.hadToRescue()) << "nothing waited on the FIFO";
     EXPECT_EQ (workerLeft(), "");
     EXPECT_EQ (s.rig.log.countContaining ("PLUGIN_SCAN unusable_bundle path=" + first.getChildFile ("Piped.vst3").getFullPathName()), 1);

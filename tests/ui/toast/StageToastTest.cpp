@@ -3,12 +3,12 @@
 
 #include "tests/support/ShortNotices.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TimerMoment.h"
 #include "ui/toast/StageToast.h"
 
 #include <gtest/gtest.h>
 
-using belvarion::test::pumpMessages;
-using belvarion::test::pumpUntil;
+using belvarion::test::TimerMoment;
 
 TEST (StageToast, ScaleAndAreaClampTheNotice)
 {
@@ -77,23 +77,27 @@ TEST (StageToast, HidesAfterItsTimeAndASecondNoticeRestartsIt)
     // A player's notice keeps its product time: nothing shortens it unless a test asks.
     ASSERT_EQ (belvarion::notices::onScreenMs (StageToast::visibleMs), StageToast::visibleMs);
 
-    // The notices' times halved, the spans below with them: the order of the hides is what is checked.
+    // The notices' times halved, the moments below with them: the order of the hides is what is checked, on the
+    // timer clock the notice's own hide runs on.
     belvarion::test::ShortNotices notices (2);
     const auto scaled = [] (int productMs) { return belvarion::notices::onScreenMs (productMs); };
     StageToast toast;
     toast.show ("primeiro", { 0, 0, 800, 600 }, 1.0f);
-    pumpMessages (scaled (800));
+    TimerMoment firstsTime (scaled (StageToast::visibleMs) + 200);
+    ASSERT_TRUE (TimerMoment (scaled (800)).come());
     ASSERT_TRUE (toast.isVisible());
 
-    // 0.8 s in, a second notice: still up 2 s later (2.8 s after the first), gone once its own 2.6 s have passed
-    // and not before.
+    // 0.8 s in, a second notice: still up once the first's 2.6 s have passed and just before its own have, gone
+    // just after.
     toast.show ("segundo", { 0, 0, 800, 600 }, 1.0f);
-    const auto second = juce::Time::getMillisecondCounterHiRes();
+    TimerMoment beforeItsTime (scaled (StageToast::visibleMs) - 200), afterItsTime (scaled (StageToast::visibleMs) + 200);
     EXPECT_EQ (toast.getText(), "segundo");
-    pumpMessages (scaled (2000));
-    EXPECT_TRUE (toast.isVisible());
-    EXPECT_TRUE (pumpUntil ([&] { return ! toast.isVisible(); }, 1200));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, scaled (StageToast::visibleMs) - 100.0);
+    ASSERT_TRUE (firstsTime.come());
+    EXPECT_TRUE (toast.isVisible()) << "the first notice's time does not hide the second";
+    ASSERT_TRUE (beforeItsTime.come());
+    EXPECT_TRUE (toast.isVisible()) << "not before its own time";
+    ASSERT_TRUE (afterItsTime.come());
+    EXPECT_FALSE (toast.isVisible()) << "gone once its own time has passed";
 }
 
 TEST (StageToast, PaintsAPillWithItsText)
