@@ -184,14 +184,14 @@ TEST (AudioSettingsPage, TheRestartIsPostedAndItsButtonComesBackAfter600Ms)
     EXPECT_EQ (usual, utf8 ("↻ Reiniciar áudio"));
 
     restart.triggerClick();
-    pumpUntil ([&] { return rig.host.restarts > 0; }, 2000);
+    pumpUntil ([&] { return rig.host.restarts > 0; }, waitBoundMs);
     EXPECT_EQ (rig.host.restarts, 1);
     EXPECT_FALSE (restart.isEnabled());
     EXPECT_EQ (restart.getButtonText(), "...");
 
     pumpMessages (300);
     EXPECT_FALSE (restart.isEnabled()) << "still within the 600 ms";
-    ASSERT_TRUE (pumpUntil ([&] { return restart.isEnabled(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return restart.isEnabled(); }, waitBoundMs));
     EXPECT_EQ (restart.getButtonText(), usual);
 
     // Closing the page before the posted restart runs cancels it; the restoration finds no page.
@@ -440,7 +440,7 @@ TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAndOneThatOpensTakesIt
         EXPECT_EQ (amberInHint(), 0.0f);
 
         page->getRestartButton().triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts > 0; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts > 0; }, waitBoundMs));
         const auto failure = utf8 ("A interface não foi reaberta. Confira a conexão e a saída escolhida.");
         EXPECT_EQ (page->getFailureText(), failure) << "shown at once, not at the next refresh";
         EXPECT_EQ (page->statusChipText(), utf8 ("Falha de áudio"));
@@ -451,10 +451,10 @@ TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAndOneThatOpensTakesIt
                                             "audio-page-restart-failed-" + juce::String (width) + "x" + juce::String (height));
 
         // An output is offered now: the next restart opens it.
-        ASSERT_TRUE (pumpUntil ([&] { return page->getRestartButton().isEnabled(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return page->getRestartButton().isEnabled(); }, waitBoundMs));
         rig.audio.world.setDevices ({ PageRig::spec48k() });
         page->getRestartButton().triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts > 1; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts > 1; }, waitBoundMs));
         ASSERT_NE (rig.audio.device(), nullptr);
         EXPECT_TRUE (page->getFailureText().isEmpty());
         EXPECT_EQ (page->statusChipText(), "Pronto para tocar");
@@ -665,8 +665,11 @@ TEST (AudioSettingsPage, ARebuildOfTheSelectorLeavesThePlayersFocusWhereItCanSta
 
         auto* focused = c.focused (*page);
         ASSERT_NE (focused, nullptr);
-        focused->grabKeyboardFocus();
-        ASSERT_TRUE (focused->hasKeyboardFocus (false));
+
+        // The new window's first focus-in hands the keys to the page itself, and it can come after a first grab on
+        // a loaded machine: the grab is made again until the keys stay through a round of the window's events.
+        ASSERT_TRUE (pumpUntil ([&] { focused->grabKeyboardFocus(); pumpPending(); return focused->hasKeyboardFocus (false); },
+                                waitBoundMs));
 
         rig.audio.world.openDevice()->close();
         pumpPosted();
