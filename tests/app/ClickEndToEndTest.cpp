@@ -118,9 +118,7 @@ TEST_F (ClickEndToEnd, ThePickerOpensFromAnEmptyChannelAndItsOrganOpensItsEditor
         SCOPED_TRACE (size);
 
         // Each size from a first start, its channel 1 empty (the organ the previous one loaded is saved).
-        for (const auto& folder : { qaSettingsDir(), qaDataDir() })
-            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-                child.deleteRecursively();
+        emptyTheQaFolders();
 
         keepWorkstationOffTheInternet();
         ChildRunner app;

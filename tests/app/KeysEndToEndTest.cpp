@@ -84,9 +84,7 @@ TEST_F (KeysEndToEnd, TabAndReturnAfterTheSessionPagesTransitionLeaveTheMixersEd
         SCOPED_TRACE (size);
 
         // Each size from a first start: no transposition, no scene.
-        for (const auto& folder : { qaSettingsDir(), qaDataDir() })
-            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-                child.deleteRecursively();
+        emptyTheQaFolders();
 
         keepWorkstationOffTheInternet();
         ChildRunner app;

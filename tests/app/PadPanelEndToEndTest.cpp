@@ -152,9 +152,7 @@ class PadPanelEndToEnd : public PointerEndToEnd
 protected:
     void SetUp() override
     {
-        for (const auto& folder : { qaSettingsDir(), qaDataDir() })
-            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-                child.deleteRecursively();
+        emptyTheQaFolders();
 
         PointerEndToEnd::SetUp();
 

@@ -73,6 +73,14 @@ protected:
         EXPECT_EQ (app.exitCode(), 0);
     }
 
+    /** Empties the test's settings and data folders, so that the next start is a first start. */
+    static void emptyTheQaFolders()
+    {
+        for (const auto& folder : { qaSettingsDir(), qaDataDir() })
+            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+                child.deleteRecursively();
+    }
+
     /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
     static void keepScreen (const juce::String& name) { keepScreenAs (name); }
 

@@ -157,9 +157,7 @@ namespace
     protected:
         void SetUp() override
         {
-            for (const auto& folder : { qaSettingsDir(), qaDataDir() })
-                for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-                    child.deleteRecursively();
+            emptyTheQaFolders();
 
             PointerEndToEnd::SetUp();
 

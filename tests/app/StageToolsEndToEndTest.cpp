@@ -146,9 +146,7 @@ namespace
         void SetUp() override
         {
             // Every size starts from a first start's state, also when the cases share one test process.
-            for (const auto& folder : { qaSettingsDir(), qaDataDir() })
-                for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-                    child.deleteRecursively();
+            emptyTheQaFolders();
 
             PointerEndToEnd::SetUp();
 
