@@ -23,6 +23,12 @@ std::unique_ptr<juce::XmlElement> ChainStateXml::toXml() const
     if (padSynthState.has_value())
         chain->setAttribute ("padSynthState", *padSynthState);
 
+    if (padGain.has_value())
+        chain->setAttribute ("padGain", *padGain);
+
+    if (padCutoff.has_value())
+        chain->setAttribute ("padCutoff", *padCutoff);
+
     if (liveSceneMark.isNotEmpty())
         chain->setAttribute ("liveScene", liveSceneMark);
 
@@ -56,6 +62,12 @@ std::optional<ChainStateXml> ChainStateXml::fromXml (const juce::XmlElement* ele
 
     if (element->hasAttribute ("padSynthState"))
         chain.padSynthState = element->getStringAttribute ("padSynthState");
+
+    if (element->hasAttribute ("padGain"))
+        chain.padGain = element->getDoubleAttribute ("padGain");
+
+    if (element->hasAttribute ("padCutoff"))
+        chain.padCutoff = element->getDoubleAttribute ("padCutoff");
 
     chain.liveSceneMark = element->getStringAttribute ("liveScene");
 
