@@ -6,6 +6,18 @@ namespace belvarion::audiohost
 namespace
 {
     constexpr const char* encodingAlphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    /** An attribute written as a number; a text that is none (which the framework would read as 0, a silent pad)
+        counts as absent. */
+    std::optional<double> numberAttribute (const juce::XmlElement& e, const char* name)
+    {
+        const auto text = e.getStringAttribute (name).trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE") || ! text.containsAnyOf ("0123456789"))
+            return std::nullopt;
+
+        return text.getDoubleValue();
+    }
 }
 
 std::unique_ptr<juce::XmlElement> ChainStateXml::toXml() const
@@ -63,11 +75,8 @@ std::optional<ChainStateXml> ChainStateXml::fromXml (const juce::XmlElement* ele
     if (element->hasAttribute ("padSynthState"))
         chain.padSynthState = element->getStringAttribute ("padSynthState");
 
-    if (element->hasAttribute ("padGain"))
-        chain.padGain = element->getDoubleAttribute ("padGain");
-
-    if (element->hasAttribute ("padCutoff"))
-        chain.padCutoff = element->getDoubleAttribute ("padCutoff");
+    chain.padGain = numberAttribute (*element, "padGain");
+    chain.padCutoff = numberAttribute (*element, "padCutoff");
 
     chain.liveSceneMark = element->getStringAttribute ("liveScene");
 
