@@ -1243,6 +1243,9 @@ private:
     void chooseSessionFile (bool forSave, const juce::File& suggested, std::function<void (juce::File)> done);
     /** A failure of the session export or import: logged, and said in a warning box. */
     void sessionFailure (const juce::String& title, const juce::String& reason);
+    /** An answer of the session export or import the player must read (a failure, or what a file went without):
+        logged on one line ("SESSAO: <title> - <text>"), and said in a warning box. */
+    void sessionAnswerBox (const juce::String& title, const juce::String& text);
     /** Empties the four slots and fills them again from the stored chain, as a start does. */
     void reloadChainFromSettings();
     /** The save control shows failure until a later save-all succeeds. */

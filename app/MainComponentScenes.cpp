@@ -247,7 +247,10 @@ belvarion::scenes::ScenePad* MainComponent::scenePad()
         return nullptr;
 
     if (padSeam == nullptr)
-        padSeam = std::make_unique<belvarion::scenes::PadSceneTarget> (*pad);
+        padSeam = std::make_unique<belvarion::scenes::PadSceneTarget> (*pad, [this] (const std::function<void()>& set)
+        {
+            chain.setPadLevelsForScene (set);
+        });
 
     return padSeam.get();
 }
