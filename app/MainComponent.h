@@ -807,6 +807,7 @@ private:
     juce::uint32 lastMidiActivityMs() override;
     void restartAudioDevice() override { audioDeviceHost.restartAudioDevice(); }
     juce::String audioFailureText() override { return audioDeviceHost.lastAudioError; }
+    belvarion::audiohost::AudioDeviceHost::OfferedOutput offeredOutput() override { return audioDeviceHost.offeredOutput(); }
     void saveAudioStateNow() override { audioDeviceHost.saveAudioStateNow(); }
     void closeAudioSettingsPage() override;
     std::unique_ptr<juce::Component> makeCurveEditor (VedizurProcessor&, std::function<void()> onClose) override;
