@@ -1,7 +1,10 @@
 #pragma once
 
 // Sound files the stage tools' tests hand to the workstation: sines of a chosen length, level and channel count,
-// and copies cut short the way an interrupted copy leaves them.
+// copies cut short the way an interrupted copy leaves them, and a General MIDI bank of the four sounds the quick
+// setup looks for.
+
+#include "tests/support/SoundFontBuilder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -54,6 +57,22 @@ inline void cutFileTo (const juce::File& file, juce::int64 bytes)
     ASSERT_TRUE (file.loadFileAsData (whole));
     ASSERT_LT (bytes, (juce::int64) whole.getSize());
     ASSERT_TRUE (file.replaceWithData (whole.getData(), (size_t) bytes));
+}
+
+/** A General MIDI SoundFont of four presets of bank 0, each a looped sine of its own pitch: "Grand Piano" (program
+    0), "Drawbar Organ" (16), "String Ensemble" (48) and "Warm Pad" (89). */
+inline bool writeFourSoundGeneralMidiBank (const juce::File& file)
+{
+    SoundFontBuilder b;
+    const auto tone = [&b] (const char* name, int period)
+    {
+        return b.addInstrument (name, { { b.addSineSample (name, period, 40, 44100, 60, 0.4f) } });
+    };
+    b.addPreset ("Grand Piano", 0, 0, tone ("piano", 100));
+    b.addPreset ("Drawbar Organ", 0, 16, tone ("organ", 80));
+    b.addPreset ("String Ensemble", 0, 48, tone ("strings", 120));
+    b.addPreset ("Warm Pad", 0, 89, tone ("pad", 140));
+    return file.getParentDirectory().createDirectory() && b.writeTo (file);
 }
 
 } // namespace belvarion::test
