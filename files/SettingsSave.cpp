@@ -1,5 +1,6 @@
 #include "files/SettingsSave.h"
 #include "files/BoundedXml.h"
+#include "files/DiskSyncs.h"
 #include "files/RegularFiles.h"
 
 #include <cerrno>
@@ -27,7 +28,7 @@ namespace
         if (fd < 0)
             return false;
 
-        const bool synced = ::fsync (fd) == 0;
+        const bool synced = belvarion::files::syncToDisk (fd) == 0;
         return ::close (fd) == 0 && synced;
     }
 
@@ -210,9 +211,8 @@ Outcome replaceWhole (const juce::File& file, const void* data, size_t size)
 
     int error = writeWhole (fd, static_cast<const char*> (data), size);
 
-    while (error == 0 && ::fsync (fd) != 0)
-        if (errno != EINTR)
-            error = errno;
+    if (error == 0)
+        error = belvarion::files::syncToDisk (fd);
 
     if (::close (fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
