@@ -26,7 +26,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 // The update policy compares the services' build code with published codes: it must be this version's.
 static_assert (BelvarionDesktopUpdate::versionCodeOf (belvarion::applicationVersion)
@@ -128,63 +127,6 @@ namespace
 
         if (address.isNotEmpty() && ! BelvarionServices::setDistributionBaseUrl (address))
             juce::Logger::writeToLog ("DISTRIBUICAO: endereco do servico ignorado (precisa ser https://host): " + address);
-    }
-
-    /** What every end of a workstation run leaves, however it came: what the close could not write, kept for the
-        next start's notice; no boot flag and no strikes, since the run ended as it was asked to. */
-    void markTheRunEnded (const juce::StringArray& unwritten)
-    {
-        if (! unwritten.isEmpty())
-        {
-            juce::Logger::writeToLog ("SHUTDOWN: nao gravado neste fechamento: " + unwritten.joinIntoString (", "));
-
-            if (! belvarionRememberUnsavedAtClose (unwritten))
-                juce::Logger::writeToLog ("SHUTDOWN: o aviso para a proxima abertura nao pode ser gravado");
-        }
-
-        belvarionBootMarkerFile().deleteFile();
-        belvarionSetRecoveryStrikes (0);
-    }
-
-    /** The end of a close that cannot reach its ordinary one (its time is up, or its display is gone): the run's end
-        is marked and logged, and the process ends here, without anything that would wait or touch a window. */
-    [[noreturn]] void endTheRunNow (const juce::StringArray& unwritten)
-    {
-        markTheRunEnded (unwritten);
-        juce::Logger::writeToLog ("Belvarion encerrado normalmente");
-        std::fflush (nullptr);
-        ::_exit (0);
-    }
-
-    /** The close's clock starts (once), and its watch ends the process should the time run out. */
-    void beginTheClose()
-    {
-        belvarion::closing::begin();
-        belvarion::closing::watch ([] (const juce::StringArray& unwritten) { endTheRunNow (unwritten); });
-    }
-
-    /** A healthy audio setup becomes the last good one, when that write still fits in the close's time. */
-    void promoteHealthyAudioSetupAtClose()
-    {
-        belvarion::closing::underWay (juce::String::fromUTF8 ("a cópia de segurança do setup de áudio"));
-        belvarionPromoteHealthyAudioSetup (belvarionSettingsFile(), []
-        {
-            return belvarion::closing::roomFor (juce::String::fromUTF8 ("a cópia de segurança do setup de áudio"),
-                                                "promocao do setup de audio", belvarion::closing::settingsSyncs);
-        });
-        belvarion::closing::underWay ({});
-    }
-
-    /** The display is gone (app/LostDisplay.h): the close as a closing signal makes it, without its windows. */
-    [[noreturn]] void closeWithoutTheDisplay()
-    {
-        juce::Logger::writeToLog ("SHUTDOWN_REQUEST: conexao com a tela perdida");
-        beginTheClose();
-
-        // A recording of the studio cannot be finished without its window; everything else is written as at any close.
-        belvarion::closing::runWriter();
-        promoteHealthyAudioSetupAtClose();
-        belvarion::closing::endAtOnce();
     }
 
     // Lines said before the log file is open; they become its first lines once it is.
@@ -319,7 +261,7 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     quitSignalWatcher.startTimer (50);
 
     // The display going away closes the program the same way, without touching it again.
-    belvarionTakeOverLostDisplay (closeWithoutTheDisplay);
+    belvarionTakeOverLostDisplay (belvarionCloseWithoutTheDisplay);
 
     installLogging();
 
@@ -584,7 +526,7 @@ void BelvarionApplication::handleAsyncUpdate()
 
     // From here the close runs against its bound: the main component writes what it keeps as it goes.
     if (quitAfterTeardown)
-        beginTheClose();
+        belvarionBeginTheClose();
 
     mainWindow.reset();
 
@@ -630,7 +572,7 @@ void BelvarionApplication::shutdown()
     if (! isWorkstation)
         return;
 
-    beginTheClose();
+    belvarionBeginTheClose();
     instanceDoorbell.reset();
     quitSignalWatcher.stopTimer();
     audioNoticeTimer.stopTimer();
@@ -669,11 +611,11 @@ void BelvarionApplication::shutdown()
         }
     }
 
-    promoteHealthyAudioSetupAtClose();
+    belvarionPromoteHealthyAudioSetupAtClose();
 
     // The close's writes are over: what follows is bounded by itself, and the watch no longer ends the process.
     belvarion::closing::settle();
-    markTheRunEnded (belvarion::closing::leftUnwritten());
+    belvarionMarkTheRunEnded (belvarion::closing::leftUnwritten(), true);
 
     teardownRequested = false;
     quitAfterTeardown = false;
@@ -891,7 +833,7 @@ void BelvarionApplication::QuitSignalWatcher::timerCallback()
 {
     // A renderer's thread found the display gone and waits: the close runs here.
     if (belvarionDisplayLostElsewhere())
-        closeWithoutTheDisplay();
+        belvarionCloseWithoutTheDisplay();
 
     const auto received = closingSignalsReceived.exchange (0);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -53,8 +54,8 @@ namespace
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    /** What the end of the process needs when the time is up: the notice of what was not written, through a
-        temporary and two flushes, and a moment for the rest. */
+    /** What the end of the close needs: the notice of what was not written, through a temporary and two flushes
+        (none when the time is up), and a moment for the rest. */
     double reserveMs() { return 2.0 * files::slowestRecentSyncMs() + 1000.0; }
 
     double msLeft (const Close& close) { return close.startMs + close.boundMs - nowMs(); }
@@ -114,10 +115,12 @@ namespace
 void begin (int boundMs)
 {
     auto& close = theClose();
+    const std::lock_guard<std::mutex> l (close.lock);
 
     if (close.begun.load())
         return;
 
+    // Read only once `begun` says they are set.
     close.startMs = nowMs();
     close.boundMs = boundMs;
     files::restartSyncWatch();
@@ -319,7 +322,7 @@ juce::StringArray belvarionReadUnsavedAtClose()
     return lines;
 }
 
-bool belvarionRememberUnsavedAtClose (const juce::StringArray& unwritten)
+bool belvarionRememberUnsavedAtClose (const juce::StringArray& unwritten, bool flushed)
 {
     auto lines = belvarionReadUnsavedAtClose();
 
@@ -330,7 +333,10 @@ bool belvarionRememberUnsavedAtClose (const juce::StringArray& unwritten)
     const auto text = lines.joinIntoString ("\n") + "\n";
     const auto file = belvarionUnsavedAtCloseFile();
     file.getParentDirectory().createDirectory();
-    return belvarion::settingssave::replaceWhole (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).ok;
+    const auto* bytes = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    return (flushed ? belvarion::settingssave::replaceWhole (file, bytes, size)
+                    : belvarion::settingssave::replaceWholeUnflushed (file, bytes, size)).ok;
 }
 
 juce::String belvarionUnsavedAtCloseNotice (const juce::StringArray& unwritten)
@@ -345,4 +351,61 @@ juce::String belvarionUnsavedAtCloseNotice (const juce::StringArray& unwritten)
 
     return juce::String::fromUTF8 ("O último fechamento passou do tempo e não gravou ") + list
            + juce::String::fromUTF8 (". Confira se está como você deixou.");
+}
+
+//==============================================================================
+namespace
+{
+    /** The end of a close that cannot reach its ordinary one (its time is up, or its display is gone): the run's end
+        is marked and logged, and the process ends here, without anything that would wait or touch a window. */
+    [[noreturn]] void endTheRunNow (const juce::StringArray& unwritten)
+    {
+        // Nothing here waits for the disk: its notice has to outlast the process, not a power loss.
+        belvarionMarkTheRunEnded (unwritten, false);
+        juce::Logger::writeToLog ("Belvarion encerrado normalmente");
+        std::fflush (nullptr);
+        ::_exit (0);
+    }
+}
+
+void belvarionBeginTheClose()
+{
+    belvarion::closing::begin();
+    belvarion::closing::watch ([] (const juce::StringArray& unwritten) { endTheRunNow (unwritten); });
+}
+
+void belvarionPromoteHealthyAudioSetupAtClose()
+{
+    const auto what = juce::String::fromUTF8 ("a cópia de segurança do setup de áudio");
+    belvarion::closing::underWay (what);
+    belvarionPromoteHealthyAudioSetup (belvarionSettingsFile(), [&what]
+    {
+        return belvarion::closing::roomFor (what, "promocao do setup de audio", belvarion::closing::settingsSyncs);
+    });
+    belvarion::closing::underWay ({});
+}
+
+void belvarionMarkTheRunEnded (const juce::StringArray& unwritten, bool flushed)
+{
+    if (! unwritten.isEmpty())
+    {
+        juce::Logger::writeToLog ("SHUTDOWN: nao gravado neste fechamento: " + unwritten.joinIntoString (", "));
+
+        if (! belvarionRememberUnsavedAtClose (unwritten, flushed))
+            juce::Logger::writeToLog ("SHUTDOWN: o aviso para a proxima abertura nao pode ser gravado");
+    }
+
+    belvarionBootMarkerFile().deleteFile();
+    belvarionSetRecoveryStrikes (0);
+}
+
+void belvarionCloseWithoutTheDisplay()
+{
+    juce::Logger::writeToLog ("SHUTDOWN_REQUEST: conexao com a tela perdida");
+    belvarionBeginTheClose();
+
+    // A recording of the studio cannot be finished without its window; everything else is written as at any close.
+    belvarion::closing::runWriter();
+    belvarionPromoteHealthyAudioSetupAtClose();
+    belvarion::closing::endAtOnce();
 }

@@ -25,7 +25,7 @@ constexpr int mapPairSyncs = 25;
 constexpr int settingsSyncs = 2;
 
 /** Starts the close's clock; a later call changes nothing. A bound other than the product's is for tests of what the
-    bound does, not of its length. */
+    bound does, not of its length. Any thread. */
 void begin (int boundMs = closeBoundMs);
 
 /** Whether a close has begun. Any thread. */
@@ -43,12 +43,13 @@ void underWay (const juce::String& what);
     too. Any thread. */
 juce::StringArray leftUnwritten (bool includingUnderWay = false);
 
-/** How the program ends when the close's time is up: called once, with what was left unwritten, on the thread that
-    found the time up; it must not return. */
+/** How the program ends out of the ordinary way (the close's time is up, or it cannot go on): called once, with
+    what was left unwritten, on the thread that found it; it must not return, and must not wait for the disk's
+    flushes. */
 using EndNow = std::function<void (const juce::StringArray& unwritten)>;
 
 /** Watches the close from a thread of its own: once the time left is no more than its end needs, `endNow` runs
-    there. */
+    there. Any thread. */
 void watch (EndNow endNow);
 
 /** Ends the close at once from this thread (the message thread found it cannot go on): `endNow` of `watch` runs
@@ -71,13 +72,30 @@ void forget();
 
 } // namespace belvarion::closing
 
+//==============================================================================
+// The application's end of a workstation run.
+
+/** The close's clock starts (once), with its watch, which ends the process should the time run out. Any thread. */
+void belvarionBeginTheClose();
+
+/** A healthy audio setup becomes the last good one, when that write still fits in the close's time. */
+void belvarionPromoteHealthyAudioSetupAtClose();
+
+/** What every end of a workstation run leaves, however it came: what the close could not write, kept for the next
+    start's notice (its file flushed or not); no boot flag and no strikes, since the run ended as it was asked to. */
+void belvarionMarkTheRunEnded (const juce::StringArray& unwritten, bool flushed);
+
+/** The display is gone (app/LostDisplay.h): the close as a closing signal makes it, without a window, and the
+    process ends. Message thread. */
+[[noreturn]] void belvarionCloseWithoutTheDisplay();
+
 /** What the last close could not write, for the next start: "shutdown-unsaved.txt" beside the boot flag, one line per
     thing in the player's words. */
 juce::File belvarionUnsavedAtCloseFile();
 
-/** Adds the lines to those of an earlier close not shown yet, written through a temporary; false when it could not
-    be written. */
-bool belvarionRememberUnsavedAtClose (const juce::StringArray& unwritten);
+/** Adds the lines to those of an earlier close not shown yet, written through a temporary (and flushed, unless the
+    close has no time left for it); false when it could not be written. */
+bool belvarionRememberUnsavedAtClose (const juce::StringArray& unwritten, bool flushed = true);
 
 /** The lines of the file (at most 16 of at most 200 characters, the file's first 4 KiB); none when there is no
     file or it cannot be read. */

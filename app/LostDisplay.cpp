@@ -36,6 +36,9 @@ namespace
             belvarion::closing::endAtOnce();
         }
 
+        // The close runs against its bound from now on, even when the message thread cannot get to it.
+        juce::Logger::writeToLog ("SHUTDOWN: conexao com a tela perdida fora da thread de mensagens");
+        belvarionBeginTheClose();
         lostElsewhere.store (true);
 
         // The library took the display for this thread before it called here, so that no other thread can use it

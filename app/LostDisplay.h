@@ -7,8 +7,9 @@
 
     Here the handler is taken over, and it never returns into the library. On the message thread, where the library
     nearly always finds the connection broken, it runs `closeWithoutDisplay` right there: the close's writes and its
-    end, without a word to the dead display, and the process ends. On another thread (a renderer that drew) it hands
-    the display's lock back, raises `displayLostElsewhere` for the message thread to act on, and waits for the end.
+    end, without a word to the dead display, and the process ends. On another thread (a renderer that drew) it starts
+    the close's bound, hands the display's lock back, raises `displayLostElsewhere` for the message thread to act on,
+    and waits for the end.
 
     Message thread, once the framework has opened its display. */
 void belvarionTakeOverLostDisplay (void (*closeWithoutDisplay)());
