@@ -17,7 +17,7 @@ namespace
     std::atomic<bool> lostElsewhere { false };
     bool closingOnTheMessageThread = false;
 
-    [[noreturn]] void waitForTheEnd()
+    [[noreturn]] void waitHereForTheEnd()
     {
         for (;;)
             std::this_thread::sleep_for (std::chrono::hours (1));
@@ -45,7 +45,7 @@ namespace
         // meanwhile: handed back, the message thread's next call finds the connection broken itself (or its watch
         // sees the flag) and closes.
         juce::X11Symbols::getInstance()->xUnlockDisplay (display);
-        waitForTheEnd();
+        waitHereForTheEnd();
     }
 }
 

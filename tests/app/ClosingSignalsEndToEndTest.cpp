@@ -150,6 +150,30 @@ namespace
                 << "the press did not raise the transposition";
         }
 
+        /** The start after the closes of a test: an ordinary one, with nothing moved aside and no safe mode, the
+            transposition saved before on the session page and on disk. */
+        static void expectAnOrdinaryStartWith (int transposition)
+        {
+            ChildRunner app;
+            juce::StringArray lines;
+            ASSERT_TRUE (start (app, false, lines)) << lines.joinIntoString ("\n");
+            ControlsOnScreen controls (app, &lines);
+            ASSERT_TRUE (controls.click ({}, "navPerformance"));
+            EXPECT_TRUE (controls.waitFor (signedText (transposition), "performanceTranspose").has_value());
+
+            app.sendSignal (SIGTERM);
+            ASSERT_TRUE (app.waitForExit (shutdownMs));
+            lines.addArray (app.readRemainingLines (1000));
+            EXPECT_TRUE (app.exitedNormally());
+
+            const auto log = lines.joinIntoString ("\n");
+            EXPECT_FALSE (log.contains ("RECOVERY:")) << log;
+            EXPECT_FALSE (log.contains ("SAFE_MODE:")) << log;
+            EXPECT_FALSE (log.contains (juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"))) << log;
+            EXPECT_TRUE (recoveredCopies().isEmpty()) << recoveredCopies().joinIntoString (", ");
+            EXPECT_EQ (transpositionOnDisk(), std::optional<int> (transposition));
+        }
+
         EndToEndTurn turn;
     };
 }
@@ -228,23 +252,7 @@ TEST_F (ClosingSignalsEndToEnd, AClosedTerminalOrItsQuitKeyClosesAsTheCloseButto
     }
 
     // The start after all of them is an ordinary one: nothing moved aside, the saved setup plays on.
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (start (app, false, lines)) << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    ASSERT_TRUE (controls.click ({}, "navPerformance"));
-    EXPECT_TRUE (controls.waitFor (signedText (transposition), "performanceTranspose").has_value());
-
-    app.sendSignal (SIGTERM);
-    ASSERT_TRUE (app.waitForExit (shutdownMs));
-    lines.addArray (app.readRemainingLines (1000));
-    EXPECT_TRUE (app.exitedNormally());
-
-    const auto log = lines.joinIntoString ("\n");
-    EXPECT_FALSE (log.contains ("RECOVERY:")) << log;
-    EXPECT_FALSE (log.contains (juce::String::fromUTF8 ("Abrimos com o seu áudio anterior"))) << log;
-    EXPECT_TRUE (recoveredCopies().isEmpty()) << recoveredCopies().joinIntoString (", ");
-    EXPECT_EQ (transpositionOnDisk(), std::optional<int> (transposition));
+    expectAnOrdinaryStartWith (transposition);
 }
 
 TEST_F (ClosingSignalsEndToEnd, ALostDisplayClosesAsTheCloseButtonDoesAndTheNextStartIsOrdinary)
@@ -304,22 +312,7 @@ TEST_F (ClosingSignalsEndToEnd, ALostDisplayClosesAsTheCloseButtonDoesAndTheNext
     }
 
     // The start after both is an ordinary one: nothing moved aside, no safe mode, the saved setup plays on.
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (start (app, false, lines)) << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    ASSERT_TRUE (controls.click ({}, "navPerformance"));
-    EXPECT_TRUE (controls.waitFor (signedText (transposition), "performanceTranspose").has_value());
-
-    app.sendSignal (SIGTERM);
-    ASSERT_TRUE (app.waitForExit (shutdownMs));
-    lines.addArray (app.readRemainingLines (1000));
-
-    const auto log = lines.joinIntoString ("\n");
-    EXPECT_FALSE (log.contains ("RECOVERY:")) << log;
-    EXPECT_FALSE (log.contains ("SAFE_MODE:")) << log;
-    EXPECT_TRUE (recoveredCopies().isEmpty()) << recoveredCopies().joinIntoString (", ");
-    EXPECT_EQ (transpositionOnDisk(), std::optional<int> (transposition));
+    expectAnOrdinaryStartWith (transposition);
 }
 
 TEST_F (ClosingSignalsEndToEnd, ACloseOnASlowDiskEndsInItsBoundWithTheLastChangeFirstAndTellsWhatItCouldNotWrite)
@@ -330,13 +323,14 @@ TEST_F (ClosingSignalsEndToEnd, ACloseOnASlowDiskEndsInItsBoundWithTheLastChange
     {
         const char* name;
         int flushMs;
+        bool closeButton;   // else SIGTERM
         bool changeWritten;
     };
 
     // The disk turns slow on the test's word, after the start: each flush of a file or a folder then takes that long.
     const Case cases[] = {
-        { "3 s a flush (a slow USB stick)", 3000, true },
-        { "a flush that does not come back within the bound", 40000, false },
+        { "3 s a flush (a slow USB stick), the close button", 3000, true, true },
+        { "a flush that does not come back within the bound, SIGTERM", 40000, false, false },
     };
 
     const auto slowFlushes = qaRoot().getChildFile ("slow-flush-ms");
@@ -368,10 +362,16 @@ TEST_F (ClosingSignalsEndToEnd, ACloseOnASlowDiskEndsInItsBoundWithTheLastChange
         if (HasFatalFailure())
             return;
 
+        const auto closeButton = controls.waitFor ("close");
+        ASSERT_TRUE (closeButton.has_value()) << "the title bar shows no close button";
         const auto before = filesBesideTheSettings();
         ASSERT_TRUE (slowFlushes.replaceWithText (juce::String (c.flushMs)));
         const auto closeAsked = juce::Time::getMillisecondCounterHiRes();
-        app.sendSignal (SIGTERM);
+
+        if (c.closeButton)
+            ASSERT_TRUE (RealPointer::click (closeButton->bounds.getCentre()));
+        else
+            app.sendSignal (SIGTERM);
 
         // Its own bound is 30 s; the test waits a little longer to tell a close that overran from one that never ended.
         const bool ended = app.waitForExit (belvarion::closing::closeBoundMs + 10000);

@@ -21,6 +21,24 @@ using namespace belvarion::test::app;
 
 namespace
 {
+    /** A change of the note map since the start: note 48 of keyboard A's channel 2 bound to PANIC. */
+    void bindPanicToNote48 (MainComponent& mc)
+    {
+        auto& st = mc.getMidiSide().state();
+        BelvarionMidiMapping::ControllerKey key;
+        key.source = "midi:kbd-a";
+        key.channel = 2;
+        key.number = 48;
+        key.isNote = true;
+
+        {
+            const juce::ScopedLock lock (st.midiMapLock);
+            st.noteActionMap[key] = { 4, -1 };   // panic
+        }
+
+        st.noteMapDirtyEpoch.fetch_add (1);
+    }
+
     bool engineHolds (VedizurProcessor& engine, int note)
     {
         bool held[128] {};
@@ -139,18 +157,7 @@ TEST (MainComponent, MapsAreRestoredAtStartUpAndFlushedAtShutdown)
         EXPECT_EQ (st.controllerMap.size(), 1u);
         EXPECT_TRUE (mc.getMidiSide().store().pairKnown);
 
-        BelvarionMidiMapping::ControllerKey key;
-        key.source = "midi:kbd-a";
-        key.channel = 2;
-        key.number = 48;
-        key.isNote = true;
-
-        {
-            const juce::ScopedLock lock (st.midiMapLock);
-            st.noteActionMap[key] = { 4, -1 };   // panic
-        }
-
-        st.noteMapDirtyEpoch.fetch_add (1);
+        bindPanicToNote48 (mc);
         rig.stop();
     }
 
@@ -201,19 +208,7 @@ TEST (MainComponent, AClosesLastChangeIsWrittenFirstAndItsMapsOnlyWhileTheirFlus
 
         // The last change, which the debounced save has not written yet, and a note bound to PANIC since the start.
         mc.getMasterSlider().setValue (change, juce::sendNotificationSync);
-        auto& st = mc.getMidiSide().state();
-
-        {
-            BelvarionMidiMapping::ControllerKey key;
-            key.source = "midi:kbd-a";
-            key.channel = 2;
-            key.number = 48;
-            key.isNote = true;
-            const juce::ScopedLock lock (st.midiMapLock);
-            st.noteActionMap[key] = { 4, -1 };
-        }
-
-        st.noteMapDirtyEpoch.fetch_add (1);
+        bindPanicToNote48 (mc);
 
         {
             const SlowFlushes slow (c.flushMs);
