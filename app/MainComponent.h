@@ -147,6 +147,12 @@ public:
         of a quit that did not wait for the teardown). */
     void completeStudioRecordingNow();
 
+    /** Message thread. The writes of a close, in their order and within its bound (app/CloseBound.h): the chain (the
+        player's last change) while the graph runs, the MIDI maps when they changed, then whatever else the settings
+        hold unsaved. Each is made once (the teardown calls this too); it touches no window, so a close whose display
+        is gone calls it alone (MainComponentClose.cpp). */
+    void writeWhatTheCloseKeeps();
+
     /** Any thread. A lease on the component for work that may outlive a message-loop turn; refused once
         teardown has begun. Every granted lease must be released exactly once. */
     bool acquireOwnerLease() noexcept;
@@ -728,7 +734,19 @@ private:
     void avisarSobreArquivosDeVersaoFutura();
     /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
     void showNotice (const RecoveryNotice& notice);
-    void flushMidiMapsAndSaveChain();
+    /** The close's first step: no MIDI callback can start or still be running once this returns (once). */
+    void stopMidiInputForClose();
+    /** The maps' final save when they changed and it still fits in the close's time. */
+    void flushMidiMapsAtClose();
+    /** The settings file's last save of the close, when it has unsaved values that still fit in the close's time. */
+    bool saveSettingsFileAtClose();
+    /** At construction: what the last close could not write, kept for the notice. */
+    void rememberTheLastClose();
+    /** Shows that notice once the window shows and no other notice is on screen; true while it waits or was just
+        shown (the next notices wait their turn). */
+    bool avisarFechamentoAnterior();
+    bool midiInputStoppedForClose = false, closeWroteChain = false, closeWroteMaps = false;
+    juce::String avisoDoFechamentoAnterior;
     /** The teardown step of the library page: it may wait for a running install, longer than when the user closes it. */
     void closeLibrariesPageForShutdown();
     void detachAudioSide();

@@ -66,6 +66,13 @@ namespace
     }
 }
 
+void forget()
+{
+    // Left open: the descriptor goes with the process.
+    connection = nullptr;
+    connectedTo.clear();
+}
+
 bool ready (std::string* why)
 {
     return display (why) != nullptr;

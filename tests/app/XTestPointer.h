@@ -12,6 +12,10 @@ namespace belvarion::test::xtest
     `why` says which. */
 bool ready (std::string* why = nullptr);
 
+/** The server of the connection was ended by the test: the connection is dropped without a word to it (closing it
+    would talk to a server that is gone, and the library would end this process). */
+void forget();
+
 /** Moves the pointer and waits, up to `timeoutMs`, until the server reports it there. */
 bool moveTo (int x, int y, int timeoutMs);
 
