@@ -1039,6 +1039,8 @@ private:
     // Page state and the overlay pages.
     bool scenesPageOpen = false;
     bool performancePanelOpen = false;
+    /** The compact header's row of scene buttons showed when the session page opened: "FECHAR" shows it again. */
+    bool sceneRowBeforeSessionPage = false;
     bool padEditorOpen = false;
     bool quickMappingActive = false;
     bool clearMapConfirmPending = false;

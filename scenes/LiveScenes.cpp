@@ -154,8 +154,9 @@ bool LiveScenes::salvarCenas()
     }
 
     const auto doc = documentoDeCenas (cenas, setlist, cenaAtiva, noAr);
+    arquivoDeCenasRecusado = ! gravarDocumentoDeCenas (scenesFile, *doc);
 
-    if (! gravarDocumentoDeCenas (scenesFile, *doc))
+    if (arquivoDeCenasRecusado)
     {
         cenasLog ("LIVE: FALHA ao gravar " + scenesFile.getFullPathName());
         return false;
@@ -163,6 +164,7 @@ bool LiveScenes::salvarCenas()
 
     return true;
 }
+
 
 LiveScenes::Alerta LiveScenes::alertaDeVersaoFutura (bool ccMapProtected, bool noteMapProtected) const
 {
@@ -297,6 +299,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     const int n = index + 1;
     const int g = tentativa == 0 ? iniciarNovoPedido() : geracaoDeCena;
     auto* engine = host.sceneEngine();
+    paginaDaCenaNoArRecusada = false;
 
     if (engine == nullptr)
     {
@@ -341,6 +344,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
 
         if (index != cenaAtiva && ! assegurarPaginaDaCenaAtiva (*engine))
         {
+            paginaDaCenaNoArRecusada = true;
             agendarFimDaSupressaoDeGravacaoDaCena (g);
             return Resultado::NaoGravou;
         }

@@ -78,6 +78,13 @@ public:
     //==============================================================================
     // Recall.
     Resultado aplicarCena (int index, int tentativa, bool esperandoMotor);
+    /** The last recall ended with NaoGravou before it changed anything, because the sound of the scene on air could
+        not be kept as its page (the disk, or a plug-in that did not give its state); otherwise it was the scenes
+        file that did not take the new scene on air. */
+    bool recusouAPaginaDaCenaNoAr() const noexcept { return paginaDaCenaNoArRecusada; }
+    /** Why no scene can go on air now, in the player's words: the scenes file is protected, or the last write of it
+        failed (a full disk); empty when a scene can go on air. */
+    juce::String motivoSemCenaNoAr() const;
     Resultado aplicarCenaGravada (int index);
     /** A step through the setlist to position `posicao` ("ANTERIOR", "PRÓXIMA" on the session page): its scene is
         recalled as every other (retries, rollback, result), and once it is on air the setlist stands at that
@@ -301,6 +308,8 @@ private:
     int posicaoPedida = -1;
     int geracaoDaPosicaoPedida = -1;
     bool encerrando = false;
+    bool arquivoDeCenasRecusado = false;
+    bool paginaDaCenaNoArRecusada = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };
 

@@ -111,6 +111,14 @@ int LiveScenes::cenaComAjustesMantidos() const
     return kept ? cenaAtiva : -1;
 }
 
+juce::String LiveScenes::motivoSemCenaNoAr() const
+{
+    if (gravacaoDeCenasBloqueada || arquivoDeCenasRecusado)
+        return BelvarionLive::motivoDoArquivoNaoGravado (gravacaoDeCenasBloqueada);
+
+    return {};
+}
+
 void LiveScenes::marcarAjustesSobreACena (const juce::String& oQue)
 {
     aplicacaoDoSetup = noAr.aplicacao;

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -121,6 +122,28 @@ bool key (const char* keyName)
 
     XTestFakeKeyEvent (d, code, True, CurrentTime);
     XTestFakeKeyEvent (d, code, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool keyWithControl (const char* keyName)
+{
+    auto* d = display (nullptr);
+
+    if (d == nullptr)
+        return false;
+
+    const auto symbol = XStringToKeysym (keyName);
+    const auto code = symbol != NoSymbol ? XKeysymToKeycode (d, symbol) : 0;
+    const auto control = XKeysymToKeycode (d, XK_Control_L);
+
+    if (code == 0 || control == 0)
+        return false;
+
+    XTestFakeKeyEvent (d, control, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    XTestFakeKeyEvent (d, control, False, CurrentTime);
     XSync (d, False);
     return true;
 }

@@ -383,6 +383,7 @@ void VedizurEditor::buildStrip (int n)
     addAndMakeVisible (s.fader);
     plainLabel (s.levelReadout, {}, juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::bold),
                 juce::Justification::centred, consoleGreyText);
+    s.levelReadout.setComponentID ("channelLevel");
     addAndMakeVisible (s.levelReadout);
     s.fader.onValueChange();
 
