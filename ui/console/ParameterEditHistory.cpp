@@ -57,7 +57,8 @@ void ParameterEditHistory::Watch::parameterGestureChanged (int, bool gestureIsSt
 
 void ParameterEditHistory::record (juce::AudioProcessorParameter& parameter, float before, float after)
 {
-    if (seenByPlayer != nullptr && ! seenByPlayer (parameter))
+    // A player's own gesture is on something they see; a tool's step also reaches what they do not.
+    if (stepDepth > 0 && seenByPlayer != nullptr && ! seenByPlayer (parameter))
         return;
 
     // Inside a step only its first edit opens a transaction: the rest join it.

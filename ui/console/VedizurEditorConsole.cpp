@@ -126,8 +126,8 @@ VedizurEditor::VedizurEditor (VedizurProcessor& p)
     // 4. Header; 5. the edit history over every parameter of the engine.
     buildHeader();
     editHistory = std::make_unique<ParameterEditHistory> (engine.getParameters());
-    // An empty channel's card shows none of its controls: a change there (a stage tool switching empty channels
-    // off) would cost an undo press that changes nothing on screen.
+    // An empty channel's card shows none of its controls: a stage tool's change there (switching empty channels off)
+    // would cost an undo press that changes nothing on screen.
     editHistory->seenByPlayer = [this] (juce::AudioProcessorParameter& p)
     {
         const int layer = VedizurProcessor::layerOfParameterIndex (p.getParameterIndex());

@@ -1,6 +1,6 @@
 // The parameter edit history: finished gestures that changed a value become undoable edits; its own writes, tiny
-// changes, changes the player cannot see and gestures off the message thread are not recorded; a step of many edits
-// is undone in one press; the last 50 edits are kept. And the activity bar.
+// changes and gestures off the message thread are not recorded; a step of many edits is undone in one press, without
+// the changes of it the player cannot see; the last 50 edits are kept. And the activity bar.
 
 #include "ui/console/ParameterEditHistory.h"
 #include "tests/support/StubProcessor.h"
@@ -166,16 +166,18 @@ TEST (ParameterEditHistory, AStepOfManyEditsUndoesAndRedoesInOnePress)
     EXPECT_FALSE (rig.history.undoManager.canUndo());
 }
 
-TEST (ParameterEditHistory, AChangeThePlayerCannotSeeIsNeverAnUndoStep)
+TEST (ParameterEditHistory, AStepsChangeThePlayerCannotSeeIsNeverAnUndoStep)
 {
-    // The console sees the level only: a switch of the unseen one is neither undone nor redone on its own, alone or
-    // inside a step.
+    // The console shows the level only: a tool's switch of the other one is neither undone nor redone, inside its step
+    // or as a step of its own; the player's own gesture on it (made where it showed) is kept.
     HistoryRig rig;
     auto& level = *rig.processor.level;
     auto& on = *rig.processor.on;
     rig.history.seenByPlayer = [&level] (juce::AudioProcessorParameter& p) { return &p == &level; };
 
+    rig.history.beginStep ("AUTO PATCH");
     gesture (on, 0.0f);
+    rig.history.endStep();
     EXPECT_FALSE (rig.history.undoManager.canUndo());
     EXPECT_EQ (rig.changes, 0);
 
@@ -188,6 +190,9 @@ TEST (ParameterEditHistory, AChangeThePlayerCannotSeeIsNeverAnUndoStep)
     ASSERT_TRUE (rig.history.undoManager.undo());
     EXPECT_FLOAT_EQ (level.get(), 0.5f);
     EXPECT_FALSE (rig.history.undoManager.canUndo());
+
+    gesture (on, 1.0f);
+    EXPECT_EQ (rig.history.undoManager.getUndoDescriptions(), juce::StringArray ({ "Ligado" }));
 }
 
 TEST (ActivityBar, DrawsFromItsThresholdWithTheGlow)
