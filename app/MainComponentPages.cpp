@@ -11,10 +11,10 @@
 #include "ui/about/AboutPanel.h"
 #include "ui/more/MoreSheet.h"
 #include "ui/audio/AudioSettingsHolder.h"
-
-#include <utility>
 #include "ui/console/VedizurEditor.h"
 #include "ui/picker/VelocityCurvePanel.h"
+
+#include <utility>
 
 using belvarion::utf8;
 

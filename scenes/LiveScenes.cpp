@@ -165,7 +165,6 @@ bool LiveScenes::salvarCenas()
     return true;
 }
 
-
 LiveScenes::Alerta LiveScenes::alertaDeVersaoFutura (bool ccMapProtected, bool noteMapProtected) const
 {
     juce::StringArray items;
