@@ -6,11 +6,11 @@
 // scene of the setlist, saying it is empty, and walk a setlist that comes back to a scene to its end; in the compact
 // window the row's key of the scene on air wears the amber ring and "+ AJUSTES" while the desk holds the piano's sound
 // over it; and with a scenes file that cannot be written, "SALVAR DETALHES", "APAGAR", "TAP" and (in the row) a rename
-// say what was not saved, why and what stays. From another first start, scene 1 recorded with the organ and the pad
-// on D: the dock's PANIC (which stops the pad) and the transposition raised on the session page each mark scene 1 in
-// its view ("+ ajustes mantidos", the amber ring), a press on it brings it back unmarked, "FECHAR" gives the compact
-// window's row back as the page found it, and after "AUTO PATCH" one "Desfazer" (Control+Z on the mixer where the
-// compact header has no button) puts channel 1's volume back. Each result is read from the log, the scenes file, the
+// say what was not saved, why and what stays. From another first start: after "AUTO PATCH" one "Desfazer" (Control+Z
+// on the mixer where the compact header has no button) puts channel 1's volume back and "Refazer" brings it again;
+// then scene 1 recorded with the organ and the pad on D: the dock's PANIC (which stops the pad) and the transposition
+// raised on the session page each mark scene 1 in its view ("+ ajustes mantidos", the amber ring), a press on it
+// brings it back unmarked, and "FECHAR" gives the compact window's row back as the page found it. Each result is read from the log, the scenes file, the
 // controls on screen and the screen's pixels; the screens are kept for a person to look at.
 
 #include "app/MainWindow.h"
@@ -402,8 +402,8 @@ namespace
     }
 }
 
-/** The changes a player makes over the scene on air, each marked where the scene on air shows and undone by a press
-    on it; and the mixer's "Desfazer" after "AUTO PATCH". */
+/** The mixer's "Desfazer" after "AUTO PATCH"; and the changes a player makes over the scene on air, each marked where
+    the scene on air shows and undone by a press on it. */
 void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
 {
     writePadFolder();
@@ -486,10 +486,65 @@ void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
         expectMarked (false, "the press on scene 1");
     };
 
-    // The emergency piano's organ on channel 1, the pad on D, and scene 1 recorded with them (on air).
+    // "AUTO PATCH" on the fresh desk builds the organ on channel 1 at its own volume and switches the empty channels
+    // off; one "Desfazer" (the header's button, or Control+Z on the mixer where the compact header has none) puts the
+    // volume the player saw back, and the header's "Refazer" brings the patch's again.
+    const auto channel1Level = [&]
+    {
+        std::optional<ScreenControl> leftmost;
+
+        for (const auto& c : controls.now())
+            if (c.id == "channelLevel" && (! leftmost.has_value() || c.bounds.getX() < leftmost->bounds.getX()))
+                leftmost = c;
+
+        return leftmost;
+    };
+    const auto levelReads = [&] (const juce::String& text)
+    {
+        return pumpUntil ([&] { const auto l = channel1Level(); return l.has_value() && l->text == text; }, waitBoundMs);
+    };
+    // The header's edit button, once the window's tick has lit it (its text turns white).
+    const auto pressLit = [&] (const char* text)
+    {
+        const auto button = controls.waitFor (text);
+        ASSERT_TRUE (button.has_value()) << text;
+        EXPECT_TRUE (pumpUntil ([&] { return lightPixels (grabScreen(), button->bounds.reduced (2), 200) > 20; }, waitBoundMs))
+            << text << " is lit";
+        ASSERT_TRUE (RealPointer::click (button->bounds.getCentre()));
+    };
+
     openSession();
-    ASSERT_TRUE (controls.click ("PIANO SEGURO"));
-    ASSERT_TRUE (waitForLines (controls, lines, "PIANO SEGURO: canal 1 = ", 1)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click ("AUTO PATCH"));
+    ASSERT_TRUE (controls.click ("MONTAR"));
+    ASSERT_TRUE (waitForLines (controls, lines, "AUTO PATCH: canal 1 = ", 1)) << lines.joinIntoString ("\n");
+    closeSession();
+    const auto patched = channel1Level();
+    ASSERT_TRUE (patched.has_value()) << "channel 1 holds the organ";
+    ASSERT_NE (patched->text, "+0.0 dB");
+    keepScreen ("scene-changes-auto-patch-" + size);
+
+    if (compact)
+    {
+        ASSERT_TRUE (RealPointer::click (patched->bounds.getCentre()));
+        ASSERT_TRUE (xtest::keyWithControl ("z"));
+    }
+    else
+    {
+        pressLit ("Desfazer");
+    }
+
+    EXPECT_TRUE (levelReads ("+0.0 dB")) << "one Desfazer puts channel 1 back at +0.0 dB, not "
+                                          << (channel1Level().has_value() ? channel1Level()->text : "?");
+    keepScreen ("scene-changes-auto-patch-undone-" + size);
+
+    if (! compact)
+    {
+        pressLit ("Refazer");
+        EXPECT_TRUE (levelReads (patched->text)) << "Refazer brings the patch's volume back";
+    }
+
+    // The pad on D, and scene 1 recorded with the organ and it (on air).
+    openSession();
     ASSERT_TRUE (controls.click (u8 ("PAD CONTÍNUO")));
     const auto padPanel = controls.waitFor ({}, "padPanel");
     ASSERT_TRUE (padPanel.has_value()) << lines.joinIntoString ("\n");
@@ -537,48 +592,6 @@ void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
     closeSession();
     expectMarked (true, "the transposition");
     pressScene1 (1);
-
-    // "AUTO PATCH" sets channel 1 (the organ) to its own volume; one "Desfazer" (the header's button, or Control+Z on
-    // the mixer where the compact header has none) puts the volume the player saw back.
-    const auto channel1Level = [&]
-    {
-        std::optional<ScreenControl> leftmost;
-
-        for (const auto& c : controls.now())
-            if (c.id == "channelLevel" && (! leftmost.has_value() || c.bounds.getX() < leftmost->bounds.getX()))
-                leftmost = c;
-
-        return leftmost;
-    };
-    const auto levelBefore = channel1Level();
-    ASSERT_TRUE (levelBefore.has_value());
-    openSession();
-    ASSERT_TRUE (controls.click ("AUTO PATCH"));
-    ASSERT_TRUE (controls.click ("MONTAR"));
-    ASSERT_TRUE (waitForLines (controls, lines, "AUTO PATCH: canal 1 = ", 1)) << lines.joinIntoString ("\n");
-    closeSession();
-    ASSERT_TRUE (pumpUntil ([&] { const auto l = channel1Level(); return l.has_value() && l->text != levelBefore->text; }, waitBoundMs))
-        << "AUTO PATCH moved channel 1 from " << levelBefore->text;
-    keepScreen ("scene-changes-auto-patch-" + size);
-
-    if (compact)
-    {
-        ASSERT_TRUE (RealPointer::click (channel1Level()->bounds.getCentre()));
-        ASSERT_TRUE (xtest::keyWithControl ("z"));
-    }
-    else
-    {
-        // The header's button, once the window's tick has lit it (its text turns white).
-        const auto undo = controls.waitFor ("Desfazer");
-        ASSERT_TRUE (undo.has_value());
-        EXPECT_TRUE (pumpUntil ([&] { return lightPixels (grabScreen(), undo->bounds.reduced (2), 200) > 20; }, waitBoundMs))
-            << "Desfazer is lit";
-        ASSERT_TRUE (RealPointer::click (undo->bounds.getCentre()));
-    }
-
-    EXPECT_TRUE (pumpUntil ([&] { const auto l = channel1Level(); return l.has_value() && l->text == levelBefore->text; }, waitBoundMs))
-        << "one Desfazer puts channel 1 back at " << levelBefore->text << ", not " << (channel1Level().has_value() ? channel1Level()->text : "?");
-    keepScreen ("scene-changes-auto-patch-undone-" + size);
 
     quit (app);
 }
