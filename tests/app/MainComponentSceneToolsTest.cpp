@@ -35,6 +35,13 @@ namespace
         bool nextAnswer = true;
     };
 
+    /** The two ways the scenes file refuses a write, with why, as the notices say it. */
+    struct NotSavedCase { const char* label; bool fullDisk; const char* why; };
+    const NotSavedCase notSavedCases[] = {
+        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
+        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
+    };
+
     /** The session page open on a ready engine whose channel 1 plays the built-in organ. */
     struct SceneToolsRig
     {
@@ -329,13 +336,8 @@ TEST (MainComponentSceneTools, OnAFullDiskSavingDetailsAndDeletingSayWhatWasNotS
     const auto before = file.loadFileAsString();
     auto& scenesPage = *t.mc.getScenesPage();
 
-    struct Case { const char* label; bool fullDisk; const char* why; };
-    const Case cases[] = {
-        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
-        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
-    };
 
-    for (const auto& c : cases)
+    for (const auto& c : notSavedCases)
     {
         SCOPED_TRACE (c.label);
         const auto detailsNotice = u8 ("SALVAR DETALHES: detalhes da cena 1 \"Louvor antes\" não gravados — ") + u8 (c.why)
@@ -374,7 +376,7 @@ TEST (MainComponentSceneTools, OnAFullDiskSavingDetailsAndDeletingSayWhatWasNotS
         }
 
         EXPECT_EQ (file.loadFileAsString(), before) << "the file on disk is the one before";
-        EXPECT_EQ (t.rig.log.count ("LIVE: cena 1 NAO apagada; memoria restaurada"), &c == cases ? 1 : 2);
+        EXPECT_EQ (t.rig.log.count ("LIVE: cena 1 NAO apagada; memoria restaurada"), &c == notSavedCases ? 1 : 2);
     }
 }
 
@@ -396,13 +398,8 @@ TEST (MainComponentSceneTools, OnAFullDiskARenameAndATappedTempoSayWhatWasNotSav
     const auto file = t.scenes.arquivoDeCenas();
     const auto before = file.loadFileAsString();
 
-    struct Case { const char* label; bool fullDisk; const char* why; };
-    const Case cases[] = {
-        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
-        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
-    };
 
-    for (const auto& c : cases)
+    for (const auto& c : notSavedCases)
     {
         SCOPED_TRACE (c.label);
         {
@@ -488,13 +485,8 @@ TEST (MainComponentSceneTools, OnAFullDiskLoadingASceneSaysWhichSceneWasNotLoade
         pumpMessages (5);
     };
 
-    struct Case { const char* label; bool fullDisk; const char* why; };
-    const Case cases[] = {
-        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
-        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
-    };
 
-    for (const auto& c : cases)
+    for (const auto& c : notSavedCases)
     {
         SCOPED_TRACE (c.label);
         ASSERT_EQ (t.mc.aplicarCena (0, 0, false), Resultado::Ok);
