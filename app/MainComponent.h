@@ -355,6 +355,10 @@ public:
     /** The main window's undo and redo buttons: one parameter edit of the console back or forth. */
     void undoConsoleEdit();
     void redoConsoleEdit();
+    /** Until the returned token goes, the console's parameter edits form one undo step named `name` (a stage tool's
+        channel setup is undone in one press, as it was made). Nothing without a docked console; a console that goes
+        meanwhile is not touched. Message thread. */
+    std::shared_ptr<void> consoleEditsAsOneStep (const juce::String& name);
 
     /** Opens a fresh "Mais" sheet (replacing an open one). */
     void showMoreSheet();
@@ -1054,6 +1058,8 @@ private:
     // Page state and the overlay pages.
     bool scenesPageOpen = false;
     bool performancePanelOpen = false;
+    /** The compact header's row of scene buttons showed when the session page opened: "FECHAR" shows it again. */
+    bool sceneRowBeforeSessionPage = false;
     bool padEditorOpen = false;
     bool quickMappingActive = false;
     bool clearMapConfirmPending = false;

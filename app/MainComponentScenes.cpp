@@ -88,6 +88,7 @@ void MainComponent::restaurarCenas()
         return r;
     };
     sceneStrip->aoAbrirPagina = [this] { showScenesPage(); };
+    sceneStrip->aoConferirCenaNoAr = [this] { liveScenes->conferirPalcoSobreACena(); };
     addChildComponent (panel);
     addChildComponent (page);
     addChildComponent (*sceneStrip);

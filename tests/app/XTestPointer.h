@@ -25,4 +25,7 @@ bool button (int number, bool down);
 /** Presses and releases the key of an X key name ("3", "Escape"); the server has taken both on return. */
 bool key (const char* keyName);
 
+/** The same with Control held down through it ("z": Control+Z). */
+bool keyWithControl (const char* keyName);
+
 } // namespace belvarion::test::xtest

@@ -126,6 +126,13 @@ VedizurEditor::VedizurEditor (VedizurProcessor& p)
     // 4. Header; 5. the edit history over every parameter of the engine.
     buildHeader();
     editHistory = std::make_unique<ParameterEditHistory> (engine.getParameters());
+    // An empty channel's card shows none of its controls: a stage tool's change there (switching empty channels off)
+    // would cost an undo press that changes nothing on screen.
+    editHistory->seenByPlayer = [this] (juce::AudioProcessorParameter& p)
+    {
+        const int layer = VedizurProcessor::layerOfParameterIndex (p.getParameterIndex());
+        return layer < 0 || isLayerOccupied (layer);
+    };
 
     // 6. The Nord panel hooks.
     installNordPanelHooks();
@@ -376,6 +383,7 @@ void VedizurEditor::buildStrip (int n)
     addAndMakeVisible (s.fader);
     plainLabel (s.levelReadout, {}, juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::bold),
                 juce::Justification::centred, consoleGreyText);
+    s.levelReadout.setComponentID ("channelLevel");
     addAndMakeVisible (s.levelReadout);
     s.fader.onValueChange();
 
