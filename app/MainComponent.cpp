@@ -333,7 +333,7 @@ MainComponent::~MainComponent()
     // The surface's input no longer calls in; the plug-in manager goes next: it may still put an open
     // revalidation's plug-ins back into the quarantine.
     launchkey.reset();
-    pluginScannerWindow.reset();
+    deletePluginScannerWindow();
 
     // The maps are flushed, the library page and the About card go, and the chain is saved while the graph runs.
     flushMidiMapsAndSaveChain();

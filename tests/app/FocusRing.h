@@ -76,4 +76,51 @@ inline juce::StringArray sidesWithoutRing (const juce::Image& with, const juce::
     return missing;
 }
 
+/** Whether the picture with the keys shows a mark along a side of `area` (one of `sides`): at nearly every point of
+    the side's middle half, a pixel within `depth` of the edge differs strongly from the picture without them. A control's own focus
+    look draws on its edges, or round the part a press acts on (a switch's track, at its left side); the ring draws
+    along all four. */
+inline bool markedOnASide (const juce::Image& with, const juce::Image& without, juce::Rectangle<int> area, int depth,
+                           int sides = ringAllSides)
+{
+    area = area.getIntersection (with.getBounds());
+
+    const auto changed = [&] (int x, int y)
+    {
+        const auto p = with.getPixelAt (x, y), q = without.getPixelAt (x, y);
+        return std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 90;
+    };
+
+    const int d = juce::jmax (1, juce::jmin (depth, juce::jmin (area.getWidth(), area.getHeight()) / 2));
+
+    for (const auto side : { 0, 1, 2, 3 })
+    {
+        if ((sides & (side == 0 ? ringTop : side == 1 ? ringBottom : side == 2 ? ringLeft : ringRight)) == 0)
+            continue;
+
+        const bool horizontal = side < 2;
+        const int length = horizontal ? area.getWidth() : area.getHeight();
+        int points = 0, hits = 0;
+
+        for (int along = length / 4; along < length - length / 4; ++along, ++points)
+        {
+            bool hit = false;
+
+            for (int in = 0; in < d && ! hit; ++in)
+            {
+                const int x = horizontal ? area.getX() + along : side == 2 ? area.getX() + in : area.getRight() - 1 - in;
+                const int y = ! horizontal ? area.getY() + along : side == 0 ? area.getY() + in : area.getBottom() - 1 - in;
+                hit = changed (x, y);
+            }
+
+            hits += hit ? 1 : 0;
+        }
+
+        if (points > 0 && (float) hits >= 0.9f * (float) points)
+            return true;
+    }
+
+    return false;
+}
+
 } // namespace belvarion::test::app
