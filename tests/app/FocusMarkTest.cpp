@@ -87,18 +87,6 @@ namespace
         belvarion::test::look::keepPicture (both, "focus-mark-" + name.replaceCharacters (" ,", "--"));
     }
 
-    /** Hands the keys to a component until it holds them: a bare server settles its windows' focus on its own time. */
-    bool giveKeys (juce::Component& c)
-    {
-        return pumpUntil ([&]
-        {
-            if (! c.hasKeyboardFocus (false))
-                c.grabKeyboardFocus();
-
-            return c.hasKeyboardFocus (false);
-        }, waitBoundMs);
-    }
-
     /** Tab as the display hands it to the window, from the button beside the control. */
     bool tabFrom (Host& host, juce::Component& from)
     {

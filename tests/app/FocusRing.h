@@ -5,11 +5,13 @@
 // ring's colour and the one without them shows something else; a control's own focus line, by its colour, width
 // and place across the middle of each side; or any mark at all along a side.
 
+#include "tests/support/TestEnvironment.h"
 #include "ui/look/RoroVazuRozUder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 namespace belvarion::test::app
@@ -251,6 +253,34 @@ inline bool markedOnASide (const juce::Image& with, const juce::Image& without, 
     }
 
     return false;
+}
+
+/** Hands the keys to a component until it holds them: a window's first focus-in on a bare server settles on its own
+    time. False when it does not hold them within the suite's bound. */
+inline bool giveKeys (juce::Component& c)
+{
+    return pumpUntil ([&]
+    {
+        if (! c.hasKeyboardFocus (false))
+            c.grabKeyboardFocus();
+
+        pumpPending();
+        return c.hasKeyboardFocus (false);
+    }, waitBoundMs);
+}
+
+/** A control in words, for a failure: its type, a button's text, its ID and where it stands on the screen. */
+inline juce::String describedControl (juce::Component* c)
+{
+    if (c == nullptr)
+        return "nothing";
+
+    juce::String s (typeid (*c).name());
+
+    if (auto* b = dynamic_cast<juce::Button*> (c))
+        s << " \"" << b->getButtonText() << "\"";
+
+    return s << " '" << c->getComponentID() << "' at " << c->getScreenBounds().toString();
 }
 
 } // namespace belvarion::test::app

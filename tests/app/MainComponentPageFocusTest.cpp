@@ -186,18 +186,6 @@ namespace
     const juce::KeyPress tab (juce::KeyPress::tabKey), backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0),
         returnKey (juce::KeyPress::returnKey), space (juce::KeyPress::spaceKey, {}, ' ');
 
-    juce::String describedControl (juce::Component* c)
-    {
-        if (c == nullptr)
-            return "nothing";
-
-        juce::String s (typeid (*c).name());
-
-        if (auto* b = dynamic_cast<juce::Button*> (c))
-            s << " \"" << b->getButtonText() << "\"";
-
-        return s << " '" << c->getComponentID() << "' at " << c->getScreenBounds().toString();
-    }
 
     /** Whether a control lies under an open page: its middle is inside the page's area on the screen, it is no part of
         the page, and it stands behind it (under the parent the two share, its branch comes before the page's). */

@@ -18,52 +18,6 @@ using namespace belvarion::test::app;
 namespace pluginWindowKeys
 {
 
-namespace
-{
-    void storeOneKnownEffect()
-    {
-        juce::PluginDescription d;
-        d.name = d.descriptiveName = "Echo";
-        d.manufacturerName = "Tapeworks";
-        d.pluginFormatName = "VST3";
-        d.fileOrIdentifier = "/opt/vst3/Echo.vst3";
-        d.uniqueId = d.deprecatedUid = 0x4242;
-        juce::KnownPluginList list;
-        list.addType (d);
-
-        auto s = MainComponentRig::settingsOnDisk();
-        s->setValue ("pluginList", list.createXml().get());
-        s->setValue ("pluginBlacklistSemanticsVersion", 3);
-        ASSERT_TRUE (s->save());
-    }
-
-    juce::String describedControl (juce::Component* c)
-    {
-        if (c == nullptr)
-            return "nothing";
-
-        juce::String s (typeid (*c).name());
-
-        if (auto* b = dynamic_cast<juce::Button*> (c))
-            s << " \"" << b->getButtonText() << "\"";
-
-        return s << " at " << c->getScreenBounds().toString();
-    }
-
-    /** Hands the keys to a component until it holds them: a new window's first focus-in settles on its own time. */
-    bool giveKeys (juce::Component& c)
-    {
-        return pumpUntil ([&]
-        {
-            if (! c.hasKeyboardFocus (false))
-                c.grabKeyboardFocus();
-
-            pumpPending();
-            return c.hasKeyboardFocus (false);
-        }, waitBoundMs);
-    }
-}
-
 TEST (PluginWindowKeys, TabFromTheWindowWalksOnlyWhatThePlayerSeesOfThePageAndEveryStopShowsTheKeys)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";

@@ -77,14 +77,9 @@ void TabStopsEndToEnd::walkEveryPageAt (const char* size)
         const auto presses = controls.now().size() + 2;
         auto before = settledScreen();
         std::vector<ScreenControl> stops;
-        juce::String windowLine;
-
-        for (const auto& line : lines)
-            if (line.contains ("WINDOW: outer="))
-                windowLine = line;
 
         // The window is drawn scaled above 1280 x 672: the marks and the depth they are looked for at grow with it.
-        const auto depth = juce::roundToInt (8.0 * juce::jmax (1.0, scaledContentOnScreen (windowLine, size).scale));
+        const auto depth = juce::roundToInt (8.0 * juce::jmax (1.0, contentScale (lines, size)));
 
         for (size_t i = 0; i < presses; ++i)
         {

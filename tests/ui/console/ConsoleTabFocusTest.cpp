@@ -12,21 +12,6 @@ using namespace belvarion::test::console;
 namespace consoleTabFocus
 {
 
-namespace
-{
-    /** Hands the keys to a component until it holds them: a new window's first focus-in settles on its own time. */
-    bool giveKeys (juce::Component& c)
-    {
-        return pumpUntil ([&]
-        {
-            if (! c.hasKeyboardFocus (false))
-                c.grabKeyboardFocus();
-
-            return c.hasKeyboardFocus (false);
-        }, waitBoundMs);
-    }
-}
-
 TEST (ConsoleTabFocus, TheTabWhoseCardHoldsTheKeysWearsTheConsolesWhiteRingAndNoOtherMark)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
@@ -52,9 +37,9 @@ TEST (ConsoleTabFocus, TheTabWhoseCardHoldsTheKeysWearsTheConsolesWhiteRingAndNo
         SCOPED_TRACE (name);
         const auto tab = card->getBounds();
         ASSERT_FALSE (tab.isEmpty());
-        ASSERT_TRUE (giveKeys (*card));
+        ASSERT_TRUE (app::giveKeys (*card));
         const auto with = ui.createComponentSnapshot (tab, true, 1.0f);
-        ASSERT_TRUE (giveKeys (ui.channelCards[6]));
+        ASSERT_TRUE (app::giveKeys (ui.channelCards[6]));
         const auto without = ui.createComponentSnapshot (tab, true, 1.0f);
 
         const auto wrong = app::linesNotAsDrawn (with, without, { { tab.withZeroOrigin().toFloat().reduced (2.0f),
