@@ -339,7 +339,7 @@ MainComponent::~MainComponent()
     // The surface's input no longer calls in; the plug-in manager goes next: it may still put an open
     // revalidation's plug-ins back into the quarantine.
     launchkey.reset();
-    pluginScannerWindow.reset();
+    deletePluginScannerWindow();
 
     // No MIDI comes in any more; the library page and the About card go; then the chain is saved while the graph
     // runs (the player's last change first), and the maps follow when they changed, within the close's bound.

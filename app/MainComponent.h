@@ -7,6 +7,7 @@
 #include "app/SafetyDockPlacement.h"
 #include "app/StageNotices.h"
 #include "app/StageServices.h"
+#include "app/TabStopRing.h"
 #include "audio/host/AudioDeviceHost.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/ChainHost.h"
@@ -1005,6 +1006,10 @@ private:
     juce::StringArray pluginBlacklistQuarantine;
     /** The plug-in manager's window (it owns the page); deleted when its modal state ends. */
     std::unique_ptr<juce::DialogWindow> pluginScannerWindow;
+    /** Tab in the plug-in manager's window and the ring of its pages, lists and views; goes before the window. */
+    std::unique_ptr<WindowKeys> pluginScannerKeys;
+    /** Deletes the plug-in manager's window, its keys first. */
+    void deletePluginScannerWindow();
     void finishLegacyPluginMigration (bool passed);
 
     juce::AudioProcessorGraph graph;

@@ -256,6 +256,8 @@ void VedizurEditor::buildStrip (int n)
     setButtonColours (card, juce::Colours::transparentBlack, juce::Colours::transparentBlack,
                       juce::Colours::transparentBlack, juce::Colours::transparentBlack);
     card.setWantsKeyboardFocus (true);
+    // The console rings the tab under the card while the card holds the keys.
+    RoroVazuRozUder::drawsItsOwnFocusMark (card);
     card.onClick = [this, n] { activateMobileLayerPage (n); };
     addChildComponent (card);
 
@@ -640,6 +642,7 @@ void VedizurEditor::buildMaster()
     setButtonColours (masterCard, juce::Colours::transparentBlack, juce::Colours::transparentBlack,
                       juce::Colours::transparentBlack, juce::Colours::transparentBlack);
     masterCard.setWantsKeyboardFocus (true);
+    RoroVazuRozUder::drawsItsOwnFocusMark (masterCard);
     masterCard.onClick = [this] { activateMobileMasterPage(); };
     addChildComponent (masterCard);
 
