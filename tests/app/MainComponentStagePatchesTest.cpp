@@ -32,6 +32,16 @@ namespace
         return file;
     }
 
+    /** The self-test's shorter SoundFont look that a test sets, taken back when the test ends. */
+    struct SelfTestLookTakenBack
+    {
+        ~SelfTestLookTakenBack()
+        {
+            setEnv ("BELVARION_SELFTEST", {});
+            setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", {});
+        }
+    };
+
     struct PatchRig
     {
         PatchRig()
@@ -189,14 +199,7 @@ TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSound
     EXPECT_EQ (t.mc.getStageToast().getText(), "AUTO PATCH: Piano");
 
     // The look's time runs out before the first file: nothing is called missing, the count is said.
-    struct Restore
-    {
-        ~Restore()
-        {
-            setEnv ("BELVARION_SELFTEST", {});
-            setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", {});
-        }
-    } restore;
+    SelfTestLookTakenBack restore;
     setEnv ("BELVARION_SELFTEST", "1");
     setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", "0");
     const auto leftOut = u8 ("Só 0 de 300 SoundFonts puderam ser examinados a tempo");
@@ -243,14 +246,7 @@ TEST (MainComponentStagePatches, TheAutoPatchBuildsFromTheLookItsBoxShowed)
           "AUTO PATCH: Órgão · faltou: Piano\nSó 0 de 40 SoundFonts puderam ser examinados a tempo" },
     };
 
-    struct Restore
-    {
-        ~Restore()
-        {
-            setEnv ("BELVARION_SELFTEST", {});
-            setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", {});
-        }
-    } restore;
+    SelfTestLookTakenBack restore;
 
     const auto lookFor = [] (const char* ms)
     {
