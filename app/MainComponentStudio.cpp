@@ -152,11 +152,13 @@ void MainComponent::finishStudioRecordingBeforeClosing()
 void MainComponent::tellKeptStudioRecordings()
 {
     auto* settings = appProperties.getUserSettings();
-    const auto kept = solmeastudio::takeKeptRecordings (*settings);
+
+    if (! solmeastudio::recordingWorkFoldersListed (*settings))
+        return;
 
     // Told once: the list goes with this start (a save the disk refuses is said, and the next start tells again).
-    if (settings->needsToBeSaved())
-        saveSettingsFile();
+    const auto kept = solmeastudio::takeKeptRecordings (*settings);
+    saveSettingsFile();
 
     if (kept.empty())
         return;

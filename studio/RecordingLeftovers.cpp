@@ -66,6 +66,11 @@ void forgetRecordingWorkFolder (juce::PropertiesFile& settings, const juce::File
     storeList (settings, list);
 }
 
+bool recordingWorkFoldersListed (const juce::PropertiesFile& settings)
+{
+    return settings.containsKey (listKey);
+}
+
 std::vector<KeptRecording> takeKeptRecordings (juce::PropertiesFile& settings)
 {
     std::vector<KeptRecording> kept;

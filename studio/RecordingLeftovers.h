@@ -21,6 +21,9 @@ void rememberRecordingWorkFolder (juce::PropertiesFile& settings, const juce::Fi
 /** Takes a work folder off the list (not saved here): its recording was saved and the folder removed. */
 void forgetRecordingWorkFolder (juce::PropertiesFile& settings, const juce::File& workFolder);
 
+/** Whether any work folder is listed. */
+bool recordingWorkFoldersListed (const juce::PropertiesFile& settings);
+
 /** A listed work folder that still holds files, and their bytes. */
 struct KeptRecording
 {
