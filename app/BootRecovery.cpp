@@ -1,5 +1,6 @@
 #include "app/BootRecovery.h"
 #include "app/AppPaths.h"
+#include "app/StaleTemporaryFiles.h"
 #include "files/BoundedXml.h"
 #include "files/RegularFiles.h"
 #include "files/SettingsSave.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <iterator>
+#include <limits>
 
 namespace
 {
@@ -288,6 +290,13 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
 
     logLine ("RECOVERY: fechamento anterior terminou de forma anormal");
     d.asideFolder = settings.getParentDirectory();
+
+    // A start killed between writing a copy and giving it its name left the copy's temporary, its value still in
+    // the settings (a value leaves them only once its copy is named): this recovery moves that value aside again,
+    // so the temporary is a second copy nobody is told of. Only the recovery writes these copies, and this one has
+    // written none yet: whatever their age (the start-up clean-up spares the youngest), they are an earlier start's.
+    belvarionRemoveStaleTemporaryFiles (d.asideFolder, { {}, { "audioSetup.recovered-", "chain.recovered-" }, {} },
+                                        juce::Time (std::numeric_limits<juce::int64>::max()));
 
     // Where the run that ended was: inside its start's audio device opening, or anywhere else. The mark is that
     // run's alone; this start makes its own when it opens the device.

@@ -247,6 +247,7 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     showNotice (belvarionSettingsNoticeFor (settingsCheck));
     showNotice (sessionImportNotice);
     belvarion::servicesession::esquecerImportacaoRecuperada (sessionPlaces);
+    tellKeptStudioRecordings();
 
     // 14.
     setUpLiveAndEditButtons();

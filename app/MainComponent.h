@@ -1045,6 +1045,9 @@ private:
     void wireStudioButton();
     void openStudioWindow();
     void closeStudioWindow();
+    /** At start-up: the box that says, once, where recordings that did not finish left their partial files and how
+        large they are. */
+    void tellKeptStudioRecordings();
     /** The studio's entry is lit while its window stands in front of this one (`windowsInFront`, as
         `otherProgramWindows` gives them): left open behind it ("Voltar para a DAW"), the page that shows is lit. */
     void refreshStudioEntry (const std::vector<juce::Component*>& windowsInFront);

@@ -345,9 +345,10 @@ namespace
         finishAutoPatch (*mc, *engine, *build);
     }
 
-    /** Builds the chosen instruments into layers 1, 2 … from what is installed now (the catalogue may have changed
-        while the dialog was open). */
-    void buildAutoPatch (MainComponent& mc, const PatchChoice& choice)
+    /** Builds the chosen instruments into layers 1, 2 … from the engine's sounds as they are now (the catalogue may
+        have changed while the dialog was open) and the SoundFonts of the dialog's own look, which it named and
+        counted. */
+    void buildAutoPatch (MainComponent& mc, const PatchChoice& choice, const belvarion::stage::InstalledSounds& lookedAt)
     {
         if (! choice.any())
         {
@@ -364,7 +365,7 @@ namespace
             return;
         }
 
-        const auto plan = belvarion::stage::planPatch (belvarion::stage::installedSounds (*engine));
+        const auto plan = belvarion::stage::planPatch (belvarion::stage::installedSoundsWith (*engine, lookedAt));
         auto build = std::make_shared<AutoPatchBuild> (mc.getStageServices().toolsTryingSounds);
         build->generation = ++mc.getStageServices().autoPatchGeneration;
         build->soundFontsLeftOut = belvarion::stage::soundFontsLeftOutNote (plan.soundFontFilesLookedAt, plan.soundFontFiles);
@@ -487,7 +488,9 @@ void MainComponent::showAutoPatchBuilder()
         return;
     }
 
-    const auto offer = belvarion::stage::planPatch (belvarion::stage::installedSounds (*engine)).offer();
+    // One look at the SoundFonts for the dialog and the build after it: what the dialog says is what is built.
+    const auto lookedAt = std::make_shared<const belvarion::stage::InstalledSounds> (belvarion::stage::installedSounds (*engine));
+    const auto offer = belvarion::stage::planPatch (*lookedAt).offer();
 
     if (! offer.any())
     {
@@ -496,10 +499,10 @@ void MainComponent::showAutoPatchBuilder()
         return;
     }
 
-    auto answer = [safe = juce::Component::SafePointer<MainComponent> (this)] (PatchChoice choice)
+    auto answer = [safe = juce::Component::SafePointer<MainComponent> (this), lookedAt] (PatchChoice choice)
     {
         if (auto* self = safe.getComponent(); self != nullptr && ! self->isClosing())
-            buildAutoPatch (*self, choice);
+            buildAutoPatch (*self, choice, *lookedAt);
     };
 
     if (stageServices.askAutoPatch)

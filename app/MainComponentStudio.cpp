@@ -2,6 +2,8 @@
 
 #include "app/MainComponent.h"
 #include "app/NativeWindowRaise.h"
+#include "services/LibraryPack.h"
+#include "studio/RecordingLeftovers.h"
 #include "studio/StudioWindow.h"
 
 void MainComponent::wireStudioButton()
@@ -145,4 +147,40 @@ void MainComponent::finishStudioRecordingBeforeClosing()
                              ? juce::String::fromUTF8 ("Salvando o vídeo do Studio; o Belvarion fecha em seguida.")
                              : juce::String::fromUTF8 ("Vídeo do Studio não salvo: feche a janela do Studio para sair."));
     });
+}
+
+void MainComponent::tellKeptStudioRecordings()
+{
+    auto* settings = appProperties.getUserSettings();
+
+    if (! solmeastudio::recordingWorkFoldersListed (*settings))
+        return;
+
+    // Told once: the list goes with this start (a save the disk refuses is said, and the next start tells again).
+    const auto kept = solmeastudio::takeKeptRecordings (*settings);
+    saveSettingsFile();
+
+    if (kept.empty())
+        return;
+
+    juce::StringArray places;
+
+    for (const auto& k : kept)
+    {
+        const auto place = k.folder.getFullPathName() + " (" + BelvarionServices::humanBytes (k.bytes) + ")";
+        juce::Logger::writeToLog ("STUDIO: arquivos parciais de gravacao nao concluida em " + place);
+        places.add (place);
+    }
+
+    const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    const auto message = kept.size() == 1
+                             ? utf8 ("Uma gravação do Studio não terminou, e os arquivos parciais dela ficaram na pasta oculta ")
+                                   + places[0] + utf8 (".\n\nNada foi apagado. Se não precisar deles, apague essa pasta para "
+                                                       "liberar o espaço no disco.")
+                             : utf8 ("Gravações do Studio que não terminaram deixaram os arquivos parciais nestas pastas "
+                                     "ocultas:\n")
+                                   + places.joinIntoString ("\n")
+                                   + utf8 ("\n\nNada foi apagado. Se não precisar deles, apague essas pastas para liberar o "
+                                           "espaço no disco.");
+    showNotice ({ utf8 ("Arquivos parciais do Studio"), message });
 }

@@ -177,12 +177,21 @@ PatchPlan planPatch (const InstalledSounds& installed)
     return plan;
 }
 
-InstalledSounds installedSounds (const VedizurProcessor& engine)
+InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const InstalledSounds& soundFontsLookedAt)
 {
     InstalledSounds installed;
     installed.nordPianos = engine.rankNordPianosForQuery ({}, (int) PatchPlan::maximumCandidates);
     installed.entries = engine.entries;
     installed.catalogueReady = engine.entriesReady;
+    installed.soundFonts = soundFontsLookedAt.soundFonts;
+    installed.soundFontFiles = soundFontsLookedAt.soundFontFiles;
+    installed.soundFontFilesLookedAt = soundFontsLookedAt.soundFontFilesLookedAt;
+    return installed;
+}
+
+InstalledSounds installedSounds (const VedizurProcessor& engine)
+{
+    InstalledSounds installed = installedSoundsWith (engine, {});
 
     const auto lookMs = juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isEmpty()
                             ? soundFontLookMs

@@ -97,6 +97,11 @@ PatchPlan planPatch (const InstalledSounds& installed);
     "BELVARION_QA_SOUNDFONT_LOOK_MS"). Message thread. */
 InstalledSounds installedSounds (const VedizurProcessor& engine);
 
+/** What a live layer engine holds now (its Nord pianos and its catalogue), with the SoundFonts and counts of an
+    earlier look (`installedSounds`): a tool that shows what it found and builds from it later uses that one look,
+    so the sounds it named and the count it said are the ones it builds from. Message thread. */
+InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const InstalledSounds& soundFontsLookedAt);
+
 /** The emergency piano's candidates, best first: the plan's pianos, then the built-in organ. */
 std::vector<PatchSource> emergencyPianoCandidates (const PatchPlan& plan);
 

@@ -17,6 +17,8 @@ FloatingSafetyDock::FloatingSafetyDock (juce::Component& keysOwner)
 
 FloatingSafetyDock::~FloatingSafetyDock()
 {
+    stopTimer();
+
     if (isOnDesktop())
         removeFromDesktop();
 }
@@ -49,8 +51,12 @@ void FloatingSafetyDock::showAt (juce::Rectangle<int> screenArea, juce::Point<in
     // A box, a chooser or the plug-in page opened while this window shows is made to stay on top as it does (the
     // framework does that for its dialogs); every press on this window brings the modal one back in front of it, and
     // one that stays on top then comes after it in that order and takes the press. They are let go of staying on
-    // top, as when they open without this window.
-    letModalWindowsGoOfStayingOnTop();
+    // top, as when they open without this window. The framework gives a window let go of it a new native window,
+    // and a press being made on the old one is lost: a window the player may be pressing waits, and is looked at
+    // again every few milliseconds.
+    if (letModalWindowsGoOfStayingOnTop().someWait)
+        startTimer (lookAgainMs);
+
     auto& desktop = juce::Desktop::getInstance();
 
     if (windowsWhenRaised < 0 || desktop.getNumComponents() != windowsWhenRaised
@@ -92,31 +98,81 @@ void FloatingSafetyDock::raise()
         raiseNativeWindow (peer->getNativeHandle());
 }
 
-void FloatingSafetyDock::letModalWindowsGoOfStayingOnTop()
+FloatingSafetyDock::LetGo FloatingSafetyDock::letModalWindowsGoOfStayingOnTop()
 {
     auto& desktop = juce::Desktop::getInstance();
     auto& modal = *juce::ModalComponentManager::getInstance();
+    LetGo done;
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
-        if (auto* window = desktop.getComponent (i); window != nullptr && window != this && window->isAlwaysOnTop() && modal.isModal (window))
-        {
-            // Here a window that lets go of staying on top is made anew, and its new native window does not have the
-            // keyboard, which stays with whatever window the system gives it to: one that held the keys is brought
-            // to the front as the active window again, so that the keys the player types reach it and a control of
-            // it can take them.
-            const bool heldTheKeys = window->hasKeyboardFocus (true);
-            const juce::Component::SafePointer<juce::Component> safe (window);
-            window->setAlwaysOnTop (false);
+        auto* window = desktop.getComponent (i);
 
-            if (heldTheKeys && safe != nullptr && safe->isShowing())
-                safe->toFront (true);
+        if (window == nullptr || window == this || ! window->isAlwaysOnTop() || ! modal.isModal (window))
+            continue;
+
+        if (mayBePressing (*window))
+        {
+            done.someWait = true;
+            continue;
         }
+
+        // Here a window that lets go of staying on top is made anew, and its new native window does not have the
+        // keyboard, which stays with whatever window the system gives it to: one that held the keys is brought
+        // to the front as the active window again, so that the keys the player types reach it and a control of
+        // it can take them.
+        const bool heldTheKeys = window->hasKeyboardFocus (true);
+        const juce::Component::SafePointer<juce::Component> safe (window);
+        window->setAlwaysOnTop (false);
+        done.someWent = true;
+
+        if (heldTheKeys && safe != nullptr && safe->isShowing())
+            safe->toFront (true);
     }
+
+    return done;
+}
+
+bool FloatingSafetyDock::mayBePressing (const juce::Component& window) const
+{
+    // A press and its release the display has sent are read later: while the pointer stays over the window, they
+    // may be on their way to it. Over this window, a press is this window's.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return true;
+
+    // The display's buttons, leaving the framework's own record of the events it read as it was.
+    const auto read = juce::ModifierKeys::currentModifiers;
+    const bool held = juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    juce::ModifierKeys::currentModifiers = read;
+
+    if (held)
+        return true;
+
+    const auto pointer = juce::Desktop::getMousePosition();
+    return window.getScreenBounds().contains (pointer) && ! (isVisible() && getScreenBounds().contains (pointer));
+}
+
+void FloatingSafetyDock::timerCallback()
+{
+    if (! isVisible() || ! isOnDesktop())
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto done = letModalWindowsGoOfStayingOnTop();
+
+    if (! done.someWait)
+        stopTimer();
+
+    // A window given a new native window comes last in the framework's order: this one goes back after it.
+    if (done.someWent && aWindowComesAfter())
+        raise();
 }
 
 void FloatingSafetyDock::hide()
 {
+    stopTimer();
     shownAt = {};
     shownScale = 0.0f;
     windowsWhenRaised = -1;

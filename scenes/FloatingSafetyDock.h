@@ -11,7 +11,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class FloatingSafetyDock : public juce::Component
+class FloatingSafetyDock : public juce::Component,
+                           private juce::Timer
 {
 public:
     /** `keysOwner`: the window the keys go back to after a press when no box holds the input. */
@@ -40,8 +41,21 @@ private:
     /** A window that shows and stays (not a menu, a tooltip or a call-out) comes after this one in the framework's
         order of windows, where the one later takes a press over both. */
     bool aWindowComesAfter() const;
-    /** The modal windows (boxes, choosers, the plug-in page) no longer stay on top. */
-    void letModalWindowsGoOfStayingOnTop();
+    /** What a look at the modal windows that stay on top did. */
+    struct LetGo
+    {
+        bool someWait = false, someWent = false;
+    };
+
+    /** The modal windows (boxes, choosers, the plug-in page) no longer stay on top, each as soon as the player cannot
+        be pressing it. */
+    LetGo letModalWindowsGoOfStayingOnTop();
+    /** Whether the player may be pressing `window` now: a button is held, or one's release has not been read yet,
+        or the pointer lies over the window (outside this one). The display's own answer, not the last event read. */
+    bool mayBePressing (const juce::Component& window) const;
+    /** Looks again, soon, at a modal window that waited. */
+    void timerCallback() override;
+    static constexpr int lookAgainMs = 20;
 
     juce::Component& owner;
     StageSafetyDock inner;

@@ -2,6 +2,7 @@
 
 #include "BelvarionBinaryData.h"
 #include "files/SettingsSave.h"
+#include "studio/RecordingLeftovers.h"
 #include "ui/look/ChooserFolders.h"
 
 #include <cmath>
@@ -399,6 +400,16 @@ void Panel::startRecordingAt (const juce::File& file)
     if (recorder->start (file, dawGainSlider.getValue() > 0.0, micOn, (float) dawGainSlider.getValue() / 100.0f,
                          (float) micGainSlider.getValue() / 100.0f))
     {
+        // On the list before the first frame: a recording the disk cuts short, or the program's end in the
+        // middle of it, leaves its partial files, and the next start says where they are.
+        if (settings != nullptr)
+        {
+            rememberRecordingWorkFolder (*settings, recorder->getWorkFolder());
+
+            if (saveSettings != nullptr)
+                saveSettings();
+        }
+
         recordButton.setButtonText ("Parar e salvar");
         recordButton.getProperties().set ("liveCamIcon", "stop");
 

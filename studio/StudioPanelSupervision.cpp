@@ -1,4 +1,5 @@
 #include "studio/StudioPanel.h"
+#include "studio/RecordingLeftovers.h"
 
 namespace solmeastudio
 {
@@ -75,6 +76,10 @@ void Panel::finishRecording()
         lastVideo = recorder->getDestination();
         juce::Logger::writeToLog ("STUDIO: video salvo em " + lastVideo.getFullPathName());
         savePreference ("lastVideo", lastVideo.getFullPathName());
+
+        if (settings != nullptr)
+            forgetRecordingWorkFolder (*settings, recorder->getWorkFolder());
+
         const auto notice = recorder->getNotice();
         setStatus (notice.isNotEmpty() ? notice : juce::String::fromUTF8 ("Vídeo salvo · ") + lastVideo.getFileName());
         statusLabel.setTooltip (lastVideo.getFullPathName());

@@ -574,17 +574,16 @@ TEST (CrashSafeWriters, ABootRecoveryKilledAtAnyStepIsToldByTheNextStartWithEver
             before.putBackInto (folder);
             processes.killAtStep ("recovery", settings, stop, "20260106-090000");
 
-            // The next start: whatever the killed one moved aside, its notice names it.
+            // The next start, at once, as the program makes it: its clean-up, then the recovery. Whatever the killed
+            // one moved aside, its notice names it; a copy's temporary the kill left (its value still in the
+            // settings) is gone, however young, and nothing else is left beside the copies unnamed.
+            belvarionRemoveStaleTemporaryFilesAtStart();
             const auto next = belvarionRunBootRecovery (settings, false, "20260106-091500");
             const auto notice = belvarionRecoveryNoticeFor (belvarionRecoveryNoticesToShow (next));
             int copies = 0;
 
-            for (const auto& copy : folder.findChildFiles (juce::File::findFiles, false, "*.recovered-*.xml"))
+            for (const auto& copy : folder.findChildFiles (juce::File::findFiles, false, "*.recovered-*"))
             {
-                // A copy's own temporary that the kill left is no copy (the next start's clean-up removes it).
-                if (copy.getFileName().contains ("_temp"))
-                    continue;
-
                 ++copies;
                 EXPECT_TRUE (notice.message.contains (copy.getFileName())) << copy.getFileName() << "\n" << notice.message;
             }

@@ -9,6 +9,7 @@
 #include "app/CloseBound.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
+#include "studio/RecordingLeftovers.h"
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
@@ -353,4 +354,45 @@ TEST (MainComponentNotices, AfterPanicAKeyPressedOverALatchedSustainStopsRinging
     rig.inject (juce::MidiMessage::noteOff (1, 60));
     peakOver (0.5);
     EXPECT_LT (peakOver (0.5), 0.001f) << "the key still rings after its release";
+}
+
+// A recording the disk cut short (or a program that ended during one) leaves its partial files in a hidden folder
+// beside the player's movies, where they keep the disk full. The next start says once where they are and how large;
+// a folder a saved movie took with it, or one with nothing in it, is not told, and nothing is removed.
+TEST (MainComponentNotices, TheNextStartSaysOnceWhereUnfinishedRecordingsLeftTheirFilesAndHowLarge)
+{
+    const auto movies = freshFolder ("notice-movies");
+    const auto workFolder = [&movies] { return movies.getChildFile (".belvarion-recording-" + juce::Uuid().toString()); };
+    const auto kept = workFolder(), empty = workFolder(), saved = workFolder();
+    ASSERT_TRUE (kept.createDirectory());
+    ASSERT_TRUE (empty.createDirectory());
+    juce::MemoryBlock audio (3700000, true), picture (100000, true);
+    ASSERT_TRUE (kept.getChildFile ("daw.wav").replaceWithData (audio.getData(), audio.getSize()));
+    ASSERT_TRUE (kept.getChildFile ("video.mov").replaceWithData (picture.getData(), picture.getSize()));
+
+    {
+        auto settings = MainComponentRig::settingsOnDisk();
+
+        for (const auto& f : { saved, kept, empty })
+            solmeastudio::rememberRecordingWorkFolder (*settings, f);
+
+        ASSERT_TRUE (settings->save());
+    }
+
+    const auto title = "AVISO: " + juce::String::fromUTF8 ("Arquivos parciais do Studio");
+    const auto place = "STUDIO: arquivos parciais de gravacao nao concluida em " + kept.getFullPathName() + " (3,8 MB)";
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "the next start" : "the start after it");
+        MainComponentRig rig;
+        rig.start();
+        EXPECT_EQ (rig.log.count (title), start == 0 ? 1 : 0) << rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (rig.log.count ("STUDIO: arquivos parciais"), start == 0 ? 1 : 0);
+        EXPECT_EQ (rig.log.count (place), start == 0 ? 1 : 0);
+        rig.stop();
+    }
+
+    EXPECT_TRUE (kept.getChildFile ("daw.wav").existsAsFile()) << "nothing is removed";
+    EXPECT_TRUE (empty.isDirectory());
 }

@@ -32,6 +32,16 @@ namespace
         return file;
     }
 
+    /** The self-test's shorter SoundFont look that a test sets, taken back when the test ends. */
+    struct SelfTestLookTakenBack
+    {
+        ~SelfTestLookTakenBack()
+        {
+            setEnv ("BELVARION_SELFTEST", {});
+            setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", {});
+        }
+    };
+
     struct PatchRig
     {
         PatchRig()
@@ -189,14 +199,7 @@ TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSound
     EXPECT_EQ (t.mc.getStageToast().getText(), "AUTO PATCH: Piano");
 
     // The look's time runs out before the first file: nothing is called missing, the count is said.
-    struct Restore
-    {
-        ~Restore()
-        {
-            setEnv ("BELVARION_SELFTEST", {});
-            setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", {});
-        }
-    } restore;
+    SelfTestLookTakenBack restore;
     setEnv ("BELVARION_SELFTEST", "1");
     setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", "0");
     const auto leftOut = u8 ("Só 0 de 300 SoundFonts puderam ser examinados a tempo");
@@ -301,4 +304,77 @@ TEST (MainComponentStagePatches, AStageToolThatOnlySwitchesEmptyChannelsOffLeave
 
     t.mc.runHousekeepingTick();
     EXPECT_EQ (t.mc.getUndoButtonState(), std::make_pair (false, false));
+}
+
+// The box and the build that follows it make one look at the SoundFonts folder: the sounds the box named and the
+// count it said are the ones the build uses and says, whatever the folder holds by the answer and however long a
+// look at it would take then.
+TEST (MainComponentStagePatches, TheAutoPatchBuildsFromTheLookItsBoxShowed)
+{
+    struct Case
+    {
+        const char* name;
+        /** The self-test's look at the box and at the answer; null for none (the whole second). */
+        const char* boxLookMs;
+        const char* answerLookMs;
+        const char* notice;
+    };
+
+    const Case cases[] = {
+        { "the box looked at every file, a look at the answer would look at none", nullptr, "0", "AUTO PATCH: Piano + Órgão" },
+        { "the box's look ran out, the answer's would look at every file", "0", nullptr,
+          "AUTO PATCH: Órgão · faltou: Piano\nSó 0 de 40 SoundFonts puderam ser examinados a tempo" },
+    };
+
+    SelfTestLookTakenBack restore;
+
+    const auto lookFor = [] (const char* ms)
+    {
+        setEnv ("BELVARION_SELFTEST", ms != nullptr ? "1" : "");
+        setEnv ("BELVARION_QA_SOUNDFONT_LOOK_MS", ms != nullptr ? ms : "");
+    };
+
+    PatchRig t;
+    const auto folder = VedizurTimbreLibrary::soundFontsFolder();
+    SoundFontBuilder choir;
+    choir.addPreset ("Choir Aahs", 0, 52, choir.addInstrument ("choir", { { choir.addSineSample ("choir", 90, 40, 44100, 60) } }));
+    const auto choirBytes = choir.build();
+    SoundFontBuilder piano;
+    piano.addPreset ("Grand Piano", 0, 0, piano.addInstrument ("piano", { { piano.addSineSample ("piano", 100, 40, 44100, 60) } }));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (piano.writeTo (folder.getChildFile ("Banco 00.sf2")));
+
+        for (int i = 1; i < 40; ++i)
+            ASSERT_TRUE (folder.getChildFile ("Banco " + juce::String (i).paddedLeft ('0', 2) + ".sf2")
+                             .replaceWithData (choirBytes.getData(), choirBytes.getSize()));
+
+        lookFor (c.boxLookMs);
+        const auto offers = t.offers.size();
+        t.mc.showAutoPatchBuilder();
+        ASSERT_EQ (t.offers.size(), offers + 1);
+        const auto& offer = t.offers.back();
+        EXPECT_EQ (offer.soundFontFiles, 40);
+
+        // While the box is open, more SoundFonts arrive, and the disk's pace changes.
+        for (int i = 40; i < 43; ++i)
+            ASSERT_TRUE (folder.getChildFile ("Banco " + juce::String (i) + ".sf2").replaceWithData (choirBytes.getData(), choirBytes.getSize()));
+
+        lookFor (c.answerLookMs);
+        const int builtBefore = t.rig.log.count ("AUTO PATCH: canal ");
+        PatchChoice pianoAndOrgan;
+        pianoAndOrgan.chosen = { true, false, false, true };
+        t.pending (pianoAndOrgan);
+        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") > builtBefore; }, 20000))
+            << t.rig.log.all().joinIntoString ("\n");
+
+        EXPECT_EQ (t.mc.getStageToast().getText(), u8 (c.notice));
+
+        if (offer.available[0])
+            EXPECT_EQ (layerContent (t.engine, 0), "Grand Piano") << "the piano the box named: " << offer.soundName[0];
+    }
 }

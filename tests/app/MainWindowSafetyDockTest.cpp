@@ -28,7 +28,8 @@ namespace
     struct Box : juce::Component
     {
         /** `stayOnTop`: as the framework makes a dialog or an alert opened while another window stays on top. */
-        explicit Box (juce::Rectangle<int> area, bool stayOnTop = false)
+        explicit Box (juce::Rectangle<int> area, bool stayOnTop = false, juce::Colour fill = juce::Colour (0xff202028u))
+            : colour (fill)
         {
             setAlwaysOnTop (stayOnTop);
             setBounds (area);
@@ -43,10 +44,12 @@ namespace
             removeFromDesktop();
         }
 
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202028u)); }
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
         void mouseDown (const juce::MouseEvent&) override { ++presses; }
+        void mouseUp (const juce::MouseEvent&) override { ++releases; }
 
-        int presses = 0;
+        juce::Colour colour;
+        int presses = 0, releases = 0;
     };
 
     /** Counts the dock's ticks, at each of which the window places it (and its floating copy) again; the program's
@@ -59,9 +62,16 @@ namespace
             {
                 ++count;
 
-                if (programs != nullptr)
+                if (programs != nullptr && ! held)
                     programs();
             };
+        }
+
+        /** The window places the dock now, as at a tick. */
+        void placeNow()
+        {
+            if (programs != nullptr)
+                programs();
         }
 
         ~DockTicks() { dock.onTick = programs; }
@@ -76,6 +86,8 @@ namespace
         StageSafetyDock& dock;
         std::function<void()> programs;
         int count = 0;
+        /** While set, the ticks place nothing. */
+        bool held = false;
     };
 
     const juce::String panicLine = "PANIC: botao fixo";
@@ -148,15 +160,38 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
 
             // A box made to stay on top opened over it (a chooser or the plug-in page opened while the copy shows): a
             // real press on the copy, which brings the box back in front in the framework's order of windows, still
-            // reaches the copy.
+            // reaches the copy. The pointer comes to the copy first, and the press follows once the window has looked.
             if (RealPointer::available())
             {
                 Box onTop (dockOnScreen.expanded (30, 20), true);
+                ASSERT_TRUE (RealPointer::moveTo (floating->dock().panicButton().getScreenBounds().getCentre()));
                 ASSERT_TRUE (ticks.wait (2));
                 ASSERT_TRUE (floating->isShowing());
-                ASSERT_TRUE (RealPointer::click (floating->dock().panicButton().getScreenBounds().getCentre()));
+                ASSERT_TRUE (RealPointer::clickHere());
                 EXPECT_TRUE (pumpUntil ([&] { return log.count (panicLine) > panics + 1; }, 3000)) << "the press on the copy was lost";
                 EXPECT_TRUE (onTop.isCurrentlyModal()) << "the box stays";
+            }
+
+            // Such a box pressed as soon as it shows, before the copy has been put in front of it (a chooser opened
+            // while the splash still stays on top, its "Salvar" pressed at once): the copy placed between the press
+            // and the reading of its release leaves the box its own window, and the release reaches the box.
+            if (RealPointer::available())
+            {
+                const juce::Colour green (0xff2a6040u);
+                ticks.held = true;
+                Box pressed (dockOnScreen.expanded (30, 20), true, green);
+                const juce::Point<int> at (dockOnScreen.getRight() + 12, dockOnScreen.getCentreY());
+                ASSERT_FALSE (dockOnScreen.contains (at));
+                ASSERT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), juce::Rectangle<int> (5, 5).withCentre (at), green) > 0.9f; },
+                                        waitBoundMs)) << "the box never showed";
+                ASSERT_TRUE (RealPointer::moveTo (at));
+                ASSERT_TRUE (RealPointer::press());
+                ASSERT_TRUE (pumpUntil ([&] { return pressed.presses == 1; }, waitBoundMs));
+                ASSERT_TRUE (RealPointer::release());
+                ticks.held = false;
+                ticks.placeNow();
+                EXPECT_TRUE (pumpUntil ([&] { return pressed.releases == 1; }, waitBoundMs)) << "the press on the box did nothing";
+                EXPECT_TRUE (floating->isShowing());
             }
         }
 

@@ -59,26 +59,6 @@ namespace
             return controls.waitFor (text, "stageToast", timeoutMs).has_value();
         }
 
-        /** Waits until the splash has gone, so that a picture shows what the player sees: the main window is then the
-            only window of the workstation named after it. */
-        static bool waitForTheSplashToGo (ControlsOnScreen& controls, int timeoutMs = waitBoundMs)
-        {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-            do
-            {
-                const auto shown = controls.now();
-
-                if (std::count_if (shown.begin(), shown.end(), [] (const ScreenControl& c) { return c.text == "Belvarion" && c.id.isEmpty(); }) == 1)
-                    return true;
-
-                juce::Thread::sleep (ControlsOnScreen::pollMs);
-            }
-            while (juce::Time::getMillisecondCounter() < end);
-
-            return false;
-        }
-
         /** Sets up the saved chain with a main component of this process: `prepare` works on its live engine, then
             the chain is saved and the component goes. */
         static void saveSetup (const std::function<void (VedizurProcessor&)>& prepare)

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace belvarion::test
@@ -64,6 +65,27 @@ protected:
         // The title bar's own buttons show once the window is on screen.
         ControlsOnScreen controls (app, &lines);
         return controls.waitFor ("close", {}, startTimeoutMs).has_value();
+    }
+
+    /** Waits until the splash has gone: the start has ended, and the window is laid out for good (until then its
+        header still makes room for what the start brings, such as the docked mixer, and a control may move from where
+        it was told to be). The main window is then the only window of the workstation named after it. */
+    static bool waitForTheSplashToGo (ControlsOnScreen& controls, int timeoutMs = waitBoundMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        do
+        {
+            const auto shown = controls.now();
+
+            if (std::count_if (shown.begin(), shown.end(), [] (const ScreenControl& c) { return c.text == "Belvarion" && c.id.isEmpty(); }) == 1)
+                return true;
+
+            juce::Thread::sleep (ControlsOnScreen::pollMs);
+        }
+        while (juce::Time::getMillisecondCounter() < end);
+
+        return false;
     }
 
     static void quit (ChildRunner& app)

@@ -2,6 +2,7 @@
 // the watchdogs of camera and DAW audio, the recording it runs and how it closes, the boxes it draws texts in and
 // the header's room it keeps free; the window's scaling and placement.
 
+#include "studio/RecordingLeftovers.h"
 #include "studio/StudioWindow.h"
 #include "tests/studio/DiskFull.h"
 #include "tests/support/FakeAudioDevice.h"
@@ -412,7 +413,8 @@ TEST (StudioPanel, AFailureTheSystemGaveAReasonForShowsItOnALineOfItsOwn)
     LogCapture log;
     PanelRig rig;
     const auto folder = freshFolder ("panel-disk-full");
-    auto panel = rig.make (nullptr);
+    auto settings = settingsIn (folder);
+    auto panel = rig.make (settings.get());
     DawFeeder feeder (rig.dawTap);
     ASSERT_TRUE (pumpUntil ([&] { return panel->isDawLive(); }, 3000));
 
@@ -438,6 +440,22 @@ TEST (StudioPanel, AFailureTheSystemGaveAReasonForShowsItOnALineOfItsOwn)
     EXPECT_EQ (log.startingWith ("STUDIO: gravacao falhou: ").joinIntoString ("|"),
                u8 ("STUDIO: gravacao falhou: Nao foi possivel gravar o audio da DAW. Disco cheio: não há espaço livre para gravar. ")
                    + where);
+
+    // The settings file already lists the folder for the next start (the save of the failure itself may meet the
+    // full disk), with the bytes it holds; once taken, it is told no more.
+    auto onDisk = settingsIn (folder);
+    juce::int64 bytes = 0;
+
+    for (const auto& f : kept[0].findChildFiles (juce::File::findFiles, false))
+        bytes += f.getSize();
+
+    const auto listed = solmeastudio::takeKeptRecordings (*onDisk);
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].folder, kept[0]);
+    EXPECT_EQ (listed[0].bytes, bytes);
+    EXPECT_GT (bytes, 0);
+    EXPECT_TRUE (solmeastudio::takeKeptRecordings (*onDisk).empty());
+    EXPECT_TRUE (kept[0].isDirectory()) << "nothing is removed";
 }
 
 TEST (StudioPanel, ClockAndSnapshotCadence)
