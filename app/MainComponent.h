@@ -303,6 +303,9 @@ public:
     void dockNodeNow (juce::AudioProcessorGraph::NodeID node);
     /** Removes the docked editor (its processor is told first). */
     void undockEditor();
+    /** The processor whose editor is on its way to the dock (asked for and not yet docked, or slot 0's from the
+        construction until the window first shows it), or null: the layout keeps the room its editor takes. */
+    juce::AudioProcessor* editorOnItsWay();
     /** Opens the node's floating window at the cascade position, or brings the open one to the front. */
     void openFloatingWindowForNode (juce::AudioProcessorGraph::NodeID node);
     void closeWindowForNode (juce::AudioProcessorGraph::NodeID node);
@@ -1112,6 +1115,8 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> dockedEditor;
     bool dockedEditorIsLayerEngine = false;
     juce::AudioProcessorGraph::NodeID dockedNodeId, pendingDockNodeId;
+    /** Slot 0's node, whose editor docks once the window shows after construction (null once that was asked for). */
+    juce::AudioProcessorGraph::NodeID startDockNodeId;
     /** The floating editor windows by graph node, in node order. */
     std::map<juce::uint32, std::unique_ptr<PluginWindow>> pluginWindows;
     juce::Viewport editorViewport;

@@ -38,6 +38,16 @@ inline void keepScreenAs (const juce::String& name)
         png.writeImageToStream (screen, *out);
 }
 
+/** The splash, or the main window itself: the windows named after the workstation. */
+inline bool isAWindowNamedAfterTheWorkstation (const ScreenControl& c) { return c.text == "Belvarion" && c.id.isEmpty(); }
+
+/** True when these controls of one answer show the main window without the splash: one window named after the
+    workstation. */
+inline bool theSplashHasGone (const std::vector<ScreenControl>& shown)
+{
+    return std::count_if (shown.begin(), shown.end(), isAWindowNamedAfterTheWorkstation) == 1;
+}
+
 class PointerEndToEnd : public ::testing::Test
 {
 protected:
@@ -76,9 +86,7 @@ protected:
 
         do
         {
-            const auto shown = controls.now();
-
-            if (std::count_if (shown.begin(), shown.end(), [] (const ScreenControl& c) { return c.text == "Belvarion" && c.id.isEmpty(); }) == 1)
+            if (theSplashHasGone (controls.now()))
                 return true;
 
             juce::Thread::sleep (ControlsOnScreen::pollMs);
