@@ -6,6 +6,7 @@
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/StageToolsRig.h"
 #include "tests/support/SoundFontBuilder.h"
+#include "tests/engine/SoundFontLoads.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -61,7 +62,7 @@ TEST (MainComponentStagePatches, TheEmergencyPianoTakesASoundFontsPianoAndLeaves
     // The trial's machine: only a General MIDI SoundFont, its piano playing on channel 2.
     PatchRig t;
     const auto font = installGeneralMidiSoundFont (false);
-    ASSERT_TRUE (t.engine.loadSoundFontIntoLayer (1, font, 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (t.engine, 1, font, 0, true));
     *t.engine.layers[1].on = true;
 
     t.mc.activateEmergencyPiano();

@@ -21,6 +21,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
 #include "tests/support/Xvfb.h"
+#include "tests/engine/SoundFontLoads.h"
 
 #include <gtest/gtest.h>
 
@@ -233,8 +234,8 @@ TEST_F (NoticesEndToEnd, SoundFontsOfTheSavedSetupThatWouldNotSoundAreToldByFile
     const auto rateless = font ("taxazero.sf2", 44100, false);
     saveSetup ([&] (VedizurProcessor& engine)
     {
-        ASSERT_TRUE (engine.loadSoundFontIntoLayer (5, absurd, 0, true));
-        ASSERT_TRUE (engine.loadSoundFontIntoLayer (6, rateless, 0, true));
+        ASSERT_TRUE (loadSoundFontAndWait (engine, 5, absurd, 0, true));
+        ASSERT_TRUE (loadSoundFontAndWait (engine, 6, rateless, 0, true));
     });
     font ("absurdsamples.sf2", 44100, true);
     font ("taxazero.sf2", 0, false);

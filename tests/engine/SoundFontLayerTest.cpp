@@ -7,6 +7,7 @@
 #include "engine/content/SoundFontLayerPlayer.h"
 #include "tests/engine/ContentTestRig.h"
 #include "tests/support/SoundFontBuilder.h"
+#include "tests/engine/SoundFontLoads.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST (SoundFontLayer, APresetPlaysOnALayerAtItsPitch)
     rig.start();
     const auto font = twoPresetFont();
 
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, font, 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, font, 0, true));
     EXPECT_TRUE (rig.engine->soundFont[0].load());
     EXPECT_EQ (rig.engine->category[0], "SOUNDFONTS");
     EXPECT_EQ (rig.timbreOf (0), "Sine");
@@ -90,7 +91,7 @@ TEST (SoundFontLayer, ThePresetIndexIsKeptWithinTheFilesPresets)
 
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (2, font, c.requested, false)) << c.requested;
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 2, font, c.requested, false)) << c.requested;
         EXPECT_EQ (rig.engine->sfPreset[2].load(), c.chosen) << c.requested;
         EXPECT_EQ (rig.timbreOf (2), c.name) << c.requested;
     }
@@ -100,22 +101,23 @@ TEST (SoundFontLayer, RefusedAndUnreadableFilesLeaveTheLayerAsItWas)
 {
     ContentRig rig;
     rig.start();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 0, true));
+    const auto linesBefore = rig.log.linesStartingWith ("SF2:").size();
 
     // Exactly 512 MiB passes the size limit (and then fails as a SoundFont); one byte more is refused unread.
     const auto atLimit = sparseFile ("limit.sf2", 536870912);
     const auto above = sparseFile ("above.sf2", 536870913);
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, atLimit, 0, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, above, 0, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, freshFolder ("none").getChildFile ("missing.sf2"), 0, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (14, atLimit, 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, atLimit, 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, above, 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, freshFolder ("none").getChildFile ("missing.sf2"), 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 14, atLimit, 0, true));
 
     const auto lines = rig.log.lines();
     EXPECT_TRUE (lines.contains ("SF2: falha ao carregar " + atLimit.getFullPathName()));
     EXPECT_FALSE (lines.contains ("SF2: arquivo acima do teto da plataforma recusado: " + atLimit.getFullPathName()));
     EXPECT_TRUE (lines.contains ("SF2: arquivo acima do teto da plataforma recusado: " + above.getFullPathName()));
     EXPECT_FALSE (lines.contains ("SF2: falha ao carregar " + above.getFullPathName()));
-    EXPECT_EQ (rig.log.linesStartingWith ("SF2:").size(), 2);
+    EXPECT_EQ (rig.log.linesStartingWith ("SF2:").size() - linesBefore, 2);
 
     EXPECT_TRUE (rig.engine->soundFont[0].load());
     EXPECT_EQ (rig.timbreOf (0), "Sine");
@@ -157,7 +159,7 @@ TEST (SoundFontLayer, APresetThatWouldNotSoundIsNoLoadAndItsChannelSaysWhyByFile
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (5, good, 0, true));
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 5, good, 0, true));
 
         SoundFontBuilder b;
         SoundFontBuilder::Zone low { b.addSineSample ("Piano C4", 100, 40, c.rate, 60, c.amplitude) };
@@ -179,7 +181,7 @@ TEST (SoundFontLayer, APresetThatWouldNotSoundIsNoLoadAndItsChannelSaysWhyByFile
         const auto font = folder.getChildFile (juce::String (c.file) + ".sf2");
         ASSERT_TRUE (b.writeTo (font));
 
-        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (5, font, 0, true));
+        EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 5, font, 0, true));
         const std::vector<belvarion::engine::LayerLoadFailure> told { { 5, font.getFileName(), c.reason, font.getFullPathName() } };
         EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), told);
         EXPECT_TRUE (rig.engine->loadFailed[5].load());
@@ -200,7 +202,7 @@ TEST (SoundFontLayer, ARestoredStateNamingASilentSoundFontKeepsItForTheNextSaveA
     rig.start();
     const auto font = VedizurProcessor::soundFontsFolder().getChildFile ("absurdsamples.sf2");
     ASSERT_TRUE (twoPresetFont().copyFileTo (font));
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (5, font, 1, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 5, font, 1, true));
     juce::MemoryBlock state;
     rig.engine->getStateInformation (state);
 
@@ -212,6 +214,7 @@ TEST (SoundFontLayer, ARestoredStateNamingASilentSoundFontKeepsItForTheNextSaveA
     ASSERT_TRUE (b.writeTo (font));
     rig.engine->clearLayer (5);
     rig.engine->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (rig.waitForLoads());
 
     const auto failures = rig.engine->takeUntoldLoadFailures();
     ASSERT_EQ (failures.size(), 1u);
@@ -235,7 +238,7 @@ TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayer
     ContentRig rig;
     rig.start();
     const auto font = twoPresetFont();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, font, 1, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, font, 1, true));
 
     // The library is opened by name when a SoundFont is opened: a name that cannot be opened fails the load through
     // its usual path, with a line that names the library, and the layer keeps its preset.
@@ -244,8 +247,8 @@ TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayer
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, font, 0, true));
-        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (3, font, 0, true));
+        EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, font, 0, true));
+        EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 3, font, 0, true));
     }
 
     setEnv ("BELVARION_QA_FLUIDSYNTH_LIBRARY", {});
@@ -259,7 +262,7 @@ TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayer
     EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.001f);
 
     // The library the build found still opens.
-    EXPECT_TRUE (rig.engine->loadSoundFontIntoLayer (3, font, 0, true));
+    EXPECT_TRUE (loadSoundFontAndWait (*rig.engine, 3, font, 0, true));
     EXPECT_EQ (rig.timbreOf (3), "Sine");
 }
 
@@ -271,7 +274,7 @@ TEST (SoundFontLayer, ASoundFontAndASampleTimbreReplaceEachOther)
     ASSERT_TRUE (rig.load (0, "Grand"));
     const auto zones = rig.watchZones (0);
 
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 0, true));
     EXPECT_TRUE (rig.engine->layers[0].zones.empty());
     EXPECT_EQ (rig.engine->retiredZoneSets.size(), 1u);
     EXPECT_TRUE (pumpUntil ([&] { return ContentRig::allFreed (zones); }, 5000));
@@ -291,7 +294,7 @@ TEST (SoundFontLayer, AllNotesOffEndsTheNotesThePedalHolds)
 {
     ContentRig rig;
     rig.start();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 0, true));
 
     const auto out = rig.play (24000, [] (juce::MidiBuffer& m, int first)
     {
@@ -315,7 +318,7 @@ TEST (SoundFontLayer, ARateChangeReloadsThePlayerAndKeepsThePreset)
 {
     ContentRig rig;
     rig.start();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 1, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 1, true));
 
     const auto before = peakOf (rig.playNote (69, 127, 4800)[0]);
     rig.engine->prepareToPlay (44100.0, 256);

@@ -5,6 +5,7 @@
 #include "tests/engine/LibraryTestSupport.h"
 #include "tests/support/DeepDocuments.h"
 #include "tests/support/SoundFontBuilder.h"
+#include "tests/engine/SoundFontLoads.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::hosted;
@@ -362,7 +363,7 @@ TEST (StateRestore, ASoundFontLayerIsSavedAndComesBackWithItsFileAndPreset)
 
     {
         PluginRig rig;
-        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (2, file, 1, true));
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 2, file, 1, true));
         const auto document = rig.capture();
         const auto* layer = PluginRig::layerElement (*document, 2);
         EXPECT_EQ (layer->getIntAttribute ("soundFont"), 1);
@@ -371,8 +372,20 @@ TEST (StateRestore, ASoundFontLayerIsSavedAndComesBackWithItsFileAndPreset)
         rig.engine->getStateInformation (saved);
     }
 
+    // The restore returns before the file is read: until the player lands, the layer waits with its saved
+    // SoundFont, which a save in between (a close) writes back as it was.
     PluginRig rig;
     rig.engine->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FALSE (rig.engine->soundFont[2].load());
+    EXPECT_TRUE (rig.engine->restorePending[2].load());
+    EXPECT_TRUE (rig.engine->isBusyLoading());
+    {
+        juce::MemoryBlock during;
+        rig.engine->getStateInformation (during);
+        EXPECT_EQ (during, saved);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.engine->isBusyLoading(); }, waitBoundMs));
     EXPECT_TRUE (rig.engine->soundFont[2].load());
     EXPECT_EQ (rig.engine->sfPreset[2].load(), 1);
     EXPECT_FALSE (rig.engine->restorePending[2].load());
