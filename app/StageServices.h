@@ -64,7 +64,7 @@ struct StageServices
     VedizurLibraryPool& soundFontLooks()
     {
         if (soundFontLookPool == nullptr)
-            soundFontLookPool = std::make_unique<VedizurLibraryPool> (2);
+            soundFontLookPool = std::make_unique<VedizurLibraryPool> (2, "Belvarion look");
 
         return *soundFontLookPool;
     }

@@ -66,6 +66,7 @@ TEST (MainComponentStagePatches, TheEmergencyPianoTakesASoundFontsPianoAndLeaves
     *t.engine.layers[1].on = true;
 
     t.mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, waitBoundMs)) << t.rig.log.all().joinIntoString ("\n");
 
     EXPECT_TRUE (t.engine.soundFont[0].load()) << "a piano on channel 1, not the organ";
     EXPECT_FALSE (t.engine.solmeaOrgan[0].load());
@@ -82,7 +83,7 @@ TEST (MainComponentStagePatches, TheEmergencyPianoPassesOverAPianoThatLoadsWitho
     t.engine.entries = { stageTimbre ("Piano Cortado", "PIANOS", TimbreSound::fourFrames), stageTimbre ("Piano Inteiro", "PIANOS") };
 
     t.mc.activateEmergencyPiano();
-    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("PIANO SEGURO: carregando Piano Cortado…"));
+    EXPECT_TRUE (pumpUntil ([&] { return t.mc.getStageToast().getText() == u8 ("PIANO SEGURO: carregando Piano Cortado…"); }, waitBoundMs));
     ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, 15000)) << t.rig.log.all().joinIntoString ("\n");
 
     EXPECT_EQ (layerContent (t.engine, 0), "Piano Inteiro");
@@ -122,7 +123,7 @@ TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWha
 
     // The SoundFont's pad stands where the catalogue has none.
     t.mc.showAutoPatchBuilder();
-    ASSERT_EQ (t.offers.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return t.offers.size() == 1u; }, waitBoundMs));
     EXPECT_EQ (t.offers[0].available, (std::array<bool, 4> { true, true, true, true }));
     EXPECT_EQ (t.offers[0].soundName[1], "Warm Pad (GeneralUser)");
 
@@ -173,13 +174,14 @@ TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSound
     }
 
     t.mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, waitBoundMs)) << t.rig.log.all().joinIntoString ("\n");
     EXPECT_TRUE (t.engine.soundFont[0].load()) << "the piano on channel 1, not the organ";
     EXPECT_EQ (layerContent (t.engine, 0), "Grand Piano");
     EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("PIANO SEGURO: Grand Piano no canal 1\nTambém: notas, pads e efeitos cortados"));
     EXPECT_GT (levelOfAChord (t.rig), 0.001f);
 
     t.mc.showAutoPatchBuilder();
-    ASSERT_EQ (t.offers.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return t.offers.size() == 1u; }, waitBoundMs));
     EXPECT_EQ (t.offers[0].soundName[0], "Grand Piano (Banco 300)");
     EXPECT_EQ (t.offers[0].soundFontFilesLookedAt, files);
     PatchChoice piano;
@@ -213,7 +215,7 @@ TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSound
     EXPECT_EQ (t.rig.log.count ("PIANO SEGURO: 0 de 300 SoundFonts examinados no tempo da busca"), 1);
 
     t.mc.showAutoPatchBuilder();
-    ASSERT_EQ (t.offers.size(), 2u);
+    ASSERT_TRUE (pumpUntil ([&] { return t.offers.size() == 2u; }, waitBoundMs));
     EXPECT_FALSE (t.offers[1].available[0]);
     EXPECT_EQ (t.offers[1].soundFontFiles, files);
     EXPECT_EQ (t.offers[1].soundFontFilesLookedAt, 0);
