@@ -80,27 +80,6 @@ namespace
             return false;
         }
 
-        /** Sets up the saved chain with a main component of this process: `prepare` works on its live engine, then
-            the chain is saved and the component goes. */
-        static void saveSetup (const std::function<void (VedizurProcessor&)>& prepare)
-        {
-            // Not a first start: the chain names the built-in engine, which then plays no demo set.
-            {
-                juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-                store.setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
-                ASSERT_TRUE (store.save());
-            }
-
-            BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
-            MainComponent mc (false, &gate);
-            ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && mc.getSolmeaLive()->entriesReady
-                                                 && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
-            prepare (*mc.getSolmeaLive());
-            ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
-            ASSERT_TRUE (mc.saveChainStateNow());
-            mc.beginOwnerTeardown();
-        }
-
     };
 
     /** A small disk of its own (a memory file system) mounted over a fresh folder, for as long as this lives;
