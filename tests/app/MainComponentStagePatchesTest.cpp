@@ -5,8 +5,8 @@
 
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/StageToolsRig.h"
-#include "tests/support/SoundFontBuilder.h"
 #include "tests/engine/SoundFontLoads.h"
+#include "tests/support/SoundFontBuilder.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;

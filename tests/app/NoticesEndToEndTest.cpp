@@ -16,12 +16,12 @@
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/SoundFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
 #include "tests/support/Xvfb.h"
-#include "tests/engine/SoundFontLoads.h"
 
 #include <gtest/gtest.h>
 

@@ -27,6 +27,10 @@ namespace
     /** PANIC answers within this from its press, whatever loads. */
     constexpr double panicAnswerMs = 100.0;
 
+    /** The threads of the engine's loads ("Belvarion library", as the system keeps a thread's name: 15 characters)
+        and of the stage tools' looks at the SoundFonts, as the shim's rules name them. */
+    const juce::String loadThreads ("Belvarion libra"), lookThreads ("Belvarion look");
+
     juce::File slowFont() { return AppPaths::managedDataFolder().getChildFile ("SoundFonts").getChildFile ("Lento.sf2"); }
 
     /** A General MIDI SoundFont: a piano, a pad, strings and an organ, each a sine of its own. */
@@ -68,7 +72,7 @@ namespace
         }
 
         /** From now on the opens of the SoundFont wait on the threads `rule` names (the shim's rules). */
-        void hold (const char* rule) { ASSERT_TRUE (gates.getChildFile ("hold").replaceWithText (rule)); }
+        void hold (const juce::String& rule) { ASSERT_TRUE (gates.getChildFile ("hold").replaceWithText (rule)); }
         /** Every held open goes on, and no later one waits. */
         void letGo() { gates.getChildFile ("hold").deleteFile(); }
 
@@ -207,7 +211,7 @@ TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)
 
     // The look at the SoundFonts held: PANIC answers meanwhile, and once the look's time is up the organ stands in
     // and the notice says the SoundFonts were not all looked at.
-    hold ("Belvarion look");
+    hold ("!" + loadThreads);
     ASSERT_TRUE (controls.click ("PIANO SEGURO"));
     ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
     expectPanicAnswersWhileHeld (controls, app, lines, held, "while the emergency piano looks at the SoundFonts");
@@ -216,7 +220,7 @@ TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)
     letGo();
 
     // Its load held: the channel says so, both PANICs answer meanwhile, and the piano comes once the file opens.
-    hold ("!Belvarion look");
+    hold ("!" + lookThreads);
     ASSERT_TRUE (controls.click ("PIANO SEGURO"));
     ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
     EXPECT_EQ (controls.noticeStartingWith ("PIANO SEGURO: carregando"), u8 ("PIANO SEGURO: carregando Grand Piano (Lento)…"));
@@ -234,7 +238,7 @@ TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)
     // The auto patch: its box comes, and its loads wait for the file while PANIC answers.
     ASSERT_TRUE (controls.click ("AUTO PATCH"));
     ASSERT_TRUE (controls.waitFor ("MONTAR").has_value()) << lines.joinIntoString ("\n");
-    hold ("!Belvarion look");
+    hold ("!" + lookThreads);
     ASSERT_TRUE (controls.click ("MONTAR"));
     ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
     EXPECT_TRUE (controls.noticeStartingWith ("AUTO PATCH: carregando").isNotEmpty());

@@ -3,8 +3,8 @@
 
 #include "engine/realtime/TimbreAudition.h"
 #include "tests/engine/HostedPluginRig.h"
-#include "tests/support/SoundFontBuilder.h"
 #include "tests/engine/SoundFontLoads.h"
+#include "tests/support/SoundFontBuilder.h"
 
 #include <csignal>
 #include <ctime>

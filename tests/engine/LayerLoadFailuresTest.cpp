@@ -6,8 +6,8 @@
 #include "engine/content/LayerLoadFailures.h"
 #include "files/SavedPaths.h"
 #include "tests/engine/ContentTestRig.h"
-#include "tests/support/Text.h"
 #include "tests/engine/SoundFontLoads.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 

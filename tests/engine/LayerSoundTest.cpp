@@ -3,8 +3,8 @@
 // organ does; an empty layer does not.
 
 #include "tests/engine/ContentTestRig.h"
-#include "tests/support/SoundFontBuilder.h"
 #include "tests/engine/SoundFontLoads.h"
+#include "tests/support/SoundFontBuilder.h"
 
 #include <gtest/gtest.h>
 

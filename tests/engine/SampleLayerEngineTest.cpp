@@ -5,9 +5,9 @@
 
 #include "tests/engine/ContentTestRig.h"
 #include "tests/engine/ProcessorConfinement.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/SoundFontBuilder.h"
-#include "tests/engine/SoundFontLoads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// SoundFont presets on the layers of a running engine: the preset plays at its pitch, the preset index and the
+// SoundFont presets on the layers of a running engine: the preset plays at its pitch, the file read off the calling
+// thread with the newest request landing, the preset index and the
 // preset names, refused and unreadable files (the size limit at its exact edge), a preset that would not sound
 // refused with its reason (also when a saved state names it), a SoundFont and a sample timbre replacing each other,
 // all notes off ending notes the pedal holds, a rate change that keeps the preset, and a system without the
@@ -6,12 +7,13 @@
 
 #include "engine/content/SoundFontLayerPlayer.h"
 #include "tests/engine/ContentTestRig.h"
-#include "tests/support/SoundFontBuilder.h"
 #include "tests/engine/SoundFontLoads.h"
+#include "tests/support/SoundFontBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 using namespace belvarion::test;
@@ -80,6 +82,60 @@ TEST (SoundFontLayer, APresetPlaysOnALayerAtItsPitch)
 
     const auto a5 = rig.playNote (81, 127, 12000);
     EXPECT_NEAR (frequencyOf (a5[0], 2400, 11000, 48000.0), 882.0, 4.0);
+}
+
+// The file is read on the engine's library pool, never on the calling thread: the request returns at once, the layer
+// plays what it had and says what it is loading until the player lands, and a save in between keeps the choice of an
+// empty layer. A newer request, or a clear, takes the place of one still on its way: only the newest lands. (The
+// test holds the pool's turn at the disk, so each job waits where a slow disk would keep it.)
+TEST (SoundFontLayer, TheFileIsReadOffTheCallingThreadAndOnlyTheNewestRequestLands)
+{
+    ContentRig rig;
+    rig.start();
+    const auto font = twoPresetFont();
+    const auto other = freshFolder ("other-sf2").getChildFile ("outro.sf2");
+    ASSERT_TRUE (font.copyFileTo (other));
+    auto& engine = *rig.engine;
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (0, font, 1, true));
+        EXPECT_FALSE (engine.soundFont[0].load()) << "the file was read before the request returned";
+        EXPECT_TRUE (engine.isBusyLoading());
+        EXPECT_EQ (engine.layerLoadingName (0), "two");
+
+        juce::MemoryBlock state;
+        engine.getStateInformation (state);
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (saved, nullptr);
+        const auto* layer = saved->getChildByAttribute ("index", "0");
+        ASSERT_NE (layer, nullptr);
+        EXPECT_EQ (layer->getIntAttribute ("soundFont"), 1) << "a close now keeps the channel's choice";
+        EXPECT_EQ (layer->getStringAttribute ("sfPath"), font.getFullPathName());
+        EXPECT_EQ (layer->getIntAttribute ("sfPreset"), 1);
+
+        // Layer 1: a second request overtakes the first. Layer 2: a clear drops the request.
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (1, font, 0, true));
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (1, other, 1, true));
+        EXPECT_EQ (engine.layerLoadingName (1), "outro");
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (2, font, 0, true));
+        engine.clearLayer (2);
+        EXPECT_TRUE (engine.layerLoadingName (2).isEmpty());
+    }
+
+    ASSERT_TRUE (rig.waitForLoads());
+    EXPECT_TRUE (engine.soundFont[0].load());
+    EXPECT_EQ (rig.timbreOf (0), "Quiet Sine");
+    EXPECT_TRUE (engine.layerLoadingName (0).isEmpty());
+    EXPECT_EQ (rig.timbreOf (1), "Quiet Sine");
+    {
+        const juce::ScopedLock names (engine.namesLock);
+        EXPECT_EQ (engine.sfPath[1], other.getFullPathName());
+    }
+    EXPECT_FALSE (engine.soundFont[2].load());
+    EXPECT_EQ (engine.soundFontPlayers[2], nullptr);
+    EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
+    EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.001f);
 }
 
 TEST (SoundFontLayer, ThePresetIndexIsKeptWithinTheFilesPresets)

@@ -9,8 +9,9 @@
 namespace belvarion::test
 {
 
-/** Starts the load and waits for its hand-back: true when the player landed in the layer, false when the load was
-    refused at once or failed when it handed back (the failure kept as the engine keeps it). */
+/** Starts the load and waits until no load of the engine is under way: true when the player landed in the layer,
+    false when the load was refused at once, failed when it handed back (the failure kept as the engine keeps it) or
+    was overtaken. */
 inline bool loadSoundFontAndWait (VedizurProcessor& engine, int layer, const juce::File& file, int preset, bool applyToneDefaults)
 {
     if (! engine.loadSoundFontIntoLayer (layer, file, preset, applyToneDefaults))
@@ -19,7 +20,7 @@ inline bool loadSoundFontAndWait (VedizurProcessor& engine, int layer, const juc
     const auto l = (size_t) layer;
     const int generation = engine.loadGeneration[l].load();
 
-    if (! pumpUntil ([&] { return engine.layerLoadHandedBack (layer, generation); }, waitBoundMs))
+    if (! pumpUntil ([&] { return engine.loadsInFlight->load() == 0; }, waitBoundMs))
         return false;
 
     return engine.loadGeneration[l].load() == generation && ! engine.loadFailed[l].load() && engine.soundFont[l].load();

@@ -3,9 +3,9 @@
 
 #include "tests/engine/HostedPluginRig.h"
 #include "tests/engine/LibraryTestSupport.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/DeepDocuments.h"
 #include "tests/support/SoundFontBuilder.h"
-#include "tests/engine/SoundFontLoads.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::hosted;
