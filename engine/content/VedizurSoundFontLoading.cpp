@@ -220,8 +220,8 @@ bool VedizurProcessor::startSoundFontJob (int layer, const juce::File& file, int
     auto decodeLock = decodeMutex;
     auto preparedRate = preparedRateForLoads;
 
-    const bool queued = startWorkerThread ([weak, layer, file, preset, generation, stopping, cancel, shared, decodeLock,
-                                            preparedRate, applyToneDefaults, restoredLabel, restoredPath]
+    std::function<void()> job = [weak, layer, file, preset, generation, stopping, cancel, shared, decodeLock,
+                                 preparedRate, applyToneDefaults, restoredLabel, restoredPath]
     {
         const double start = juce::Time::getMillisecondCounterHiRes();
         juce::String failure;
@@ -279,19 +279,34 @@ bool VedizurProcessor::startSoundFontJob (int layer, const juce::File& file, int
             if (! post())
                 releaseSoundFontJobOnce (*shared);
         }
+    };
+
+    // The job is queued from the message loop, once what the message thread is doing now has ended (a chain being
+    // built, whose engine the graph then prepares at the device's rate): the file is read once, at the rate it plays.
+    // A job that never runs still leaves the count of loads in flight when it goes.
+    const bool posted = juce::MessageManager::callAsync ([weak, layer, generation, told, file, job = std::move (job)]() mutable
+    {
+        if (auto* engine = weak.get(); engine != nullptr && ! engine->startWorkerThread (std::move (job)))
+            engine->failSoundFontJobStart (layer, generation, file, told);
     });
 
-    if (! queued)
+    if (! posted)
     {
-        soundFontJobHandedBack[l] = std::max (soundFontJobHandedBack[l], generation);
-        cancel->store (true);
-        releaseSoundFontJobOnce (*shared);
-        juce::Logger::writeToLog ("SF2: nao foi possivel iniciar a leitura de " + file.getFullPathName());
-        reportLayerFileLoadFailure (layer, told, belvarion::engine::loadfailure::notStarted());
+        failSoundFontJobStart (layer, generation, file, told);
         return false;
     }
 
     return true;
+}
+
+void VedizurProcessor::failSoundFontJobStart (int layer, int generation, const juce::File& file, const juce::String& told)
+{
+    const auto l = (size_t) layer;
+    soundFontJobHandedBack[l] = std::max (soundFontJobHandedBack[l], generation);
+    juce::Logger::writeToLog ("SF2: nao foi possivel iniciar a leitura de " + file.getFullPathName());
+
+    if (loadGeneration[l].load() == generation)
+        reportLayerFileLoadFailure (layer, told, belvarion::engine::loadfailure::notStarted());
 }
 
 void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::unique_ptr<belvarion::engine::SoundFontLayerSource> player,

@@ -1151,6 +1151,8 @@ private:
         label and path (both empty for a player's choice). False when the file is refused or no job can be queued. */
     bool startSoundFontJob (int layer, const juce::File& file, int preset, bool applyToneDefaults,
                             const juce::String& restoredLabel, const juce::String& restoredPath);
+    /** A SoundFont job that could not be queued: handed back at once, and told when it was the layer's newest. */
+    void failSoundFontJobStart (int layer, int generation, const juce::File& file, const juce::String& told);
     /** With `zoneLock` held: a layer bound to a keyboard without a channel takes one. */
     void fillMissingListenChannels();
 
