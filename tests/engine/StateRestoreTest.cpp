@@ -5,6 +5,7 @@
 #include "tests/engine/LibraryTestSupport.h"
 #include "tests/engine/SoundFontLoads.h"
 #include "tests/support/DeepDocuments.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SoundFontBuilder.h"
 
 using namespace belvarion::test;
@@ -399,6 +400,32 @@ TEST (StateRestore, ASoundFontLayerIsSavedAndComesBackWithItsFileAndPreset)
     juce::MemoryBlock again;
     rig.engine->getStateInformation (again);
     EXPECT_EQ (again, saved);
+    file.deleteFile();
+}
+
+// An engine restored before it is prepared (the chain builds it, then the graph prepares it at the device's rate in
+// the same turn of the message loop) reads its SoundFont once, at the rate it plays, not once more for the rate.
+TEST (StateRestore, AnEngineRestoredJustBeforeItIsPreparedReadsItsSoundFontOnceAtTheRateItPlays)
+{
+    library::ScopedLibraryPlaces places;
+    const auto file = soundFontWithTwoPresets ("uma-leitura.sf2");
+    juce::MemoryBlock saved;
+
+    {
+        PluginRig rig;
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 4, file, 0, true));
+        rig.engine->getStateInformation (saved);
+    }
+
+    LogCapture log;
+    PluginRig rig (false);
+    rig.engine->setStateInformation (saved.getData(), (int) saved.getSize());
+    rig.engine->prepareToPlay (96000.0, 256);
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.engine->isBusyLoading(); }, waitBoundMs));
+
+    ASSERT_NE (rig.engine->soundFontPlayers[4], nullptr);
+    EXPECT_DOUBLE_EQ (rig.engine->soundFontPlayers[4]->getSampleRate(), 96000.0);
+    EXPECT_EQ (log.startingWith ("SF2: uma-leitura.sf2 pronto").size(), 1) << log.all().joinIntoString ("\n");
     file.deleteFile();
 }
 
