@@ -10,8 +10,8 @@
 
 #include "app/AppPaths.h"
 #include "tests/app/PointerEndToEnd.h"
+#include "tests/app/StageSounds.h"
 #include "tests/engine/SoundFontLoads.h"
-#include "tests/support/SoundFontBuilder.h"
 
 #include <algorithm>
 
@@ -33,22 +33,6 @@ namespace
 
     juce::File slowFont() { return AppPaths::managedDataFolder().getChildFile ("SoundFonts").getChildFile ("Lento.sf2"); }
 
-    /** A General MIDI SoundFont: a piano, a pad, strings and an organ, each a sine of its own. */
-    void installSlowFont()
-    {
-        SoundFontBuilder b;
-        const auto tone = [&b] (const char* name, int period)
-        {
-            return b.addInstrument (name, { { b.addSineSample (name, period, 40, 44100, 60, 0.4f) } });
-        };
-        b.addPreset ("Grand Piano", 0, 0, tone ("piano", 100));
-        b.addPreset ("Drawbar Organ", 0, 16, tone ("organ", 80));
-        b.addPreset ("String Ensemble", 0, 48, tone ("strings", 120));
-        b.addPreset ("Warm Pad", 0, 89, tone ("pad", 140));
-        ASSERT_TRUE (slowFont().getParentDirectory().createDirectory());
-        ASSERT_TRUE (b.writeTo (slowFont()));
-    }
-
     class SlowLoadsEndToEnd : public PointerEndToEnd
     {
     protected:
@@ -60,7 +44,7 @@ namespace
             if (IsSkipped() || HasFatalFailure())
                 return;
 
-            installSlowFont();
+            ASSERT_TRUE (writeGeneralMidiSoundFont (slowFont()));
             saveSetup ([] (VedizurProcessor& engine) { ASSERT_TRUE (loadSoundFontAndWait (engine, 0, slowFont(), 0, true)); });
             gates = freshFolder ("held-opens");
         }

@@ -1,7 +1,9 @@
 #pragma once
 
 // Sound files the stage tools' tests hand to the workstation: sines of a chosen length, level and channel count,
-// and copies cut short the way an interrupted copy leaves them.
+// copies cut short the way an interrupted copy leaves them, and a General MIDI SoundFont.
+
+#include "tests/support/SoundFontBuilder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -31,6 +33,22 @@ inline juce::File writeSineWav (const juce::File& file, double rate, double hz, 
     stream.release();
     writer->writeFromAudioSampleBuffer (data, 0, frames);
     return file;
+}
+
+/** A General MIDI SoundFont: a piano ("Grand Piano"), an organ ("Drawbar Organ"), strings ("String Ensemble") and a
+    pad ("Warm Pad"), each a sine of its own; false when it could not be written. */
+inline bool writeGeneralMidiSoundFont (const juce::File& file)
+{
+    SoundFontBuilder b;
+    const auto tone = [&b] (const char* name, int period)
+    {
+        return b.addInstrument (name, { { b.addSineSample (name, period, 40, 44100, 60, 0.4f) } });
+    };
+    b.addPreset ("Grand Piano", 0, 0, tone ("piano", 100));
+    b.addPreset ("Drawbar Organ", 0, 16, tone ("organ", 80));
+    b.addPreset ("String Ensemble", 0, 48, tone ("strings", 120));
+    b.addPreset ("Warm Pad", 0, 89, tone ("pad", 140));
+    return file.getParentDirectory().createDirectory() && b.writeTo (file);
 }
 
 /** Where a WAV file's sample bytes begin (after its "data" chunk's header); −1 when there is none. */

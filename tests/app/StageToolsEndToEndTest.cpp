@@ -114,18 +114,8 @@ namespace
         SoundFont and, in the built-in library, a piano timbre whose only file is no audio. */
     void installSounds()
     {
-        SoundFontBuilder b;
-        const auto tone = [&b] (const char* name, int period)
-        {
-            return b.addInstrument (name, { { b.addSineSample (name, period, 40, 44100, 60, 0.4f) } });
-        };
-        b.addPreset ("Grand Piano", 0, 0, tone ("piano", 100));
-        b.addPreset ("Drawbar Organ", 0, 16, tone ("organ", 80));
-        b.addPreset ("String Ensemble", 0, 48, tone ("strings", 120));
-        b.addPreset ("Warm Pad", 0, 89, tone ("pad", 140));
         const auto folder = AppPaths::managedDataFolder().getChildFile ("SoundFonts");
-        ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (b.writeTo (folder.getChildFile ("GeneralUser.sf2")));
+        ASSERT_TRUE (writeGeneralMidiSoundFont (folder.getChildFile ("GeneralUser.sf2")));
         ASSERT_NE (makeFifo (soundFontFifo()), juce::File());
 
         const auto broken = AppPaths::managedDataFolder().getChildFile ("Libraries").getChildFile ("Library")
