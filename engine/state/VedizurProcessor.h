@@ -550,7 +550,7 @@ public:
 
     /** Raised by the destructor; library jobs hold their own reference and stop at their next check. */
     std::shared_ptr<std::atomic<bool>> shuttingDown = std::make_shared<std::atomic<bool>> (false);
-    /** "Belvarion library": timbre loads, zone freeing and catalogue scans. Any thread may queue. */
+    /** "Belvarion library": timbre and SoundFont loads, zone freeing and catalogue scans. Any thread may queue. */
     VedizurLibraryPool libraryPool { 2 };
 
     /** Load jobs whose result has not been handed back yet; shared with the jobs, so it outlives the engine. */

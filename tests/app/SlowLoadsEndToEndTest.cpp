@@ -1,7 +1,7 @@
 // The started workstation while a SoundFont is slow to open (a drive waking up), under its private X server and
-// pressed with a real pointer. A shim of the test's own, preloaded into the program (tests/app/HeldOpensShim.c),
-// holds every open of the file for as long as the test asks, on the threads it names, and says so on the program's
-// output. Each start's saved setup plays the SoundFont on channel 1: the window comes while the file is still held,
+// pressed with a real pointer. A shim of the test's own, preloaded into the program
+// (tests/app/heldopens/HeldOpensShim.c), holds every open of the file for as long as the test asks, on the threads
+// it names, and says so on the program's output. Each start's saved setup plays the SoundFont on channel 1: the window comes while the file is still held,
 // the channel says it is loading, and PANIC answers within 100 ms, measured from the press to the program's line for
 // it, at every window size. Then, in one start: "PIANO SEGURO" whose look at the SoundFonts is held (the organ
 // stands in, said as such, once the look's time is up), "PIANO SEGURO" and "AUTO PATCH" whose loads are held, each
