@@ -61,6 +61,11 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
 
         if (! engine.layerLoadHandedBack (target, generation))
         {
+            // A SoundFont waiting its turn at the disk behind other loads (the other instruments of an auto patch)
+            // is not slow yet: its time counts from its first read.
+            if (engine.isSoundFontLoadWaitingItsTurn (target))
+                loadAskedAt = juce::Time::getMillisecondCounter();
+
             if (juce::Time::getMillisecondCounter() - loadAskedAt < loadWaitMs)
                 return current;
 

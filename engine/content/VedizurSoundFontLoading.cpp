@@ -179,12 +179,13 @@ bool VedizurProcessor::startSoundFontJob (int layer, const juce::File& file, int
         return false;
     }
 
-    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<std::atomic<bool>> cancel, begun;
     std::shared_ptr<SoundFontJobShared> shared;
 
     try
     {
         cancel = std::make_shared<std::atomic<bool>> (false);
+        begun = std::make_shared<std::atomic<bool>> (false);
         shared = std::make_shared<SoundFontJobShared> (loadsInFlight);
     }
     catch (...)
@@ -201,6 +202,7 @@ bool VedizurProcessor::startSoundFontJob (int layer, const juce::File& file, int
         previous->store (true);
 
     loadCancel[l] = cancel;
+    soundFontReadBegun[l] = begun;
     const int generation = ++loadGeneration[l];
     soundFontJobQueued[l] = generation;
 
@@ -220,7 +222,7 @@ bool VedizurProcessor::startSoundFontJob (int layer, const juce::File& file, int
     auto decodeLock = decodeMutex;
     auto preparedRate = preparedRateForLoads;
 
-    std::function<void()> job = [weak, layer, file, preset, generation, stopping, cancel, shared, decodeLock,
+    std::function<void()> job = [weak, layer, file, preset, generation, stopping, cancel, begun, shared, decodeLock,
                                  preparedRate, applyToneDefaults, restoredLabel, restoredPath]
     {
         const double start = juce::Time::getMillisecondCounterHiRes();
@@ -232,6 +234,7 @@ bool VedizurProcessor::startSoundFontJob (int layer, const juce::File& file, int
             if (! stopping->load() && ! cancel->load())
             {
                 const std::lock_guard<std::mutex> reading (*decodeLock);
+                begun->store (true);
 
                 if (! stopping->load() && ! cancel->load())
                     buildSoundFontPlayer (*shared, file, preset, soundFontRateFrom (preparedRate->load()));
@@ -449,6 +452,15 @@ bool VedizurProcessor::isSoundFontLoading (int layer) const
 
     const auto l = (size_t) layer;
     return soundFontJobQueued[l] == loadGeneration[l].load() && soundFontJobHandedBack[l] < soundFontJobQueued[l];
+}
+
+bool VedizurProcessor::isSoundFontLoadWaitingItsTurn (int layer) const
+{
+    if (! isSoundFontLoading (layer))
+        return false;
+
+    const auto& begun = soundFontReadBegun[(size_t) layer];
+    return begun != nullptr && ! begun->load();
 }
 
 bool VedizurProcessor::layerLoadHandedBack (int layer, int generation) const

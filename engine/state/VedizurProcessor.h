@@ -510,6 +510,8 @@ public:
                               const juce::String& restoredPath);
     /** A SoundFont job for the layer is under way and is the layer's latest load. */
     bool isSoundFontLoading (int layer) const;
+    /** That job has not begun to read its file yet: it waits for its turn at the disk behind other loads. */
+    bool isSoundFontLoadWaitingItsTurn (int layer) const;
     /** The layer's load of `generation` (a timbre's or a SoundFont's, as `loadGeneration` numbered it after the
         request) has been handed back: committed, failed or dropped. */
     bool layerLoadHandedBack (int layer, int generation) const;
@@ -871,6 +873,9 @@ public:
     std::array<int, numLayers> soundFontJobQueued {}, soundFontJobHandedBack {};
     std::array<juce::String, numLayers> soundFontLoadingPath, soundFontLoadingName;
     std::array<int, numLayers> soundFontLoadingPreset {};
+    /** Per layer: raised by the last SoundFont job queued once it begins to read its file. Replaced on the message
+        thread, shared with the job. */
+    std::array<std::shared_ptr<std::atomic<bool>>, numLayers> soundFontReadBegun;
     /** `engineSampleRate` as the SoundFont jobs share it: each builds its player at the rate of the moment it reads
         the file. Written with `engineSampleRate`; any thread reads it. */
     std::shared_ptr<std::atomic<double>> preparedRateForLoads = std::make_shared<std::atomic<double>> (44100.0);

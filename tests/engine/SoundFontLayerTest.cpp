@@ -103,6 +103,7 @@ TEST (SoundFontLayer, TheFileIsReadOffTheCallingThreadAndOnlyTheNewestRequestLan
         EXPECT_FALSE (engine.soundFont[0].load()) << "the file was read before the request returned";
         EXPECT_TRUE (engine.isBusyLoading());
         EXPECT_EQ (engine.layerLoadingName (0), "two");
+        EXPECT_TRUE (pumpUntil ([&] { return engine.isSoundFontLoadWaitingItsTurn (0); }, waitBoundMs)) << "it waits for its turn at the disk";
 
         juce::MemoryBlock state;
         engine.getStateInformation (state);
@@ -127,6 +128,7 @@ TEST (SoundFontLayer, TheFileIsReadOffTheCallingThreadAndOnlyTheNewestRequestLan
     EXPECT_TRUE (engine.soundFont[0].load());
     EXPECT_EQ (rig.timbreOf (0), "Quiet Sine");
     EXPECT_TRUE (engine.layerLoadingName (0).isEmpty());
+    EXPECT_FALSE (engine.isSoundFontLoadWaitingItsTurn (0));
     EXPECT_EQ (rig.timbreOf (1), "Quiet Sine");
     {
         const juce::ScopedLock names (engine.namesLock);
