@@ -2,9 +2,11 @@
 #include "app/AppIdentity.h"
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "app/CloseBound.h"
 #include "app/CrashHandler.h"
 #include "app/InstanceDoorbell.h"
 #include "app/LoadGate.h"
+#include "app/LostDisplay.h"
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 #include "app/QaMilliseconds.h"
@@ -257,6 +259,9 @@ void BelvarionApplication::initialise (const juce::String& commandLine)
     // the message loop runs, and the shutdown removes the boot flag as after any ordinary close.
     installClosingSignals();
     quitSignalWatcher.startTimer (50);
+
+    // The display going away closes the program the same way, without touching it again.
+    belvarionTakeOverLostDisplay (belvarionCloseWithoutTheDisplay);
 
     installLogging();
 
@@ -518,6 +523,11 @@ void BelvarionApplication::handleAsyncUpdate()
     }
 
     stopTimer();
+
+    // From here the close runs against its bound: the main component writes what it keeps as it goes.
+    if (quitAfterTeardown)
+        belvarionBeginTheClose();
+
     mainWindow.reset();
 
     if (teardownGate.isDrained())
@@ -562,6 +572,7 @@ void BelvarionApplication::shutdown()
     if (! isWorkstation)
         return;
 
+    belvarionBeginTheClose();
     instanceDoorbell.reset();
     quitSignalWatcher.stopTimer();
     audioNoticeTimer.stopTimer();
@@ -600,9 +611,11 @@ void BelvarionApplication::shutdown()
         }
     }
 
-    belvarionPromoteHealthyAudioSetup (belvarionSettingsFile());
-    belvarionBootMarkerFile().deleteFile();
-    belvarionSetRecoveryStrikes (0);
+    belvarionPromoteHealthyAudioSetupAtClose();
+
+    // The close's writes are over: what follows is bounded by itself, and the watch no longer ends the process.
+    belvarion::closing::settle();
+    belvarionMarkTheRunEnded (belvarion::closing::leftUnwritten(), true);
 
     teardownRequested = false;
     quitAfterTeardown = false;
@@ -818,6 +831,10 @@ void BelvarionApplication::ConfirmacaoAudioTimer::timerCallback()
 
 void BelvarionApplication::QuitSignalWatcher::timerCallback()
 {
+    // A renderer's thread found the display gone and waits: the close runs here.
+    if (belvarionDisplayLostElsewhere())
+        belvarionCloseWithoutTheDisplay();
+
     const auto received = closingSignalsReceived.exchange (0);
 
     if (received == 0)

@@ -420,7 +420,7 @@ BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool 
     return d;
 }
 
-void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
+void belvarionPromoteHealthyAudioSetup (const juce::File& settings, const std::function<bool()>& mayWrite)
 {
     if (! settings.existsAsFile())
         return;
@@ -433,6 +433,9 @@ void belvarionPromoteHealthyAudioSetup (const juce::File& settings)
 
     store->setValue ("audioSetupGood", store->getValue ("audioSetup"));
     store->setValue ("audioSetupPending", juce::var (0));
+
+    if (store->needsToBeSaved() && mayWrite != nullptr && ! mayWrite())
+        return;
 
     if (saveRecoveryStore (*store))
         logLine ("AUDIO_GOOD: setup de audio atual promovido a ultima configuracao boa");

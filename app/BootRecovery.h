@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,8 +96,9 @@ void belvarionMarkAudioOpening (bool opening);
     dies halfway leaves the next one a notice naming every copy it made. Log lines go to the current logger. */
 BootRecoveryDecision belvarionRunBootRecovery (const juce::File& settings, bool safeModeRequested, const juce::String& stamp);
 
-/** At a normal end: copies a healthy "audioSetup" to "audioSetupGood", clears "audioSetupPending", saves and logs. */
-void belvarionPromoteHealthyAudioSetup (const juce::File& settings);
+/** At a normal end: copies a healthy "audioSetup" to "audioSetupGood", clears "audioSetupPending", saves and logs.
+    When that changes the file, `mayWrite` (when given) decides first whether it may be written now. */
+void belvarionPromoteHealthyAudioSetup (const juce::File& settings, const std::function<bool()>& mayWrite = {});
 
 /** The notice shown three seconds after start for a recovery outcome; empty title for none. A crash that did not
     come while the audio device opened gets words that do not blame the driver. */

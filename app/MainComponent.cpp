@@ -8,6 +8,7 @@
 #include "app/AppPaths.h"
 #include "app/BelvarionApplication.h"
 #include "app/BootRecovery.h"
+#include "app/CloseBound.h"
 #include "app/PluginListStartup.h"
 #include "app/ServiceSessionLeftovers.h"
 #include "app/SettingsFileGuard.h"
@@ -301,6 +302,11 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     setSize (1280, 720);
     isConstructing = false;
 
+    // What the last close could not write is told once the window shows; a close that cannot delete its windows
+    // (its display gone) still writes what this component keeps.
+    rememberTheLastClose();
+    belvarion::closing::setWriter (this, [this] { writeWhatTheCloseKeeps(); });
+
     // 30. Slot 0's editor once more after construction, when the window shows the component.
     if (chain.slot (0).nodeId != Graph::NodeID())
     {
@@ -333,10 +339,14 @@ MainComponent::~MainComponent()
     // The surface's input no longer calls in; the plug-in manager goes next: it may still put an open
     // revalidation's plug-ins back into the quarantine.
     launchkey.reset();
-    pluginScannerWindow.reset();
+    deletePluginScannerWindow();
 
-    // The maps are flushed, the library page and the About card go, and the chain is saved while the graph runs.
-    flushMidiMapsAndSaveChain();
+    // No MIDI comes in any more; the library page and the About card go; then the chain is saved while the graph
+    // runs (the player's last change first), and the maps follow when they changed, within the close's bound.
+    stopMidiInputForClose();
+    closeLibrariesPageForShutdown();
+    aboutPanel.reset();
+    writeWhatTheCloseKeeps();
     belvarion::choosers::stopKeepingFoldersIn (appProperties.getUserSettings());
 
     // The overlays go before the buttons and engines their hooks reach.
@@ -380,29 +390,13 @@ MainComponent::~MainComponent()
     padSynthPointer = nullptr;
     ombrast = nullptr;
 
-    saveSettingsFile();
+    saveSettingsFileAtClose();
+    belvarion::closing::clearWriter (this);
 
     if (auto* settings = appProperties.getUserSettings())
         settings->removeChangeListener (this);
 
     appProperties.closeFiles();
-}
-
-void MainComponent::flushMidiMapsAndSaveChain()
-{
-    // No MIDI callback can start or still be running once this returns.
-    deviceManager.removeMidiInputDeviceCallback ({}, this);
-
-    {
-        const juce::ScopedLock routing (midiSide->state().midiCallbackLock);
-    }
-
-    midiSide->flushAtShutdown();
-    closeLibrariesPageForShutdown();
-    aboutPanel.reset();
-
-    // The graph still runs and every slot still holds its processor.
-    chain.saveChainState();
 }
 
 void MainComponent::closeLibrariesPageForShutdown()

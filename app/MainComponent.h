@@ -7,6 +7,7 @@
 #include "app/SafetyDockPlacement.h"
 #include "app/StageNotices.h"
 #include "app/StageServices.h"
+#include "app/TabStopRing.h"
 #include "audio/host/AudioDeviceHost.h"
 #include "audio/host/BelvarionAudioDeviceManager.h"
 #include "audio/host/ChainHost.h"
@@ -146,6 +147,12 @@ public:
     /** Message thread. Closes the studio window now, waiting for a recording it still finalises (the last resort
         of a quit that did not wait for the teardown). */
     void completeStudioRecordingNow();
+
+    /** Message thread. The writes of a close, in their order and within its bound (app/CloseBound.h): the chain (the
+        player's last change) while the graph runs, the MIDI maps when they changed, then whatever else the settings
+        hold unsaved. Each is made once (the teardown calls this too); it touches no window, so a close whose display
+        is gone calls it alone (MainComponentClose.cpp). */
+    void writeWhatTheCloseKeeps();
 
     /** Any thread. A lease on the component for work that may outlive a message-loop turn; refused once
         teardown has begun. Every granted lease must be released exactly once. */
@@ -349,6 +356,10 @@ public:
     /** The main window's undo and redo buttons: one parameter edit of the console back or forth. */
     void undoConsoleEdit();
     void redoConsoleEdit();
+    /** Until the returned token goes, the console's parameter edits form one undo step named `name` (a stage tool's
+        channel setup is undone in one press, as it was made). Nothing without a docked console; a console that goes
+        meanwhile is not touched. Message thread. */
+    std::shared_ptr<void> consoleEditsAsOneStep (const juce::String& name);
 
     /** Opens a fresh "Mais" sheet (replacing an open one). */
     void showMoreSheet();
@@ -728,7 +739,19 @@ private:
     void avisarSobreArquivosDeVersaoFutura();
     /** A warning box (when the title is not empty and a display exists), its title logged as "AVISO: ". */
     void showNotice (const RecoveryNotice& notice);
-    void flushMidiMapsAndSaveChain();
+    /** The close's first step: no MIDI callback can start or still be running once this returns (once). */
+    void stopMidiInputForClose();
+    /** The maps' final save when they changed and it still fits in the close's time. */
+    void flushMidiMapsAtClose();
+    /** The settings file's last save of the close, when it has unsaved values that still fit in the close's time. */
+    bool saveSettingsFileAtClose();
+    /** At construction: what the last close could not write, kept for the notice. */
+    void rememberTheLastClose();
+    /** Shows that notice once the window shows and no other notice is on screen; true while it waits or was just
+        shown (the next notices wait their turn). */
+    bool avisarFechamentoAnterior();
+    bool midiInputStoppedForClose = false, closeWroteChain = false, closeWroteMaps = false;
+    juce::String avisoDoFechamentoAnterior;
     /** The teardown step of the library page: it may wait for a running install, longer than when the user closes it. */
     void closeLibrariesPageForShutdown();
     void detachAudioSide();
@@ -807,6 +830,7 @@ private:
     juce::uint32 lastMidiActivityMs() override;
     void restartAudioDevice() override { audioDeviceHost.restartAudioDevice(); }
     juce::String audioFailureText() override { return audioDeviceHost.lastAudioError; }
+    belvarion::audiohost::AudioDeviceHost::OfferedOutput offeredOutput() override { return audioDeviceHost.offeredOutput(); }
     void saveAudioStateNow() override { audioDeviceHost.saveAudioStateNow(); }
     void closeAudioSettingsPage() override;
     std::unique_ptr<juce::Component> makeCurveEditor (VedizurProcessor&, std::function<void()> onClose) override;
@@ -982,6 +1006,10 @@ private:
     juce::StringArray pluginBlacklistQuarantine;
     /** The plug-in manager's window (it owns the page); deleted when its modal state ends. */
     std::unique_ptr<juce::DialogWindow> pluginScannerWindow;
+    /** Tab in the plug-in manager's window and the ring of its pages, lists and views; goes before the window. */
+    std::unique_ptr<WindowKeys> pluginScannerKeys;
+    /** Deletes the plug-in manager's window, its keys first. */
+    void deletePluginScannerWindow();
     void finishLegacyPluginMigration (bool passed);
 
     juce::AudioProcessorGraph graph;
@@ -1035,6 +1063,8 @@ private:
     // Page state and the overlay pages.
     bool scenesPageOpen = false;
     bool performancePanelOpen = false;
+    /** The compact header's row of scene buttons showed when the session page opened: "FECHAR" shows it again. */
+    bool sceneRowBeforeSessionPage = false;
     bool padEditorOpen = false;
     bool quickMappingActive = false;
     bool clearMapConfirmPending = false;
@@ -1243,6 +1273,9 @@ private:
     void chooseSessionFile (bool forSave, const juce::File& suggested, std::function<void (juce::File)> done);
     /** A failure of the session export or import: logged, and said in a warning box. */
     void sessionFailure (const juce::String& title, const juce::String& reason);
+    /** An answer of the session export or import the player must read (a failure, or what a file went without):
+        logged on one line ("SESSAO: <title> - <text>"), and said in a warning box. */
+    void sessionAnswerBox (const juce::String& title, const juce::String& text);
     /** Empties the four slots and fills them again from the stored chain, as a start does. */
     void reloadChainFromSettings();
     /** The save control shows failure until a later save-all succeeds. */

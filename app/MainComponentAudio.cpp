@@ -136,6 +136,10 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 void MainComponent::agendarGravacaoDoSetup()
 {
+    // Whatever asks for the setup to be saved changed the stage: the scene on air may no longer sound as it.
+    if (liveScenes != nullptr)
+        liveScenes->agendarConferenciaDoPalco();
+
     // A scene recall in progress writes its own values; the chain is not saved half-way through it.
     if (liveScenes != nullptr && liveScenes->gravacaoDoSetupSuprimida())
         return;

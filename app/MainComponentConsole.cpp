@@ -123,6 +123,23 @@ void MainComponent::undoConsoleEdit()
     }
 }
 
+std::shared_ptr<void> MainComponent::consoleEditsAsOneStep (const juce::String& name)
+{
+    auto* console = getConsole();
+
+    if (console == nullptr || console->editHistory == nullptr)
+        return {};
+
+    auto* history = console->editHistory.get();
+    history->beginStep (name);
+
+    return std::shared_ptr<void> (history, [safe = juce::Component::SafePointer<VedizurEditor> (console)] (void* begun)
+    {
+        if (auto* c = safe.getComponent(); c != nullptr && c->editHistory.get() == begun)
+            c->editHistory->endStep();
+    });
+}
+
 void MainComponent::redoConsoleEdit()
 {
     if (auto* console = getConsole(); console != nullptr && console->editHistory != nullptr)

@@ -56,6 +56,11 @@ void MainComponent::setUpLiveAndEditButtons()
 
     setUpEditButton (undoButton, "Desfazer", "Desfazer o ultimo ajuste de canal", "undo");
     setUpEditButton (redoButton, "Refazer", "Refazer ajuste de canal", "redo");
+    // Nothing to take back or bring back yet: the housekeeping tick enables them as the console's history fills. Were
+    // they enabled until its first round, Tab could stop at one just before it is disabled and the keys go to a
+    // container that shows no ring.
+    undoButton.setEnabled (false);
+    redoButton.setEnabled (false);
     setUpEditButton (notesButton, "Notas", "Mostrar as notas tocadas no rodapé (no lugar dos efeitos do canal)", "notes");
     setColours (notesButton, {}, juce::Colour (0xff5a1420u), {}, juce::Colour (0xffff8a98u));
     keepKeysAway (notesButton);

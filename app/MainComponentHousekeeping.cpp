@@ -127,6 +127,11 @@ void MainComponent::runHousekeepingTick()
 
     checkStemPlayback();
 
+    // A change over the scene on air that reached the stage without a word to the scenes (a controller's fader, a
+    // pad key) marks it within a second.
+    if (liveScenes != nullptr)
+        liveScenes->conferirPalcoSobreACena();
+
     // The performance panel follows what happened elsewhere (a scene deleted after its confirmation, a MIDI action).
     if (performanceSessionPanel != nullptr && performanceSessionPanel->isVisible())
         refreshPerformanceSessionPanel();

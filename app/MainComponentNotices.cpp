@@ -37,8 +37,8 @@ void MainComponent::tellLoadFailures()
         return;
     }
 
-    // That the settings cannot be saved, once nothing else is on screen.
-    if (avisarConfiguracoesNaoSalvas())
+    // What the last close could not write, and that the settings cannot be saved, once nothing else is on screen.
+    if (avisarFechamentoAnterior() || avisarConfiguracoesNaoSalvas())
         return;
 
     // A session import says where the replaced session was kept: what its set-up could not load follows once that

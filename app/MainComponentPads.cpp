@@ -91,6 +91,10 @@ void MainComponent::tellPadKeyUnavailable()
 
     pad->loaderWakeEvent.signal();
 
+    // The scene on air that asked for the refused key sounds as it can: no change over it.
+    if (liveScenes != nullptr)
+        liveScenes->padRecusouTom (failure.key, sounding);
+
     auto text = juce::String::fromUTF8 ("Pad contínuo: ") + failure.file + juce::String::fromUTF8 (" não pode tocar — ")
                 + failure.reason;
 
@@ -146,6 +150,10 @@ void MainComponent::padPanelRefreshState()
 {
     if (padPanel != nullptr)
         padPanel->refreshState();
+
+    // The pad's key changed (stopped by PANIC, a tone pressed): the scene on air holds the key it played.
+    if (liveScenes != nullptr)
+        liveScenes->agendarConferenciaDoPalco();
 }
 
 void MainComponent::padPanelRefreshFromProcessor()

@@ -14,6 +14,8 @@
 #include "ui/console/VedizurEditor.h"
 #include "ui/picker/VelocityCurvePanel.h"
 
+#include <utility>
+
 using belvarion::utf8;
 
 namespace
@@ -242,6 +244,9 @@ void MainComponent::showPerformancePanel()
     // "TAP" arms their actions.
     const bool learning = midiLearnActive;
 
+    if (! performancePanelOpen)
+        sceneRowBeforeSessionPage = liveScenePanel != nullptr && liveScenePanel->isVisible();
+
     if (learning)
         closeMidiMappingPage();
     else
@@ -277,6 +282,12 @@ void MainComponent::closePerformancePanel()
 {
     if (! hidePerformancePanel())
         return;
+
+    // The mixer comes back as the page found it: with the compact header's row of scene buttons when it showed then
+    // (the desktop header carries the scenes in its strip instead).
+    if (std::exchange (sceneRowBeforeSessionPage, false) && liveScenePanel != nullptr && ! layout.desktopShell
+        && ! midiMapButton.getToggleState())
+        liveScenePanel->setVisible (true);
 
     programDisplay.setVisible (! midiMapButton.getToggleState() && (liveScenePanel == nullptr || ! liveScenePanel->isVisible()));
     resized();

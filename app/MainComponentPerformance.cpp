@@ -54,6 +54,18 @@ void MainComponent::setUpPerformanceSessionPanel()
 
                 if (r != BelvarionLive::Resultado::Ok && r != BelvarionLive::Resultado::Vazia && r != BelvarionLive::Resultado::Carregando)
                     painelAvisar (BelvarionLive::avisoDoResultado (r, index));
+
+                // Where the player looks: which scene was not loaded, why, and which one is on air now.
+                if (r == BelvarionLive::Resultado::NaoGravou)
+                {
+                    const auto& s = *liveScenes;
+                    const int onAir = s.cenaAtiva;
+                    const auto onAirScene = juce::isPositiveAndBelow (onAir, BelvarionLive::numCenas) ? s.cenas[(size_t) onAir]
+                                                                                                      : BelvarionLive::Cena();
+                    showStageNotice (belvarion::stagenotice::sceneNotLoadedNotice (index, s.cenas[(size_t) index], onAir, onAirScene,
+                                                                                   s.recusouAPaginaDaCenaNoAr(),
+                                                                                   s.gravacaoDeCenasBloqueada));
+                }
             }
         }
 
@@ -157,6 +169,7 @@ void MainComponent::pushPerformanceSessionState (PerformanceSessionPanel& sessio
     const int transpose = engine != nullptr && engine->gtransp != nullptr ? engine->gtransp->get() : 0;
     const bool padOn = pad != nullptr && pad->selectedKey.load() >= 0;
     session.atualizar (liveScenes->cenas.data(), liveScenes->setlist, liveScenes->cenaAtiva, padOn, sustainOn, transpose);
+    session.mostrarMotivoSemCenaNoAr (liveScenes->motivoSemCenaNoAr());
 
     if (pad != nullptr)
         session.mostrarVolumeDoPad (pad->volumeParam != nullptr ? pad->volumeParam->get() : pad->gain.load());

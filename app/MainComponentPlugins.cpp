@@ -39,6 +39,7 @@ void MainComponent::showPluginScanner()
                                                         return self != nullptr && self->saveSettingsFile();
                                                     });
     auto& pageRef = *page;
+    page->keyTraverser = [] { return std::make_unique<belvarion::mainnav::WindowFocusTraverser>(); };
     page->onClose = [safe]
     {
         if (auto* self = safe.getComponent(); self != nullptr && self->pluginScannerWindow != nullptr)
@@ -56,6 +57,7 @@ void MainComponent::showPluginScanner()
     options.escapeKeyTriggersCloseButton = false;
 
     pluginScannerWindow.reset (options.create());
+    pluginScannerKeys = std::make_unique<WindowKeys> (*pluginScannerWindow);
     pluginScannerWindow->setTitleBarHeight (0);
     // Over the main window's content, under its title bar, which stays free (a dialog placed on the display alone
     // covers a smaller window and its bar whole): that area of the display, inset a little, at most 1240 × 790,
@@ -81,7 +83,7 @@ void MainComponent::showPluginScanner()
 
         if (auto* self = safe.getComponent())
         {
-            self->pluginScannerWindow.reset();
+            self->deletePluginScannerWindow();
             self->refreshRailActive();
         }
     }), false);
@@ -124,6 +126,12 @@ void MainComponent::showPluginScanner()
     {
         pageRef.scanNow();
     }
+}
+
+void MainComponent::deletePluginScannerWindow()
+{
+    pluginScannerKeys.reset();
+    pluginScannerWindow.reset();
 }
 
 void MainComponent::finishLegacyPluginMigration (bool passed)

@@ -88,6 +88,7 @@ void MainComponent::restaurarCenas()
         return r;
     };
     sceneStrip->aoAbrirPagina = [this] { showScenesPage(); };
+    sceneStrip->aoConferirCenaNoAr = [this] { liveScenes->conferirPalcoSobreACena(); };
     addChildComponent (panel);
     addChildComponent (page);
     addChildComponent (*sceneStrip);
@@ -247,7 +248,10 @@ belvarion::scenes::ScenePad* MainComponent::scenePad()
         return nullptr;
 
     if (padSeam == nullptr)
-        padSeam = std::make_unique<belvarion::scenes::PadSceneTarget> (*pad);
+        padSeam = std::make_unique<belvarion::scenes::PadSceneTarget> (*pad, [this] (const std::function<void()>& set)
+        {
+            chain.setPadLevelsForScene (set);
+        });
 
     return padSeam.get();
 }

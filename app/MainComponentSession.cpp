@@ -91,8 +91,13 @@ void MainComponent::chooseSessionFile (bool forSave, const juce::File& suggested
 
 void MainComponent::sessionFailure (const juce::String& title, const juce::String& reason)
 {
-    juce::Logger::writeToLog ("SESSAO: " + title + " - " + reason);
-    showNotice ({ title, reason });
+    sessionAnswerBox (title, reason);
+}
+
+void MainComponent::sessionAnswerBox (const juce::String& title, const juce::String& text)
+{
+    juce::Logger::writeToLog ("SESSAO: " + title + " - " + text.replace ("\n\n", " "));
+    showNotice ({ title, text });
 }
 
 void MainComponent::exportCultSession()
@@ -184,9 +189,11 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
         pages.push_back (std::move (page));
     }
 
-    // A scene still waiting to come back after a start is the one on air.
+    // A scene still waiting to come back after a start is the one on air. A state this machine keeps unread is
+    // one the import would refuse: the file goes without it, and says so.
     const int onAir = s.cenaAtiva >= 0 ? s.cenaAtiva : s.cenaPendenteDoStartup;
-    const auto document = documentoDaSessao (s.cenas, s.setlist, onAir, s.noAr, *chainXml, pages);
+    const auto exported = cadeiaParaExportar (*chainXml);
+    const auto document = documentoDaSessao (s.cenas, s.setlist, onAir, s.noAr, *exported.cadeia, pages, exported.deFora);
     const auto file = arquivoDeSessao (chosen);
 
     // A kill in the middle of an export leaves its temporary beside the player's file: this export clears the ones
@@ -208,6 +215,12 @@ bool MainComponent::finishCultSessionExport (const juce::File& chosen)
 
     juce::Logger::writeToLog ("SESSAO: exportada em " + file.getFullPathName());
     showStageNotice (sessionText ("Sessão exportada: ") + file.getFileName() + " em " + caminhoParaOJogador (file.getParentDirectory()));
+
+    // The box stays over the notice of where the file went: it says that too.
+    if (const auto leftOut = avisoDaExportacaoSemEstados (exported.deFora); leftOut.isNotEmpty())
+        sessionAnswerBox (sessionText ("Sessão exportada sem parte do setup"),
+                          leftOut + sessionText ("\n\nA sessão foi gravada em ") + caminhoParaOJogador (file) + ".");
+
     return true;
 }
 
@@ -347,5 +360,12 @@ bool MainComponent::finishCultSessionImport (const juce::File& chosen)
         juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_IMPORT_NOTICE_HOLD_MS", {}));
     importNoticeHold.begin (juce::Time::getMillisecondCounter() + (juce::uint32) holdMs);
     refreshPerformanceSessionPanel();
+
+    // What the file brought that did not come in is said in a box the player answers: a notice of seconds would
+    // let scenes of a service go unnoticed.
+    if (const auto leftOut = avisoDoQueFicouDeFora (session.deFora); leftOut.isNotEmpty())
+        sessionAnswerBox (sessionText ("Sessão importada com partes de fora"),
+                          leftOut + sessionText ("\n\nA sessão anterior ficou guardada em ") + caminhoParaOJogador (backup) + ".");
+
     return true;
 }

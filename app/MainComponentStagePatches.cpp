@@ -153,6 +153,7 @@ namespace
         outcome.organInstead = chosen.kind == PatchSource::Kind::organ;
         outcome.sound = chosen.kind == PatchSource::Kind::timbre || layerContentName (engine, 0).isEmpty() ? chosen.name
                                                                                                        : layerContentName (engine, 0);
+        const auto oneUndoStep = mc.consoleEditsAsOneStep ("PIANO SEGURO");
         openLayerToEveryKey (engine, 0, 1.0f);
 
         // A channel that plays a piano of its own stays: the player may be holding on to it.
@@ -253,6 +254,7 @@ namespace
         (and none does when nothing was built, so a failed patch never silences what was sounding). */
     void finishAutoPatch (MainComponent& mc, VedizurProcessor& engine, AutoPatchBuild& build)
     {
+        const auto oneUndoStep = mc.consoleEditsAsOneStep ("AUTO PATCH");
         uint32_t kept = 0;
         juce::StringArray built, failed, silent, logged;
         std::vector<belvarion::engine::LayerLoadFailure> failures;

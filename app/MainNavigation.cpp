@@ -1,6 +1,8 @@
 #include "app/MainNavigation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace belvarion::mainnav
 {
@@ -283,6 +285,40 @@ bool playerSees (juce::Component& c)
     return ! area.isEmpty() && ! coveredAt (c, area.getCentre());
 }
 
+namespace
+{
+    /** The part of a component inside every parent, the window's own bounds last, in screen pixels. */
+    juce::Rectangle<int> shownScreenArea (juce::Component& c)
+    {
+        auto area = c.getScreenBounds();
+
+        for (auto* parent = c.getParentComponent(); parent != nullptr && ! area.isEmpty(); parent = parent->getParentComponent())
+            area = area.getIntersection (parent->getScreenBounds());
+
+        return area;
+    }
+
+    /** Whether a control inside `c` that Tab stops at too covers all of `c` the window shows: `c`'s ring would stand
+        where that control's stands, so a Tab from one to the other would change nothing on the screen. */
+    bool coveredWholeByAStopInside (juce::Component& c, const std::vector<juce::Component*>& ring)
+    {
+        const auto area = shownScreenArea (c);
+
+        for (auto* inside : ring)
+            if (inside != &c && c.isParentOf (inside) && shownScreenArea (*inside).contains (area) && playerSees (*inside))
+                return true;
+
+        return false;
+    }
+
+    /** A stop of the Tab walk among the framework's ring of a container: a control the player sees that no other
+        stop inside it covers whole. */
+    bool isTabStop (juce::Component& c, const std::vector<juce::Component*>& ring)
+    {
+        return playerSees (c) && ! coveredWholeByAStopInside (c, ring);
+    }
+}
+
 juce::Component* WindowFocusTraverser::step (juce::Component* current, bool forwards)
 {
     if (current == nullptr)
@@ -294,28 +330,28 @@ juce::Component* WindowFocusTraverser::step (juce::Component* current, bool forw
 
     if (at == ring.end())
     {
-        // Not in the ring (a container that took the keys itself): the framework's neighbour, then the next seen.
+        // Not in the ring (a container that took the keys itself): the framework's neighbour, then the next stop.
         auto* next = forwards ? juce::KeyboardFocusTraverser::getNextComponent (current)
                               : juce::KeyboardFocusTraverser::getPreviousComponent (current);
 
-        while (next != nullptr && ! playerSees (*next))
+        while (next != nullptr && ! isTabStop (*next, ring))
             next = forwards ? juce::KeyboardFocusTraverser::getNextComponent (next)
                             : juce::KeyboardFocusTraverser::getPreviousComponent (next);
 
         return next;
     }
 
-    // Past either end the framework starts the ring again from `getAllComponents`, which holds only the seen ones.
+    // Past either end the framework starts the ring again from `getAllComponents`, which holds only the stops.
     if (forwards)
     {
         for (auto it = std::next (at); it != ring.end(); ++it)
-            if (playerSees (**it))
+            if (isTabStop (**it, ring))
                 return *it;
     }
     else
     {
         for (auto it = at; it != ring.begin();)
-            if (playerSees (**--it))
+            if (isTabStop (**--it, ring))
                 return *it;
     }
 
@@ -327,9 +363,10 @@ juce::Component* WindowFocusTraverser::getPreviousComponent (juce::Component* cu
 
 std::vector<juce::Component*> WindowFocusTraverser::getAllComponents (juce::Component* parentComponent)
 {
-    auto all = juce::KeyboardFocusTraverser::getAllComponents (parentComponent);
-    all.erase (std::remove_if (all.begin(), all.end(), [] (juce::Component* c) { return ! playerSees (*c); }), all.end());
-    return all;
+    const auto all = juce::KeyboardFocusTraverser::getAllComponents (parentComponent);
+    std::vector<juce::Component*> stops;
+    std::copy_if (all.begin(), all.end(), std::back_inserter (stops), [&all] (juce::Component* c) { return isTabStop (*c, all); });
+    return stops;
 }
 
 juce::Component* WindowFocusTraverser::getDefaultComponent (juce::Component* parentComponent)
@@ -340,6 +377,20 @@ juce::Component* WindowFocusTraverser::getDefaultComponent (juce::Component* par
 
     // Nothing but text fields: the container's parent is asked next, up to the window, which takes the keys.
     return nullptr;
+}
+
+bool enterTabRing (juce::Component& content, const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::tabKey) || key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
+        return false;
+
+    const auto ring = WindowFocusTraverser().getAllComponents (&content);
+
+    if (ring.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? ring.back() : ring.front())->grabKeyboardFocus();
+    return true;
 }
 
 void keepFocusInSight (juce::Component& window)

@@ -156,9 +156,12 @@ RailMark railMarkFor (const WorkspaceState& state) noexcept;
     notice that takes no press, or a tooltip, covers nothing. */
 bool playerSees (juce::Component&);
 
-/** The main window's keyboard focus traverser. Tab moves through the controls in the framework's order, but only
-    through those the player sees (`playerSees`): a control hidden, outside the window or under an open page is
-    passed over, so Tab stays within the page and what shows around it (the header, the rail, the safety dock).
+/** The keyboard focus traverser of the program's windows. Tab moves through the controls in the framework's order,
+    but only through those the player sees (`playerSees`): a control hidden, of no size, outside the window or under
+    an open page is passed over, so Tab stays within the page and what shows around it (the header, the rail, the
+    safety dock). A container that takes the keys is passed over too while a control inside it that Tab stops at
+    covers all of it (the main component under a page as large as the workspace): its ring would stand where that
+    control's stands, and the player would see nothing move; the keys that control does not use still reach it.
     The component that a container hands the keys to when it does not take them itself (a press on a page's
     background or on one of its labels, a page given the focus) is one the player sees too and never a text field: a
     field gets the keys only when it is pressed or tabbed to, so a scene key pressed after opening a page is never
@@ -174,6 +177,12 @@ public:
 private:
     juce::Component* step (juce::Component* current, bool forwards);
 };
+
+/** Tab and Shift+Tab, without Ctrl or Alt, pressed while a window holds the keys itself (after it opens, or once what
+    had them has gone): the framework's Tab moves only among the siblings of what holds the keys, and a window has
+    none, so they give the keys to the first or the last stop inside `content` (`WindowFocusTraverser`). False, and
+    the keys stay, for any other key or when `content` holds no stop. Message thread. */
+bool enterTabRing (juce::Component& content, const juce::KeyPress&);
 
 /** Takes the keys from a control of `window` that the player no longer sees (a page opened over it, the layout moved
     it away) and gives them to `window`, so that the next key is the window's own and never presses that control.

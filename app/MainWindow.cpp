@@ -172,21 +172,8 @@ bool BelvarionApplication::MainWindow::keyPressed (const juce::KeyPress& key)
     if (main->keyPressed (key))
         return true;
 
-    // The window itself holds the keys after the start, and the framework's Tab moves only among the siblings of
-    // what holds them, which the window has none of: Tab and Shift+Tab enter the ring of what the player sees, at
-    // its first or its last control, as they would from inside it.
-    if (key.isKeyCode (juce::KeyPress::tabKey) && ! key.getModifiers().isCommandDown() && ! key.getModifiers().isAltDown())
-    {
-        const auto ring = belvarion::mainnav::WindowFocusTraverser().getAllComponents (main);
-
-        if (! ring.empty())
-        {
-            (key.getModifiers().isShiftDown() ? ring.back() : ring.front())->grabKeyboardFocus();
-            return true;
-        }
-    }
-
-    return false;
+    // The window itself holds the keys after the start: Tab and Shift+Tab enter the ring of what the player sees.
+    return belvarion::mainnav::enterTabRing (*main, key);
 }
 
 MainComponent* BelvarionApplication::MainWindow::getMainComponent() const

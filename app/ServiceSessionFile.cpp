@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
 #include <set>
 
 namespace belvarion::servicesession
@@ -52,10 +55,62 @@ namespace
                                     : "é grande demais, aninhado demais ou está danificado");
     }
 
-    /** Every state text of a chain decodes, and every state the layer engine or a pad will restore is one its own
-        reader takes, as the next start reads it (a chain whose states cannot be read would start its instruments
-        empty). A hosted plug-in's state is the plug-in's own and only has to decode. The first failure as a
-        sentence, or empty. */
+    /** Why one state text of a chain would not be read back as the next start reads it, or empty: it must decode,
+        and a state the layer engine or a pad will restore must be one its own reader takes (a chain whose states
+        cannot be read would start its instruments empty). A hosted plug-in's state is the plug-in's own and only
+        has to decode. */
+    juce::String porQueOEstadoNaoEntra (const EstadoDeFora& qual, const juce::String& id, const juce::String& text)
+    {
+        juce::MemoryBlock probe;
+
+        if (qual.parte == EstadoDeFora::Parte::slot)
+        {
+            if (! belvarion::audiohost::decodeStateText (text, probe))
+                return sessaoUtf8 ("O estado do slot ") + juce::String (qual.slot + 1)
+                       + sessaoUtf8 (" no setup da sessão está danificado.");
+
+            if (belvarion::audiohost::layerEngineInstanceOf (id) >= 0 && probe.getSize() > 0
+                && VedizurProcessor::readSavedState (probe.getData(), probe.getSize()) == nullptr)
+                return sessaoUtf8 ("O estado do slot ") + juce::String (qual.slot + 1)
+                       + sessaoUtf8 (" (Solmea Live) no setup da sessão não pode ser lido: ") + porQueNaoLe (false) + ".";
+
+            return {};
+        }
+
+        if (! belvarion::audiohost::decodeStateText (text, probe))
+            return sessaoUtf8 ("O estado do pad no setup da sessão está danificado.");
+
+        const auto* root = qual.parte == EstadoDeFora::Parte::pad ? belvarion::pads::padStateRoot : belvarion::pads::padSynthStateRoot;
+
+        if (probe.getSize() > 0 && belvarion::pads::readPadStateXml (probe.getData(), (int) probe.getSize(), root) == nullptr)
+            return sessaoUtf8 ("O estado do pad no setup da sessão não pode ser lido: ") + porQueNaoLe (false) + ".";
+
+        return {};
+    }
+
+    /** Each state text of a chain, in document order (the slots, then the pads), with what it belongs to; stops at
+        the first for which `visit` returns false. */
+    void paraCadaEstado (const belvarion::audiohost::ChainStateXml& chain,
+                         const std::function<bool (const EstadoDeFora&, int child, const juce::String& id, const juce::String& text)>& visit)
+    {
+        for (size_t i = 0; i < chain.slots.size(); ++i)
+        {
+            const auto& slot = chain.slots[i];
+
+            if (slot.state.has_value()
+                && ! visit ({ EstadoDeFora::Parte::slot, slot.index, belvarion::audiohost::layerEngineInstanceOf (slot.id) >= 0 },
+                            (int) i, slot.id, *slot.state))
+                return;
+        }
+
+        if (chain.padState.has_value() && ! visit ({ EstadoDeFora::Parte::pad }, -1, {}, *chain.padState))
+            return;
+
+        if (chain.padSynthState.has_value())
+            visit ({ EstadoDeFora::Parte::padSynth }, -1, {}, *chain.padSynthState);
+    }
+
+    /** Every state of a chain is read back as the next start reads it; the first failure as a sentence, or empty. */
     juce::String checarCadeia (const juce::XmlElement& element)
     {
         const auto chain = belvarion::audiohost::ChainStateXml::fromXml (&element);
@@ -63,48 +118,287 @@ namespace
         if (! chain.has_value())
             return sessaoUtf8 ("O setup (cadeia de instrumentos) da sessão não pôde ser lido.");
 
-        juce::MemoryBlock probe;
-
-        for (const auto& slot : chain->slots)
+        juce::String problem;
+        paraCadaEstado (*chain, [&problem] (const EstadoDeFora& qual, int, const juce::String& id, const juce::String& text)
         {
-            if (! slot.state.has_value())
+            problem = porQueOEstadoNaoEntra (qual, id, text);
+            return problem.isEmpty();
+        });
+
+        return problem;
+    }
+
+    /** The states the export left out, as LEFTOUT names them; only those the chain indeed does not carry (a mark
+        beside a state that is there says nothing), each once. */
+    std::vector<EstadoDeFora> estadosDeixadosDeFora (const juce::XmlElement& root, const belvarion::audiohost::ChainStateXml& chain)
+    {
+        std::vector<EstadoDeFora> estados;
+        auto* leftOut = root.getChildByName ("LEFTOUT");
+
+        if (leftOut == nullptr)
+            return estados;
+
+        for (auto* e : leftOut->getChildWithTagNameIterator ("STATE"))
+        {
+            const auto part = e->getStringAttribute ("part");
+            EstadoDeFora qual;
+
+            if (part == "pad" && ! chain.padState.has_value())
+                qual.parte = EstadoDeFora::Parte::pad;
+            else if (part == "padSynth" && ! chain.padSynthState.has_value())
+                qual.parte = EstadoDeFora::Parte::padSynth;
+            else if (part == "slot")
+            {
+                const int index = e->getIntAttribute ("slot", -1);
+                const auto entry = std::find_if (chain.slots.begin(), chain.slots.end(),
+                                                 [index] (const auto& slot) { return slot.index == index; });
+
+                if (! juce::isPositiveAndBelow (index, 4) || entry == chain.slots.end() || entry->state.has_value())
+                    continue;
+
+                qual = { EstadoDeFora::Parte::slot, index, belvarion::audiohost::layerEngineInstanceOf (entry->id) >= 0 };
+            }
+            else
+            {
                 continue;
+            }
 
-            if (! belvarion::audiohost::decodeStateText (*slot.state, probe))
-                return sessaoUtf8 ("O estado do slot ") + juce::String (slot.index + 1)
-                       + sessaoUtf8 (" no setup da sessão está danificado.");
-
-            if (belvarion::audiohost::layerEngineInstanceOf (slot.id) >= 0 && probe.getSize() > 0
-                && VedizurProcessor::readSavedState (probe.getData(), probe.getSize()) == nullptr)
-                return sessaoUtf8 ("O estado do slot ") + juce::String (slot.index + 1)
-                       + sessaoUtf8 (" (Solmea Live) no setup da sessão não pode ser lido: ") + porQueNaoLe (false) + ".";
+            if (std::find (estados.begin(), estados.end(), qual) == estados.end())
+                estados.push_back (qual);
         }
 
-        const std::pair<const std::optional<juce::String>*, const char*> pads[] = {
-            { &chain->padState, belvarion::pads::padStateRoot },
-            { &chain->padSynthState, belvarion::pads::padSynthStateRoot },
+        return estados;
+    }
+
+    /** The setlist of a session, read as the scenes file reads its own except that an entry naming a scene this
+        machine does not keep is left out (rather than read as scene 1) and the entries that follow move up; what
+        is left past the 64 entries kept is counted too. A position without an entry within the first 64 is scene 1,
+        as the scenes file reads it. */
+    BelvarionLive::Setlist lerSetlistDaSessao (const juce::XmlElement& scenes, DeFora& deFora)
+    {
+        BelvarionLive::Setlist setlist;
+        BelvarionLive::lerSetlist (scenes, setlist);
+        auto* e = scenes.getChildByName ("SETLIST");
+
+        if (e == nullptr)
+            return setlist;
+
+        const auto intOf = [] (const juce::XmlElement& element, const char* name, int fallback)
+        {
+            double v = fallback;
+            BelvarionLive::lerNumero (element, name, v);
+            return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), v);
         };
 
-        for (const auto& [pad, root] : pads)
+        const int size = juce::jmax (0, intOf (*e, "size", 0));
+        const int pos = intOf (*e, "pos", -1);
+
+        // Per position: the scene of its last entry that names one kept here, or none kept (-1).
+        std::map<int, int> byPosition;
+
+        for (int p = 0; p < juce::jmin (size, BelvarionLive::maxSetlist); ++p)
+            byPosition[p] = 0;
+
+        std::set<int> named;
+
+        for (auto* entry : e->getChildWithTagNameIterator ("S"))
         {
-            if (! pad->has_value())
+            const int i = intOf (*entry, "i", -1), scene = intOf (*entry, "scene", -1);
+
+            if (! juce::isPositiveAndBelow (i, size))
                 continue;
 
-            if (! belvarion::audiohost::decodeStateText (**pad, probe))
-                return sessaoUtf8 ("O estado do pad no setup da sessão está danificado.");
-
-            if (probe.getSize() > 0 && belvarion::pads::readPadStateXml (probe.getData(), (int) probe.getSize(), root) == nullptr)
-                return sessaoUtf8 ("O estado do pad no setup da sessão não pode ser lido: ") + porQueNaoLe (false) + ".";
+            if (juce::isPositiveAndBelow (scene, BelvarionLive::numCenas))
+            {
+                byPosition[i] = scene;
+                named.insert (i);
+            }
+            else if (named.count (i) == 0)
+            {
+                byPosition[i] = -1;
+            }
         }
 
-        return {};
+        setlist.size = 0;
+        setlist.pos = -1;
+
+        for (const auto& [position, scene] : byPosition)
+        {
+            if (scene < 0)
+            {
+                ++deFora.entradasDeCenasDeFora;
+                continue;
+            }
+
+            if (setlist.size >= BelvarionLive::maxSetlist)
+            {
+                ++deFora.entradasAlemDoLimite;
+                continue;
+            }
+
+            if (position == pos)
+                setlist.pos = setlist.size;
+
+            setlist.entradas[(size_t) setlist.size++] = scene;
+        }
+
+        return setlist;
     }
+
+    /** "o estado do slot 1 (Solmea Live)", "o estado do pad contínuo" … */
+    juce::String nomeDoEstado (const EstadoDeFora& e)
+    {
+        switch (e.parte)
+        {
+            case EstadoDeFora::Parte::pad:      return sessaoUtf8 ("o estado do pad contínuo");
+            case EstadoDeFora::Parte::padSynth: return sessaoUtf8 ("o estado do Pad Synth");
+            case EstadoDeFora::Parte::slot:     break;
+        }
+
+        return sessaoUtf8 ("o estado do slot ") + juce::String (e.slot + 1) + (e.motor ? " (Solmea Live)" : "");
+    }
+
+    /** What plays in place of a state left out, after the import. */
+    juce::String oQueTocaSemOEstado (const EstadoDeFora& e)
+    {
+        switch (e.parte)
+        {
+            case EstadoDeFora::Parte::pad:      return sessaoUtf8 ("o pad contínuo segue com o som que já tinha");
+            case EstadoDeFora::Parte::padSynth: return sessaoUtf8 ("o Pad Synth segue com o som que já tinha");
+            case EstadoDeFora::Parte::slot:     break;
+        }
+
+        return e.motor ? sessaoUtf8 ("o Solmea Live do slot ") + juce::String (e.slot + 1) + sessaoUtf8 (" começa sem esse setup")
+                       : sessaoUtf8 ("o plug-in do slot ") + juce::String (e.slot + 1) + sessaoUtf8 (" começa sem esse estado");
+    }
+
+    juce::String primeiraMaiuscula (const juce::String& text)
+    {
+        return text.substring (0, 1).toUpperCase() + text.substring (1);
+    }
+
+    /** "a", "a e b", "a, b e c". */
+    juce::String emLista (const juce::StringArray& items)
+    {
+        if (items.size() <= 1)
+            return items.joinIntoString ({});
+
+        juce::StringArray first (items);
+        first.removeRange (items.size() - 1, 1);
+        return first.joinIntoString (", ") + " e " + items[items.size() - 1];
+    }
+
+    /** "1 cena", "140 cenas". */
+    juce::String contagem (int n, const char* um, const char* varios)
+    {
+        return juce::String (n) + " " + sessaoUtf8 (n == 1 ? um : varios);
+    }
+}
+
+CadeiaDaExportacao cadeiaParaExportar (const juce::XmlElement& cadeia)
+{
+    CadeiaDaExportacao r;
+    r.cadeia = std::make_unique<juce::XmlElement> (cadeia);
+    const auto chain = belvarion::audiohost::ChainStateXml::fromXml (&cadeia);
+
+    if (! chain.has_value())
+        return r;
+
+    auto* out = r.cadeia.get();
+    paraCadaEstado (*chain, [&r, out] (const EstadoDeFora& qual, int child, const juce::String& id, const juce::String& text)
+    {
+        if (porQueOEstadoNaoEntra (qual, id, text).isEmpty())
+            return true;
+
+        r.deFora.push_back (qual);
+
+        switch (qual.parte)
+        {
+            case EstadoDeFora::Parte::slot:
+                if (auto* e = out->getChildElement (child))
+                    e->removeAttribute ("state");
+                break;
+
+            case EstadoDeFora::Parte::pad:
+                // The levels saved beside a pad state kept unread belong to it.
+                for (const auto* name : { "padState", "padGain", "padCutoff" })
+                    out->removeAttribute (name);
+                break;
+
+            case EstadoDeFora::Parte::padSynth:
+                out->removeAttribute ("padSynthState");
+                break;
+        }
+
+        return true;
+    });
+
+    return r;
+}
+
+juce::String avisoDaExportacaoSemEstados (const std::vector<EstadoDeFora>& deFora)
+{
+    if (deFora.empty())
+        return {};
+
+    juce::StringArray names;
+
+    for (const auto& e : deFora)
+        names.add (nomeDoEstado (e));
+
+    const bool um = deFora.size() == 1;
+    return primeiraMaiuscula (emLista (names)) + sessaoUtf8 (um ? " ficou de fora da sessão: este computador não "
+                                                                  "conseguiu lê-lo e o guarda como estava, até você mudar "
+                                                                  "esse som."
+                                                                : " ficaram de fora da sessão: este computador não "
+                                                                  "conseguiu lê-los e os guarda como estavam, até você "
+                                                                  "mudar esses sons.")
+           + sessaoUtf8 ("\n\nO resto foi exportado: as cenas, as páginas de som, o setlist e o restante do setup. "
+                         "Ao importar a sessão, o Belvarion diz o que ficou de fora.");
+}
+
+juce::String avisoDoQueFicouDeFora (const DeFora& d)
+{
+    juce::StringArray paragraphs;
+
+    if (d.cenas > 0)
+        paragraphs.add (contagem (d.cenas, "cena", "cenas") + sessaoUtf8 (d.cenas == 1 ? " da sessão ficou de fora" : " da sessão ficaram de fora")
+                        + sessaoUtf8 (": o Belvarion guarda 10 cenas, e as cenas 1 a 10 da sessão foram importadas."));
+
+    if (const int entries = d.entradasDeCenasDeFora + d.entradasAlemDoLimite; entries > 0)
+    {
+        const bool both = d.entradasDeCenasDeFora > 0 && d.entradasAlemDoLimite > 0;
+        const auto counted = [both] (int n) { return both ? juce::String (n) + " " : juce::String(); };
+        juce::StringArray why;
+
+        if (d.entradasDeCenasDeFora > 0)
+            why.add (counted (d.entradasDeCenasDeFora)
+                     + sessaoUtf8 (d.entradasDeCenasDeFora == 1 ? "chama uma cena que ficou de fora" : "chamam cenas que ficaram de fora"));
+
+        if (d.entradasAlemDoLimite > 0)
+            why.add (counted (d.entradasAlemDoLimite)
+                     + sessaoUtf8 (d.entradasAlemDoLimite == 1 ? "passa" : "passam") + sessaoUtf8 (" das 64 entradas que o setlist guarda"));
+
+        paragraphs.add (contagem (entries, "entrada", "entradas") + sessaoUtf8 (entries == 1 ? " do setlist ficou de fora: " : " do setlist ficaram de fora: ")
+                        + emLista (why) + sessaoUtf8 ("; as outras seguem na ordem da sessão."));
+    }
+
+    for (const auto& e : d.estados)
+        paragraphs.add (primeiraMaiuscula (nomeDoEstado (e))
+                        + sessaoUtf8 (" ficou de fora: o computador que exportou a sessão não conseguiu lê-lo, e ")
+                        + oQueTocaSemOEstado (e) + ".");
+
+    if (paragraphs.isEmpty())
+        return {};
+
+    return paragraphs.joinIntoString ("\n\n") + sessaoUtf8 ("\n\nTodo o resto da sessão foi importado.");
 }
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> documentoDaSessao (const BelvarionLive::Banco& cenas, const BelvarionLive::Setlist& setlist,
                                                      int ativa, const belvarion::scenes::CenaNoAr& noAr,
-                                                     const juce::XmlElement& cadeia, const std::vector<Pagina>& paginas)
+                                                     const juce::XmlElement& cadeia, const std::vector<Pagina>& paginas,
+                                                     const std::vector<EstadoDeFora>& deFora)
 {
     auto root = std::make_unique<juce::XmlElement> ("SOLMEASET");
     root->setAttribute ("version", versaoDaSessao);
@@ -120,6 +414,27 @@ std::unique_ptr<juce::XmlElement> documentoDaSessao (const BelvarionLive::Banco&
         page->setAttribute ("sha256", p.id.toLowerCase());
         page->setAttribute ("bytes", juce::String ((juce::int64) p.bytes.getSize()));
         page->addTextElement (belvarion::audiohost::encodeStateText (p.bytes));
+    }
+
+    if (! deFora.empty())
+    {
+        auto* leftOut = root->createNewChildElement ("LEFTOUT");
+
+        for (const auto& e : deFora)
+        {
+            auto* state = leftOut->createNewChildElement ("STATE");
+
+            switch (e.parte)
+            {
+                case EstadoDeFora::Parte::pad:      state->setAttribute ("part", "pad"); break;
+                case EstadoDeFora::Parte::padSynth: state->setAttribute ("part", "padSynth"); break;
+                case EstadoDeFora::Parte::slot:
+                    state->setAttribute ("part", "slot");
+                    state->setAttribute ("slot", e.slot);
+                    state->setAttribute ("engine", e.motor ? 1 : 0);
+                    break;
+            }
+        }
     }
 
     return root;
@@ -272,15 +587,26 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
     }
 
     // Held to the limits of this machine's scenes: what the import writes is what the next start reads.
+    // A recorded scene past the ten kept here is counted for the answer, not taken.
     for (auto* e : scenes->getChildWithTagNameIterator ("SCENE"))
+    {
         if (const int index = e->getIntAttribute ("index", -1); juce::isPositiveAndBelow (index, BelvarionLive::numCenas))
+        {
             BelvarionLive::lerCena (*e, s.cenas[(size_t) index], schema != 3);
+            continue;
+        }
+
+        BelvarionLive::Cena probe;
+        BelvarionLive::lerCena (*e, probe, false);
+
+        if (probe.filled)
+            ++s.deFora.cenas;
+    }
 
     for (auto& c : s.cenas)
         BelvarionLive::manterNosLimites (c);
 
-    BelvarionLive::lerSetlist (*scenes, s.setlist);
-    s.setlist = BelvarionLive::setlistValida (s.setlist);
+    s.setlist = BelvarionLive::setlistValida (lerSetlistDaSessao (*scenes, s.deFora));
     const int active = scenes->getIntAttribute ("active", -1);
     s.ativa = juce::isPositiveAndBelow (active, BelvarionLive::numCenas) && s.cenas[(size_t) active].filled ? active : -1;
     s.noAr = s.ativa >= 0 ? belvarion::scenes::lerCenaNoAr (*scenes) : belvarion::scenes::CenaNoAr();
@@ -308,6 +634,7 @@ Leitura lerSessao (const juce::File& file, const std::function<bool (const juce:
     }
 
     s.cadeia = std::make_unique<juce::XmlElement> (*chain);
+    s.deFora.estados = estadosDeixadosDeFora (*root, *belvarion::audiohost::ChainStateXml::fromXml (chain));
 
     // The pages the recorded scenes name: each carried page must match its name, each named page must be somewhere.
     std::set<juce::String> needed;

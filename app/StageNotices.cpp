@@ -167,6 +167,27 @@ juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& s
            + BelvarionLive::motivoDoArquivoNaoGravado (scenesProtected) + noticeUtf8 ("; a cena ficou como estava");
 }
 
+juce::String sceneNotLoadedNotice (int index, const BelvarionLive::Cena& scene, int onAir, const BelvarionLive::Cena& onAirScene,
+                                   bool onAirPageRefused, bool scenesProtected)
+{
+    const auto label = sceneLabel (index, scene);
+    const auto head = label.substring (0, 1).toUpperCase() + label.substring (1);
+    const bool stillOnAir = juce::isPositiveAndBelow (onAir, BelvarionLive::numCenas);
+    const auto why = onAirPageRefused && ! scenesProtected
+                         ? noticeUtf8 ("o som da cena no ar não pôde ser guardado (disco ou ajustes de um plugin)")
+                         : BelvarionLive::motivoDoArquivoNaoGravado (scenesProtected);
+
+    // The scene on air asked for again sounds as recorded once more, though the file did not take it.
+    if (stillOnAir && onAir == index)
+        return head + noticeUtf8 (" recarregada sem gravar — ") + why + noticeUtf8 ("; ela continua no ar");
+
+    if (stillOnAir)
+        return head + noticeUtf8 (" não carregada — ") + why + noticeUtf8 ("; a ") + sceneLabel (onAir, onAirScene)
+               + noticeUtf8 (" continua no ar");
+
+    return head + noticeUtf8 (" não ficou no ar — ") + why + noticeUtf8 ("; o som dela toca, mas nenhuma cena está no ar");
+}
+
 juce::String tapTempoNotSavedNotice (int index, const BelvarionLive::Cena& scene, double tappedBpm, bool scenesProtected)
 {
     const auto bpm = [] (double value) { return juce::String ((int) std::lround (value)) + " BPM"; };

@@ -34,6 +34,13 @@ juce::String sceneDetailsNotSavedNotice (int index, const BelvarionLive::Cena& s
     stays): which tempo and scene, why, and the tempo the scene keeps. */
 juce::String tapTempoNotSavedNotice (int index, const BelvarionLive::Cena& scene, double tappedBpm, bool scenesProtected);
 
+/** What a load from the session page ("CARREGAR CENA", "ANTERIOR", "PRÓXIMA") could not do when its recall of scene
+    `index` was not saved: which scene, why (the page of the scene on air that could not be kept, when
+    `onAirPageRefused`, else the scenes file) and what stays: the scene `onAir` (its record `onAirScene`) on air, or no
+    scene on air with the loaded scene's sound playing. */
+juce::String sceneNotLoadedNotice (int index, const BelvarionLive::Cena& scene, int onAir, const BelvarionLive::Cena& onAirScene,
+                                   bool onAirPageRefused, bool scenesProtected);
+
 /** What "PIANO SEGURO" did, for its notice. */
 struct EmergencyPianoOutcome
 {

@@ -1,6 +1,7 @@
 #include "app/StaleTemporaryFiles.h"
 #include "app/AppPaths.h"
 #include "app/BootRecovery.h"
+#include "app/CloseBound.h"
 #include "app/ServiceSessionImport.h"
 #include "engine/content/TimbreLibrary.h"
 #include "scenes/LiveScenesFile.h"
@@ -120,6 +121,7 @@ int belvarionRemoveStaleTemporaryFilesAtStart()
     add (belvarionBootMarkerFile());
     add (belvarionRecoveryStrikesFile());
     add (belvarionPendingRecoveryNoticeFile());
+    add (belvarionUnsavedAtCloseFile());
     add (VedizurTimbreLibrary::entriesCacheFile());
     add (belvarion::servicesession::LugaresDaImportacao::aoLadoDe (settings).diario);
 

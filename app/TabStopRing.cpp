@@ -1,5 +1,7 @@
 #include "app/TabStopRing.h"
 
+#include "app/MainNavigation.h"
+
 #include "ui/look/RoroVazuRozUder.h"
 
 namespace
@@ -72,4 +74,29 @@ void TabStopRing::ring (juce::Component* c)
     owner = c;
     outline = std::make_unique<juce::FocusOutline> (std::make_unique<RingInside>());
     outline->setOwner (c);
+}
+
+//==============================================================================
+WindowKeys::WindowKeys (juce::ResizableWindow& w) : window (w)
+{
+    window.addKeyListener (this);
+    ring = std::make_unique<TabStopRing> (window);
+}
+
+WindowKeys::~WindowKeys()
+{
+    ring.reset();
+    window.removeKeyListener (this);
+}
+
+bool WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // A key comes up to the window from whatever inside it holds the keys, and has been offered to the content then.
+    if (! window.hasKeyboardFocus (false))
+        return false;
+
+    if (auto* content = window.getContentComponent(); content != nullptr && content->keyPressed (key))
+        return true;
+
+    return belvarion::mainnav::enterTabRing (window, key);
 }

@@ -34,3 +34,27 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (TabStopRing)
 };
+
+/** The keys of a window of the program beside the main one (the plug-in page's): while the window holds the keys
+    itself (its first focus-in takes them), a key goes to its content, as the keys of the content's own controls come
+    up to it, and Tab and Shift+Tab that the content does not use enter the ring of what the player sees inside the
+    window (`belvarion::mainnav::enterTabRing`); the pages, lists and views Tab reaches there wear the ring
+    (TabStopRing). The content steps on with the main window's traverser (`WindowFocusTraverser`), so that Tab passes
+    over what the player cannot see. Message thread; goes before the window. */
+class WindowKeys : private juce::KeyListener
+{
+public:
+    explicit WindowKeys (juce::ResizableWindow& window);
+    ~WindowKeys() override;
+
+    const TabStopRing& getRing() const noexcept { return *ring; }
+
+private:
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
+    juce::ResizableWindow& window;
+    /** Made after this listener is added, so that it hears a Tab before this one takes it. */
+    std::unique_ptr<TabStopRing> ring;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowKeys)
+};

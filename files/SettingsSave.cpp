@@ -1,5 +1,6 @@
 #include "files/SettingsSave.h"
 #include "files/BoundedXml.h"
+#include "files/DiskSyncs.h"
 #include "files/RegularFiles.h"
 
 #include <cerrno>
@@ -27,7 +28,7 @@ namespace
         if (fd < 0)
             return false;
 
-        const bool synced = ::fsync (fd) == 0;
+        const bool synced = belvarion::files::syncToDisk (fd) == 0;
         return ::close (fd) == 0 && synced;
     }
 
@@ -112,6 +113,40 @@ namespace
             return error;
 
         return ::mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0 || errno == EEXIST ? 0 : errno;
+    }
+
+    /** The settings file's way of replacing a file, with the flushes or without them. */
+    Outcome replaceWholeFlushing (const juce::File& file, const void* data, size_t size, bool flush)
+    {
+        const auto temporary = freeTemporaryBeside (file);
+        const auto tempPath = temporary.getFullPathName();
+        const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            return failedWith (errno);
+
+        int error = writeWhole (fd, static_cast<const char*> (data), size);
+
+        if (error == 0 && flush)
+            error = belvarion::files::syncToDisk (fd);
+
+        if (::close (fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+
+        if (error == 0 && ::rename (tempPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+            error = errno;
+
+        if (error != 0)
+        {
+            ::unlink (tempPath.toRawUTF8());
+            return failedWith (error);
+        }
+
+        // The rename is in place; the folder's flush makes it outlast a power loss.
+        if (flush)
+            syncFolderOf (file);
+
+        return { true, true, 0, {} };
     }
 }
 
@@ -201,34 +236,12 @@ Outcome saveIfNeeded (juce::PropertiesFile& store, const juce::String& refusal)
 
 Outcome replaceWhole (const juce::File& file, const void* data, size_t size)
 {
-    const auto temporary = freeTemporaryBeside (file);
-    const auto tempPath = temporary.getFullPathName();
-    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return replaceWholeFlushing (file, data, size, true);
+}
 
-    if (fd < 0)
-        return failedWith (errno);
-
-    int error = writeWhole (fd, static_cast<const char*> (data), size);
-
-    while (error == 0 && ::fsync (fd) != 0)
-        if (errno != EINTR)
-            error = errno;
-
-    if (::close (fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-
-    if (error == 0 && ::rename (tempPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
-        error = errno;
-
-    if (error != 0)
-    {
-        ::unlink (tempPath.toRawUTF8());
-        return failedWith (error);
-    }
-
-    // The rename is in place; the folder's flush makes it outlast a power loss.
-    syncFolderOf (file);
-    return { true, true, 0, {} };
+Outcome replaceWholeUnflushed (const juce::File& file, const void* data, size_t size)
+{
+    return replaceWholeFlushing (file, data, size, false);
 }
 
 juce::String problemWithFolder (const juce::File& settings, juce::int64 bytes)

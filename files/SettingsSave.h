@@ -51,6 +51,11 @@ Outcome saveIfNeeded (juce::PropertiesFile& store, const juce::String& refusal =
     (boot recovery's), which must be whole before the value leaves it. */
 Outcome replaceWhole (const juce::File& file, const void* data, size_t size);
 
+/** As replaceWhole, but without the flushes: the file is whole or absent after a crash of the program, not after a
+    power loss. For a note that only has to outlast the process, written when the disk may take longer for a flush
+    than there is time left. */
+Outcome replaceWholeUnflushed (const juce::File& file, const void* data, size_t size);
+
 /** Why the settings cannot be saved in their folder, as far as the folder itself tells without writing anything:
     a missing folder that cannot be made, one without write permission, on a read-only disk, or on a disk with less
     room than `bytes` (a full disk). Empty when nothing stands in the way. */

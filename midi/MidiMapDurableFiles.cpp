@@ -1,6 +1,7 @@
 #include "midi/MidiMapDurableFiles.h"
 
 #include "midi/BoundedXml.h"
+#include "files/DiskSyncs.h"
 #include "files/RegularFiles.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -193,18 +194,6 @@ bool MidiMapPairRevision::matches (const MidiMapPairTargets& targets) const
 //==============================================================================
 namespace
 {
-    bool fsyncRetrying (int fd)
-    {
-        for (;;)
-        {
-            if (::fsync (fd) == 0)
-                return true;
-
-            if (errno != EINTR)
-                return false;
-        }
-    }
-
     bool openFlushClose (const char* path, int flags)
     {
         const int fd = ::open (path, flags | O_CLOEXEC | O_NONBLOCK);
@@ -212,7 +201,7 @@ namespace
         if (fd < 0)
             return false;
 
-        const bool flushed = fsyncRetrying (fd);
+        const bool flushed = belvarion::files::syncToDisk (fd) == 0;
         const bool closed = ::close (fd) == 0;
         return flushed && closed;
     }

@@ -5,6 +5,8 @@
 
 #include "midi/MidiSide.h"
 
+#include <cstring>
+
 namespace BelvarionMidiMapping
 {
 
@@ -102,6 +104,106 @@ bool MidiMapStore::promoteValidMidiMapToLastGood (const MapKind& kind)
     return replaceFileWithDataAtomically (kind.lastGood, bytes);
 }
 
+std::optional<juce::String> MidiMapStore::mapDocument (const MapKind& kind, const juce::String& transactionId,
+                                                       bool explicitClear, int* entries)
+{
+    auto& st = side.state();
+    juce::XmlElement root (kind.rootTag);
+    root.setAttribute ("schema", 1);
+    root.setAttribute ("complete", 1);
+    root.setAttribute ("transactionId", transactionId);
+
+    {
+        const juce::ScopedLock mapLock (st.midiMapLock);
+        int count = 0;
+
+        if (kind.isCC)
+        {
+            count = (int) st.controllerMap.size();
+
+            for (const auto& [key, entry] : st.controllerActionMap)
+                if (entry.action.kind != 0)
+                    ++count;
+        }
+        else
+        {
+            count = (int) st.noteActionMap.size();
+        }
+
+        if (count == 0 && ! explicitClear && this->*kind.emptyFlag)
+            return std::nullopt;
+
+        if (entries != nullptr)
+            *entries = count;
+
+        root.setAttribute ("entryCount", count);
+        root.setAttribute ("explicitEmpty", count == 0 ? 1 : 0);
+
+        auto nameOf = [&st] (const ControllerKey& key)
+        {
+            return sourceNameForPersistence (key.sourceName, currentDeviceNameFor (key, st.midiSourceDescriptors));
+        };
+
+        if (kind.isCC)
+        {
+            for (const auto& [key, target] : st.controllerMap)
+                appendPersistedCCMapping (root, key, target, nameOf (key));
+
+            for (const auto& [key, entry] : st.controllerActionMap)
+                if (entry.action.kind != 0)
+                    appendPersistedControllerAction (root, key, entry, nameOf (key));
+        }
+        else
+        {
+            for (const auto& [key, action] : st.noteActionMap)
+                appendPersistedNoteMapping (root, key, action.kind, action.arg, nameOf (key));
+        }
+    }
+
+    return root.toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+bool MidiMapStore::mapOnDiskIsCurrent (const MapKind& kind)
+{
+    juce::MemoryBlock bytes;
+
+    switch (inspectMidiMapTarget (kind.file, bytes))
+    {
+        case TargetInspection::absent:
+        {
+            // No file and no entry: the next start reads an empty map either way.
+            int entries = -1;
+            return mapDocument (kind, {}, false, &entries).has_value() && entries == 0;
+        }
+
+        case TargetInspection::readable:
+            break;
+
+        case TargetInspection::notInspectable:
+            return false;
+    }
+
+    // The file written for this content carries the transaction that wrote it: the same document under that
+    // transaction's id is the same file, byte for byte.
+    const auto onDisk = parseBoundedXmlData (bytes, mapXmlLimits);
+
+    if (onDisk == nullptr || ! isMidiMapXmlValid (*onDisk, kind.rootTag, kind.entryTag, kind.alternativeTag))
+        return false;
+
+    const auto document = mapDocument (kind, onDisk->getStringAttribute ("transactionId"), false);
+
+    if (! document.has_value())
+        return false;
+
+    const auto utf8 = document->toUTF8();
+    return bytes.getSize() == utf8.sizeInBytes() - 1 && std::memcmp (bytes.getData(), utf8.getAddress(), bytes.getSize()) == 0;
+}
+
+bool MidiMapStore::pairNeedsFlush()
+{
+    return pairKnown && ! (mapOnDiskIsCurrent (MapKind::cc (*this)) && mapOnDiskIsCurrent (MapKind::notes (*this)));
+}
+
 bool MidiMapStore::saveMidiMap (bool explicitClear, bool allowConflicts)
 {
     return saveMap (MapKind::cc (*this), explicitClear, allowConflicts);
@@ -173,59 +275,15 @@ bool MidiMapStore::saveMap (const MapKind& kind, bool explicitClear, bool allowC
         return false;
     }
 
-    juce::XmlElement root (kind.rootTag);
-    root.setAttribute ("schema", 1);
-    root.setAttribute ("complete", 1);
-    root.setAttribute ("transactionId", transactionId);
+    const auto document = mapDocument (kind, transactionId, explicitClear);
 
+    if (! document.has_value())
     {
-        const juce::ScopedLock mapLock (st.midiMapLock);
-        int count = 0;
-
-        if (kind.isCC)
-        {
-            count = (int) st.controllerMap.size();
-
-            for (const auto& [key, entry] : st.controllerActionMap)
-                if (entry.action.kind != 0)
-                    ++count;
-        }
-        else
-        {
-            count = (int) st.noteActionMap.size();
-        }
-
-        if (count == 0 && ! explicitClear && this->*kind.emptyFlag)
-        {
-            host.log (kind.emptyLog);
-            return false;
-        }
-
-        root.setAttribute ("entryCount", count);
-        root.setAttribute ("explicitEmpty", count == 0 ? 1 : 0);
-
-        auto nameOf = [&st] (const ControllerKey& key)
-        {
-            return sourceNameForPersistence (key.sourceName, currentDeviceNameFor (key, st.midiSourceDescriptors));
-        };
-
-        if (kind.isCC)
-        {
-            for (const auto& [key, target] : st.controllerMap)
-                appendPersistedCCMapping (root, key, target, nameOf (key));
-
-            for (const auto& [key, entry] : st.controllerActionMap)
-                if (entry.action.kind != 0)
-                    appendPersistedControllerAction (root, key, entry, nameOf (key));
-        }
-        else
-        {
-            for (const auto& [key, action] : st.noteActionMap)
-                appendPersistedNoteMapping (root, key, action.kind, action.arg, nameOf (key));
-        }
+        host.log (kind.emptyLog);
+        return false;
     }
 
-    const auto text = root.toString (juce::XmlElement::TextFormat().singleLine());
+    const auto& text = *document;
 
     if (! serializedXmlPayloadFitsSafetyLimits (text, mapXmlLimits))
     {
@@ -428,6 +486,10 @@ bool MidiMapStore::flushAtShutdown()
 
     if (! pairKnown)
         return false;
+
+    // A pair whose files already hold what it would write is left as it is: the close writes only what changed.
+    if (! pairNeedsFlush())
+        return true;
 
     auto& host = side.host();
     auto& st = side.state();

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace BelvarionMidiMapping
@@ -44,8 +45,13 @@ public:
     /** Both maps as one transaction inside a routing bracket. */
     bool saveMidiMapPair();
 
-    /** The final save of both maps as the transaction "shutdown-flush"; true when it completed. */
+    /** The final save of both maps as the transaction "shutdown-flush"; true when it completed, or when the files
+        already held what it would write (then nothing is written). */
     bool flushAtShutdown();
+
+    /** Whether the final save has something to write: the pair was read at start-up and a map file does not hold
+        what its map would be written as (its own transaction's id aside). */
+    bool pairNeedsFlush();
 
     bool exigirQuartetoMidiInspecionavel (const juce::String& context);
     void bloquearQuartetoMidiDesconhecido (const juce::String& context);
@@ -114,6 +120,11 @@ private:
 
     void restoreMap (const MapKind& kind);
     bool saveMap (const MapKind& kind, bool explicitClear, bool allowConflicts);
+    /** The single-line document a save of the map writes under `transactionId`, with its number of entries; none
+        when an empty map may not replace its file. */
+    std::optional<juce::String> mapDocument (const MapKind& kind, const juce::String& transactionId, bool explicitClear,
+                                             int* entries = nullptr);
+    bool mapOnDiskIsCurrent (const MapKind& kind);
     std::unique_ptr<juce::XmlElement> recoverMidiMapXml (const MapKind& kind);
     bool promoteValidMidiMapToLastGood (const MapKind& kind);
     void noteContention();

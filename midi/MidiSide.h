@@ -54,6 +54,9 @@ public:
         lock: the final save of both maps as the pair transaction "shutdown-flush". */
     bool flushAtShutdown();
 
+    /** Message thread: whether that save has anything to write (a map changed since its file was written). */
+    bool mapsNeedFlushAtShutdown() { return mapStore.pairNeedsFlush(); }
+
     //==============================================================================
     /** Any thread. */
     void triggerUpdate() { triggerAsyncUpdate(); }

@@ -138,6 +138,25 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The pad's two levels: "padVolume" (0 .. 1.5) and "padCutoff" (0 .. 1), which scenes set as well as the
+        player. */
+    struct Levels
+    {
+        float gain = 0.9f, cutoff = 1.0f;
+
+        bool operator== (const Levels& other) const noexcept { return gain == other.gain && cutoff == other.cutoff; }
+        bool operator!= (const Levels& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** Message thread. The levels as the parameters hold them. */
+    Levels levels() const;
+    /** Message thread. Sets both levels (host notified), each held to its range; a level that is not a finite
+        number leaves that one as it is. */
+    void setLevels (Levels levels);
+    /** Message thread. The saved state without the levels: the pad's sound and how each key starts it. */
+    void getStateWithoutLevels (juce::MemoryBlock& destData);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** The "PadLoader" thread's body. */
@@ -303,6 +322,8 @@ public:
 
 private:
     friend struct PadProcessorInspector;
+
+    void writeState (juce::MemoryBlock& destData, bool withLevels);
 
     struct SourceSnapshot
     {

@@ -4,6 +4,7 @@
 #include "pads/PadStateXml.h"
 #include "files/RegularFiles.h"
 
+#include <cmath>
 #include <utility>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -212,11 +213,46 @@ bool PadProcessor::hasCustomNordPad() const
 }
 
 //==============================================================================
+PadProcessor::Levels PadProcessor::levels() const
+{
+    return { volumeParam != nullptr ? volumeParam->get() : gain.load(), cutoffParam != nullptr ? cutoffParam->get() : 1.0f };
+}
+
+void PadProcessor::setLevels (Levels l)
+{
+    if (std::isfinite (l.gain))
+    {
+        const auto v = juce::jlimit (0.0f, 1.5f, l.gain);
+        gain.store (v);
+
+        if (volumeParam != nullptr)
+            volumeParam->setValueNotifyingHost (volumeParam->convertTo0to1 (v));
+    }
+
+    if (std::isfinite (l.cutoff) && cutoffParam != nullptr)
+        cutoffParam->setValueNotifyingHost (cutoffParam->convertTo0to1 (juce::jlimit (0.0f, 1.0f, l.cutoff)));
+}
+
 void PadProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeState (destData, true);
+}
+
+void PadProcessor::getStateWithoutLevels (juce::MemoryBlock& destData)
+{
+    writeState (destData, false);
+}
+
+void PadProcessor::writeState (juce::MemoryBlock& destData, bool withLevels)
+{
     juce::XmlElement pad ("PAD");
-    pad.setAttribute ("gain", (double) (volumeParam != nullptr ? volumeParam->get() : gain.load()));
-    pad.setAttribute ("cutoff", (double) (cutoffParam != nullptr ? cutoffParam->get() : 1.0f));
+
+    if (withLevels)
+    {
+        const auto l = levels();
+        pad.setAttribute ("gain", (double) l.gain);
+        pad.setAttribute ("cutoff", (double) l.cutoff);
+    }
 
     juce::String path, subPath, keptPath, keptSubPath;
 

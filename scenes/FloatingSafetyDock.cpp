@@ -98,8 +98,21 @@ void FloatingSafetyDock::letModalWindowsGoOfStayingOnTop()
     auto& modal = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
         if (auto* window = desktop.getComponent (i); window != nullptr && window != this && window->isAlwaysOnTop() && modal.isModal (window))
+        {
+            // Here a window that lets go of staying on top is made anew, and its new native window does not have the
+            // keyboard, which stays with whatever window the system gives it to: one that held the keys is brought
+            // to the front as the active window again, so that the keys the player types reach it and a control of
+            // it can take them.
+            const bool heldTheKeys = window->hasKeyboardFocus (true);
+            const juce::Component::SafePointer<juce::Component> safe (window);
             window->setAlwaysOnTop (false);
+
+            if (heldTheKeys && safe != nullptr && safe->isShowing())
+                safe->toFront (true);
+        }
+    }
 }
 
 void FloatingSafetyDock::hide()

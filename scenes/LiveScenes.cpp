@@ -1,6 +1,7 @@
 #include "scenes/LiveScenes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace belvarion::scenes
 {
@@ -153,8 +154,9 @@ bool LiveScenes::salvarCenas()
     }
 
     const auto doc = documentoDeCenas (cenas, setlist, cenaAtiva, noAr);
+    arquivoDeCenasRecusado = ! gravarDocumentoDeCenas (scenesFile, *doc);
 
-    if (! gravarDocumentoDeCenas (scenesFile, *doc))
+    if (arquivoDeCenasRecusado)
     {
         cenasLog ("LIVE: FALHA ao gravar " + scenesFile.getFullPathName());
         return false;
@@ -296,6 +298,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     const int n = index + 1;
     const int g = tentativa == 0 ? iniciarNovoPedido() : geracaoDeCena;
     auto* engine = host.sceneEngine();
+    paginaDaCenaNoArRecusada = false;
 
     if (engine == nullptr)
     {
@@ -340,6 +343,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
 
         if (index != cenaAtiva && ! assegurarPaginaDaCenaAtiva (*engine))
         {
+            paginaDaCenaNoArRecusada = true;
             agendarFimDaSupressaoDeGravacaoDaCena (g);
             return Resultado::NaoGravou;
         }
@@ -447,6 +451,8 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     if (salvarCenas())
     {
         aplicacaoDoSetup = noAr.aplicacao;
+        // With the scene's final values in place, before a glide starts from the old ones.
+        guardarRetratoDaCenaNoAr (*engine, cena);
         geracaoDaPosicaoPedida = -1;
 
         if (devolvendo)
@@ -468,6 +474,15 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
             agendarFimDaSupressaoDeGravacaoDaCena (g);
 
         cenasLog ("LIVE: cena " + juce::String (n) + (devolvendo ? " aplicada com o som que tocava quando foi apagada" : " aplicada"));
+
+        // A step through the setlist that passed empty scenes: they are said with the scene it went on to.
+        if (std::exchange (geracaoDasVaziasPassadas, -1) == g)
+        {
+            const auto name = cenas[(size_t) index].name.trim();
+            host.avisoCurto (avisoDasVaziasPassadas + cenasUtf8 (" — cena ") + juce::String (n)
+                             + (name.isNotEmpty() ? " \"" + name + "\"" : juce::String()) + " no ar");
+        }
+
         return Resultado::Ok;
     }
 
@@ -589,9 +604,13 @@ void LiveScenes::avisarCenasVaziasPassadas (const juce::Array<int>& indices)
     if (numbers.isEmpty())
         return;
 
+    // The step's recall that follows says, once its scene is on air, that the step went on to it.
+    geracaoDasVaziasPassadas = geracaoDeCena + 1;
+
     if (numbers.size() == 1)
     {
         cenasLog ("LIVE: setlist passou pela cena " + numbers[0] + " vazia");
+        avisoDasVaziasPassadas = "Cena " + numbers[0] + " vazia";
         host.avisoCurtoDeCenaVazia (indices[0]);
         return;
     }
@@ -600,7 +619,8 @@ void LiveScenes::avisarCenasVaziasPassadas (const juce::Array<int>& indices)
     numbers.remove (numbers.size() - 1);
     const auto list = numbers.joinIntoString (", ") + " e " + last;
     cenasLog ("LIVE: setlist passou pelas cenas " + list + " vazias");
-    host.avisoCurto ("Cenas " + list + " vazias");
+    avisoDasVaziasPassadas = "Cenas " + list + " vazias";
+    host.avisoCurto (avisoDasVaziasPassadas);
 }
 
 void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
@@ -608,6 +628,7 @@ void LiveScenes::limparMotorLiveParaPaginaVazia (SceneEngine& engine)
     // What the engine holds from here on descends from no scene.
     aplicacaoDoSetup = {};
     noAr = {};
+    retratoNoAr.reset();
 
     engine.stopForSceneChange();
     engine.emptyAllContent();
@@ -800,6 +821,7 @@ Resultado LiveScenes::capturarCena (int index)
     if (salvarCenas())
     {
         aplicacaoDoSetup = noAr.aplicacao;
+        guardarRetratoDaCenaNoAr (*engine, slot);
         paginasDeCena.removerSeOrfa (oldId, cenas);
         cenaVaziaPreparada = -1;
         host.painelSelecionarCenaAtiva (index);

@@ -19,6 +19,7 @@
 #include "scenes/LiveScenesFile.h"
 #include "scenes/SceneTargets.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -77,6 +78,13 @@ public:
     //==============================================================================
     // Recall.
     Resultado aplicarCena (int index, int tentativa, bool esperandoMotor);
+    /** The last recall ended with NaoGravou before it changed anything, because the sound of the scene on air could
+        not be kept as its page (the disk, or a plug-in that did not give its state); otherwise it was the scenes
+        file that did not take the new scene on air. */
+    bool recusouAPaginaDaCenaNoAr() const noexcept { return paginaDaCenaNoArRecusada; }
+    /** Why no scene can go on air now, in the player's words: the scenes file is protected, or the last write of it
+        failed (a full disk); empty when a scene can go on air. */
+    juce::String motivoSemCenaNoAr() const;
     Resultado aplicarCenaGravada (int index);
     /** A step through the setlist to position `posicao` ("ANTERIOR", "PRÓXIMA" on the session page): its scene is
         recalled as every other (retries, rollback, result), and once it is on air the setlist stands at that
@@ -84,7 +92,8 @@ public:
     Resultado aplicarCenaNaPosicao (int posicao);
     void avisarCenaVazia (int index);
     /** "ANTERIOR" or "PRÓXIMA" passed over these empty scenes of the setlist on the way to the next one that holds a
-        sound: logged, and said as the short notice "Cena n vazia" ("Cenas n e m vazias"). */
+        sound: logged, and said as the short notice "Cena n vazia" ("Cenas n e m vazias"); the recall of the step
+        that follows, once its scene is on air, says it with it ("Cena n vazia — cena m no ar"). */
     void avisarCenasVaziasPassadas (const juce::Array<int>& indices);
     void limparMotorLiveParaPaginaVazia (SceneEngine& engine);
     void agendarFimDaSupressaoDeGravacaoDaCena (int generation);
@@ -130,6 +139,21 @@ public:
         every view says so and a press on that scene brings its own sound back; a start-up scene still waiting is
         not applied over the tool's sound any more. Refreshes the views. */
     void somDoPalcoPorCimaDaCena (const juce::String& ferramenta);
+    /** Whether the stage still sounds as the scene on air, for what a scene holds: each channel's mix (on, mute,
+        no solo, volume, transposition, octave, reverb send) and, with an engine page, the sound it holds; the LIVE values
+        (volume, transposition, reverb return), the MASTER ones and the continuous pad's key, volume and cutoff —
+        each as it stood when the scene went on air. A change to any of them (a fader, the transposition, the pad's
+        volume, PANIC stopping the pad) marks the scene on air as a stage tool's sound does, so that every view says
+        so and a press on that scene brings its sound back; what a scene does not hold (notes, sustain, stems, the
+        keyboard response) marks nothing. Nothing happens while a recall or its glide runs. At once: only from a turn
+        of the message loop of its own (a press, a tick), never from inside another scene operation. */
+    void conferirPalcoSobreACena();
+    /** The same look on the next turn of the message loop (one look however often asked before it): after a change
+        made anywhere, also inside another operation. */
+    void agendarConferenciaDoPalco();
+    /** The continuous pad could not play key `recusado` and went back to `agora` (-1: silent) on its own: a scene on
+        air that asked for that key sounds as it can with the pad there, which is no change of the player's. */
+    void padRecusouTom (int recusado, int agora);
 
     //==============================================================================
     // Capture and editing.
@@ -229,6 +253,35 @@ private:
     CenaNoAr novaAplicacao (const juce::MemoryBlock& engineState);
     /** The start-up scene stays on air over the restored setup, which holds the player's later changes. */
     void manterSetupRestaurado (int index);
+
+    /** What the stage holds of a scene's record (see conferirPalcoSobreACena), read from the engine, the master and
+        the pad, with which of it the scene `cena` holds. */
+    struct RetratoDoPalco
+    {
+        struct Canal
+        {
+            bool on = true, mute = false, solo = false;
+            float vol = 0.0f, send = 0.0f;
+            int transp = 0, oct = 0;
+            juce::String som;
+        };
+
+        juce::String aplicacao;
+        std::array<Canal, BelvarionLive::numCamadas> canais {};
+        bool comSons = false, comLive = false, comMaster = false, comAutoEq = false, comPunch = false, comPad = false;
+        float gain = 1.0f, rvbreturn = 0.72f, masterDb = 0.0f, padGain = 0.9f, padCutoff = 1.0f;
+        int gtransp = 0, padKey = -1;
+        bool autoEq = false, punch = true;
+    };
+    RetratoDoPalco retratarPalco (SceneEngine& engine, const BelvarionLive::Cena& cena);
+    /** What of the scene's own values the stage no longer holds as the scene left it (`was`), in the log's words;
+        empty when it sounds as the scene. */
+    static juce::String mudancaSobreACena (const RetratoDoPalco& was, const RetratoDoPalco& now);
+    /** The stage as it stands now is the scene on air's (after a recall or a capture put it there). */
+    void guardarRetratoDaCenaNoAr (SceneEngine& engine, const BelvarionLive::Cena& cena);
+    /** Marks the scene on air with the changes kept over it and says so in the log ("... continua no ar com " +
+        `oQue`). */
+    void marcarAjustesSobreACena (const juce::String& oQue);
     std::weak_ptr<bool> weakSelf() const { return vivo; }
 
     SceneHost& host;
@@ -241,13 +294,22 @@ private:
     /** The application on air that a start kept with the player's later changes over it. */
     juce::String aplicacaoComAjustesMantidos;
     std::optional<SomTiradoDoPalco> somTirado;
+    /** The stage as the application `retratoNoAr->aplicacao` left it; none while no scene went on air this run. */
+    std::optional<RetratoDoPalco> retratoNoAr;
+    bool conferenciaAgendada = false;
     /** The sound the recall of generation `geracaoDoSomADevolver` puts on stage in place of the scene's own. */
     SomTiradoDoPalco somADevolver;
     int geracaoDoSomADevolver = -1;
+    /** The empty scenes a step through the setlist passed, as its notice says them, for the step's recall
+        (generation `geracaoDasVaziasPassadas`) to say with the scene it puts on air. */
+    juce::String avisoDasVaziasPassadas;
+    int geracaoDasVaziasPassadas = -1;
     /** The setlist position the recall of generation `geracaoDaPosicaoPedida` stepped to. */
     int posicaoPedida = -1;
     int geracaoDaPosicaoPedida = -1;
     bool encerrando = false;
+    bool arquivoDeCenasRecusado = false;
+    bool paginaDaCenaNoArRecusada = false;
     std::shared_ptr<bool> vivo = std::make_shared<bool> (true);
 };
 

@@ -5,6 +5,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cmath>
+
 namespace belvarion::scenes
 {
 
@@ -109,6 +111,21 @@ int LiveScenes::cenaComAjustesMantidos() const
     return kept ? cenaAtiva : -1;
 }
 
+juce::String LiveScenes::motivoSemCenaNoAr() const
+{
+    if (gravacaoDeCenasBloqueada || arquivoDeCenasRecusado)
+        return BelvarionLive::motivoDoArquivoNaoGravado (gravacaoDeCenasBloqueada);
+
+    return {};
+}
+
+void LiveScenes::marcarAjustesSobreACena (const juce::String& oQue)
+{
+    aplicacaoDoSetup = noAr.aplicacao;
+    aplicacaoComAjustesMantidos = noAr.aplicacao;
+    onAirLog ("LIVE: cena " + juce::String (cenaAtiva + 1) + " continua no ar com " + oQue);
+}
+
 void LiveScenes::somDoPalcoPorCimaDaCena (const juce::String& ferramenta)
 {
     if (juce::isPositiveAndBelow (cenaPendenteDoStartup, numCenas))
@@ -121,13 +138,143 @@ void LiveScenes::somDoPalcoPorCimaDaCena (const juce::String& ferramenta)
     // Every recall and capture names its application, so a scene on air always has one to keep the changes over.
     if (juce::isPositiveAndBelow (cenaAtiva, numCenas) && cenas[(size_t) cenaAtiva].filled && noAr.aplicacao.isNotEmpty()
         && cenaComAjustesMantidos() < 0)
-    {
-        aplicacaoDoSetup = noAr.aplicacao;
-        aplicacaoComAjustesMantidos = noAr.aplicacao;
-        onAirLog ("LIVE: cena " + juce::String (cenaAtiva + 1) + " continua no ar com o som do " + ferramenta + " por cima");
-    }
+        marcarAjustesSobreACena ("o som do " + ferramenta + " por cima");
 
     host.painelAtualizar (cenas, cenaAtiva);
+}
+
+//==============================================================================
+LiveScenes::RetratoDoPalco LiveScenes::retratarPalco (SceneEngine& engine, const BelvarionLive::Cena& cena)
+{
+    RetratoDoPalco r;
+    r.aplicacao = noAr.aplicacao;
+    // A scene recorded before engine pages existed is applied over whatever the channels hold: it holds no sounds.
+    r.comSons = BelvarionLive::idDeEstadoDoMotorValido (cena.idDeEstadoDoMotor);
+
+    for (int l = 0; l < BelvarionLive::numCamadas; ++l)
+    {
+        auto& c = r.canais[(size_t) l];
+        const auto id = [l] (const char* name) { return juce::String (name) + juce::String (l); };
+        c.on = engine.normalised (id ("on")) > 0.5f;
+        c.mute = engine.normalised (id ("mute")) >= 0.5f;
+        c.solo = engine.normalised (id ("solo")) >= 0.5f;
+        c.vol = engine.normalised (id ("vol"));
+        c.send = engine.value (id ("rvb"));
+        c.transp = (int) std::lround (engine.value (id ("transp")));
+        c.oct = (int) std::lround (engine.value (id ("oct")));
+
+        if (r.comSons)
+            c.som = engine.layerName (l);
+    }
+
+    r.comLive = cena.temLive;
+    r.gain = engine.value ("gain");
+    r.gtransp = (int) std::lround (engine.value ("gtransp"));
+    r.rvbreturn = engine.value ("rvbreturn");
+
+    if (auto* master = host.sceneMaster())
+    {
+        r.comMaster = cena.temMaster;
+        r.comAutoEq = cena.temMaster && cena.temAutoEq;
+        r.comPunch = cena.temMaster && cena.temPunch;
+        r.masterDb = master->db();
+        r.autoEq = master->autoEq();
+        r.punch = master->punch();
+    }
+
+    if (auto* pad = host.scenePad())
+    {
+        r.comPad = true;
+        r.padKey = pad->key();
+        r.padGain = pad->volume();
+        r.padCutoff = pad->cutoff();
+    }
+
+    return r;
+}
+
+void LiveScenes::guardarRetratoDaCenaNoAr (SceneEngine& engine, const BelvarionLive::Cena& cena)
+{
+    retratoNoAr = retratarPalco (engine, cena);
+}
+
+juce::String LiveScenes::mudancaSobreACena (const RetratoDoPalco& was, const RetratoDoPalco& now)
+{
+    // A difference finer than any fader or knob sets is the parameters' own rounding, no change of the player's.
+    const auto moved = [] (float a, float b, float step) { return std::abs (a - b) > step; };
+    juce::StringArray what;
+
+    for (int l = 0; l < BelvarionLive::numCamadas; ++l)
+    {
+        const auto& a = was.canais[(size_t) l];
+        const auto& b = now.canais[(size_t) l];
+
+        if (a.on != b.on || a.mute != b.mute || a.solo != b.solo || moved (a.vol, b.vol, 1.0e-3f) || moved (a.send, b.send, 1.0e-3f)
+            || a.transp != b.transp || a.oct != b.oct || (was.comSons && a.som != b.som))
+            what.add ("canal " + juce::String (l + 1));
+    }
+
+    if (was.comLive && (moved (was.gain, now.gain, 1.0e-3f) || moved (was.rvbreturn, now.rvbreturn, 1.0e-3f)))
+        what.add ("volume geral ou retorno do reverb");
+
+    if (was.comLive && was.gtransp != now.gtransp)
+        what.add ("transposicao");
+
+    if ((was.comMaster && moved (was.masterDb, now.masterDb, 0.05f)) || (was.comAutoEq && was.autoEq != now.autoEq)
+        || (was.comPunch && was.punch != now.punch))
+        what.add ("master");
+
+    if (was.comPad && (was.padKey != now.padKey || moved (was.padGain, now.padGain, 1.0e-3f)
+                       || moved (was.padCutoff, now.padCutoff, 1.0e-3f)))
+        what.add ("pad");
+
+    return what.joinIntoString (", ");
+}
+
+void LiveScenes::conferirPalcoSobreACena()
+{
+    // Only a scene on air as this run put it there, with the engine holding its application; a recall on its way
+    // (its retries, its glide) is no change of the player's.
+    if (encerrando || gravacaoDoSetupSuprimida() || ! retratoNoAr.has_value() || retratoNoAr->aplicacao != noAr.aplicacao
+        || noAr.aplicacao.isEmpty() || aplicacaoDoSetup != noAr.aplicacao || ! juce::isPositiveAndBelow (cenaAtiva, numCenas)
+        || ! cenas[(size_t) cenaAtiva].filled || cenaComAjustesMantidos() >= 0)
+        return;
+
+    auto* engine = host.sceneEngine();
+
+    if (engine == nullptr)
+        return;
+
+    auto now = retratarPalco (*engine, cenas[(size_t) cenaAtiva]);
+    const auto what = mudancaSobreACena (*retratoNoAr, now);
+
+    if (what.isEmpty())
+        return;
+
+    marcarAjustesSobreACena ("ajustes por cima (" + what + ")");
+    host.painelAtualizar (cenas, cenaAtiva);
+}
+
+void LiveScenes::padRecusouTom (int recusado, int agora)
+{
+    if (retratoNoAr.has_value() && retratoNoAr->comPad && retratoNoAr->padKey == recusado)
+        retratoNoAr->padKey = agora;
+}
+
+void LiveScenes::agendarConferenciaDoPalco()
+{
+    if (conferenciaAgendada || encerrando)
+        return;
+
+    conferenciaAgendada = true;
+    host.agendar (0, [weak = weakSelf(), this]
+    {
+        if (weak.lock() == nullptr)
+            return;
+
+        conferenciaAgendada = false;
+        conferirPalcoSobreACena();
+    });
 }
 
 void LiveScenes::manterSetupRestaurado (int index)

@@ -48,6 +48,14 @@ bool LiveScenes::substituirBanco (const BelvarionLive::Banco& novas, const Belva
     for (const auto& c : oldBank)
         paginasDeCena.removerSeOrfa (c.idDeEstadoDoMotor, cenas);
 
+    // The scene on air that now holds another recording of itself: the stage still plays the one it was on air with,
+    // and a press on the scene brings the recording it holds now.
+    if (juce::isPositiveAndBelow (cenaAtiva, numCenas) && cenaAtiva == oldActive && cenaComAjustesMantidos() < 0
+        && noAr.aplicacao.isNotEmpty()
+        && (cenas[(size_t) cenaAtiva].savedAt != oldBank[(size_t) cenaAtiva].savedAt
+            || ! cenas[(size_t) cenaAtiva].idDeEstadoDoMotor.equalsIgnoreCase (oldBank[(size_t) cenaAtiva].idDeEstadoDoMotor)))
+        marcarAjustesSobreACena ("o som de outra gravacao dela por cima");
+
     host.painelAtualizar (cenas, cenaAtiva);
     host.repintarCabecalho();
     return true;

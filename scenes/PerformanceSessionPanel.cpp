@@ -515,7 +515,11 @@ void PerformanceSessionPanel::triggerTapTempo()
 
     // A tempo the scenes file did not take has been said by the main window, with why: nothing here may read as if
     // it had been kept.
-    if (! onAir)
+    // Loading a scene cannot help while the scenes file cannot be written: that is said instead.
+    if (! onAir && motivoSemCenaNoAr.isNotEmpty())
+        aoAvisar (sessionUtf8 ("TAP: nenhuma cena no ar — ") + motivoSemCenaNoAr
+                  + sessionUtf8 ("; uma cena só fica no ar quando o arquivo de cenas é gravado"));
+    else if (! onAir)
         aoAvisar (sessionUtf8 ("TAP: nenhuma cena no ar — carregue uma cena para marcar o andamento dela"));
     else if (stored)
         aoAvisar ("TAP: cena " + juce::String (ativa + 1) + " em " + juce::String ((int) std::lround (cenas[(size_t) ativa].bpm)) + " BPM");

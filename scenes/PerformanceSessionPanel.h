@@ -85,6 +85,9 @@ public:
     int getStemsTocando() const noexcept { return stemsTocando; }
     /** The scene on air whose desk holds changes made after it (-1 none): the title says so. */
     void mostrarAjustesMantidos (int cena);
+    /** Why no scene can go on air now (the scenes file protected, or not taken by the disk), in the player's words;
+        empty when one can. "TAP" without a scene on air says it rather than sending the player to load one. */
+    void mostrarMotivoSemCenaNoAr (const juce::String& motivo) { motivoSemCenaNoAr = motivo; }
     /** The title line: the scene picked and the scene on air. */
     juce::String textoDoTitulo() const;
 
@@ -175,6 +178,7 @@ private:
     juce::uint32 ultimoToqueMs = 0;
     bool temUltimoToque = false;
     bool andamentoNaoGravado = false;
+    juce::String motivoSemCenaNoAr;
 
     juce::OwnedArray<juce::TextButton> botoes;
     std::array<juce::TextButton*, BelvarionLive::numCenas> chipsDeCena {};

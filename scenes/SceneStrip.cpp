@@ -356,11 +356,14 @@ void SceneStrip::mouseDown (const juce::MouseEvent& e)
         if (aoAbrirPagina != nullptr)
             aoAbrirPagina();
     }
-    // The chip on air brings its scene back too while the desk holds changes made over it: only a stage that
-    // sounds as the scene has nothing to bring back.
-    else if (juce::isPositiveAndBelow (target, BelvarionLive::numCenas) && (target != ativa || fichaComAjustes (target)))
+    else if (juce::isPositiveAndBelow (target, BelvarionLive::numCenas))
     {
-        if (aoEscolherCena != nullptr)
+        // The chip on air brings its scene back too while the desk holds changes made over it: only a stage that
+        // sounds as the scene has nothing to bring back. A change the host has not looked at yet counts too.
+        if (target == ativa && ! fichaComAjustes (target) && aoConferirCenaNoAr != nullptr)
+            aoConferirCenaNoAr();
+
+        if ((target != ativa || fichaComAjustes (target)) && aoEscolherCena != nullptr)
             aoEscolherCena (target);
     }
 }

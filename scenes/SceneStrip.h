@@ -20,6 +20,10 @@ public:
 
     std::function<BelvarionLive::Resultado (int)> aoEscolherCena;
     std::function<void()> aoAbrirPagina;
+    /** Asked when the chip on air is pressed while it tells of no changes: the host looks whether the stage still
+        sounds as that scene and, where it does not, marks the chip (mostrarAjustesMantidos) before the press is
+        taken. May be empty. */
+    std::function<void()> aoConferirCenaNoAr;
 
     struct Chip
     {

@@ -164,15 +164,26 @@ float PadSceneTarget::volume()
     return pad.volumeParam != nullptr ? pad.volumeParam->get() : pad.gain.load();
 }
 
+void PadSceneTarget::setLevels (const std::function<void()>& set)
+{
+    if (levelsFromScene)
+        levelsFromScene (set);
+    else
+        set();
+}
+
 void PadSceneTarget::setVolume (float v)
 {
     if (! std::isfinite (v))
         return;
 
-    pad.gain.store (v);
+    setLevels ([this, v]
+    {
+        pad.gain.store (v);
 
-    if (pad.volumeParam != nullptr)
-        pad.volumeParam->setValueNotifyingHost (pad.volumeParam->convertTo0to1 (v));
+        if (pad.volumeParam != nullptr)
+            pad.volumeParam->setValueNotifyingHost (pad.volumeParam->convertTo0to1 (v));
+    });
 }
 
 float PadSceneTarget::cutoff()
@@ -182,8 +193,10 @@ float PadSceneTarget::cutoff()
 
 void PadSceneTarget::setCutoff (float c)
 {
-    if (pad.cutoffParam != nullptr && std::isfinite (c))
-        pad.cutoffParam->setValueNotifyingHost (pad.cutoffParam->convertTo0to1 (c));
+    if (pad.cutoffParam == nullptr || ! std::isfinite (c))
+        return;
+
+    setLevels ([this, c] { pad.cutoffParam->setValueNotifyingHost (pad.cutoffParam->convertTo0to1 (c)); });
 }
 
 void PadSceneTarget::setTranspose (int semitones)

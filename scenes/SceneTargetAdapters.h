@@ -5,6 +5,7 @@
 
 #include "scenes/SceneTargets.h"
 
+#include <functional>
 #include <map>
 
 class MasterProcessor;
@@ -49,7 +50,12 @@ private:
 class PadSceneTarget : public ScenePad
 {
 public:
-    explicit PadSceneTarget (PadProcessor& pad) : pad (pad) {}
+    /** Runs a change of the pad's levels (`set`) that a scene makes; the owner of the pad's saved state may look
+        at the pad before and after it (a scene's levels are not the player's change of the pad). */
+    using LevelsFromScene = std::function<void (const std::function<void()>& set)>;
+
+    explicit PadSceneTarget (PadProcessor& pad, LevelsFromScene levelsFromScene = {})
+        : pad (pad), levelsFromScene (std::move (levelsFromScene)) {}
 
     int key() override;
     void setKey (int key, bool alsoResumeKey) override;
@@ -60,7 +66,10 @@ public:
     void setTranspose (int semitones) override;
 
 private:
+    void setLevels (const std::function<void()>& set);
+
     PadProcessor& pad;
+    LevelsFromScene levelsFromScene;
 };
 
 class MasterSceneTarget : public SceneMaster

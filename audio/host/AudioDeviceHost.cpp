@@ -102,6 +102,7 @@ AudioDeviceHost::StartupResult AudioDeviceHost::openAtStartup (bool safeMode)
 
     juce::Logger::writeToLog (line);
     tuneDesktopFirstRunAudio();
+    outputsSeen = outputsOffered();
     return result;
 }
 
@@ -162,6 +163,17 @@ void AudioDeviceHost::handleDeviceChange()
 
     if (deviceManager.getCurrentAudioDevice() == nullptr && ! owner.audioPageOpen())
         reconnectAudioOutputIfAvailable();
+
+    // While the player is choosing on the page, an output that came is only offered there. A change of the
+    // player's own (closing the device) brings no new output, so it never makes the reconnection wait.
+    const auto outputs = outputsOffered();
+    const bool outputsCame = outputs != outputsSeen;
+    outputsSeen = outputs;
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        reconnectionWaits = false;
+    else if (owner.audioPageOpen() && outputsCame && offeredOutput().output.isNotEmpty())
+        reconnectionWaits = true;
 
     if (! owner.constructing() && owner.audioPageOpen())
         saveAudioStateNow();
@@ -272,6 +284,15 @@ void AudioDeviceHost::watchDevice (uint64_t blocksProcessed)
         // page is closed; the page's lists while it is open).
         if (rescanDeviceTypes())
             deviceManager.sendSynchronousChangeMessage();
+
+        // The page is closed now: what it offered opens as it would have had the page never been open.
+        if (reconnectionWaits && ! owner.audioPageOpen())
+        {
+            reconnectionWaits = false;
+
+            if (deviceManager.getCurrentAudioDevice() == nullptr)
+                reconnectAudioOutputIfAvailable();
+        }
 
         return;
     }
@@ -417,24 +438,49 @@ juce::AudioIODeviceType* AudioDeviceHost::outputOfferingType()
     return current;
 }
 
-juce::String AudioDeviceHost::openOfferedOutput (juce::AudioIODeviceType& type, juce::String& error)
+juce::String AudioDeviceHost::outputToOpen (juce::AudioIODeviceType& type)
 {
     const auto names = type.getDeviceNames (false);
-    juce::String chosen;
 
     if (auto state = deviceManager.createStateXml())
     {
         const auto remembered = state->getStringAttribute ("audioOutputDeviceName");
 
         if (remembered.isNotEmpty() && names.contains (remembered))
-            chosen = remembered;
+            return remembered;
     }
 
-    if (chosen.isEmpty())
-    {
-        const int index = type.getDefaultDeviceIndex (false);
-        chosen = names[juce::isPositiveAndBelow (index, names.size()) ? index : 0];
-    }
+    const int index = type.getDefaultDeviceIndex (false);
+    return names[juce::isPositiveAndBelow (index, names.size()) ? index : 0];
+}
+
+juce::String AudioDeviceHost::outputsOffered()
+{
+    juce::String offered;
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        offered << type->getTypeName() << "|" << type->getDeviceNames (false).joinIntoString ("|") << "\n";
+
+    return offered;
+}
+
+AudioDeviceHost::OfferedOutput AudioDeviceHost::offeredOutput()
+{
+    // A lost device is the watch's to open again when it is back; its driver may still list it until it looks.
+    if (lost || deviceManager.getCurrentAudioDevice() != nullptr)
+        return {};
+
+    auto* type = outputOfferingType();
+
+    if (type == nullptr || type->getDeviceNames (false).isEmpty())
+        return {};
+
+    return { type->getTypeName(), outputToOpen (*type) };
+}
+
+juce::String AudioDeviceHost::openOfferedOutput (juce::AudioIODeviceType& type, juce::String& error)
+{
+    const auto chosen = outputToOpen (type);
 
     // Another driver becomes the current one; the framework opens its default devices as it switches (an input
     // only while input is needed), and the setup below settles on the chosen output.

@@ -88,7 +88,8 @@ public:
         again as soon as its device is back. While no device is open at all, the drivers are looked at again on
         every tick: a driver that tells nobody when its list changes (a sound server's, which learns of a server
         only when it looks) has its new devices told as a driver that tells would have told them, so the
-        reconnection opens an output that came after the start. */
+        reconnection opens an output that came after the start. An output that came while the audio page was open
+        was only offered there; the first tick after the page closed runs the reconnection that waited for it. */
     void watchDevice (uint64_t blocksProcessed);
 
     /** True while a lost device waits to be opened again. */
@@ -110,6 +111,16 @@ public:
     /** Closes and reopens the last device, after the drivers have looked again at what they offer; when no device
         was open, opens the output the reconnection would choose. A failure is kept as `lastAudioError`. */
     void restartAudioDevice();
+
+    /** An output a driver offers while no device is open, as the drivers listed it when they last looked. */
+    struct OfferedOutput
+    {
+        juce::String driver, output;
+    };
+
+    /** While no device is open: the output the reconnection (and a restart) would open, and its driver. Both empty
+        while a device is open, while a lost device waits to be opened again, or when no driver offers an output. */
+    OfferedOutput offeredOutput();
 
     //==============================================================================
     // Policies (AudioDevicePolicies.cpp)
@@ -137,6 +148,10 @@ private:
     /** The driver whose outputs are opened: the current one while it offers one, else the first that does; the
         current one (or null) when none does. */
     juce::AudioIODeviceType* outputOfferingType();
+    /** The output of `type` the reconnection opens: the remembered one when it is offered, else the default. */
+    juce::String outputToOpen (juce::AudioIODeviceType& type);
+    /** Every driver's name and the outputs it listed when it last looked. */
+    juce::String outputsOffered();
     /** Opens the remembered output of `type` when it is offered, else its default, with no input unless input is
         authorised, not as the user's choice. The name chosen; the framework's error in `error`. */
     juce::String openOfferedOutput (juce::AudioIODeviceType& type, juce::String& error);
@@ -157,6 +172,11 @@ private:
     /** `stalledTicks`, or what "BELVARION_QA_AUDIO_STALL_TICKS" says, read once. */
     const int stallLimit = stalledTicksFrom (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_AUDIO_STALL_TICKS", {}));
     bool blocksSeen = false;
+    /** The drivers' outputs when a device change was last handled. */
+    juce::String outputsSeen;
+    /** An output came while the audio page was open and no device was: the reconnection waits for the page to
+        close. A device that opens meanwhile (the player's choice, a restart) ends the wait. */
+    bool reconnectionWaits = false;
 
     juce::AudioDeviceManager& deviceManager;
     std::atomic<bool>& authorised;

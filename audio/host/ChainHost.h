@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class MasterProcessor;
@@ -211,6 +212,12 @@ public:
         stay empty, so the screen must say it; the failures wait here until it has. Taking them empties the list. */
     juce::StringArray takeUntoldStateFailures();
 
+    /** Message thread. A scene sets the continuous pad's levels (gain, cutoff) through `set`. While the pad's stored
+        state is one it could not read, its text is written back unchanged until the player changes the pad: a
+        scene's levels do not count as such a change (they are saved beside the text instead), levels the player
+        set before this do, and end the kept text here, before the scene's values cover them. */
+    void setPadLevelsForScene (const std::function<void()>& set);
+
     /** Empties the engines' hooks and takes every slot and fixed processor out of the MIDI side, then clears the
         graph (teardown). */
     void detachEnginesFromHost();
@@ -267,11 +274,15 @@ private:
 
     /** A pad's stored state text that its pad could not take in, and the pad's own capture right after the
         restore: as long as the pad still captures exactly that, the text is written back unchanged (as a slot's
-        engine state is), so a run in which nobody changed the pad does not replace it with the pad's defaults. */
+        engine state is), so a run in which nobody changed the pad does not replace it with the pad's defaults.
+        For the continuous pad the capture leaves its levels out, and `gain` and `cutoff` are the levels the
+        restore or the last scene left it with: a pad whose levels are still those has not been changed by the
+        player. */
     struct KeptPadState
     {
         juce::String text;
         juce::MemoryBlock baseline;
+        float gain = 0.0f, cutoff = 0.0f;
     };
 
     KeptPadState keptPadState, keptPadSynthState;

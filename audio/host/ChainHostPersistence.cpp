@@ -79,6 +79,56 @@ namespace
         kept.text = *text;
     }
 
+    /** Whether the continuous pad still plays the sound it started with beside its kept text, at the levels the
+        restore or the last scene left it: nobody but a scene has changed it since. */
+    template <typename Kept>
+    bool continuousPadAsKept (PadProcessor& pad, const Kept& kept)
+    {
+        if (kept.text.isEmpty() || pad.levels() != PadProcessor::Levels { kept.gain, kept.cutoff })
+            return false;
+
+        juce::MemoryBlock sound;
+        pad.getStateWithoutLevels (sound);
+        return sound == kept.baseline;
+    }
+
+    /** The continuous pad's stored text that it could not take in, kept with its sound (its capture without the
+        levels) and its levels as it starts without it. */
+    template <typename Kept>
+    void keepUnrestoredContinuousPadState (PadProcessor* pad, Kept& kept, const std::optional<juce::String>& text)
+    {
+        kept = {};
+
+        if (pad == nullptr || ! text.has_value())
+            return;
+
+        pad->getStateWithoutLevels (kept.baseline);
+        const auto levels = pad->levels();
+        kept.gain = levels.gain;
+        kept.cutoff = levels.cutoff;
+        kept.text = *text;
+    }
+
+    /** The continuous pad in the chain as it is saved: its kept text with the levels beside it while the player
+        has not changed the pad, else its own capture (and the kept text goes). */
+    template <typename Kept>
+    void continuousPadStateToSave (PadProcessor* pad, Kept& kept, ChainStateXml& chain)
+    {
+        if (pad == nullptr)
+            return;
+
+        if (continuousPadAsKept (*pad, kept))
+        {
+            chain.padState = kept.text;
+            chain.padGain = kept.gain;
+            chain.padCutoff = kept.cutoff;
+            return;
+        }
+
+        kept = {};
+        chain.padState = padStateToSave (pad, kept);
+    }
+
     /** Copies a stored chain text that cannot be read beside the settings file, under a name no other file has;
         the copy's name, or empty when none could be written. */
     juce::String keepUnreadableChain (const juce::File& settingsFile, const juce::String& text)
@@ -130,6 +180,29 @@ namespace
 juce::StringArray ChainHost::takeUntoldStateFailures()
 {
     return std::exchange (untoldStateFailures, {});
+}
+
+void ChainHost::setPadLevelsForScene (const std::function<void()>& set)
+{
+    if (pad == nullptr || keptPadState.text.isEmpty())
+    {
+        set();
+        return;
+    }
+
+    // Levels the player set since the restore or the last scene are a change of the player's: the kept text goes
+    // now, as it would at the next save, before the scene's values would make them look like the scene's own.
+    if (pad->levels() != PadProcessor::Levels { keptPadState.gain, keptPadState.cutoff })
+    {
+        keptPadState = {};
+        set();
+        return;
+    }
+
+    set();
+    const auto levels = pad->levels();
+    keptPadState.gain = levels.gain;
+    keptPadState.cutoff = levels.cutoff;
 }
 
 bool ChainHost::captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out)
@@ -200,7 +273,7 @@ bool ChainHost::saveChainState()
     chain.masterAutoEq = master != nullptr && master->autoEqEnabled.load();
     chain.masterPunchSchema = 1;
     chain.masterPunch = master != nullptr && master->punchEnabled.load();
-    chain.padState = padStateToSave (pad, keptPadState);
+    continuousPadStateToSave (pad, keptPadState, chain);
     chain.padSynthState = padStateToSave (padSynth, keptPadSynthState);
 
     // The live engine's mark goes with the state text written for it: a state kept from an earlier save keeps the
@@ -347,7 +420,16 @@ void ChainHost::restoreChainState()
     {
         juce::Logger::writeToLog ("SETUP: estado salvo do pad continuo ilegivel; o pad segue sem ele, texto preservado");
         padFailures.add (unrestoredStateNotice ("Pad contínuo"));
-        keepUnrestoredPadState (pad, keptPadState, chain->padState);
+
+        // The levels saved beside the text are the pad's last ones (a scene's or the player's): the pad takes them
+        // back, as it would have from a state it could read.
+        if (pad != nullptr)
+        {
+            const auto now = pad->levels();
+            pad->setLevels ({ (float) chain->padGain.value_or (now.gain), (float) chain->padCutoff.value_or (now.cutoff) });
+        }
+
+        keepUnrestoredContinuousPadState (pad, keptPadState, chain->padState);
     }
 
     if (padSynth != nullptr)

@@ -6,6 +6,18 @@ namespace belvarion::audiohost
 namespace
 {
     constexpr const char* encodingAlphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    /** An attribute written as a number; a text that is none (which the framework would read as 0, a silent pad)
+        counts as absent. */
+    std::optional<double> numberAttribute (const juce::XmlElement& e, const char* name)
+    {
+        const auto text = e.getStringAttribute (name).trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE") || ! text.containsAnyOf ("0123456789"))
+            return std::nullopt;
+
+        return text.getDoubleValue();
+    }
 }
 
 std::unique_ptr<juce::XmlElement> ChainStateXml::toXml() const
@@ -22,6 +34,12 @@ std::unique_ptr<juce::XmlElement> ChainStateXml::toXml() const
 
     if (padSynthState.has_value())
         chain->setAttribute ("padSynthState", *padSynthState);
+
+    if (padGain.has_value())
+        chain->setAttribute ("padGain", *padGain);
+
+    if (padCutoff.has_value())
+        chain->setAttribute ("padCutoff", *padCutoff);
 
     if (liveSceneMark.isNotEmpty())
         chain->setAttribute ("liveScene", liveSceneMark);
@@ -56,6 +74,9 @@ std::optional<ChainStateXml> ChainStateXml::fromXml (const juce::XmlElement* ele
 
     if (element->hasAttribute ("padSynthState"))
         chain.padSynthState = element->getStringAttribute ("padSynthState");
+
+    chain.padGain = numberAttribute (*element, "padGain");
+    chain.padCutoff = numberAttribute (*element, "padCutoff");
 
     chain.liveSceneMark = element->getStringAttribute ("liveScene");
 

@@ -27,6 +27,10 @@ struct ChainStateXml
     bool masterPunch = false;
     std::optional<juce::String> padState;
     std::optional<juce::String> padSynthState;
+    /** The continuous pad's levels ("padGain", "padCutoff") where `padState` is a text the pad could not read and
+        is written back unchanged: the levels that scenes and the player gave the pad meanwhile, which the text
+        cannot carry. Written only when present. */
+    std::optional<double> padGain, padCutoff;
     /** Which live-scene application the live layer engine's state descends from, as the scenes word it; written
         only when not empty. */
     juce::String liveSceneMark;

@@ -58,9 +58,18 @@ void PitchBendGuard::arm (int c, int position) noexcept
     marks[(size_t) c].position = position;
 }
 
+void PitchBendGuard::centreAllWheels (juce::MidiBuffer& output, int position) noexcept
+{
+    if (centredAt == position)
+        return;
+
+    addAllWheelCentres (output, position);
+    centredAt = position;
+}
+
 void PitchBendGuard::flushResetGroup (juce::MidiBuffer& output, bool holdAll) noexcept
 {
-    addAllWheelCentres (output, groupPosition);
+    centreAllWheels (output, groupPosition);
 
     for (int c = 0; c < 16; ++c)
     {
@@ -90,13 +99,14 @@ void PitchBendGuard::flushResetGroup (juce::MidiBuffer& output, bool holdAll) no
 void PitchBendGuard::process (const juce::MidiBuffer& input, juce::MidiBuffer& output, bool holdAll, int pedalState) noexcept
 {
     output.clear();
+    centredAt = -1;
 
     if (pedalState >= 0)
         pedalDown = pedalState != 0;
 
     if (centreOnNextBlock)
     {
-        addAllWheelCentres (output, 0);
+        centreAllWheels (output, 0);
         centreOnNextBlock = false;
     }
 
@@ -150,6 +160,9 @@ void PitchBendGuard::process (const juce::MidiBuffer& input, juce::MidiBuffer& o
         if (type == 0xE0 && size >= 3)
         {
             ch.bend = (int) d[1] | ((int) d[2] << 7);
+
+            if (ch.bend != 8192)
+                centredAt = -1;
 
             if (ch.heldNotes == 0 && ! ch.sustained)
             {
@@ -231,7 +244,7 @@ void PitchBendGuard::process (const juce::MidiBuffer& input, juce::MidiBuffer& o
 
             marks = {};
             output.addEvent (d, size, pos);
-            addAllWheelCentres (output, pos);
+            centreAllWheels (output, pos);
         }
         else if (type == 0xB0 && size >= 3 && (d[1] == 120 || d[1] == 123))
         {

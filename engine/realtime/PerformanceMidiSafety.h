@@ -165,6 +165,10 @@ private:
 
     void arm (int channelIndex, int position) noexcept;
     void flushResetGroup (juce::MidiBuffer& output, bool holdAll) noexcept;
+    /** The sixteen wheel centres at `position`, unless this call wrote them there already and no wheel has left the
+        centre since: a full panic resets the controllers of every channel at one position, and each reset would
+        centre every wheel again, hundreds of messages that every layer then walks through. */
+    void centreAllWheels (juce::MidiBuffer& output, int position) noexcept;
 
     std::array<Channel, 16> channels;
     bool pedalDown = false;
@@ -175,6 +179,7 @@ private:
     uint16_t soundOffMask = 0, notesOffMask = 0;
     bool groupOpen = false;
     int groupPosition = 0;
+    int centredAt = -1;   // where every wheel was last centred, while none has moved since
 };
 
 } // namespace BelvarionPerformanceMidiSafety

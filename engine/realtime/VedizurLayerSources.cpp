@@ -1,7 +1,8 @@
 // The three sources the routing drives itself: SoundFont players (called per event, rendered between events),
 // the built-in organ and hosted instruments (each fed a MIDI buffer of its own). Sustain is sent only when the held
-// state changes; all-sound-off and all-notes-off become one clean reset per position; notes left sounding with no
-// key and no pedal held get a clean-up burst and the engine's full panic.
+// state changes; all-sound-off and all-notes-off become one clean reset per position (for a SoundFont player, so
+// does a run of wheel values: only the last reaches it); notes left sounding with no key and no pedal held get a
+// clean-up burst and the engine's full panic.
 
 #include "engine/realtime/OrderedMidi.h"
 #include "engine/state/VedizurProcessor.h"
@@ -175,6 +176,25 @@ void VedizurProcessor::renderSoundFontLayer (int layer, int n) noexcept
         sent = hold ? 1 : 0;
     };
 
+    // The player plays every channel of the layer on one of its own, and each wheel value, cut or release makes the
+    // synthesizer walk all its voices. The full panic of PANIC and of a scene change brings those for all sixteen
+    // channels at one position, and the pitch-bend guard a wheel centre of every channel for each channel's
+    // controller reset: hundreds of walks in one block, more than a block of 64 frames lasts with three SoundFont
+    // layers. At one position only what the run leaves behind reaches the player: the last wheel value (before
+    // any sound or note comes from it), one cut covering every later cut and release, one release every later
+    // release, until a note starts.
+    int wheel = -1;
+    int resetPosition = -1;
+    bool resetCut = false;
+
+    const auto handOverWheel = [&]
+    {
+        if (wheel >= 0)
+            player.pitchWheel (wheel);
+
+        wheel = -1;
+    };
+
     for (const auto meta : blockMidi)
     {
         const auto* d = meta.data;
@@ -186,6 +206,7 @@ void VedizurProcessor::renderSoundFontLayer (int layer, int n) noexcept
 
         if (pos > rendered)
         {
+            handOverWheel();
             player.renderAdd (left + rendered, right + rendered, pos - rendered);
             rendered = pos;
         }
@@ -202,27 +223,32 @@ void VedizurProcessor::renderSoundFontLayer (int layer, int n) noexcept
                 continue;
 
             const int played = playedNoteFor (layer, d[1], false);
+            handOverWheel();
 
             if (! transposeLedger.recordNoteOn (layer, channel, d[1], played))
             {
                 player.allSoundOff();
                 active = 0;
                 sent = 0;
+                resetPosition = pos;
+                resetCut = true;
                 fullPanicPending.store (true);
                 continue;
             }
 
             player.noteOn (played, (float) d[2] / 127.0f);
             ++active;
+            resetPosition = -1;
         }
         else if (type == 0x80 || type == 0x90)
         {
+            handOverWheel();
             player.noteOff (transposeLedger.translatedNoteOff (layer, channel, d[1]));
             active = std::max (0, active - 1);
         }
         else if (type == 0xE0 && meta.numBytes >= 3)
         {
-            player.pitchWheel ((int) d[1] | ((int) d[2] << 7));
+            wheel = (int) d[1] | ((int) d[2] << 7);
         }
         else if (type == 0xB0 && meta.numBytes >= 3)
         {
@@ -237,15 +263,34 @@ void VedizurProcessor::renderSoundFontLayer (int layer, int n) noexcept
 
                 case 120:
                 case 123:
-                    if (d[1] == 120)
-                        player.allSoundOff();
-                    else
-                        player.allNotesOff();
+                {
+                    const bool cut = d[1] == 120;
+                    const bool covered = resetPosition == pos && (resetCut || ! cut);
 
-                    setSustain (gsusOn);
+                    if (! covered)
+                    {
+                        // The player's cut lifts its pedal; its release keeps it.
+                        if (cut)
+                        {
+                            player.allSoundOff();
+                            sent = 0;
+                        }
+                        else
+                        {
+                            player.allNotesOff();
+                        }
+
+                        resetCut = cut;
+                        resetPosition = pos;
+                    }
+
+                    if (gsusOn != (sent == 1))
+                        setSustain (gsusOn);
+
                     active = 0;
                     pedal = false;
                     break;
+                }
 
                 case 121:
                     if (sent != (gsusOn ? 1 : 0))
@@ -263,6 +308,8 @@ void VedizurProcessor::renderSoundFontLayer (int layer, int n) noexcept
 
     if ((gsusOn || pedal) != (sent == 1))
         setSustain (gsusOn || pedal);
+
+    handOverWheel();
 
     if (n > rendered)
         player.renderAdd (left + rendered, right + rendered, n - rendered);

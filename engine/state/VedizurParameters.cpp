@@ -186,6 +186,21 @@ void VedizurProcessor::createParameters()
     jassert (getParameters().size() == numHostParameters);
 }
 
+int VedizurProcessor::layerOfParameterIndex (int index) noexcept
+{
+    // The blocks createParameters adds, in its order.
+    struct Block
+    {
+        int first, perLayer;
+    };
+
+    for (const auto b : { Block { 0, 12 }, Block { 175, 7 }, Block { 273, 1 }, Block { 287, 17 } })
+        if (index >= b.first && index < b.first + b.perLayer * numLayers)
+            return (index - b.first) / b.perLayer;
+
+    return -1;
+}
+
 void VedizurProcessor::resetNordSampleParameters (Layer& L)
 {
     *L.nFilterOn = false;

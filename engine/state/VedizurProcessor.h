@@ -222,6 +222,10 @@ public:
         with host notification. */
     static void resetNordSampleParameters (Layer& layer);
 
+    /** Any thread. The layer 0..13 a host parameter (by its index) belongs to; -1 for the engine's own ones (volume,
+        transposition, reverb, keyboard response, the Nord panel) and for indices outside the list. */
+    static int layerOfParameterIndex (int index) noexcept;
+
     //==============================================================================
     // Saved state
 

@@ -458,6 +458,12 @@ bool WorshipHybridEngine::dispatchEvent (EngineState& state, const NoteEvent& e)
     auto& p = performance[manualIndex (e.manual)];
     const auto offset = e.sampleOffset;
 
+    // A pedal that stays where it is changes no note: the engine's full panic sends the pedal's state for every
+    // channel and every reset, hundreds of times in one block, and each walk below over every note costs as much as
+    // a short block's sound.
+    if (e.type == EventType::sustain && p.pedalDown == (e.value != 0))
+        return ok;
+
     // One note-on when a note first sounds on any mirrored manual, one note-off when the last one lets it go.
     bool before[128];
 

@@ -1,7 +1,9 @@
-// The ring of the keys on every kind of control the program's window lets Tab reach: the rail's and the header's
+// The mark of the keys on every kind of control the program's window lets Tab reach: the rail's and the header's
 // navigation entries (each window size draws them in its own family), the looks' push buttons, switches, sliders,
-// boxes and fields, the skin's roles, the buttons and cards that draw themselves, and the pages, lists and scrolled
-// views that draw nothing of the kind, whose ring the window gives them when Tab reaches them and not after a press.
+// knobs, boxes and fields, the skin's roles, the buttons and cards that draw themselves, and the fields of the pages
+// that give their own focus colours; and the pages, lists and scrolled views that draw nothing of the kind, whose
+// ring the window gives them when Tab reaches them and not after a press. Where a control's drawing has a focus look,
+// the look is read off the pictures by its colour, width and place; where it has none, the ring is; never both.
 // Each control stands in a window of its own on a private X server, painted with the keys and without them.
 
 #include "app/TabStopRing.h"
@@ -9,13 +11,17 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/look/KeptPicture.h"
+#include "scenes/LiveScenePanel.h"
 #include "ui/audio/AudioMidiButton.h"
 #include "ui/audio/SymbolTextButton.h"
+#include "ui/console/fx/ChannelFxDock.h"
 #include "ui/look/RoroVazuRozUder.h"
 #include "ui/look/SolmeaLiveSkin.h"
 #include "ui/look/TransposeKnobLookAndFeel.h"
 #include "ui/nordeditor/programmemory/NordProgramMemoryPanel.h"
+#include "ui/picker/TimbrePicker.h"
 #include "ui/plugins/PluginCards.h"
+#include "ui/plugins/PluginListHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +67,9 @@ namespace
 
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0a0a0du)); }
 
-        /** The window's picture of the control's area. */
-        juce::Image picture() { return createComponentSnapshot (control->getBounds(), true, 1.0f); }
+        /** The window's picture of the control's area, or of a part of it. */
+        juce::Image picture() { return picture (*control); }
+        juce::Image picture (juce::Component& part) { return createComponentSnapshot (getLocalArea (&part, part.getLocalBounds()), true, 1.0f); }
 
         std::unique_ptr<juce::Component> control;
         juce::TextButton elsewhere;
@@ -78,18 +85,6 @@ namespace
         g.drawImageAt (with, 0, 0);
         g.drawImageAt (without, with.getWidth() + 8, 0);
         belvarion::test::look::keepPicture (both, "focus-mark-" + name.replaceCharacters (" ,", "--"));
-    }
-
-    /** Hands the keys to a component until it holds them: a bare server settles its windows' focus on its own time. */
-    bool giveKeys (juce::Component& c)
-    {
-        return pumpUntil ([&]
-        {
-            if (! c.hasKeyboardFocus (false))
-                c.grabKeyboardFocus();
-
-            return c.hasKeyboardFocus (false);
-        }, waitBoundMs);
     }
 
     /** Tab as the display hands it to the window, from the button beside the control. */
@@ -180,13 +175,86 @@ namespace
         return c;
     }
 
-    juce::TextEditor* field (bool readOnly)
+    juce::TextEditor* field()
     {
         auto* e = new juce::TextEditor();
         e->setText ("0,5", false);
-        e->setReadOnly (readOnly);
         return e;
     }
+
+    /** The plug-in page over formats and a list of its own, as the plug-in window holds it. */
+    struct PluginPage : juce::Component
+    {
+        PluginPage() { addAndMakeVisible (page); }
+        void resized() override { page.setBounds (getLocalBounds()); }
+
+        juce::AudioPluginFormatManager formats;
+        juce::KnownPluginList known;
+        juce::StringArray quarantine;
+        PluginListHolder page { formats, known, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("focus-mark-problems.txt"),
+                                nullptr, quarantine, {} };
+    };
+
+    /** A channel's effect dock with its browser of effects open beside it. */
+    struct EffectBrowser : juce::Component
+    {
+        EffectBrowser() { addAndMakeVisible (browser); }
+        void resized() override { browser.setBounds (getLocalBounds()); }
+
+        ChannelFxDock dock;
+        ChannelFxDock::Browser browser { dock };
+    };
+
+    //==============================================================================
+    // The lines the focus looks draw, in the control's coordinates.
+
+    using Lines = std::vector<FocusLine>;
+    const juce::Colour lightAccent (0xffff5a6eu), focusRed (0xffff6b7du);
+
+    juce::Rectangle<float> boundsOf (juce::Component& c) { return c.getLocalBounds().toFloat(); }
+
+    /** A push button's focus outline: 1.5 px of the light accent along its body less half a pixel. */
+    Lines buttonOutline (juce::Component& c) { return { { boundsOf (c).reduced (1.5f), lightAccent, 1.5f } }; }
+
+    /** The ring along a push button's body (its bounds less 1), where its background has no focus outline. */
+    Lines ringOnBody (juce::Component& c, bool onRed = false) { return { ringInside (boundsOf (c).reduced (1.0f), onRed) }; }
+
+    Lines ringOnBounds (juce::Component& c, bool onRed = false) { return { ringInside (boundsOf (c), onRed) }; }
+
+    /** Where the ring would stand, on the sides given: nothing may change there. */
+    FocusLine nothingWhereTheRingWouldBe (juce::Component& c, int sides)
+    {
+        auto l = ringInside (boundsOf (c));
+        l.colour = l.colour.withAlpha (0.0f);
+        l.sides = sides;
+        return l;
+    }
+
+    /** A circle of `radius` round `centre`, read at the middle of its four quarters. */
+    juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
+    {
+        return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
+    }
+
+    juce::Slider& asSlider (juce::Component& c) { return dynamic_cast<juce::Slider&> (c); }
+
+    /** The area the framework hands a slider's drawing. */
+    juce::Rectangle<float> sliderArea (juce::Component& c)
+    {
+        auto& s = asSlider (c);
+        return s.getLookAndFeel().getSliderLayout (s).sliderBounds.toFloat();
+    }
+
+    /** A thumb of w x h centred on `centre`, kept at least half a thumb inside `area`. */
+    juce::Rectangle<float> thumbAt (juce::Point<float> centre, float w, float h, juce::Rectangle<float> area)
+    {
+        const auto cx = juce::jlimit (area.getX() + w / 2.0f, juce::jmax (area.getX() + w / 2.0f, area.getRight() - w / 2.0f), centre.x);
+        const auto cy = juce::jlimit (area.getY() + h / 2.0f, juce::jmax (area.getY() + h / 2.0f, area.getBottom() - h / 2.0f), centre.y);
+        return juce::Rectangle<float> (w, h).withCentre ({ cx, cy });
+    }
+
+    /** Where the slider's value stands along it, as its drawing is handed it. */
+    float sliderPosition (juce::Component& c) { return (float) asSlider (c).getPositionOfValue (asSlider (c).getValue()); }
 
     struct Kind
     {
@@ -194,8 +262,18 @@ namespace
         Family family;
         juce::Point<int> size;
         std::function<juce::Component*()> make;
+        /** What the look draws while the control holds the keys, read off the pictures (and where nothing may change
+            with them): the control's own focus look where its drawing has one, else the ring. */
+        std::function<Lines (juce::Component&)> marks = {};
         /** Drawn by a look of its own, which the row keeps alive. */
         juce::LookAndFeel* look = nullptr;
+        /** The control that takes the keys, when it is a part of what `make` builds (a page's field). */
+        std::function<juce::Component& (juce::Component&)> part = {};
+        /** Readies the control before it is pictured. */
+        std::function<void (juce::Component&)> before = {};
+        /** Clears the control's outline without the keys where it has the focused outline's colour: the focused line
+            is then read against the control bare of any outline. */
+        std::function<void (juce::Component&)> bare = {};
     };
 
     /** A page that takes the keys for its shortcuts and draws no ring of its own. */
@@ -216,7 +294,7 @@ namespace
     };
 }
 
-TEST (FocusMark, EveryKindOfControlTheKeysCanReachWearsTheRingWholeInsideItsBounds)
+TEST (FocusMark, EveryKindOfControlTheKeysCanReachShowsThemWithItsOwnFocusLookOrElseTheRing)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
@@ -224,82 +302,207 @@ TEST (FocusMark, EveryKindOfControlTheKeysCanReachWearsTheRingWholeInsideItsBoun
     TransposeKnobLookAndFeel knobLook;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
+    const auto allButLeft = ringTop | ringBottom | ringRight;
+    const auto railRing = [] (juce::Component& c)
+    {
+        // The skin's rail entry: round the box its active state fills, 8 u in from the sides and 2 u from the ends.
+        return Lines { ringInside (boundsOf (c).reduced (juce::jmax (8.0f * 0.7f, 3.0f), juce::jmax (2.0f * 0.7f, 1.0f))) };
+    };
+    const auto editorOutline = [] (juce::Colour colour) -> std::function<Lines (juce::Component&)>
+    {
+        // A field with desktop controls: 1.5 px of its focused outline on its bounds less 0.75.
+        return [colour] (juce::Component& c) { return Lines { { boundsOf (c).reduced (0.75f), colour, 1.5f } }; };
+    };
+    const auto frameworkEditorOutline = [] (juce::Colour colour) -> std::function<Lines (juce::Component&)>
+    {
+        // A classic field, as the framework draws it: 2 px of its focused outline inside its bounds.
+        return [colour] (juce::Component& c) { return Lines { { boundsOf (c).reduced (1.0f), colour, 2.0f } }; };
+    };
+    const auto renameEditor = [] (juce::Component& panel) -> juce::Component&
+    {
+        auto& e = dynamic_cast<LiveScenePanel&> (panel).editorDeNome();
+        e.setBounds (20, 30, 160, 44);
+        e.setVisible (true);
+        return e;
+    };
+    const auto clearOutline = [] (juce::Component& c) { c.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack); };
+
     const Kind kinds[] = {
         // The rail of the 1920 x 1080 and 1280 x 720 windows, the header row of the 960 x 600 one.
-        { "rail entry", Family::shell, { 84, 46 }, [] { return railEntry ("Cenas", "navScenes", false); } },
-        { "rail entry on air", Family::shell, { 84, 46 }, [] { return railEntry ("Mesa", "navLive", true); } },
-        { "rail entry of the audio page", Family::shell, { 84, 46 }, [] { return audioMidiEntry ("headerNav", true); } },
-        { "header entry, 960 x 600 row", Family::classic, { 93, 34 }, [] { return textButton ("Cenas", "navScenes"); } },
-        { "header entry, 960 x 600 row, narrow", Family::classic, { 36, 34 }, [] { return textButton ("Pad", "navPad"); } },
+        { "rail entry", Family::shell, { 84, 46 }, [] { return railEntry ("Cenas", "navScenes", false); }, railRing },
+        { "rail entry on air", Family::shell, { 84, 46 }, [] { return railEntry ("Mesa", "navLive", true); }, railRing },
+        { "rail entry of the audio page", Family::shell, { 84, 46 }, [] { return audioMidiEntry ("headerNav", true); }, railRing },
+        { "header entry, 960 x 600 row", Family::classic, { 93, 34 }, [] { return textButton ("Cenas", "navScenes"); },
+          [] (juce::Component& c) { return ringOnBody (c); } },
+        { "header entry, 960 x 600 row, narrow", Family::classic, { 36, 34 }, [] { return textButton ("Pad", "navPad"); },
+          [] (juce::Component& c) { return ringOnBody (c); } },
         { "header save entry, 960 x 600 row", Family::classic, { 46, 34 },
           [] { auto* b = textButton ("\xe2\x9c\x93 Salvo", "navSave");
                b->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-               return b; } },
-        { "header audio entry, 960 x 600 row", Family::classic, { 66, 34 }, [] { return audioMidiEntry ("headerNav", false); } },
-        { "header entry, desktop shell", Family::shell, { 112, 36 }, [] { return textButton ("Cenas", "navScenes"); } },
-        { "header audio entry, desktop shell", Family::shell, { 130, 36 }, [] { return audioMidiEntry ("headerNav", false); } },
-        { "audio card", Family::classic, { 150, 40 }, [] { return audioMidiEntry ("audioMidiCard", false); } },
+               return b; },
+          [] (juce::Component& c) { return ringOnBody (c); } },
+        { "header audio entry, 960 x 600 row", Family::classic, { 66, 34 }, [] { return audioMidiEntry ("headerNav", false); },
+          [] (juce::Component& c) { return ringOnBody (c); } },
+        { "header entry, desktop shell", Family::shell, { 112, 36 }, [] { return textButton ("Cenas", "navScenes"); }, buttonOutline },
+        { "header audio entry, desktop shell", Family::shell, { 130, 36 }, [] { return audioMidiEntry ("headerNav", false); }, buttonOutline },
+        { "audio card", Family::classic, { 150, 40 }, [] { return audioMidiEntry ("audioMidiCard", false); },
+          [] (juce::Component& c) { return ringOnBounds (c); } },
 
         // The looks' push buttons.
-        { "text button, desktop controls", Family::controls, { 96, 30 }, [] { return textButton ("Concluir"); } },
-        { "text button, classic", Family::classic, { 96, 30 }, [] { return textButton ("Concluir"); } },
+        { "text button, desktop controls", Family::controls, { 96, 30 }, [] { return textButton ("Concluir"); }, buttonOutline },
+        { "text button, classic", Family::classic, { 96, 30 }, [] { return textButton ("Concluir"); }, buttonOutline },
         { "primary action", Family::controls, { 110, 32 },
           [] { auto* b = textButton ("Salvar cena");
                b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffd92b40u));
-               return b; } },
+               return b; },
+          buttonOutline },
         { "see-through button", Family::classic, { 96, 30 },
           [] { auto* b = textButton ("Canal 1");
                b->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-               return b; } },
+               return b; },
+          [] (juce::Component& c) { return ringOnBody (c); } },
+        { "add key of an empty channel, classic", Family::classic, { 118, 40 }, [] { return textButton ("Adicionar", "emptyChannelAdd"); },
+          [] (juce::Component& c) { return ringOnBody (c); } },
         { "button with drawn signs", Family::controls, { 120, 30 },
-          [] { return new belvarion::audiopage::SymbolTextButton (juce::String::fromUTF8 ("\xe2\x86\xbb Atualizar")); } },
-        { "skin pill", Family::shell, { 90, 32 }, [] { return skinRole ("+", "pill"); } },
-        { "skin switch", Family::shell, { 60, 30 }, [] { return skinRole ("", "switch"); } },
+          [] { return new belvarion::audiopage::SymbolTextButton (juce::String::fromUTF8 ("\xe2\x86\xbb Atualizar")); }, buttonOutline },
+        { "skin pill", Family::shell, { 90, 32 }, [] { return skinRole ("+", "pill"); }, [] (juce::Component& c) { return ringOnBounds (c); } },
+        { "skin switch", Family::shell, { 60, 30 }, [] { return skinRole ("", "switch"); }, [] (juce::Component& c) { return ringOnBounds (c); } },
         { "skin switch that is on", Family::shell, { 60, 30 },
           [] { auto* b = skinRole ("", "switch");
                b->setToggleState (true, juce::dontSendNotification);
-               return b; } },
-        { "skin primary action", Family::shell, { 160, 48 }, [] { return skinRole ("SALVAR", "primary"); } },
+               return b; },
+          [] (juce::Component& c) { return ringOnBounds (c, true); } },
+        { "skin primary action", Family::shell, { 160, 48 }, [] { return skinRole ("SALVAR", "primary"); },
+          [] (juce::Component& c) { return ringOnBounds (c, true); } },
         { "bright red button, classic", Family::classic, { 110, 32 },
           [] { auto* b = textButton ("Salvar cena");
                b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffc41f3au));
-               return b; } },
-        { "skin panic", Family::shell, { 160, 48 }, [] { return skinRole ("PANIC", "panic"); } },
+               return b; },
+          buttonOutline },
+        { "skin panic", Family::shell, { 160, 48 }, [] { return skinRole ("PANIC", "panic"); },
+          [] (juce::Component& c) { return ringOnBounds (c, true); } },
 
-        // Cards and tabs that draw themselves.
+        // Cards and tabs that draw themselves: the plug-in card outlines its shape, moved by half a pixel; the memory
+        // bank tab has no focus look.
         { "plug-in card", Family::controls, { 180, 190 },
           [] { auto* r = new BelvarionPluginCards::PluginRow();
                r->item.description.name = "Fixture";
-               return r; } },
+               return r; },
+          [] (juce::Component& c) { return Lines { { boundsOf (c).reduced (1.5f), juce::Colour (0xffff5a6eu), 1.0f } }; } },
         { "memory bank tab", Family::controls, { 150, 48 },
           [] { auto* t = new belvarion::nord::NordProgramMemoryPanel::BankTab();
                t->letter = "A";
-               return t; } },
+               return t; },
+          [] (juce::Component& c) { return ringOnBounds (c); } },
 
-        // Switches, sliders, boxes and fields.
-        { "switch with label, desktop controls", Family::controls, { 260, 26 }, [] { return toggle (false); } },
-        { "switch as a button", Family::controls, { 140, 30 }, [] { return toggle (true); } },
-        { "switch with label, classic", Family::classic, { 260, 26 }, [] { return toggle (false); } },
+        // Switches: the desktop switch outlines its track in the focus red, the classic one in the light accent;
+        // drawn as a push button it has no focus look.
+        { "switch with label, desktop controls", Family::controls, { 260, 26 }, [] { return toggle (false); },
+          [=] (juce::Component& c)
+          {
+              const auto th = juce::jlimit (13.0f, 18.0f, 26.0f - 2.0f), ty = 13.0f - th / 2.0f;
+              return Lines { { { 1.5f, ty + 0.5f, th * 1.85f - 1.0f, th - 1.0f }, focusRed, 1.5f }, nothingWhereTheRingWouldBe (c, allButLeft) };
+          } },
+        { "compact switch, desktop controls", Family::controls, { 120, 26 }, [] { return toggle (false); },
+          [] (juce::Component&)
+          {
+              const auto th = juce::jlimit (13.0f, 16.0f, 26.0f - 4.0f), ty = 13.0f - th / 2.0f;
+              return Lines { { { 1.5f, ty + 0.5f, th * 1.78f - 1.0f, th - 1.0f }, focusRed, 1.5f } };
+          } },
+        { "switch as a button", Family::controls, { 140, 30 }, [] { return toggle (true); }, [] (juce::Component& c) { return ringOnBounds (c); } },
+        { "switch with label, classic", Family::classic, { 260, 26 }, [] { return toggle (false); },
+          [=] (juce::Component& c)
+          {
+              const auto th = juce::jlimit (14.0f, 20.0f, 26.0f - 2.0f), ty = 13.0f - th / 2.0f;
+              return Lines { { { 1.5f, ty + 0.5f, 1.86f * th - 1.0f, th - 1.0f }, lightAccent, 1.0f }, nothingWhereTheRingWouldBe (c, allButLeft) };
+          } },
+
+        // Sliders: the hardware-style faders outline their thumb, the desktop knob its disc, the transpose knob's
+        // desktop face its body, 1 px each and no ring; the framework's own sliders, the classic knob, the
+        // transpose knob's hardware face and the skin's fader have no focus look and wear the ring round them.
         { "slider with its value box", Family::controls, { 220, 30 },
-          [] { return slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight); } },
+          [] { return slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight); }, [] (juce::Component& c) { return ringOnBounds (c); } },
         { "knob", Family::controls, { 60, 80 },
-          [] { return slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow); } },
-        { "classic fader", Family::classic, { 44, 160 }, [] { return slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox); } },
+          [] { return slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow); },
+          [] (juce::Component& c)
+          {
+              const auto area = sliderArea (c).reduced (2.0f);
+              const auto r = 0.5f * juce::jmin (area.getWidth(), area.getHeight());
+              return Lines { { circle (area.getCentre(), 0.72f * r - 0.5f), lightAccent, 1.0f },
+                             nothingWhereTheRingWouldBe (c, ringAllSides) };
+          } },
+        { "classic knob", Family::classic, { 60, 80 },
+          [] { return slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow); },
+          [] (juce::Component& c) { return ringOnBounds (c); } },
+        { "classic fader", Family::classic, { 44, 160 }, [] { return slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox); },
+          [] (juce::Component& c)
+          {
+              const auto area = sliderArea (c);
+              const auto p = juce::jlimit (area.getY(), area.getBottom(), sliderPosition (c));
+              const auto thumb = thumbAt ({ area.getCentreX(), p }, juce::jmin (42.0f, area.getWidth()), juce::jmin (24.0f, area.getHeight()), area);
+              return Lines { { thumb.reduced (0.5f), lightAccent, 1.0f, ringLeft | ringRight },
+                             nothingWhereTheRingWouldBe (c, ringTop | ringBottom) };
+          } },
         { "desktop master fader", Family::shell, { 220, 40 },
-          [] { return slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox, "masterFader"); } },
+          [] { return slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox, "masterFader"); },
+          [] (juce::Component& c)
+          {
+              const auto area = sliderArea (c);
+              const auto slotStart = area.getX() + 8.0f, slotEnd = slotStart + juce::jmax (area.getWidth() - 16.0f, 1.0f);
+              const auto p = juce::jlimit (slotStart, slotEnd, sliderPosition (c));
+              const auto thumb = thumbAt ({ p, area.getCentreY() }, juce::jmin (25.0f, area.getWidth()), juce::jmin (22.0f, area.getHeight()), area);
+              return Lines { { thumb.reduced (0.5f), lightAccent, 1.0f, ringTop | ringBottom },
+                             nothingWhereTheRingWouldBe (c, ringLeft | ringRight) };
+          } },
+        { "classic master fader", Family::classic, { 220, 40 },
+          [] { return slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox, "masterFader"); },
+          [] (juce::Component& c) { return ringOnBounds (c); } },
         { "stage channel fader", Family::shell, { 80, 200 },
           [] { auto* s = slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
                s->setLookAndFeel (&SolmeaLiveSkin::lookAndFeel());
                s->getProperties().set ("solmeaSkin", "channelFader");
                s->getProperties().set ("solmeaU", 0.7);
-               return s; } },
+               return s; },
+          [] (juce::Component& c) { return ringOnBounds (c); } },
         { "transpose knob", Family::shell, { 64, 64 },
-          [] { return slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox); }, &knobLook },
-        { "box, desktop controls", Family::controls, { 200, 34 }, [] { return combo(); } },
-        { "box, classic", Family::classic, { 200, 30 }, [] { return combo(); } },
-        { "field, desktop controls", Family::controls, { 180, 32 }, [] { return field (false); } },
-        { "field, classic", Family::classic, { 180, 28 }, [] { return field (false); } },
-        { "read-only field", Family::controls, { 180, 32 }, [] { return field (true); } },
+          [] { return slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox); },
+          [] (juce::Component& c)
+          {
+              const auto box = sliderArea (c).reduced (1.5f);
+              const auto r = 0.5f * juce::jmin (box.getWidth(), box.getHeight());
+              return Lines { { circle (box.getCentre(), 0.77f * r - 0.5f), lightAccent, 1.0f }, nothingWhereTheRingWouldBe (c, ringAllSides) };
+          },
+          &knobLook },
+        { "transpose knob, hardware face", Family::classic, { 64, 64 },
+          [] { return slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox); },
+          [] (juce::Component& c) { return ringOnBounds (c); }, &knobLook },
+
+        // Boxes: 1.5 px on the body (0.5 in), the classic box at 80 %.
+        { "box, desktop controls", Family::controls, { 200, 34 }, [] { return combo(); },
+          [] (juce::Component& c) { return Lines { { boundsOf (c).reduced (0.5f), lightAccent, 1.5f } }; } },
+        { "box, classic", Family::classic, { 200, 30 }, [] { return combo(); },
+          [] (juce::Component& c) { return Lines { { boundsOf (c).reduced (0.5f), lightAccent.withAlpha (0.8f), 1.5f } }; } },
+
+        // Fields: their focused outline, in the colour their page gives it.
+        { "field, desktop controls", Family::controls, { 180, 32 }, [] { return field(); }, editorOutline (focusRed) },
+        { "field, classic", Family::classic, { 180, 28 }, [] { return field(); }, frameworkEditorOutline (focusRed) },
+        { "plug-in search", Family::controls, { 1240, 760 }, [] { return new PluginPage(); }, editorOutline (juce::Colour (0xffb52643u)), nullptr,
+          [] (juce::Component& c) -> juce::Component& { return dynamic_cast<PluginPage&> (c).page.searchEditor; } },
+        { "effect browser's search, desktop controls", Family::controls, { 560, 420 }, [] { return new EffectBrowser(); },
+          editorOutline (juce::Colour (0xffd92b40u).withAlpha (0.7f)), nullptr,
+          [] (juce::Component& c) -> juce::Component& { return dynamic_cast<EffectBrowser&> (c).browser.searchBox; } },
+        { "effect browser's search, classic", Family::classic, { 560, 420 }, [] { return new EffectBrowser(); },
+          frameworkEditorOutline (juce::Colour (0xffd92b40u).withAlpha (0.7f)), nullptr,
+          [] (juce::Component& c) -> juce::Component& { return dynamic_cast<EffectBrowser&> (c).browser.searchBox; } },
+        { "scene rename, desktop controls", Family::controls, { 600, 120 }, [] { return new LiveScenePanel(); },
+          editorOutline (juce::Colour (0xffd92b40u)), nullptr, renameEditor, {}, clearOutline },
+        { "scene rename, classic", Family::classic, { 600, 120 }, [] { return new LiveScenePanel(); },
+          frameworkEditorOutline (juce::Colour (0xffd92b40u)), nullptr, renameEditor, {}, clearOutline },
+        // The instrument picker's search draws no outline of its own: the picker's surface under it is bordered
+        // 1 px in the focus red while it holds the keys.
+        { "instrument picker's search", Family::controls, { 900, 600 }, [] { return new TimbrePicker ({}, 0, {}, {}); },
+          [] (juce::Component& c) { return Lines { { boundsOf (c).reduced (0.5f), focusRed, 1.0f } }; }, nullptr,
+          [] (juce::Component& c) -> juce::Component& { return dynamic_cast<TimbrePicker&> (c).searchBox; } },
     };
 
     for (const auto& kind : kinds)
@@ -310,16 +513,30 @@ TEST (FocusMark, EveryKindOfControlTheKeysCanReachWearsTheRingWholeInsideItsBoun
         if (kind.look != nullptr)
             host.control->setLookAndFeel (kind.look);
 
-        ASSERT_TRUE (giveKeys (*host.control));
-        const auto with = host.picture();
+        auto& part = kind.part ? kind.part (*host.control) : *host.control;
+
+        if (kind.before)
+            kind.before (part);
+
+        ASSERT_TRUE (giveKeys (part));
+        const auto with = host.picture (part);
         ASSERT_TRUE (giveKeys (host.elsewhere));
         pumpPending();
-        const auto without = host.picture();
-        host.control->setLookAndFeel (nullptr);
+        auto without = host.picture (part);
         keepPair (with, without, kind.name);
 
-        const auto missing = sidesWithoutRing (with, without, with.getBounds(), 8);
-        EXPECT_TRUE (missing.isEmpty()) << "no ring on the " << missing.joinIntoString (", ");
+        if (kind.bare)
+        {
+            kind.bare (part);
+            part.repaint();
+            pumpPending();
+            without = host.picture (part);
+        }
+
+        const auto wrong = linesNotAsDrawn (with, without, kind.marks (part));
+        EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("\n");
+
+        host.control->setLookAndFeel (nullptr);
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

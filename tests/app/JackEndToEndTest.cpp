@@ -8,10 +8,10 @@
 #include "engine/state/VedizurProcessor.h"
 #include "app/BootRecovery.h"
 #include "app/MainLayout.h"
-#include "ui/audio/AudioSettingsHolder.h"
 #include "ui/look/DeviceInfoBar.h"
 #include "services/DistributionConfig.h"
 #include "tests/app/EndToEndSupport.h"
+#include "tests/app/JackEndToEndFixture.h"
 #include "tests/app/JackServer.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
@@ -38,7 +38,6 @@ namespace jackEndToEnd
 
 namespace
 {
-    constexpr int startTimeoutMs = waitBoundMs;
     constexpr int runTimeoutMs = 60000;
 
     /** The numbers of "SELFTEST_AUDIO_SUMMARY blocks=… audible=… peak=… max_load=…% invalid=… block_p50=…%
@@ -99,117 +98,6 @@ namespace
         stream.release();
         writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
     }
-
-    bool contains (const juce::StringArray& lines, const juce::String& prefix)
-    {
-        for (auto& l : lines)
-            if (l.startsWith (prefix))
-                return true;
-
-        return false;
-    }
-
-    /** The server holds the program's two outputs, under its own name as a patchbay shows it, both connected to the
-        playback ports. */
-    void expectProgramFeedsThePlayback()
-    {
-        jack_status_t status {};
-        auto* probe = jack_client_open ("belvarion-e2e-olhar", JackNoStartServer, &status);
-        ASSERT_NE (probe, nullptr);
-        int connected = 0;
-        juce::StringArray programPorts;
-
-        if (const char** ports = jack_get_ports (probe, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
-        {
-            for (int i = 0; ports[i] != nullptr; ++i)
-                if (! juce::String (ports[i]).startsWith ("system:"))
-                {
-                    programPorts.add (ports[i]);
-
-                    if (auto* port = jack_port_by_name (probe, ports[i]); port != nullptr && jack_port_connected (port) > 0)
-                        ++connected;
-                }
-
-            jack_free (ports);
-        }
-
-        jack_client_close (probe);
-        EXPECT_EQ (connected, 2) << "the program's two outputs feed the playback";
-        ASSERT_EQ (programPorts.size(), 2) << programPorts.joinIntoString (" ");
-
-        for (const auto& name : programPorts)
-            EXPECT_TRUE (name.startsWith ("Belvarion:")) << name;
-    }
-
-
-    /** The audio page's device boxes as the started program reports them: the driver, the output and the rate, each
-        empty while its box is not on screen. */
-    struct DeviceBoxes
-    {
-        juce::String driver, output, rate;
-
-        juce::String toString() const { return "driver=\"" + driver + "\" output=\"" + output + "\" rate=\"" + rate + "\""; }
-    };
-
-    /** Asks until the boxes are as `wanted` says (within the suite's bound); false on time-out, with what was shown
-        last in `seen`. */
-    bool waitForDeviceBoxes (ControlsOnScreen& controls, const std::function<bool (const DeviceBoxes&)>& wanted, DeviceBoxes& seen)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
-
-        do
-        {
-            DeviceBoxes boxes;
-
-            for (const auto& c : controls.now())
-            {
-                if (c.id == "audioDriver")
-                    boxes.driver = c.text;
-                else if (c.id == "audioOutput")
-                    boxes.output = c.text;
-                else if (c.id == "audioRate")
-                    boxes.rate = c.text;
-            }
-
-            seen = boxes;
-
-            if (wanted (boxes))
-                return true;
-
-            juce::Thread::sleep (ControlsOnScreen::pollMs);
-        }
-        while (juce::Time::getMillisecondCounter() < end);
-
-        return false;
-    }
-
-    class JackEndToEnd : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (turn.take());
-            ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
-            keepWorkstationOffTheInternet();
-            ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
-            startServer();
-        }
-
-        void TearDown() override
-        {
-            setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", {});
-            setEnv ("BELVARION_QA_AUDIO_PROMOTE_SECONDS", {});
-            setEnv ("BELVARION_QA_AUDIO_STALL_TICKS", {});
-            stopServer();
-        }
-
-        void startServer() { ASSERT_TRUE (jack.start()) << "the JACK server did not come up"; }
-        void stopServer() { jack.stop(); }
-        static void saveJackSetup() { saveJackAudioSetup(); }
-
-        DummyJackServer jack;
-        EndToEndTurn turn;
-    };
 }
 
 TEST_F (JackEndToEnd, TheWorkstationRunsItsSelfTestOnTheJackDeviceAndClosesCleanly)
@@ -414,137 +302,6 @@ TEST_F (JackEndToEnd, AServerStartedAfterTheProgramIsFoundAndItsOutputOpened)
     lines.addArray (app.readRemainingLines (1000));
     EXPECT_TRUE (app.exitedNormally());
     EXPECT_EQ (lines[lines.size() - 1], "Belvarion encerrado normalmente");
-}
-
-// The audio page covers the window: what the restart came to is said on it. With no server, the restart says why
-// nothing opened, beside its button and in the chip; once a server runs, the restart opens its output. The page
-// shows what the device manager holds all along, as it comes and goes while the page stays open: on a first start
-// with nothing offered, the driver the device manager names (not an empty box); the server's "system" output and its
-// rate once the restart opens it; no device once the server goes away; and "system" with its rate again once the
-// server is back and the device watch opens it. The rate shows where the page's first card holds it (the 960 x 600
-// window scrolls it out of view).
-TEST_F (JackEndToEnd, OnTheAudioPageTheRestartSaysWhyNothingOpenedAndOpensAServerStartedLater)
-{
-    BELVARION_SKIP_WITHOUT_REAL_POINTER();
-    stopServer();
-    setEnv ("BELVARION_SELFTEST", "1");
-    setEnv ("BELVARION_SELFTEST_QUIT_SECONDS", {});
-    const auto failure = juce::String::fromUTF8 ("A interface não foi reaberta. Confira a conexão e a saída escolhida.");
-    const auto restartText = juce::String::fromUTF8 ("↻ Reiniciar áudio");
-    const juce::Colour amber (0xffffb648u), green (0xff3ddc84u);
-
-    for (const auto* size : { "1920x1080", "1280x720", "960x600" })
-    {
-        SCOPED_TRACE (size);
-
-        // Each size starts as a first start, with no server.
-        {
-            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-
-            for (const auto* key : { "audioSetup", "audioSetupGood", "audioSetupPending", "audioSetupHealthy", "bufferSize", "sampleRate" })
-                store.removeValue (key);
-
-            ASSERT_TRUE (store.save());
-        }
-
-        setEnv ("BELVARION_QA_WINDOW", size);
-        ChildRunner app;
-        juce::StringArray lines;
-        ASSERT_TRUE (app.start ({ BELVARION_EXECUTABLE }));
-        ASSERT_TRUE (app.waitForLineContaining ("WINDOW: outer=", startTimeoutMs, &lines)) << lines.joinIntoString ("\n");
-        setEnv ("BELVARION_QA_WINDOW", {});
-        ControlsOnScreen controls (app, &lines);
-        ASSERT_TRUE (controls.waitFor ("close", {}, startTimeoutMs).has_value());
-
-        juce::String windowLine;
-
-        for (auto& line : lines)
-            if (line.startsWith ("WINDOW: outer="))
-                windowLine = line;
-
-        // Where the page puts its chip and the hint beside the restart button, for the window's logical size.
-        const auto main = scaledContentOnScreen (windowLine, size);
-        const int W = main.logicalWidth, H = main.logicalHeight;
-        const int pw = std::min (std::max (W, 360) - 40, 1320), ph = std::min (std::max (H, 392) - 32, 780);
-        const int px = (W - pw) / 2, py = (H - ph) / 2, footerTop = py + ph - 68;
-        const auto hint = main.toScreen ({ px + 24, footerTop + 14, pw - 180 - 176 - 16, 40 });
-        const auto chip = main.toScreen ({ px + pw - 60 - 184, py + 26, 168, 32 });
-        const bool rateOnScreen = W >= belvarion::audiopage::AudioSettingsHolder::wideLayoutWidth;
-
-        ASSERT_TRUE (controls.click ({}, "headerNav"));
-        const auto restart = controls.waitFor (restartText);
-        ASSERT_TRUE (restart.has_value()) << lines.joinIntoString ("\n");
-        EXPECT_LE (hint.getRight(), restart->bounds.getX()) << "the hint stands left of " << restart->bounds.toString();
-        EXPECT_EQ (shareNear (grabScreen(), hint, amber, 40), 0.0f) << "no failure yet";
-
-        // Nothing is offered: the driver box names the driver the device manager lists through, as the page's
-        // dialog line does, with no device under it.
-        ASSERT_TRUE (controls.waitForLine ("AUDIO_DIALOG type=")) << lines.joinIntoString ("\n");
-        juce::String dialogDriver;
-
-        for (auto& line : lines)
-            if (line.startsWith ("AUDIO_DIALOG type=") && dialogDriver.isEmpty())
-                dialogDriver = line.fromFirstOccurrenceOf ("type=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-
-        ASSERT_TRUE (dialogDriver.isNotEmpty()) << lines.joinIntoString ("\n");
-        DeviceBoxes boxes;
-        EXPECT_TRUE (waitForDeviceBoxes (controls, [&] (const DeviceBoxes& b)
-                                         { return b.driver == dialogDriver && b.output.isNotEmpty() && b.output != "system" && b.rate.isEmpty(); },
-                                         boxes))
-            << boxes.toString() << ", the device manager's driver " << dialogDriver;
-        keepScreenAs ("audio-page-nothing-offered-" + juce::String (size));
-
-        // Nothing to open: the failure is on the page.
-        ASSERT_TRUE (RealPointer::click (restart->bounds.getCentre()));
-        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART failed: " + failure)) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), hint, amber, 40) > 0.004f; }, 5000))
-            << "the failure is not drawn in " << hint.toString();
-        keepScreenAs ("audio-page-restart-failed-" + juce::String (size));
-
-        // A server now: the restart opens its output, and the failure leaves the page.
-        startServer();
-        ASSERT_TRUE (controls.waitFor (restartText).has_value()) << "the restart button is back";
-        ASSERT_TRUE (RealPointer::click (restart->bounds.getCentre()));
-        ASSERT_TRUE (controls.waitForLine ("AUDIO_RESTART ready: system")) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (pumpUntil ([&]
-        {
-            const auto screen = grabScreen();
-            return shareNear (screen, hint, amber, 40) == 0.0f && shareNear (screen, chip, green, 40) > 0.01f;
-        }, 5000)) << "the failure stayed, or the chip is not green";
-        auto showsTheServer = [rateOnScreen] (const DeviceBoxes& b)
-        {
-            return b.driver == "JACK" && b.output == "system" && (rateOnScreen ? b.rate == "48000 Hz" : true);
-        };
-        EXPECT_TRUE (waitForDeviceBoxes (controls, showsTheServer, boxes)) << boxes.toString();
-        keepScreenAs ("audio-page-restart-ready-" + juce::String (size));
-        {
-            JackOutputRecorder recorder;
-            EXPECT_TRUE (recorder.connect ("Belvarion", 15000)) << "the program's outputs did not show on the server";
-        }
-
-        // The server goes away under the open page: the page shows no device, and the chip no audio.
-        stopServer();
-        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_LOST type=\"JACK\" device=\"system\"")) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (waitForDeviceBoxes (controls, [] (const DeviceBoxes& b)
-                                         { return b.driver == "JACK" && b.output.isNotEmpty() && b.output != "system" && b.rate.isEmpty(); },
-                                         boxes))
-            << "the page still shows the device that went away: " << boxes.toString();
-        EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), chip, amber, 40) > 0.01f; }, waitBoundMs)) << "the chip is not amber";
-        keepScreenAs ("audio-page-server-gone-" + juce::String (size));
-
-        // It comes back: the device watch opens it again, and the page shows it with its rate.
-        startServer();
-        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_REOPENED type=\"JACK\" device=\"system\"")) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (waitForDeviceBoxes (controls, showsTheServer, boxes)) << boxes.toString();
-        EXPECT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), chip, green, 40) > 0.01f; }, waitBoundMs)) << "the chip is not green";
-        keepScreenAs ("audio-page-server-back-" + juce::String (size));
-
-        ASSERT_TRUE (controls.click ("Concluir"));
-        app.sendSignal (SIGTERM);
-        ASSERT_TRUE (app.waitForExit (15000));
-        EXPECT_TRUE (app.exitedNormally());
-        stopServer();
-    }
 }
 
 TEST_F (JackEndToEnd, TheRailsStatusPillIsGreenOnTheJackDevice)

@@ -54,8 +54,8 @@ inline bool jackServerAnswers (int timeoutMs)
     return false;
 }
 
-/** A JACK server with its dummy driver at 48 kHz in blocks of 256; JACK_DEFAULT_SERVER names it for the workstation
-    started meanwhile. */
+/** A JACK server with its dummy driver at 48 kHz in blocks of 256 (or of the frames `start` is given);
+    JACK_DEFAULT_SERVER names it for the workstation started meanwhile. */
 class DummyJackServer
 {
 public:
@@ -69,13 +69,14 @@ public:
     /** jackd (Debian package jackd2) is installed. */
     bool installed() const { return jackd.isNotEmpty(); }
 
-    /** Starts it; false when it did not come up. */
-    bool start()
+    /** Starts it with blocks of `frames`; false when it did not come up. */
+    bool start (int frames = 256)
     {
         server = std::make_unique<ChildRunner>();
         // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it; "exec"
         // keeps the server at the shell's process id, so the signals below reach it.
-        return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p 256 >/dev/null 2>&1" })
+        return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p " + juce::String (frames)
+                                                     + " >/dev/null 2>&1" })
                && jackServerAnswers (waitBoundMs);
     }
 
@@ -100,12 +101,13 @@ private:
     std::unique_ptr<ChildRunner> server;
 };
 
-/** The saved audio setup names the JACK device (the first run has none of its own). */
-inline void saveJackAudioSetup()
+/** The saved audio setup names the JACK device (the first run has none of its own), in blocks of `frames`. */
+inline void saveJackAudioSetup (int frames = 256)
 {
     juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
     store.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
-                                  "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/>");
+                                  "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\""
+                                  + juce::String (frames) + "\"/>");
     ASSERT_TRUE (store.save());
 }
 
@@ -223,7 +225,8 @@ private:
         float peak = 0.0f, step = 0.0f;
     };
 
-    /** About six minutes of blocks of 256 at 48 kHz; older ones are written over. */
+    /** About six minutes of blocks of 256 at 48 kHz (a minute and a half of blocks of 64); older ones are written
+        over. */
     static constexpr size_t capacity = 65536;
 
     static int process (jack_nframes_t frames, void* self)

@@ -121,14 +121,8 @@ TEST_F (KeysEndToEnd, TabAndReturnAfterTheSessionPagesTransitionLeaveTheMixersEd
         ASSERT_TRUE (RealPointer::typeKey ("Tab"));
         ASSERT_TRUE (controls.waitForMatch ([&] (const ScreenControl& c) { return c.holdsKeys && ! sameControl (c, *entry); }).has_value());
         const auto without = settledScreen();
-        juce::String windowLine;
-
-        for (const auto& line : lines)
-            if (line.contains ("WINDOW: outer="))
-                windowLine = line;
-
-        const auto scale = scaledContentOnScreen (windowLine, size).scale;
-        ASSERT_GE (scale, 1.0) << windowLine;
+        const auto scale = contentScale (lines, size);
+        ASSERT_GE (scale, 1.0) << lines.joinIntoString ("\n");
         const auto missing = app::sidesWithoutRing (with, without, entry->bounds, juce::roundToInt (10.0 * scale));
         EXPECT_TRUE (missing.isEmpty()) << entry->id << " at " << entry->bounds.toString() << ": no ring on the "
                                         << missing.joinIntoString (", ");

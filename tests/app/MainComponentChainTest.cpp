@@ -1,12 +1,16 @@
 // The chain through the main component: save and restore round trips, plug-ins kept byte for byte, captures that
-// fail, state texts that cannot be read, and slots whose engine is still retiring.
+// fail, state texts that cannot be read (a pad's kept through the levels scenes give it, until the player changes
+// the pad), and slots whose engine is still retiring.
 
 #include "dsp/MasterProcessor.h"
 #include "audio/host/ChainStateXml.h"
 #include "pads/PadProcessor.h"
+#include "pads/PadStateXml.h"
 #include "pads/PadSynthProcessor.h"
 #include "app/SetupSaveDelay.h"
+#include "scenes/LiveScenesFile.h"
 #include "tests/app/MainComponentRig.h"
+#include "tests/support/DeepDocuments.h"
 #include "tests/support/StubProcessor.h"
 
 #include <stdexcept>
@@ -199,6 +203,134 @@ TEST (MainComponentChain, AnUnreadableStateStartsTheEngineBareAndKeepsTheTextUnt
     EXPECT_NE (slotState (0), unreadable);
     juce::MemoryBlock decoded;
     EXPECT_TRUE (belvarion::audiohost::decodeStateText (slotState (0), decoded));
+}
+
+namespace
+{
+    /** A continuous pad state its reader refuses (nested past its depth), as the chain stores it. */
+    juce::String unreadablePadState()
+    {
+        return belvarion::audiohost::encodeStateText (binaryStateOf ("<PAD>" + nestedElements (40) + "</PAD>"));
+    }
+
+    /** A stored chain of the built-in engine whose pad state cannot be read, with levels saved beside it or none. */
+    void writeChainWithUnreadablePad (std::optional<double> gain = {}, std::optional<double> cutoff = {})
+    {
+        belvarion::audiohost::ChainStateXml chain;
+        chain.padState = unreadablePadState();
+        chain.padGain = gain;
+        chain.padCutoff = cutoff;
+        chain.slots.push_back ({ 0, "internal:timbres", std::nullopt });
+        MainComponentRig::writeSetting ("chain", chain.toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+
+        // No scene on air: nothing but the restore and the case set the pad at first.
+        belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()).deleteFile();
+    }
+
+    std::optional<belvarion::audiohost::ChainStateXml> chainSaved()
+    {
+        return belvarion::audiohost::ChainStateXml::fromXml (juce::parseXML (MainComponentRig::chainOnDisk()).get());
+    }
+
+    bool chainEngineReady (MainComponentRig& rig)
+    {
+        return pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, waitBoundMs);
+    }
+
+    /** Scene 1 recorded as the desk is, then given pad levels of its own and recalled without a glide. */
+    void recallSceneWithPadLevels (MainComponent& mc, float gain, float cutoff)
+    {
+        auto& scenes = mc.getLiveScenes();
+        scenes.cenas[0].transition = 0.0;
+        ASSERT_EQ (mc.capturarCena (0), BelvarionLive::Resultado::Ok);
+        scenes.cenas[0].padGain = gain;
+        scenes.cenas[0].padCutoff = cutoff;
+        ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
+    }
+}
+
+TEST (MainComponentChain, AnUnreadPadStateOutlastsTheLevelsAScenePutsOnThePadAndTakesThemBackAtTheNextStart)
+{
+    writeChainWithUnreadablePad();
+    MainComponentRig rig;
+    {
+        auto& mc = rig.start();
+        ASSERT_TRUE (chainEngineReady (rig));
+        auto* pad = mc.getPadProcessor();
+        ASSERT_NE (pad, nullptr);
+
+        // The scene on air sets the pad's gain and cutoff: the player has not changed the pad.
+        recallSceneWithPadLevels (mc, 0.4f, 0.6f);
+        EXPECT_NEAR (pad->levels().gain, 0.4f, 1.0e-4f);
+        ASSERT_TRUE (mc.saveChainStateNow());
+        const auto saved = chainSaved();
+        ASSERT_TRUE (saved.has_value());
+        EXPECT_EQ (saved->padState, unreadablePadState()) << "the kept text is written back unchanged";
+        ASSERT_TRUE (saved->padGain.has_value() && saved->padCutoff.has_value());
+        EXPECT_NEAR (*saved->padGain, 0.4, 1.0e-4);
+        EXPECT_NEAR (*saved->padCutoff, 0.6, 1.0e-4);
+
+        // Nor does the next scene's recall.
+        recallSceneWithPadLevels (mc, 0.7f, 0.2f);
+        ASSERT_TRUE (mc.saveChainStateNow());
+        EXPECT_EQ (chainSaved()->padState, unreadablePadState());
+    }
+    rig.stop();
+
+    // The next start: the text is still unread (and said again), and the pad plays at the levels it was left with,
+    // before any scene comes back.
+    belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()).deleteFile();
+    rig.log.clear();
+    auto& mc = rig.start();
+    EXPECT_TRUE (rig.log.first ("SETUP: estado salvo do pad continuo ilegivel").isNotEmpty());
+    EXPECT_NEAR (mc.getPadProcessor()->levels().gain, 0.7f, 1.0e-4f);
+    EXPECT_NEAR (mc.getPadProcessor()->levels().cutoff, 0.2f, 1.0e-4f);
+    rig.stop();
+    EXPECT_EQ (chainSaved()->padState, unreadablePadState());
+}
+
+TEST (MainComponentChain, AnUnreadPadStateGoesOnceThePlayerChangesThePadEvenWhereAScenesLevelsFollow)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (MainComponent&, PadProcessor&)> change;
+    } cases[] = {
+        { "the pad's volume", [] (MainComponent&, PadProcessor& pad) { *pad.volumeParam = 0.5f; } },
+        { "the pad's cutoff", [] (MainComponent&, PadProcessor& pad) { *pad.cutoffParam = 0.25f; } },
+        { "how a key starts the pad", [] (MainComponent&, PadProcessor& pad) { pad.tomSettings[3].oitava = 5; } },
+        // The scene's levels cover the player's a moment later: the player's change still counts.
+        { "the pad's volume, then a scene's levels over it", [] (MainComponent& mc, PadProcessor& pad)
+          {
+              *pad.volumeParam = 0.5f;
+              recallSceneWithPadLevels (mc, 0.3f, 0.9f);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeChainWithUnreadablePad (0.8, 0.7);
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        ASSERT_TRUE (chainEngineReady (rig));
+        auto* pad = mc.getPadProcessor();
+        ASSERT_NE (pad, nullptr);
+        EXPECT_NEAR (pad->levels().gain, 0.8f, 1.0e-4f) << "the levels saved beside the text come back";
+
+        c.change (mc, *pad);
+        ASSERT_TRUE (mc.saveChainStateNow());
+        const auto saved = chainSaved();
+        ASSERT_TRUE (saved.has_value());
+        ASSERT_TRUE (saved->padState.has_value());
+        EXPECT_NE (saved->padState, unreadablePadState());
+        EXPECT_FALSE (saved->padGain.has_value()) << "the pad's own state carries its levels";
+
+        juce::MemoryBlock own;
+        ASSERT_TRUE (belvarion::audiohost::decodeStateText (*saved->padState, own));
+        EXPECT_NE (belvarion::pads::readPadStateXml (own.getData(), (int) own.getSize(), belvarion::pads::padStateRoot), nullptr);
+        rig.stop();
+    }
 }
 
 TEST (MainComponentChain, AnEngineAMidiReaderHoldsRetiresAndGoesOnceReleased)

@@ -1,12 +1,14 @@
 // The main component's one-second tick on the fake device with an injected clock: the promotion on the 25th tick
 // only, the DIAG line's repeat rule and the clip flags it takes, the withheld-input counters taken once, the status
 // and latency texts at the two usual rates and without a device, the device bar's MIDI text and activity, the
-// program display's content with the QA channel, and a retiring engine removed by the tick.
+// program display's content with the QA channel, a retiring engine removed by the tick, and a device offered on the
+// audio page opened by the first tick after the page closed.
 
 #include "audio/host/DeviceNames.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Text.h"
+#include "ui/audio/AudioSettingsHolder.h"
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -17,8 +19,11 @@ namespace
         the device watch sees a running device. */
     struct TickRig
     {
-        explicit TickRig (std::vector<FakeDeviceSpec> devices = { FakeDeviceSpec() }) : rig (std::move (devices))
+        /** Only the drivers in `tellingTypes` tell of a change in their device lists. */
+        explicit TickRig (std::vector<FakeDeviceSpec> devices = { FakeDeviceSpec() }, juce::StringArray tellingTypes = { "*" })
+            : rig (std::move (devices))
         {
+            rig.world.tellingTypes = std::move (tellingTypes);
             mc = &rig.start();
             mc->stopHousekeepingTimer();
             mc->setHousekeepingClock ([this] { return now; });
@@ -243,6 +248,81 @@ TEST (MainComponentHousekeeping, WithoutADeviceTheStatusAsksToReopenAndAnErrorSt
     EXPECT_TRUE (t.mc->getStatusLabel().getText().contains ("kHz")) << t.mc->getStatusLabel().getText();
     EXPECT_TRUE (host.lastAudioError.isEmpty());
     EXPECT_TRUE (const_cast<juce::Label&> (t.mc->getStatusLabel()).getTooltip().isEmpty());
+}
+
+// A device that came while the audio page was open is offered on it, not opened; the first tick after the page
+// closed, however it closed, opens it, and every place that shows the device says so: the status line, the device
+// bar, and the page opened again (its chip, its output box, no offer left).
+TEST (MainComponentHousekeeping, AnOutputOfferedOnTheAudioPageOpensAtTheFirstTickAfterThePageClosesHoweverItCloses)
+{
+    using belvarion::audiopage::AudioSettingsHolder;
+    const struct Case
+    {
+        const char* name;
+        std::function<void (MainComponent&, AudioSettingsHolder&)> close;
+    } cases[] = {
+        { "Concluir", [] (MainComponent&, AudioSettingsHolder& page) { page.getDoneButton().triggerClick(); } },
+        { "the close button", [] (MainComponent&, AudioSettingsHolder& page) { page.getCloseButton().triggerClick(); } },
+        { "Escape", [] (MainComponent&, AudioSettingsHolder& page) { page.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "the audio button again", [] (MainComponent& mc, AudioSettingsHolder&) { mc.getAudioMidiButton().triggerClick(); } },
+    };
+
+    std::function<juce::ComboBox* (juce::Component&)> outputBox = [&outputBox] (juce::Component& root) -> juce::ComboBox*
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* combo = dynamic_cast<juce::ComboBox*> (child); combo != nullptr && combo->getComponentID() == "audioOutput")
+                return combo;
+
+            if (auto* found = outputBox (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TickRig t ({}, {});
+        auto& manager = t.mc->getDeviceManager();
+        t.tickWithoutAudio (1000);
+        ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
+
+        t.mc->showAudioSettings();
+        auto* page = dynamic_cast<AudioSettingsHolder*> (t.mc->getAudioSettingsPage());
+        ASSERT_NE (page, nullptr);
+
+        // The interface is plugged in while the player is on the page: its driver tells nobody; the tick finds it.
+        t.rig.world.setDevices ({ FakeDeviceSpec() });
+        t.tickWithoutAudio (1000);
+        pumpPosted();
+        t.tickWithoutAudio (1000);
+        EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr) << "opened under the player's hand";
+        EXPECT_EQ (page->getOfferText(), utf8 ("Saída de áudio disponível: \"Placa Teste\" (Fake). Toque em Reiniciar áudio para abri-la."));
+        EXPECT_EQ (t.mc->getStatusLabel().getText(), utf8 ("Sem áudio / abra Áudio para reabrir"));
+
+        c.close (*t.mc, *page);
+        ASSERT_TRUE (pumpUntil ([&] { return t.mc->getAudioSettingsPage() == nullptr; }, waitBoundMs));
+        t.tickWithoutAudio (1000);
+        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr) << t.rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (t.rig.log.count ("AUDIO_AUTORECONNECT output=\"Placa Teste\" ok"), 1);
+        t.tick();
+
+        EXPECT_TRUE (t.mc->getStatusLabel().getText().contains ("kHz")) << t.mc->getStatusLabel().getText();
+        EXPECT_TRUE (t.mc->getDeviceInfoBar().audioConnected);
+        EXPECT_EQ (t.mc->getDeviceInfoBar().audioName, "Placa Teste");
+
+        t.mc->showAudioSettings();
+        page = dynamic_cast<AudioSettingsHolder*> (t.mc->getAudioSettingsPage());
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->statusChipText(), "Pronto para tocar");
+        EXPECT_TRUE (page->getOfferText().isEmpty());
+        auto* output = outputBox (page->getSelector());
+        ASSERT_NE (output, nullptr);
+        EXPECT_EQ (output->getText(), "Placa Teste");
+        t.mc->showAudioSettings();
+    }
 }
 
 TEST (MainComponentHousekeeping, TheDeviceBarNamesTheFirstEnabledKeyboardAndLightsWhileMidiArrives)

@@ -6,6 +6,7 @@
 // which now let the latched sustain go too (a key pressed after PANIC stops ringing when released) and say what
 // they cut.
 
+#include "app/CloseBound.h"
 #include "audio/host/ChainStateXml.h"
 #include "engine/state/VedizurProcessor.h"
 #include "tests/app/MainComponentOnScreen.h"
@@ -245,6 +246,31 @@ TEST (MainComponentNotices, AStoredStateTheChainCouldNotGiveBackIsToldOnceTheWin
             }
         }
     }
+}
+
+TEST (MainComponentNotices, WhatTheLastCloseCouldNotWriteIsToldOnceTheWindowShowsAndThenForgotten)
+{
+    ASSERT_TRUE (belvarionRememberUnsavedAtClose ({ utf8 ("os mapas MIDI") }));
+    const auto told = utf8 ("O último fechamento passou do tempo e não gravou os mapas MIDI. Confira se está como você deixou.");
+
+    {
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        EXPECT_TRUE (rig.log.has ("SHUTDOWN: o fechamento anterior nao gravou: os mapas MIDI"));
+
+        // Not while the window is not on screen: it would be gone before anyone could read it.
+        mc.runHousekeepingTick();
+        EXPECT_NE (mc.getStageToast().getText(), told);
+        EXPECT_TRUE (belvarionUnsavedAtCloseFile().existsAsFile());
+
+        MainComponentOnScreen screen (mc, 1280, 720);
+        EXPECT_TRUE (toastSays (mc, told, waitBoundMs)) << mc.getStageToast().getText();
+        EXPECT_FALSE (belvarionUnsavedAtCloseFile().exists()) << "told once, the next start says it again";
+    }
+
+    MainComponentRig rig;
+    rig.start();
+    EXPECT_FALSE (rig.log.has ("SHUTDOWN: o fechamento anterior nao gravou"));
 }
 
 TEST (MainComponentNotices, PanicAndReleaseNotesLetTheLatchedSustainGoAndSayWhatTheyCut)

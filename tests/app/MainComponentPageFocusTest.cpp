@@ -6,8 +6,8 @@
 // that show inside the window and are not under the open page, and Space at each stop reaches nothing under it; a
 // control that held the keys when a page opened over it gives them up, so Return and Space press nothing nobody
 // sees; the sequence a player met (an edit on the mixer, "0,5" typed into the session page's transition, Tab,
-// Return) leaves the mixer's edit standing; and every stop of the Tab walk wears the ring of the keys inside its
-// bounds, on the sides that nothing in front of it covers.
+// Return) leaves the mixer's edit standing; and every stop of the Tab walk shows the keys inside its bounds (its own
+// focus look or the ring) on a side that nothing in front of it covers.
 
 #include "engine/state/VedizurProcessor.h"
 #include "services/ui/LibraryCatalogPanel.h"
@@ -186,18 +186,6 @@ namespace
     const juce::KeyPress tab (juce::KeyPress::tabKey), backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0),
         returnKey (juce::KeyPress::returnKey), space (juce::KeyPress::spaceKey, {}, ' ');
 
-    juce::String describedControl (juce::Component* c)
-    {
-        if (c == nullptr)
-            return "nothing";
-
-        juce::String s (typeid (*c).name());
-
-        if (auto* b = dynamic_cast<juce::Button*> (c))
-            s << " \"" << b->getButtonText() << "\"";
-
-        return s << " '" << c->getComponentID() << "' at " << c->getScreenBounds().toString();
-    }
 
     /** Whether a control lies under an open page: its middle is inside the page's area on the screen, it is no part of
         the page, and it stands behind it (under the parent the two share, its branch comes before the page's). */
@@ -738,7 +726,7 @@ namespace
     }
 }
 
-TEST (MainComponentPageFocus, EveryStopOfTheTabWalkOnEveryPageShowsTheRingOfTheKeysInsideItsBounds)
+TEST (MainComponentPageFocus, EveryStopOfTheTabWalkOnEveryPageShowsTheKeysInsideItsBounds)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     WindowWithOrgan w;
@@ -782,8 +770,9 @@ TEST (MainComponentPageFocus, EveryStopOfTheTabWalkOnEveryPageShowsTheRingOfTheK
                 window.grabKeyboardFocus();
                 pumpPending();
                 const auto without = window.createComponentSnapshot (area, true, 1.0f);
-                const auto missing = sidesWithoutRing (with, without, with.getBounds(), depth, sides);
-                EXPECT_TRUE (missing.isEmpty()) << "no ring on the " << missing.joinIntoString (", ");
+
+                // The control's own focus look or the ring, along a side of it in sight.
+                EXPECT_TRUE (markedOnASide (with, without, with.getBounds(), depth, sides)) << "nothing shows the keys";
 
                 // The walk goes on from the stop, or from the label whose field it was.
                 if (at != nullptr)

@@ -756,7 +756,8 @@ TEST (MainComponentPerformance, NextAndPreviousStepPastAnEmptySceneOfTheSetlistA
         EXPECT_EQ (rig.log.count ("LIVE: setlist passou pela cena 6 vazia"), passed + (step.passesTheEmptyScene ? 1 : 0)) << what;
 
         if (step.passesTheEmptyScene)
-            EXPECT_EQ (mc.getStageToast().getText(), "Cena 6 vazia") << what << ": the notice says which scene was empty";
+            EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("Cena 6 vazia — cena ") + juce::String (step.onAir + 1) + " no ar")
+                << what << ": the notice says which scene was empty and which one went on air";
     }
 
     EXPECT_EQ (rig.log.count ("LIVE: cena 6 vazia; atalho ignorado"), 0);

@@ -2,8 +2,11 @@
 // the row of scene buttons, the session page, the scenes page, the program display and the scenes file) names the
 // same scene after every way a scene changes, the session page's pick follows a recall, and a press on a scene's
 // chip brings that scene's sound unless the stage already sounds as it — also after "PIANO SEGURO" and "AUTO PATCH"
-// have put another sound on stage over the scene.
+// have put another sound on stage over the scene, PANIC has stopped its pad or the pad's volume or the
+// transposition has changed over it, each marked in every view.
 
+#include "pads/PadProcessor.h"
+#include "tests/app/PadFolderFixture.h"
 #include "tests/app/StageToolsRig.h"
 
 using namespace belvarion::test;
@@ -17,6 +20,8 @@ namespace
         OnAirRig (int width, int height, bool sceneRow) : w (width), h (height), sceneRowShown (sceneRow)
         {
             open();
+            // Pad content whose keys play: a key that cannot sound would be given back at once.
+            writeOnScreenPadFolder (PadProcessor::getServices().managedDataFolder().getChildFile ("Libraries").getChildFile ("Pads"));
             EXPECT_TRUE (rig.engine()->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::worshipHybrid, nullptr, true));
             organ = layerContent (*rig.engine(), 0);
 
@@ -183,6 +188,14 @@ namespace
         }
 
         MainComponent& mc() { return rig.mc(); }
+        PadProcessor& pad() { return *rig.mc().getContinuousPad(); }
+
+        /** The pad on a key, as its panel's tile plays it. */
+        void playPad (int key)
+        {
+            pad().selectedKey.store (key);
+            pad().loaderWakeEvent.signal();
+        }
         belvarion::scenes::LiveScenes& scenes() { return rig.mc().getLiveScenes(); }
         PerformanceSessionPanel& session() { return *rig.mc().getPerformanceSessionPanel(); }
 
@@ -248,6 +261,16 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         { "the chip of the scene under PIANO SEGURO", [&] { t.pressChip (3); }, 3, false, 3 },
         { "AUTO PATCH", autoPatch, 3, true, -1 },
         { "the chip of the scene under AUTO PATCH", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "GRAVAR SOM ATUAL with the pad playing", [&] { t.playPad (2); t.session().selecionar (3); t.click ("GRAVAR SOM ATUAL"); }, 3, false, 3 },
+        { "PANIC stopping the pad", [&] { t.click ("PANIC"); }, 3, true, -1 },
+        { "the chip of the scene under PANIC", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "the safety dock's PANIC", [&] { t.mc().getStageSafetyDock().onPanic(); }, 3, true, -1 },
+        { "the chip of the scene under the dock's PANIC", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "Soltar notas", [&] { t.mc().getStageSafetyDock().onReleaseNotes(); }, 3, false, 3 },
+        { "the pad's volume", [&] { t.session().aoVolumeDoPad (0.4f); }, 3, true, -1 },
+        { "the chip of the scene under the pad's volume", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "the transposition", [&] { t.click ("+"); }, 3, true, -1 },
+        { "the chip of the scene under the transposition", [&] { t.pressChip (3); }, 3, false, 3 },
         { "APAGAR", [&] { t.session().selecionar (3); t.click ("APAGAR"); }, -1, false, -1 },
         { "DESFAZER", [&] { t.click ("DESFAZER"); }, 3, false, 3 },
         { "REFAZER", [&] { t.click ("REFAZER"); }, -1, false, -1 },
@@ -273,6 +296,14 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
 
         if (way.sounds >= 0)
             t.expectSoundOf (way.sounds, way.name);
+
+        // From the recording with the pad on, scene 4 holds the pad on D, its volume and no transposition.
+        if (way.sounds == 3 && t.scenes().cenas[3].padKey >= 0)
+        {
+            EXPECT_EQ (t.pad().selectedKey.load(), 2) << way.name;
+            EXPECT_NEAR (t.pad().gain.load(), t.scenes().cenas[3].padGain, 1.0e-4f) << way.name;
+            EXPECT_EQ (t.rig.engine()->gtransp->get(), 0) << way.name;
+        }
 
         if (juce::String (way.name) == "the chip on air, sounding as recorded")
             EXPECT_EQ (t.rig.log.count (" aplicada"), applied) << "a press on the chip of the scene that sounds as recorded does nothing";

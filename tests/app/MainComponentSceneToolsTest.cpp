@@ -3,7 +3,8 @@
 // what goes with the scene (the sound on stage, for the scene on air) and that "DESFAZER" brings it back, and it
 // does, also for a scene deleted from another page; "TAP" without a
 // scene on air says why it does nothing; "DESFAZER" and "REFAZER" say what they changed; "CARREGAR CENA" on a
-// scene whose page is damaged says so.
+// scene whose page is damaged says so; on a full disk or a protected scenes file "CARREGAR CENA" says which scene was
+// not loaded, why and which is on air, and "TAP" without a scene on air says why none can go on air.
 
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/StageToolsRig.h"
@@ -32,6 +33,13 @@ namespace
 
         juce::StringArray titles, texts, confirms;
         bool nextAnswer = true;
+    };
+
+    /** The two ways the scenes file refuses a write, with why, as the notices say it. */
+    struct NotSavedCase { const char* label; bool fullDisk; const char* why; };
+    const NotSavedCase notSavedCases[] = {
+        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
+        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
     };
 
     /** The session page open on a ready engine whose channel 1 plays the built-in organ. */
@@ -328,13 +336,8 @@ TEST (MainComponentSceneTools, OnAFullDiskSavingDetailsAndDeletingSayWhatWasNotS
     const auto before = file.loadFileAsString();
     auto& scenesPage = *t.mc.getScenesPage();
 
-    struct Case { const char* label; bool fullDisk; const char* why; };
-    const Case cases[] = {
-        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
-        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
-    };
 
-    for (const auto& c : cases)
+    for (const auto& c : notSavedCases)
     {
         SCOPED_TRACE (c.label);
         const auto detailsNotice = u8 ("SALVAR DETALHES: detalhes da cena 1 \"Louvor antes\" não gravados — ") + u8 (c.why)
@@ -373,7 +376,7 @@ TEST (MainComponentSceneTools, OnAFullDiskSavingDetailsAndDeletingSayWhatWasNotS
         }
 
         EXPECT_EQ (file.loadFileAsString(), before) << "the file on disk is the one before";
-        EXPECT_EQ (t.rig.log.count ("LIVE: cena 1 NAO apagada; memoria restaurada"), &c == cases ? 1 : 2);
+        EXPECT_EQ (t.rig.log.count ("LIVE: cena 1 NAO apagada; memoria restaurada"), &c == notSavedCases ? 1 : 2);
     }
 }
 
@@ -395,13 +398,8 @@ TEST (MainComponentSceneTools, OnAFullDiskARenameAndATappedTempoSayWhatWasNotSav
     const auto file = t.scenes.arquivoDeCenas();
     const auto before = file.loadFileAsString();
 
-    struct Case { const char* label; bool fullDisk; const char* why; };
-    const Case cases[] = {
-        { "a full disk", true, "o disco não aceitou o arquivo de cenas (cheio ou sem acesso)" },
-        { "a protected scenes file", false, "o arquivo de cenas está protegido (versão mais nova ou danificado)" },
-    };
 
-    for (const auto& c : cases)
+    for (const auto& c : notSavedCases)
     {
         SCOPED_TRACE (c.label);
         {
@@ -465,4 +463,117 @@ TEST (MainComponentSceneTools, OnAFullDiskARenameAndATappedTempoSayWhatWasNotSav
     EXPECT_NE (t.scenes.cenas[0].bpm, 120.0);
     EXPECT_EQ (t.mc.getStageToast().getText(),
                "TAP: cena 1 em " + juce::String ((int) std::lround (t.scenes.cenas[0].bpm)) + " BPM");
+}
+
+TEST (MainComponentSceneTools, OnAFullDiskLoadingASceneSaysWhichSceneWasNotLoadedWhyAndWhichStaysOnAir)
+{
+    SceneToolsRig t;
+    auto& organVolume = *t.rig.engine()->layers[0].vol;
+    organVolume = 0.4f;
+    t.panel.aoGravar (0);
+    organVolume = 1.2f;
+    t.panel.aoGravar (1);
+    auto details = t.scenes.cenas[0];
+    details.name = "Louvor antes";
+    t.panel.aoSalvarDetalhes (0, details);
+    const auto file = t.scenes.arquivoDeCenas();
+
+    const auto load = [&t] (int scene)
+    {
+        t.panel.selecionar (scene);
+        t.panel.botao ("CARREGAR CENA")->triggerClick();
+        pumpMessages (5);
+    };
+
+
+    for (const auto& c : notSavedCases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_EQ (t.mc.aplicarCena (0, 0, false), Resultado::Ok);
+        ASSERT_FLOAT_EQ (organVolume.get(), 0.4f);
+        const auto before = file.loadFileAsString();
+
+        {
+            FileSizeLimit limited (64);
+            ASSERT_TRUE (limited.ok);
+            t.scenes.gravacaoDeCenasBloqueada = ! c.fullDisk;
+
+            // Scene 2 from scene 1 on air: scene 1 comes back on air with its sound, and the notice says so.
+            const int backOnAir = t.rig.log.count ("LIVE: cena 1 aplicada");
+            load (1);
+            EXPECT_EQ (t.mc.getStageToast().getText(),
+                       u8 ("Cena 2 não carregada — ") + u8 (c.why) + u8 ("; a cena 1 \"Louvor antes\" continua no ar"));
+            EXPECT_TRUE (pumpUntil ([&] { return t.rig.log.count ("LIVE: cena 1 aplicada") > backOnAir; }, waitBoundMs));
+            pumpMessages (5);
+            EXPECT_EQ (t.scenes.cenaAtiva, 0);
+            EXPECT_FLOAT_EQ (organVolume.get(), 0.4f) << "scene 1's sound";
+            EXPECT_EQ (t.mc.getLiveScenePanel().getAviso(), u8 ("NÃO GRAVOU NO DISCO"));
+
+            // The scene on air asked for again sounds as recorded, and stays on air.
+            organVolume = 0.9f;
+            load (0);
+            EXPECT_EQ (t.mc.getStageToast().getText(),
+                       u8 ("Cena 1 \"Louvor antes\" recarregada sem gravar — ") + u8 (c.why) + u8 ("; ela continua no ar"));
+            EXPECT_FLOAT_EQ (organVolume.get(), 0.4f);
+            EXPECT_EQ (t.scenes.cenaAtiva, 0);
+            t.scenes.gravacaoDeCenasBloqueada = false;
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), before) << "the file on disk is the one before";
+    }
+
+    // The scene on air recorded before engine pages: its sound cannot be kept as its page on the full disk, so the
+    // load changes nothing.
+    ASSERT_EQ (t.scenes.cenaAtiva, 0);
+    t.scenes.cenas[0].idDeEstadoDoMotor = {};
+    {
+        FileSizeLimit limited (64);
+        ASSERT_TRUE (limited.ok);
+        load (1);
+        EXPECT_EQ (t.mc.getStageToast().getText(),
+                   u8 ("Cena 2 não carregada — o som da cena no ar não pôde ser guardado (disco ou ajustes de um plugin); a cena 1 "
+                       "\"Louvor antes\" continua no ar"));
+        EXPECT_EQ (t.scenes.cenaAtiva, 0);
+        EXPECT_FLOAT_EQ (organVolume.get(), 0.4f);
+    }
+
+    // With no scene on air (an empty scene prepared), the loaded sound plays without a scene on air, and it says so.
+    EXPECT_EQ (t.mc.aplicarCena (5, 0, false), Resultado::Vazia);
+    {
+        FileSizeLimit limited (64);
+        ASSERT_TRUE (limited.ok);
+        t.panel.selecionar (1);
+        t.panel.botao ("CARREGAR CENA")->triggerClick();
+        pumpMessages (5);
+        EXPECT_EQ (t.mc.getStageToast().getText(),
+                   u8 ("Cena 2 não ficou no ar — o disco não aceitou o arquivo de cenas (cheio ou sem acesso); o som dela toca, "
+                       "mas nenhuma cena está no ar"));
+        EXPECT_EQ (t.scenes.cenaAtiva, -1);
+        EXPECT_FLOAT_EQ (organVolume.get(), 1.2f) << "scene 2's sound";
+    }
+}
+
+TEST (MainComponentSceneTools, ATapWithNoSceneOnAirAfterAStartOnAFullDiskSaysWhyNoSceneCanGoOnAir)
+{
+    MainComponentRig rig;
+    rig.start();
+    ASSERT_TRUE (stageEngineReady (rig));
+    rig.mc().getLiveScenes().cenas[0].transition = 0.0;
+    ASSERT_EQ (rig.mc().getLiveScenePanel().aoGravar (0), Resultado::Ok);
+    rig.stop();
+
+    // Started again on a full disk: the scene on air at the close is applied again, but the file does not take it.
+    FileSizeLimit limited (64);
+    ASSERT_TRUE (limited.ok);
+    rig.log.clear();
+    auto& mc = rig.start();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("LIVE: cena 1 aplicada, mas indice ativo NAO foi gravado") == 1; }, 20000))
+        << rig.log.all().joinIntoString ("\n");
+    ASSERT_EQ (mc.getLiveScenes().cenaAtiva, -1);
+    mc.showPerformancePanel();
+    mc.getPerformanceSessionPanel()->botao ("TAP")->triggerClick();
+    pumpMessages (5);
+    EXPECT_EQ (mc.getStageToast().getText(),
+               u8 ("TAP: nenhuma cena no ar — o disco não aceitou o arquivo de cenas (cheio ou sem acesso); uma cena só fica no ar "
+                   "quando o arquivo de cenas é gravado"));
 }

@@ -2,7 +2,8 @@
 // scene-history point recorded for what it finds), and every way back to the mixer closes it — its own "FECHAR", the
 // entry again, "Mesa", a channel area, the scenes page, the pad editor and the Stage entry; the master's saturation
 // switch is reached where the layout puts it. In the compact header, without Mesa, Live and "Cenas" pressed again
-// leave the scenes page, Live leaves the Stage page, and Live is lit exactly while its row of scene buttons shows.
+// leave the scenes page, Live leaves the Stage page, Live is lit exactly while its row of scene buttons shows, and
+// "FECHAR" gives the row back when it showed as the page opened.
 
 #include "app/MainLayout.h"
 #include "engine/state/VedizurProcessor.h"
@@ -154,6 +155,58 @@ TEST (MainComponentSessionPage, InTheCompactHeaderLiveAndCenasLeaveThePagesAndLi
             agree ("press " + juce::String (n));
         }
     }
+}
+
+TEST (MainComponentSessionPage, InTheCompactHeaderFecharGivesTheMixerBackAsThePageFoundIt)
+{
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.engine() != nullptr && ! rig.engine()->isBusyLoading(); }, 20000));
+    auto& live = mc.getLiveButton();
+    auto& row = mc.getLiveScenePanel();
+    auto* panel = mc.getPerformanceSessionPanel();
+    const auto press = [&] (juce::Button& b) { b.triggerClick(); pumpMessages (20); };
+
+    for (auto [w, h] : { std::pair { 960, 570 }, { 800, 560 } })
+    {
+        mc.setSize (w, h);
+        pumpMessages (50);
+        const auto what = juce::String (w) + "x" + juce::String (h);
+        ASSERT_FALSE (mc.getLayout().desktopShell) << what;
+
+        struct Way { const char* name; std::function<void()> close; };
+        const Way ways[] = {
+            { "FECHAR", [&] { press (*panel->botao ("FECHAR")); } },
+            { "the entry again", [&] { press (mc.getPerformanceButton()); } },
+        };
+
+        for (const auto& way : ways)
+        {
+            for (const bool rowShown : { true, false })
+            {
+                const auto after = what + " after " + way.name + (rowShown ? " with the scene row" : " without it");
+
+                if (row.isVisible() != rowShown)
+                    press (live);
+
+                ASSERT_EQ (row.isVisible(), rowShown) << after;
+                press (mc.getPerformanceButton());
+                ASSERT_TRUE (mc.isPerformancePanelOpen()) << after;
+                EXPECT_FALSE (row.isVisible()) << after << ": the page takes the row's place";
+                way.close();
+                EXPECT_FALSE (mc.isPerformancePanelOpen()) << after;
+                EXPECT_EQ (row.isVisible(), rowShown) << after;
+                EXPECT_EQ (live.getToggleState(), rowShown) << after << ": Live lit exactly while the row shows";
+            }
+        }
+    }
+
+    // The desktop header carries the scenes in its strip: the row does not come back there.
+    mc.setSize (1280, 700);
+    pumpMessages (50);
+    mc.showPerformancePanel();
+    press (*panel->botao ("FECHAR"));
+    EXPECT_FALSE (row.isVisible());
 }
 
 TEST (MainComponentSessionPage, TheSaturationSwitchIsPlacedBesideTheMasterAndSwitchesTheMasterBus)

@@ -225,3 +225,83 @@ TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSound
     ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") == 2; }, 20000)) << t.rig.log.all().joinIntoString ("\n");
     EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("AUTO PATCH: Órgão · faltou: Piano\n") + leftOut);
 }
+
+// The mixer's "Desfazer" after a stage tool: one press puts back the channel setup the tool made, as the player sees
+// it on the mixer, and "Refazer" brings it again; empty channels a tool only switches off are no step of their own.
+TEST (MainComponentStagePatches, TheMixersUndoTakesAStageToolsChannelSetupBackInOnePress)
+{
+    PatchRig t;
+    installGeneralMidiSoundFont (false);
+    MainComponentOnScreen screen (t.mc, 1920, 1080);
+    ASSERT_NE (t.mc.getConsole(), nullptr);
+    auto& undoButton = *t.mc.componentFor (belvarion::mainlayout::Control::undoButton);
+    auto& redoButton = *t.mc.componentFor (belvarion::mainlayout::Control::redoButton);
+    const auto buttons = [&]
+    {
+        t.mc.runHousekeepingTick();
+        return t.mc.getUndoButtonState();
+    };
+    const auto volume = [&] (int layer) { return t.engine.layers[(size_t) layer].vol->get(); };
+    const auto on = [&] (int layer) { return (bool) *t.engine.layers[(size_t) layer].on; };
+    const auto runAutoPatch = [&] (std::array<bool, 4> chosen, int count)
+    {
+        t.mc.showAutoPatchBuilder();
+        ASSERT_TRUE (t.pending != nullptr);
+        PatchChoice choice;
+        choice.chosen = chosen;
+        t.pending (choice);
+        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") == count; }, 20000))
+            << t.rig.log.all().joinIntoString ("\n");
+    };
+
+    // A channel of the player's own that the patch switches off.
+    ASSERT_TRUE (t.engine.loadSoundFontIntoLayer (6, VedizurTimbreLibrary::soundFontsFolder().getChildFile ("GeneralUser.sf2"), 0, true));
+    pumpUntil ([&] { return ! t.engine.isBusyLoading(); }, 10000);
+    ASSERT_TRUE (on (6));
+    EXPECT_EQ (buttons(), std::make_pair (false, false));
+
+    runAutoPatch ({ true, true, true, true }, 1);
+    ASSERT_FLOAT_EQ (volume (1), 0.7f);
+    ASSERT_FALSE (on (6));
+    EXPECT_EQ (buttons(), std::make_pair (true, false));
+
+    // One press: the pad's, the strings' and the organ's volumes and channel 7 come back together.
+    ASSERT_TRUE (undoButton.isVisible());
+    dynamic_cast<juce::Button&> (undoButton).triggerClick();
+    pumpMessages (5);
+    EXPECT_FLOAT_EQ (volume (1), 1.0f);
+    EXPECT_FLOAT_EQ (volume (2), 1.0f);
+    EXPECT_FLOAT_EQ (volume (3), 1.0f);
+    EXPECT_TRUE (on (6));
+    EXPECT_EQ (buttons(), std::make_pair (false, true)) << "nothing left to undo: the empty channels were no step";
+
+    dynamic_cast<juce::Button&> (redoButton).triggerClick();
+    pumpMessages (5);
+    EXPECT_FLOAT_EQ (volume (1), 0.7f);
+    EXPECT_FLOAT_EQ (volume (3), 0.8f);
+    EXPECT_FALSE (on (6));
+    EXPECT_EQ (buttons(), std::make_pair (true, false));
+
+}
+
+TEST (MainComponentStagePatches, AStageToolThatOnlySwitchesEmptyChannelsOffLeavesNothingToUndo)
+{
+    // A piano alone on a fresh desk: channel 1 already stands at the piano's volume, and only the empty channels
+    // go off, which the mixer does not show.
+    PatchRig t;
+    installGeneralMidiSoundFont (false);
+    MainComponentOnScreen screen (t.mc, 1920, 1080);
+    ASSERT_NE (t.mc.getConsole(), nullptr);
+
+    t.mc.showAutoPatchBuilder();
+    ASSERT_TRUE (t.pending != nullptr);
+    PatchChoice piano;
+    piano.chosen = { true, false, false, false };
+    t.pending (piano);
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal 1 = ") == 1; }, 20000))
+        << t.rig.log.all().joinIntoString ("\n");
+    EXPECT_FALSE ((bool) *t.engine.layers[9].on);
+
+    t.mc.runHousekeepingTick();
+    EXPECT_EQ (t.mc.getUndoButtonState(), std::make_pair (false, false));
+}

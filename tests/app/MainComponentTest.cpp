@@ -2,6 +2,7 @@
 // at start-up and flushed at shutdown, the order in which teardown lets the pages go, device errors, and the engine's
 // host hooks.
 
+#include "app/CloseBound.h"
 #include "dsp/MasterProcessor.h"
 #include "engine/realtime/HostKeyLedger.h"
 #include "midi/MidiInputRoad.h"
@@ -10,6 +11,7 @@
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/support/AllocationTrap.h"
+#include "tests/support/SlowFlushes.h"
 #include "ui/about/AboutPanel.h"
 
 #include <cmath>
@@ -19,6 +21,24 @@ using namespace belvarion::test::app;
 
 namespace
 {
+    /** A change of the note map since the start: note 48 of keyboard A's channel 2 bound to PANIC. */
+    void bindPanicToNote48 (MainComponent& mc)
+    {
+        auto& st = mc.getMidiSide().state();
+        BelvarionMidiMapping::ControllerKey key;
+        key.source = "midi:kbd-a";
+        key.channel = 2;
+        key.number = 48;
+        key.isNote = true;
+
+        {
+            const juce::ScopedLock lock (st.midiMapLock);
+            st.noteActionMap[key] = { 4, -1 };   // panic
+        }
+
+        st.noteMapDirtyEpoch.fetch_add (1);
+    }
+
     bool engineHolds (VedizurProcessor& engine, int note)
     {
         bool held[128] {};
@@ -137,18 +157,7 @@ TEST (MainComponent, MapsAreRestoredAtStartUpAndFlushedAtShutdown)
         EXPECT_EQ (st.controllerMap.size(), 1u);
         EXPECT_TRUE (mc.getMidiSide().store().pairKnown);
 
-        BelvarionMidiMapping::ControllerKey key;
-        key.source = "midi:kbd-a";
-        key.channel = 2;
-        key.number = 48;
-        key.isNote = true;
-
-        {
-            const juce::ScopedLock lock (st.midiMapLock);
-            st.noteActionMap[key] = { 4, -1 };   // panic
-        }
-
-        st.noteMapDirtyEpoch.fetch_add (1);
+        bindPanicToNote48 (mc);
         rig.stop();
     }
 
@@ -159,6 +168,63 @@ TEST (MainComponent, MapsAreRestoredAtStartUpAndFlushedAtShutdown)
     auto& mc = rig.start();
     EXPECT_EQ (mc.getMidiSide().state().controllerMap.size(), 1u);
     EXPECT_EQ (mc.getMidiSide().state().noteActionMap.size(), 1u);
+}
+
+TEST (MainComponent, AClosesLastChangeIsWrittenFirstAndItsMapsOnlyWhileTheirFlushesStillFitInItsBound)
+{
+    struct ForgetTheClose
+    {
+        ~ForgetTheClose() { belvarion::closing::forget(); }
+    };
+
+    struct Case
+    {
+        const char* name;
+        int flushMs;
+        bool mapsWritten;
+    };
+
+    // A close of 3 s: on a disk that takes 150 ms a flush, the pair's 25 flushes no longer fit once the chain is
+    // written.
+    const Case cases[] = {
+        { "an ordinary disk", 0, true },
+        { "a slow disk", 150, false },
+    };
+
+    const auto noteMap = belvarionSettingsFile().getSiblingFile ("midi-note-map.xml");
+    const double changes[] = { -7.0, -8.0 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ForgetTheClose forget;
+        const auto change = changes[&c - cases];
+
+        for (const auto& f : belvarionSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "midi-*-map.xml*"))
+            f.deleteFile();
+
+        MainComponentRig rig;
+        auto& mc = rig.start();
+
+        // The last change, which the debounced save has not written yet, and a note bound to PANIC since the start.
+        mc.getMasterSlider().setValue (change, juce::sendNotificationSync);
+        bindPanicToNote48 (mc);
+
+        {
+            const SlowFlushes slow (c.flushMs);
+            belvarion::closing::begin (3000);
+            rig.stop();
+        }
+
+        const auto chain = juce::parseXML (MainComponentRig::chainOnDisk());
+        ASSERT_NE (chain, nullptr);
+        EXPECT_EQ (chain->getDoubleAttribute ("masterDb"), change) << "the last change was not written";
+        EXPECT_EQ (noteMap.existsAsFile() && noteMap.loadFileAsString().contains ("note=\"48\""), c.mapsWritten);
+        EXPECT_EQ (rig.log.count ("SHUTDOWN: mapas MIDI nao gravado(s): nao cabe no limite do fechamento"), c.mapsWritten ? 0 : 1);
+        EXPECT_EQ (rig.log.has ("MIDI MAP: flush final do par CC/notas nao foi concluido"), ! c.mapsWritten);
+        EXPECT_EQ (belvarion::closing::leftUnwritten(),
+                   c.mapsWritten ? juce::StringArray() : juce::StringArray (juce::String ("os mapas MIDI")));
+    }
 }
 
 TEST (MainComponent, TeardownLetsTheAboutCardGoBeforeTheChainIsSavedAndTheAudioPageAfterTheAudioSideIsDetached)

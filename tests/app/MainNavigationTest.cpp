@@ -407,3 +407,69 @@ TEST (MainNavigation, TheKeysGoOnlyToWhatThePlayerSeesOfTheWindow)
         EXPECT_EQ (traverser.getNextComponent (&w.header), ring.size() > 1 ? ring[1] : nullptr);
     }
 }
+
+TEST (MainNavigation, AContainerThatAStopInsideItCoversWholeIsNoStopOfItsOwn)
+{
+    // A window laid out: a header button, and a container that takes the keys (as the main component does) with a
+    // page inside it, whose button Tab stops at too.
+    struct Window
+    {
+        Window()
+        {
+            root.setBounds (0, 0, 400, 300);
+            root.addAndMakeVisible (header);
+            root.addAndMakeVisible (container);
+            container.addAndMakeVisible (page);
+            page.addAndMakeVisible (button);
+            header.setBounds (10, 5, 80, 30);
+            container.setBounds (0, 40, 400, 260);
+            container.setWantsKeyboardFocus (true);
+            page.setWantsKeyboardFocus (true);
+            button.setBounds (20, 20, 100, 30);
+        }
+
+        juce::Component root, container, page;
+        juce::TextButton header { "Cenas" }, button { "Concluir" };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Window&)> arrange;
+        bool containerIsAStop;
+    };
+
+    const Case cases[] = {
+        { "a page as large as the container", [] (Window& w) { w.page.setBounds (w.container.getLocalBounds()); }, false },
+        { "a page larger than the container", [] (Window& w) { w.page.setBounds (w.container.getLocalBounds().expanded (8)); }, false },
+        { "a page that leaves a strip of the container", [] (Window& w) { w.page.setBounds (0, 0, 400, 240); }, true },
+        { "a page as large that takes no keys",
+          [] (Window& w) { w.page.setBounds (w.container.getLocalBounds()); w.page.setWantsKeyboardFocus (false); }, true },
+        { "a page as large that is hidden",
+          [] (Window& w) { w.page.setBounds (w.container.getLocalBounds()); w.page.setVisible (false); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Window w;
+        c.arrange (w);
+        WindowFocusTraverser traverser;
+        const auto ring = traverser.getAllComponents (&w.root);
+        EXPECT_EQ (std::find (ring.begin(), ring.end(), &w.container) != ring.end(), c.containerIsAStop);
+
+        // Tab walks the same stops, both ways, from the header on.
+        ASSERT_FALSE (ring.empty());
+        EXPECT_EQ (ring.front(), &w.header);
+        std::vector<juce::Component*> forwards { &w.header }, backwards { ring.back() };
+
+        for (auto* n = traverser.getNextComponent (&w.header); n != nullptr && forwards.size() <= ring.size(); n = traverser.getNextComponent (n))
+            forwards.push_back (n);
+
+        for (auto* n = traverser.getPreviousComponent (ring.back()); n != nullptr && backwards.size() <= ring.size(); n = traverser.getPreviousComponent (n))
+            backwards.insert (backwards.begin(), n);
+
+        EXPECT_EQ (forwards, ring);
+        EXPECT_EQ (backwards, ring);
+    }
+}

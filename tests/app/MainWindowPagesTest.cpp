@@ -26,24 +26,6 @@ using namespace belvarion::test::app;
 
 namespace
 {
-    /** A known list of one effect in the settings: the plug-in page opens on its card and starts no scan. */
-    void storeOneKnownEffect()
-    {
-        juce::PluginDescription d;
-        d.name = d.descriptiveName = "Echo";
-        d.manufacturerName = "Tapeworks";
-        d.pluginFormatName = "VST3";
-        d.fileOrIdentifier = "/opt/vst3/Echo.vst3";
-        d.uniqueId = d.deprecatedUid = 0x4242;
-        juce::KnownPluginList list;
-        list.addType (d);
-
-        auto s = MainComponentRig::settingsOnDisk();
-        s->setValue ("pluginList", list.createXml().get());
-        s->setValue ("pluginBlacklistSemanticsVersion", 3);
-        ASSERT_TRUE (s->save());
-    }
-
     juce::String nameOf (juce::Component& c)
     {
         if (auto* b = dynamic_cast<juce::Button*> (&c))

@@ -76,6 +76,17 @@ protected:
         EXPECT_EQ (app.exitCode(), 0);
     }
 
+    /** The scale the main window's content is drawn at (1 up to 1280 x 672), from the last "WINDOW: outer=" line of
+        `lines` and the QA size the window was started at; 0 when no such line is among them. */
+    static double contentScale (const juce::StringArray& lines, const juce::String& size)
+    {
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].contains ("WINDOW: outer="))
+                return scaledContentOnScreen (lines[i], size).scale;
+
+        return 0.0;
+    }
+
     /** Empties the test's settings and data folders, so that the next start is a first start. */
     static void emptyTheQaFolders()
     {

@@ -30,6 +30,25 @@ inline void pressThroughPeer (juce::ComponentPeer& peer, juce::Point<int> screen
     peer.handleMouseEvent (Type::mouse, local, {}, 0.0f, 0.0f, now + 2);
 }
 
+/** A known list of one effect in the settings, for a `RealMainWindow` to start on: the plug-in page opens on its
+    card and starts no scan. */
+inline void storeOneKnownEffect()
+{
+    juce::PluginDescription d;
+    d.name = d.descriptiveName = "Echo";
+    d.manufacturerName = "Tapeworks";
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = "/opt/vst3/Echo.vst3";
+    d.uniqueId = d.deprecatedUid = 0x4242;
+    juce::KnownPluginList list;
+    list.addType (d);
+
+    auto s = MainComponentRig::settingsOnDisk();
+    s->setValue ("pluginList", list.createXml().get());
+    s->setValue ("pluginBlacklistSemanticsVersion", 3);
+    ASSERT_TRUE (s->save());
+}
+
 /** The workstation's main window, built and placed as the program builds it, on the fake audio device. */
 struct RealMainWindow
 {

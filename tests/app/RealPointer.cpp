@@ -74,6 +74,7 @@ bool RealPointer::clickHere()
 bool RealPointer::press() { return xtest::button (1, true); }
 bool RealPointer::release() { return xtest::button (1, false); }
 bool RealPointer::typeKey (const char* keyName) { return xtest::key (keyName); }
+void RealPointer::letGoOfTheServer() { xtest::forget(); }
 
 //==============================================================================
 void ControlsOnScreen::keep (const juce::String& line)

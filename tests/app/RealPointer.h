@@ -45,6 +45,10 @@ public:
 
     /** Presses and releases a key by its X name ("3", "Escape"). */
     static bool typeKey (const char* keyName);
+
+    /** Before a test ends the X server it presses on: the connection to it is let go without a word, so that the
+        server's end does not end the test. */
+    static void letGoOfTheServer();
 };
 
 /** One control of the started workstation as it reported it. */

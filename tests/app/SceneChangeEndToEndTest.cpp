@@ -6,11 +6,16 @@
 // never drops out at a change at which the workstation's own audio callback overran (the diagnostic line's
 // "callback_overruns").
 //
+// On a server of 64 frames, recalls out of a scene of the quick setup's kind (piano, pad and strings from a
+// SoundFont and the built-in organ) and back into it keep the pad whole: no block of it goes missing and no step is
+// larger than its own, whether or not the workstation's callback overran meanwhile.
+//
 // The dummy driver's server runs without real-time rights, and on a busy machine it falls behind now and then by
 // itself: a block may then come silent to every client. The organ's change is judged only in a stretch without such
 // an xrun (it is tried again, from the other scene, when one came); a pad that drops out with the server's own xrun
 // but without an overrun of the workstation's callback is the server's, not the workstation's.
 
+#include "app/AppPaths.h"
 #include "app/MainComponent.h"
 #include "engine/state/VedizurProcessor.h"
 #include "pads/PadProcessor.h"
@@ -43,14 +48,16 @@ namespace
                           110.0 * std::pow (2.0, (letter - 'A') / 7.0), 0.3f, 6.0);
     }
 
-    /** What each scene holds: the organs of its layers and whether the pad plays C. */
+    /** What each scene holds: the organs of its layers, the SoundFont presets of its layers (by their place in the
+        bank's list) and whether the pad plays C. */
     struct SceneSound
     {
         std::vector<std::pair<int, SolmeaOrganFamily>> organs;
         bool pad;
+        std::vector<std::pair<int, int>> soundFontPresets = {};
     };
 
-    const SceneSound sceneSounds[] {
+    const std::vector<SceneSound> sceneSounds {
         { { { 0, SolmeaOrganFamily::tonewheel } }, false },
         { { { 0, SolmeaOrganFamily::pipe } }, false },
         { { { 0, SolmeaOrganFamily::transistor } }, true },
@@ -58,8 +65,22 @@ namespace
         { { { 0, SolmeaOrganFamily::tonewheel }, { 1, SolmeaOrganFamily::worshipHybrid }, { 2, SolmeaOrganFamily::pipe } }, true },
     };
 
-    /** Scenes 1 to 5 recorded by a main component of this process (no glide), scene 1 on air. */
-    void recordScenes()
+    /** The General MIDI bank the quick setup's kind of scene takes its sounds from, in the SoundFonts folder. */
+    juce::File quickSetupSoundFont()
+    {
+        return AppPaths::managedDataFolder().getChildFile ("SoundFonts").getChildFile ("Banco GM.sf2");
+    }
+
+    /** The quick setup's kind of scene (scene 1: piano, pad and strings from the SoundFont on channels 1 to 3, the
+        built-in organ on channel 4) and two scenes of organs, each with the pad on C. */
+    const std::vector<SceneSound> quickSetupScenes {
+        { { { 3, SolmeaOrganFamily::tonewheel } }, true, { { 0, 0 }, { 1, 3 }, { 2, 2 } } },
+        { { { 0, SolmeaOrganFamily::transistor } }, true },
+        { { { 0, SolmeaOrganFamily::pipe }, { 1, SolmeaOrganFamily::worshipHybrid } }, true },
+    };
+
+    /** The scenes recorded by a main component of this process (no glide), scene 1 on air. */
+    void recordScenes (const std::vector<SceneSound>& sounds = sceneSounds)
     {
         {
             juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
@@ -72,15 +93,18 @@ namespace
         ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         auto* engine = mc.getSolmeaLive();
 
-        for (int s = 0; s < (int) std::size (sceneSounds); ++s)
+        for (int s = 0; s < (int) sounds.size(); ++s)
         {
-            for (int l = 0; l < 3; ++l)
+            for (int l = 0; l < 4; ++l)
                 engine->clearLayer (l);
 
-            for (const auto& [layer, family] : sceneSounds[s].organs)
+            for (const auto& [layer, family] : sounds[(size_t) s].organs)
                 ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (layer, family, nullptr, true));
 
-            mc.getContinuousPad()->selectedKey.store (sceneSounds[s].pad ? 0 : -1);
+            for (const auto& [layer, preset] : sounds[(size_t) s].soundFontPresets)
+                ASSERT_TRUE (engine->loadSoundFontIntoLayer (layer, quickSetupSoundFont(), preset, true));
+
+            mc.getContinuousPad()->selectedKey.store (sounds[(size_t) s].pad ? 0 : -1);
             mc.getLiveScenes().cenas[(size_t) s].transition = 0.0;
             ASSERT_EQ (mc.capturarCena (s), BelvarionLive::Resultado::Ok);
         }
@@ -155,6 +179,9 @@ namespace
     class SceneChangeEndToEnd : public PointerEndToEnd
     {
     protected:
+        /** The frames of the server's blocks. */
+        virtual int serverFrames() const { return 256; }
+
         void SetUp() override
         {
             emptyTheQaFolders();
@@ -165,7 +192,7 @@ namespace
                 return;
 
             ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
-            ASSERT_TRUE (jack.start()) << "the JACK server did not come up";
+            ASSERT_TRUE (jack.start (serverFrames())) << "the JACK server did not come up";
         }
 
         void TearDown() override
@@ -173,6 +200,7 @@ namespace
             PointerEndToEnd::TearDown();
             jack.stop();
             padFolder().deleteRecursively();
+            quickSetupSoundFont().deleteFile();
         }
 
         /** Reads the workstation's lines into `lines` until a line with `text` comes that was not there before. */
@@ -211,7 +239,32 @@ namespace
                 readLinesFor (app, lines, 20);
         }
 
+        struct PadHeard
+        {
+            float level = 0.0f, step = 0.0f;
+        };
+
+        /** The pad's steady level and its own largest step from one sample to the next, heard over `span` once it
+            sounds (from 200 ms after); both 0 when it does not sound. */
+        static PadHeard hearThePad (ChildRunner& app, juce::StringArray& lines, const JackOutputRecorder& recorder, jack_time_t span)
+        {
+            const auto from = JackOutputRecorder::now();
+
+            if (! pumpUntil ([&] { return recorder.firstAbove (0.1f, from) != 0; }, waitBoundMs))
+                return {};
+
+            const auto steadyFrom = JackOutputRecorder::now() + 200 * ms;
+            listenUntil (app, lines, steadyFrom, span);
+            return { recorder.peakSince (steadyFrom), recorder.largestStepSince (steadyFrom) };
+        }
+
         DummyJackServer jack;
+    };
+
+    class SceneChangeAtSixtyFourFrames : public SceneChangeEndToEnd
+    {
+    protected:
+        int serverFrames() const override { return 64; }
     };
 }
 
@@ -285,12 +338,8 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
     // The pad: back and forth between the scenes that keep it.
     ASSERT_TRUE (RealPointer::typeKey ("3"));
     ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena 3 aplicada", waitBoundMs));
-    const auto padFrom = JackOutputRecorder::now();
-    ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.1f, padFrom) != 0; }, waitBoundMs)) << "the pad does not sound";
-    const auto steadyFrom = JackOutputRecorder::now() + 200 * ms;
-    listenUntil (app, lines, steadyFrom, 500 * ms);
-    const float padLevel = recorder.peakSince (steadyFrom);
-    ASSERT_GT (padLevel, 0.1f);
+    const float padLevel = hearThePad (app, lines, recorder, 500 * ms).level;
+    ASSERT_GT (padLevel, 0.1f) << "the pad does not sound";
 
     for (int scene : { 5, 3, 4, 3, 5, 4, 5, 3, 4, 3 })
     {
@@ -314,6 +363,73 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         EXPECT_GT (recorder.peakSince (JackOutputRecorder::now() - 200 * ms), 0.5f * padLevel) << "the pad stopped";
     }
 
+    quit (app);
+}
+
+// At 64 frames a block lasts 1.3 ms: whatever a recall leaves for the audio thread to release or clear (the
+// outgoing scene's SoundFonts, its organ) shows as a block the callback could not finish, heard as a hole in the
+// pad with a click at each end. Scene 1 is recalled again and again, each time from one of the other two.
+TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePadWhole)
+{
+    writePadFolder();
+    ASSERT_TRUE (writeFourSoundGeneralMidiBank (quickSetupSoundFont()));
+    recordScenes (quickSetupScenes);
+    ASSERT_FALSE (HasFatalFailure());
+    saveJackAudioSetup (64);
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, windowSize, lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitForLine ("LIVE: cena 1 aplicada")) << lines.joinIntoString ("\n");
+    JackOutputRecorder recorder;
+    ASSERT_TRUE (recorder.connect ("Belvarion", waitBoundMs)) << "the workstation's outputs did not show on the server";
+
+    // The number keys go to the window once it has the keyboard's focus.
+    ASSERT_TRUE (controls.click ("Stage", "navStage"));
+
+    const auto pad = hearThePad (app, lines, recorder, 1000 * ms);
+    const float padLevel = pad.level, padStep = pad.step;
+    ASSERT_GT (padLevel, 0.1f) << "the pad does not sound";
+
+    int judged = 0;
+
+    for (int scene : { 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1 })
+    {
+        SCOPED_TRACE ("to scene " + juce::String (scene));
+        const int overrunsBefore = callbackOverruns (lines);
+        const int xrunsBefore = recorder.serverXruns();
+        const auto from = JackOutputRecorder::now();
+        ASSERT_TRUE (RealPointer::typeKey (juce::String (scene).toRawUTF8()));
+        ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (scene) + " aplicada", waitBoundMs));
+        listenUntil (app, lines, JackOutputRecorder::now(), 300 * ms);
+        const auto until = JackOutputRecorder::now();
+        const float quietest = recorder.quietestBlockBetween (from, until);
+        const float step = recorder.largestStepSince (from);
+
+        // The diagnostic line tells of an overrun within the second after it (see above); the server tells of an
+        // xrun a moment after the cycle it hit.
+        readLinesFor (app, lines, 1300);
+        const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
+        // A block of 64 frames holds less than half a period of the pad's sine: its own peak falls to about half
+        // the pad's level where it straddles a zero crossing.
+        const bool hole = quietest < 0.25f * padLevel;
+        const bool click = step > 2.0f * padStep;
+
+        // The server's dummy driver and the workstation's device thread run without real-time rights here, so a
+        // busy machine may hold either up now and then: a hole or a click without an overrun of the workstation's
+        // callback is the server's when it fell behind, and an overrun the pad did not suffer is no fault of it.
+        if (! callbackOverran && recorder.serverXruns() != xrunsBefore)
+            continue;
+
+        ++judged;
+        EXPECT_FALSE (hole) << "the pad dropped out: quietest block " << quietest << " of " << padLevel
+                            << (callbackOverran ? ", and the workstation's audio callback overran" : "");
+        EXPECT_FALSE (click) << "the pad clicked: largest step " << step << ", its own " << padStep
+                             << (callbackOverran ? ", and the workstation's audio callback overran" : "");
+    }
+
+    EXPECT_GT (judged, 0) << "the JACK server fell behind at every recall";
     quit (app);
 }
 

@@ -6,13 +6,19 @@
 // scene of the setlist, saying it is empty, and walk a setlist that comes back to a scene to its end; in the compact
 // window the row's key of the scene on air wears the amber ring and "+ AJUSTES" while the desk holds the piano's sound
 // over it; and with a scenes file that cannot be written, "SALVAR DETALHES", "APAGAR", "TAP" and (in the row) a rename
-// say what was not saved, why and what stays. Each result is read from the log, the controls on screen and the
-// screen's pixels; the screens are kept for a person to look at.
+// say what was not saved, why and what stays. From another first start: after "AUTO PATCH" one "Desfazer" (Control+Z
+// on the mixer where the compact header has no button) puts channel 1's volume back and "Refazer" brings it again;
+// then scene 1 recorded with the organ and the pad on D: the dock's PANIC (which stops the pad) and the transposition
+// raised on the session page each mark scene 1 in its view ("+ ajustes mantidos", the amber ring), a press on it
+// brings it back unmarked, and "FECHAR" gives the compact window's row back as the page found it. Each result is read from the log, the scenes file, the
+// controls on screen and the screen's pixels; the screens are kept for a person to look at.
 
 #include "app/MainWindow.h"
 #include "scenes/SceneStrip.h"
 #include "tests/app/PointerEndToEnd.h"
+#include "tests/app/StageSounds.h"
 #include "tests/app/XTestPointer.h"
+#include "ui/padpanel/PadPanel.h"
 
 #include <algorithm>
 
@@ -86,6 +92,41 @@ namespace
         }
     }
 
+    /** Seven good pad sounds where the program looks for pads ("~/Belvarion Pads"). */
+    juce::File padFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Belvarion Pads"); }
+
+    void writePadFolder()
+    {
+        for (const char letter : { 'A', 'B', 'C', 'D', 'E', 'F', 'G' })
+            writeSineWav (padFolder().getChildFile ("pad_" + juce::String::charToString (letter) + ".wav"), 48000.0,
+                          110.0 * std::pow (2.0, (letter - 'A') / 7.0), 0.3f, 2.0);
+    }
+
+    /** Scene `index` as the scenes file holds it. */
+    std::unique_ptr<juce::XmlElement> sceneOnDisk (int index)
+    {
+        if (auto xml = juce::parseXML (belvarionSettingsFile().getSiblingFile ("live-scenes.xml")))
+            for (auto* scene : xml->getChildWithTagNameIterator ("SCENE"))
+                if (scene->getIntAttribute ("index", -1) == index)
+                    return std::make_unique<juce::XmlElement> (*scene);
+
+        return {};
+    }
+
+    juce::String sceneAttributeOnDisk (int index, const char* name)
+    {
+        const auto scene = sceneOnDisk (index);
+        return scene != nullptr ? scene->getStringAttribute (name) : juce::String();
+    }
+
+    /** The continuous pad's key scene `index` holds in the scenes file; -2 when the file has no such scene. */
+    int padKeyOnDisk (int index)
+    {
+        const auto scene = sceneOnDisk (index);
+        auto* pad = scene != nullptr ? scene->getChildByName ("PAD") : nullptr;
+        return pad != nullptr ? pad->getIntAttribute ("key", -2) : -2;
+    }
+
     class SceneViewsEndToEnd : public PointerEndToEnd
     {
     protected:
@@ -97,7 +138,14 @@ namespace
             PointerEndToEnd::SetUp();
         }
 
+        void TearDown() override
+        {
+            PointerEndToEnd::TearDown();
+            padFolder().deleteRecursively();
+        }
+
         void scenesAt (const juce::String& size);
+        void changesOverTheSceneAt (const juce::String& size);
     };
 
     /** Where the header's strip draws the chip of a scene, with scenes 1 and 2 recorded (untitled), `onAir` on air
@@ -255,7 +303,7 @@ namespace
         ASSERT_TRUE (controls.click (u8 ("PRÓXIMA")));
         EXPECT_TRUE (waitForLines (controls, lines, "LIVE: setlist passou pela cena 3 vazia", 1)) << lines.joinIntoString ("\n");
         EXPECT_TRUE (waitForLines (controls, lines, applied (2), 3)) << lines.joinIntoString ("\n");
-        EXPECT_EQ (controls.noticeStartingWith ("Cena 3"), "Cena 3 vazia");
+        EXPECT_EQ (controls.noticeStartingWith ("Cena 3"), u8 ("Cena 3 vazia — cena 2 no ar"));
         keepScreen ("scene-views-next-past-empty-" + size);
         ASSERT_TRUE (controls.click ("ANTERIOR"));
         EXPECT_TRUE (waitForLines (controls, lines, "LIVE: setlist passou pela cena 3 vazia", 2)) << lines.joinIntoString ("\n");
@@ -353,6 +401,204 @@ namespace
         quit (app);
     }
 }
+
+/** The mixer's "Desfazer" after "AUTO PATCH"; and the changes a player makes over the scene on air, each marked where
+    the scene on air shows and undone by a press on it. */
+void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
+{
+    writePadFolder();
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    const auto content = mainContentOnScreen (windowLineOf (lines), size);
+    ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
+    const auto scale = computeScaledLayout (content.getWidth(), content.getHeight()).scale;
+    const bool compact = size == "960x600";
+    const auto applied = u8 ("LIVE: cena 1 aplicada");
+    bool rowBeforeSession = false;
+
+    // The session page over the mixer, and "FECHAR" back: the compact window's row of scene buttons comes back as the
+    // page found it, without a press on Live.
+    const auto openSession = [&]
+    {
+        rowBeforeSession = compact && controls.waitFor ("Cenas ao vivo", {}, 0).has_value();
+        ASSERT_TRUE (controls.click ({}, "navPerformance"));
+        ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
+    };
+    const auto closeSession = [&]
+    {
+        ASSERT_TRUE (controls.click ("FECHAR"));
+        ASSERT_TRUE (controls.waitUntilGone ("PIANO SEGURO"));
+
+        if (! compact)
+        {
+            ASSERT_TRUE (controls.waitFor ({}, "sceneStrip").has_value()) << "the header's chips";
+            return;
+        }
+
+        if (rowBeforeSession)
+            ASSERT_TRUE (controls.waitFor ("Cenas ao vivo").has_value()) << "FECHAR gives the row of scene buttons back";
+        else
+            ASSERT_TRUE (controls.click ({}, "navLive"));
+
+        ASSERT_TRUE (controls.waitFor ("Cenas ao vivo").has_value()) << "the row of scene buttons";
+    };
+
+    // Scene 1, the one view a player presses: its chip in the header, or its key in the row.
+    const auto sceneView = [&] (bool kept) -> juce::Rectangle<int>
+    {
+        if (compact)
+        {
+            const auto button = controls.waitFor ("Cena 1");
+            return button.has_value() ? button->bounds : juce::Rectangle<int>();
+        }
+
+        const auto strip = controls.waitFor ({}, "sceneStrip");
+        return strip.has_value() ? chipOnScreen (*strip, scale, 0, 0, kept ? 0 : -1) : juce::Rectangle<int>();
+    };
+
+    // Scene 1 on air, with the changes made over it said (the strip's words, the key's amber ring) or not.
+    const auto expectMarked = [&] (bool kept, const char* after)
+    {
+        SCOPED_TRACE (after);
+
+        if (! compact)
+        {
+            const auto words = u8 ("Faixa de cenas • no ar: 01 Cena 1") + (kept ? " + ajustes mantidos" : "");
+            EXPECT_TRUE (controls.waitForMatch ([&] (const ScreenControl& c) { return c.id == "sceneStrip" && c.text == words; }).has_value())
+                << "the strip reads \"" << words << "\"";
+            return;
+        }
+
+        const auto key = sceneView (kept);
+        ASSERT_FALSE (key.isEmpty());
+        const auto ring = key.withWidth (4).withSizeKeepingCentre (4, key.getHeight() / 3);
+        EXPECT_TRUE (pumpUntil ([&] { return (amberShare (grabScreen(), ring) > 0.3f) == kept; }, waitBoundMs))
+            << "the ring at " << ring.toString() << ": " << amberShare (grabScreen(), ring);
+    };
+
+    // A press on scene 1 brings its own sound back, unmarked.
+    const auto pressScene1 = [&] (int appliedBefore)
+    {
+        ASSERT_TRUE (RealPointer::click (sceneView (true).getCentre()));
+        EXPECT_TRUE (waitForLines (controls, lines, applied, appliedBefore + 1)) << lines.joinIntoString ("\n");
+        expectMarked (false, "the press on scene 1");
+    };
+
+    // "AUTO PATCH" on the fresh desk builds the organ on channel 1 at its own volume and switches the empty channels
+    // off; one "Desfazer" (the header's button, or Control+Z on the mixer where the compact header has none) puts the
+    // volume the player saw back, and the header's "Refazer" brings the patch's again.
+    const auto channel1Level = [&]
+    {
+        std::optional<ScreenControl> leftmost;
+
+        for (const auto& c : controls.now())
+            if (c.id == "channelLevel" && (! leftmost.has_value() || c.bounds.getX() < leftmost->bounds.getX()))
+                leftmost = c;
+
+        return leftmost;
+    };
+    const auto levelReads = [&] (const juce::String& text)
+    {
+        return pumpUntil ([&] { const auto l = channel1Level(); return l.has_value() && l->text == text; }, waitBoundMs);
+    };
+    // The header's edit button, once the window's tick has lit it (its text turns white).
+    const auto pressLit = [&] (const char* text)
+    {
+        const auto button = controls.waitFor (text);
+        ASSERT_TRUE (button.has_value()) << text;
+        EXPECT_TRUE (pumpUntil ([&] { return lightPixels (grabScreen(), button->bounds.reduced (2), 200) > 20; }, waitBoundMs))
+            << text << " is lit";
+        ASSERT_TRUE (RealPointer::click (button->bounds.getCentre()));
+    };
+
+    openSession();
+    ASSERT_TRUE (controls.click ("AUTO PATCH"));
+    ASSERT_TRUE (controls.click ("MONTAR"));
+    ASSERT_TRUE (waitForLines (controls, lines, "AUTO PATCH: canal 1 = ", 1)) << lines.joinIntoString ("\n");
+    closeSession();
+    const auto patched = channel1Level();
+    ASSERT_TRUE (patched.has_value()) << "channel 1 holds the organ";
+    ASSERT_NE (patched->text, "+0.0 dB");
+    keepScreen ("scene-changes-auto-patch-" + size);
+
+    if (compact)
+    {
+        ASSERT_TRUE (RealPointer::click (patched->bounds.getCentre()));
+        ASSERT_TRUE (xtest::keyWithControl ("z"));
+    }
+    else
+    {
+        pressLit ("Desfazer");
+    }
+
+    EXPECT_TRUE (levelReads ("+0.0 dB")) << "one Desfazer puts channel 1 back at +0.0 dB, not "
+                                          << (channel1Level().has_value() ? channel1Level()->text : "?");
+    keepScreen ("scene-changes-auto-patch-undone-" + size);
+
+    if (! compact)
+    {
+        pressLit ("Refazer");
+        EXPECT_TRUE (levelReads (patched->text)) << "Refazer brings the patch's volume back";
+    }
+
+    // The pad on D, and scene 1 recorded with the organ and it (on air).
+    openSession();
+    ASSERT_TRUE (controls.click (u8 ("PAD CONTÍNUO")));
+    const auto padPanel = controls.waitFor ({}, "padPanel");
+    ASSERT_TRUE (padPanel.has_value()) << lines.joinIntoString ("\n");
+    const auto tiles = PadPanel::computeLayout (juce::roundToInt (padPanel->bounds.getWidth() / scale),
+                                                juce::roundToInt (padPanel->bounds.getHeight() / scale), true).tiles;
+    ASSERT_TRUE (RealPointer::click (padPanel->bounds.getPosition() + (tiles[2].getCentre().toDouble() * scale).roundToInt()));
+    ASSERT_TRUE (controls.click ({}, "timbrePickerClose"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! controls.waitFor ({}, "padPanel", 0).has_value(); }, waitBoundMs));
+
+    if (! controls.waitFor ("PIANO SEGURO", {}, 0).has_value())
+        ASSERT_TRUE (controls.click ({}, "navPerformance"));
+
+    ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+    ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
+    ASSERT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 gravada", 1)) << lines.joinIntoString ("\n");
+    ASSERT_EQ (padKeyOnDisk (0), 2) << "scene 1 holds the pad on D";
+
+    // Scene 1 comes on air at once, without a glide that would still be setting its volumes when the next tool acts.
+    ASSERT_TRUE (controls.click ({}, "performanceEditor6"));
+    ASSERT_TRUE (xtest::keyWithControl ("a"));
+    ASSERT_TRUE (RealPointer::typeKey ("0"));
+    ASSERT_TRUE (controls.click ("SALVAR DETALHES"));
+    ASSERT_TRUE (pumpUntil ([]
+    {
+        const auto seconds = sceneAttributeOnDisk (0, "transition");
+        return seconds.isNotEmpty() && seconds.getDoubleValue() == 0.0;
+    }, waitBoundMs)) << sceneAttributeOnDisk (0, "transition");
+
+    // The dock's PANIC stops the pad: scene 1 stays on air, marked, and a press on it brings its pad back.
+    ASSERT_TRUE (controls.click ({}, "stageSafetyPanic"));
+    EXPECT_TRUE (waitForLines (controls, lines, "PANIC: botao fixo", 1)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 continua no ar com ajustes por cima (pad)", 1))
+        << lines.joinIntoString ("\n");
+    closeSession();
+    expectMarked (true, "PANIC");
+    keepScreen ("scene-changes-panic-" + size);
+    pressScene1 (0);
+    keepScreen ("scene-changes-panic-undone-" + size);
+
+    // The transposition raised on the session page: the same.
+    openSession();
+    ASSERT_TRUE (controls.click ("+", "performanceTransposeUp"));
+    EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 continua no ar com ajustes por cima (transposicao)", 1))
+        << lines.joinIntoString ("\n");
+    closeSession();
+    expectMarked (true, "the transposition");
+    pressScene1 (1);
+
+    quit (app);
+}
+
+TEST_F (SceneViewsEndToEnd, AtTheLargestWindowAChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { changesOverTheSceneAt ("1920x1080"); }
+TEST_F (SceneViewsEndToEnd, AtTheRailWindowAChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { changesOverTheSceneAt ("1280x720"); }
+TEST_F (SceneViewsEndToEnd, AtTheSmallestWindowAChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { changesOverTheSceneAt ("960x600"); }
 
 TEST_F (SceneViewsEndToEnd, AtTheLargestWindowEveryViewFollowsTheSceneOnAirAndAPressBringsItsScene) { scenesAt ("1920x1080"); }
 TEST_F (SceneViewsEndToEnd, AtTheRailWindowEveryViewFollowsTheSceneOnAirAndAPressBringsItsScene) { scenesAt ("1280x720"); }

@@ -1,6 +1,8 @@
 // The service-session file on its own: what is written reads back whole, and every kind of file that must not be
 // imported (too big, not a session, a newer version, missing or damaged scenes, chain or pages) is refused with a
-// Portuguese reason before anything of it is used.
+// Portuguese reason before anything of it is used; states this machine keeps unread are left out of an export that
+// then imports and says so, and what an import cannot take (scenes past ten, setlist entries past 64 or naming
+// such scenes) is counted for its answer.
 
 #include "app/ServiceSessionFile.h"
 #include "audio/host/ChainStateXml.h"
@@ -280,6 +282,212 @@ TEST (ServiceSessionFile, StatesAndPagesTheNextStartCouldNotReadAreRefusedByThei
         EXPECT_FALSE (read.ok());
         EXPECT_TRUE (read.erro.startsWith (juce::String::fromUTF8 (c.reason))) << read.erro;
         EXPECT_TRUE (read.erro.contains (juce::String::fromUTF8 ("aninhad"))) << "says why: " << read.erro;
+    }
+}
+
+TEST (ServiceSessionFile, StatesKeptUnreadAreLeftOutOfTheExportWhoseFileImportsNamingThem)
+{
+    using Parte = EstadoDeFora::Parte;
+    const auto nested = [] (const char* root, int levels)
+    {
+        return belvarion::audiohost::encodeStateText (binaryStateOf ("<" + std::string (root) + ">" + nestedElements (levels - 1, true)
+                                                                     + "</" + root + ">"));
+    };
+    const juce::String undecodable ("40.isto!nao%e@um*estado");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (belvarion::audiohost::ChainStateXml&)> keep;
+        std::vector<EstadoDeFora> leftOut;
+        const char* exportSays;
+        const char* importSays;
+    };
+    const Case cases[] = {
+        { "an engine state past its reader", [&] (auto& c) { c.slots[0].state = nested ("VEDIZUR2", 33); },
+          { { Parte::slot, 0, true } }, "O estado do slot 1 (Solmea Live) ficou de fora da sessão: este computador não conseguiu lê-lo",
+          "O estado do slot 1 (Solmea Live) ficou de fora: o computador que exportou a sessão não conseguiu lê-lo, e o Solmea Live "
+          "do slot 1 começa sem esse setup." },
+        { "an engine state that does not decode", [&] (auto& c) { c.slots[0].state = undecodable; },
+          { { Parte::slot, 0, true } }, "O estado do slot 1 (Solmea Live) ficou de fora", "O estado do slot 1 (Solmea Live) ficou de fora" },
+        { "a plug-in kept by name whose state does not decode", [&] (auto& c) { c.slots[1] = { 1, "VST3-Plugin", undecodable }; },
+          { { Parte::slot, 1, false } }, "O estado do slot 2 ficou de fora",
+          "O estado do slot 2 ficou de fora: o computador que exportou a sessão não conseguiu lê-lo, e o plug-in do slot 2 começa "
+          "sem esse estado." },
+        { "a pad state past its reader, its levels beside it",
+          [&] (auto& c) { c.padState = nested ("PAD", 17); c.padGain = 0.4; c.padCutoff = 0.6; },
+          { { Parte::pad } }, "O estado do pad contínuo ficou de fora da sessão",
+          "O estado do pad contínuo ficou de fora: o computador que exportou a sessão não conseguiu lê-lo, e o pad contínuo segue "
+          "com o som que já tinha." },
+        { "the pad and the engine", [&] (auto& c) { c.padState = nested ("PAD", 17); c.slots[0].state = undecodable; },
+          { { Parte::slot, 0, true }, { Parte::pad } },
+          "O estado do slot 1 (Solmea Live) e o estado do pad contínuo ficaram de fora da sessão: este computador não conseguiu "
+          "lê-los e os guarda como estavam, até você mudar esses sons.", "O estado do pad contínuo ficou de fora" },
+        { "a pad synthesizer state past its reader", [&] (auto& c) { c.padSynthState = nested ("PADSYNTH", 17); },
+          { { Parte::padSynth } }, "O estado do Pad Synth ficou de fora", "o Pad Synth segue com o som que já tinha" },
+        { "every state readable", [] (auto&) {}, {}, nullptr, nullptr },
+    };
+
+    SampleSession sample;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto kept = *belvarion::audiohost::ChainStateXml::fromXml (chainElement().get());
+        c.keep (kept);
+        const auto stored = kept.toXml();
+        if (! c.leftOut.empty())
+            EXPECT_FALSE (lerSessao (write ("raw.solmeaset.xml", documentoDaSessao (sample.bank, sample.setlist, 4, {}, *stored,
+                                                                                    sample.pages)->toString()), nullptr).ok())
+                << "the stored chain as it is would be refused";
+
+        const auto exported = cadeiaParaExportar (*stored);
+        EXPECT_TRUE (exported.deFora == c.leftOut);
+        const auto says = avisoDaExportacaoSemEstados (exported.deFora);
+        EXPECT_EQ (says.isEmpty(), c.exportSays == nullptr) << says;
+
+        if (c.exportSays != nullptr)
+            EXPECT_TRUE (says.startsWith (juce::String::fromUTF8 (c.exportSays))) << says;
+
+        // What the export leaves out is only those states (and the levels that go with a pad's); the rest travels.
+        auto expected = kept;
+
+        for (const auto& e : c.leftOut)
+        {
+            if (e.parte == Parte::slot)
+                expected.slots[(size_t) e.slot].state.reset();
+            else if (e.parte == Parte::pad)
+            {
+                expected.padState.reset();
+                expected.padGain.reset();
+                expected.padCutoff.reset();
+            }
+            else
+                expected.padSynthState.reset();
+        }
+
+        EXPECT_EQ (exported.cadeia->toString(), expected.toXml()->toString());
+
+        // The file imports, and names what did not come with it.
+        const auto file = write ("exported.solmeaset.xml", documentoDaSessao (sample.bank, sample.setlist, 4, {}, *exported.cadeia,
+                                                                              sample.pages, exported.deFora)->toString());
+        const auto read = lerSessao (file, nullptr);
+        ASSERT_TRUE (read.ok()) << read.erro;
+        EXPECT_TRUE (read.sessao.deFora.estados == c.leftOut);
+        const auto answer = avisoDoQueFicouDeFora (read.sessao.deFora);
+        EXPECT_EQ (answer.isEmpty(), c.importSays == nullptr) << answer;
+
+        if (c.importSays != nullptr)
+            EXPECT_TRUE (answer.contains (juce::String::fromUTF8 (c.importSays))) << answer;
+    }
+
+    // A mark beside a state the chain does carry, or naming no part of it, says nothing.
+    auto marked = sample.document();
+    auto* leftOut = marked->createNewChildElement ("LEFTOUT");
+    leftOut->createNewChildElement ("STATE")->setAttribute ("part", "pad");
+    leftOut->createNewChildElement ("STATE")->setAttribute ("part", "slot");
+    leftOut->createNewChildElement ("STATE")->setAttribute ("part", "organ");
+    const auto read = lerSessao (write ("marked.solmeaset.xml", marked->toString()), nullptr);
+    ASSERT_TRUE (read.ok()) << read.erro;
+    EXPECT_TRUE (read.sessao.deFora.vazio());
+}
+
+TEST (ServiceSessionFile, AnImportTakesTenScenesAndASetlistOfSixtyFourAndCountsWhatItLeavesOut)
+{
+    /** The sample session with recorded scenes up to `scenes` (those past the ten with no page) and a setlist whose
+        entries name the scenes `entries` gives, with the position `pos`. */
+    const auto sessionWith = [] (int scenes, const std::vector<int>& entries, int pos)
+    {
+        auto d = SampleSession().document();
+        auto* live = d->getChildByName ("LIVESCENES");
+
+        for (int i = BelvarionLive::numCenas; i < scenes; ++i)
+        {
+            auto* scene = live->createNewChildElement ("SCENE");
+            scene->setAttribute ("index", i);
+            scene->setAttribute ("filled", 1);
+            scene->setAttribute ("name", "Cena " + juce::String (i + 1));
+        }
+
+        auto* setlist = live->getChildByName ("SETLIST");
+        setlist->deleteAllChildElements();
+        setlist->setAttribute ("size", (int) entries.size());
+        setlist->setAttribute ("pos", pos);
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            auto* entry = setlist->createNewChildElement ("S");
+            entry->setAttribute ("i", (int) i);
+            entry->setAttribute ("scene", entries[i]);
+        }
+
+        return d->toString();
+    };
+    const auto numbered = [] (int count, int modulo)
+    {
+        std::vector<int> v;
+
+        for (int i = 0; i < count; ++i)
+            v.push_back (i % modulo);
+
+        return v;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        int scenes, namingScenesLeftOut, pastTheLimit;
+        std::vector<int> setlist;
+        int pos;
+        const char* answer;
+    };
+    const Case cases[] = {
+        { "150 scenes and a setlist of 300 over the ten kept", sessionWith (150, numbered (300, 10), 100), 140, 0, 236,
+          numbered (64, 10), -1,
+          "140 cenas da sessão ficaram de fora: o Belvarion guarda 10 cenas, e as cenas 1 a 10 da sessão foram importadas.\n\n"
+          "236 entradas do setlist ficaram de fora: passam das 64 entradas que o setlist guarda; as outras seguem na ordem "
+          "da sessão.\n\nTodo o resto da sessão foi importado." },
+        // An entry naming a scene that did not come is not moved to scene 1: it goes, and the next ones move up.
+        { "a setlist naming scenes past the ten", sessionWith (150, { 3, 57, 4, 120, 2 }, 2), 140, 2, 0, { 3, 4, 2 }, 1,
+          "2 entradas do setlist ficaram de fora: chamam cenas que ficaram de fora; as outras seguem na ordem da sessão." },
+        { "both", sessionWith (11, numbered (300, 20), 0), 1, 150, 86, numbered (64, 10), 0,
+          "1 cena da sessão ficou de fora: o Belvarion guarda 10 cenas, e as cenas 1 a 10 da sessão foram importadas.\n\n"
+          "236 entradas do setlist ficaram de fora: 150 chamam cenas que ficaram de fora e 86 passam das 64 entradas que o "
+          "setlist guarda; as outras seguem na ordem da sessão." },
+        { "one entry past the limit", sessionWith (10, numbered (65, 10), 64), 0, 0, 1, numbered (64, 10), -1,
+          "1 entrada do setlist ficou de fora: passa das 64 entradas que o setlist guarda" },
+        { "a session within the limits", sessionWith (10, { 4, 1 }, 1), 0, 0, 0, { 4, 1 }, 1, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto read = lerSessao (write ("cut.solmeaset.xml", c.text), nullptr);
+        ASSERT_TRUE (read.ok()) << read.erro;
+        const auto& s = read.sessao;
+        EXPECT_EQ (s.deFora.cenas, c.scenes);
+        EXPECT_EQ (s.deFora.entradasDeCenasDeFora, c.namingScenesLeftOut);
+        EXPECT_EQ (s.deFora.entradasAlemDoLimite, c.pastTheLimit);
+
+        if (! c.setlist.empty())
+        {
+            ASSERT_EQ (s.setlist.size, (int) c.setlist.size());
+
+            for (size_t i = 0; i < c.setlist.size(); ++i)
+                EXPECT_EQ (s.setlist.entradas[i], c.setlist[i]) << "entry " << i;
+
+            EXPECT_EQ (s.setlist.pos, c.pos);
+        }
+
+        const auto answer = avisoDoQueFicouDeFora (s.deFora);
+
+        if (c.answer == nullptr)
+            EXPECT_TRUE (answer.isEmpty()) << answer;
+        else
+            EXPECT_TRUE (answer.contains (juce::String::fromUTF8 (c.answer))) << answer;
+
+        EXPECT_TRUE (s.cenas[1].filled && s.cenas[4].filled) << "the ten scenes themselves are read as before";
     }
 }
 

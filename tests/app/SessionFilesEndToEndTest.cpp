@@ -3,13 +3,16 @@
 // steps (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) leaves one whole session after the next
 // start, which says so where it put the copy back or finished the import and says nothing where nothing needed it; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, or
 // not in UTF-8, is refused with its box while the program plays on, and a start whose stored states cannot be read
-// says so for the channels and the pad; a session whose pages name a FIFO and system files loads none of them, stays
-// responsive and says what did not load. The file chooser is answered by the QA setting "BELVARION_QA_SESSION_FILE".
+// says so for the channels and the pad, keeps the pad's text through the scene its start recalls, and exports a
+// session without those states that imports saying what it left out; a session whose pages name a FIFO and system
+// files loads none of them, stays responsive and says what did not load. The file chooser is answered by the QA
+// setting "BELVARION_QA_SESSION_FILE".
 
 #include "app/MainWindow.h"
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
 #include "audio/host/ChainStateXml.h"
+#include "scenes/LiveScenesFile.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/SessionImportFixture.h"
@@ -136,6 +139,27 @@ namespace
         bank[0].name = "De fora";
         bank[0].idDeEstadoDoMotor = p.id;
         return belvarion::servicesession::gravarSessao (file, *belvarion::servicesession::documentoDaSessao (bank, {}, 0, {}, *chain.toXml(), { p }));
+    }
+
+    /** A state text its reader refuses: `root` nested past the stack. */
+    juce::String unreadableStateText (const char* root)
+    {
+        return belvarion::audiohost::encodeStateText (binaryStateOf ("<" + std::string (root) + ">" + nestedElements (stackBreakingDepth)
+                                                                     + "</" + root + ">"));
+    }
+
+    /** The chain stored in the settings file, as the next start reads it. */
+    std::optional<belvarion::audiohost::ChainStateXml> storedChain()
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        return belvarion::audiohost::ChainStateXml::fromXml (store.getXmlValue ("chain").get());
+    }
+
+    void storeChain (const belvarion::audiohost::ChainStateXml& chain)
+    {
+        juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+        store.setValue ("chain", chain.toXml().get());
+        ASSERT_TRUE (store.save());
     }
 
     /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
@@ -380,6 +404,113 @@ TEST_F (SessionFilesEndToEnd, AStartWhoseStoredStatesCannotBeReadSaysSoForTheCha
     ASSERT_TRUE (controls.click ("Entendi"));
     EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
     quit (app);
+}
+
+TEST_F (SessionFilesEndToEnd, AnExportOfStatesKeptUnreadSaysWhatItLeftOutAndItsFileImportsSayingItToo)
+{
+    // The engine's and the pad's stored states cannot be read: the program keeps them as they were. Before, the
+    // export wrote them into the file and its own import refused the whole session.
+    {
+        belvarion::audiohost::ChainStateXml chain;
+        chain.slots.push_back ({ 0, "internal:timbres", unreadableStateText ("VEDIZUR2") });
+        chain.padState = unreadableStateText ("PAD");
+        storeChain (chain);
+    }
+
+    const auto file = freshFolder ("stage-session-kept-unread").getChildFile ("Culto.solmeaset.xml");
+    setEnv ("BELVARION_QA_SESSION_FILE", file.getFullPathName());
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    const auto answerBox = [&] (const juce::String& line, const char* snapshot)
+    {
+        EXPECT_TRUE (controls.waitForLine (line)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitFor ("Entendi").has_value()) << "the box says so on screen";
+        keepScreen (snapshot);
+        ASSERT_TRUE (controls.click ("Entendi"));
+        EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+    };
+
+    // The start says what it could not read, in its box.
+    answerBox ("AVISO: " + u8 ("Canais 1 a 14: falha ao carregar o setup salvo"), "stage-kept-unread-start");
+    ASSERT_TRUE (controls.click ({}, "navPerformance"));
+    ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
+
+    ASSERT_TRUE (controls.click ("EXPORTAR DEZAV"));
+    ASSERT_TRUE (controls.waitForLine ("SESSAO: exportada em " + file.getFullPathName())) << lines.joinIntoString ("\n");
+    answerBox (u8 ("SESSAO: Sessão exportada sem parte do setup - O estado do slot 1 (Solmea Live) e o estado do pad contínuo "
+                   "ficaram de fora da sessão: este computador não conseguiu lê-los e os guarda como estavam, até você mudar "
+                   "esses sons. O resto foi exportado: as cenas, as páginas de som, o setlist e o restante do setup. Ao importar "
+                   "a sessão, o Belvarion diz o que ficou de fora. A sessão foi gravada em ") + file.getFullPathName() + ".",
+               "stage-session-export-without-unread-states");
+
+    // This machine still keeps both texts as they were.
+    const auto kept = storedChain();
+    ASSERT_TRUE (kept.has_value());
+    EXPECT_EQ (kept->padState, unreadableStateText ("PAD"));
+    EXPECT_EQ (kept->stateFor (0, "internal:timbres"), unreadableStateText ("VEDIZUR2"));
+
+    // Its own import takes the file and says what did not come with it.
+    ASSERT_TRUE (controls.click ("IMPORTAR DEZAV"));
+    ASSERT_TRUE (controls.waitForLine ("SESSAO: importada de " + file.getFullPathName())) << lines.joinIntoString ("\n");
+    answerBox (u8 ("SESSAO: Sessão importada com partes de fora - O estado do slot 1 (Solmea Live) ficou de fora: o computador "
+                   "que exportou a sessão não conseguiu lê-lo, e o Solmea Live do slot 1 começa sem esse setup. O estado do pad "
+                   "contínuo ficou de fora: o computador que exportou a sessão não conseguiu lê-lo, e o pad contínuo segue com o "
+                   "som que já tinha. Todo o resto da sessão foi importado. A sessão anterior ficou guardada em ")
+                   + belvarionSettingsFile().getSiblingFile ("session-backups").getFullPathName(),
+               "stage-session-import-without-unread-states");
+    EXPECT_TRUE (controls.waitFor ("PIANO SEGURO").has_value()) << "the page answers as before";
+    quit (app);
+}
+
+TEST_F (SessionFilesEndToEnd, AnUnreadPadStateOutlastsTheSceneItsStartRecallsAndTheNextStartStillKeepsIt)
+{
+    // Scene 1 on air, with pad levels of its own; the chain's pad state cannot be read and carries no scene mark, so
+    // the start recalls the scene, whose levels go onto the pad. Before, the close then wrote the pad's own state
+    // over the text the start's box had promised to keep.
+    const auto page = engineStateOf (1);
+    juce::String pageId;
+    ASSERT_TRUE (belvarion::scenes::PaginasDeCena (belvarion::scenes::pastaDePaginasAoLadoDe (belvarionSettingsFile()))
+                     .gravar (page, pageId));
+    BelvarionLive::Banco bank {};
+    bank[0].filled = true;
+    bank[0].name = "Abertura";
+    bank[0].idDeEstadoDoMotor = pageId;
+    bank[0].transition = 0.0;
+    bank[0].padGain = 0.4f;
+    bank[0].padCutoff = 0.6f;
+    ASSERT_TRUE (belvarion::scenes::gravarDocumentoDeCenas (belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()),
+                                                            *belvarion::scenes::documentoDeCenas (bank, {}, 0)));
+    {
+        belvarion::audiohost::ChainStateXml chain;
+        chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (engineStateOf (2)) });
+        chain.padState = unreadableStateText ("PAD");
+        storeChain (chain);
+    }
+
+    for (const char* run : { "first start", "next start" })
+    {
+        SCOPED_TRACE (run);
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        EXPECT_TRUE (controls.waitForLine ("AVISO: " + u8 ("Pad contínuo: falha ao carregar o setup salvo"))) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitFor ("Entendi").has_value());
+        EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 aplicada")) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click ("Entendi"));
+        EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+        quit (app);
+
+        // The text is back as it was, with the scene's levels beside it.
+        const auto saved = storedChain();
+        ASSERT_TRUE (saved.has_value());
+        EXPECT_EQ (saved->padState, unreadableStateText ("PAD")) << "the player changed nothing of the pad";
+        ASSERT_TRUE (saved->padGain.has_value());
+        EXPECT_NEAR (*saved->padGain, 0.4, 1.0e-4);
+        EXPECT_NEAR (saved->padCutoff.value_or (-1.0), 0.6, 1.0e-4);
+    }
 }
 
 TEST_F (SessionFilesEndToEnd, AnImportedSessionNamingAFifoAndSystemFilesLoadsNoneStaysResponsiveAndSaysWhat)

@@ -44,7 +44,7 @@ namespace
             if (IsSkipped() || HasFatalFailure())
                 return;
 
-            ASSERT_TRUE (writeGeneralMidiSoundFont (slowFont()));
+            ASSERT_TRUE (writeFourSoundGeneralMidiBank (slowFont()));
             saveSetup ([] (VedizurProcessor& engine) { ASSERT_TRUE (loadSoundFontAndWait (engine, 0, slowFont(), 0, true)); });
             gates = freshFolder ("held-opens");
         }

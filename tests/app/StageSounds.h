@@ -1,7 +1,8 @@
 #pragma once
 
 // Sound files the stage tools' tests hand to the workstation: sines of a chosen length, level and channel count,
-// copies cut short the way an interrupted copy leaves them, and a General MIDI SoundFont.
+// copies cut short the way an interrupted copy leaves them, and a General MIDI bank of the four sounds the quick
+// setup looks for.
 
 #include "tests/support/SoundFontBuilder.h"
 
@@ -35,22 +36,6 @@ inline juce::File writeSineWav (const juce::File& file, double rate, double hz, 
     return file;
 }
 
-/** A General MIDI SoundFont: a piano ("Grand Piano"), an organ ("Drawbar Organ"), strings ("String Ensemble") and a
-    pad ("Warm Pad"), each a sine of its own; false when it could not be written. */
-inline bool writeGeneralMidiSoundFont (const juce::File& file)
-{
-    SoundFontBuilder b;
-    const auto tone = [&b] (const char* name, int period)
-    {
-        return b.addInstrument (name, { { b.addSineSample (name, period, 40, 44100, 60, 0.4f) } });
-    };
-    b.addPreset ("Grand Piano", 0, 0, tone ("piano", 100));
-    b.addPreset ("Drawbar Organ", 0, 16, tone ("organ", 80));
-    b.addPreset ("String Ensemble", 0, 48, tone ("strings", 120));
-    b.addPreset ("Warm Pad", 0, 89, tone ("pad", 140));
-    return file.getParentDirectory().createDirectory() && b.writeTo (file);
-}
-
 /** Where a WAV file's sample bytes begin (after its "data" chunk's header); −1 when there is none. */
 inline juce::int64 wavSampleBytesStart (const juce::File& file)
 {
@@ -72,6 +57,22 @@ inline void cutFileTo (const juce::File& file, juce::int64 bytes)
     ASSERT_TRUE (file.loadFileAsData (whole));
     ASSERT_LT (bytes, (juce::int64) whole.getSize());
     ASSERT_TRUE (file.replaceWithData (whole.getData(), (size_t) bytes));
+}
+
+/** A General MIDI SoundFont of four presets of bank 0, each a looped sine of its own pitch: "Grand Piano" (program
+    0), "Drawbar Organ" (16), "String Ensemble" (48) and "Warm Pad" (89). */
+inline bool writeFourSoundGeneralMidiBank (const juce::File& file)
+{
+    SoundFontBuilder b;
+    const auto tone = [&b] (const char* name, int period)
+    {
+        return b.addInstrument (name, { { b.addSineSample (name, period, 40, 44100, 60, 0.4f) } });
+    };
+    b.addPreset ("Grand Piano", 0, 0, tone ("piano", 100));
+    b.addPreset ("Drawbar Organ", 0, 16, tone ("organ", 80));
+    b.addPreset ("String Ensemble", 0, 48, tone ("strings", 120));
+    b.addPreset ("Warm Pad", 0, 89, tone ("pad", 140));
+    return file.getParentDirectory().createDirectory() && b.writeTo (file);
 }
 
 } // namespace belvarion::test

@@ -114,8 +114,7 @@ namespace
         SoundFont and, in the built-in library, a piano timbre whose only file is no audio. */
     void installSounds()
     {
-        const auto folder = AppPaths::managedDataFolder().getChildFile ("SoundFonts");
-        ASSERT_TRUE (writeGeneralMidiSoundFont (folder.getChildFile ("GeneralUser.sf2")));
+        ASSERT_TRUE (writeFourSoundGeneralMidiBank (AppPaths::managedDataFolder().getChildFile ("SoundFonts").getChildFile ("GeneralUser.sf2")));
         ASSERT_NE (makeFifo (soundFontFifo()), juce::File());
 
         const auto broken = AppPaths::managedDataFolder().getChildFile ("Libraries").getChildFile ("Library")

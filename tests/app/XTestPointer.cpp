@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -66,6 +67,13 @@ namespace
     }
 }
 
+void forget()
+{
+    // Left open: the descriptor goes with the process.
+    connection = nullptr;
+    connectedTo.clear();
+}
+
 bool ready (std::string* why)
 {
     return display (why) != nullptr;
@@ -106,23 +114,39 @@ bool button (int number, bool down)
     return true;
 }
 
-bool key (const char* keyName)
+namespace
 {
-    auto* d = display (nullptr);
+    /** Presses and releases the key, with Control held down through it when asked; the server has taken the events on
+        return. */
+    bool fakeKeyPress (const char* keyName, bool withControl)
+    {
+        auto* d = display (nullptr);
 
-    if (d == nullptr)
-        return false;
+        if (d == nullptr)
+            return false;
 
-    const auto symbol = XStringToKeysym (keyName);
-    const auto code = symbol != NoSymbol ? XKeysymToKeycode (d, symbol) : 0;
+        const auto symbol = XStringToKeysym (keyName);
+        const auto code = symbol != NoSymbol ? XKeysymToKeycode (d, symbol) : 0;
+        const auto control = withControl ? XKeysymToKeycode (d, XK_Control_L) : 0;
 
-    if (code == 0)
-        return false;
+        if (code == 0 || (withControl && control == 0))
+            return false;
 
-    XTestFakeKeyEvent (d, code, True, CurrentTime);
-    XTestFakeKeyEvent (d, code, False, CurrentTime);
-    XSync (d, False);
-    return true;
+        if (withControl)
+            XTestFakeKeyEvent (d, control, True, CurrentTime);
+
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+
+        if (withControl)
+            XTestFakeKeyEvent (d, control, False, CurrentTime);
+
+        XSync (d, False);
+        return true;
+    }
 }
+
+bool key (const char* keyName) { return fakeKeyPress (keyName, false); }
+bool keyWithControl (const char* keyName) { return fakeKeyPress (keyName, true); }
 
 } // namespace belvarion::test::xtest

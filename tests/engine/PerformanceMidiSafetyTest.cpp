@@ -278,6 +278,60 @@ TEST (PitchBendGuard, ControllerResetIsCopiedThenAllWheelsCentred)
     EXPECT_EQ (g.channel (4).heldNotes, 1);
 }
 
+// A full panic resets the controllers of all sixteen channels at one position: centring every wheel again at each
+// reset made hundreds of messages that every layer then walked through in that one block.
+TEST (PitchBendGuard, ControllerResetsAtOnePositionCentreTheWheelsOnceWhileNoneMoves)
+{
+    const auto resets = [] (std::initializer_list<std::pair<int, int>> channelsAt)
+    {
+        juce::MidiBuffer b;
+
+        for (const auto& [channel, position] : channelsAt)
+            b.addEvent (juce::MidiMessage::controllerEvent (channel, 121, 0), position);
+
+        return b;
+    };
+
+    juce::MidiBuffer everyChannel, bentBetween, panic;
+
+    for (int c = 1; c <= 16; ++c)
+        everyChannel.addEvent (juce::MidiMessage::controllerEvent (c, 121, 0), 12);
+
+    bentBetween.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), 12);
+    bentBetween.addEvent (juce::MidiMessage::pitchWheel (3, 10000), 12);
+    bentBetween.addEvent (juce::MidiMessage::controllerEvent (2, 121, 0), 12);
+    appendFullPanic (panic, 7);
+
+    struct Case
+    {
+        const char* name;
+        juce::MidiBuffer block;
+        int wheelMessages;
+    };
+
+    const Case cases[] {
+        { "one channel's reset", resets ({ { 4, 12 } }), 16 },
+        { "every channel's reset at one position", everyChannel, 16 },
+        { "resets at two positions", resets ({ { 1, 12 }, { 2, 40 } }), 32 },
+        { "a wheel bent between two resets", bentBetween, 33 },
+        { "the full panic: its own centres and the guard's once", panic, 32 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto g = idleGuard();
+        const auto log = guard (g, c.block);
+        int wheels = 0;
+
+        for (int i = 0; i < log.count; ++i)
+            wheels += log[i].type() == 0xE0 ? 1 : 0;
+
+        EXPECT_EQ (wheels, c.wheelMessages);
+        EXPECT_EQ (g.channel (3).bend, 8192);
+    }
+}
+
 TEST (PitchBendGuard, FirstBlockAfterPreparationCentresEveryWheelEvenWithoutInput)
 {
     PitchBendGuard g;

@@ -72,8 +72,9 @@ TEST (VedizurAudioBlock, SuspendedEngineKeepsEveryRequestForTheFirstProcessedBlo
     rig.render();
     EXPECT_FALSE (e.fullPanicPending.load());
     EXPECT_FALSE (e.voiceFlushRequest[0].value.load());
-    // The flush's all notes off, then the panic's on each of the 16 channels.
-    EXPECT_EQ (sf->countOf (TestSoundFont::notesOff), 17);
+    // The flush's all notes off, then the panic's one cut for all 16 channels.
+    EXPECT_EQ (sf->countOf (TestSoundFont::notesOff), 1);
+    EXPECT_EQ (sf->countOf (TestSoundFont::soundOff), 1);
     EXPECT_EQ (sf->countOf (TestSoundFont::on, 72), 1);     // the injected note
 }
 
@@ -197,7 +198,7 @@ TEST (VedizurAudioBlock, TwoPanicRequestsMakeOneFullPanicAfterTheBlocksOwnEvents
     EXPECT_EQ (got[1].bytes[1], 70);
     EXPECT_EQ (got.countWhere (0xB0, 121), 1);   // channel 1's controller reset, once
     EXPECT_EQ (got.countWhere (0xB5, 64, 0), 1);
-    EXPECT_EQ (sf->countOf (TestSoundFont::soundOff), 16);
+    EXPECT_EQ (sf->countOf (TestSoundFont::soundOff), 1);   // one cut for all 16 channels
     EXPECT_EQ (e.lastInstrumentSustain[7].value.load(), -1);
 
     insert->received.clear();

@@ -329,7 +329,7 @@ TEST (LiveMidiRequests, PanicSilencesEverythingAndQueuesTheFullPanic)
     EXPECT_EQ (fine->resets, 1);
 
     rig.render();
-    EXPECT_EQ (sf->countOf (TestSoundFont::soundOff), 16);
+    EXPECT_EQ (sf->countOf (TestSoundFont::soundOff), 1);   // one cut for all 16 channels
     EXPECT_FALSE (e.fullPanicPending.load());
 }
 

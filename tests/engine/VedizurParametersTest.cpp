@@ -246,6 +246,19 @@ TEST (VedizurParameters, PointersNameTheParametersAtTheirIndices)
     EXPECT_EQ (params[576], engine->velcustomon);
 }
 
+TEST (VedizurParameters, EachChannelsParametersAreKnownByTheirIndexAsItsOwn)
+{
+    // "Canal n …" belongs to layer n - 1; every other index (and one outside the list) to none.
+    const auto expected = expectedParameters();
+
+    for (int i = -1; i <= (int) expected.size(); ++i)
+    {
+        const auto name = juce::isPositiveAndBelow (i, (int) expected.size()) ? expected[(size_t) i].name : juce::String();
+        const int layer = name.startsWith ("Canal ") ? name.fromFirstOccurrenceOf ("Canal ", false, false).getIntValue() - 1 : -1;
+        EXPECT_EQ (VedizurProcessor::layerOfParameterIndex (i), layer) << "index " << i << " " << name;
+    }
+}
+
 TEST (VedizurParameters, PowerRangesMapSnapAndClamp)
 {
     auto engine = std::make_unique<VedizurProcessor>();

@@ -124,6 +124,70 @@ TEST (LayerRouting, SustainFromAnyChannelHoldsTheLayerAndIsSentOnlyOnChange)
     EXPECT_FLOAT_EQ (rig.sample (0, 100), 0.0f);
 }
 
+// Each wheel value, cut or release makes a SoundFont player's synthesizer walk all its voices: the full panic (and
+// the guard's wheel centres for it) brought hundreds in one block, more than a block of 64 frames lasts with three
+// SoundFont layers.
+TEST (LayerRouting, ARunOfWheelsAndResetsAtOnePositionReachesASoundFontPlayerAsWhatItLeaves)
+{
+    using K = TestSoundFont::Kind;
+    using Call = std::pair<K, int>;   // the wheel's value; 0 for the rest
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<juce::MidiMessage, int>> events;
+        bool fullPanic;
+        std::vector<Call> expected;
+    };
+
+    const Case cases[] {
+        { "wheel values at one position: the last",
+          { { juce::MidiMessage::pitchWheel (1, 1000), 10 }, { juce::MidiMessage::pitchWheel (1, 3000), 10 },
+            { juce::MidiMessage::pitchWheel (2, 5000), 10 } },
+          false, { { K::wheel, 5000 } } },
+        { "a wheel at a note's position comes before the note",
+          { { juce::MidiMessage::pitchWheel (1, 12000), 10 }, { noteOn (1, 60, 100), 10 } },
+          false, { { K::wheel, 12000 }, { K::on, 0 } } },
+        { "wheels at two positions: each",
+          { { juce::MidiMessage::pitchWheel (1, 12000), 10 }, { juce::MidiMessage::pitchWheel (1, 4000), 20 } },
+          false, { { K::wheel, 12000 }, { K::wheel, 4000 } } },
+        { "a cut covers the later cuts and releases",
+          { { cc (1, 120, 0), 20 }, { cc (2, 123, 0), 20 }, { cc (3, 120, 0), 20 } },
+          false, { { K::soundOff, 0 }, { K::wheel, 8192 } } },
+        { "a release, then a cut: both",
+          { { cc (1, 123, 0), 20 }, { cc (2, 120, 0), 20 } },
+          false, { { K::notesOff, 0 }, { K::soundOff, 0 }, { K::wheel, 8192 } } },
+        { "the full panic: one cut and the wheel centred",
+          {}, true, { { K::soundOff, 0 }, { K::wheel, 8192 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig (48000.0, 256, false);
+        auto* sf = rig.addSoundFont (0);
+        rig.prepare();
+        rig.render();
+        const int from = sf->callCount;
+
+        juce::MidiBuffer block;
+
+        for (const auto& [message, position] : c.events)
+            block.addEvent (message, position);
+
+        rig.engine->fullPanicPending.store (c.fullPanic);
+        rig.render (block);
+
+        std::vector<Call> got;
+
+        for (int i = from; i < sf->callCount; ++i)
+            if (const auto& call = sf->calls[(size_t) i]; call.kind != K::sustain && call.kind != K::preset)
+                got.emplace_back (call.kind, call.kind == K::wheel ? call.value : 0);
+
+        EXPECT_EQ (got, c.expected);
+    }
+}
+
 //==============================================================================
 TEST (LayerRouting, OrganPlaysItsManualsAndFeedsTheEffectUnitsMorphs)
 {

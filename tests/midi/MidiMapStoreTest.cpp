@@ -5,6 +5,7 @@
 #include "tests/midi/MidiTestFixtures.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace belvarion::test::midi
@@ -548,13 +549,92 @@ TEST_F (MidiMapStoreTest, AMapChangedDuringASaveIsSavedAgainAtMostEightTimes)
     EXPECT_EQ (store().ccMapSavedEpoch.load(), 5u);
 }
 
-TEST_F (MidiMapStoreTest, TheShutdownFlushSavesAnUnchangedPair)
+TEST_F (MidiMapStoreTest, TheShutdownFlushWritesThePairOnlyWhenAMapChanged)
 {
-    start();
-    EXPECT_TRUE (side->flushAtShutdown());
-    EXPECT_TRUE (ccFile().existsAsFile());
-    EXPECT_TRUE (noteFile().existsAsFile());
-    EXPECT_FALSE (host.hasLog ("MIDI MAP: flush final do par CC/notas nao foi concluido"));
+    // Every write of the pair puts new files in place (a temporary renamed over each target), so a file that keeps
+    // its inode was not written.
+    auto identities = [this]
+    {
+        std::vector<ino_t> found;
+
+        for (const auto& f : { ccFile(), noteFile(), lastGoodCopyOf (ccFile()), lastGoodCopyOf (noteFile()),
+                               midiMapPairJournalFile (ccFile()) })
+        {
+            struct stat st {};
+            found.push_back (::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_ino : 0);
+        }
+
+        return found;
+    };
+
+    enum class Before { noFiles, saved };
+    enum class Change { none, ccAdded, noteAdded, ccRemoved };
+
+    struct Case
+    {
+        const char* name;
+        Before before;
+        Change change;
+        bool written;
+    };
+
+    const Case cases[] = {
+        { "first start, nothing mapped", Before::noFiles, Change::none, false },
+        { "saved pair, unchanged", Before::saved, Change::none, false },
+        { "saved pair, a CC mapped", Before::saved, Change::ccAdded, true },
+        { "saved pair, a note mapped", Before::saved, Change::noteAdded, true },
+        { "saved pair, its CC unmapped", Before::saved, Change::ccRemoved, true },
+        { "first start, a CC mapped", Before::noFiles, Change::ccAdded, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        if (c.before == Before::saved)
+        {
+            ASSERT_TRUE (ccFile().replaceWithText (validCcMap));
+            start();
+            ASSERT_TRUE (store().saveMidiMapPair());
+            restartSide();
+        }
+        else
+        {
+            restartSide();
+        }
+
+        {
+            auto& st = side->state();
+            const juce::ScopedLock l (st.midiMapLock);
+
+            switch (c.change)
+            {
+                case Change::none:      break;
+                case Change::ccAdded:   st.controllerMap[key (1, 40)] = { -1, -1, -1, "Master", "master", "internal:v1:master" }; break;
+                case Change::noteAdded: st.noteActionMap[key (2, 48)] = { 4, -1 }; break;
+                case Change::ccRemoved: st.controllerMap.clear(); break;
+            }
+        }
+
+        const auto before = identities();
+        const auto notCompleted = host.countLogs ("MIDI MAP: flush final do par CC/notas nao foi concluido");
+        EXPECT_EQ (store().pairNeedsFlush(), c.written);
+        EXPECT_TRUE (side->flushAtShutdown());
+        EXPECT_EQ (host.countLogs ("MIDI MAP: flush final do par CC/notas nao foi concluido"), notCompleted);
+        EXPECT_EQ (identities() != before, c.written) << "the pair was " << (c.written ? "not " : "") << "written";
+
+        if (c.written)
+        {
+            // What the flush wrote is what the next start reads.
+            const auto ccCount = side->state().controllerMap.size();
+            const auto noteCount = side->state().noteActionMap.size();
+            restartSide();
+            EXPECT_EQ (side->state().controllerMap.size(), ccCount);
+            EXPECT_EQ (side->state().noteActionMap.size(), noteCount);
+        }
+    }
 }
 
 TEST_F (MidiMapStoreTest, TheShutdownFlushLeavesAnotherWritersFileAlone)

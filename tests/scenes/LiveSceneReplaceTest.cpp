@@ -1,5 +1,6 @@
 // The whole bank replaced at once on a fake engine whose clock the test steps: an earlier bank put back (the scene
-// on air kept only while filled, pages only the replaced bank named let go unless retained), and an imported
+// on air kept only while filled and marked when it comes back as another recording of itself than the stage plays,
+// pages only the replaced bank named let go unless retained), and an imported
 // session's bank, which cancels running recall work and waits for the engine as a start does.
 
 #include "scenes/LiveScenes.h"
@@ -70,6 +71,34 @@ TEST (LiveSceneReplace, AnEarlierBankPutBackKeepsTheSceneOnAirOnlyWhileItIsFille
     EXPECT_TRUE (rig.scenes.substituirBanco (earlier, {}));
     EXPECT_FALSE (rig.pageExists (piano)) << "no scene and nothing else names it";
     EXPECT_TRUE (rig.pageExists (organ)) << "only pages the replaced bank named are looked at";
+}
+
+TEST (LiveSceneReplace, TheSceneOnAirPutBackWithAnotherRecordingOfItselfIsMarkedAsTheStageNoLongerSoundsAsIt)
+{
+    // The scene history keeps the pages its points name.
+    ReplaceRig rig;
+    rig.scenes.reterPaginas ([] (const juce::String&) { return true; });
+    ASSERT_EQ (rig.record (0, "piano", 0.5f), Resultado::Ok);
+    const auto firstRecording = rig.scenes.cenas;
+    auto renamed = firstRecording;
+    renamed[0].name = "Louvor";
+
+    // Details only: the stage still sounds as the scene on air.
+    ASSERT_TRUE (rig.scenes.substituirBanco (renamed, {}));
+    EXPECT_EQ (rig.scenes.cenaAtiva, 0);
+    EXPECT_EQ (rig.scenes.cenaComAjustesMantidos(), -1);
+
+    // Recorded again over itself (the organ), then that recording undone: the stage plays the organ, the scene holds
+    // the piano, and the scene on air says so until a recall brings the piano.
+    ASSERT_EQ (rig.record (0, "organ", 0.2f), Resultado::Ok);
+    ASSERT_TRUE (rig.scenes.substituirBanco (firstRecording, {}));
+    EXPECT_EQ (rig.scenes.cenaAtiva, 0);
+    EXPECT_EQ (rig.scenes.cenaComAjustesMantidos(), 0);
+    EXPECT_EQ (rig.host.lastRefreshActive, 0);
+    EXPECT_EQ (rig.scenes.aplicarCena (0, 0, false), Resultado::Ok);
+    rig.host.settle();
+    EXPECT_EQ (rig.host.engine.content, "piano");
+    EXPECT_EQ (rig.scenes.cenaComAjustesMantidos(), -1);
 }
 
 TEST (LiveSceneReplace, AnImportedBankCancelsRecallWorkAndWaitsForTheEngineAsAtAStart)

@@ -157,4 +157,24 @@ TEST (SceneStrip, APressOnTheChipOnAirBringsItsSceneBackOnlyOverAChangedDesk)
     rig.strip.mostrarAjustesMantidos (4);
     press (4);
     EXPECT_EQ (chosen, (std::vector<int> { 1, 4 }));
+
+    // A press on the unmarked chip on air asks the host first: a change it finds then (a fader a moment ago) makes
+    // the press bring the scene; a stage that sounds as the scene leaves it at the question.
+    rig.strip.mostrarAjustesMantidos (-1);
+    int asked = 0;
+    bool changed = false;
+    rig.strip.aoConferirCenaNoAr = [&]
+    {
+        ++asked;
+
+        if (changed)
+            rig.strip.mostrarAjustesMantidos (4);
+    };
+    press (4);
+    EXPECT_EQ (chosen, (std::vector<int> { 1, 4 }));
+    changed = true;
+    press (4);
+    EXPECT_EQ (chosen, (std::vector<int> { 1, 4, 4 }));
+    press (1);
+    EXPECT_EQ (asked, 2) << "only the chip on air asks";
 }

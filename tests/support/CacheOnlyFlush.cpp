@@ -6,21 +6,34 @@
 // cache, which holds the same bytes whether or not the flush reached the disk, and outlives a killed process.
 // So for a file or a folder a flush answers what the C library answers there (success) without the disk's wait;
 // any other descriptor (a pipe, a socket, a closed one) goes to the C library for its own answer.
+// A test of a slow disk makes those flushes wait as long as it says (SlowFlushes.h).
 
+#include "tests/support/SlowFlushes.h"
+
+#include <atomic>
+#include <chrono>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
+    std::atomic<int> slowFlushMs { 0 };
+
     bool flushesOnlyCache (int fd)
     {
         // A descriptor opened only as a path cannot be flushed: the C library refuses it.
         const int flags = ::fcntl (fd, F_GETFL);
         struct stat st {};
-        return flags != -1 && (flags & O_PATH) == 0 && ::fstat (fd, &st) == 0
-               && (S_ISREG (st.st_mode) || S_ISDIR (st.st_mode));
+        const bool cached = flags != -1 && (flags & O_PATH) == 0 && ::fstat (fd, &st) == 0
+                            && (S_ISREG (st.st_mode) || S_ISDIR (st.st_mode));
+
+        if (const int ms = slowFlushMs.load(); cached && ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+
+        return cached;
     }
 
     template <typename Fn>
@@ -58,5 +71,8 @@ namespace belvarion::test
     library; a helper program compiles it in with its own sources. */
 void keepCacheOnlyFlush();
 void keepCacheOnlyFlush() {}
+
+SlowFlushes::SlowFlushes (int ms) { slowFlushMs.store (ms); }
+SlowFlushes::~SlowFlushes() { slowFlushMs.store (0); }
 
 } // namespace belvarion::test

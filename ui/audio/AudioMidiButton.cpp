@@ -67,18 +67,27 @@ void AudioMidiButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
         return;
     }
 
+    // The shell's navigation background outlines the button while it holds the keys.
     if (getComponentID() == "headerNav" && RoroVazuRozUder::usesDesktopShell (*this))
     {
         lf.drawButtonBackground (g, *this, isOn ? juce::Colour (0xffd92b40u) : juce::Colours::transparentBlack, highlighted, down);
         RoroVazuRozUder::drawDesktopNavigationContents (g, *this, highlighted, isOn);
-        RoroVazuRozUder::drawButtonFocusMark (g, *this);
         return;
     }
+
+    // The two forms of its own show no focus: they wear the ring while the button holds the keys.
+    const auto bounds = getLocalBounds().toFloat();
 
     if (getComponentID() == "headerNav")
     {
         paintFlatHeader (g, highlighted, down, isOn);
-        RoroVazuRozUder::drawButtonFocusMark (g, *this);
+
+        if (hasKeyboardFocus (false))
+        {
+            const auto body = bounds.reduced (juce::jmin (1.0f, 0.5f * bounds.getWidth()), juce::jmin (1.0f, 0.5f * bounds.getHeight()));
+            RoroVazuRozUder::drawFocusMark (g, body, juce::jmin (0.24f * body.getHeight(), 8.0f));
+        }
+
         return;
     }
 
@@ -86,7 +95,7 @@ void AudioMidiButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 
     // Over the accent border the card wears while its page is open, the ring is white.
     if (hasKeyboardFocus (false))
-        RoroVazuRozUder::drawFocusMark (g, getLocalBounds().toFloat(), cardGeometry (getLocalBounds().toFloat(), down, label).corner, isOn);
+        RoroVazuRozUder::drawFocusMark (g, bounds, cardGeometry (bounds, down, label).corner, isOn);
 }
 
 void AudioMidiButton::paintFlatHeader (juce::Graphics& g, bool highlighted, bool down, bool isOn)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/host/AudioDeviceHost.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +41,8 @@ public:
     /** Why there is no audio: the last driver error, restart failure or loss of the device, as the header's status
         keeps it; empty when nothing failed. */
     virtual juce::String audioFailureText() { return {}; }
+    /** While no device is open, the output a restart would open and its driver; both empty otherwise. */
+    virtual audiohost::AudioDeviceHost::OfferedOutput offeredOutput() { return {}; }
     virtual void saveAudioStateNow() = 0;
     /** Deletes the page (never from inside its own handlers: the page posts the call) and repaints the audio
         button. */

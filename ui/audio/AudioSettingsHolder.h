@@ -28,7 +28,9 @@ namespace belvarion::audiopage
     selector has rebuilt its lists, and the page gives them its words and brings its cards up to date at once; a
     change the device manager made without telling (a device that had already stopped, closed by the device watch)
     is found by the refresh, which builds the selector anew. That rebuild waits while the player is choosing in it
-    (a list open, a button held), and focus that was in it comes back to the page. Message thread. */
+    (a list open, a button held), and focus that was in it comes back to the page. A device found while the page is
+    open is not opened under the player's hand: while no device is open and a driver offers an output, the footer
+    says so and that the restart opens it (the device watch opens it once the page has closed). Message thread. */
 class AudioSettingsHolder : public juce::Component,
                             public juce::Timer,
                             public juce::Button::Listener,
@@ -74,7 +76,12 @@ public:
     bool isDeviceOpen() const noexcept { return deviceOpen; }
     /** Why there is no audio, shown in the footer while no device is open; empty otherwise. */
     const juce::String& getFailureText() const noexcept { return failureText; }
-    /** Where the footer's hint, or the failure in its place, is drawn. */
+    /** While no device is open and a driver offers an output: that the output is there and the restart opens it,
+        shown in the footer (in the failure's place); empty otherwise. */
+    const juce::String& getOfferText() const noexcept { return offerText; }
+    /** What the page says of an output offered while no device is open. Pure. */
+    static juce::String offerTextFor (const audiohost::AudioDeviceHost::OfferedOutput& offered);
+    /** Where the footer's hint, or the offer or the failure in its place, is drawn. */
     juce::Rectangle<int> getFooterHintArea() const noexcept { return footerHintArea; }
     /** The status chip's words: "Pronto para tocar", "Falha de áudio" or "Sem áudio". */
     juce::String statusChipText() const;
@@ -148,6 +155,7 @@ private:
     juce::TextButton doneButton;
     bool deviceOpen = false;
     juce::String failureText;
+    juce::String offerText;
     juce::Rectangle<int> footerHintArea;
     std::unique_ptr<juce::Component> curvePanel;
 

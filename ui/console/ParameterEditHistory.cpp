@@ -1,6 +1,8 @@
 #include "ui/console/ParameterEditHistory.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 ParameterEditHistory::ParameterEditHistory (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
@@ -50,11 +52,39 @@ void ParameterEditHistory::Watch::parameterGestureChanged (int, bool gestureIsSt
     if (! std::isfinite (v) || std::abs (v - startValue) < 0.000001f)
         return;
 
-    owner.undoManager.beginNewTransaction (parameter.getName (80));
-    owner.undoManager.perform (new Edit (owner, parameter, startValue, v));
+    owner.record (parameter, startValue, v);
+}
 
-    if (owner.onChange)
-        owner.onChange();
+void ParameterEditHistory::record (juce::AudioProcessorParameter& parameter, float before, float after)
+{
+    // A player's own gesture is on something they see; a tool's step also reaches what they do not.
+    if (stepDepth > 0 && seenByPlayer != nullptr && ! seenByPlayer (parameter))
+        return;
+
+    // Inside a step only its first edit opens a transaction: the rest join it.
+    if (stepDepth == 0)
+        undoManager.beginNewTransaction (parameter.getName (80));
+    else if (! std::exchange (stepBegun, true))
+        undoManager.beginNewTransaction (stepName);
+
+    undoManager.perform (new Edit (*this, parameter, before, after));
+
+    if (onChange)
+        onChange();
+}
+
+void ParameterEditHistory::beginStep (const juce::String& name)
+{
+    if (stepDepth++ == 0)
+    {
+        stepName = name;
+        stepBegun = false;
+    }
+}
+
+void ParameterEditHistory::endStep()
+{
+    stepDepth = std::max (stepDepth - 1, 0);
 }
 
 //==============================================================================

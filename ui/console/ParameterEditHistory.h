@@ -18,8 +18,18 @@ public:
 
     /** Called after an edit was recorded, and by the callers after an undo or redo; may be empty. */
     std::function<void()> onChange;
+    /** Whether the player sees a change of this parameter where they look (a channel strip that holds a sound, the
+        engine's own controls). A step's change they cannot see (a tool switching empty channels off) is not
+        recorded: undo and redo never spend a press on nothing. Empty: every change counts as seen. */
+    std::function<bool (juce::AudioProcessorParameter&)> seenByPlayer;
     /** True while an edit sets a parameter itself, so that its own gestures are not recorded. */
     bool applying = false;
+
+    /** From here to the matching endStep, every edit recorded joins one undo step named `name`: what one press of a
+        stage tool set up over many parameters is undone and redone in one press, without what the player cannot see
+        (`seenByPlayer`). A step begun inside another joins the outer one. */
+    void beginStep (const juce::String& name);
+    void endStep();
     /** 500 units of 10 per edit: the last 50 edits. */
     juce::UndoManager undoManager { 500, 0 };
 
@@ -59,6 +69,14 @@ public:
     };
 
     std::vector<std::unique_ptr<Watch>> watches;
+
+private:
+    /** Records one finished gesture's change. */
+    void record (juce::AudioProcessorParameter& parameter, float before, float after);
+
+    int stepDepth = 0;
+    juce::String stepName;
+    bool stepBegun = false;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterEditHistory)
 };

@@ -126,6 +126,13 @@ VedizurEditor::VedizurEditor (VedizurProcessor& p)
     // 4. Header; 5. the edit history over every parameter of the engine.
     buildHeader();
     editHistory = std::make_unique<ParameterEditHistory> (engine.getParameters());
+    // An empty channel's card shows none of its controls: a stage tool's change there (switching empty channels off)
+    // would cost an undo press that changes nothing on screen.
+    editHistory->seenByPlayer = [this] (juce::AudioProcessorParameter& p)
+    {
+        const int layer = VedizurProcessor::layerOfParameterIndex (p.getParameterIndex());
+        return layer < 0 || isLayerOccupied (layer);
+    };
 
     // 6. The Nord panel hooks.
     installNordPanelHooks();
@@ -249,6 +256,8 @@ void VedizurEditor::buildStrip (int n)
     setButtonColours (card, juce::Colours::transparentBlack, juce::Colours::transparentBlack,
                       juce::Colours::transparentBlack, juce::Colours::transparentBlack);
     card.setWantsKeyboardFocus (true);
+    // The console rings the tab under the card while the card holds the keys.
+    RoroVazuRozUder::drawsItsOwnFocusMark (card);
     card.onClick = [this, n] { activateMobileLayerPage (n); };
     addChildComponent (card);
 
@@ -376,6 +385,7 @@ void VedizurEditor::buildStrip (int n)
     addAndMakeVisible (s.fader);
     plainLabel (s.levelReadout, {}, juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::bold),
                 juce::Justification::centred, consoleGreyText);
+    s.levelReadout.setComponentID ("channelLevel");
     addAndMakeVisible (s.levelReadout);
     s.fader.onValueChange();
 
@@ -632,6 +642,7 @@ void VedizurEditor::buildMaster()
     setButtonColours (masterCard, juce::Colours::transparentBlack, juce::Colours::transparentBlack,
                       juce::Colours::transparentBlack, juce::Colours::transparentBlack);
     masterCard.setWantsKeyboardFocus (true);
+    RoroVazuRozUder::drawsItsOwnFocusMark (masterCard);
     masterCard.onClick = [this] { activateMobileMasterPage(); };
     addChildComponent (masterCard);
 

@@ -173,7 +173,11 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
             else
                 g.drawText (number, inner.withWidth (std::min (28, inner.getWidth())), juce::Justification::centred, true);
 
-            // The card over the tab draws its own ring while it holds the keys.
+            if (channelCards[(size_t) layer].hasKeyboardFocus (false))
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.9f));
+                g.drawRoundedRectangle (T.reduced (2.0f), 5.0f, 2.0f);
+            }
 
             if (t.getWidth() >= 92)
             {
@@ -220,6 +224,12 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
             g.setFont (RoroVazuRozUder::stageLabel (narrow ? 9.5f : 10.5f));
             g.setColour (masterPageShown ? juce::Colours::white : juce::Colour (0xfff5f3f4u).withAlpha (0.86f));
             g.drawFittedText (narrow ? "MST" : "MASTER", masterTabBounds.reduced (4), juce::Justification::centred, 1);
+
+            if (masterCard.hasKeyboardFocus (false))
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.9f));
+                g.drawRoundedRectangle (M.reduced (2.0f), 5.0f, 2.0f);
+            }
         }
     }
 

@@ -84,11 +84,16 @@ namespace
     const juce::Identifier ownFocusMark ("solmeaOwnFocusMark");
 }
 
+bool RoroVazuRozUder::marksItsOwnFocus (const juce::Component& c)
+{
+    return (bool) c.getProperties().getWithDefault (ownFocusMark, false);
+}
+
 bool RoroVazuRozUder::drawsOwnFocusMark (const juce::Component& c)
 {
     return dynamic_cast<const juce::Button*> (&c) != nullptr || dynamic_cast<const juce::ComboBox*> (&c) != nullptr
            || dynamic_cast<const juce::TextEditor*> (&c) != nullptr || dynamic_cast<const juce::Slider*> (&c) != nullptr
-           || (bool) c.getProperties().getWithDefault (ownFocusMark, false);
+           || marksItsOwnFocus (c);
 }
 
 void RoroVazuRozUder::drawsItsOwnFocusMark (juce::Component& c)

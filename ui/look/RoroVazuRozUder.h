@@ -47,26 +47,36 @@ public:
 
     //==============================================================================
     // The mark of the keyboard focus (static, message thread).
+    //
+    // A control's own look shows that it holds the keys wherever its drawing gives it a focus look (the focus
+    // outlines of buttons, boxes, fields, switches, tick boxes, faders and knobs). Where a control's drawing has no
+    // focus look at all (the stage skin's roles, the classic navigation buttons and add key, see-through buttons, a
+    // toggle drawn as a push button, the framework's own sliders and the classic knobs, the buttons and tabs that
+    // draw themselves without one), it wears the ring instead: one mark per control, never both.
 
-    /** The ring that shows which control holds the keys, so the player sees what Return or Space would press:
-        2 px of the accent, drawn whole inside `area` along its edge, its corners rounded by `cornerSize` (at most
-        half the shorter side). A control that can take the keys draws it over its own drawing while it holds them.
-        A body filled with red (`onRed`: a primary action, the panic key, a switch that is on) gets it in white,
-        which stands out where the accent would not. */
+    /** The ring that shows which control holds the keys where the control's look draws no focus of its own, so the
+        player sees what Return or Space would press: 2 px of the accent, drawn whole inside `area` along its edge,
+        its corners rounded by `cornerSize` (at most half the shorter side). A body filled with red (`onRed`: a
+        primary action, the panic key, a switch that is on) gets it in white, which stands out where the accent
+        would not. */
     static void drawFocusMark (juce::Graphics&, juce::Rectangle<float> area, float cornerSize, bool onRed = false);
     /** The ring's colour, on a red body or on any other. */
     static juce::Colour focusMarkColour (bool onRed = false);
-    /** A push button's ring, while it holds the keys: along the body that the look draws for it (its bounds less
-        1 on every side) and with that body's corners. Buttons that draw themselves call it last. */
+    /** A push button's ring, while it holds the keys and where its background draws no focus outline (a clear
+        background, the classic navigation buttons and add key): along the body that the look draws for it (its
+        bounds less 1 on every side) and with that body's corners. Nothing for a button marked by
+        drawsItsOwnFocusMark, whose own painting or its owner's shows its focus. Buttons that draw themselves call
+        it last. */
     static void drawButtonFocusMark (juce::Graphics&, juce::Button&);
     /** A slider's ring, while it holds the keys: round the whole slider, its value box too (the box draws no
-        background of its own). Every look that draws a slider calls it last. */
+        background of its own). The looks call it for the sliders whose drawing has no focus look. */
     static void drawSliderFocusMark (juce::Graphics&, juce::Slider&);
-    /** Whether a component draws that ring itself while it holds the keys: buttons, combo boxes, text fields and
-        sliders do (through the look or their own painting), and any component marked by drawsItsOwnFocusMark.
-        Anything else that takes the keys (a page, a list, a scrolled view) gets its ring from the window. */
+    /** Whether a component shows itself that it holds the keys: buttons, combo boxes, text fields and sliders do
+        (through the look or their own painting), and any component marked by drawsItsOwnFocusMark. Anything else
+        that takes the keys (a page, a list, a scrolled view) gets its ring from the window. */
     static bool drawsOwnFocusMark (const juce::Component&);
-    /** Marks a component that draws the ring in its own painting (and repaints itself when the keys come or go). */
+    /** Marks a component whose own painting, or its owner's, shows that it holds the keys (and that repaints when
+        the keys come or go): the look draws it no ring. */
     static void drawsItsOwnFocusMark (juce::Component&);
 
     //==============================================================================
@@ -130,7 +140,7 @@ public:
         component that carries "solmeaRowFont" (a row of keys that a player must read alike, "1" beside "10"). The
         smaller and bolder faces of narrow buttons are for other rows. */
     static bool keepsRowFont (const juce::Component&);
-    /** The button's label, icon or sign, then its focus ring (drawButtonFocusMark) while it holds the keys. */
+    /** The button's label, icon or sign, then the ring (drawButtonFocusMark) where its background has no focus outline. */
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
@@ -208,7 +218,11 @@ public:
     static juce::Rectangle<float> alertIconArea (juce::Rectangle<int> alertBounds);
 
 private:
-    /** The knob drawRotarySlider draws before the focus ring. */
+    /** Whether a component is marked by drawsItsOwnFocusMark. */
+    static bool marksItsOwnFocus (const juce::Component&);
+    /** Whether the background drawButtonBackground gives a button has no focus outline. */
+    static bool drawsNoButtonFocus (const juce::Button&);
+    /** The knob drawRotarySlider draws, its focus outline included, before the classic knob's ring. */
     void drawRotaryKnob (juce::Graphics&, int x, int y, int width, int height, float proportion, float startAngle,
                          float endAngle, juce::Slider&);
     /** Everything drawButtonText draws but the focus ring. */

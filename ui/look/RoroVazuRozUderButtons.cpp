@@ -63,6 +63,12 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
         g.setColour ((down ? base.darker (0.1f) : base).withAlpha (a));
         g.fillRoundedRectangle (body, 9.0f);
 
+        if (focused)
+        {
+            g.setColour (Palette::lightAccent.withAlpha (a));
+            g.drawRoundedRectangle (outlineRect, 9.0f, 1.5f);
+        }
+
         if (active)
         {
             const auto w = juce::jlimit (16.0f, 26.0f, 0.22f * body.getWidth());
@@ -104,12 +110,14 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
         g.setColour (fill.withAlpha (a));
         g.fillRoundedRectangle (body, r);
 
-        if (primary)
+        if (primary && ! focused)
             return;
 
         juce::Colour outline;
 
-        if (active)
+        if (focused)
+            outline = Palette::lightAccent;
+        else if (active)
             outline = accent.withAlpha (0.45f);
         else if (id == "panicOutline")
             outline = Palette::accent.withAlpha (0.26f);
@@ -119,7 +127,7 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
             outline = Palette::outline;
 
         g.setColour (outline.withMultipliedAlpha (a));
-        g.drawRoundedRectangle (outlineRect, r, 1.0f);
+        g.drawRoundedRectangle (outlineRect, r, focused ? 1.5f : 1.0f);
         return;
     }
 
@@ -249,8 +257,8 @@ void RoroVazuRozUder::drawButtonBackground (juce::Graphics& g, juce::Button& but
         }
     }
 
-    g.setColour (outline.withMultipliedAlpha (a));
-    g.drawRoundedRectangle (outlineRect, r, 1.0f);
+    g.setColour ((focused ? Palette::lightAccent : outline).withMultipliedAlpha (a));
+    g.drawRoundedRectangle (outlineRect, r, focused ? 1.5f : 1.0f);
 }
 
 //==============================================================================
@@ -316,9 +324,22 @@ juce::Font RoroVazuRozUder::getTextButtonFont (juce::TextButton& button, int but
 }
 
 //==============================================================================
+bool RoroVazuRozUder::drawsNoButtonFocus (const juce::Button& button)
+{
+    const auto id = button.getComponentID();
+    const auto nav = isNavigationId (id);
+
+    // The shell's navigation buttons are drawn, with their focus outline, even on a clear background.
+    if (nav && usesDesktopShell (button))
+        return false;
+
+    // A clear background draws no body at all; the classic navigation buttons and add key have no focus outline.
+    return buttonBackground (button).isTransparent() || (! usesDesktopControls (button) && (nav || id == "emptyChannelAdd"));
+}
+
 void RoroVazuRozUder::drawButtonFocusMark (juce::Graphics& g, juce::Button& button)
 {
-    if (! button.hasKeyboardFocus (false))
+    if (! button.hasKeyboardFocus (false) || marksItsOwnFocus (button) || ! drawsNoButtonFocus (button))
         return;
 
     // The body, corners and fill drawButtonBackground gives the button's family.
@@ -327,9 +348,7 @@ void RoroVazuRozUder::drawButtonFocusMark (juce::Graphics& g, juce::Button& butt
     const auto nav = isNavigationId (id);
     const auto background = buttonBackground (button);
 
-    if (nav && usesDesktopShell (button))
-        drawFocusMark (g, body, 9.0f);
-    else if (usesDesktopControls (button))
+    if (usesDesktopControls (button))
         drawFocusMark (g, body, juce::jmin (0.25f * body.getHeight(), 6.0f), ! nav && isDesktopPrimaryAction (button, background));
     else
         drawFocusMark (g, body, juce::jmin (0.24f * body.getHeight(), 8.0f), ! nav && isBrightRedClassic (background, id));

@@ -222,16 +222,21 @@ void RoroVazuRozUder::drawComboBox (juce::Graphics& g, int width, int height, bo
         const auto hover = box.isEnabled() && (open || box.isMouseOver (true));
         g.setColour (col (open ? 0xff2c2c38u : hover ? 0xff30303du : 0xff292934u).withAlpha (a));
         g.fillRoundedRectangle (body, rc);
-        g.setColour (juce::Colours::white.withAlpha ((hover ? 0.18f : 0.11f) * a));
-        g.drawRoundedRectangle (body, rc, 1.0f);
+
+        if (focused)
+        {
+            g.setColour (Palette::lightAccent.withMultipliedAlpha (a));
+            g.drawRoundedRectangle (body, rc, 1.5f);
+        }
+        else
+        {
+            g.setColour (juce::Colours::white.withAlpha ((hover ? 0.18f : 0.11f) * a));
+            g.drawRoundedRectangle (body, rc, 1.0f);
+        }
 
         const juce::Point<float> c (w - juce::jmin (h, 30.0f) / 2.0f, h / 2.0f);
         g.setColour ((hover || focused ? Palette::text : Palette::mutedText).withAlpha (a));
         g.strokePath (chevron (c.translated (-3.2f, -1.3f), c.translated (0.0f, 1.8f), c.translated (3.2f, -1.3f)), roundStroke (1.3f));
-
-        if (focused)
-            drawFocusMark (g, { w, h }, rc);
-
         return;
     }
 
@@ -251,8 +256,8 @@ void RoroVazuRozUder::drawComboBox (juce::Graphics& g, int width, int height, bo
     g.setGradientFill (juce::ColourGradient (top.withMultipliedAlpha (a), 0.0f, body.getY(), bottom.withMultipliedAlpha (a),
                                              0.0f, body.getBottom(), false));
     g.fillRoundedRectangle (body, rc);
-    g.setColour ((open ? Palette::lightAccent.withAlpha (0.8f) : col (0xff3a3a49u).withAlpha (0.85f)).withMultipliedAlpha (a));
-    g.drawRoundedRectangle (body, rc, 1.0f);
+    g.setColour ((open || focused ? Palette::lightAccent.withAlpha (0.8f) : col (0xff3a3a49u).withAlpha (0.85f)).withMultipliedAlpha (a));
+    g.drawRoundedRectangle (body, rc, focused ? 1.5f : 1.0f);
 
     float cx, half;
 
@@ -270,9 +275,6 @@ void RoroVazuRozUder::drawComboBox (juce::Graphics& g, int width, int height, bo
     g.setColour ((open || focused ? Palette::lightAccent : Palette::mutedText).withMultipliedAlpha (a));
     g.strokePath (chevron ({ cx - half, h / 2.0f - 1.5f }, { cx, h / 2.0f + 2.0f }, { cx + half, h / 2.0f - 1.5f }),
                   juce::PathStrokeType (1.5f));
-
-    if (focused)
-        drawFocusMark (g, { w, h }, rc);
 }
 
 juce::Font RoroVazuRozUder::getComboBoxFont (juce::ComboBox& box)
@@ -373,34 +375,27 @@ void RoroVazuRozUder::fillTextEditorBackground (juce::Graphics& g, int width, in
 
 void RoroVazuRozUder::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    const auto desktop = usesDesktopControls (editor);
-
-    // A field that holds the keys wears the ring in place of its outline, read-only or not: Tab stops at it as
-    // at any other control, whatever colours its page gave its outline.
-    if (editor.hasKeyboardFocus (true) && editor.isEnabled())
-    {
-        drawFocusMark (g, { (float) width, (float) height }, desktop ? 6.0f : 0.0f);
-        return;
-    }
-
-    if (! desktop)
+    if (! usesDesktopControls (editor))
     {
         juce::LookAndFeel_V4::drawTextEditorOutline (g, width, height, editor);
         return;
     }
 
-    auto colour = editor.findColour (juce::TextEditor::outlineColourId);
+    // The focused outline is in the colour the field's page gives it (clear on the instrument picker's search, whose
+    // picker borders the surface under it instead).
+    const auto focusedState = editor.hasKeyboardFocus (true) && ! editor.isReadOnly() && editor.isEnabled();
+    auto colour = editor.findColour (focusedState ? juce::TextEditor::focusedOutlineColourId : juce::TextEditor::outlineColourId);
 
     if (colour.isTransparent())
         return;
 
     if (! editor.isEnabled())
         colour = colour.withMultipliedAlpha (0.42f);
-    else if (editor.isMouseOver (true) && ! editor.isReadOnly())
+    else if (editor.isMouseOver (true) && ! editor.isReadOnly() && ! focusedState)
         colour = colour.brighter (0.14f);
 
     g.setColour (colour);
-    g.drawRoundedRectangle (0.75f, 0.75f, (float) width - 1.5f, (float) height - 1.5f, 6.0f, 1.0f);
+    g.drawRoundedRectangle (0.75f, 0.75f, (float) width - 1.5f, (float) height - 1.5f, 6.0f, focusedState ? 1.5f : 1.0f);
 }
 
 //==============================================================================

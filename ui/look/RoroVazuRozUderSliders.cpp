@@ -34,16 +34,26 @@ void RoroVazuRozUder::drawLinearSlider (juce::Graphics& g, int x, int y, int w, 
     const auto vertical = style == juce::Slider::LinearVertical;
     const auto horizontal = style == juce::Slider::LinearHorizontal;
 
+    // The two hardware-style faders outline their thumb while they hold the keys; the classic master fader and the
+    // framework's own drawing show no focus, and wear the ring.
     if (usesDesktopShell (slider) && fader && (vertical || horizontal) && w > 0 && h > 0)
+    {
         drawDesktopShellFader (g, x, y, w, h, pos, style, slider);
+    }
     else if (horizontal && id == "masterFader")
+    {
         drawClassicMasterFader (g, x, y, w, h, pos, slider);
+        drawSliderFocusMark (g, slider);
+    }
     else if (vertical)
+    {
         drawClassicVerticalFader (g, x, y, w, h, pos, slider);
+    }
     else
+    {
         juce::LookAndFeel_V4::drawLinearSlider (g, x, y, w, h, pos, minPos, maxPos, style, slider);
-
-    drawSliderFocusMark (g, slider);
+        drawSliderFocusMark (g, slider);
+    }
 }
 
 void RoroVazuRozUder::drawSliderFocusMark (juce::Graphics& g, juce::Slider& slider)
@@ -263,7 +273,10 @@ void RoroVazuRozUder::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
                                         float startAngle, float endAngle, juce::Slider& slider)
 {
     drawRotaryKnob (g, x, y, width, height, proportion, startAngle, endAngle, slider);
-    drawSliderFocusMark (g, slider);
+
+    // The desktop knob outlines its disc while it holds the keys; the classic one shows no focus.
+    if (! usesDesktopControls (slider))
+        drawSliderFocusMark (g, slider);
 }
 
 void RoroVazuRozUder::drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, float proportion,

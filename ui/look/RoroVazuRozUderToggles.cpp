@@ -42,6 +42,7 @@ void RoroVazuRozUder::drawToggleButton (juce::Graphics& g, juce::ToggleButton& t
             g.setFont (juce::Font (juce::jlimit (12.0f, 14.0f, 0.4f * h)));
             g.drawFittedText (toggle.getButtonText(), toggle.getLocalBounds().reduced (4, 1), juce::Justification::centred, 1, 0.8f);
 
+            // This drawing has no focus outline of its own.
             if (focused)
                 drawFocusMark (g, toggle.getLocalBounds().toFloat(), 6.0f);
 
@@ -58,6 +59,12 @@ void RoroVazuRozUder::drawToggleButton (juce::Graphics& g, juce::ToggleButton& t
         g.setColour (col (on ? 0xffa43d53u : (highlighted || down) ? 0xff454557u : 0xff383847u).withAlpha (a));
         g.fillRoundedRectangle (track, th / 2.0f);
 
+        if (focused)
+        {
+            g.setColour (Palette::focusRed.withAlpha (a));
+            g.drawRoundedRectangle (1.5f, ty + 0.5f, tw - 1.0f, th - 1.0f, th / 2.0f, 1.5f);
+        }
+
         const auto d = th - 5.0f;
         const auto kx = on ? tw + 1.0f - d - 2.5f : 3.5f;
         g.setColour (col (on ? 0xfff5f3f4u : 0xffb4bdc9u).withAlpha (a));
@@ -65,11 +72,6 @@ void RoroVazuRozUder::drawToggleButton (juce::Graphics& g, juce::ToggleButton& t
 
         drawLabelText (g, toggle, compact ? tw + 6.5f : tw + 8.0f,
                        compact ? juce::jlimit (11.0f, 12.0f, 0.75f * h) : juce::jlimit (11.0f, 13.0f, 0.75f * h), 0.88f, a);
-
-        // Round the switch and its label: the whole of what a press toggles.
-        if (focused)
-            drawFocusMark (g, toggle.getLocalBounds().toFloat(), 6.0f);
-
         return;
     }
 
@@ -88,7 +90,8 @@ void RoroVazuRozUder::drawToggleButton (juce::Graphics& g, juce::ToggleButton& t
 
     g.fillRoundedRectangle (track, th / 2.0f);
 
-    const auto outline = on          ? Palette::lightAccent.withAlpha (0.55f)
+    const auto outline = focused     ? Palette::lightAccent
+                         : on          ? Palette::lightAccent.withAlpha (0.55f)
                          : highlighted ? Palette::mutedText
                                        : col (0xff3a3a49u);
     g.setColour (outline.withMultipliedAlpha (a));
@@ -103,9 +106,6 @@ void RoroVazuRozUder::drawToggleButton (juce::Graphics& g, juce::ToggleButton& t
     g.fillEllipse (kx, ky, d, d);
 
     drawLabelText (g, toggle, tw + 9.0f, juce::jlimit (11.5f, 13.0f, 0.62f * h), 0.86f, a);
-
-    if (focused)
-        drawFocusMark (g, toggle.getLocalBounds().toFloat(), 6.0f);
 }
 
 void RoroVazuRozUder::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,

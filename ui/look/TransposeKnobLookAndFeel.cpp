@@ -62,7 +62,10 @@ void TransposeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y
                                                  float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
 {
     drawKnob (g, x, y, width, height, sliderPos, startAngle, endAngle, slider);
-    drawSliderFocusMark (g, slider);
+
+    // The desktop-shell face rings its body while it holds the keys; the hardware face shows no focus.
+    if (! usesDesktopShell (slider))
+        drawSliderFocusMark (g, slider);
 }
 
 void TransposeKnobLookAndFeel::drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

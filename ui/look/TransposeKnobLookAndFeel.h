@@ -10,7 +10,7 @@ class TransposeKnobLookAndFeel : public RoroVazuRozUder
 public:
     TransposeKnobLookAndFeel() = default;
 
-    /** The knob, then the focus ring while it holds the keys. */
+    /** The knob, then, on the hardware face, which has no focus look, the ring while it holds the keys. */
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
                            float endAngle, juce::Slider&) override;
 

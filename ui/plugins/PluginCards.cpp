@@ -128,17 +128,18 @@ void PluginRow::paint (juce::Graphics& g)
     BelvarionArtwork::plugin (g, { shape.getX() + 10.0f, shape.getY() + 31.0f, juce::jmax (0.0f, shape.getWidth() - 20.0f), 110.0f },
                               item.displayName(), item.description.isInstrument);
 
+    juce::Colour outline;
+
     if (hasKeyboardFocus (false))
-    {
-        RoroVazuRozUder::drawFocusMark (g, shape, 12.0f);
-    }
+        outline = juce::Colour (0xffff5a6eu);
+    else if (selected)
+        outline = juce::Colour (0xffd92b40u).withAlpha (0.6f);
     else
-    {
-        const auto outline = selected ? juce::Colour (0xffd92b40u).withAlpha (0.6f) : juce::Colours::white.withAlpha (hovered ? 0.13f : 0.065f);
-        g.setColour (outline);
-        g.drawRoundedRectangle ({ shape.getX() + 0.5f, shape.getY() + 0.5f, shape.getWidth() - 1.0f, shape.getHeight() - 1.0f },
-                                12.0f, 1.0f);
-    }
+        outline = juce::Colours::white.withAlpha (hovered ? 0.13f : 0.065f);
+
+    g.setColour (outline);
+    g.drawRoundedRectangle ({ shape.getX() + 0.5f, shape.getY() + 0.5f, shape.getWidth() - 1.0f, shape.getHeight() - 1.0f },
+                            12.0f, 1.0f);
 
     g.setColour (muted);
     g.setFont (juce::Font (10.0f, juce::Font::bold));

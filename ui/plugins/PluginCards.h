@@ -49,7 +49,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
-    /** The card draws the ring of the keys itself, so it is drawn again when they come or go. */
+    /** The card outlines itself while it holds the keys, so it is drawn again when they come or go. */
     void focusGained (FocusChangeType) override { repaint(); }
     void focusLost (FocusChangeType) override { repaint(); }
     bool keyPressed (const juce::KeyPress&) override;

@@ -49,8 +49,12 @@ public:
     class PluginManagerLookAndFeel : public RoroVazuRozUder
     {
     public:
+        /** The label, then the look's mark of the keys while the button holds them. */
         void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
         void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+    private:
+        void drawButtonLabel (juce::Graphics&, juce::TextButton&);
     };
 
     /** `saveSettings` writes the settings the page changed (the owner's save, which tells the player why it could
@@ -64,6 +68,9 @@ public:
     std::function<void()> onClose;
     /** Called when a batch ends, with whether it settled everything (it stays installed for later batches). */
     std::function<void (bool)> onBatchFinished;
+    /** What moves the keys among the page's controls (the owner's, which passes over what the player cannot see);
+        without it the framework's. */
+    std::function<std::unique_ptr<juce::ComponentTraverser>()> keyTraverser;
 
     //==============================================================================
     // Saved state and the quarantine.
@@ -115,6 +122,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void showOptionsMenu();
     void showPluginMenu (int index);
     void revealSelectedPlugin();

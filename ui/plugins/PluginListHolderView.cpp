@@ -16,6 +16,12 @@ namespace
 //==============================================================================
 void PluginListHolder::PluginManagerLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
+    drawButtonLabel (g, button);
+    drawButtonFocusMark (g, button);
+}
+
+void PluginListHolder::PluginManagerLookAndFeel::drawButtonLabel (juce::Graphics& g, juce::TextButton& button)
+{
     const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                                    : juce::TextButton::textColourOffId)
                             .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.4f);
@@ -345,6 +351,11 @@ bool PluginListHolder::keyPressed (const juce::KeyPress& key)
     if (code == juce::KeyPress::downKey)  { moveSelectionBy (columns); return true; }
 
     return false;
+}
+
+std::unique_ptr<juce::ComponentTraverser> PluginListHolder::createKeyboardFocusTraverser()
+{
+    return keyTraverser ? keyTraverser() : juce::Component::createKeyboardFocusTraverser();
 }
 
 void PluginListHolder::moveSelectionBy (int step)

@@ -47,6 +47,36 @@ TEST (ChainStateXml, WritesTheAttributesInOrderAndReadsThemBack)
     EXPECT_EQ (ChainStateXml::fromXml (&old)->masterPunchSchema, 0);
 }
 
+TEST (ChainStateXml, ThePadLevelsBesideAKeptStateAreReadOnlyWhereTheyAreNumbers)
+{
+    // A level that is no number would read as 0 and silence the pad at the next start: it counts as not written.
+    const struct
+    {
+        const char* text;
+        std::optional<double> read;
+    } cases[] = {
+        { "0.5", 0.5 }, { "1.5", 1.5 }, { "0", 0.0 }, { " 0.25 ", 0.25 }, { "1e0", 1.0 },
+        { "", std::nullopt }, { "abc", std::nullopt }, { "0,4", std::nullopt }, { "-", std::nullopt }, { "nan", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::XmlElement element ("CHAIN");
+        element.setAttribute ("padGain", c.text);
+        element.setAttribute ("padCutoff", c.text);
+        const auto chain = ChainStateXml::fromXml (&element);
+        ASSERT_TRUE (chain.has_value());
+        EXPECT_EQ (chain->padGain, c.read);
+        EXPECT_EQ (chain->padCutoff, c.read);
+    }
+
+    ChainStateXml written;
+    written.padGain = 0.75;
+    EXPECT_EQ (ChainStateXml::fromXml (written.toXml().get())->padGain, 0.75);
+    EXPECT_FALSE (ChainStateXml::fromXml (written.toXml().get())->padCutoff.has_value()) << "written only when present";
+}
+
 TEST (ChainStateXml, StateTextsAreCheckedBeforeAnythingIsDecoded)
 {
     juce::MemoryBlock block;

@@ -267,30 +267,99 @@ TEST (DeviceWatch, AnOutputOfADriverThatTellsNobodyIsOpenedOnceItIsOfferedWhileN
     }
 }
 
-TEST (DeviceWatch, WithTheAudioPageOpenAFoundDeviceIsOnlyOfferedAndAnUnchangedListIsNotToldAgain)
+// While the player is choosing on the audio page, a device found is only offered there (listed, told, not opened):
+// the reconnection waits for the page. The first tick after the page closed opens it as the reconnection opens one
+// with the page never open: once, without input, not saved as the player's setup. A device the player closed on the
+// page stays closed: that change offered nothing new.
+TEST (DeviceWatch, AnOutputFoundWhileTheAudioPageIsOpenIsOfferedThereAndOpenedOnceThePageCloses)
 {
     FakeDeviceSpec server;
     server.name = "system";
     server.onlyOnType = "Servidor";
-    AudioRig rig ({}, { "Servidor" });
-    rig.world.tellingTypes = {};
-    rig.start();
-    rig.owner.pageOpen = true;
-    rig.log.clear();
+    FakeDeviceSpec card;
+    card.onlyOnType = "Servidor";
 
-    // The player is choosing on the page: the device is listed for them (the change is told), not opened.
-    rig.world.setDevices ({ server });
-    rig.host->watchDevice (0);
-    EXPECT_EQ (rig.device(), nullptr);
-    EXPECT_EQ (rig.log.count ("AUDIO_CHANGE type=\"Servidor\""), 1) << rig.log.all().joinIntoString ("\n");
-    EXPECT_EQ (rig.manager->getCurrentDeviceTypeObject()->getDeviceNames (false), juce::StringArray ("system"));
+    const struct Case
+    {
+        const char* name;
+        std::vector<FakeDeviceSpec> atStart;
+        juce::StringArray tellingTypes;
+        /** What happens while the page is open; the device manager's notices are handled afterwards. */
+        std::function<void (AudioRig&)> whileOpen;
+        /** The output offered once it happened, and whether the page's close opens it. */
+        const char* offered;
+        bool openedAtClose;
+    } cases[] = {
+        { "a server started: a driver that tells nobody, found by the watch", {}, {},
+          [&] (AudioRig& rig)
+          {
+              rig.world.setDevices ({ server });
+              rig.host->watchDevice (0);
+          }, "system", true },
+        { "a server started: a driver that tells of its new device", {}, { "Servidor" },
+          [&] (AudioRig& rig) { rig.world.setDevices ({ server }); }, "system", true },
+        { "the player closes the open device", { card }, {},
+          [] (AudioRig& rig)
+          {
+              auto setup = rig.manager->getAudioDeviceSetup();
+              setup.outputDeviceName.clear();
+              ASSERT_EQ (rig.manager->setAudioDeviceSetup (setup, true), "");
+          }, "Placa Teste", false },
+    };
 
-    // The same list at every later look: nothing more is told, so the player's own choice of no device stands.
-    rig.owner.pageOpen = false;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioRig rig (c.atStart, { "Servidor" });
+        rig.world.tellingTypes = c.tellingTypes;
+        rig.start();
+        pumpPosted();
+        rig.owner.pageOpen = true;
+        rig.log.clear();
 
-    for (int tick = 0; tick < 3; ++tick)
+        c.whileOpen (rig);
+        pumpPosted();
+        EXPECT_EQ (rig.device(), nullptr);
+        EXPECT_EQ (rig.log.count ("AUDIO_CHANGE type=\"Servidor\""), 1) << rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (rig.host->offeredOutput().output, c.offered);
+        EXPECT_EQ (rig.host->offeredOutput().driver, "Servidor");
+
+        // More ticks with the page open: nothing is opened under the player's hand, nothing more is told.
+        for (int tick = 0; tick < 3; ++tick)
+            rig.host->watchDevice (0);
+
+        EXPECT_EQ (rig.device(), nullptr);
+        EXPECT_EQ (rig.log.count ("AUDIO_CHANGE"), 1);
+        const auto savedSetup = rig.owner.properties.getValue ("audioSetup");
+
+        // The page closes; the next tick decides.
+        rig.owner.pageOpen = false;
         rig.host->watchDevice (0);
+        pumpPosted();
 
-    EXPECT_EQ (rig.log.count ("AUDIO_CHANGE"), 1);
-    EXPECT_EQ (rig.device(), nullptr);
+        if (! c.openedAtClose)
+        {
+            for (int tick = 0; tick < 3; ++tick)
+                rig.host->watchDevice (0);
+
+            EXPECT_EQ (rig.device(), nullptr) << "the player's own choice of no device stands";
+            EXPECT_EQ (rig.log.count ("AUDIO_AUTORECONNECT"), 0);
+            continue;
+        }
+
+        ASSERT_NE (rig.device(), nullptr) << rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (rig.device()->getName(), "system");
+        EXPECT_TRUE (rig.device()->isPlaying());
+        EXPECT_EQ (rig.device()->getActiveInputChannels().countNumberOfSetBits(), 0) << "no input behind the user's back";
+        EXPECT_EQ (rig.log.count ("AUDIO_AUTORECONNECT output=\"system\" ok"), 1) << rig.log.all().joinIntoString ("\n");
+        EXPECT_EQ (rig.owner.properties.getValue ("audioSetup"), savedSetup) << "the program's own opening is not the player's setup";
+        EXPECT_TRUE (rig.host->lastAudioError.isEmpty());
+        EXPECT_EQ (rig.host->offeredOutput().output, "") << "nothing is offered while a device is open";
+        EXPECT_TRUE (rig.world.runBlocks (2));
+
+        for (int tick = 2; tick <= 6; tick += 2)
+            rig.host->watchDevice ((uint64_t) tick);
+
+        EXPECT_EQ (rig.log.count ("AUDIO_AUTORECONNECT"), 1);
+    }
 }

@@ -413,15 +413,16 @@ TEST (AudioSettingsPage, PaintedOnScreenTheChipTheCardsAndTheDimmedWindow)
 }
 
 // A restart that finds nothing to open says so on the page itself, which covers the window: the chip says "Falha de
-// áudio" and the failure stands beside the restart button in both layouts; a restart once an output is offered
-// opens it and takes both back.
-TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAndOneThatOpensTakesItBack)
+// áudio" and the failure stands beside the restart button in both layouts. An output offered later is said in the
+// failure's place, whole, with the restart that opens it; that restart takes both back.
+TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAnOutputOfferedLaterIsSaidInItsPlaceAndTheRestartOpensIt)
 {
     for (const auto [width, height] : { std::pair { 1020, 650 }, std::pair { 960, 600 } })
     {
         SCOPED_TRACE (juce::String (width) + "x" + juce::String (height));
         PageRig rig (std::vector<FakeDeviceSpec> {});
         rig.host.deviceSide = rig.audio.host.get();
+        rig.host.deviceOwner = &rig.audio.owner;
         auto page = rig.open (width, height);
         belvarion::test::look::OnScreen screen (*page, width, height);
         ASSERT_EQ (rig.audio.device(), nullptr);
@@ -450,13 +451,24 @@ TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAndOneThatOpensTakesIt
         belvarion::test::look::keepPicture (page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f),
                                             "audio-page-restart-failed-" + juce::String (width) + "x" + juce::String (height));
 
-        // An output is offered now: the next restart opens it.
+        // An output is offered now: the page says so, and that the restart opens it, in the failure's place.
         ASSERT_TRUE (pumpUntil ([&] { return page->getRestartButton().isEnabled(); }, waitBoundMs));
         rig.audio.world.setDevices ({ PageRig::spec48k() });
+        const auto offer = utf8 ("Saída de áudio disponível: \"Placa Teste\" (Fake). Toque em Reiniciar áudio para abri-la.");
+        EXPECT_TRUE (pumpUntil ([&] { return page->getOfferText() == offer; }, waitBoundMs)) << page->getOfferText();
+        EXPECT_EQ (rig.audio.device(), nullptr) << "offered, not opened under the player's hand";
+        pumpMessages (50);
+        EXPECT_GT (amberInHint(), 0.005f) << "the offer is drawn";
+        EXPECT_LE (juce::Font (13.0f).getStringWidthFloat (offer), 2.0f * (float) hint.getWidth()) << "whole in two lines";
+        belvarion::test::look::keepPicture (page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f),
+                                            "audio-page-output-offered-" + juce::String (width) + "x" + juce::String (height));
+
+        // The restart opens it.
         page->getRestartButton().triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return rig.host.restarts > 1; }, waitBoundMs));
         ASSERT_NE (rig.audio.device(), nullptr);
         EXPECT_TRUE (page->getFailureText().isEmpty());
+        EXPECT_TRUE (page->getOfferText().isEmpty());
         EXPECT_EQ (page->statusChipText(), "Pronto para tocar");
         pumpMessages (50);
         EXPECT_EQ (amberInHint(), 0.0f);
@@ -467,7 +479,8 @@ TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAndOneThatOpensTakesIt
 // what the device manager holds after each step, those the device manager tells at once (in the page's words, not
 // the framework's), those it does not tell by the page's next refresh. A first start with nothing offered shows the
 // driver the device manager lists through, a server found later while the page is open is not opened for the
-// player, and a server that goes away leaves no device on the page, nor entries it no longer offers.
+// player but offered, with the restart that opens it, and a server that goes away leaves no device on the page, nor
+// entries it no longer offers.
 TEST (AudioSettingsPage, WhileOpenItShowsTheDeviceAsTheDeviceManagerHoldsIt)
 {
     FakeDeviceSpec server = PageRig::spec48k();
@@ -486,6 +499,8 @@ TEST (AudioSettingsPage, WhileOpenItShowsTheDeviceAsTheDeviceManagerHoldsIt)
         /** The device manager tells of it: the page shows it without its refresh. */
         bool told;
         juce::String shows, chip;
+        /** The output the footer says the restart opens; empty when it says none. */
+        juce::String offered = {};
     } steps[] = {
         { "a first start with nothing offered", [] {}, true,
           "driver=Placas of Placas/Servidor output=" + none + " of " + none + " rate=- buffer=0", utf8 ("Sem áudio") },
@@ -493,7 +508,8 @@ TEST (AudioSettingsPage, WhileOpenItShowsTheDeviceAsTheDeviceManagerHoldsIt)
           {
               world.setDevices ({ server });
               watch.watchDevice (0);
-          }, true, "driver=Placas of Placas/Servidor output=" + none + " of " + none + " rate=- buffer=0", utf8 ("Sem áudio") },
+          }, true, "driver=Placas of Placas/Servidor output=" + none + " of " + none + " rate=- buffer=0", utf8 ("Sem áudio"),
+          utf8 ("Saída de áudio disponível: \"system\" (Servidor). Toque em Reiniciar áudio para abri-la.") },
         { "the restart opens the server's output", [&]
           {
               page->getRestartButton().triggerClick();
@@ -526,6 +542,7 @@ TEST (AudioSettingsPage, WhileOpenItShowsTheDeviceAsTheDeviceManagerHoldsIt)
 
         EXPECT_EQ (selectorShows (page->getSelector()), step.shows);
         EXPECT_EQ (page->statusChipText(), step.chip);
+        EXPECT_EQ (page->getOfferText(), step.offered);
         EXPECT_EQ (page->isDeviceOpen(), rig.audio.device() != nullptr);
 
         if (auto* device = rig.audio.device())

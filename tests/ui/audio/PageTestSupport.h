@@ -41,6 +41,10 @@ struct FakePageHost : belvarion::audiopage::AudioPageHost
     }
 
     juce::String audioFailureText() override { return deviceSide != nullptr ? deviceSide->lastAudioError : juce::String(); }
+    belvarion::audiohost::AudioDeviceHost::OfferedOutput offeredOutput() override
+    {
+        return deviceSide != nullptr ? deviceSide->offeredOutput() : belvarion::audiohost::AudioDeviceHost::OfferedOutput {};
+    }
     void saveAudioStateNow() override { ++saves; }
     void closeAudioSettingsPage() override { ++closes; }
     std::unique_ptr<juce::Component> makeCurveEditor (VedizurProcessor&, std::function<void()> onClose) override

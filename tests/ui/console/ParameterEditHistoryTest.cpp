@@ -1,5 +1,6 @@
 // The parameter edit history: finished gestures that changed a value become undoable edits; its own writes, tiny
-// changes and gestures off the message thread are not recorded; the last 50 edits are kept. And the activity bar.
+// changes and gestures off the message thread are not recorded; a step of many edits is undone in one press, without
+// the changes of it the player cannot see; the last 50 edits are kept. And the activity bar.
 
 #include "ui/console/ParameterEditHistory.h"
 #include "tests/support/StubProcessor.h"
@@ -129,6 +130,69 @@ TEST (ParameterEditHistory, ANewEditDropsWhatCouldBeRedone)
     EXPECT_TRUE (rig.processor.on->get());
     gesture (*rig.processor.level, 0.2f);
     EXPECT_FALSE (rig.history.undoManager.canRedo());
+}
+
+TEST (ParameterEditHistory, AStepOfManyEditsUndoesAndRedoesInOnePress)
+{
+    HistoryRig rig;
+    auto& level = *rig.processor.level;
+    auto& on = *rig.processor.on;
+    gesture (level, 0.6f);
+
+    // A tool's setup over both parameters, with a step begun inside it (which joins it).
+    rig.history.beginStep ("AUTO PATCH");
+    gesture (level, 0.9f);
+    rig.history.beginStep ("inside");
+    gesture (on, 0.0f);
+    rig.history.endStep();
+    gesture (level, 1.0f);
+    rig.history.endStep();
+    gesture (level, 0.3f);
+
+    EXPECT_EQ (rig.history.undoManager.getUndoDescriptions(), juce::StringArray ({ "Level", "AUTO PATCH", "Level" }));
+    ASSERT_TRUE (rig.history.undoManager.undo());
+    ASSERT_TRUE (rig.history.undoManager.undo());
+    EXPECT_FLOAT_EQ (level.get(), 0.6f) << "the whole step went back in one press";
+    EXPECT_TRUE (on.get());
+    ASSERT_TRUE (rig.history.undoManager.redo());
+    EXPECT_FLOAT_EQ (level.get(), 1.0f);
+    EXPECT_FALSE (on.get());
+
+    // A step that recorded nothing leaves nothing to undo.
+    rig.history.undoManager.clearUndoHistory();
+    rig.history.beginStep ("PIANO SEGURO");
+    gesture (level, level.get());
+    rig.history.endStep();
+    EXPECT_FALSE (rig.history.undoManager.canUndo());
+}
+
+TEST (ParameterEditHistory, AStepsChangeThePlayerCannotSeeIsNeverAnUndoStep)
+{
+    // The console shows the level only: a tool's switch of the other one is neither undone nor redone, inside its step
+    // or as a step of its own; the player's own gesture on it (made where it showed) is kept.
+    HistoryRig rig;
+    auto& level = *rig.processor.level;
+    auto& on = *rig.processor.on;
+    rig.history.seenByPlayer = [&level] (juce::AudioProcessorParameter& p) { return &p == &level; };
+
+    rig.history.beginStep ("AUTO PATCH");
+    gesture (on, 0.0f);
+    rig.history.endStep();
+    EXPECT_FALSE (rig.history.undoManager.canUndo());
+    EXPECT_EQ (rig.changes, 0);
+
+    rig.history.beginStep ("AUTO PATCH");
+    gesture (on, 1.0f);
+    gesture (level, 0.8f);
+    gesture (on, 0.0f);
+    rig.history.endStep();
+    EXPECT_EQ (rig.history.undoManager.getUndoDescriptions(), juce::StringArray ({ "AUTO PATCH" }));
+    ASSERT_TRUE (rig.history.undoManager.undo());
+    EXPECT_FLOAT_EQ (level.get(), 0.5f);
+    EXPECT_FALSE (rig.history.undoManager.canUndo());
+
+    gesture (on, 1.0f);
+    EXPECT_EQ (rig.history.undoManager.getUndoDescriptions(), juce::StringArray ({ "Ligado" }));
 }
 
 TEST (ActivityBar, DrawsFromItsThresholdWithTheGlow)

@@ -1,0 +1,226 @@
+// The scene on air against what the stage sounds like, on a fake engine whose clock the test steps: a change to
+// anything the scene holds (a channel's mix or sound, the transposition, the pad stopped by PANIC or its volume, the
+// master) marks the scene on air with the changes kept over it, while what it does not hold (the notes cut by a
+// panic, a transposition of a scene without its LIVE values, the sounds of a scene recorded before engine pages) and
+// what the player did not do (the pad giving back a key it cannot play) mark nothing, and neither does a recall's own
+// glide; and a step through the setlist past an empty scene says the scene it put on air.
+
+#include "scenes/LiveScenes.h"
+#include "tests/scenes/SceneFakes.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace belvarion::scenes;
+using BelvarionLive::Resultado;
+using belvarion::test::scenes::FakeSceneHost;
+using belvarion::test::scenes::FakeSceneEngine;
+
+namespace
+{
+    struct OnAirRig
+    {
+        juce::File folder = belvarion::test::freshFolder ("scenes-on-air");
+        FakeSceneHost host;
+        LiveScenes scenes { host, folder.getChildFile ("live-scenes.xml"), folder.getChildFile ("live-scene-pages") };
+
+        FakeSceneEngine& engine() { return host.engine; }
+
+        /** Scene 1: a piano on channel 1 and an organ on channel 3 at their volumes, the pad playing D at 0.8,
+            the master at -3 dB; scene 2 the same at other volumes; neither glides. Scene 1 on air. */
+        OnAirRig()
+        {
+            for (auto& c : scenes.cenas)
+                c.transition = 0.0;
+
+            engine().names[0] = "Piano";
+            engine().names[2] = "Organ";
+            engine().contentMask = 0b101;
+            host.pad.playing = 2;
+            host.pad.vol = 0.8f;
+            host.master.level = -3.0f;
+            engine().setNormalised ("vol0", 0.6f);
+            engine().setNormalised ("vol2", 0.3f);
+            EXPECT_EQ (scenes.capturarCena (1), Resultado::Ok);
+            engine().setNormalised ("vol0", 0.5f);
+            EXPECT_EQ (scenes.capturarCena (0), Resultado::Ok);
+            host.settle();
+        }
+
+        /** Scene 1 on air again, recalled as a press on its chip does. */
+        void recallScene1()
+        {
+            EXPECT_EQ (scenes.aplicarCena (0, 0, false), Resultado::Ok);
+            host.settle();
+        }
+
+        bool marked() { return scenes.cenaComAjustesMantidos() == 0; }
+    };
+}
+
+TEST (LiveSceneOnAir, AChangeToWhatTheSceneHoldsMarksItAndNothingElseDoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (OnAirRig&)> before;   // how the scene on air was put there
+        std::function<void (OnAirRig&)> change;
+        bool marks;
+    };
+
+    const auto asRecorded = [] (OnAirRig& t) { t.recallScene1(); };
+    const Case cases[] = {
+        { "nothing", asRecorded, [] (OnAirRig&) {}, false },
+        { "PANIC stopping the pad", asRecorded, [] (OnAirRig& t) { t.host.pad.setKey (-1, false); }, true },
+        { "the pad's volume", asRecorded, [] (OnAirRig& t) { t.host.pad.setVolume (0.5f); }, true },
+        { "the pad's cutoff", asRecorded, [] (OnAirRig& t) { t.host.pad.setCutoff (0.4f); }, true },
+        { "another key of the pad", asRecorded, [] (OnAirRig& t) { t.host.pad.setKey (7, true); }, true },
+        { "the transposition", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("gtransp", 2.0f); }, true },
+        { "a channel's fader", asRecorded, [] (OnAirRig& t) { t.engine().setNormalised ("vol2", 0.9f); }, true },
+        { "a channel switched off", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("on0", 0.0f); }, true },
+        { "a channel soloed", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("solo2", 1.0f); }, true },
+        { "a channel's octave", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("oct0", 1.0f); }, true },
+        { "a channel's reverb send", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("rvb0", 0.4f); }, true },
+        { "another sound in a channel", asRecorded, [] (OnAirRig& t) { t.engine().names[2] = "Strings"; }, true },
+        { "the engine's volume", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("gain", 0.5f); }, true },
+        { "the master's level", asRecorded, [] (OnAirRig& t) { t.host.master.setDb (-12.0f); }, true },
+        { "the master's automatic EQ", asRecorded, [] (OnAirRig& t) { t.host.master.setAutoEq (true); }, true },
+        { "a change below what a fader sets", asRecorded, [] (OnAirRig& t) { t.engine().setNormalised ("vol0", 0.5002f); }, false },
+        { "the pad giving back a key it cannot play", asRecorded,
+          [] (OnAirRig& t) { t.host.pad.setKey (-1, false); t.scenes.padRecusouTom (2, -1); }, false },
+        { "the notes cut by a panic", asRecorded, [] (OnAirRig& t) { t.engine().stopForSceneChange(); t.engine().injectAllNotesOff(); }, false },
+        { "the transposition of a scene without its LIVE values",
+          [] (OnAirRig& t) { t.scenes.cenas[0].temLive = false; t.recallScene1(); },
+          [] (OnAirRig& t) { t.engine().setValue ("gtransp", 3.0f); }, false },
+        { "the master of a scene without its MASTER values",
+          [] (OnAirRig& t) { t.scenes.cenas[0].temMaster = false; t.recallScene1(); },
+          [] (OnAirRig& t) { t.host.master.setDb (-20.0f); }, false },
+        { "another sound in a channel of a scene recorded before engine pages",
+          [] (OnAirRig& t) { t.scenes.cenas[0].idDeEstadoDoMotor = {}; t.recallScene1(); },
+          [] (OnAirRig& t) { t.engine().names[2] = "Strings"; }, false },
+        { "the pad of a scene just recorded", [] (OnAirRig& t) { t.scenes.capturarCena (0); t.host.settle(); },
+          [] (OnAirRig& t) { t.host.pad.setKey (-1, false); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        belvarion::test::LogCapture log;
+        OnAirRig t;
+        c.before (t);
+        ASSERT_EQ (t.scenes.cenaAtiva, 0);
+        ASSERT_FALSE (t.marked());
+        const int refreshes = t.host.panelRefreshes;
+
+        c.change (t);
+        // Asked twice after the change, looked at once.
+        t.scenes.agendarConferenciaDoPalco();
+        t.scenes.agendarConferenciaDoPalco();
+        t.host.settle();
+
+        EXPECT_EQ (t.marked(), c.marks);
+        EXPECT_EQ (t.scenes.cenaAtiva, 0) << "the scene stays on air";
+        EXPECT_EQ (t.host.panelRefreshes > refreshes, c.marks) << "the views are told";
+        EXPECT_EQ (log.countContaining ("LIVE: cena 1 continua no ar com ajustes por cima"), c.marks ? 1 : 0);
+
+        // The look that follows (a tick) changes nothing more; a recall of the scene brings its sound back unmarked.
+        t.scenes.conferirPalcoSobreACena();
+        EXPECT_EQ (log.countContaining ("LIVE: cena 1 continua no ar com"), c.marks ? 1 : 0);
+        t.recallScene1();
+        EXPECT_FALSE (t.marked());
+        EXPECT_EQ (t.host.pad.key(), 2);
+        t.scenes.conferirPalcoSobreACena();
+        EXPECT_FALSE (t.marked());
+    }
+}
+
+TEST (LiveSceneOnAir, ARecallOnItsWayIsNoChangeOverTheScene)
+{
+    belvarion::test::LogCapture log;
+    OnAirRig t;
+
+    // Scene 2 glides in over half a second: neither its frames nor its end count as changes.
+    t.scenes.cenas[1].transition = 0.5;
+    ASSERT_EQ (t.scenes.aplicarCena (1, 0, false), Resultado::Ok);
+
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        t.host.advance (16.0);
+        t.scenes.conferirPalcoSobreACena();
+    }
+
+    t.host.settle();
+    t.scenes.conferirPalcoSobreACena();
+    EXPECT_EQ (t.scenes.cenaAtiva, 1);
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+
+    // A recall still waiting for its timbre leaves the scene before it on air, unmarked, until it lands.
+    t.engine().busyPollsAfterRestore = 3;
+    ASSERT_EQ (t.scenes.aplicarCena (0, 0, false), Resultado::Carregando);
+    t.scenes.conferirPalcoSobreACena();
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+    t.host.advance (2000);
+    t.scenes.conferirPalcoSobreACena();
+    EXPECT_EQ (t.scenes.cenaAtiva, 0);
+    EXPECT_EQ (t.scenes.cenaComAjustesMantidos(), -1);
+    EXPECT_EQ (log.countContaining ("continua no ar com"), 0);
+}
+
+TEST (LiveSceneOnAir, AStepPastEmptyScenesSaysTheSceneItPutOnAir)
+{
+    OnAirRig t;
+    t.scenes.cenas[1].name = "Louvor";
+    auto& s = t.scenes.setlist;
+    // The service 2, 5, 1, 5, 6, 2, 6, 1 with scenes 5 and 6 never recorded.
+    s.size = 8;
+    s.entradas = {};
+    int at = 0;
+
+    for (int scene : { 1, 4, 0, 4, 5, 1, 5, 0 })
+        s.entradas[(size_t) at++] = scene;
+
+    s.pos = 0;
+
+    struct Step { const char* what; juce::Array<int> passed; int position; bool loading; juce::String notice; };
+    const Step steps[] = {
+        { "one empty scene", { 4 }, 2, false, juce::String::fromUTF8 ("Cena 5 vazia — cena 1 no ar") },
+        { "two empty scenes, to a named scene", { 4, 5 }, 5, false,
+          juce::String::fromUTF8 ("Cenas 5 e 6 vazias — cena 2 \"Louvor\" no ar") },
+        { "a step that waits for its timbre, said once it lands", { 5 }, 7, true,
+          juce::String::fromUTF8 ("Cena 6 vazia — cena 1 no ar") },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        t.host.toasts.clear();
+        t.engine().busyPollsAfterRestore = step.loading ? 2 : 0;
+        t.scenes.avisarCenasVaziasPassadas (step.passed);
+        const auto r = t.scenes.aplicarCenaNaPosicao (step.position);
+        EXPECT_EQ (r, step.loading ? Resultado::Carregando : Resultado::Ok);
+
+        if (step.loading)
+        {
+            EXPECT_FALSE (t.host.toasts.contains (step.notice)) << "not yet on air";
+            t.host.advance (1000);
+        }
+
+        t.host.settle();
+        EXPECT_EQ (t.host.toasts.joinIntoString ("|").fromLastOccurrenceOf ("|", false, false), step.notice);
+    }
+
+    // A recall from elsewhere after a step past an empty scene whose own recall failed says nothing of it.
+    t.engine().busyPollsAfterRestore = 0;
+    t.host.toasts.clear();
+    t.scenes.avisarCenasVaziasPassadas ({ 4 });
+    t.scenes.gravacaoDeCenasBloqueada = true;
+    EXPECT_EQ (t.scenes.aplicarCenaNaPosicao (0), Resultado::NaoGravou);
+    t.scenes.gravacaoDeCenasBloqueada = false;
+    t.host.advance (1000);
+    EXPECT_EQ (t.scenes.aplicarCena (1, 0, false), Resultado::Ok);
+    t.host.settle();
+
+    for (const auto& toast : t.host.toasts)
+        EXPECT_FALSE (toast.contains ("no ar")) << toast;
+}
