@@ -245,8 +245,9 @@ TEST (MainComponentStagePatches, TheMixersUndoTakesAStageToolsChannelSetupBackIn
     const auto on = [&] (int layer) { return (bool) *t.engine.layers[(size_t) layer].on; };
     const auto runAutoPatch = [&] (std::array<bool, 4> chosen, int count)
     {
+        t.pending = nullptr;
         t.mc.showAutoPatchBuilder();
-        ASSERT_TRUE (t.pending != nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return t.pending != nullptr; }, waitBoundMs));
         PatchChoice choice;
         choice.chosen = chosen;
         t.pending (choice);
@@ -294,7 +295,7 @@ TEST (MainComponentStagePatches, AStageToolThatOnlySwitchesEmptyChannelsOffLeave
     ASSERT_NE (t.mc.getConsole(), nullptr);
 
     t.mc.showAutoPatchBuilder();
-    ASSERT_TRUE (t.pending != nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return t.pending != nullptr; }, waitBoundMs));
     PatchChoice piano;
     piano.chosen = { true, false, false, false };
     t.pending (piano);
