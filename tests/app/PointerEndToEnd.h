@@ -80,9 +80,8 @@ protected:
         return controls.waitFor ("close", {}, startTimeoutMs).has_value();
     }
 
-    /** Waits until the splash has gone: the start has ended, and the window is laid out for good (until then its
-        header still makes room for what the start brings, such as the docked mixer, and a control may move from where
-        it was told to be). The main window is then the only window of the workstation named after it. */
+    /** Waits until the splash has gone: the start has ended. The main window is then the only window of the
+        workstation named after it. */
     static bool waitForTheSplashToGo (ControlsOnScreen& controls, int timeoutMs = waitBoundMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
