@@ -20,6 +20,18 @@ namespace
 {
     class StartLayoutEndToEnd : public PointerEndToEnd
     {
+    protected:
+        /** The pad folder a case fills; it goes after each case, so that no later start finds its sounds. */
+        static juce::File padFolder()
+        {
+            return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Belvarion Pads");
+        }
+
+        void TearDown() override
+        {
+            PointerEndToEnd::TearDown();
+            padFolder().deleteRecursively();
+        }
     };
 
     /** The main window's controls of one answer by name: the component ID, else the text in quotes, and a number
@@ -130,7 +142,7 @@ TEST_F (StartLayoutEndToEnd, APressOnPadTheMomentItFirstShowsOpensThePadPanel)
     setEnv ("BELVARION_QA_WINDOW", "960x600");
 
     // With its seven sounds the press opens the panel (without them it asks for the files).
-    const auto pads = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Belvarion Pads");
+    const auto pads = padFolder();
 
     for (const char letter : { 'A', 'B', 'C', 'D', 'E', 'F', 'G' })
         writeSineWav (pads.getChildFile ("pad_" + juce::String::charToString (letter) + ".wav"), 48000.0,
@@ -151,7 +163,6 @@ TEST_F (StartLayoutEndToEnd, APressOnPadTheMomentItFirstShowsOpensThePadPanel)
         << "pressed \"Pad\" where it first showed, " << pad->bounds.toString() << ", over which now stands "
         << controlAt (controls.now(), pressed) << "\n" << lines.joinIntoString ("\n");
     quit (app);
-    pads.deleteRecursively();
 }
 
 } // namespace startLayoutEndToEnd
