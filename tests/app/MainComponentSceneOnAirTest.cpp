@@ -2,8 +2,8 @@
 // the row of scene buttons, the session page, the scenes page, the program display and the scenes file) names the
 // same scene after every way a scene changes, the session page's pick follows a recall, and a press on a scene's
 // chip brings that scene's sound unless the stage already sounds as it — also after "PIANO SEGURO" and "AUTO PATCH"
-// have put another sound on stage over the scene, PANIC has stopped its pad or the pad's volume or the
-// transposition has changed over it, each marked in every view.
+// have put another sound on stage over the scene, PANIC has stopped its pad or the pad's volume, the transposition,
+// a channel's EQ or the sustain switch has changed over it, each marked in every view.
 
 #include "pads/PadProcessor.h"
 #include "tests/app/PadFolderFixture.h"
@@ -190,6 +190,14 @@ namespace
         MainComponent& mc() { return rig.mc(); }
         PadProcessor& pad() { return *rig.mc().getContinuousPad(); }
 
+        /** A knob of the console turned to `value`: one gesture, as the console's knobs make it. */
+        static void turnKnob (juce::RangedAudioParameter& knob, float value)
+        {
+            knob.beginChangeGesture();
+            knob.setValueNotifyingHost (knob.convertTo0to1 (value));
+            knob.endChangeGesture();
+        }
+
         /** The pad on a key, as its panel's tile plays it. */
         void playPad (int key)
         {
@@ -271,6 +279,10 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         { "the chip of the scene under the pad's volume", [&] { t.pressChip (3); }, 3, false, 3 },
         { "the transposition", [&] { t.click ("+"); }, 3, true, -1 },
         { "the chip of the scene under the transposition", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "a channel's EQ on the console", [&] { t.turnKnob (*t.rig.engine()->layers[0].eqLow, 6.0f); }, 3, true, -1 },
+        { "the chip of the scene under the EQ", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "SUSTAIN on the session page", [&] { t.click ("SUSTAIN"); }, 3, true, -1 },
+        { "the chip of the scene under SUSTAIN", [&] { t.pressChip (3); }, 3, false, 3 },
         { "APAGAR", [&] { t.session().selecionar (3); t.click ("APAGAR"); }, -1, false, -1 },
         { "DESFAZER", [&] { t.click ("DESFAZER"); }, 3, false, 3 },
         { "REFAZER", [&] { t.click ("REFAZER"); }, -1, false, -1 },
@@ -297,12 +309,15 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         if (way.sounds >= 0)
             t.expectSoundOf (way.sounds, way.name);
 
-        // From the recording with the pad on, scene 4 holds the pad on D, its volume and no transposition.
+        // From the recording with the pad on, scene 4 holds the pad on D, its volume and no transposition, and its
+        // page its flat EQ and the sustain off.
         if (way.sounds == 3 && t.scenes().cenas[3].padKey >= 0)
         {
             EXPECT_EQ (t.pad().selectedKey.load(), 2) << way.name;
             EXPECT_NEAR (t.pad().gain.load(), t.scenes().cenas[3].padGain, 1.0e-4f) << way.name;
             EXPECT_EQ (t.rig.engine()->gtransp->get(), 0) << way.name;
+            EXPECT_EQ (t.rig.engine()->layers[0].eqLow->get(), 0.0f) << way.name;
+            EXPECT_FALSE (t.rig.engine()->gsus->get()) << way.name;
         }
 
         if (juce::String (way.name) == "the chip on air, sounding as recorded")
