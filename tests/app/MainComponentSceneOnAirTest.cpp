@@ -3,11 +3,14 @@
 // same scene after every way a scene changes, the session page's pick follows a recall, and a press on a scene's
 // chip brings that scene's sound unless the stage already sounds as it — also after "PIANO SEGURO" and "AUTO PATCH"
 // have put another sound on stage over the scene, PANIC has stopped its pad or the pad's volume, the transposition,
-// a channel's EQ or the sustain switch has changed over it, each marked in every view.
+// a channel's EQ or the sustain switch has changed over it, each marked in every view; and a stage tool pressed while
+// a scene glides in keeps its channels' levels once the glide is over.
 
 #include "pads/PadProcessor.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/app/StageToolsRig.h"
+
+#include <cmath>
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -198,6 +201,28 @@ namespace
             knob.endChangeGesture();
         }
 
+        /** "PIANO SEGURO" pressed, until it says what it put on channel 1. */
+        void safePiano()
+        {
+            const auto before = rig.log.count ("PIANO SEGURO: canal 1 = ");
+            click ("PIANO SEGURO");
+            ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("PIANO SEGURO: canal 1 = ") > before; }, 20000));
+        }
+
+        /** "AUTO PATCH" pressed and answered with the organ alone, until it says what it built. */
+        void autoPatch()
+        {
+            mc().getStageServices().askAutoPatch = [] (const belvarion::stage::PatchOffer&, std::function<void (belvarion::stage::PatchChoice)> answer)
+            {
+                belvarion::stage::PatchChoice organOnly;
+                organOnly.chosen = { false, false, false, true };
+                answer (organOnly);
+            };
+            const auto before = rig.log.count ("AUTO PATCH: canal ");
+            click ("AUTO PATCH");
+            ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("AUTO PATCH: canal ") > before; }, 20000));
+        }
+
         /** The pad on a key, as its panel's tile plays it. */
         void playPad (int key)
         {
@@ -234,24 +259,8 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         int sounds;          // the scene whose recorded sound plays after it (-1: not looked at)
     };
 
-    const auto safePiano = [&t]
-    {
-        const auto before = t.rig.log.count ("PIANO SEGURO: canal 1 = ");
-        t.click ("PIANO SEGURO");
-        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") > before; }, 20000));
-    };
-    const auto autoPatch = [&t]
-    {
-        t.mc().getStageServices().askAutoPatch = [] (const belvarion::stage::PatchOffer&, std::function<void (belvarion::stage::PatchChoice)> answer)
-        {
-            belvarion::stage::PatchChoice organOnly;
-            organOnly.chosen = { false, false, false, true };
-            answer (organOnly);
-        };
-        const auto before = t.rig.log.count ("AUTO PATCH: canal ");
-        t.click ("AUTO PATCH");
-        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") > before; }, 20000));
-    };
+    const auto safePiano = [&t] { t.safePiano(); };
+    const auto autoPatch = [&t] { t.autoPatch(); };
 
     const Way ways[] = {
         { "a chip", [&] { t.pressChip (1); }, 1, false, 1 },
@@ -323,6 +332,47 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         if (juce::String (way.name) == "the chip on air, sounding as recorded")
             EXPECT_EQ (t.rig.log.count (" aplicada"), applied) << "a press on the chip of the scene that sounds as recorded does nothing";
     }
+    }
+}
+
+TEST (MainComponentSceneOnAir, AStageToolPressedDuringASceneGlideKeepsItsChannelsAndEveryViewSaysSo)
+{
+    struct Tool
+    {
+        const char* name;
+        void (OnAirRig::*press)();
+    };
+
+    for (const auto& tool : { Tool { "PIANO SEGURO", &OnAirRig::safePiano }, Tool { "AUTO PATCH", &OnAirRig::autoPatch } })
+    {
+        SCOPED_TRACE (tool.name);
+        OnAirRig t (1280, 720, false);
+        const auto settle = [&t]
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return ! t.rig.engine()->isBusyLoading() && ! t.rig.engine()->hasPendingStateRestore(); }, 15000));
+        };
+
+        // Scene 2 on air; scene 1 glides in over the longest transition, and the tool is pressed while it runs.
+        t.pressChip (1);
+        ASSERT_NO_FATAL_FAILURE (settle());
+        t.scenes().cenas[0].transition = 15.0;
+        t.pressChip (0);
+        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("LIVE: cena 1 aplicada") == 1; }, 20000)) << t.rig.log.all().joinIntoString ("\n");
+        ASSERT_NO_FATAL_FAILURE ((t.*tool.press)());
+        ASSERT_NO_FATAL_FAILURE (settle());
+        const float toolLevel = t.volumeNow();
+        ASSERT_TRUE (t.scenes().gravacaoDoSetupSuprimida()) << "the glide still runs once the tool has acted";
+        EXPECT_GT (std::abs (toolLevel - OnAirRig::volumeOf (0)), 0.01f) << "the tool's level is not scene 1's";
+
+        // The glide ends with the tool's level on channel 1, says so, and every view says scene 1 has changes over it.
+        EXPECT_TRUE (pumpUntil ([&] { return t.rig.log.count ("LIVE: transicao da cena 1 concluida; ficou como foi mudado por cima: canal 1") == 1; },
+                                waitBoundMs))
+            << t.rig.log.all().joinIntoString ("\n");
+        pumpMessages (20);
+        EXPECT_NEAR (t.volumeNow(), toolLevel, 1.0e-4f) << "the glide finished over the tool's volume";
+        EXPECT_EQ (t.scenes().cenaAtiva, 0);
+        EXPECT_EQ (t.scenes().cenaComAjustesMantidos(), 0);
+        t.expectViewsAgree (juce::String (tool.name) + " during the glide");
     }
 }
 

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using namespace belvarion::test;
 
@@ -162,6 +163,23 @@ namespace
         juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
         store.setValue ("chain", chain.toXml().get());
         ASSERT_TRUE (store.save());
+    }
+
+    /** Scene 1 ("Abertura") on air in the scenes file, recalled at once, with its engine page stored beside it and
+        the values `own` gives it. */
+    void storeScene1OnAir (const std::function<void (BelvarionLive::Cena&)>& own)
+    {
+        juce::String pageId;
+        ASSERT_TRUE (belvarion::scenes::PaginasDeCena (belvarion::scenes::pastaDePaginasAoLadoDe (belvarionSettingsFile()))
+                         .gravar (engineStateOf (1), pageId));
+        BelvarionLive::Banco bank {};
+        bank[0].filled = true;
+        bank[0].name = "Abertura";
+        bank[0].idDeEstadoDoMotor = pageId;
+        bank[0].transition = 0.0;
+        own (bank[0]);
+        ASSERT_TRUE (belvarion::scenes::gravarDocumentoDeCenas (belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()),
+                                                                *belvarion::scenes::documentoDeCenas (bank, {}, 0)));
     }
 
     /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
@@ -471,19 +489,11 @@ TEST_F (SessionFilesEndToEnd, AnUnreadPadStateOutlastsTheSceneItsStartRecallsAnd
     // Scene 1 on air, with pad levels of its own; the chain's pad state cannot be read and carries no scene mark, so
     // the start recalls the scene, whose levels go onto the pad. Before, the close then wrote the pad's own state
     // over the text the start's box had promised to keep.
-    const auto page = engineStateOf (1);
-    juce::String pageId;
-    ASSERT_TRUE (belvarion::scenes::PaginasDeCena (belvarion::scenes::pastaDePaginasAoLadoDe (belvarionSettingsFile()))
-                     .gravar (page, pageId));
-    BelvarionLive::Banco bank {};
-    bank[0].filled = true;
-    bank[0].name = "Abertura";
-    bank[0].idDeEstadoDoMotor = pageId;
-    bank[0].transition = 0.0;
-    bank[0].padGain = 0.4f;
-    bank[0].padCutoff = 0.6f;
-    ASSERT_TRUE (belvarion::scenes::gravarDocumentoDeCenas (belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()),
-                                                            *belvarion::scenes::documentoDeCenas (bank, {}, 0)));
+    ASSERT_NO_FATAL_FAILURE (storeScene1OnAir ([] (BelvarionLive::Cena& scene)
+    {
+        scene.padGain = 0.4f;
+        scene.padCutoff = 0.6f;
+    }));
     {
         belvarion::audiohost::ChainStateXml chain;
         chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (engineStateOf (2)) });
@@ -520,20 +530,12 @@ TEST_F (SessionFilesEndToEnd, AnUnreadEngineStateOutlastsTheSceneItsStartRecalls
     // Scene 1 on air, with levels of its own; the chain's layer engine state cannot be read, so the start recalls the
     // scene, whose page and levels go into the engine. Before, the close then wrote the engine's own state over the
     // text the start's box had promised to keep until the player changed those sounds.
-    const auto page = engineStateOf (1);
-    juce::String pageId;
-    ASSERT_TRUE (belvarion::scenes::PaginasDeCena (belvarion::scenes::pastaDePaginasAoLadoDe (belvarionSettingsFile()))
-                     .gravar (page, pageId));
-    BelvarionLive::Banco bank {};
-    bank[0].filled = true;
-    bank[0].name = "Abertura";
-    bank[0].idDeEstadoDoMotor = pageId;
-    bank[0].transition = 0.0;
-    bank[0].camadas[0].vol = 0.25f;
-    bank[0].temLive = true;
-    bank[0].liveGain = 0.5f;
-    ASSERT_TRUE (belvarion::scenes::gravarDocumentoDeCenas (belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()),
-                                                            *belvarion::scenes::documentoDeCenas (bank, {}, 0)));
+    ASSERT_NO_FATAL_FAILURE (storeScene1OnAir ([] (BelvarionLive::Cena& scene)
+    {
+        scene.camadas[0].vol = 0.25f;
+        scene.temLive = true;
+        scene.liveGain = 0.5f;
+    }));
     const auto unread = unreadableStateText ("VEDIZUR2");
     {
         belvarion::audiohost::ChainStateXml chain;
