@@ -141,8 +141,8 @@ public:
     void somDoPalcoPorCimaDaCena (const juce::String& ferramenta);
     /** Whether the stage still sounds as the scene on air, for what a scene holds: each channel's mix (on, mute,
         no solo, volume, transposition, octave, reverb send) and, with an engine page, the sound it holds and the rest
-        of what the page sets (each channel's EQ, effects, filter, envelope, key zone, MIDI input and inserts, the
-        reverb, the sustain switch and the pedal: SceneEngine::readPageSettings); the LIVE values (volume,
+        of what the page sets (each channel's EQ, effects, filter, envelope, key zone, MIDI input, inserts and organ
+        settings, the reverb, the sustain switch and the pedal: SceneEngine::readPageSettings); the LIVE values (volume,
         transposition, reverb return), the MASTER ones and the continuous pad's key, volume and cutoff — each as it
         stood when the scene went on air. A change to any of them (a fader, an EQ, the transposition, the pad's
         volume, PANIC stopping the pad or letting the sustain go) marks the scene on air as a stage tool's sound does,

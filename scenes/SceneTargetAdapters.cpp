@@ -1,6 +1,7 @@
 #include "scenes/SceneTargetAdapters.h"
 
 #include "dsp/MasterProcessor.h"
+#include "engine/content/OrganLayerControls.h"
 #include "pads/PadProcessor.h"
 
 namespace belvarion::scenes
@@ -222,6 +223,19 @@ void VedizurSceneEngine::readPageSettings (PageSettings& out)
         if (i < (int) held.size() && held[(size_t) i])
             out.values[(size_t) i] = parameters[i]->getValue();
 
+    // Then each channel's built-in organ, where one plays: the settings of its sound (its drawbars, percussion,
+    // rotary and character), which its page holds beside the channel's. The organs change only on this thread.
+    for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+    {
+        const auto* organ = engine.solmeaOrgan[(size_t) l].load()
+                                ? dynamic_cast<const belvarion::engine::OrganLayerControls*> (engine.organProcessors[(size_t) l].get())
+                                : nullptr;
+
+        for (int id = 0; id < belvarion::engine::OrganLayerControls::numParameters; ++id)
+            out.values.push_back (organ != nullptr && belvarion::engine::OrganLayerControls::isSoundSetting (id) ? organ->parameterPlain (id)
+                                                                                                                  : 0.0f);
+    }
+
     out.texts.clearQuick();
 
     {
@@ -272,6 +286,9 @@ juce::String VedizurSceneEngine::pageSettingPlace (bool text, int index)
     if (const int l = VedizurProcessor::layerOfParameterIndex (index); l >= 0)
         return channel (l);
 
+    if (const int organRow = index - engine.getParameters().size(); organRow >= 0)
+        return channel (organRow / belvarion::engine::OrganLayerControls::numParameters);
+
     const auto* parameter = dynamic_cast<juce::AudioProcessorParameterWithID*> (engine.getParameters()[index]);
     const auto id = parameter != nullptr ? parameter->getParameterID() : juce::String();
 
@@ -286,7 +303,24 @@ juce::String VedizurSceneEngine::pageSettingPlace (bool text, int index)
 
 juce::Array<int> VedizurSceneEngine::takeOwnWrites()
 {
-    return ownWrites != nullptr ? ownWrites->take (engine) : juce::Array<int>();
+    auto noted = ownWrites != nullptr ? ownWrites->take (engine) : juce::Array<int>();
+
+    // A channel's organ follows what the engine sets on that channel itself (its rotary with a remembered tone):
+    // its readings are the engine's as well.
+    const int organRows = engine.getParameters().size();
+    const int perOrgan = belvarion::engine::OrganLayerControls::numParameters;
+    uint32_t channels = 0;
+
+    for (const int i : noted)
+        if (const int l = VedizurProcessor::layerOfParameterIndex (i); l >= 0)
+            channels |= 1u << (unsigned) l;
+
+    for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+        if ((channels & (1u << (unsigned) l)) != 0)
+            for (int id = 0; id < perOrgan; ++id)
+                noted.add (organRows + l * perOrgan + id);
+
+    return noted;
 }
 
 //==============================================================================

@@ -62,7 +62,7 @@ public:
 
     /** What else of the engine's page shapes its sound beyond what a scene's own values name (each channel's mix and
         sound, the LIVE values), as plain readings to compare: `values` one number per setting (each channel's EQ,
-        effects, filter and envelope, the reverb, the sustain and the pedal), `texts` one text per setting of
+        effects, filter and envelope and the settings of its organ, the reverb, the sustain and the pedal), `texts` one text per setting of
         another kind (each channel's key zone and MIDI input, each insert's plug-in, bypass and route), each list in
         an order that stays the same for the engine's life. Read from what the engine holds, without a capture of its
         state. The keyboard response is not among them: a recall keeps the player's. */

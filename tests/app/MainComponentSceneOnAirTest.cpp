@@ -3,9 +3,10 @@
 // same scene after every way a scene changes, the session page's pick follows a recall, and a press on a scene's
 // chip brings that scene's sound unless the stage already sounds as it — also after "PIANO SEGURO" and "AUTO PATCH"
 // have put another sound on stage over the scene, PANIC has stopped its pad or the pad's volume, the transposition,
-// a channel's EQ or the sustain switch has changed over it, each marked in every view; and a stage tool pressed while
-// a scene glides in keeps its channels' levels once the glide is over.
+// a channel's EQ, the sustain switch or a drawbar of its organ has changed over it, each marked in every view; and a
+// stage tool pressed while a scene glides in keeps its channels' levels once the glide is over.
 
+#include "engine/content/SolmeaOrganLayerSource.h"
 #include "pads/PadProcessor.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/app/StageToolsRig.h"
@@ -27,6 +28,7 @@ namespace
             writeOnScreenPadFolder (PadProcessor::getServices().managedDataFolder().getChildFile ("Libraries").getChildFile ("Pads"));
             EXPECT_TRUE (rig.engine()->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::worshipHybrid, nullptr, true));
             organ = layerContent (*rig.engine(), 0);
+            drawbarRecorded = drawbar();
 
             for (auto& c : scenes().cenas)
                 c.transition = 0.0;
@@ -223,6 +225,20 @@ namespace
             ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("AUTO PATCH: canal ") > before; }, 20000));
         }
 
+        /** The first drawbar of channel 1's organ, and the same pulled elsewhere, as the organ's panel sets it. */
+        float drawbar()
+        {
+            auto* source = dynamic_cast<belvarion::engine::SolmeaOrganLayerSource*> (rig.engine()->organProcessors[0].get());
+            return source != nullptr ? source->processor().parameters().getPlain (solmeaorgan::OrganParam::upper16) : -1.0f;
+        }
+        void pullDrawbar()
+        {
+            if (auto* source = dynamic_cast<belvarion::engine::SolmeaOrganLayerSource*> (rig.engine()->organProcessors[0].get()))
+                source->processor().setParameterPlain (solmeaorgan::OrganParam::upper16, drawbarRecorded > 4.0f ? 0.0f : 8.0f);
+            else
+                ADD_FAILURE() << "channel 1 plays no organ";
+        }
+
         /** The pad on a key, as its panel's tile plays it. */
         void playPad (int key)
         {
@@ -236,6 +252,7 @@ namespace
         int w, h;
         bool sceneRowShown;
         juce::String organ;
+        float drawbarRecorded = -1.0f;
     };
 }
 
@@ -292,6 +309,10 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         { "the chip of the scene under the EQ", [&] { t.pressChip (3); }, 3, false, 3 },
         { "SUSTAIN on the session page", [&] { t.click ("SUSTAIN"); }, 3, true, -1 },
         { "the chip of the scene under SUSTAIN", [&] { t.pressChip (3); }, 3, false, 3 },
+        // The organ's panel tells nobody: the window's next look finds it, within a second.
+        { "a drawbar of the organ", [&] { t.pullDrawbar(); ASSERT_TRUE (pumpUntil ([&] { return t.scenes().cenaComAjustesMantidos() == 3; }, waitBoundMs)); },
+          3, true, -1 },
+        { "the chip of the scene under the drawbar", [&] { t.pressChip (3); }, 3, false, 3 },
         { "APAGAR", [&] { t.session().selecionar (3); t.click ("APAGAR"); }, -1, false, -1 },
         { "DESFAZER", [&] { t.click ("DESFAZER"); }, 3, false, 3 },
         { "REFAZER", [&] { t.click ("REFAZER"); }, -1, false, -1 },
@@ -327,6 +348,7 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
             EXPECT_EQ (t.rig.engine()->gtransp->get(), 0) << way.name;
             EXPECT_EQ (t.rig.engine()->layers[0].eqLow->get(), 0.0f) << way.name;
             EXPECT_FALSE (t.rig.engine()->gsus->get()) << way.name;
+            EXPECT_EQ (t.drawbar(), t.drawbarRecorded) << way.name;
         }
 
         if (juce::String (way.name) == "the chip on air, sounding as recorded")

@@ -1,9 +1,10 @@
 // The scenes' seams over the real processors: parameters by id in both forms, the state bytes round trip, the
-// keyboard response put back, what else of the layer engine's page its readings hold (and what they leave to a
-// scene's own values, to the player or out of the page) with the engine's own writes told apart, and the continuous
-// pad's key, volume and transposition.
+// keyboard response put back, what else of the layer engine's page its readings hold (a channel's organ among them;
+// and what they leave to a scene's own values, to the player or out of the page) with the engine's own writes told
+// apart, and the continuous pad's key, volume and transposition.
 
 #include "engine/content/ProgrammaticChange.h"
+#include "engine/content/SolmeaOrganLayerSource.h"
 #include "engine/state/NordPanelParameter.h"
 #include "pads/PadProcessor.h"
 #include "scenes/SceneTargetAdapters.h"
@@ -73,6 +74,15 @@ TEST (SceneAdapters, TheLayerEnginesPageReadingsHoldWhatItsPageSetsBeyondAScenes
     processor.addListener (&forward);
     EXPECT_TRUE (engine.takeOwnWrites().isEmpty()) << "nothing noted before the engine is watched";
 
+    // Channel 1 plays the built-in organ.
+    ASSERT_TRUE (processor.loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::tonewheel, nullptr, true));
+    auto* source = dynamic_cast<belvarion::engine::SolmeaOrganLayerSource*> (processor.organProcessors[0].get());
+    ASSERT_NE (source, nullptr);
+    auto& organ = source->processor();
+    namespace P = solmeaorgan::OrganParam;
+    engine.takeOwnWrites();   // the organ's tone, which the load set
+    const auto flip = [&organ] (int id, float low, float high) { organ.setParameterPlain (id, organ.parameters().getPlain (id) > low ? low : high); };
+
     struct Case
     {
         const char* what;
@@ -92,6 +102,8 @@ TEST (SceneAdapters, TheLayerEnginesPageReadingsHoldWhatItsPageSetsBeyondAScenes
         { "an insert of a channel", [&] { processor.pendingInsertId[6] = "VST3-Eco-1234"; }, "canal 2" },
         { "that insert bypassed", [&] { processor.insertBypass[6].store (true); }, "canal 2" },
         { "an insert of the engine's own", [&] { processor.pendingInsertId[1] = "VST3-Sala-5678"; }, "efeitos" },
+        { "a drawbar of a channel's organ", [&] { flip (P::upper16, 0.0f, 8.0f); }, "canal 1" },
+        { "the percussion of a channel's organ", [&] { flip (P::percussionEnabled, 0.0f, 1.0f); }, "canal 1" },
         // What a scene's own values name, what a recall leaves as the player has it, and what the page does not hold.
         { "a channel's fader", [&] { *processor.layers[3].vol = 0.2f; }, nullptr },
         { "a channel's reverb send", [&] { *processor.layers[3].rvb = 0.6f; }, nullptr },
@@ -99,6 +111,8 @@ TEST (SceneAdapters, TheLayerEnginesPageReadingsHoldWhatItsPageSetsBeyondAScenes
         { "the keyboard response", [&] { *processor.velcurve = 4; *processor.velcustomon = true; }, nullptr },
         { "a control of the Nord panel", [&] { processor.nordPanelParameters[0]->setValueNotifyingHost (0.7f); }, nullptr },
         { "an empty insert slot bypassed", [&] { processor.insertBypass[20].store (true); }, nullptr },
+        { "the expression and the envelope a channel drives its organ with",
+          [&] { organ.parameters().setPlain (P::expression, 0.3f); organ.setChannelPerformanceEnvelopeSeconds (0.2f, 1.5f); }, nullptr },
     };
 
     SceneEngine::PageSettings before;
@@ -133,7 +147,13 @@ TEST (SceneAdapters, TheLayerEnginesPageReadingsHoldWhatItsPageSetsBeyondAScenes
         *processor.layers[1].eqMid = 3.0f;
     }
     *processor.layers[1].eqHigh = 2.0f;
-    EXPECT_EQ (engine.takeOwnWrites(), juce::Array<int> { parameters.indexOf (processor.layers[1].eqMid) });
+    // The readings of channel 2's organ, which follows what the engine sets on the channel, come with it.
+    juce::Array<int> noted { parameters.indexOf (processor.layers[1].eqMid) };
+
+    for (int id = 0; id < belvarion::engine::OrganLayerControls::numParameters; ++id)
+        noted.add (parameters.size() + belvarion::engine::OrganLayerControls::numParameters + id);
+
+    EXPECT_EQ (engine.takeOwnWrites(), noted);
     EXPECT_TRUE (engine.takeOwnWrites().isEmpty()) << "taken once";
 
     // Another engine is watched afresh: what was noted of the first is not its.
