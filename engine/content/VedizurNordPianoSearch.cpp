@@ -145,12 +145,36 @@ juce::Array<juce::File> VedizurProcessor::rankNordPianosForQuery (const juce::St
     return ranked;
 }
 
-bool VedizurProcessor::redirectLegacyPianoLabel (int layer, const juce::String& label)
+bool VedizurProcessor::redirectLegacyPianoLabel (int layer, const juce::String& label, const juce::String& library)
 {
     // The picker's own labels ("__…") are never a sampled piano, whatever their words say.
     if (label.startsWith ("__") || ! looksLikeLegacyPiano (label, {}))
         return false;
 
     const auto piano = findBestNordPianoForQuery (label);
-    return piano.existsAsFile() && loadNordIntoLayer (layer, piano, {}, false);
+
+    if (! piano.existsAsFile())
+        return false;
+
+    // A Nord piano that does not load gives way to the catalogue's own timbre of the label, or waits for the
+    // catalogue as the label would have.
+    juce::WeakReference<VedizurProcessor> weak (this);
+
+    return loadNordIntoLayer (layer, piano, {}, false, [weak, layer, label, library] (bool landed)
+    {
+        auto* engine = weak.get();
+
+        if (landed || engine == nullptr)
+            return;
+
+        if (engine->entriesReady)
+        {
+            engine->loadLayerByLabelFromCatalogue (layer, label, library);
+            return;
+        }
+
+        const juce::ScopedLock names (engine->namesLock);
+        engine->pendingLoadLabel[(size_t) layer] = label;
+        engine->pendingLoadLib[(size_t) layer] = library;
+    });
 }

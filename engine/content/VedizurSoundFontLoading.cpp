@@ -469,8 +469,9 @@ bool VedizurProcessor::layerLoadHandedBack (int layer, int generation) const
         return true;
 
     const auto l = (size_t) layer;
-    // SoundFont jobs may hand back out of order (they take turns at the disk): the newest one handed back counts.
-    return timbreJobHandedBack[l] == generation || soundFontJobHandedBack[l] >= generation;
+    // SoundFont and Nord jobs may hand back out of order (they take turns at the disk): the newest one handed back
+    // counts.
+    return timbreJobHandedBack[l] == generation || soundFontJobHandedBack[l] >= generation || nordJobHandedBack[l] >= generation;
 }
 
 juce::String VedizurProcessor::layerLoadingName (int layer) const
@@ -484,6 +485,9 @@ juce::String VedizurProcessor::layerLoadingName (int layer) const
 
     if (isSoundFontLoading (layer))
         return soundFontLoadingName[l];
+
+    if (isNordLoading (layer))
+        return nordLoadingName[l];
 
     if (timbreJobRunning && loadingLabel[l].isNotEmpty())
         return prettyLabel (loadingLabel[l]);

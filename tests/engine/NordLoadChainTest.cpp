@@ -3,6 +3,7 @@
 // (with the library's choice of a sound), and the firmware-wave job.
 
 #include "tests/engine/NordSessionRig.h"
+#include "tests/engine/NordLoads.h"
 #include "engine/content/NordSectionLoading.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
 
@@ -44,7 +45,7 @@ TEST (NordLoadChain, LoosePianoAndSampleFilesBecomeOneEngineEach)
     const auto sample = r.libraryFile ("Choir.nsmp4", nordlib::playableSample());
     r.start();
 
-    ASSERT_TRUE (r.e().loadNordIntoLayer (0, piano, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 0, piano, {}, true));
     EXPECT_TRUE (r.e().nordLibraryIndexed);   // the first load fills the index
     ASSERT_NE (r.instance (0), nullptr);
     EXPECT_EQ (r.instance (0)->getKind(), belvarion::nord::NordLayerInstance::piano);
@@ -52,7 +53,7 @@ TEST (NordLoadChain, LoosePianoAndSampleFilesBecomeOneEngineEach)
     EXPECT_EQ (r.e().category[0], "PIANOS");
     EXPECT_EQ (r.e().nordPath[0], piano.getFullPathName());
 
-    ASSERT_TRUE (r.e().loadNordIntoLayer (1, sample, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 1, sample, {}, true));
     EXPECT_EQ (r.instance (1)->getKind(), belvarion::nord::NordLayerInstance::synth);
     EXPECT_EQ (r.lib (1), "Nord Sample Library v4");
     EXPECT_EQ (r.e().category[1], "PADS");
@@ -82,7 +83,7 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
         files.push_back (r.libraryFile (d.file, d.bytes));
 
     r.start();
-    ASSERT_TRUE (r.e().loadNordIntoLayer (0, good, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 0, good, {}, true));
     auto* const before = r.instance (0);
     const auto soundBefore = content::peakOf (r.rig.playNote (60, 100, 4800)[0]);
     ASSERT_GT (soundBefore, 0.001f);
@@ -90,7 +91,7 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
     for (size_t i = 0; i < files.size(); ++i)
     {
         SCOPED_TRACE (damaged[i].file);
-        EXPECT_FALSE (r.e().loadNordIntoLayer (0, files[i], {}, true));
+        EXPECT_FALSE (loadNordAndWait (r.e(), 0, files[i], {}, true));
 
         // Reported as every failed load is: the log line and the layer's failure text.
         EXPECT_EQ (r.rig.log.linesStartingWith ("BIBLIOTECA: falha segura ao carregar " + juce::String (damaged[i].stem) + " (").size(), 1);
@@ -116,7 +117,7 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
     }
 
     // The next load that works clears the failure.
-    ASSERT_TRUE (r.e().loadNordIntoLayer (0, good, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 0, good, {}, true));
     EXPECT_FALSE (r.e().loadFailed[0].load());
 }
 
@@ -131,7 +132,7 @@ TEST (NordLoadChain, BundleEntriesProgramsFirstAndSelectorsPickOneSectionLayer)
     r.start();
 
     // Without an entry path the program wins over the sample before it, and becomes the session.
-    ASSERT_TRUE (r.e().loadNordIntoLayer (3, bundle, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 3, bundle, {}, true));
     EXPECT_TRUE (r.e().nordSession.active);
     EXPECT_EQ (r.e().nordSession.sectionLayers[2], 3);
     EXPECT_EQ (r.e().nordSession.baseSubpath, "Progs/Song.ns4p");
@@ -140,13 +141,13 @@ TEST (NordLoadChain, BundleEntriesProgramsFirstAndSelectorsPickOneSectionLayer)
 
     // An entry path with a selector (matched ignoring case and slashes): only synth C, in the given layer, and
     // the session the layer did not belong to goes on.
-    ASSERT_TRUE (r.e().loadNordIntoLayer (9, bundle, "progs\\SONG.ns4p#SYNTH=2", true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 9, bundle, "progs\\SONG.ns4p#SYNTH=2", true));
     ASSERT_NE (r.instance (9), nullptr);
     EXPECT_EQ (r.instance (9)->getKind(), belvarion::nord::NordLayerInstance::synth);
     EXPECT_EQ (r.e().nordSubpath[9], "progs\\SONG.ns4p#SYNTH=2");   // as given, so a restore finds it again
     EXPECT_EQ (r.e().nordSession.ownedLayerMask, 1u << 3);
 
-    EXPECT_FALSE (r.e().loadNordIntoLayer (10, bundle, "Progs/Other.ns4p", true));
+    EXPECT_FALSE (loadNordAndWait (r.e(), 10, bundle, "Progs/Other.ns4p", true));
 }
 
 TEST (NordLoadChain, InMemoryBundlesGoByArchiveOrderAndLeaveAFileToRestoreFrom)
@@ -186,7 +187,7 @@ TEST (NordLoadChain, AnOversizedProgramFileIsNotReadWhole)
             out.write (zeros.data(), zeros.size());
     }
 
-    EXPECT_FALSE (r.e().loadNordIntoLayer (0, big, {}, true));
+    EXPECT_FALSE (loadNordAndWait (r.e(), 0, big, {}, true));
     EXPECT_FALSE (r.holdsContent (0));
 }
 

@@ -6,6 +6,7 @@
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NpnoBank.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/nord/engines/PianoTestBank.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 
@@ -45,7 +46,12 @@ namespace
             restore (block);
         }
 
-        void restore (const juce::MemoryBlock& block) { engine->setStateInformation (block.getData(), (int) block.getSize()); }
+        /** The restore, and the loads it started until they hand back (their files are read on the library pool). */
+        void restore (const juce::MemoryBlock& block)
+        {
+            engine->setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_TRUE (waitForEngineLoads (*engine));
+        }
 
         belvarion::nord::NordLayerInstance* instance (int layer) const
         {
@@ -477,7 +483,7 @@ TEST (NordState, AProgramSessionTheEngineLoadedIsSavedAndComesBackTheSame)
     const auto file = nordlib::writeFileBytes (places.nordFolder().getChildFile ("Programas/Culto.ns4p"), bytes);
 
     NordStateRig first;
-    ASSERT_TRUE (first.engine->loadNordIntoLayer (5, file, {}, true));
+    ASSERT_TRUE (loadNordAndWait (*first.engine, 5, file, {}, true));
     const auto owned = first.engine->nordSession.ownedLayerMask;
     ASSERT_EQ (owned, (1u << 5) | (1u << 6));
     *first.engine->layers[5].vol = 0.7f;
