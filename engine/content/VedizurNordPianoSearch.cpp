@@ -1,6 +1,7 @@
 // Picking the installed Nord piano that best fits a text: the sampled pianos of old setups, the demo set and the
 // self-test all ask for "a good grand" or "that electric piano" in words, and get the Nord piano whose name and
-// header fit those words best. Only file headers are read (and those are cached), so a search costs little.
+// header fit those words best. Only file headers are read (and those are cached), so a search costs little, unless
+// the disk is slow: the stage tools rank on a thread of their own, for as long as their look may take.
 
 #include "engine/state/VedizurProcessor.h"
 
@@ -112,6 +113,12 @@ juce::File VedizurProcessor::findBestNordPianoForQuery (const juce::String& quer
 
 juce::Array<juce::File> VedizurProcessor::rankNordPianosForQuery (const juce::String& query, int maximum) const
 {
+    return rankInstalledNordPianos (query, maximum, [] { return true; });
+}
+
+juce::Array<juce::File> VedizurProcessor::rankInstalledNordPianos (const juce::String& query, int maximum,
+                                                                   const std::function<bool()>& keepGoing)
+{
     using belvarion::nord::NordPaths;
 
     const auto candidates = NordPaths::findNordFilesInDirectories (NordPaths::searchDirectories(), "*.npno;*.NPNO", 3, 400);
@@ -120,6 +127,9 @@ juce::Array<juce::File> VedizurProcessor::rankNordPianosForQuery (const juce::St
 
     for (const auto& file : candidates)
     {
+        if (! keepGoing())
+            break;
+
         const auto header = belvarion::nord::NpnoBank::inspectHeader (file);
         auto name = header.name;
 

@@ -912,6 +912,10 @@ public:
     /** Every installed Nord piano file, best fit to the text first (the first is `findBestNordPianoForQuery`), at
         most `maximum`. Message thread. */
     juce::Array<juce::File> rankNordPianosForQuery (const juce::String& query, int maximum) const;
+    /** The same ranking on any thread (it reads only the Nord folders and the files' headers), of the files whose
+        headers were read while `keepGoing` said yes. */
+    static juce::Array<juce::File> rankInstalledNordPianos (const juce::String& query, int maximum,
+                                                            const std::function<bool()>& keepGoing);
     /** Any thread. The keyword score of one Nord piano: `q` the normalised query, `n` the lower-cased piano name,
         the header's piano type code and its size rank (4 "XL" … 1 "Sml", 0 none). */
     static int scoreNordPianoCandidate (const juce::String& q, const juce::String& n, int pianoType, int sizeRank);

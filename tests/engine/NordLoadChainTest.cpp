@@ -1,11 +1,14 @@
-// Nord files into the real engine: loose piano and sample files, bundles with and without an entry path and
-// selector, bundles in memory, the bounded read of program files, the session's section layers built on demand
-// (with the library's choice of a sound), and the firmware-wave job.
+// Nord files into the real engine: loose piano and sample files (read off the calling thread, the newest request
+// landing), bundles with and without an entry path and selector, bundles in memory, the bounded read of program
+// files, the session's section layers built on demand (with the library's choice of a sound), and the firmware-wave
+// job.
 
-#include "tests/engine/NordSessionRig.h"
-#include "tests/engine/NordLoads.h"
 #include "engine/content/NordSectionLoading.h"
+#include "tests/engine/NordLoads.h"
+#include "tests/engine/NordSessionRig.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
+
+#include <mutex>
 
 using namespace belvarion::test;
 using namespace belvarion::test::nordsession;
@@ -57,6 +60,65 @@ TEST (NordLoadChain, LoosePianoAndSampleFilesBecomeOneEngineEach)
     EXPECT_EQ (r.instance (1)->getKind(), belvarion::nord::NordLayerInstance::synth);
     EXPECT_EQ (r.lib (1), "Nord Sample Library v4");
     EXPECT_EQ (r.e().category[1], "PADS");
+}
+
+// The file is read and its engine built on the engine's library pool, never on the calling thread: the request
+// returns at once, the layer plays what it had and says what it is loading until the engine lands, and a save in
+// between keeps the choice of an empty layer. A newer request, or a clear, takes the place of one still on its way:
+// only the newest lands. (The test holds the pool's turn at the disk, so each job waits where a slow disk would keep
+// it.)
+TEST (NordLoadChain, TheFileIsReadOffTheCallingThreadAndOnlyTheNewestRequestLands)
+{
+    NordRig r;
+    const auto grand = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto upright = r.libraryFile ("Upright.npno", nordlib::playablePiano ("Upright"));
+    const auto choir = r.libraryFile ("Choir.nsmp4", nordlib::playableSample());
+    r.start();
+    auto& engine = r.e();
+    ASSERT_TRUE (loadNordAndWait (engine, 0, grand, {}, true));
+    auto* const playing = r.instance (0);
+    const auto soundBefore = content::peakOf (r.rig.playNote (60, 100, 4800)[0]);
+    ASSERT_GT (soundBefore, 0.001f);
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadNordIntoLayer (0, upright, {}, true));
+        EXPECT_EQ (r.instance (0), playing) << "the file was read before the request returned";
+        EXPECT_EQ (r.timbre (0), "Grand");
+        EXPECT_TRUE (engine.isBusyLoading());
+        EXPECT_EQ (engine.layerLoadingName (0), "Upright");
+        EXPECT_NEAR (content::peakOf (r.rig.playNote (60, 100, 4800)[0]), soundBefore, soundBefore * 0.5f)
+            << "the layer plays what it had meanwhile";
+
+        ASSERT_TRUE (engine.loadNordIntoLayer (1, choir, {}, true));
+        juce::MemoryBlock state;
+        engine.getStateInformation (state);
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (saved, nullptr);
+        const auto* layer = saved->getChildByAttribute ("index", "1");
+        ASSERT_NE (layer, nullptr);
+        EXPECT_EQ (layer->getIntAttribute ("nordEngine"), 1) << "a close now keeps the channel's choice";
+        EXPECT_EQ (layer->getStringAttribute ("nordPath"), "Library/Choir.nsmp4");
+
+        // Layer 2: a second request overtakes the first. Layer 3: a clear drops the request.
+        ASSERT_TRUE (engine.loadNordIntoLayer (2, grand, {}, true));
+        ASSERT_TRUE (engine.loadNordIntoLayer (2, upright, {}, true));
+        EXPECT_EQ (engine.layerLoadingName (2), "Upright");
+        ASSERT_TRUE (engine.loadNordIntoLayer (3, grand, {}, true));
+        engine.clearLayer (3);
+        EXPECT_TRUE (engine.layerLoadingName (3).isEmpty());
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_EQ (r.timbre (0), "Upright");
+    EXPECT_TRUE (engine.layerLoadingName (0).isEmpty());
+    EXPECT_EQ (r.instance (1)->getKind(), belvarion::nord::NordLayerInstance::synth);
+    EXPECT_EQ (r.timbre (2), "Upright");
+    EXPECT_EQ (engine.nordPath[2], upright.getFullPathName());
+    EXPECT_EQ (r.instance (3), nullptr);
+    EXPECT_FALSE (r.holdsContent (3));
+    EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
+    EXPECT_GT (content::peakOf (r.rig.playNote (60, 100, 4800)[0]), 0.001f);
 }
 
 TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound)
