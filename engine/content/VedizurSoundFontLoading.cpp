@@ -519,6 +519,54 @@ void VedizurProcessor::forgetPendingRestore (size_t l)
     restorePending[l].store (false);
 }
 
+bool VedizurProcessor::startLibraryFileJob (std::function<void()> work, std::function<void()> then)
+{
+    // Leaves the count once, by the hand-back or with the job when it never runs.
+    struct Counted
+    {
+        explicit Counted (std::shared_ptr<std::atomic<int>> c) : inFlight (std::move (c)) { inFlight->fetch_add (1); }
+        ~Counted() { release(); }
+        void release() noexcept { if (! released.exchange (true)) inFlight->fetch_sub (1); }
+
+        std::shared_ptr<std::atomic<int>> inFlight;
+        std::atomic<bool> released { false };
+    };
+
+    std::shared_ptr<Counted> counted;
+    std::shared_ptr<std::function<void()>> handBack;
+
+    try
+    {
+        counted = std::make_shared<Counted> (loadsInFlight);
+        handBack = std::make_shared<std::function<void()>> (std::move (then));
+    }
+    catch (...)
+    {
+        return false;
+    }
+
+    juce::WeakReference<VedizurProcessor> weak (this);
+    auto stopping = shuttingDown;
+
+    return startWorkerThread ([weak, stopping, counted, handBack, work = std::move (work)]
+    {
+        if (! stopping->load())
+        {
+            try { work(); }
+            catch (...) {}
+        }
+
+        // What the hand-back starts (the load) is counted before this job leaves the count.
+        juce::MessageManager::callAsync ([weak, counted, handBack]
+        {
+            if (weak.get() != nullptr && *handBack)
+                (*handBack)();
+
+            counted->release();
+        });
+    });
+}
+
 void VedizurProcessor::retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player)
 {
     if (player == nullptr)

@@ -526,6 +526,10 @@ public:
         or a Nord file's name, a timbre's label (also one waiting for the catalogue); empty when the layer loads
         nothing. */
     juce::String layerLoadingName (int layer) const;
+    /** Runs `work` on the library pool, counted among the loads in flight (a scene change waits for it as for the
+        load it leads to), then `then` on the message thread while the engine lives; false, running neither, when no
+        job can be queued. For the file work a load depends on, such as a SoundFont's copy into its folder. */
+    bool startLibraryFileJob (std::function<void()> work, std::function<void()> then);
     /** Takes a player the audio thread can no longer reach and deletes it later on the message thread. */
     void retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
     /** The names of the layer's SoundFont presets, in index order; empty without a player. */
