@@ -308,7 +308,8 @@ TEST_F (SlowLoadsEndToEnd, TheEmergencyPianoWaitsForASlowNordPianoWhilePanicAnsw
     hold ("!" + lookThreads);
     ASSERT_TRUE (controls.click ("PIANO SEGURO"));
     ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (controls.noticeStartingWith ("PIANO SEGURO: carregando"), "PIANO SEGURO: carregando " + slowPianoName + u8 ("…"));
+    EXPECT_EQ (controls.noticeStartingWith ("PIANO SEGURO: carregando"), u8 ("PIANO SEGURO: carregando Lento…"))
+        << "the candidate goes by its file's name until it has loaded";
     expectPanicAnswersWhileHeld (controls, app, lines, held, "while the emergency piano's Nord piano loads");
     {
         const auto ms = msForThePagesPanic (controls);

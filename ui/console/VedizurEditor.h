@@ -433,6 +433,11 @@ public:
     /** The layer the picker was last asked for, −1 before any. */
     int pickerRequestedFor = -1;
     bool legacyPianoFilter = false;
+    /** The Nord piano files whose headers the catalogue has had read (by path, size and modification time). */
+    juce::StringArray nordHeadersAsked;
+    /** Reads those piano headers the catalogue had to list by their files' names (none cached yet) on the library
+        pool, then builds the catalogue again. */
+    void readNordHeadersThenRebuild (const juce::Array<juce::File>& files);
     /** Starts one background fetch of the timbre catalogue with `fetcher` (on its own thread). The thread holds
         only the fetch's shared state and the console's `aliveToken`: a fetch that outlives the console finds the
         token false and touches nothing. The catalogue arrives in `timbreCatalog` on the message thread. */

@@ -122,8 +122,13 @@ TEST (ConsoleNord, TheCatalogueListsNordRowsAroundTheOrgansAndLoadsThem)
     EXPECT_LT (pianoAt, organAt);
     EXPECT_LT (organAt, brokenAt);
     EXPECT_EQ (importAt, brokenAt + 1);
-    EXPECT_EQ (ui.pickerItems[pianoAt].name, "Royal Grand");
     EXPECT_EQ (ui.pickerItems[brokenAt].name, "Broken Pad");
+
+    // The piano's header is read on the library pool (a drive waking up holds its open): listed by its file's name
+    // until then, by the header's once the catalogue is built again.
+    EXPECT_EQ (ui.pickerItems[pianoAt].name, "Royal") << "the header was read on the calling thread";
+    EXPECT_TRUE (pumpUntil ([&ui] { return ui.pickerItems[indexOfId (ui.pickerItems, pk::firstNordId)].name == "Royal Grand"; },
+                            waitBoundMs));
     ASSERT_EQ (ui.nordPickerEntries.size(), 2);
     EXPECT_EQ (ui.nordPickerEntries[0].file, piano);
     EXPECT_NE (c.rig.strip (3).instrumentBox.indexOfItemId (pk::firstNordId), -1);
