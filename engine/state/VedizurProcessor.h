@@ -1305,6 +1305,12 @@ private:
     void prepareNordLanes();
     void prepareOrganLayers();
     void prepareSoundFontLayers();
+    /** Message thread (engine/content/VedizurSoundFontRateReload.cpp). Builds a player like `stale`, which no
+        thread plays any more, at the prepared rate on the library pool and installs it in the layer when it lands,
+        unless the layer took other content meanwhile; counted among the loads in flight. */
+    void rebuildSoundFontAtPreparedRate (int layer, std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale);
+    void finishSoundFontRebuild (int layer, int generation, std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale,
+                                 std::unique_ptr<belvarion::engine::SoundFontLayerSource> fresh);
     void prepareHostedPlugins();
     void prepareLayerChains();
     void releaseHostedPlugins();

@@ -4,12 +4,11 @@
 // the resolved-file handler (its copy made off the calling thread) and the preset menu's choice.
 
 #include "engine/realtime/TimbreAudition.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/SoundFontBuilder.h"
 #include "tests/support/Text.h"
 #include "tests/ui/console/ConsoleTestRig.h"
 #include "ui/picker/PickerPreferences.h"
-
-#include <mutex>
 
 using namespace belvarion::test;
 using namespace belvarion::test::console;
@@ -418,18 +417,8 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
 
     // The comparison and the copy are made on the engine's library pool, so the window answers meanwhile. (The test
     // keeps the pool's two threads busy until it has looked.)
-    std::mutex busy;
-    const auto holdThePool = [&rig, &busy]
     {
-        std::unique_lock<std::mutex> holding (busy);
-
-        for (int i = 0; i < 2; ++i)
-            EXPECT_TRUE (rig.engine().startWorkerThread ([&busy] { const std::lock_guard<std::mutex> wait (busy); }));
-
-        return holding;
-    };
-    {
-        const auto holding = holdThePool();
+        const LibraryPoolHold holding (rig.engine());
         ui.importResolvedSoundFont (1, outside, folder);
         EXPECT_FALSE (folder.getChildFile ("Sines (2).sf2").exists()) << "copied on the calling thread";
         EXPECT_TRUE (notices.empty());
@@ -488,7 +477,7 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     // joins the folder.
     const auto later = writeTwoPresetFont (freshFolder ("downloads-later").getChildFile ("Later.sf2"));
     {
-        const auto holding = holdThePool();
+        const LibraryPoolHold holding (rig.engine());
         ui.importResolvedSoundFont (6, later, folder);
         ASSERT_TRUE (rig.engine().loadSoundFontIntoLayer (6, inside, 0, true));
     }
