@@ -233,8 +233,17 @@ void VedizurEditor::readNordHeadersThenRebuild (const juce::Array<juce::File>& f
     const auto read = [files] { for (const auto& file : files) belvarion::nord::NpnoBank::inspectHeader (file); };
     const auto rebuild = [safe = juce::Component::SafePointer<VedizurEditor> (this)]
     {
-        if (safe != nullptr)
-            safe->populateCombos();
+        if (safe == nullptr)
+            return;
+
+        safe->populateCombos();
+
+        // An open picker shows the pianos by their headers too, its downloads' states kept.
+        if (safe->timbrePicker != nullptr)
+        {
+            safe->timbrePicker->replaceItems (safe->pickerItems, safe->pickerComboId());
+            safe->applyPickerDownloadState();
+        }
     };
 
     if (! engine.startWorkerThread ([read, rebuild] { read(); juce::MessageManager::callAsync (rebuild); }))
