@@ -13,8 +13,8 @@
 
     Piano files get one row per model, grouped into grands, uprights, electric and digital pianos, and clavinets
     and harpsichords, in the order of well-known models; everything else stands under "NORD STAGE / LIBRARY".
-    Message thread (the build reads piano headers and bundle lists through the Nord services' caches and only
-    small program files from disk). */
+    Message thread (the build takes piano headers from its caller or the Nord services' cache, bundle lists through
+    that cache, and reads only small program files from disk). */
 namespace belvarion::picker
 {
     /** What id 460000 + i loads: a Nord file, or a sound inside a bundle (`entryPath` not empty). */
