@@ -47,6 +47,21 @@ void VedizurProcessor::rebuildSoundFontAtPreparedRate (int layer, std::shared_pt
     }
 }
 
+void VedizurProcessor::forgetSoundFontThatCannotBeRebuilt (int layer)
+{
+    const auto l = (size_t) layer;
+    juce::String path;
+
+    {
+        const juce::ScopedLock names (namesLock);
+        path = sfPath[l];
+    }
+
+    juce::Logger::writeToLog ("SF2: reload na troca de taxa falhou: " + juce::File (path).getFullPathName());
+    soundFont[l].store (false);
+    layersWithContent.fetch_and (~(1u << layer));
+}
+
 void VedizurProcessor::finishSoundFontRebuild (int layer, int generation, std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale,
                                                std::unique_ptr<belvarion::engine::SoundFontLayerSource> fresh)
 {
@@ -61,16 +76,7 @@ void VedizurProcessor::finishSoundFontRebuild (int layer, int generation, std::s
 
     if (fresh == nullptr)
     {
-        juce::String path;
-
-        {
-            const juce::ScopedLock names (namesLock);
-            path = sfPath[l];
-        }
-
-        juce::Logger::writeToLog ("SF2: reload na troca de taxa falhou: " + juce::File (path).getFullPathName());
-        soundFont[l].store (false);
-        layersWithContent.fetch_and (~(1u << layer));
+        forgetSoundFontThatCannotBeRebuilt (layer);
         sendChangeMessage();
         return;
     }

@@ -279,7 +279,11 @@ void VedizurProcessor::prepareSoundFontLayers()
                     if (auto* engine = weak.get())
                         engine->rebuildSoundFontAtPreparedRate (l, stale);
                 }))
-                player = stale->createForSampleRate (engineSampleRate, 256);
+            {
+                // No message loop to hand it back to: built here, as it always was.
+                if ((player = stale->createForSampleRate (engineSampleRate, 256)) == nullptr)
+                    forgetSoundFontThatCannotBeRebuilt (l);
+            }
         }
     }
 }

@@ -1311,6 +1311,8 @@ private:
     void rebuildSoundFontAtPreparedRate (int layer, std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale);
     void finishSoundFontRebuild (int layer, int generation, std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale,
                                  std::unique_ptr<belvarion::engine::SoundFontLayerSource> fresh);
+    /** The layer's player could not be built at the new rate: the layer holds nothing from now on. */
+    void forgetSoundFontThatCannotBeRebuilt (int layer);
     void prepareHostedPlugins();
     void prepareLayerChains();
     void releaseHostedPlugins();
