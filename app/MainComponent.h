@@ -671,6 +671,8 @@ public:
 
     // Any thread: parameter changes of the master, the pads and the slot engines.
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int index, float value) override;
+    /** Any thread: a gesture on a parameter began (a control, a stage tool); a scene's glide leaves its value alone. */
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* processor, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     // Message thread.
@@ -964,6 +966,8 @@ private:
     void atualizarPainelDoPad() override { padPanelRefreshState(); }
     void avancarPedidoDeGravacaoDoSetup() override;
     void mostrarMasterNoFader (float db) override;
+    void antesDaCenaNoMotor() override { chain.liveEngineBeforeScene(); }
+    void cenaNoMotor() override { chain.liveEngineFromScene(); }
     void repintarCabecalho() override { repaint(); }
     void painelAtualizar (const BelvarionLive::Banco& cenas, int ativa) override;
     void painelSelecionarCenaAtiva (int index) override { liveScenePanel->selecionarCenaAtiva (index); }
@@ -1240,6 +1244,8 @@ private:
     // Live scenes: the bank with its recall machinery, the seams it acts through, the panels and the docks.
     std::unique_ptr<belvarion::scenes::LiveScenes> liveScenes;
     std::unique_ptr<belvarion::scenes::VedizurSceneEngine> liveEngineSeam;
+    /** The live engine's own parameter writes, noted by the parameter listener for the scenes' looks. */
+    belvarion::scenes::EngineOwnWrites engineOwnWrites;
     std::unique_ptr<belvarion::scenes::PadSceneTarget> padSeam;
     std::unique_ptr<belvarion::scenes::MasterSceneTarget> masterSeam;
     std::unique_ptr<LiveScenePanel> liveScenePanel;
