@@ -3,6 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "app/NativeWindowRaise.h"
+#include "app/QueuedWindowEvents.h"
 #include "ui/padeditor/PadEditorPanel.h"
 #include "ui/padpanel/PadPanel.h"
 #include "services/ui/LibraryCatalogPanel.h"
@@ -495,6 +496,7 @@ void MainComponent::placeFloatingSafetyDock()
         floatingSafetyDock->onPanic = stageSafetyDock->onPanic;
         floatingSafetyDock->onReleaseNotes = stageSafetyDock->onReleaseNotes;
         floatingSafetyDock->raiseNativeWindow = [] (void* handle) { belvarionRaiseNativeWindow (handle); };
+        floatingSafetyDock->buttonEventWaiting = [] { return QueuedWindowEventPump::buttonEventWaiting(); };
     }
 
     // The copy stands at the dock's place unless that covers a control of the window over it, or a text that window

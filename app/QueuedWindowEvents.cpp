@@ -51,3 +51,39 @@ bool QueuedWindowEventPump::deliverQueuedEvents()
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11->xConnectionNumber (display));
     return true;
 }
+
+bool QueuedWindowEventPump::buttonEventWaiting()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    bool waiting = false;
+    int queued = 0;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+
+        // A look that takes nothing: the test notes what it sees and never matches.
+        XEvent unused;
+        XCheckIfEvent (display, &unused, [] (Display*, XEvent* event, XPointer seen) -> Bool
+        {
+            if (event->type == ButtonPress || event->type == ButtonRelease)
+                *reinterpret_cast<bool*> (seen) = true;
+
+            return False;
+        }, reinterpret_cast<XPointer> (&waiting));
+
+        queued = juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    }
+
+    // The round trip read them off the connection, which now looks empty: they are handed out from the message
+    // loop, soon, whether the pump runs or not (the caller may be in the middle of a layout).
+    if (queued > 0)
+        juce::MessageManager::callAsync ([] { deliverQueuedEvents(); });
+
+    return waiting;
+}

@@ -30,6 +30,12 @@ public:
         there is no X display. */
     static bool deliverQueuedEvents();
 
+    /** Whether a pointer button's press or release the server has sent by now waits undispatched: a round trip on
+        the framework's connection first, so that every event sent before it counts, then a look through the
+        library's queue that takes none of them; what the round trip read is handed out from the message loop soon
+        after. False without an X display. */
+    static bool buttonEventWaiting();
+
 private:
     void timerCallback() override;
 };

@@ -1,5 +1,7 @@
 #include "scenes/FloatingSafetyDock.h"
 
+#include <optional>
+
 FloatingSafetyDock::FloatingSafetyDock (juce::Component& keysOwner)
     : owner (keysOwner)
 {
@@ -52,7 +54,7 @@ void FloatingSafetyDock::showAt (juce::Rectangle<int> screenArea, juce::Point<in
     // framework does that for its dialogs); every press on this window brings the modal one back in front of it, and
     // one that stays on top then comes after it in that order and takes the press. They are let go of staying on
     // top, as when they open without this window. The framework gives a window let go of it a new native window,
-    // and a press being made on the old one is lost: a window the player may be pressing waits, and is looked at
+    // and a press being made on the old one is lost: while a press may be on its way, they wait, and are looked at
     // again every few milliseconds.
     if (letModalWindowsGoOfStayingOnTop().someWait)
         startTimer (lookAgainMs);
@@ -103,6 +105,8 @@ FloatingSafetyDock::LetGo FloatingSafetyDock::letModalWindowsGoOfStayingOnTop()
     auto& desktop = juce::Desktop::getInstance();
     auto& modal = *juce::ModalComponentManager::getInstance();
     LetGo done;
+    // Asked once, and only when a window is to go: the display is asked with a round trip.
+    std::optional<bool> mustWait;
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
@@ -111,7 +115,10 @@ FloatingSafetyDock::LetGo FloatingSafetyDock::letModalWindowsGoOfStayingOnTop()
         if (window == nullptr || window == this || ! window->isAlwaysOnTop() || ! modal.isModal (window))
             continue;
 
-        if (mayBePressing (*window))
+        if (! mustWait.has_value())
+            mustWait = aPressMayBeOnItsWay();
+
+        if (*mustWait)
         {
             done.someWait = true;
             continue;
@@ -133,10 +140,9 @@ FloatingSafetyDock::LetGo FloatingSafetyDock::letModalWindowsGoOfStayingOnTop()
     return done;
 }
 
-bool FloatingSafetyDock::mayBePressing (const juce::Component& window) const
+bool FloatingSafetyDock::aPressMayBeOnItsWay() const
 {
-    // A press and its release the display has sent are read later: while the pointer stays over the window, they
-    // may be on their way to it. Over this window, a press is this window's.
+    // A press read: its release goes to the window it was made in, and is lost with that window.
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         return true;
 
@@ -148,8 +154,9 @@ bool FloatingSafetyDock::mayBePressing (const juce::Component& window) const
     if (held)
         return true;
 
-    const auto pointer = juce::Desktop::getMousePosition();
-    return window.getScreenBounds().contains (pointer) && ! (isVisible() && getScreenBounds().contains (pointer));
+    // Asked last: a whole click made since the buttons were looked at is sent before the display answers, and a
+    // window let go of staying on top now takes every press made from here on in its new native window.
+    return buttonEventWaiting != nullptr && buttonEventWaiting();
 }
 
 void FloatingSafetyDock::timerCallback()

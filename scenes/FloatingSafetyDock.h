@@ -24,6 +24,9 @@ public:
     /** Raises this window's native window over its siblings (the framework's own "to front" only asks a window
         manager, and there may be none). */
     std::function<void (void* nativeHandle)> raiseNativeWindow;
+    /** Whether a press or a release of a pointer button the display has sent waits, not read yet by the framework
+        (the display is asked; no answer counts as none). */
+    std::function<bool()> buttonEventWaiting;
 
     /** Shows the dock over `screenArea` (screen pixels), laid out at `size` (the main window's dock's own size) and
         drawn at `scale`, in front of the program's other windows; an empty area hides it. */
@@ -47,12 +50,12 @@ private:
         bool someWait = false, someWent = false;
     };
 
-    /** The modal windows (boxes, choosers, the plug-in page) no longer stay on top, each as soon as the player cannot
-        be pressing it. */
+    /** The modal windows (boxes, choosers, the plug-in page) no longer stay on top, as soon as no press can be on its
+        way to one: the pointer resting over one is no press. */
     LetGo letModalWindowsGoOfStayingOnTop();
-    /** Whether the player may be pressing `window` now: a button is held, or one's release has not been read yet,
-        or the pointer lies over the window (outside this one). The display's own answer, not the last event read. */
-    bool mayBePressing (const juce::Component& window) const;
+    /** Whether a press may be on its way to a window now: one was read and its release not yet, a button is held on
+        the display, or a press or a release the display has sent is still unread. */
+    bool aPressMayBeOnItsWay() const;
     /** Looks again, soon, at a modal window that waited. */
     void timerCallback() override;
     static constexpr int lookAgainMs = 20;

@@ -198,6 +198,55 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
         pumpUntil ([&] { return ! mc.getFloatingSafetyDock()->isShowing(); }, 3000);
         EXPECT_FALSE (mc.getFloatingSafetyDock()->isShowing()) << "gone with the window over the dock";
 
+        // A box made to stay on top over the dock, clicked whole while the program reads nothing (busy cores), the
+        // copy placed before either event is read: both still reach the box.
+        if (RealPointer::available())
+        {
+            const juce::Colour green (0xff2a6040u);
+            ticks.held = true;
+            Box clicked (dockOnScreen.expanded (30, 20), true, green);
+            const juce::Point<int> at (dockOnScreen.getRight() + 12, dockOnScreen.getCentreY());
+            ASSERT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), juce::Rectangle<int> (5, 5).withCentre (at), green) > 0.9f; },
+                                    waitBoundMs)) << "the box never showed";
+            ASSERT_TRUE (RealPointer::moveTo (at));
+            ASSERT_TRUE (RealPointer::clickHere());
+            ticks.held = false;
+            ticks.placeNow();
+            EXPECT_TRUE (pumpUntil ([&] { return clicked.presses == 1 && clicked.releases == 1; }, waitBoundMs))
+                << "the click on the box was lost (" << clicked.presses << " presses, " << clicked.releases << " releases)";
+        }
+
+        // The pointer resting over such a box, no button held (the player looking at the plug-in page): the box is
+        // let go of staying on top all the same, the copy comes after it in the framework's order of windows, and the
+        // box still takes a press.
+        if (RealPointer::available())
+        {
+            const juce::Colour green (0xff2a6040u);
+            ticks.held = true;
+            Box resting (dockOnScreen.expanded (30, 20), true, green);
+            const juce::Point<int> at (dockOnScreen.getRight() + 12, dockOnScreen.getCentreY());
+            ASSERT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), juce::Rectangle<int> (5, 5).withCentre (at), green) > 0.9f; },
+                                    waitBoundMs)) << "the box never showed";
+            ASSERT_TRUE (RealPointer::moveTo (at));
+            ASSERT_TRUE (pumpUntil ([&] { return resting.isMouseOver(); }, waitBoundMs)) << "the pointer never reached the box";
+            ticks.held = false;
+            const auto orderOf = [] (const juce::Component* window)
+            {
+                auto& desktop = juce::Desktop::getInstance();
+
+                for (int i = 0; i < desktop.getNumComponents(); ++i)
+                    if (desktop.getComponent (i) == window)
+                        return i;
+
+                return -1;
+            };
+            EXPECT_TRUE (pumpUntil ([&] { return ! resting.isAlwaysOnTop() && orderOf (mc.getFloatingSafetyDock()) > orderOf (&resting); }, waitBoundMs))
+                << "the box stays on top while the pointer rests over it";
+            ASSERT_TRUE (RealPointer::clickHere());
+            EXPECT_TRUE (pumpUntil ([&] { return resting.presses == 1 && resting.releases == 1; }, waitBoundMs))
+                << "the box let go takes no press";
+        }
+
         // A window over the window's own notice and the room beside the dock (a box or a chooser over the middle of
         // the window): the dock's answer is said in front of it too, beside the dock, lets a press through to the
         // window under it, and goes with that window.
