@@ -88,9 +88,19 @@ juce::String MainComponent::channelFxChannelName (int channel)
     if (engine == nullptr || ! juce::isPositiveAndBelow (channel, belvarion::mainnav::numChannels))
         return {};
 
-    const juce::ScopedLock names (engine->namesLock);
-    const auto& layer = engine->layers[(size_t) channel];
-    return layer.timbre.isNotEmpty() ? layer.timbre : layer.vstName;
+    juce::String name;
+
+    {
+        const juce::ScopedLock names (engine->namesLock);
+        const auto& layer = engine->layers[(size_t) channel];
+        name = layer.timbre.isNotEmpty() ? layer.timbre : layer.vstName;
+    }
+
+    // An empty channel a sound is loading into says so instead of calling itself empty.
+    if (const auto loading = engine->layerLoadingName (channel); name.isEmpty() && loading.isNotEmpty())
+        return belvarion::console::loadingChannelText (loading);
+
+    return name;
 }
 
 MainComponent::EffectSlotView MainComponent::channelFxEffect (int channel, int slot)

@@ -23,6 +23,13 @@ void MainComponent::tellLoadFailures()
     if (*stageServices.toolsTryingSounds > 0)
         return;
 
+    // The saved setup's loads end one after another, each on the library pool: what they could not bring back is
+    // told in one notice once the last has ended, not one channel at a time (each notice covering the one before).
+    for (int s = 0; s < belvarion::audiohost::ChainHost::numSlots; ++s)
+        if (auto* engine = dynamic_cast<VedizurProcessor*> (chain.slot (s).processor.load()); engine != nullptr
+                                                                                             && engine->hasStateRestoreLoadInFlight())
+            return;
+
     // A notice that waited for the window comes first; the failures follow at the next look.
     if (stageNoticeWaiting.isNotEmpty())
     {

@@ -345,27 +345,35 @@ namespace
         finishAutoPatch (*mc, *engine, *build);
     }
 
-    /** Builds the chosen instruments into layers 1, 2 … from the engine's sounds as they are now (the catalogue may
-        have changed while the dialog was open) and the SoundFonts of the dialog's own look, which it named and
-        counted. */
-    void buildAutoPatch (MainComponent& mc, const PatchChoice& choice, const belvarion::stage::InstalledSounds& lookedAt)
+    /** The live engine for a tool's look that has ended, or null when the window went or is closing, or the
+        engine left the chain (which is said). */
+    VedizurProcessor* engineAfterLook (MainComponent* mc, const char* tool)
     {
-        if (! choice.any())
-        {
-            juce::Logger::writeToLog ("AUTO PATCH: cancelado");
-            return;
-        }
+        if (mc == nullptr || mc->isClosing())
+            return nullptr;
 
-        auto* engine = mc.getSolmeaLive();
+        auto* engine = mc->getSolmeaLive();
 
         if (engine == nullptr)
         {
-            juce::Logger::writeToLog ("AUTO PATCH: sem motor de timbres");
-            mc.showStageNotice (patchUtf8 ("AUTO PATCH: nenhum motor de timbres carregado"));
-            return;
+            juce::Logger::writeToLog (juce::String (tool) + ": sem motor de timbres");
+            mc->showStageNotice (juce::String (tool) + patchUtf8 (": nenhum motor de timbres carregado"));
         }
 
-        const auto plan = belvarion::stage::planPatch (belvarion::stage::installedSoundsWith (*engine, lookedAt));
+        return engine;
+    }
+
+    /** The auto patch's box, or the test's question, for what `installed` found. */
+    void offerAutoPatch (MainComponent& mc, const belvarion::stage::InstalledSounds& installed);
+
+    /** Builds the chosen instruments into layers 1, 2 … from what `installed` found. */
+    void buildAutoPatchFrom (MainComponent& mc, VedizurProcessor* engine, const PatchChoice& choice,
+                             const belvarion::stage::InstalledSounds& installed)
+    {
+        if (engine == nullptr)
+            return;
+
+        const auto plan = belvarion::stage::planPatch (installed);
         auto build = std::make_shared<AutoPatchBuild> (mc.getStageServices().toolsTryingSounds);
         build->generation = ++mc.getStageServices().autoPatchGeneration;
         build->soundFontsLeftOut = belvarion::stage::soundFontsLeftOutNote (plan.soundFontFilesLookedAt, plan.soundFontFiles);
@@ -409,6 +417,21 @@ namespace
             watchAutoPatch (safe, build, attemptLooks);
         });
     }
+
+    /** Builds the chosen instruments from the engine's sounds as they are now (the catalogue may have changed while
+        the dialog was open) and the SoundFonts of the dialog's own look, which it named and counted: what the
+        dialog said is what is built. */
+    void buildAutoPatch (MainComponent& mc, const PatchChoice& choice, const belvarion::stage::InstalledSounds& lookedAt)
+    {
+        if (! choice.any())
+        {
+            juce::Logger::writeToLog ("AUTO PATCH: cancelado");
+            return;
+        }
+
+        if (auto* engine = engineAfterLook (&mc, "AUTO PATCH"))
+            buildAutoPatchFrom (mc, engine, choice, belvarion::stage::installedSoundsWith (*engine, lookedAt));
+    }
 }
 
 //==============================================================================
@@ -439,6 +462,37 @@ void MainComponent::stageSoundOverScene (const juce::String& tool)
         liveScenes->somDoPalcoPorCimaDaCena (tool);
 }
 
+namespace
+{
+    /** The best piano that sounds, whatever kind `installed` found, else the organ. The other channels are left
+        alone until channel 1 sounds, so a failure never silences what was sounding. */
+    void startEmergencyPiano (MainComponent& mc, VedizurProcessor& engine, const belvarion::stage::InstalledSounds& installed,
+                              int generation, bool sustainWas)
+    {
+        auto& services = mc.getStageServices();
+        const auto plan = belvarion::stage::planPatch (installed);
+        auto e = std::make_shared<EmergencyPiano> (belvarion::stage::emergencyPianoCandidates (plan), services.toolsTryingSounds);
+        e->generation = generation;
+        e->pianosInstalled = ! plan.candidatesFor (PatchInstrument::piano).empty();
+        e->soundFontFiles = plan.soundFontFiles;
+        e->soundFontFilesLookedAt = plan.soundFontFilesLookedAt;
+        logSoundFontsLeftOut ("PIANO SEGURO", plan);
+        e->sustainWas = sustainWas;
+
+        if (e->attempt.step (engine) == LayerAttempt::State::trying)
+        {
+            mc.showStageNotice (patchUtf8 ("PIANO SEGURO: carregando ") + e->attempt.sounding().name + patchUtf8 ("…"));
+            juce::Timer::callAfterDelay (attemptLookMs, [safe = juce::Component::SafePointer<MainComponent> (&mc), e]
+            {
+                watchEmergencyPiano (safe, e, attemptLooks);
+            });
+            return;
+        }
+
+        settleEmergencyPiano (mc, engine, *e);
+    }
+}
+
 void MainComponent::activateEmergencyPiano()
 {
     juce::Logger::writeToLog ("PIANO SEGURO: acionado");
@@ -453,28 +507,20 @@ void MainComponent::activateEmergencyPiano()
         return;
     }
 
-    // The best piano that sounds, whatever kind is installed, else the organ. The other channels are left alone
-    // until channel 1 sounds, so a failure never silences what was sounding.
-    const auto plan = belvarion::stage::planPatch (belvarion::stage::installedSounds (*engine));
-    auto e = std::make_shared<EmergencyPiano> (belvarion::stage::emergencyPianoCandidates (plan), stageServices.toolsTryingSounds);
-    e->generation = ++stageServices.emergencyPianoGeneration;
-    e->pianosInstalled = ! plan.candidatesFor (PatchInstrument::piano).empty();
-    e->soundFontFiles = plan.soundFontFiles;
-    e->soundFontFilesLookedAt = plan.soundFontFilesLookedAt;
-    logSoundFontsLeftOut ("PIANO SEGURO", plan);
-    e->sustainWas = sustainWas;
-
-    if (e->attempt.step (*engine) == LayerAttempt::State::trying)
+    // The look at the SoundFonts reads files, off the message thread; a newer press, or the window closing, drops it.
+    const int generation = ++stageServices.emergencyPianoGeneration;
+    belvarion::stage::lookAtInstalledSounds (*engine, stageServices.soundFontLooks(),
+                                             [safe = juce::Component::SafePointer<MainComponent> (this), generation, sustainWas]
+                                             (belvarion::stage::InstalledSounds installed)
     {
-        showStageNotice (patchUtf8 ("PIANO SEGURO: carregando ") + e->attempt.sounding().name + patchUtf8 ("…"));
-        juce::Timer::callAfterDelay (attemptLookMs, [safe = juce::Component::SafePointer<MainComponent> (this), e]
-        {
-            watchEmergencyPiano (safe, e, attemptLooks);
-        });
-        return;
-    }
+        auto* self = safe.getComponent();
+        auto* live = engineForNextLook (self, [generation] (MainComponent& m) { return m.getStageServices().emergencyPianoGeneration == generation; },
+                                        "PIANO SEGURO: o motor de timbres saiu",
+                                        patchUtf8 ("PIANO SEGURO: nada pode tocar — nenhum motor de timbres"));
 
-    settleEmergencyPiano (*this, *engine, *e);
+        if (live != nullptr)
+            startEmergencyPiano (*self, *live, installed, generation, sustainWas);
+    });
 }
 
 void MainComponent::showAutoPatchBuilder()
@@ -488,59 +534,75 @@ void MainComponent::showAutoPatchBuilder()
         return;
     }
 
-    // One look at the SoundFonts for the dialog and the build after it: what the dialog says is what is built.
-    const auto lookedAt = std::make_shared<const belvarion::stage::InstalledSounds> (belvarion::stage::installedSounds (*engine));
-    const auto offer = belvarion::stage::planPatch (*lookedAt).offer();
-
-    if (! offer.any())
+    // The look at the SoundFonts reads files, off the message thread; the box comes once it is done.
+    belvarion::stage::lookAtInstalledSounds (*engine, stageServices.soundFontLooks(),
+                                             [safe = juce::Component::SafePointer<MainComponent> (this)]
+                                             (belvarion::stage::InstalledSounds installed)
     {
-        juce::Logger::writeToLog ("AUTO PATCH: nenhum instrumento instalado");
-        showStageNotice (patchUtf8 ("AUTO PATCH: nenhum instrumento instalado"));
-        return;
-    }
+        if (auto* self = safe.getComponent(); self != nullptr && engineAfterLook (self, "AUTO PATCH") != nullptr)
+            offerAutoPatch (*self, installed);
+    });
+}
 
-    auto answer = [safe = juce::Component::SafePointer<MainComponent> (this), lookedAt] (PatchChoice choice)
+namespace
+{
+    void offerAutoPatch (MainComponent& mc, const belvarion::stage::InstalledSounds& installed)
     {
-        if (auto* self = safe.getComponent(); self != nullptr && ! self->isClosing())
-            buildAutoPatch (*self, choice, *lookedAt);
-    };
+        auto& stageServices = mc.getStageServices();
+        const auto offer = belvarion::stage::planPatch (installed).offer();
 
-    if (stageServices.askAutoPatch)
-    {
-        stageServices.askAutoPatch (offer, std::move (answer));
-        return;
-    }
-
-    if (auto* open = stageServices.autoPatchDialog.get())
-    {
-        open->toFront (false);
-        return;
-    }
-
-    auto dialog = std::make_unique<belvarion::stage::AutoPatchDialog> (offer);
-    auto close = [safe = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        // The dialog is not deleted inside its own button's handler.
-        juce::MessageManager::callAsync ([safe]
+        if (! offer.any())
         {
-            if (auto* self = safe.getComponent())
-                self->getStageServices().autoPatchDialog.reset();
-        });
-    };
-    dialog->onBuild = [answer, close] (PatchChoice choice)
-    {
-        close();
-        answer (choice);
-    };
-    dialog->onCancel = [answer, close]
-    {
-        close();
-        answer ({});
-    };
-    dialog->setBounds (getLocalBounds());
-    // Over the stage notice too (which stands above the pages): a notice still up would cover the card's title.
-    dialog->setAlwaysOnTop (true);
-    addAndMakeVisible (*dialog);
-    dialog->toFront (false);
-    stageServices.autoPatchDialog = std::move (dialog);
+            juce::Logger::writeToLog ("AUTO PATCH: nenhum instrumento instalado");
+            mc.showStageNotice (patchUtf8 ("AUTO PATCH: nenhum instrumento instalado"));
+            return;
+        }
+
+        // One look at the SoundFonts for the dialog and the build after it.
+        auto answer = [safe = juce::Component::SafePointer<MainComponent> (&mc),
+                       lookedAt = std::make_shared<const belvarion::stage::InstalledSounds> (installed)] (PatchChoice choice)
+        {
+            if (auto* self = safe.getComponent(); self != nullptr && ! self->isClosing())
+                buildAutoPatch (*self, choice, *lookedAt);
+        };
+
+        if (stageServices.askAutoPatch)
+        {
+            stageServices.askAutoPatch (offer, std::move (answer));
+            return;
+        }
+
+        if (auto* open = stageServices.autoPatchDialog.get())
+        {
+            open->toFront (false);
+            return;
+        }
+
+        auto dialog = std::make_unique<belvarion::stage::AutoPatchDialog> (offer);
+        auto close = [safe = juce::Component::SafePointer<MainComponent> (&mc)]
+        {
+            // The dialog is not deleted inside its own button's handler.
+            juce::MessageManager::callAsync ([safe]
+            {
+                if (auto* self = safe.getComponent())
+                    self->getStageServices().autoPatchDialog.reset();
+            });
+        };
+        dialog->onBuild = [answer, close] (PatchChoice choice)
+        {
+            close();
+            answer (choice);
+        };
+        dialog->onCancel = [answer, close]
+        {
+            close();
+            answer ({});
+        };
+        dialog->setBounds (mc.getLocalBounds());
+        // Over the stage notice too (which stands above the pages): a notice still up would cover the card's title.
+        dialog->setAlwaysOnTop (true);
+        mc.addAndMakeVisible (*dialog);
+        dialog->toFront (false);
+        stageServices.autoPatchDialog = std::move (dialog);
+    }
 }

@@ -52,26 +52,31 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
 
     const auto l = (size_t) target;
 
-    if (waitingForTimbre)
+    if (waitingForLoad)
     {
         if (engine.loadGeneration[l].load() != generation)
             return current = State::nothing;
 
         const auto& source = candidates[(size_t) next - 1];
 
-        if (engine.timbreJobHandedBack[l] != generation)
+        if (! engine.layerLoadHandedBack (target, generation))
         {
-            if (juce::Time::getMillisecondCounter() - timbreAskedAt < timbreWaitMs)
+            // A SoundFont waiting its turn at the disk behind other loads (the other instruments of an auto patch)
+            // is not slow yet: its time counts from its first read.
+            if (engine.isSoundFontLoadWaitingItsTurn (target))
+                loadAskedAt = juce::Time::getMillisecondCounter();
+
+            if (juce::Time::getMillisecondCounter() - loadAskedAt < loadWaitMs)
                 return current;
 
             // Too slow for the stage: the next candidate's load supersedes this one.
-            waitingForTimbre = false;
+            waitingForLoad = false;
             notLoaded.add (source.name);
             juce::Logger::writeToLog ("STAGE: canal " + juce::String (target + 1) + ": " + source.name + " demorou demais");
         }
         else
         {
-            waitingForTimbre = false;
+            waitingForLoad = false;
 
             // The files the timbre went without are told with the attempt's result, and only for the sound kept.
             auto without = engine.takeUntoldLeftOutFiles (1u << target);
@@ -96,11 +101,11 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
             continue;
         }
 
-        if (source.kind == PatchSource::Kind::timbre)
+        if (source.kind == PatchSource::Kind::timbre || source.kind == PatchSource::Kind::soundFont)
         {
             generation = engine.loadGeneration[l].load();
-            timbreAskedAt = juce::Time::getMillisecondCounter();
-            waitingForTimbre = true;
+            loadAskedAt = juce::Time::getMillisecondCounter();
+            waitingForLoad = true;
             return current;
         }
 

@@ -8,21 +8,22 @@ namespace belvarion::stage
 
 /** Puts a sound into one layer from a list of candidates, best first, and keeps the first that really sounds: a
     candidate that does not load, or loads and gives no sound (a sample cut to a few frames, a silent preset), gives
-    way to the next, and so does a sample timbre still loading after `timbreWaitMs`. A sample timbre loads in the
-    background, so the attempt is stepped until it settles; anything else is known at once. What failed is kept
+    way to the next, and so does a sample timbre or a SoundFont still loading after `loadWaitMs` (a SoundFont's
+    counted from when its file begins to be read). Those two load in
+    the background, so the attempt is stepped until it settles; anything else is known at once. What failed is kept
     with the engine's own word for it. Message thread. */
 class LayerAttempt
 {
 public:
     enum class State { trying, sounds, nothing };
 
-    /** A timbre's load is waited for this long before the next candidate takes its place. */
-    static constexpr juce::uint32 timbreWaitMs = 15000;
+    /** A timbre's or a SoundFont's load is waited for this long before the next candidate takes its place. */
+    static constexpr juce::uint32 loadWaitMs = 15000;
 
     LayerAttempt (int layer, std::vector<PatchSource> candidates);
 
-    /** Starts, or goes on after a timbre's load: loads candidates until one sounds, one is still loading, or none
-        is left. Something else loaded into the layer meanwhile (the player's own choice) ends it with nothing. */
+    /** Starts, or goes on after a background load: loads candidates until one sounds, one is still loading, or
+        none is left. Something else loaded into the layer meanwhile (the player's own choice) ends it with nothing. */
     State step (VedizurProcessor& engine);
 
     State state() const noexcept { return current; }
@@ -47,9 +48,9 @@ private:
     std::vector<PatchSource> candidates;
     int next = 0;
     State current = State::trying;
-    bool waitingForTimbre = false;
+    bool waitingForLoad = false;
     int generation = 0;
-    juce::uint32 timbreAskedAt = 0;
+    juce::uint32 loadAskedAt = 0;
     juce::StringArray notLoaded, silent;
     std::vector<belvarion::engine::LayerLoadFailure> engineFailures;
     std::vector<belvarion::engine::LeftOutFiles> leftOut;

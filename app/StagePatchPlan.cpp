@@ -1,8 +1,10 @@
 #include "app/StagePatchPlan.h"
 #include "app/QaMilliseconds.h"
+#include "engine/content/SoundFontLayerPlayer.h"
 #include "ui/picker/PickerCatalogue.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace belvarion::stage
 {
@@ -177,12 +179,30 @@ PatchPlan planPatch (const InstalledSounds& installed)
     return plan;
 }
 
+namespace
+{
+    /** What the engine itself knows is installed: its Nord pianos and its catalogue. */
+    InstalledSounds engineSounds (const VedizurProcessor& engine)
+    {
+        InstalledSounds installed;
+        installed.nordPianos = engine.rankNordPianosForQuery ({}, (int) PatchPlan::maximumCandidates);
+        installed.entries = engine.entries;
+        installed.catalogueReady = engine.entriesReady;
+        return installed;
+    }
+
+    int soundFontLookMsNow()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isEmpty()
+                   ? soundFontLookMs
+                   : belvarion::qa::millisecondsWithin (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SOUNDFONT_LOOK_MS", {}),
+                                                        0, soundFontLookMs);
+    }
+}
+
 InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const InstalledSounds& soundFontsLookedAt)
 {
-    InstalledSounds installed;
-    installed.nordPianos = engine.rankNordPianosForQuery ({}, (int) PatchPlan::maximumCandidates);
-    installed.entries = engine.entries;
-    installed.catalogueReady = engine.entriesReady;
+    auto installed = engineSounds (engine);
     installed.soundFonts = soundFontsLookedAt.soundFonts;
     installed.soundFontFiles = soundFontsLookedAt.soundFontFiles;
     installed.soundFontFilesLookedAt = soundFontsLookedAt.soundFontFilesLookedAt;
@@ -191,14 +211,74 @@ InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const Insta
 
 InstalledSounds installedSounds (const VedizurProcessor& engine)
 {
-    InstalledSounds installed = installedSoundsWith (engine, {});
-
-    const auto lookMs = juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isEmpty()
-                            ? soundFontLookMs
-                            : belvarion::qa::millisecondsWithin (juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_SOUNDFONT_LOOK_MS", {}),
-                                                                 0, soundFontLookMs);
-    lookAtSoundFonts (installed, belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder()), lookMs);
+    auto installed = engineSounds (engine);
+    lookAtSoundFonts (installed, belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder()), soundFontLookMsNow());
     return installed;
+}
+
+void lookAtInstalledSounds (const VedizurProcessor& engine, VedizurLibraryPool& pool, std::function<void (InstalledSounds)> done)
+{
+    // What the look has found so far; the first of its end and its time running out hands it over, once.
+    struct Look
+    {
+        std::mutex lock;
+        InstalledSounds found;
+        bool handedOver = false;
+        std::function<void (InstalledSounds)> done;
+    };
+
+    auto look = std::make_shared<Look>();
+    look->found = engineSounds (engine);
+    look->done = std::move (done);
+    const auto files = belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder());
+    look->found.soundFontFiles = files.size();
+    const int lookMs = soundFontLookMsNow();
+
+    const auto handOver = [look]
+    {
+        InstalledSounds found;
+
+        {
+            const std::lock_guard<std::mutex> l (look->lock);
+
+            if (std::exchange (look->handedOver, true))
+                return;
+
+            found = look->found;
+        }
+
+        if (look->done)
+            look->done (std::move (found));
+    };
+
+    const bool queued = pool.addJob ([look, files, lookMs, handOver]
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+
+        for (const auto& file : files)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() - started >= (double) lookMs)
+                break;
+
+            auto presets = solmeasf2::readPresetHeaders (file);
+            const std::lock_guard<std::mutex> l (look->lock);
+
+            if (look->handedOver)
+                return;
+
+            ++look->found.soundFontFilesLookedAt;
+
+            if (! presets.empty())
+                look->found.soundFonts.push_back ({ file, std::move (presets) });
+        }
+
+        juce::MessageManager::callAsync (handOver);
+    });
+
+    if (! queued)
+        juce::MessageManager::callAsync (handOver);
+
+    juce::Timer::callAfterDelay (lookMs, handOver);
 }
 
 void lookAtSoundFonts (InstalledSounds& installed, const juce::Array<juce::File>& files, int lookMs)
@@ -245,13 +325,20 @@ bool layerPlaysPiano (VedizurProcessor& engine, int layer)
 
     if (engine.soundFont[(size_t) layer].load())
     {
-        if (soundFontPath.isEmpty())
+        // The player's own presets: the file is not read again (on a slow disk that would hold the window).
+        const auto* player = dynamic_cast<const belvarion::engine::SoundFontLayerPlayer*> (engine.soundFontPlayers[(size_t) layer].get());
+
+        if (soundFontPath.isEmpty() || player == nullptr)
             return false;
 
-        const auto presets = solmeasf2::readPresetHeaders (juce::File (soundFontPath));
+        const auto& presets = player->instance().getPresets();
         const int preset = engine.sfPreset[(size_t) layer].load();
-        return juce::isPositiveAndBelow (preset, (int) presets.size())
-               && soundFontPresetRank (PatchInstrument::piano, presets[(size_t) preset]) >= 0;
+
+        if (! juce::isPositiveAndBelow (preset, presets.size()))
+            return false;
+
+        const auto& p = presets.getReference (preset);
+        return soundFontPresetRank (PatchInstrument::piano, { p.name, p.bank, p.program, preset }) >= 0;
     }
 
     return category == "PIANOS" && ! engine.solmeaOrgan[(size_t) layer].load();

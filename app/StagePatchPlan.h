@@ -5,6 +5,7 @@
 #include "ui/stage/AutoPatchDialog.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace belvarion::stage
@@ -102,11 +103,17 @@ InstalledSounds installedSounds (const VedizurProcessor& engine);
     so the sounds it named and the count it said are the ones it builds from. Message thread. */
 InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const InstalledSounds& soundFontsLookedAt);
 
+/** The same look with the SoundFonts' headers read on `pool`, so that a disk that is slow to open a file holds
+    no press of the window: `done` gets what was found on the message thread once every file was looked at or the
+    look's time has run out, whichever comes first (a file whose read is still under way then counts as not looked
+    at). Message thread. */
+void lookAtInstalledSounds (const VedizurProcessor& engine, VedizurLibraryPool& pool, std::function<void (InstalledSounds)> done);
+
 /** The emergency piano's candidates, best first: the plan's pianos, then the built-in organ. */
 std::vector<PatchSource> emergencyPianoCandidates (const PatchPlan& plan);
 
-/** The layer is on, not muted, plays a piano (a "PIANOS" timbre or Nord piano, or a SoundFont piano preset) and
-    that piano really sounds. Message thread (reads a SoundFont's preset headers). */
+/** The layer is on, not muted, plays a piano (a "PIANOS" timbre or Nord piano, or a SoundFont piano preset, as its
+    player has it) and that piano really sounds. Message thread. */
 bool layerPlaysPiano (VedizurProcessor& engine, int layer);
 
 } // namespace belvarion::stage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StemPlayer.h"
+#include "engine/content/LibraryJobPool.h"
 #include "ui/stage/AutoPatchDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,6 +58,19 @@ struct StageServices
     std::shared_ptr<int> toolsTryingSounds = std::make_shared<int> (0);
     /** The last stage test's report text. */
     juce::String lastReport;
+
+    /** Where the stage tools' looks at the SoundFonts read the files' headers, off the message thread; made at the
+        first look. Its own threads, so that a look never waits behind the engine's loads. */
+    VedizurLibraryPool& soundFontLooks()
+    {
+        if (soundFontLookPool == nullptr)
+            soundFontLookPool = std::make_unique<VedizurLibraryPool> (2, "Belvarion look");
+
+        return *soundFontLookPool;
+    }
+
+private:
+    std::unique_ptr<VedizurLibraryPool> soundFontLookPool;
 };
 
 } // namespace belvarion::stage

@@ -53,6 +53,10 @@ PadProcessor::PadProcessor()
 
 PadProcessor::~PadProcessor()
 {
+    // A Nord pad still being read lands nowhere; the read in hand is waited for.
+    padAlive->store (false);
+    nordPadReader.reset();
+
     signalThreadShouldExit();
     loaderWakeEvent.signal();
     // The loader checks the exit flag between files and is woken above: wait for it however long the file in

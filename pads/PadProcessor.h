@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pads/PadFileReader.h"
 #include "pads/PadRenderSource.h"
 #include "pads/PadServices.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -186,9 +188,20 @@ public:
     static int renderNoteForLetter (char letter) noexcept;
 
     //==============================================================================
-    /** Message thread. Installs a custom Nord pad through the installed Nord reader; on failure the current source
-        stays and `error` may receive a message. */
+    /** Installs a custom Nord pad through the installed Nord reader, reading the file on the calling thread; on
+        failure the current source stays and `error` may receive a message. Message thread (the program's own
+        choices and restores read through `requestNordPadFile`, which holds no thread of the window). */
     bool loadNordPadFile (const juce::File& file, juce::String* error, const juce::String& subPath);
+
+    /** Message thread. The same, with the file read on the pad's reader thread: the current source plays on until
+        the new one is installed, on the message thread, and `done` (when set) then hears whether it was, with the
+        reader's message when not. A later request, a clear or the pad's destruction drops a request still on its
+        way (its `done` is not called). False, with nothing started, for a file that is missing or not regular or
+        without a Nord reader; `error` may then receive a message. */
+    bool requestNordPadFile (const juce::File& file, const juce::String& subPath,
+                             std::function<void (bool installed, const juce::String& error)> done, juce::String* error = nullptr);
+    /** Message thread. A requested Nord pad is still being read. */
+    bool isReadingNordPadFile() const noexcept { return nordPadReadUnderWay; }
 
     /** Message thread. Removes the custom source (and any remembered missing one): the default samples play again. */
     void clearNordPadFile();
@@ -350,6 +363,10 @@ private:
     void markFailed (char letter, uint32_t generation, const FailureNote& note);
     double renderSampleRate() const noexcept;
 
+    /** Any thread. The checks and the Nord reader (of `services`) of `loadNordPadFile`, without installing; false
+        when `pad` is unusable. */
+    static bool readNordPadFile (const belvarion::pads::PadServices& services, const juce::File& file, const juce::String& subPath,
+                                 belvarion::pads::CustomNordPad& pad, juce::String* error);
     void installCustomNordPad (const juce::File& file, const belvarion::pads::CustomNordPad& pad);
     void dropCustomNordPadKeepingPath (const juce::String& storedPath, const juce::String& storedSubpath);
     void restoreCustomNordPad (const juce::XmlElement& state);
@@ -389,6 +406,13 @@ private:
     juce::String customName, customPath, customSubpath;
     juce::String keptNordPadPath, keptNordPadSubpath;   // a saved custom pad that could not be found or loaded
     RestoreFailure untoldRestoreFailure;
+
+    // Requested Nord pads (message thread): the newest request's number, shared with its job, which lands only while
+    // it is still the newest and the pad lives; the reader's thread.
+    std::shared_ptr<std::atomic<uint32_t>> newestNordPadRequest = std::make_shared<std::atomic<uint32_t>> (0);
+    std::shared_ptr<std::atomic<bool>> padAlive = std::make_shared<std::atomic<bool>> (true);
+    bool nordPadReadUnderWay = false;
+    std::unique_ptr<belvarion::pads::PadFileReader> nordPadReader;
 
     std::atomic<uint32_t> sourceGeneration { 0 };
 

@@ -12,7 +12,8 @@
 //==============================================================================
 // Custom Nord pads. Reading the Nord file happens before the source lock is taken; the lock only swaps members.
 
-bool PadProcessor::loadNordPadFile (const juce::File& file, juce::String* error, const juce::String& subPath)
+bool PadProcessor::readNordPadFile (const belvarion::pads::PadServices& services, const juce::File& file, const juce::String& subPath,
+                                    belvarion::pads::CustomNordPad& pad, juce::String* error)
 {
     if (! file.exists())
     {
@@ -32,8 +33,6 @@ bool PadProcessor::loadNordPadFile (const juce::File& file, juce::String* error,
         return false;
     }
 
-    const auto services = getServices();
-
     if (services.loadCustomNordPad == nullptr)
     {
         if (error != nullptr && error->isEmpty())
@@ -41,8 +40,6 @@ bool PadProcessor::loadNordPadFile (const juce::File& file, juce::String* error,
 
         return false;
     }
-
-    belvarion::pads::CustomNordPad pad;
 
     try
     {
@@ -57,10 +54,69 @@ bool PadProcessor::loadNordPadFile (const juce::File& file, juce::String* error,
         return false;
     }
 
-    if (pad.bank == nullptr && pad.synth == nullptr)
+    return pad.bank != nullptr || pad.synth != nullptr;
+}
+
+bool PadProcessor::loadNordPadFile (const juce::File& file, juce::String* error, const juce::String& subPath)
+{
+    belvarion::pads::CustomNordPad pad;
+
+    if (! readNordPadFile (getServices(), file, subPath, pad, error))
         return false;
 
+    // Whatever was still being read for the pad is older than this.
+    newestNordPadRequest->fetch_add (1);
+    nordPadReadUnderWay = false;
     installCustomNordPad (file, pad);
+    return true;
+}
+
+bool PadProcessor::requestNordPadFile (const juce::File& file, const juce::String& subPath,
+                                       std::function<void (bool, const juce::String&)> done, juce::String* error)
+{
+    // What can be told without reading is told at once. The reader is the one installed now.
+    const auto services = getServices();
+
+    if (! file.exists() || belvarion::files::kindOf (file) != belvarion::files::FileKind::regular
+        || services.loadCustomNordPad == nullptr)
+    {
+        belvarion::pads::CustomNordPad unused;
+        return readNordPadFile (services, file, subPath, unused, error);
+    }
+
+    if (nordPadReader == nullptr)
+        nordPadReader = std::make_unique<belvarion::pads::PadFileReader>();
+
+    const auto request = newestNordPadRequest->fetch_add (1) + 1;
+    nordPadReadUnderWay = true;
+    auto newest = newestNordPadRequest;
+    auto alive = padAlive;
+
+    nordPadReader->queue ([this, services, file, subPath, done = std::move (done), request, newest, alive]
+    {
+        if (newest->load() != request)
+            return;
+
+        auto pad = std::make_shared<belvarion::pads::CustomNordPad>();
+        juce::String message;
+        const bool read = readNordPadFile (services, file, subPath, *pad, &message);
+
+        // Installed on the message thread, while the pad lives and no newer request took its place.
+        juce::MessageManager::callAsync ([this, file, done, request, newest, alive, pad, read, message]
+        {
+            if (! alive->load() || newest->load() != request)
+                return;
+
+            nordPadReadUnderWay = false;
+
+            if (read)
+                installCustomNordPad (file, *pad);
+
+            if (done)
+                done (read, message);
+        });
+    });
+
     return true;
 }
 
@@ -94,6 +150,10 @@ void PadProcessor::forgetCustomSourceLocked()
 
 void PadProcessor::clearNordPadFile()
 {
+    // A Nord pad still being read no longer lands.
+    newestNordPadRequest->fetch_add (1);
+    nordPadReadUnderWay = false;
+
     {
         const juce::ScopedLock lock (sourceLock);
         forgetCustomSourceLocked();
@@ -284,18 +344,40 @@ void PadProcessor::restoreCustomNordPad (const juce::XmlElement& state)
     const auto services = getServices();
     juce::String reason;
     const auto file = services.resolveSavedNordFile != nullptr ? services.resolveSavedNordFile (stored, reason) : juce::File();
-    const bool loaded = file != juce::File() && loadNordPadFile (file, nullptr, storedSub);
+    const auto unreadable = juce::String::fromUTF8 ("arquivo Nord ilegível ou incompleto");
 
-    if (loaded)
+    // The pad that plays already is the one the state names: nothing to read again.
+    if (file != juce::File() && hasCustomNordPad() && getCustomNordPadPath() == file.getFullPathName()
+        && getCustomNordPadSubpath() == storedSub)
+    {
+        newestNordPadRequest->fetch_add (1);
+        nordPadReadUnderWay = false;
         return;
+    }
 
+    // Until the file is read (off the message thread) the pad keeps the saved one for every save; a file that cannot
+    // be read is told once the window can tell it.
     dropCustomNordPadKeepingPath (stored, storedSub);
 
-    if (services.resolveSavedNordFile == nullptr)
+    const auto tell = [this, stored] (const juce::String& why)
+    {
+        const juce::ScopedLock lock (sourceLock);
+        untoldRestoreFailure = { stored, why };
+    };
+
+    if (file != juce::File()
+        && requestNordPadFile (file, storedSub, [tell, unreadable] (bool installed, const juce::String&)
+                               {
+                                   if (! installed)
+                                       tell (unreadable);
+                               }))
         return;
 
-    const juce::ScopedLock lock (sourceLock);
-    untoldRestoreFailure = { stored, reason.isNotEmpty() ? reason : juce::String::fromUTF8 ("arquivo Nord ilegível ou incompleto") };
+    newestNordPadRequest->fetch_add (1);
+    nordPadReadUnderWay = false;
+
+    if (services.resolveSavedNordFile != nullptr)
+        tell (reason.isNotEmpty() ? reason : unreadable);
 }
 
 PadProcessor::RestoreFailure PadProcessor::takeUntoldRestoreFailure()

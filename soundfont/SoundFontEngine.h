@@ -10,8 +10,9 @@
     (soundfont/SoundFontKit.h) on the kit's channel 0.
 
     Design aims:
-    - Everything that costs memory happens in `load`, on the message thread: the whole file is parsed, the voices
-      (16 to 256) and an 8192-float render buffer are allocated once. After that the player belongs to the audio
+    - Everything that costs memory happens in `load`, on the thread that loads the file (never the message or the
+      audio thread in the program): the whole file is parsed, the voices (16 to 256) and an 8192-float render
+      buffer are allocated once. After that the player belongs to the audio
       thread, and none of its operations allocates, locks, logs or touches a file; it is not thread-safe.
     - A player is built for one sample rate; another rate means a new player.
     - Ending every note ends it, also the notes the sustain pedal holds. */
@@ -42,9 +43,9 @@ class SoundFontInstance
 public:
     static constexpr int renderChunkFrames = 4096;
 
-    /** Message thread. A ready player for the file at `sampleRate` with `voiceCount` voices (clamped to 16..256),
-        preset 0 selected; null when the rate is not above 0, the file is missing, cannot be parsed, has no preset,
-        or its voices cannot be allocated. */
+    /** Any thread but the audio thread. A ready player for the file at `sampleRate` with `voiceCount` voices
+        (clamped to 16..256), preset 0 selected; null when the rate is not above 0, the file is missing, cannot be
+        parsed, has no preset, or its voices cannot be allocated. */
     static std::unique_ptr<SoundFontInstance> load (const juce::File& file, double sampleRate, int voiceCount);
 
     ~SoundFontInstance();

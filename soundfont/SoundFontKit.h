@@ -12,8 +12,10 @@ namespace solmeasf2
 
     FluidSynth is not linked: the first `open` opens it (FluidSynthLibrary.h), and without it `open` gives null.
 
-    Threads: `open` and the destructor run on the message thread; after `open`, the synthesizer is used from one
-    thread at a time (the audio thread), and none of its operations allocates, locks or logs. FluidSynth's own
+    Threads: `open` runs on the thread that loads the file (the layer engine's library pool, never the audio
+    thread), the destructor where the player is retired (the message thread, or the loading thread for a player no
+    layer took); after `open`, the synthesizer is used from one thread at a time (the loading thread while it hears
+    the preset, then the audio thread), and none of its operations allocates, locks or logs. FluidSynth's own
     API lock is switched off for that reason, and its log output is silenced process-wide. */
 class KitSynth
 {
@@ -23,7 +25,8 @@ public:
     /** Parses the whole file (samples included) and readies the output at `sampleRate` frames per second (the
         whole number; below 1 counts as 44100) with `maximumVoices` preallocated voices. Rates above the
         synthesizer's own limit are rendered at an integer fraction and interpolated up. Null when the file
-        cannot be read or parsed, holds no preset, or the rate or voices cannot be had. Message thread. */
+        cannot be read or parsed, holds no preset, or the rate or voices cannot be had. Any thread but the audio
+        thread (it reads the whole file). */
     static std::unique_ptr<KitSynth> open (const juce::File& file, double sampleRate, int maximumVoices);
 
     int presetCount() const noexcept;

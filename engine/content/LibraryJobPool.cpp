@@ -2,16 +2,16 @@
 
 struct VedizurLibraryPool::Worker : public juce::Thread
 {
-    explicit Worker (VedizurLibraryPool& p) : juce::Thread ("Belvarion library"), pool (p) {}
+    Worker (VedizurLibraryPool& p, const juce::String& name) : juce::Thread (name), pool (p) {}
     void run() override { pool.runJobs(); }
     VedizurLibraryPool& pool;
 };
 
-VedizurLibraryPool::VedizurLibraryPool (int numThreads)
+VedizurLibraryPool::VedizurLibraryPool (int numThreads, const juce::String& threadName)
 {
     for (int i = 0; i < numThreads; ++i)
     {
-        workers.push_back (std::make_unique<Worker> (*this));
+        workers.push_back (std::make_unique<Worker> (*this, threadName));
         workers.back()->startThread();
     }
 }

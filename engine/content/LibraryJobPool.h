@@ -10,14 +10,14 @@
 #include <vector>
 
 /** The layer engine's library job pool: a fixed number of threads named "Belvarion library" that run timbre
-    loads, zone freeing and catalogue scans in the order they were queued. A job is destroyed on the thread that
+    and SoundFont loads, zone freeing and catalogue scans in the order they were queued. A job is destroyed on the thread that
     ran it (what it holds is freed there, never on the message or audio thread). An exception a job throws is
     swallowed, so a failing job never takes a pool thread down. */
 class VedizurLibraryPool
 {
 public:
-    /** Starts the threads at once; they wait for jobs. */
-    explicit VedizurLibraryPool (int numThreads);
+    /** Starts the threads at once, named `threadName`; they wait for jobs. */
+    explicit VedizurLibraryPool (int numThreads, const juce::String& threadName = "Belvarion library");
 
     /** Drops the queued jobs, waits for the running ones and stops the threads. */
     ~VedizurLibraryPool();

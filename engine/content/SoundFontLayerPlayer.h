@@ -7,13 +7,13 @@ namespace belvarion::engine
 {
 
 /** A layer's SoundFont player as the engine's block sees it: the SoundFont kit's player behind the engine's
-    SoundFont source interface. Built on the message thread; afterwards only the audio thread drives it, except
-    for the preset list, which is fixed once loaded. */
+    SoundFont source interface. Built on the library pool (heard there once before any layer takes it); afterwards
+    only the audio thread drives it, except for the preset list, which is fixed once loaded. */
 class SoundFontLayerPlayer final : public SoundFontLayerSource
 {
 public:
-    /** Message thread. A player for the file at `sampleRate` with `voices` voices, or null (see
-        `solmeasf2::SoundFontInstance::load`). */
+    /** Any thread but the audio thread (it reads the whole file). A player for the file at `sampleRate` with
+        `voices` voices, or null (see `solmeasf2::SoundFontInstance::load`). */
     static std::unique_ptr<SoundFontLayerPlayer> load (const juce::File& file, double sampleRate, int voices);
 
     explicit SoundFontLayerPlayer (std::unique_ptr<solmeasf2::SoundFontInstance> instance) noexcept;

@@ -69,6 +69,7 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     const belvarion::engine::SuspendScope suspended (*this);
 
     engineSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    preparedRateForLoads->store (engineSampleRate);
     engineMaximumBlock = std::max (maximumBlock, 64);
     scratchLength = std::max (maximumBlock, 8192);
     const double rate = engineSampleRate;

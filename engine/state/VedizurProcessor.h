@@ -495,10 +495,33 @@ public:
     //==============================================================================
     // SoundFont layers (engine/content/). Message thread.
 
-    /** Puts preset `preset` (clamped into the file's presets) of a SoundFont 2 file into the layer; false, with the
-        layer untouched and the failure kept for the screen, for a missing or refused file and for a preset that
-        gives no sound (a load counts only when the preset would sound, as `layerGivesSound` says). */
+    /** Starts putting preset `preset` (clamped into the file's presets) of a SoundFont 2 file into the layer,
+        superseding the layer's earlier loads: the file is read and the preset heard on the library pool, and the
+        player is swapped in on the message thread (`finishSoundFontLoad`); until then the layer plays what it had.
+        False, with the layer untouched and the failure kept for the screen, for a missing or refused file (known at
+        once); a file that does not read and a preset that gives no sound (a load counts only when the preset would
+        sound, as `layerGivesSound` says) fail the same way when the job hands back. */
     bool loadSoundFontIntoLayer (int layer, const juce::File& file, int preset, bool applyToneDefaults);
+    /** The same for the state restore: the layer is already pending with its saved SoundFont (`savedPath` as the
+        state names it, `label` its saved timbre), which stays for every save until the player lands. */
+    bool restoreSoundFontIntoLayer (int layer, const juce::File& file, int preset, const juce::String& label,
+                                    const juce::String& savedPath);
+    /** The hand-back of a SoundFont job: swaps the player in when `generation` is still the layer's latest load,
+        or keeps the failure (`failureReason`, the player then null) for the screen; a stale result is dropped. */
+    void finishSoundFontLoad (int layer, int generation, std::unique_ptr<belvarion::engine::SoundFontLayerSource> player,
+                              const juce::File& file, int preset, const juce::String& presetName,
+                              const juce::String& failureReason, bool applyToneDefaults, const juce::String& restoredLabel,
+                              const juce::String& restoredPath);
+    /** A SoundFont job for the layer is under way and is the layer's latest load. */
+    bool isSoundFontLoading (int layer) const;
+    /** That job has not begun to read its file yet: it waits for its turn at the disk behind other loads. */
+    bool isSoundFontLoadWaitingItsTurn (int layer) const;
+    /** The layer's load of `generation` (a timbre's or a SoundFont's, as `loadGeneration` numbered it after the
+        request) has been handed back: committed, failed or dropped. */
+    bool layerLoadHandedBack (int layer, int generation) const;
+    /** What a load under way will bring into the layer, by the name the screen shows while it loads: a SoundFont
+        file's name, a timbre's label (also one waiting for the catalogue); empty when the layer loads nothing. */
+    juce::String layerLoadingName (int layer) const;
     /** Takes a player the audio thread can no longer reach and deletes it later on the message thread. */
     void retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
     /** The names of the layer's SoundFont presets, in index order; empty without a player. */
@@ -533,7 +556,7 @@ public:
 
     /** Raised by the destructor; library jobs hold their own reference and stop at their next check. */
     std::shared_ptr<std::atomic<bool>> shuttingDown = std::make_shared<std::atomic<bool>> (false);
-    /** "Belvarion library": timbre loads, zone freeing and catalogue scans. Any thread may queue. */
+    /** "Belvarion library": timbre and SoundFont loads, zone freeing and catalogue scans. Any thread may queue. */
     VedizurLibraryPool libraryPool { 2 };
 
     /** Load jobs whose result has not been handed back yet; shared with the jobs, so it outlives the engine. */
@@ -849,6 +872,17 @@ public:
 
     /** Per layer (message thread): the generation of the last timbre job queued and of the last one handed back. */
     std::array<int, numLayers> timbreJobQueued {}, timbreJobHandedBack {};
+    /** Per layer: the same for SoundFont jobs (message thread), and the file, preset and shown name of the last one
+        queued (under `namesLock`), which a save writes for a layer that holds nothing else while it loads. */
+    std::array<int, numLayers> soundFontJobQueued {}, soundFontJobHandedBack {};
+    std::array<juce::String, numLayers> soundFontLoadingPath, soundFontLoadingName;
+    std::array<int, numLayers> soundFontLoadingPreset {};
+    /** Per layer: raised by the last SoundFont job queued once it begins to read its file. Replaced on the message
+        thread, shared with the job. */
+    std::array<std::shared_ptr<std::atomic<bool>>, numLayers> soundFontReadBegun;
+    /** `engineSampleRate` as the SoundFont jobs share it: each builds its player at the rate of the moment it reads
+        the file. Written with `engineSampleRate`; any thread reads it. */
+    std::shared_ptr<std::atomic<double>> preparedRateForLoads = std::make_shared<std::atomic<double>> (44100.0);
 
     //==============================================================================
     // Loading by label and the demo set (engine/content/VedizurLabelLoading.cpp). Message thread.
@@ -1122,6 +1156,12 @@ private:
     void emptyLayerKeepingRestore (int layer);
     /** The layer stays pending with the element's label and content attributes. */
     void keepSavedContentPending (int layer, const juce::XmlElement& element);
+    /** The request of a SoundFont load (engine/content/VedizurSoundFontLoading.cpp): a restore names its saved
+        label and path (both empty for a player's choice). False when the file is refused or no job can be queued. */
+    bool startSoundFontJob (int layer, const juce::File& file, int preset, bool applyToneDefaults,
+                            const juce::String& restoredLabel, const juce::String& restoredPath);
+    /** A SoundFont job that could not be queued: handed back at once, and told when it was the layer's newest. */
+    void failSoundFontJobStart (int layer, int generation, const juce::File& file, const juce::String& told);
     /** With `zoneLock` held: a layer bound to a keyboard without a channel takes one. */
     void fillMissingListenChannels();
 

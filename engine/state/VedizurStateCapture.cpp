@@ -179,8 +179,10 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
     x->setAttribute ("index", n);
 
     bool pending;
-    juce::String label, library, savedVstId, savedVstState, loadVstId, loadVstState, soundFontPath;
+    juce::String label, library, savedVstId, savedVstState, loadVstId, loadVstState, soundFontPath, loadingSoundFont;
+    int loadingSoundFontPreset = 0;
     juce::StringPairArray savedContent;
+    const bool soundFontLoading = isSoundFontLoading (n);
 
     {
         const juce::ScopedLock names (namesLock);
@@ -219,6 +221,12 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
         loadVstId = pendingInstrumentId[l];
         loadVstState = pendingInstrumentState[l];
         soundFontPath = sfPath[l];
+
+        if (soundFontLoading)
+        {
+            loadingSoundFont = soundFontLoadingPath[l];
+            loadingSoundFontPreset = soundFontLoadingPreset[l];
+        }
     }
 
     bool instrumentCaptured = false;
@@ -346,16 +354,22 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
         x->setAttribute ("organState", organState.toBase64Encoding());
     }
 
-    // A SoundFont by its file, relative to the SoundFonts folder when it lies inside it, and its preset.
-    if (soundFont[l].load() && soundFontPath.isNotEmpty())
+    // A SoundFont by its file, relative to the SoundFonts folder when it lies inside it, and its preset. One still
+    // loading into a layer that holds nothing else is what the layer is about to play: a save in between (a close)
+    // keeps it, as it keeps a timbre still loading.
+    const bool soundFontLayer = soundFont[l].load() && soundFontPath.isNotEmpty();
+    const bool loadingIntoEmptyLayer = ! soundFontLayer && loadingSoundFont.isNotEmpty() && label.isEmpty() && ! organLayer
+                                       && ! nordActive[l].load() && loadVstId.isEmpty() && ! instrumentCaptured;
+
+    if (soundFontLayer || loadingIntoEmptyLayer)
     {
-        const juce::File file (soundFontPath);
+        const juce::File file (soundFontLayer ? soundFontPath : loadingSoundFont);
         const auto folder = soundFontsFolder();
 
         flag (*x, "soundFont", true);
         const bool inside = folder != juce::File() && file.isAChildOf (folder);
         x->setAttribute ("sfPath", inside ? file.getRelativePathFrom (folder) : file.getFullPathName());
-        x->setAttribute ("sfPreset", sfPreset[l].load());
+        x->setAttribute ("sfPreset", soundFontLayer ? sfPreset[l].load() : juce::jmax (0, loadingSoundFontPreset));
     }
 
     if (nordActive[l].load())

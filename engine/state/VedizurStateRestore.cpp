@@ -1,5 +1,5 @@
 // Turning a saved "VEDIZUR2" document (or a one-layer "VEDIZUR" one of old builds) back into a running engine.
-// Parameters and routing are set at once; the organ and SoundFonts load here; sample timbres, hosted instruments
+// Parameters and routing are set at once; the organ loads here; SoundFonts, sample timbres, hosted instruments
 // and inserts are only requested and arrive through their loaders. Until a layer's or slot's content has arrived,
 // or when it can never arrive (a plug-in the host no longer knows, a SoundFont on a drive that is not mounted), the
 // engine keeps its saved identity and writes it back at every save, so a save in between never loses a setup.
@@ -557,16 +557,27 @@ void VedizurProcessor::restoreLayer (int n, const juce::XmlElement& e, bool tran
         const auto path = e.getStringAttribute ("sfPath");
         const auto saved = restoredSoundFont (path);
 
-        if (saved.isUsable() && loadSoundFontIntoLayer (n, saved.file, e.getIntAttribute ("sfPreset", 0), false))
+        // The file is read on the library pool: until its player lands the layer is empty and keeps its saved
+        // SoundFont for every save, and a file that no longer reads or sounds is told when the job hands back.
+        if (saved.isUsable())
         {
-            logLine ("restaurado", label);
+            emptyLayerKeepingRestore (n);
+            keepSavedContentPending (n, e);
+
+            if (restoreSoundFontIntoLayer (n, saved.file, e.getIntAttribute ("sfPreset", 0), label, path))
+            {
+                logLine ("carregando", label);
+                return;
+            }
+
+            logLine ("pendente", path);
             return;
         }
 
         if (saved.isRefused())
             logLine ("caminho recusado", path + " (" + saved.reason + ")");
 
-        keepPendingAndTell (path, saved.isUsable() ? untoldLoadFailureReason (n) : saved.reason);
+        keepPendingAndTell (path, saved.reason);
         return;
     }
 
@@ -723,7 +734,7 @@ bool VedizurProcessor::hasStateRestoreLoadInFlight() const
 
         const bool timbreJobRunning = timbreJobQueued[i] == loadGeneration[i].load() && timbreJobHandedBack[i] != timbreJobQueued[i];
 
-        if (pendingLoadLabel[i].isNotEmpty() || instrumentLoadPending[i] || timbreJobRunning)
+        if (pendingLoadLabel[i].isNotEmpty() || instrumentLoadPending[i] || timbreJobRunning || isSoundFontLoading (l))
             return true;
     }
 

@@ -1,16 +1,20 @@
 // The mixer console docked in the main window on a private X server: the strips of the desktop grid, paging by the
 // arrows and the wheel, the focused view and the master section, checked in the component tree and in a snapshot;
 // and the channel-effects dock adding the fixture effect plug-in from its browser by a click and by a drop, into
-// insert slot 2 + 4 × channel + slot of the selected channel, where it plays in the layer's chain.
+// insert slot 2 + 4 × channel + slot of the selected channel, where it plays in the layer's chain; and a channel a
+// SoundFont is loading into saying so wherever it is named.
 
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/support/SoundFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 #include "ui/console/VedizurEditor.h"
 #include "ui/look/RoroVazuRozUder.h"
+
+#include <mutex>
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -358,4 +362,52 @@ TEST (MainComponentConsole, DuringLearnTheSheetTakesItsOwnPressesAndClosingItLay
         EXPECT_EQ (strip.getBounds(), placed);
     }
     rig.stop();
+}
+
+// An empty channel a SoundFont is loading into says so wherever the channel is named: its strip, the picker's current
+// line and the channel-effects dock; once the player lands, each names what plays. (The test takes the engine's turn
+// at the disk, so the load waits where a slow disk would keep it.)
+TEST (MainComponentConsole, AChannelASoundFontIsLoadingIntoSaysSoWhereverItIsNamed)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    SoundFontBuilder b;
+    b.addPreset ("Coro", 0, 52, b.addInstrument ("coro", { { b.addSineSample ("coro", 100, 40, 44100, 60) } }));
+    const auto font = freshFolder ("loading-channel").getChildFile ("Coral.sf2");
+    ASSERT_TRUE (b.writeTo (font));
+
+    MainComponentRig rig;
+    auto& mc = rig.start();
+    MainComponentOnScreen screen (mc, 1280, 800);
+    auto* console = mc.getConsole();
+    auto* engine = rig.engine();
+    ASSERT_NE (console, nullptr);
+    ASSERT_NE (engine, nullptr);
+    auto& add = console->strips[3].addButton;
+    auto& dock = mc.getChannelFxDock();
+    ASSERT_TRUE (dock.source.channelName != nullptr);
+    const auto loading = juce::String::fromUTF8 ("Carregando Coral\xe2\x80\xa6");
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine->decodeMutex);
+        ASSERT_TRUE (engine->loadSoundFontIntoLayer (3, font, 0, true));
+        console->refreshFromProcessor();
+        EXPECT_TRUE (add.isVisible());
+        EXPECT_EQ (add.getButtonText(), juce::String::fromUTF8 ("Carregando\xe2\x80\xa6"));
+        EXPECT_EQ (add.getTooltip(), loading);
+        EXPECT_EQ (dock.source.channelName (3), loading);
+
+        console->openPickerFor (3);
+        ASSERT_NE (console->timbrePicker, nullptr);
+        EXPECT_EQ (console->timbrePicker->currentName, loading);
+        console->pickerOpenedAtMs -= 401;
+        console->openPickerFor (3);
+        EXPECT_EQ (console->timbrePicker, nullptr);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return engine->loadsInFlight->load() == 0; }, waitBoundMs));
+    console->refreshFromProcessor();
+    EXPECT_FALSE (add.isVisible()) << "the channel holds its sound";
+    EXPECT_EQ (dock.source.channelName (3), "Coro");
 }

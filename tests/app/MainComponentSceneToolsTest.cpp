@@ -300,6 +300,19 @@ TEST (MainComponentSceneTools, UndoAfterDeletingTheSceneOnAirBringsBackWhatWasSo
 
     // A timbre still loading when the scene on air is deleted: its sound cannot be kept, and every text says that
     // "DESFAZER" brings the scene back as it was recorded, which it does.
+    // The library pool's two threads are held, so that the timbre is still loading when "APAGAR" is pressed however
+    // fast the machine reads it (and however many tests share the cores).
+    struct PoolHold
+    {
+        std::shared_ptr<juce::WaitableEvent> go = std::make_shared<juce::WaitableEvent> (true);
+        std::shared_ptr<std::atomic<int>> holding = std::make_shared<std::atomic<int>> (0);
+        ~PoolHold() { go->signal(); }
+    } hold;
+
+    for (int thread = 0; thread < 2; ++thread)
+        ASSERT_TRUE (engine.startWorkerThread ([go = hold.go, holding = hold.holding] { ++*holding; go->wait (-1); }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return hold.holding->load() == 2; }, waitBoundMs));
     engine.loadTimbreIntoLayer (2, stageTimbre ("Piano Lento", "PIANOS"), true);
     ASSERT_TRUE (engine.isBusyLoading());
     asked = t.questions.texts.size();
@@ -312,6 +325,7 @@ TEST (MainComponentSceneTools, UndoAfterDeletingTheSceneOnAirBringsBackWhatWasSo
     ASSERT_FALSE (t.scenes.cenas[0].filled);
     EXPECT_EQ (t.mc.getStageToast().getText(),
                u8 ("APAGAR: cena 1 apagada e canais esvaziados — DESFAZER na página Sessão traz a cena de volta como foi gravada"));
+    hold.go->signal();
     ASSERT_TRUE (pumpUntil ([&] { return ! engine.isBusyLoading(); }, 15000));
 
     t.panel.aoDesfazer();

@@ -5,6 +5,7 @@
 
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/StageToolsRig.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/SoundFontBuilder.h"
 
 using namespace belvarion::test;
@@ -71,10 +72,11 @@ TEST (MainComponentStagePatches, TheEmergencyPianoTakesASoundFontsPianoAndLeaves
     // The trial's machine: only a General MIDI SoundFont, its piano playing on channel 2.
     PatchRig t;
     const auto font = installGeneralMidiSoundFont (false);
-    ASSERT_TRUE (t.engine.loadSoundFontIntoLayer (1, font, 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (t.engine, 1, font, 0, true));
     *t.engine.layers[1].on = true;
 
     t.mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, waitBoundMs)) << t.rig.log.all().joinIntoString ("\n");
 
     EXPECT_TRUE (t.engine.soundFont[0].load()) << "a piano on channel 1, not the organ";
     EXPECT_FALSE (t.engine.solmeaOrgan[0].load());
@@ -91,7 +93,7 @@ TEST (MainComponentStagePatches, TheEmergencyPianoPassesOverAPianoThatLoadsWitho
     t.engine.entries = { stageTimbre ("Piano Cortado", "PIANOS", TimbreSound::fourFrames), stageTimbre ("Piano Inteiro", "PIANOS") };
 
     t.mc.activateEmergencyPiano();
-    EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("PIANO SEGURO: carregando Piano Cortado…"));
+    EXPECT_TRUE (pumpUntil ([&] { return t.mc.getStageToast().getText() == u8 ("PIANO SEGURO: carregando Piano Cortado…"); }, waitBoundMs));
     ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, 15000)) << t.rig.log.all().joinIntoString ("\n");
 
     EXPECT_EQ (layerContent (t.engine, 0), "Piano Inteiro");
@@ -131,7 +133,7 @@ TEST (MainComponentStagePatches, TheAutoPatchOffersTheSoundFontsAndCountsOnlyWha
 
     // The SoundFont's pad stands where the catalogue has none.
     t.mc.showAutoPatchBuilder();
-    ASSERT_EQ (t.offers.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return t.offers.size() == 1u; }, waitBoundMs));
     EXPECT_EQ (t.offers[0].available, (std::array<bool, 4> { true, true, true, true }));
     EXPECT_EQ (t.offers[0].soundName[1], "Warm Pad (GeneralUser)");
 
@@ -182,13 +184,14 @@ TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSound
     }
 
     t.mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, waitBoundMs)) << t.rig.log.all().joinIntoString ("\n");
     EXPECT_TRUE (t.engine.soundFont[0].load()) << "the piano on channel 1, not the organ";
     EXPECT_EQ (layerContent (t.engine, 0), "Grand Piano");
     EXPECT_EQ (t.mc.getStageToast().getText(), u8 ("PIANO SEGURO: Grand Piano no canal 1\nTambém: notas, pads e efeitos cortados"));
     EXPECT_GT (levelOfAChord (t.rig), 0.001f);
 
     t.mc.showAutoPatchBuilder();
-    ASSERT_EQ (t.offers.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return t.offers.size() == 1u; }, waitBoundMs));
     EXPECT_EQ (t.offers[0].soundName[0], "Grand Piano (Banco 300)");
     EXPECT_EQ (t.offers[0].soundFontFilesLookedAt, files);
     PatchChoice piano;
@@ -215,7 +218,7 @@ TEST (MainComponentStagePatches, BothToolsFindThePianoInTheLastOfHundredsOfSound
     EXPECT_EQ (t.rig.log.count ("PIANO SEGURO: 0 de 300 SoundFonts examinados no tempo da busca"), 1);
 
     t.mc.showAutoPatchBuilder();
-    ASSERT_EQ (t.offers.size(), 2u);
+    ASSERT_TRUE (pumpUntil ([&] { return t.offers.size() == 2u; }, waitBoundMs));
     EXPECT_FALSE (t.offers[1].available[0]);
     EXPECT_EQ (t.offers[1].soundFontFiles, files);
     EXPECT_EQ (t.offers[1].soundFontFilesLookedAt, 0);
@@ -245,8 +248,9 @@ TEST (MainComponentStagePatches, TheMixersUndoTakesAStageToolsChannelSetupBackIn
     const auto on = [&] (int layer) { return (bool) *t.engine.layers[(size_t) layer].on; };
     const auto runAutoPatch = [&] (std::array<bool, 4> chosen, int count)
     {
+        t.pending = nullptr;
         t.mc.showAutoPatchBuilder();
-        ASSERT_TRUE (t.pending != nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return t.pending != nullptr; }, waitBoundMs));
         PatchChoice choice;
         choice.chosen = chosen;
         t.pending (choice);
@@ -294,7 +298,7 @@ TEST (MainComponentStagePatches, AStageToolThatOnlySwitchesEmptyChannelsOffLeave
     ASSERT_NE (t.mc.getConsole(), nullptr);
 
     t.mc.showAutoPatchBuilder();
-    ASSERT_TRUE (t.pending != nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return t.pending != nullptr; }, waitBoundMs));
     PatchChoice piano;
     piano.chosen = { true, false, false, false };
     t.pending (piano);
@@ -356,7 +360,7 @@ TEST (MainComponentStagePatches, TheAutoPatchBuildsFromTheLookItsBoxShowed)
         lookFor (c.boxLookMs);
         const auto offers = t.offers.size();
         t.mc.showAutoPatchBuilder();
-        ASSERT_EQ (t.offers.size(), offers + 1);
+        ASSERT_TRUE (pumpUntil ([&] { return t.offers.size() == offers + 1; }, waitBoundMs));
         const auto& offer = t.offers.back();
         EXPECT_EQ (offer.soundFontFiles, 40);
 

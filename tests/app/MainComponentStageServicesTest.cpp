@@ -47,6 +47,7 @@ TEST (MainComponentStageServices, EmergencyPianoTakesTheNordPianoSilencesTheRest
     *engine->rvbreturn = 0.72f;
 
     mc.activateEmergencyPiano();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("PIANO SEGURO: canal 1 = ") == 1; }, waitBoundMs)) << rig.log.all().joinIntoString ("\n");
 
     EXPECT_TRUE (engine->nordActive[0].load());
     EXPECT_TRUE (*engine->layers[0].on);
@@ -241,7 +242,7 @@ TEST (MainComponentStageServices, AutoPatchBuildsWhatIsInstalledAndShowsWhatIsNo
     };
 
     mc.showAutoPatchBuilder();
-    ASSERT_EQ (offers.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return offers.size() == 1u; }, waitBoundMs));
     EXPECT_EQ (offers[0].available, (std::array<bool, 4> { true, true, false, true }));
     EXPECT_EQ (offers[0].soundName[0], VedizurProcessor::prettyLabel ("Piano Ensaio"));
     EXPECT_EQ (offers[0].soundName[3], VedizurProcessor::solmeaOrganName (3));
@@ -254,10 +255,12 @@ TEST (MainComponentStageServices, AutoPatchBuildsWhatIsInstalledAndShowsWhatIsNo
     // Piano, pad and organ; strings asked for though missing. While the timbres load the patch says so, and it
     // counts them only once they play.
     mc.showAutoPatchBuilder();
+    ASSERT_TRUE (pumpUntil ([&] { return offers.size() == 2u; }, waitBoundMs));
     PatchChoice choice;
     choice.chosen = { true, true, true, true };
     pending (choice);
-    EXPECT_EQ (mc.getStageToast().getText(), juce::String::fromUTF8 ("AUTO PATCH: carregando Piano, Pad…"));
+    EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText() == juce::String::fromUTF8 ("AUTO PATCH: carregando Piano, Pad…"); },
+                            waitBoundMs)) << mc.getStageToast().getText();
     ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().contains ("+"); }, 15000)) << mc.getStageToast().getText();
     ASSERT_TRUE (pumpUntil ([&] { return (engine->layersWithContent.load() & 0x7u) == 0x7u && ! engine->isBusyLoading(); }, 15000));
 
@@ -330,7 +333,7 @@ TEST (MainComponentStageServices, AutoPatchCountsATimbreOnlyWhenItPlaysAndNamesT
         *engine->layers[5].on = true;
 
         mc.showAutoPatchBuilder();
-        ASSERT_NE (pending, nullptr) << c.label;
+        ASSERT_TRUE (pumpUntil ([&] { return pending != nullptr; }, waitBoundMs)) << c.label;
         PatchChoice choice;
         choice.chosen[(size_t) PatchInstrument::piano] = true;
         choice.chosen[(size_t) PatchInstrument::pad] = true;
@@ -340,8 +343,9 @@ TEST (MainComponentStageServices, AutoPatchCountsATimbreOnlyWhenItPlaysAndNamesT
         pending = nullptr;
 
         // Until the loads have finished nothing is switched off and nothing is called built.
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("AUTO PATCH: carregando "); }, waitBoundMs))
+            << c.label << ": " << mc.getStageToast().getText();
         EXPECT_TRUE (*engine->layers[5].on) << c.label;
-        EXPECT_TRUE (mc.getStageToast().getText().startsWith ("AUTO PATCH: carregando ")) << c.label << ": " << mc.getStageToast().getText();
 
         const auto notice = juce::String::fromUTF8 (c.notice);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText() == notice; }, 15000))
@@ -366,8 +370,8 @@ TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoe
     engine->entries = { stageTimbre ("Cordas Suaves", "STRINGS") };
 
     mc.showAutoPatchBuilder();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog != nullptr; }, waitBoundMs));
     auto* dialog = mc.getStageServices().autoPatchDialog.get();
-    ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getParentComponent(), &mc);
     EXPECT_EQ (dialog->getBounds(), mc.getLocalBounds());
     EXPECT_FALSE (dialog->tickBox (PatchInstrument::piano).isEnabled());
@@ -386,7 +390,7 @@ TEST (MainComponentStageServices, AutoPatchOwnDialogBuildsFromItsTickBoxesAndGoe
 
     // The window closes with the dialog open.
     mc.showAutoPatchBuilder();
-    ASSERT_NE (mc.getStageServices().autoPatchDialog, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog != nullptr; }, waitBoundMs));
     rig.stop();
     pumpMessages (100);
 }
@@ -407,9 +411,9 @@ TEST (MainComponentStageServices, OnScreenTheAutoPatchDialogAnswersARealPointer)
     {
         MainComponentOnScreen screen (mc, 1100, 700);
         mc.showAutoPatchBuilder();
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getStageServices().autoPatchDialog != nullptr; }, waitBoundMs));
         pumpMessages (200);
         auto* dialog = mc.getStageServices().autoPatchDialog.get();
-        ASSERT_NE (dialog, nullptr);
         const auto picture = keepWindowSnapshot (mc, "auto-patch-dialog");
 
         // The card stands out from the dimmed window around it, and the missing pad is drawn greyed.

@@ -16,6 +16,7 @@
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/ChildRunner.h"
 #include "tests/support/SoundFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
@@ -58,28 +59,6 @@ namespace
         {
             return controls.waitFor (text, "stageToast", timeoutMs).has_value();
         }
-
-        /** Sets up the saved chain with a main component of this process: `prepare` works on its live engine, then
-            the chain is saved and the component goes. */
-        static void saveSetup (const std::function<void (VedizurProcessor&)>& prepare)
-        {
-            // Not a first start: the chain names the built-in engine, which then plays no demo set.
-            {
-                juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
-                store.setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
-                ASSERT_TRUE (store.save());
-            }
-
-            BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
-            MainComponent mc (false, &gate);
-            ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && mc.getSolmeaLive()->entriesReady
-                                                 && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
-            prepare (*mc.getSolmeaLive());
-            ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
-            ASSERT_TRUE (mc.saveChainStateNow());
-            mc.beginOwnerTeardown();
-        }
-
     };
 
     /** A small disk of its own (a memory file system) mounted over a fresh folder, for as long as this lives;
@@ -213,8 +192,8 @@ TEST_F (NoticesEndToEnd, SoundFontsOfTheSavedSetupThatWouldNotSoundAreToldByFile
     const auto rateless = font ("taxazero.sf2", 44100, false);
     saveSetup ([&] (VedizurProcessor& engine)
     {
-        ASSERT_TRUE (engine.loadSoundFontIntoLayer (5, absurd, 0, true));
-        ASSERT_TRUE (engine.loadSoundFontIntoLayer (6, rateless, 0, true));
+        ASSERT_TRUE (loadSoundFontAndWait (engine, 5, absurd, 0, true));
+        ASSERT_TRUE (loadSoundFontAndWait (engine, 6, rateless, 0, true));
     });
     font ("absurdsamples.sf2", 44100, true);
     font ("taxazero.sf2", 0, false);

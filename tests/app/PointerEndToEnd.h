@@ -4,6 +4,8 @@
 // the machine-wide turn, the private X server, self-test mode off the internet, the start at a size, the quit and
 // the screenshots kept for a person to look at.
 
+#include "app/MainComponent.h"
+#include "engine/state/VedizurProcessor.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 namespace belvarion::test
 {
@@ -116,6 +119,27 @@ protected:
 
     /** The screen as "<name>.png" in BELVARION_SNAPSHOT_DIR, when that names a folder. */
     static void keepScreen (const juce::String& name) { keepScreenAs (name); }
+
+    /** Sets up the saved chain with a main component of this process: `prepare` works on its live engine, then
+        the chain is saved and the component goes. */
+    static void saveSetup (const std::function<void (VedizurProcessor&)>& prepare)
+    {
+        // Not a first start: the chain names the built-in engine, which then plays no demo set.
+        {
+            juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
+            store.setValue ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\"/></CHAIN>");
+            ASSERT_TRUE (store.save());
+        }
+
+        BelvarionMidiMapping::DeferredOwnerTeardownGate gate;
+        MainComponent mc (false, &gate);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && mc.getSolmeaLive()->entriesReady
+                                             && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
+        prepare (*mc.getSolmeaLive());
+        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
+        ASSERT_TRUE (mc.saveChainStateNow());
+        mc.beginOwnerTeardown();
+    }
 
     EndToEndTurn turn;
 };

@@ -3,6 +3,7 @@
 
 #include "engine/realtime/TimbreAudition.h"
 #include "tests/engine/HostedPluginRig.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/SoundFontBuilder.h"
 
 #include <csignal>
@@ -206,7 +207,7 @@ TEST (EngineTeardown, AnEngineFullOfContentFreesItAll)
     ASSERT_TRUE (engine->loadInstrumentPlugin (0, host.add (instrumentSpec ("Cheio")), true, nullptr,
                                                [&] (bool, const juce::String&) { ++completions; }));
     ASSERT_TRUE (pumpUntil ([&] { return completions == 1; }, 5000));
-    ASSERT_TRUE (engine->loadSoundFontIntoLayer (1, font, 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*engine, 1, font, 0, true));
     ASSERT_TRUE (engine->loadSolmeaOrganIntoLayer (2, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true));
 
     // Sound on every layer while it goes.

@@ -6,6 +6,7 @@
 #include "engine/content/LayerLoadFailures.h"
 #include "files/SavedPaths.h"
 #include "tests/engine/ContentTestRig.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
@@ -134,9 +135,9 @@ TEST (LayerLoadFailures, EveryKindOfLoadThatFailsIsKeptOnceForTheScreenWithItsRe
     } cases[] = {
         { "a Nord file that is gone", [&] (VedizurProcessor& e) { return e.loadNordIntoLayer (5, folder.getChildFile ("Sumido.npno"), {}, true); },
           { 5, "Sumido.npno", reason::missingFile(), folder.getChildFile ("Sumido.npno").getFullPathName() } },
-        { "a SoundFont that is gone", [&] (VedizurProcessor& e) { return e.loadSoundFontIntoLayer (6, folder.getChildFile ("Sumido.sf2"), 0, true); },
+        { "a SoundFont that is gone", [&] (VedizurProcessor& e) { return loadSoundFontAndWait (e, 6, folder.getChildFile ("Sumido.sf2"), 0, true); },
           { 6, "Sumido.sf2", reason::missingFile(), folder.getChildFile ("Sumido.sf2").getFullPathName() } },
-        { "a SoundFont that cannot be read", [&] (VedizurProcessor& e) { return e.loadSoundFontIntoLayer (7, notASoundFont, 0, true); },
+        { "a SoundFont that cannot be read", [&] (VedizurProcessor& e) { return loadSoundFontAndWait (e, 7, notASoundFont, 0, true); },
           { 7, "Ruido.sf2", reason::unreadableSoundFont(), notASoundFont.getFullPathName() } },
     };
 
@@ -175,7 +176,7 @@ TEST (LayerLoadFailures, ALaterRequestOrClearOfTheLayerOvertakesAnUntoldFailureA
 
     // A second failure of the same layer before the screen looked replaces the first.
     EXPECT_FALSE (rig.engine->loadNordIntoLayer (4, gone, {}, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (4, gone.getSiblingFile ("Outro.sf2"), 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 4, gone.getSiblingFile ("Outro.sf2"), 0, true));
     const std::vector<LayerLoadFailure> newest { { 4, "Outro.sf2", reason::missingFile(), gone.getSiblingFile ("Outro.sf2").getFullPathName() } };
     EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), newest);
 }
@@ -199,8 +200,8 @@ TEST (LayerLoadFailures, TheNoticeOfFilesThatFailedTellsEachFileApart)
     rig.start();
     EXPECT_FALSE (rig.engine->loadNordIntoLayer (9, files[0], {}, true));
     EXPECT_FALSE (rig.engine->loadNordIntoLayer (11, files[1], {}, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, files[2], 0, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (1, files[3], 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, files[2], 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 1, files[3], 0, true));
 
     EXPECT_EQ (belvarion::engine::loadFailureNotice (rig.engine->takeUntoldLoadFailures()),
                utf8 ("Canal 10: falha ao carregar trunc.ns4p — arquivo Nord ilegível ou incompleto; "

@@ -3,6 +3,7 @@
 // organ does; an empty layer does not.
 
 #include "tests/engine/ContentTestRig.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/SoundFontBuilder.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ TEST (LayerSound, ALoadedLayerCountsOnlyWhenItsContentGivesSound)
         { "a timbre of real notes", [&] { return rig.load (0, "Grand"); }, true, true },
         { "a timbre cut to four frames", [&] { return rig.load (1, "Cortado"); }, true, false },
         { "a timbre of digital silence", [&] { return rig.load (2, "Mudo"); }, true, false },
-        { "a SoundFont preset", [&] { return rig.engine->loadSoundFontIntoLayer (3, font, 0, true); }, true, true },
-        { "a SoundFont preset of silent samples", [&] { return rig.engine->loadSoundFontIntoLayer (4, font, 1, true); }, false, false },
+        { "a SoundFont preset", [&] { return loadSoundFontAndWait (*rig.engine, 3, font, 0, true); }, true, true },
+        { "a SoundFont preset of silent samples", [&] { return loadSoundFontAndWait (*rig.engine, 4, font, 1, true); }, false, false },
         { "the built-in organ", [&] { return rig.engine->loadSolmeaOrganIntoLayer (5, solmeaorgan::SolmeaOrganFamily::pipe, nullptr, true); }, true, true },
     };
 

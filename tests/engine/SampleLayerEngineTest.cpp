@@ -5,6 +5,7 @@
 
 #include "tests/engine/ContentTestRig.h"
 #include "tests/engine/ProcessorConfinement.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/SoundFontBuilder.h"
 
@@ -183,7 +184,7 @@ TEST (SampleLayerEngine, ABlockWithSampleStreamedAndSoundFontLayersAllocatesNoth
     b.addPreset ("Sine", 0, 0, b.addInstrument ("sine", { { b.addSineSample ("sine", 100, 40, 44100, 69, 0.5f) } }));
     const auto font = freshFolder ("sf2").getChildFile ("sine.sf2");
     ASSERT_TRUE (b.writeTo (font));
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (2, font, 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 2, font, 0, true));
 
     juce::AudioBuffer<float> buffer (2, rig.blockSize);
     std::vector<juce::MidiBuffer> blocks (200);

@@ -118,6 +118,7 @@ TEST (SavedPathRestore, ASoundFontPathLoadsOnlyFromTheLibrariesAndEveryRefusalIs
 
     // What lives in the SoundFonts folder still comes back.
     rig.restore (Rig::withLayer (3, "soundFont", "sfPath", "Piano.sf2"));
+    EXPECT_TRUE (pumpUntil ([&] { return rig.engine->loadsInFlight->load() == 0; }, waitBoundMs));
     EXPECT_TRUE (rig.engine->soundFont[3].load());
     EXPECT_TRUE (rig.engine->takeUntoldLoadFailures().empty());
 }

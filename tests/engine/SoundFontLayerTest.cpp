@@ -1,4 +1,5 @@
-// SoundFont presets on the layers of a running engine: the preset plays at its pitch, the preset index and the
+// SoundFont presets on the layers of a running engine: the preset plays at its pitch, the file read off the calling
+// thread with the newest request landing, the preset index and the
 // preset names, refused and unreadable files (the size limit at its exact edge), a preset that would not sound
 // refused with its reason (also when a saved state names it), a SoundFont and a sample timbre replacing each other,
 // all notes off ending notes the pedal holds, a rate change that keeps the preset, and a system without the
@@ -6,11 +7,13 @@
 
 #include "engine/content/SoundFontLayerPlayer.h"
 #include "tests/engine/ContentTestRig.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/SoundFontBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 using namespace belvarion::test;
@@ -56,7 +59,7 @@ TEST (SoundFontLayer, APresetPlaysOnALayerAtItsPitch)
     rig.start();
     const auto font = twoPresetFont();
 
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, font, 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, font, 0, true));
     EXPECT_TRUE (rig.engine->soundFont[0].load());
     EXPECT_EQ (rig.engine->category[0], "SOUNDFONTS");
     EXPECT_EQ (rig.timbreOf (0), "Sine");
@@ -81,6 +84,62 @@ TEST (SoundFontLayer, APresetPlaysOnALayerAtItsPitch)
     EXPECT_NEAR (frequencyOf (a5[0], 2400, 11000, 48000.0), 882.0, 4.0);
 }
 
+// The file is read on the engine's library pool, never on the calling thread: the request returns at once, the layer
+// plays what it had and says what it is loading until the player lands, and a save in between keeps the choice of an
+// empty layer. A newer request, or a clear, takes the place of one still on its way: only the newest lands. (The
+// test holds the pool's turn at the disk, so each job waits where a slow disk would keep it.)
+TEST (SoundFontLayer, TheFileIsReadOffTheCallingThreadAndOnlyTheNewestRequestLands)
+{
+    ContentRig rig;
+    rig.start();
+    const auto font = twoPresetFont();
+    const auto other = freshFolder ("other-sf2").getChildFile ("outro.sf2");
+    ASSERT_TRUE (font.copyFileTo (other));
+    auto& engine = *rig.engine;
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (0, font, 1, true));
+        EXPECT_FALSE (engine.soundFont[0].load()) << "the file was read before the request returned";
+        EXPECT_TRUE (engine.isBusyLoading());
+        EXPECT_EQ (engine.layerLoadingName (0), "two");
+        EXPECT_TRUE (pumpUntil ([&] { return engine.isSoundFontLoadWaitingItsTurn (0); }, waitBoundMs)) << "it waits for its turn at the disk";
+
+        juce::MemoryBlock state;
+        engine.getStateInformation (state);
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (saved, nullptr);
+        const auto* layer = saved->getChildByAttribute ("index", "0");
+        ASSERT_NE (layer, nullptr);
+        EXPECT_EQ (layer->getIntAttribute ("soundFont"), 1) << "a close now keeps the channel's choice";
+        EXPECT_EQ (layer->getStringAttribute ("sfPath"), font.getFullPathName());
+        EXPECT_EQ (layer->getIntAttribute ("sfPreset"), 1);
+
+        // Layer 1: a second request overtakes the first. Layer 2: a clear drops the request.
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (1, font, 0, true));
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (1, other, 1, true));
+        EXPECT_EQ (engine.layerLoadingName (1), "outro");
+        ASSERT_TRUE (engine.loadSoundFontIntoLayer (2, font, 0, true));
+        engine.clearLayer (2);
+        EXPECT_TRUE (engine.layerLoadingName (2).isEmpty());
+    }
+
+    ASSERT_TRUE (rig.waitForLoads());
+    EXPECT_TRUE (engine.soundFont[0].load());
+    EXPECT_EQ (rig.timbreOf (0), "Quiet Sine");
+    EXPECT_TRUE (engine.layerLoadingName (0).isEmpty());
+    EXPECT_FALSE (engine.isSoundFontLoadWaitingItsTurn (0));
+    EXPECT_EQ (rig.timbreOf (1), "Quiet Sine");
+    {
+        const juce::ScopedLock names (engine.namesLock);
+        EXPECT_EQ (engine.sfPath[1], other.getFullPathName());
+    }
+    EXPECT_FALSE (engine.soundFont[2].load());
+    EXPECT_EQ (engine.soundFontPlayers[2], nullptr);
+    EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
+    EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.001f);
+}
+
 TEST (SoundFontLayer, ThePresetIndexIsKeptWithinTheFilesPresets)
 {
     ContentRig rig;
@@ -90,7 +149,7 @@ TEST (SoundFontLayer, ThePresetIndexIsKeptWithinTheFilesPresets)
 
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (2, font, c.requested, false)) << c.requested;
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 2, font, c.requested, false)) << c.requested;
         EXPECT_EQ (rig.engine->sfPreset[2].load(), c.chosen) << c.requested;
         EXPECT_EQ (rig.timbreOf (2), c.name) << c.requested;
     }
@@ -100,22 +159,23 @@ TEST (SoundFontLayer, RefusedAndUnreadableFilesLeaveTheLayerAsItWas)
 {
     ContentRig rig;
     rig.start();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 0, true));
+    const auto linesBefore = rig.log.linesStartingWith ("SF2:").size();
 
     // Exactly 512 MiB passes the size limit (and then fails as a SoundFont); one byte more is refused unread.
     const auto atLimit = sparseFile ("limit.sf2", 536870912);
     const auto above = sparseFile ("above.sf2", 536870913);
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, atLimit, 0, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, above, 0, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, freshFolder ("none").getChildFile ("missing.sf2"), 0, true));
-    EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (14, atLimit, 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, atLimit, 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, above, 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, freshFolder ("none").getChildFile ("missing.sf2"), 0, true));
+    EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 14, atLimit, 0, true));
 
     const auto lines = rig.log.lines();
     EXPECT_TRUE (lines.contains ("SF2: falha ao carregar " + atLimit.getFullPathName()));
     EXPECT_FALSE (lines.contains ("SF2: arquivo acima do teto da plataforma recusado: " + atLimit.getFullPathName()));
     EXPECT_TRUE (lines.contains ("SF2: arquivo acima do teto da plataforma recusado: " + above.getFullPathName()));
     EXPECT_FALSE (lines.contains ("SF2: falha ao carregar " + above.getFullPathName()));
-    EXPECT_EQ (rig.log.linesStartingWith ("SF2:").size(), 2);
+    EXPECT_EQ (rig.log.linesStartingWith ("SF2:").size() - linesBefore, 2);
 
     EXPECT_TRUE (rig.engine->soundFont[0].load());
     EXPECT_EQ (rig.timbreOf (0), "Sine");
@@ -157,7 +217,7 @@ TEST (SoundFontLayer, APresetThatWouldNotSoundIsNoLoadAndItsChannelSaysWhyByFile
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (5, good, 0, true));
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 5, good, 0, true));
 
         SoundFontBuilder b;
         SoundFontBuilder::Zone low { b.addSineSample ("Piano C4", 100, 40, c.rate, 60, c.amplitude) };
@@ -179,7 +239,7 @@ TEST (SoundFontLayer, APresetThatWouldNotSoundIsNoLoadAndItsChannelSaysWhyByFile
         const auto font = folder.getChildFile (juce::String (c.file) + ".sf2");
         ASSERT_TRUE (b.writeTo (font));
 
-        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (5, font, 0, true));
+        EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 5, font, 0, true));
         const std::vector<belvarion::engine::LayerLoadFailure> told { { 5, font.getFileName(), c.reason, font.getFullPathName() } };
         EXPECT_EQ (rig.engine->takeUntoldLoadFailures(), told);
         EXPECT_TRUE (rig.engine->loadFailed[5].load());
@@ -200,7 +260,7 @@ TEST (SoundFontLayer, ARestoredStateNamingASilentSoundFontKeepsItForTheNextSaveA
     rig.start();
     const auto font = VedizurProcessor::soundFontsFolder().getChildFile ("absurdsamples.sf2");
     ASSERT_TRUE (twoPresetFont().copyFileTo (font));
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (5, font, 1, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 5, font, 1, true));
     juce::MemoryBlock state;
     rig.engine->getStateInformation (state);
 
@@ -212,6 +272,7 @@ TEST (SoundFontLayer, ARestoredStateNamingASilentSoundFontKeepsItForTheNextSaveA
     ASSERT_TRUE (b.writeTo (font));
     rig.engine->clearLayer (5);
     rig.engine->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (rig.waitForLoads());
 
     const auto failures = rig.engine->takeUntoldLoadFailures();
     ASSERT_EQ (failures.size(), 1u);
@@ -235,7 +296,7 @@ TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayer
     ContentRig rig;
     rig.start();
     const auto font = twoPresetFont();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, font, 1, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, font, 1, true));
 
     // The library is opened by name when a SoundFont is opened: a name that cannot be opened fails the load through
     // its usual path, with a line that names the library, and the layer keeps its preset.
@@ -244,8 +305,8 @@ TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayer
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (0, font, 0, true));
-        EXPECT_FALSE (rig.engine->loadSoundFontIntoLayer (3, font, 0, true));
+        EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, font, 0, true));
+        EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 3, font, 0, true));
     }
 
     setEnv ("BELVARION_QA_FLUIDSYNTH_LIBRARY", {});
@@ -259,7 +320,7 @@ TEST (SoundFontLayer, WithoutTheSynthesizerLibraryASoundFontIsRefusedAndTheLayer
     EXPECT_GT (peakOf (rig.playNote (69, 127, 4800)[0]), 0.001f);
 
     // The library the build found still opens.
-    EXPECT_TRUE (rig.engine->loadSoundFontIntoLayer (3, font, 0, true));
+    EXPECT_TRUE (loadSoundFontAndWait (*rig.engine, 3, font, 0, true));
     EXPECT_EQ (rig.timbreOf (3), "Sine");
 }
 
@@ -271,7 +332,7 @@ TEST (SoundFontLayer, ASoundFontAndASampleTimbreReplaceEachOther)
     ASSERT_TRUE (rig.load (0, "Grand"));
     const auto zones = rig.watchZones (0);
 
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 0, true));
     EXPECT_TRUE (rig.engine->layers[0].zones.empty());
     EXPECT_EQ (rig.engine->retiredZoneSets.size(), 1u);
     EXPECT_TRUE (pumpUntil ([&] { return ContentRig::allFreed (zones); }, 5000));
@@ -291,7 +352,7 @@ TEST (SoundFontLayer, AllNotesOffEndsTheNotesThePedalHolds)
 {
     ContentRig rig;
     rig.start();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 0, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 0, true));
 
     const auto out = rig.play (24000, [] (juce::MidiBuffer& m, int first)
     {
@@ -315,7 +376,7 @@ TEST (SoundFontLayer, ARateChangeReloadsThePlayerAndKeepsThePreset)
 {
     ContentRig rig;
     rig.start();
-    ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (0, twoPresetFont(), 1, true));
+    ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 1, true));
 
     const auto before = peakOf (rig.playNote (69, 127, 4800)[0]);
     rig.engine->prepareToPlay (44100.0, 256);

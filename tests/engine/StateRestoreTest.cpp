@@ -3,7 +3,9 @@
 
 #include "tests/engine/HostedPluginRig.h"
 #include "tests/engine/LibraryTestSupport.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/DeepDocuments.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SoundFontBuilder.h"
 
 using namespace belvarion::test;
@@ -362,7 +364,7 @@ TEST (StateRestore, ASoundFontLayerIsSavedAndComesBackWithItsFileAndPreset)
 
     {
         PluginRig rig;
-        ASSERT_TRUE (rig.engine->loadSoundFontIntoLayer (2, file, 1, true));
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 2, file, 1, true));
         const auto document = rig.capture();
         const auto* layer = PluginRig::layerElement (*document, 2);
         EXPECT_EQ (layer->getIntAttribute ("soundFont"), 1);
@@ -371,8 +373,20 @@ TEST (StateRestore, ASoundFontLayerIsSavedAndComesBackWithItsFileAndPreset)
         rig.engine->getStateInformation (saved);
     }
 
+    // The restore returns before the file is read: until the player lands, the layer waits with its saved
+    // SoundFont, which a save in between (a close) writes back as it was.
     PluginRig rig;
     rig.engine->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FALSE (rig.engine->soundFont[2].load());
+    EXPECT_TRUE (rig.engine->restorePending[2].load());
+    EXPECT_TRUE (rig.engine->isBusyLoading());
+    {
+        juce::MemoryBlock during;
+        rig.engine->getStateInformation (during);
+        EXPECT_EQ (during, saved);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.engine->isBusyLoading(); }, waitBoundMs));
     EXPECT_TRUE (rig.engine->soundFont[2].load());
     EXPECT_EQ (rig.engine->sfPreset[2].load(), 1);
     EXPECT_FALSE (rig.engine->restorePending[2].load());
@@ -386,6 +400,32 @@ TEST (StateRestore, ASoundFontLayerIsSavedAndComesBackWithItsFileAndPreset)
     juce::MemoryBlock again;
     rig.engine->getStateInformation (again);
     EXPECT_EQ (again, saved);
+    file.deleteFile();
+}
+
+// An engine restored before it is prepared (the chain builds it, then the graph prepares it at the device's rate in
+// the same turn of the message loop) reads its SoundFont once, at the rate it plays, not once more for the rate.
+TEST (StateRestore, AnEngineRestoredJustBeforeItIsPreparedReadsItsSoundFontOnceAtTheRateItPlays)
+{
+    library::ScopedLibraryPlaces places;
+    const auto file = soundFontWithTwoPresets ("uma-leitura.sf2");
+    juce::MemoryBlock saved;
+
+    {
+        PluginRig rig;
+        ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 4, file, 0, true));
+        rig.engine->getStateInformation (saved);
+    }
+
+    LogCapture log;
+    PluginRig rig (false);
+    rig.engine->setStateInformation (saved.getData(), (int) saved.getSize());
+    rig.engine->prepareToPlay (96000.0, 256);
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.engine->isBusyLoading(); }, waitBoundMs));
+
+    ASSERT_NE (rig.engine->soundFontPlayers[4], nullptr);
+    EXPECT_DOUBLE_EQ (rig.engine->soundFontPlayers[4]->getSampleRate(), 96000.0);
+    EXPECT_EQ (log.startingWith ("SF2: uma-leitura.sf2 pronto").size(), 1) << log.all().joinIntoString ("\n");
     file.deleteFile();
 }
 

@@ -6,6 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+
 using namespace belvarion::test::pads;
 using belvarion::test::freshFolder;
 
@@ -23,16 +26,18 @@ namespace
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     }
 
+    /** The state restored, and a Nord pad it names read (off the message thread) and installed. */
+    void restore (PadProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_TRUE (belvarion::test::pumpUntil ([&p] { return ! p.isReadingNordPadFile(); }, belvarion::test::waitBoundMs));
+    }
+
     void restore (PadProcessor& p, const juce::XmlElement& xml)
     {
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (xml, block);
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
-    void restore (PadProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        restore (p, block);
     }
 
     /** Services with a Nord folder, one user folder beside it, saved paths held to the rules of saved paths, and a
@@ -185,6 +190,57 @@ TEST (PadState, ASavedCustomPadThatIsMissingKeepsItsPath)
     EXPECT_TRUE (r.hasCustomNordPad());
     EXPECT_EQ (r.getCustomNordPadPath(), padFile.getFullPathName());
     EXPECT_EQ (r.getCustomNordPadName(), juce::String ("Warm"));
+}
+
+// A Nord pad named by a restored state, or chosen by the player, is read off the message thread (a large sample file
+// on a slow disk would hold the window): the restore returns before the file is read, the default samples play
+// until the pad is installed, and a save in between keeps the saved pad. A choice made while another is read is the
+// one that lands. (The test's reader waits for the test wherever it is not called on the message thread.)
+TEST (PadState, ANordPadIsReadOffTheMessageThreadAndTheNewestChoiceLands)
+{
+    NordWorld world;
+    const auto first = world.nordFolder.getChildFile ("Primeiro.nsmp4");
+    const auto second = world.nordFolder.getChildFile ("Segundo.nsmp4");
+    ASSERT_TRUE (first.create() && second.create());
+
+    auto services = PadProcessor::getServices();
+    const auto accept = services.loadCustomNordPad;
+    juce::WaitableEvent goOn (true);
+    std::atomic<bool> readOnTheMessageThread { false };
+    services.loadCustomNordPad = [&, accept] (const juce::File& f, const juce::String& subPath, belvarion::pads::CustomNordPad& pad,
+                                              juce::String* error)
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            readOnTheMessageThread = true;
+        else
+            goOn.wait (belvarion::test::waitBoundMs);
+
+        return accept (f, subPath, pad, error);
+    };
+    PadProcessor::setServices (services);
+
+    PadProcessor p;
+    juce::XmlElement saved ("PAD");
+    saved.setAttribute ("nordPadPath", "Primeiro.nsmp4");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (saved, block);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FALSE (readOnTheMessageThread.load()) << "the restore read the pad's file on the message thread";
+    EXPECT_FALSE (p.hasCustomNordPad()) << "the default samples play until the file is read";
+    EXPECT_EQ (xmlOf (stateOf (p))->getStringAttribute ("nordPadPath"), juce::String ("Primeiro.nsmp4"));
+
+    // The player chooses the other pad while the saved one is still being read: the choice lands, the restore not.
+    std::optional<bool> chosen;
+    ASSERT_TRUE (p.requestNordPadFile (second, {}, [&chosen] (bool installed, const juce::String&) { chosen = installed; }));
+    goOn.signal();
+    ASSERT_TRUE (belvarion::test::pumpUntil ([&] { return chosen.has_value() && ! p.isReadingNordPadFile(); }, belvarion::test::waitBoundMs));
+    EXPECT_TRUE (*chosen);
+    EXPECT_EQ (p.getCustomNordPadPath(), second.getFullPathName());
+    EXPECT_FALSE (readOnTheMessageThread.load());
+    belvarion::test::pumpPending();
+    EXPECT_EQ (p.getCustomNordPadPath(), second.getFullPathName()) << "the older read landed after the newer one";
+    EXPECT_TRUE (p.takeUntoldRestoreFailure().isEmpty());
 }
 
 TEST (PadState, AnInstalledPadIsReplacedOrRemovedByTheRestoredState)

@@ -113,6 +113,12 @@ namespace belvarion::console
         return "Zona: " + noteName (low) + juce::String::fromUTF8 ("\xe2\x80\x93") + noteName (high);
     }
 
+    juce::String loadingChannelText (const juce::String& name)
+    {
+        return name.isNotEmpty() ? "Carregando " + name + juce::String::fromUTF8 ("\xe2\x80\xa6")
+                                 : juce::String::fromUTF8 ("Carregando\xe2\x80\xa6");
+    }
+
     juce::String badgeText (const juce::String& text)
     {
         juce::String out;

@@ -52,6 +52,10 @@ namespace belvarion::console
     /** Badge upper-casing: a–z and à–þ (not ÷) to capitals; "NORD STAGE 4 " becomes "STAGE 4" and a line break. */
     juce::String badgeText (const juce::String& text);
 
+    /** What a channel shows for a sound still loading into it: "Carregando " + the name + "…" ("Carregando…" without
+        a name). */
+    juce::String loadingChannelText (const juce::String& name);
+
     /** One item of a strip's MIDI input box, with the device it binds (identifier and name as written). */
     struct MidiInputItem
     {

@@ -127,6 +127,10 @@ void VedizurEditor::openPickerFor (int n)
     // 6. Texts.
     p.channelName = "Canal " + juce::String (n + 1);
     p.currentName = box.getText() == "(vazio)" ? juce::String() : box.getText();
+
+    // An empty channel a sound is loading into is not empty for long.
+    if (const auto loading = engine.layerLoadingName (n); p.currentName.isEmpty() && loading.isNotEmpty())
+        p.currentName = belvarion::console::loadingChannelText (loading);
     p.repaint();
 
     // 7. The current entry's family.

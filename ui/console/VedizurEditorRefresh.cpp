@@ -578,6 +578,13 @@ void VedizurEditor::updateStatusLine()
             fill = juce::Colour (0xff5a1420u);
             textColour = juce::Colours::white;
         }
+        else if (const auto loading = engine.layerLoadingName (i); loading.isNotEmpty())
+        {
+            // The empty channel a sound is loading into says so, in the amber of the loads, until it lands.
+            label = belvarion::console::loadingChannelText ({});
+            textColour = juce::Colour (0xffe0a83au);
+            tooltip = belvarion::console::loadingChannelText (loading);
+        }
         else if (engine.loadFailed[(size_t) i].load())
         {
             // The empty channel whose load failed says so itself, in every layout, until the next load or clear.

@@ -45,10 +45,19 @@ std::vector<PadBundleMenuEntry> padBundleMenuEntries (const juce::File& bundle)
     return result;
 }
 
-bool instalarPadNordEscolhido (PadProcessor& processor, const juce::File& chosen)
+void instalarPadNordEscolhido (PadProcessor& processor, const juce::File& chosen, std::function<void (bool)> done)
 {
+    const auto tell = [&done] (bool installed)
+    {
+        if (done)
+            done (installed);
+    };
+
     if (! chosen.existsAsFile())
-        return false;
+    {
+        tell (false);
+        return;
+    }
 
     const auto nordFolder = belvarion::nord::NordPaths::nordFolder();
 
@@ -56,7 +65,12 @@ bool instalarPadNordEscolhido (PadProcessor& processor, const juce::File& chosen
     if (! chosen.isAChildOf (nordFolder))
         belvarion::nord::NordPaths::addUserFolder (chosen);
 
-    return processor.loadNordPadFile (chosen, nullptr, {});
+    if (! processor.requestNordPadFile (chosen, {}, [done] (bool installed, const juce::String&)
+                                        {
+                                            if (done)
+                                                done (installed);
+                                        }))
+        tell (false);
 }
 
 juce::String padNordImportTitle()
@@ -98,10 +112,7 @@ std::function<void (PadProcessor&, std::function<void (bool)>)> criarImportadorP
                                                                      belvarion::nord::NordPaths::nordFolder(), ".nsmp4",
                                                                      [&processor, done] (const juce::File& file)
             {
-                const auto installed = instalarPadNordEscolhido (processor, file);
-
-                if (done)
-                    done (installed);
+                instalarPadNordEscolhido (processor, file, done);
             });
         });
     };

@@ -23,9 +23,10 @@ struct PadBundleMenuEntry
 std::vector<PadBundleMenuEntry> padBundleMenuEntries (const juce::File& bundle);
 
 /** Message thread. Installs a file the user chose as the pad's Nord source: a file outside the Nord folder first
-    has its library root remembered as a Nord user folder, then the pad loads it. False, changing nothing, for a
-    file that does not exist or does not load. */
-bool instalarPadNordEscolhido (PadProcessor& processor, const juce::File& chosen);
+    has its library root remembered as a Nord user folder, then the pad reads it, off the message thread. `done`
+    hears whether it was installed: false, changing nothing, for a file that does not exist or does not load (at
+    once when that is known without reading it); never when the pad goes first or a later choice took its place. */
+void instalarPadNordEscolhido (PadProcessor& processor, const juce::File& chosen, std::function<void (bool)> done);
 
 /** The pad panel's Nord import (its `nordPadImporter`): the native open dialog with the Nord pad patterns, the
     chosen file resolved through the Nord folders and installed with `instalarPadNordEscolhido`; a cancelled dialog

@@ -240,14 +240,21 @@ void PadPanel::aplicarEscolhaDoMenu (int tone, int id)
     {
         const auto path = processor->getCustomNordPadPath();
 
-        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
-            && processor->loadNordPadFile (juce::File (path), nullptr, bundleEntryPaths[id - padMenuBundleFirst]))
-        {
-            if (onStateChanged)
-                onStateChanged();
+        // The entry is read off the message thread; the panel hears when it plays.
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            processor->requestNordPadFile (juce::File (path), bundleEntryPaths[id - padMenuBundleFirst],
+                                           [safe = juce::Component::SafePointer<PadPanel> (this)] (bool installed, const juce::String&)
+            {
+                auto* self = safe.getComponent();
 
-            repaint();
-        }
+                if (self == nullptr || ! installed)
+                    return;
+
+                if (self->onStateChanged)
+                    self->onStateChanged();
+
+                self->repaint();
+            });
     }
 }
 

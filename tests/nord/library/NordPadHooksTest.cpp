@@ -39,6 +39,7 @@ TEST (NordPadHooks, ARestoredPadFindsItsMovedFileAndLeavesTheUserFoldersAsTheyWe
     PadProcessor pad;
     pad.setStateInformation (block.getData(), (int) block.getSize());
     PadProcessor::setServices (previous);
+    EXPECT_TRUE (belvarion::test::pumpUntil ([&pad] { return ! pad.isReadingNordPadFile(); }, belvarion::test::waitBoundMs));
 
     EXPECT_TRUE (pad.hasCustomNordPad());
     EXPECT_EQ (pad.getCustomNordPadPath(), moved.getFullPathName());

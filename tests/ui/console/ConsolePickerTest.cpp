@@ -398,6 +398,9 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     const auto folder = VedizurProcessor::soundFontsFolder();
     ASSERT_TRUE (folder.isDirectory());
 
+    // A SoundFont loads on the engine's library pool and lands through the message loop.
+    const auto loaded = [&rig] { return pumpUntil ([&rig] { return rig.engine().loadsInFlight->load() == 0; }, waitBoundMs); };
+
     struct Notice { bool warning; juce::String title, message; };
     std::vector<Notice> notices;
     ui.showSoundFontImportMessage = [&notices] (bool warning, const juce::String& title, const juce::String& message)
@@ -411,6 +414,7 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     const auto outside = writeTwoPresetFont (freshFolder ("downloads").getChildFile ("Sines.sf2"));
     ASSERT_TRUE (folder.getChildFile ("Sines.sf2").replaceWithText ("old"));
     ui.importResolvedSoundFont (1, outside, folder);
+    ASSERT_TRUE (loaded());
     EXPECT_EQ (folder.getChildFile ("Sines.sf2").loadFileAsString(), "old") << "never replaced";
     const auto copy = folder.getChildFile ("Sines (2).sf2");
     EXPECT_TRUE (copy.hasIdenticalContentTo (outside));
@@ -426,6 +430,7 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
 
     // The same file once more: loaded from the copy already there; nothing copied, nothing to tell.
     ui.importResolvedSoundFont (2, outside, folder);
+    ASSERT_TRUE (loaded());
     EXPECT_TRUE (rig.engine().soundFont[2].load());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
     EXPECT_EQ (notices.size(), 1u);
@@ -434,6 +439,7 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     const auto notAFolder = freshFolder ("blocked").getChildFile ("SoundFonts");
     ASSERT_TRUE (notAFolder.replaceWithText ("a file where the folder should be"));
     ui.importResolvedSoundFont (5, outside, notAFolder);
+    ASSERT_TRUE (loaded());
     EXPECT_FALSE (rig.engine().soundFont[5].load());
     ASSERT_EQ (notices.size(), 2u);
     EXPECT_TRUE (notices[1].warning);
@@ -444,6 +450,7 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     const auto inside = writeTwoPresetFont (folder.getChildFile ("Local.sf2"));
     const auto modified = inside.getLastModificationTime();
     ui.importResolvedSoundFont (3, inside, folder);
+    ASSERT_TRUE (loaded());
     EXPECT_TRUE (rig.engine().soundFont[3].load());
     EXPECT_EQ (inside.getLastModificationTime(), modified);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
@@ -457,6 +464,7 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
 
     // A cancelled dialog: nothing loads.
     ui.importResolvedSoundFont (4, {}, folder);
+    ASSERT_TRUE (loaded());
     EXPECT_FALSE (rig.engine().soundFont[4].load());
 
     // The preset menu's choice renames the layer; dismissing changes nothing.

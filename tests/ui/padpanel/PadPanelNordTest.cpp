@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace belvarion::test::nordlib;
 using belvarion::nord::NordPaths;
 
@@ -95,6 +97,7 @@ TEST (PadPanelNord, TheToneMenuOffersTheBundlesEntriesByKind)
     int saved = 0;
     panel.onStateChanged = [&] { ++saved; };
     panel.aplicarEscolhaDoMenu (0, warm->id);
+    EXPECT_TRUE (belvarion::test::pumpUntil ([&] { return ! pad.isReadingNordPadFile(); }, belvarion::test::waitBoundMs));
     EXPECT_EQ (pad.getCustomNordPadPath(), bundle.getFullPathName());
     EXPECT_EQ (pad.getCustomNordPadSubpath(), juce::String ("Samples/Warm.nsmp4"));
     EXPECT_EQ (saved, 1);
@@ -117,17 +120,26 @@ TEST (PadPanelNord, AnImportedFileFromOutsideTheNordFolderAddsItsLibrary)
     const auto broken = writeFileBytes (rig.places.nordFile ("Broken.nsmp4"), textBytes ("broken"));
 
     PadProcessor pad;
-    EXPECT_FALSE (belvarion::padpanel::instalarPadNordEscolhido (pad, {}));   // a cancelled dialog
+
+    // The file is read off the message thread: the answer comes through the message loop.
+    const auto install = [&pad] (const juce::File& chosen)
+    {
+        std::optional<bool> installed;
+        belvarion::padpanel::instalarPadNordEscolhido (pad, chosen, [&installed] (bool ok) { installed = ok; });
+        return belvarion::test::pumpUntil ([&installed] { return installed.has_value(); }, belvarion::test::waitBoundMs) && *installed;
+    };
+
+    EXPECT_FALSE (install ({}));   // a cancelled dialog
     EXPECT_FALSE (pad.hasCustomNordPad());
 
-    ASSERT_TRUE (belvarion::padpanel::instalarPadNordEscolhido (pad, inside));
+    ASSERT_TRUE (install (inside));
     EXPECT_TRUE (NordPaths::userFolders().isEmpty());
     EXPECT_EQ (pad.getCustomNordPadPath(), inside.getFullPathName());
 
-    EXPECT_FALSE (belvarion::padpanel::instalarPadNordEscolhido (pad, broken));
+    EXPECT_FALSE (install (broken));
     EXPECT_EQ (pad.getCustomNordPadPath(), inside.getFullPathName());
 
-    ASSERT_TRUE (belvarion::padpanel::instalarPadNordEscolhido (pad, outside));
+    ASSERT_TRUE (install (outside));
     EXPECT_EQ (NordPaths::userFolders(), juce::Array<juce::File> { library });
     EXPECT_EQ (pad.getCustomNordPadPath(), outside.getFullPathName());
     EXPECT_EQ (juce::StringArray::fromTokens (belvarion::padpanel::padNordImportPatterns(), ";", {}).size(), 67);

@@ -1,0 +1,235 @@
+// The started workstation while a SoundFont is slow to open (a drive waking up), under its private X server and
+// pressed with a real pointer. A shim of the test's own, preloaded into the program
+// (tests/app/heldopens/HeldOpensShim.c), holds every open of the file for as long as the test asks, on the threads
+// it names, and says so on the program's output. Each start's saved setup plays the SoundFont on channel 1: the window comes while the file is still held,
+// the channel says it is loading, and PANIC answers within 100 ms, measured from the press to the program's line for
+// it, at every window size. Then, in one start: "PIANO SEGURO" whose look at the SoundFonts is held (the organ
+// stands in, said as such, once the look's time is up), "PIANO SEGURO" and "AUTO PATCH" whose loads are held, each
+// answering PANIC from the fixed dock and from the session page while its load waits, and each taking the
+// SoundFont's sound once the file opens.
+
+#include "app/AppPaths.h"
+#include "tests/app/PointerEndToEnd.h"
+#include "tests/app/StageSounds.h"
+#include "tests/engine/SoundFontLoads.h"
+
+#include <algorithm>
+
+using namespace belvarion::test;
+
+namespace slowLoadsEndToEnd
+{
+
+namespace
+{
+    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    /** PANIC answers within this from its press, whatever loads. */
+    constexpr double panicAnswerMs = 100.0;
+
+    /** The threads of the engine's loads ("Belvarion library", as the system keeps a thread's name: 15 characters)
+        and of the stage tools' looks at the SoundFonts, as the shim's rules name them. */
+    const juce::String loadThreads ("Belvarion libra"), lookThreads ("Belvarion look");
+
+    juce::File slowFont() { return AppPaths::managedDataFolder().getChildFile ("SoundFonts").getChildFile ("Lento.sf2"); }
+
+    class SlowLoadsEndToEnd : public PointerEndToEnd
+    {
+    protected:
+        void SetUp() override
+        {
+            emptyTheQaFolders();
+            PointerEndToEnd::SetUp();
+
+            if (IsSkipped() || HasFatalFailure())
+                return;
+
+            ASSERT_TRUE (writeFourSoundGeneralMidiBank (slowFont()));
+            saveSetup ([] (VedizurProcessor& engine) { ASSERT_TRUE (loadSoundFontAndWait (engine, 0, slowFont(), 0, true)); });
+            gates = freshFolder ("held-opens");
+        }
+
+        void TearDown() override
+        {
+            letGo();
+            PointerEndToEnd::TearDown();
+        }
+
+        /** From now on the opens of the SoundFont wait on the threads `rule` names (the shim's rules). */
+        void hold (const juce::String& rule) { ASSERT_TRUE (gates.getChildFile ("hold").replaceWithText (rule)); }
+        /** Every held open goes on, and no later one waits. */
+        void letGo() { gates.getChildFile ("hold").deleteFile(); }
+
+        /** Starts the workstation with the shim preloaded (into it alone); false when its window did not come. */
+        bool startHoldingOpens (ChildRunner& app, const juce::String& size, juce::StringArray& lines)
+        {
+            const auto asan = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+            // A sanitized program wants its runtime first; the shim loads before it and intercepts nothing it needs.
+            setEnv ("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+            setEnv ("LD_PRELOAD", BELVARION_HELD_OPENS_SHIM);
+            setEnv ("BELVARION_TEST_HELD_OPEN_NAME", slowFont().getFileName());
+            setEnv ("BELVARION_TEST_HELD_OPEN_GATES", gates.getFullPathName());
+            const bool started = start (app, size, lines);
+
+            for (const auto* name : { "LD_PRELOAD", "BELVARION_TEST_HELD_OPEN_NAME", "BELVARION_TEST_HELD_OPEN_GATES" })
+                setEnv (name, {});
+
+            setEnv ("ASAN_OPTIONS", asan);
+            return started;
+        }
+
+        juce::File gates;
+    };
+
+    int linesWith (const juce::StringArray& lines, const juce::String& text)
+    {
+        return (int) std::count_if (lines.begin(), lines.end(), [&text] (const juce::String& l) { return l.contains (text); });
+    }
+
+    /** Waits for the next open of the SoundFont that the shim holds; false when none comes. */
+    bool waitForHeldOpen (ChildRunner& app, juce::StringArray& lines, int& heldSoFar)
+    {
+        const auto next = "HELD_OPEN: " + juce::String (heldSoFar + 1) + " held";
+
+        if (linesWith (lines, next) == 0 && ! app.waitForLineContaining (next, waitBoundMs, &lines))
+            return false;
+
+        ++heldSoFar;
+        return true;
+    }
+
+    /** Presses the fixed dock's PANIC with the real pointer and measures the milliseconds from the press to the
+        program's line for it; a negative number when no line came. */
+    double msForTheDocksPanic (ControlsOnScreen& controls, ChildRunner& app, juce::StringArray& lines)
+    {
+        const auto panic = controls.waitFor ("PANIC", "stageSafetyPanic");
+
+        if (! panic.has_value() || ! RealPointer::moveTo (panic->bounds.getCentre()))
+            return -1.0;
+
+        // The rest a hand makes before it presses (RealPointer::click's), outside the measure.
+        juce::Thread::sleep (30);
+        const auto pressed = juce::Time::getMillisecondCounterHiRes();
+
+        if (! RealPointer::clickHere() || ! app.waitForLineContaining ("PANIC: botao fixo", waitBoundMs, &lines))
+            return -1.0;
+
+        return juce::Time::getMillisecondCounterHiRes() - pressed;
+    }
+
+    /** The same for the session page's PANIC, to its notice on screen (read with the program's reports of what it
+        shows, which take a little time of their own); the page must be open. */
+    double msForThePagesPanic (ControlsOnScreen& controls)
+    {
+        const auto panic = controls.waitFor ("PANIC", "performancePanic");
+
+        if (! panic.has_value() || ! RealPointer::moveTo (panic->bounds.getCentre()))
+            return -1.0;
+
+        juce::Thread::sleep (30);
+        const auto pressed = juce::Time::getMillisecondCounterHiRes();
+
+        if (! RealPointer::clickHere()
+            || controls.noticeStartingWith (u8 ("PANIC: notas, Pad contínuo e efeitos cortados")).isEmpty())
+            return -1.0;
+
+        return juce::Time::getMillisecondCounterHiRes() - pressed;
+    }
+
+    /** PANIC from the dock while a load is held: it answers, in time, and the file is still held after it. */
+    void expectPanicAnswersWhileHeld (ControlsOnScreen& controls, ChildRunner& app, juce::StringArray& lines,
+                                      int heldSoFar, const juce::String& during)
+    {
+        SCOPED_TRACE (during);
+        const auto ms = msForTheDocksPanic (controls, app, lines);
+        std::printf ("[slow-loads] PANIC (dock) answered in %.1f ms %s\n", ms, during.toRawUTF8());
+        EXPECT_GE (ms, 0.0) << "PANIC did not answer\n" << lines.joinIntoString ("\n");
+        EXPECT_LT (ms, panicAnswerMs) << "PANIC answered late";
+        EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (heldSoFar) + " goes on"), 0) << "measured after the file opened";
+    }
+}
+
+TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsSoundFontIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        hold ("*");
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (startHoldingOpens (app, size, lines)) << "no window while the SoundFont was opening\n" << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        int held = 0;
+        ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (linesWith (lines, "SF2: Lento.sf2 pronto"), 0) << "the window came only once the SoundFont had loaded";
+
+        // The channel says that it is loading, where an empty channel shows.
+        EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
+        keepScreen (juce::String ("slow-load-restore-held-") + size);
+        expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved setup loads");
+
+        // The file opens: the channel plays it and stops saying it is loading.
+        letGo();
+        EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Grand Piano")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+        quit (app);
+    }
+}
+
+TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Grand Piano")) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click ({}, "navPerformance"));
+    ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
+    int held = 0;
+
+    // The look at the SoundFonts held: PANIC answers meanwhile, and once the look's time is up the organ stands in
+    // and the notice says the SoundFonts were not all looked at.
+    hold ("!" + loadThreads);
+    ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the emergency piano looks at the SoundFonts");
+    EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Vavazoz Hybrid (orgao)")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.noticeStartingWith ("PIANO SEGURO: ").contains (u8 ("Só 0 de 1 SoundFonts puderam ser examinados a tempo")));
+    letGo();
+
+    // Its load held: the channel says so, both PANICs answer meanwhile, and the piano comes once the file opens.
+    hold ("!" + lookThreads);
+    ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (controls.noticeStartingWith ("PIANO SEGURO: carregando"), u8 ("PIANO SEGURO: carregando Grand Piano (Lento)…"));
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the emergency piano loads");
+    {
+        const auto ms = msForThePagesPanic (controls);
+        std::printf ("[slow-loads] PANIC (session page) answered in %.1f ms while the emergency piano loads\n", ms);
+        EXPECT_GE (ms, 0.0) << "the session page's PANIC did not answer\n" << lines.joinIntoString ("\n");
+        EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (held) + " goes on"), 0) << "measured after the file opened";
+    }
+    keepScreen ("slow-load-emergency-piano-held");
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = Grand Piano (soundfont)")) << lines.joinIntoString ("\n");
+
+    // The auto patch: its box comes, and its loads wait for the file while PANIC answers.
+    ASSERT_TRUE (controls.click ("AUTO PATCH"));
+    ASSERT_TRUE (controls.waitFor ("MONTAR").has_value()) << lines.joinIntoString ("\n");
+    hold ("!" + lookThreads);
+    ASSERT_TRUE (controls.click ("MONTAR"));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.noticeStartingWith ("AUTO PATCH: carregando").isNotEmpty());
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the auto patch loads");
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (Lento)")) << lines.joinIntoString ("\n");
+    quit (app);
+}
+
+} // namespace slowLoadsEndToEnd
