@@ -100,6 +100,9 @@ namespace
         MainComponent mc (false, &gate);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         auto* engine = mc.getSolmeaLive();
+        // A SoundFont is read, and what a cleared layer held is freed, on the library pool: a scene is recorded,
+        // and recalled, once the pool is done.
+        const auto settled = [&] { return pumpUntil ([&] { return ! engine->isBusyLoading(); }, waitBoundMs); };
 
         for (int s = 0; s < (int) sounds.size(); ++s)
         {
@@ -112,13 +115,17 @@ namespace
             for (const auto& [layer, preset] : sounds[(size_t) s].soundFontPresets)
                 ASSERT_TRUE (engine->loadSoundFontIntoLayer (layer, quickSetupSoundFont(), preset, true));
 
+            ASSERT_TRUE (settled());
             mc.getContinuousPad()->selectedKey.store (sounds[(size_t) s].pad ? 0 : -1);
             mc.getLiveScenes().cenas[(size_t) s].transition = 0.0;
             ASSERT_EQ (mc.capturarCena (s), BelvarionLive::Resultado::Ok);
         }
 
-        ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
-        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
+        // A recall of a scene with SoundFonts ends once their loads have: it answers that it is loading.
+        ASSERT_TRUE (settled());
+        const auto recalled = mc.aplicarCena (0, 0, false);
+        ASSERT_TRUE (recalled == BelvarionLive::Resultado::Ok || recalled == BelvarionLive::Resultado::Carregando) << (int) recalled;
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getLiveScenes().cenaAtiva == 0 && ! engine->isBusyLoading(); }, waitBoundMs));
         mc.beginOwnerTeardown();
     }
 
