@@ -93,13 +93,17 @@ public:
     bool start (int frames = 256, bool realTime = false)
     {
         server = std::make_unique<ChildRunner>();
-        const auto scheduling = realTime && realTimeThreadsAllowed() ? "-R" : "-r";
+        realTimeCycles = realTime && realTimeThreadsAllowed();
+        const auto scheduling = realTimeCycles ? "-R" : "-r";
         // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it; "exec"
         // keeps the server at the shell's process id, so the signals below reach it.
         return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" " + scheduling + " -d dummy -r 48000 -p "
                                                      + juce::String (frames) + " >/dev/null 2>&1" })
                && jackServerAnswers (waitBoundMs);
     }
+
+    /** Its cycles and its clients' run in real time (the last `start` asked for it and got it). */
+    bool inRealTime() const { return realTimeCycles; }
 
     void stop()
     {
@@ -120,6 +124,7 @@ public:
 private:
     juce::String jackd;
     std::unique_ptr<ChildRunner> server;
+    bool realTimeCycles = false;
 };
 
 /** The saved audio setup names the JACK device (the first run has none of its own), in blocks of `frames`. */

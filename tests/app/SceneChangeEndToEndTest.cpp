@@ -429,9 +429,14 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         const bool hole = quietest < 0.25f * padLevel;
         const bool click = step > 2.0f * padStep;
 
-        // A hole or a click in a stretch where the server fell behind, without an overrun of the workstation's
-        // callback, is the machine's; an overrun the pad did not suffer is no fault of it.
-        if (serverFellBehind && ! callbackOverran)
+        // In real time the server's cycles and its clients' go before anything else the machine runs: a block that
+        // came silent is the workstation's, whether or not its callback counted an overrun (a callback that takes
+        // nearly all of a block leaves the cycle too little for the rest of the graph), and only a step across
+        // cycles out of step (the recording client's own, late or missed) tells nothing. Without real-time rights
+        // any of them may be held up: a hole or a click in a stretch where the cycles came out of step, without an
+        // overrun of the workstation's callback, is the machine's. An overrun the pad did not suffer is no fault of
+        // it.
+        if (serverFellBehind && (jack.inRealTime() ? ! hole : ! callbackOverran))
             continue;
 
         ++(scene == 1 ? judgedInto : judgedOutOf);
