@@ -294,6 +294,10 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     restoreStartupChain();
     chain.rebuildGraphConnections();
 
+    // Slot 0's editor docks once the window shows (30): every pass until then keeps its room, so that no control the
+    // window shows first moves when it comes.
+    startDockNodeId = chain.slot (0).nodeId;
+
     // 27. The scene that was active at exit comes back once the restored engine is ready, unless the restored
     // setup holds what the player changed after it.
     liveScenes->setupRestauradoComMarca (chain.restoredLiveSceneMark);
@@ -313,9 +317,24 @@ MainComponent::MainComponent (bool safe, BelvarionMidiMapping::DeferredOwnerTear
     {
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
         {
-            if (auto* self = safe.getComponent(); self != nullptr && self->chain.slot (0).nodeId != Graph::NodeID())
+            auto* self = safe.getComponent();
+
+            if (self == nullptr)
+                return;
+
+            const bool wasOnItsWay = std::exchange (self->startDockNodeId, Graph::NodeID()) != Graph::NodeID();
+
+            if (self->chain.slot (0).nodeId != Graph::NodeID())
                 self->chain.openEditorForSlot (0);
+
+            // Nothing docks after all (slot 0 emptied, or its editor floats): the room kept for it goes.
+            if (wasOnItsWay && self->editorOnItsWay() == nullptr && self->dockedEditor == nullptr)
+                self->updateDockLayout();
         });
+    }
+    else
+    {
+        startDockNodeId = {};
     }
 }
 

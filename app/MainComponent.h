@@ -303,6 +303,9 @@ public:
     void dockNodeNow (juce::AudioProcessorGraph::NodeID node);
     /** Removes the docked editor (its processor is told first). */
     void undockEditor();
+    /** The processor whose editor is on its way to the dock (asked for and not yet docked, or slot 0's from the
+        construction until the window first shows it), or null: the layout keeps the room its editor takes. */
+    juce::AudioProcessor* editorOnItsWay();
     /** Opens the node's floating window at the cascade position, or brings the open one to the front. */
     void openFloatingWindowForNode (juce::AudioProcessorGraph::NodeID node);
     void closeWindowForNode (juce::AudioProcessorGraph::NodeID node);
@@ -668,6 +671,8 @@ public:
 
     // Any thread: parameter changes of the master, the pads and the slot engines.
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int index, float value) override;
+    /** Any thread: a gesture on a parameter began (a control, a stage tool); a scene's glide leaves its value alone. */
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* processor, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     // Message thread.
@@ -961,6 +966,8 @@ private:
     void atualizarPainelDoPad() override { padPanelRefreshState(); }
     void avancarPedidoDeGravacaoDoSetup() override;
     void mostrarMasterNoFader (float db) override;
+    void antesDaCenaNoMotor() override { chain.liveEngineBeforeScene(); }
+    void cenaNoMotor() override { chain.liveEngineFromScene(); }
     void repintarCabecalho() override { repaint(); }
     void painelAtualizar (const BelvarionLive::Banco& cenas, int ativa) override;
     void painelSelecionarCenaAtiva (int index) override { liveScenePanel->selecionarCenaAtiva (index); }
@@ -1112,6 +1119,8 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> dockedEditor;
     bool dockedEditorIsLayerEngine = false;
     juce::AudioProcessorGraph::NodeID dockedNodeId, pendingDockNodeId;
+    /** Slot 0's node, whose editor docks once the window shows after construction (null once that was asked for). */
+    juce::AudioProcessorGraph::NodeID startDockNodeId;
     /** The floating editor windows by graph node, in node order. */
     std::map<juce::uint32, std::unique_ptr<PluginWindow>> pluginWindows;
     juce::Viewport editorViewport;
@@ -1235,6 +1244,8 @@ private:
     // Live scenes: the bank with its recall machinery, the seams it acts through, the panels and the docks.
     std::unique_ptr<belvarion::scenes::LiveScenes> liveScenes;
     std::unique_ptr<belvarion::scenes::VedizurSceneEngine> liveEngineSeam;
+    /** The live engine's own parameter writes, noted by the parameter listener for the scenes' looks. */
+    belvarion::scenes::EngineOwnWrites engineOwnWrites;
     std::unique_ptr<belvarion::scenes::PadSceneTarget> padSeam;
     std::unique_ptr<belvarion::scenes::MasterSceneTarget> masterSeam;
     std::unique_ptr<LiveScenePanel> liveScenePanel;

@@ -19,10 +19,11 @@ void MainComponent::dockNode (NodeID node)
     if (node == NodeID() || (node == dockedNodeId && dockedEditor != nullptr))
         return;
 
+    // Asked for before the editor it replaces goes, so that the pass of that undock already keeps the room of this one.
+    pendingDockNodeId = node;
     closeWindowForNode (node);
     undockEditor();
     editorHolder.setSize (1, 1);
-    pendingDockNodeId = node;
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
     {
@@ -38,14 +39,24 @@ void MainComponent::dockNode (NodeID node)
 
 void MainComponent::dockNodeNow (NodeID node)
 {
+    // Whatever docks now, the start's is no longer on its way.
+    startDockNodeId = {};
+
     if (node == dockedNodeId && dockedEditor != nullptr)
         return;
 
-    undockEditor();
+    // With nothing docked the layout already keeps this editor's room: no pass without it comes in between.
+    if (dockedEditor != nullptr)
+        undockEditor();
+
     auto* graphNode = graph.getNodeForId (node);
 
+    // Nothing docks after all: the room kept for it goes.
     if (graphNode == nullptr || graphNode->getProcessor() == nullptr)
+    {
+        updateDockLayout();
         return;
+    }
 
     auto* processor = graphNode->getProcessor();
     const bool isEngine = dynamic_cast<VedizurProcessor*> (processor) != nullptr;
@@ -66,7 +77,10 @@ void MainComponent::dockNodeNow (NodeID node)
         // The layer engine's editor is its mixer console; without one linked its hundreds of parameters as a
         // generic list would only hide the slot rack, so nothing docks.
         if (isEngine)
+        {
+            updateDockLayout();
             return;
+        }
 
         editor = std::make_unique<juce::GenericAudioProcessorEditor> (*processor);
     }
@@ -163,6 +177,15 @@ void MainComponent::undockEditor()
         programDisplay.setVisible (! midiMapButton.getToggleState());
 
     updateDockLayout();
+}
+
+juce::AudioProcessor* MainComponent::editorOnItsWay()
+{
+    for (auto node : { pendingDockNodeId, startDockNodeId })
+        if (auto* graphNode = node != NodeID() ? graph.getNodeForId (node) : nullptr)
+            return graphNode->getProcessor();
+
+    return nullptr;
 }
 
 void MainComponent::updateDockLayout()
@@ -285,8 +308,17 @@ void MainComponent::nodeLeaving (NodeID node)
     if (node == dockedNodeId)
         undockEditor();
 
-    if (node == pendingDockNodeId)
-        pendingDockNodeId = {};
+    // An editor on its way that will not come: the room the layout kept for it goes.
+    if (node == pendingDockNodeId || node == startDockNodeId)
+    {
+        if (node == pendingDockNodeId)
+            pendingDockNodeId = {};
+
+        if (node == startDockNodeId)
+            startDockNodeId = {};
+
+        updateDockLayout();
+    }
 
     closeWindowForNode (node);
 }

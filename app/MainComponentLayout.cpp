@@ -76,8 +76,14 @@ LayoutInput MainComponent::currentLayoutInput()
     in.bottomDockShowsNotes = bottomDockShowsNotes;
     in.midiMapToggled = midiMapButton.getToggleState();
     in.liveScenePanelVisible = liveScenePanel != nullptr && liveScenePanel->isVisible();
-    in.editorDocked = dockedEditor != nullptr;
-    in.dockedEditorIsLayerEngine = dockedEditorIsLayerEngine;
+
+    // An editor docks a message-loop turn after it is asked for: the pass lays the window out for it from then on, so
+    // that nothing the window shows (the header's buttons, the slot rack the console takes the place of) moves or goes
+    // when it comes.
+    auto* coming = dockedEditor == nullptr ? editorOnItsWay() : nullptr;
+    in.editorDocked = dockedEditor != nullptr || coming != nullptr;
+    in.dockedEditorIsLayerEngine = dockedEditor != nullptr ? dockedEditorIsLayerEngine
+                                                           : dynamic_cast<VedizurProcessor*> (coming) != nullptr;
 
     bool insertsEmpty = true;
 

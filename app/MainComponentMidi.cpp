@@ -41,7 +41,28 @@ void MainComponent::audioProcessorParameterChanged (juce::AudioProcessor* proces
 
     noteLearnParameterTouched (processor, index);
 
+    // The values a slot engine sets itself with a sound it loads are no change of the player's over the scene on air.
+    if (auto* engine = dynamic_cast<VedizurProcessor*> (processor))
+        engineOwnWrites.parameterChanged (*engine, index);
+
     releaseOwnerLease();
+}
+
+void MainComponent::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* processor, int index)
+{
+    // The glide of a scene's recall never begins a gesture: one that begins is another hand on the value (the
+    // player's control, a stage tool), which the glide leaves to it.
+    if (closing || processor == nullptr || ! juce::MessageManager::existsAndIsCurrentThread() || liveScenes == nullptr)
+        return;
+
+    const bool moved = processor == static_cast<juce::AudioProcessor*> (pad) || processor == static_cast<juce::AudioProcessor*> (master)
+                       || processor == static_cast<juce::AudioProcessor*> (chain.getSolmeaLive());
+
+    if (! moved)
+        return;
+
+    if (auto* parameter = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor->getParameters()[index]))
+        liveScenes->soltarDaTransicao (parameter->getParameterID());
 }
 
 belvarion::audiohost::PadBridgeHostAccess MainComponent::padBridgeHostAccess()

@@ -237,7 +237,7 @@ belvarion::scenes::SceneEngine* MainComponent::sceneEngine()
     liveEngineSeam.reset();
 
     if (engine != nullptr)
-        liveEngineSeam = std::make_unique<belvarion::scenes::VedizurSceneEngine> (*engine);
+        liveEngineSeam = std::make_unique<belvarion::scenes::VedizurSceneEngine> (*engine, &engineOwnWrites);
 
     return liveEngineSeam.get();
 }

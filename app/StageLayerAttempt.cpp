@@ -61,9 +61,9 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
 
         if (! engine.layerLoadHandedBack (target, generation))
         {
-            // A SoundFont waiting its turn at the disk behind other loads (the other instruments of an auto patch)
-            // is not slow yet: its time counts from its first read.
-            if (engine.isSoundFontLoadWaitingItsTurn (target))
+            // A SoundFont or Nord file waiting its turn at the disk behind other loads (the other instruments of an
+            // auto patch) is not slow yet: its time counts from its first read.
+            if (engine.isSoundFontLoadWaitingItsTurn (target) || engine.isNordLoadWaitingItsTurn (target))
                 loadAskedAt = juce::Time::getMillisecondCounter();
 
             if (juce::Time::getMillisecondCounter() - loadAskedAt < loadWaitMs)
@@ -101,7 +101,8 @@ LayerAttempt::State LayerAttempt::step (VedizurProcessor& engine)
             continue;
         }
 
-        if (source.kind == PatchSource::Kind::timbre || source.kind == PatchSource::Kind::soundFont)
+        if (source.kind == PatchSource::Kind::timbre || source.kind == PatchSource::Kind::soundFont
+            || source.kind == PatchSource::Kind::nordPiano)
         {
             generation = engine.loadGeneration[l].load();
             loadAskedAt = juce::Time::getMillisecondCounter();

@@ -8,16 +8,16 @@ namespace belvarion::stage
 
 /** Puts a sound into one layer from a list of candidates, best first, and keeps the first that really sounds: a
     candidate that does not load, or loads and gives no sound (a sample cut to a few frames, a silent preset), gives
-    way to the next, and so does a sample timbre or a SoundFont still loading after `loadWaitMs` (a SoundFont's
-    counted from when its file begins to be read). Those two load in
-    the background, so the attempt is stepped until it settles; anything else is known at once. What failed is kept
+    way to the next, and so does a sample timbre, a SoundFont or a Nord piano still loading after `loadWaitMs` (a
+    SoundFont's or a Nord piano's counted from when its file begins to be read). Those load in the background, so
+    the attempt is stepped until it settles; anything else is known at once. What failed is kept
     with the engine's own word for it. Message thread. */
 class LayerAttempt
 {
 public:
     enum class State { trying, sounds, nothing };
 
-    /** A timbre's or a SoundFont's load is waited for this long before the next candidate takes its place. */
+    /** A background load is waited for this long before the next candidate takes its place. */
     static constexpr juce::uint32 loadWaitMs = 15000;
 
     LayerAttempt (int layer, std::vector<PatchSource> candidates);

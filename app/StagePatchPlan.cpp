@@ -181,11 +181,10 @@ PatchPlan planPatch (const InstalledSounds& installed)
 
 namespace
 {
-    /** What the engine itself knows is installed: its Nord pianos and its catalogue. */
-    InstalledSounds engineSounds (const VedizurProcessor& engine)
+    /** What the engine's catalogue holds. */
+    InstalledSounds catalogueSounds (const VedizurProcessor& engine)
     {
         InstalledSounds installed;
-        installed.nordPianos = engine.rankNordPianosForQuery ({}, (int) PatchPlan::maximumCandidates);
         installed.entries = engine.entries;
         installed.catalogueReady = engine.entriesReady;
         return installed;
@@ -202,7 +201,8 @@ namespace
 
 InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const InstalledSounds& soundFontsLookedAt)
 {
-    auto installed = engineSounds (engine);
+    auto installed = catalogueSounds (engine);
+    installed.nordPianos = soundFontsLookedAt.nordPianos;
     installed.soundFonts = soundFontsLookedAt.soundFonts;
     installed.soundFontFiles = soundFontsLookedAt.soundFontFiles;
     installed.soundFontFilesLookedAt = soundFontsLookedAt.soundFontFilesLookedAt;
@@ -211,7 +211,8 @@ InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const Insta
 
 InstalledSounds installedSounds (const VedizurProcessor& engine)
 {
-    auto installed = engineSounds (engine);
+    auto installed = catalogueSounds (engine);
+    installed.nordPianos = engine.rankNordPianosForQuery ({}, (int) PatchPlan::maximumCandidates);
     lookAtSoundFonts (installed, belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder()), soundFontLookMsNow());
     return installed;
 }
@@ -228,7 +229,7 @@ void lookAtInstalledSounds (const VedizurProcessor& engine, VedizurLibraryPool& 
     };
 
     auto look = std::make_shared<Look>();
-    look->found = engineSounds (engine);
+    look->found = catalogueSounds (engine);
     look->done = std::move (done);
     const auto files = belvarion::picker::listSoundFontFiles (VedizurTimbreLibrary::soundFontsFolder());
     look->found.soundFontFiles = files.size();
@@ -254,6 +255,19 @@ void lookAtInstalledSounds (const VedizurProcessor& engine, VedizurLibraryPool& 
     const bool queued = pool.addJob ([look, files, lookMs, handOver]
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto inTime = [started, lookMs] { return juce::Time::getMillisecondCounterHiRes() - started < (double) lookMs; };
+
+        // The Nord pianos first, ranked by their headers, within the same time.
+        auto pianos = VedizurProcessor::rankInstalledNordPianos ({}, (int) PatchPlan::maximumCandidates, inTime);
+
+        {
+            const std::lock_guard<std::mutex> l (look->lock);
+
+            if (look->handedOver)
+                return;
+
+            look->found.nordPianos = std::move (pianos);
+        }
 
         for (const auto& file : files)
         {

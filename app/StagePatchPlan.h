@@ -98,15 +98,16 @@ PatchPlan planPatch (const InstalledSounds& installed);
     "BELVARION_QA_SOUNDFONT_LOOK_MS"). Message thread. */
 InstalledSounds installedSounds (const VedizurProcessor& engine);
 
-/** What a live layer engine holds now (its Nord pianos and its catalogue), with the SoundFonts and counts of an
-    earlier look (`installedSounds`): a tool that shows what it found and builds from it later uses that one look,
-    so the sounds it named and the count it said are the ones it builds from. Message thread. */
+/** What a live layer engine's catalogue holds now, with the Nord pianos, SoundFonts and counts of an earlier look
+    (`installedSounds`, `lookAtInstalledSounds`): a tool that shows what it found and builds from it later uses that
+    one look, so the sounds it named and the count it said are the ones it builds from. Message thread. */
 InstalledSounds installedSoundsWith (const VedizurProcessor& engine, const InstalledSounds& soundFontsLookedAt);
 
-/** The same look with the SoundFonts' headers read on `pool`, so that a disk that is slow to open a file holds
-    no press of the window: `done` gets what was found on the message thread once every file was looked at or the
-    look's time has run out, whichever comes first (a file whose read is still under way then counts as not looked
-    at). Message thread. */
+/** The same look with the Nord pianos ranked and the SoundFonts' headers read on `pool`, within the one time of
+    the look, so that a disk that is slow to open a file holds no press of the window: `done` gets what was found
+    on the message thread once every file was looked at or the look's time has run out, whichever comes first (a
+    file whose read is still under way then counts as not looked at; Nord pianos not ranked by then are not among
+    those found). Message thread. */
 void lookAtInstalledSounds (const VedizurProcessor& engine, VedizurLibraryPool& pool, std::function<void (InstalledSounds)> done);
 
 /** The emergency piano's candidates, best first: the plan's pianos, then the built-in organ. */

@@ -19,7 +19,6 @@ namespace
 
     constexpr int retryMs = 250;
     constexpr int maxRetries = 119;
-    constexpr int glideFrameMs = 16;
 
     bool readyForPage (SceneEngine& e) { return ! e.isBusyLoading() && ! e.restoreLoadInFlight(); }
 }
@@ -307,7 +306,10 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
     }
 
     if (tentativa == 0)
+    {
         capturarInicioDaTransicao (*engine, g);
+        host.antesDaCenaNoMotor();
+    }
 
     // A deleted scene put back by "DESFAZER" brings the sound its deletion took off the stage.
     const bool devolvendo = geracaoDoSomADevolver == g && somADevolver.cena == index && somADevolver.guardado
@@ -453,6 +455,7 @@ Resultado LiveScenes::aplicarCena (int index, int tentativa, bool esperandoMotor
         aplicacaoDoSetup = noAr.aplicacao;
         // With the scene's final values in place, before a glide starts from the old ones.
         guardarRetratoDaCenaNoAr (*engine, cena);
+        host.cenaNoMotor();
         geracaoDaPosicaoPedida = -1;
 
         if (devolvendo)
@@ -1090,127 +1093,6 @@ bool LiveScenes::tocarTempo (juce::uint32 nowMs)
     ultimoToqueMs = nowMs;
     temUltimoToque = true;
     return stored;
-}
-
-//==============================================================================
-void LiveScenes::capturarInicioDaTransicao (SceneEngine& engine, int generation)
-{
-    EstadoContinuoAntesDaCena s;
-
-    for (int l = 0; l < numCamadas; ++l)
-    {
-        const auto vol = layerParam ("vol", l), rvb = layerParam ("rvb", l);
-        s.vol[(size_t) l] = engine.hasParameter (vol) ? engine.normalised (vol) : 0.0f;
-        s.send[(size_t) l] = engine.hasParameter (rvb) ? engine.value (rvb) : 0.0f;
-    }
-
-    s.gain = engine.hasParameter ("gain") ? engine.value ("gain") : 1.0f;
-    s.rvbreturn = engine.hasParameter ("rvbreturn") ? engine.value ("rvbreturn") : 0.72f;
-
-    if (auto* master = host.sceneMaster())
-        s.masterDb = master->db();
-
-    if (auto* pad = host.scenePad())
-    {
-        s.padGain = pad->volume();
-        s.padCutoff = pad->cutoff();
-    }
-
-    s.valido = true;
-    s.geracao = generation;
-    estadoAntesDaCena = s;
-}
-
-bool LiveScenes::iniciarTransicaoDaCena (const Cena& cena, int g)
-{
-    if (! estadoAntesDaCena.valido || estadoAntesDaCena.geracao != g)
-        return false;
-
-    // A transition that is not a finite number never glides (it would never end and hold the autosave off).
-    const double seconds = std::isfinite (cena.transition) ? juce::jlimit (0.0, 15.0, cena.transition) : 0.0;
-
-    if (seconds < 0.04)
-        return false;
-
-    framesDaUltimaTransicao = 0;
-    aplicarFrameDaTransicao (estadoAntesDaCena, cena, 0.0);
-
-    auto glide = std::make_shared<TransicaoEmCurso>();
-    glide->inicio = estadoAntesDaCena;
-    glide->cena = cena;
-    glide->geracao = g;
-    glide->inicioMs = host.agoraMs();
-    glide->duracaoMs = seconds * 1000.0;
-    continuarTransicaoDaCena (glide);
-    return true;
-}
-
-void LiveScenes::continuarTransicaoDaCena (std::shared_ptr<TransicaoEmCurso> glide)
-{
-    if (glide == nullptr || geracaoDeCena != glide->geracao)
-        return;
-
-    const double progress = juce::jlimit (0.0, 1.0, (host.agoraMs() - glide->inicioMs) / glide->duracaoMs);
-    aplicarFrameDaTransicao (glide->inicio, glide->cena, progress);
-    ++framesDaUltimaTransicao;
-
-    if (progress >= 1.0)
-    {
-        host.limparPickups();
-        host.atualizarPainelDoPad();
-        agendarFimDaSupressaoDeGravacaoDaCena (glide->geracao);
-        return;
-    }
-
-    host.agendar (glideFrameMs, [weak = weakSelf(), this, glide]
-    {
-        if (weak.lock() != nullptr)
-            continuarTransicaoDaCena (glide);
-    });
-}
-
-void LiveScenes::aplicarFrameDaTransicao (const EstadoContinuoAntesDaCena& start, const Cena& cena, double progress)
-{
-    const double p = juce::jlimit (0.0, 1.0, std::isfinite (progress) ? progress : 1.0);
-    const float s = (float) (p * p * (3.0 - 2.0 * p));
-    // The last frame lands on the scene's own values, bit for bit, as a recall without a glide does.
-    const auto glided = [s] (float a, float b) { return s >= 1.0f ? b : a + (b - a) * s; };
-
-    auto* engine = host.sceneEngine();
-
-    if (engine == nullptr)
-        return;
-
-    for (int l = 0; l < numCamadas; ++l)
-    {
-        const auto& row = cena.camadas[(size_t) l];
-        engine->setNormalised (layerParam ("vol", l), juce::jlimit (0.0f, 1.0f, glided (start.vol[(size_t) l], row.vol)));
-        engine->setValue (layerParam ("rvb", l), glided (start.send[(size_t) l], row.send));
-    }
-
-    if (cena.temLive)
-    {
-        engine->setValue ("gain", glided (start.gain, cena.liveGain));
-        engine->setValue ("rvbreturn", glided (start.rvbreturn, cena.liveRvbReturn));
-    }
-
-    if (auto* pad = host.scenePad())
-    {
-        pad->setVolume (juce::jlimit (0.0f, 1.5f, glided (start.padGain, cena.padGain)));
-        pad->setCutoff (juce::jlimit (0.0f, 1.0f, glided (start.padCutoff, cena.padCutoff)));
-    }
-
-    if (auto* master = host.sceneMaster(); master != nullptr && cena.temMaster)
-    {
-        const float db = glided (start.masterDb, cena.masterDb);
-
-        if (std::isfinite (db))
-        {
-            const float clamped = juce::jlimit (-60.0f, 10.0f, db);
-            master->setDb (clamped);
-            host.mostrarMasterNoFader (clamped);
-        }
-    }
 }
 
 } // namespace belvarion::scenes

@@ -140,13 +140,17 @@ public:
         not applied over the tool's sound any more. Refreshes the views. */
     void somDoPalcoPorCimaDaCena (const juce::String& ferramenta);
     /** Whether the stage still sounds as the scene on air, for what a scene holds: each channel's mix (on, mute,
-        no solo, volume, transposition, octave, reverb send) and, with an engine page, the sound it holds; the LIVE values
-        (volume, transposition, reverb return), the MASTER ones and the continuous pad's key, volume and cutoff —
-        each as it stood when the scene went on air. A change to any of them (a fader, the transposition, the pad's
-        volume, PANIC stopping the pad) marks the scene on air as a stage tool's sound does, so that every view says
-        so and a press on that scene brings its sound back; what a scene does not hold (notes, sustain, stems, the
-        keyboard response) marks nothing. Nothing happens while a recall or its glide runs. At once: only from a turn
-        of the message loop of its own (a press, a tick), never from inside another scene operation. */
+        no solo, volume, transposition, octave, reverb send) and, with an engine page, the sound it holds and the rest
+        of what the page sets (each channel's EQ, effects, filter, envelope, key zone, MIDI input, inserts and organ
+        settings, the reverb, the sustain switch and the pedal: SceneEngine::readPageSettings); the LIVE values (volume,
+        transposition, reverb return), the MASTER ones and the continuous pad's key, volume and cutoff — each as it
+        stood when the scene went on air. A change to any of them (a fader, an EQ, the transposition, the pad's
+        volume, PANIC stopping the pad or letting the sustain go) marks the scene on air as a stage tool's sound does,
+        so that every view says so and a press on that scene brings its sound back; what a scene does not hold
+        (notes, the sustain pedal, stems, the keyboard response, the page settings of a scene recorded before engine
+        pages) marks nothing, and neither do the values the engine sets itself with a sound it loads. Nothing happens
+        while a recall or its glide runs. At once: only from a turn of the message loop of its own (a press, a tick),
+        never from inside another scene operation. */
     void conferirPalcoSobreACena();
     /** The same look on the next turn of the message loop (one look however often asked before it): after a change
         made anywhere, also inside another operation. */
@@ -217,6 +221,10 @@ public:
     };
     EstadoContinuoAntesDaCena estadoAntesDaCena;
 
+    /** The values a glide moves: each channel's volume (0 … 13) and reverb send (14 … 27), the LIVE volume and
+        reverb return, the pad's volume and cutoff, and the master. */
+    static constexpr int numValoresDaTransicao = 2 * BelvarionLive::numCamadas + 5;
+
     struct TransicaoEmCurso
     {
         EstadoContinuoAntesDaCena inicio;
@@ -224,12 +232,23 @@ public:
         int geracao = 0;
         double inicioMs = 0.0;
         double duracaoMs = 0.0;
+        /** What the last frame left each value at, as read back (NaN before its first frame), and whether the value
+            gave way: one that reads otherwise at the next frame, or that someone took up meanwhile
+            (soltarDaTransicao), was changed by another hand (a stage tool, the player, a controller) and stays where
+            that change put it, while the others glide on to the scene's. */
+        std::array<float, numValoresDaTransicao> escrito {};
+        std::array<bool, numValoresDaTransicao> solto {};
     };
 
     void capturarInicioDaTransicao (SceneEngine& engine, int generation);
     bool iniciarTransicaoDaCena (const BelvarionLive::Cena& cena, int generation);
     void continuarTransicaoDaCena (std::shared_ptr<TransicaoEmCurso> glide);
     void aplicarFrameDaTransicao (const EstadoContinuoAntesDaCena& start, const BelvarionLive::Cena& cena, double progress);
+    /** Someone other than the glide took up the value the parameter `id` holds (a gesture on it began): the running
+        glide leaves that value to them. `id` names the parameter as its processor does: the layer engine's ("vol3",
+        "rvb3", "gain", "rvbreturn"), the continuous pad's ("padVolume", "padCutoff") or the master's ("masterdb");
+        any other names nothing a glide moves. */
+    void soltarDaTransicao (const juce::String& id);
 
     /** Frames applied by the running or last glide (for the tests and the log). */
     int framesDaUltimaTransicao = 0;
@@ -268,6 +287,8 @@ private:
 
         juce::String aplicacao;
         std::array<Canal, BelvarionLive::numCamadas> canais {};
+        /** The rest of what the page sets, with an engine page (comSons). */
+        SceneEngine::PageSettings pagina;
         bool comSons = false, comLive = false, comMaster = false, comAutoEq = false, comPunch = false, comPad = false;
         float gain = 1.0f, rvbreturn = 0.72f, masterDb = 0.0f, padGain = 0.9f, padCutoff = 1.0f;
         int gtransp = 0, padKey = -1;
@@ -275,8 +296,11 @@ private:
     };
     RetratoDoPalco retratarPalco (SceneEngine& engine, const BelvarionLive::Cena& cena);
     /** What of the scene's own values the stage no longer holds as the scene left it (`was`), in the log's words;
-        empty when it sounds as the scene. */
-    static juce::String mudancaSobreACena (const RetratoDoPalco& was, const RetratoDoPalco& now);
+        empty when it sounds as the scene. The places of the page's other settings come from `engine`. */
+    static juce::StringArray mudancaSobreACena (SceneEngine& engine, const RetratoDoPalco& was, const RetratoDoPalco& now);
+    /** Writes one frame of a glide; with `glide`, only the values that have not given way, noting which did. */
+    void escreverFrameDaTransicao (const EstadoContinuoAntesDaCena& start, const BelvarionLive::Cena& cena, double progress,
+                                   TransicaoEmCurso* glide);
     /** The stage as it stands now is the scene on air's (after a recall or a capture put it there). */
     void guardarRetratoDaCenaNoAr (SceneEngine& engine, const BelvarionLive::Cena& cena);
     /** Marks the scene on air with the changes kept over it and says so in the log ("... continua no ar com " +
@@ -297,6 +321,8 @@ private:
     /** The stage as the application `retratoNoAr->aplicacao` left it; none while no scene went on air this run. */
     std::optional<RetratoDoPalco> retratoNoAr;
     bool conferenciaAgendada = false;
+    /** The glide that runs (or ran last). */
+    std::weak_ptr<TransicaoEmCurso> transicaoAtual;
     /** The sound the recall of generation `geracaoDoSomADevolver` puts on stage in place of the scene's own. */
     SomTiradoDoPalco somADevolver;
     int geracaoDoSomADevolver = -1;

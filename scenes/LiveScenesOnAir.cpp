@@ -167,6 +167,10 @@ LiveScenes::RetratoDoPalco LiveScenes::retratarPalco (SceneEngine& engine, const
             c.som = engine.layerName (l);
     }
 
+    // What else the page sets holds only for a scene that brings its page.
+    if (r.comSons)
+        engine.readPageSettings (r.pagina);
+
     r.comLive = cena.temLive;
     r.gain = engine.value ("gain");
     r.gtransp = (int) std::lround (engine.value ("gtransp"));
@@ -196,9 +200,11 @@ LiveScenes::RetratoDoPalco LiveScenes::retratarPalco (SceneEngine& engine, const
 void LiveScenes::guardarRetratoDaCenaNoAr (SceneEngine& engine, const BelvarionLive::Cena& cena)
 {
     retratoNoAr = retratarPalco (engine, cena);
+    // What the engine wrote itself on the way here is the scene's.
+    engine.takeOwnWrites();
 }
 
-juce::String LiveScenes::mudancaSobreACena (const RetratoDoPalco& was, const RetratoDoPalco& now)
+juce::StringArray LiveScenes::mudancaSobreACena (SceneEngine& engine, const RetratoDoPalco& was, const RetratoDoPalco& now)
 {
     // A difference finer than any fader or knob sets is the parameters' own rounding, no change of the player's.
     const auto moved = [] (float a, float b, float step) { return std::abs (a - b) > step; };
@@ -228,7 +234,32 @@ juce::String LiveScenes::mudancaSobreACena (const RetratoDoPalco& was, const Ret
                        || moved (was.padCutoff, now.padCutoff, 1.0e-3f)))
         what.add ("pad");
 
-    return what.joinIntoString (", ");
+    // The rest of the page: each setting read the same way as when the scene went on air. Readings of another
+    // shape come from another engine, which holds nothing of the scene's page.
+    const auto& a = was.pagina;
+    const auto& b = now.pagina;
+
+    if (a.values.size() != b.values.size() || a.texts.size() != b.texts.size())
+    {
+        what.addIfNotAlreadyThere ("motor");
+        return what;
+    }
+
+    const auto at = [&engine, &what] (bool text, int i)
+    {
+        const auto place = engine.pageSettingPlace (text, i);
+        what.addIfNotAlreadyThere (place.isNotEmpty() ? place : juce::String ("motor"));
+    };
+
+    for (size_t i = 0; i < a.values.size(); ++i)
+        if (moved (a.values[i], b.values[i], 1.0e-5f))
+            at (false, (int) i);
+
+    for (int i = 0; i < a.texts.size(); ++i)
+        if (a.texts[i] != b.texts[i])
+            at (true, i);
+
+    return what;
 }
 
 void LiveScenes::conferirPalcoSobreACena()
@@ -246,12 +277,18 @@ void LiveScenes::conferirPalcoSobreACena()
         return;
 
     auto now = retratarPalco (*engine, cenas[(size_t) cenaAtiva]);
-    const auto what = mudancaSobreACena (*retratoNoAr, now);
+
+    // A value the engine set itself since the last look (with a sound that arrived late) is the scene's as it sounds.
+    for (const int i : engine->takeOwnWrites())
+        if (juce::isPositiveAndBelow (i, (int) juce::jmin (retratoNoAr->pagina.values.size(), now.pagina.values.size())))
+            retratoNoAr->pagina.values[(size_t) i] = now.pagina.values[(size_t) i];
+
+    const auto what = mudancaSobreACena (*engine, *retratoNoAr, now);
 
     if (what.isEmpty())
         return;
 
-    marcarAjustesSobreACena ("ajustes por cima (" + what + ")");
+    marcarAjustesSobreACena ("ajustes por cima (" + what.joinIntoString (", ") + ")");
     host.painelAtualizar (cenas, cenaAtiva);
 }
 

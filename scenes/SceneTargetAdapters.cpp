@@ -1,12 +1,80 @@
 #include "scenes/SceneTargetAdapters.h"
 
 #include "dsp/MasterProcessor.h"
+#include "engine/content/OrganLayerControls.h"
 #include "pads/PadProcessor.h"
 
 namespace belvarion::scenes
 {
 
-VedizurSceneEngine::VedizurSceneEngine (VedizurProcessor& e) : engine (e)
+namespace
+{
+    /** Whether an engine page sets the parameter `id` beyond what a scene's own values name: not a channel's mix
+        (volume, transposition, octave, mute, solo, on, reverb send), nor the LIVE values, nor the keyboard response
+        (a recall keeps the player's), nor the Nord panel's controls (the page does not hold them). */
+    bool pageSettingOf (const juce::String& id)
+    {
+        const auto stem = id.trimCharactersAtEnd ("0123456789");
+        const bool perChannel = stem.length() < id.length();
+
+        if (perChannel)
+            return ! juce::StringArray { "vol", "transp", "oct", "mute", "solo", "on", "rvb", "nordPanel" }.contains (stem);
+
+        return ! juce::StringArray { "gain", "gtransp", "rvbreturn", "velcurve", "velcustomon" }.contains (id);
+    }
+
+    /** pageSettingOf for each of the engine's parameters, by index. Every engine has its parameters in one order (MIDI
+        learn stores them by index), so one table serves them all. */
+    const std::vector<bool>& pageSettingsOf (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+    {
+        static const std::vector<bool> table = [&parameters]
+        {
+            std::vector<bool> t;
+
+            for (auto* p : parameters)
+            {
+                auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+                t.push_back (withId != nullptr && pageSettingOf (withId->getParameterID()));
+            }
+
+            return t;
+        }();
+
+        return table;
+    }
+}
+
+void EngineOwnWrites::parameterChanged (const VedizurProcessor& engine, int index) noexcept
+{
+    if (&engine != watched.load (std::memory_order_acquire) || engine.programmaticChangeDepth.load (std::memory_order_acquire) <= 0
+        || ! juce::isPositiveAndBelow (index, VedizurProcessor::numHostParameters))
+        return;
+
+    bits[(size_t) index / 32].fetch_or (1u << ((unsigned) index % 32), std::memory_order_acq_rel);
+}
+
+juce::Array<int> EngineOwnWrites::take (const VedizurProcessor& engine)
+{
+    juce::Array<int> noted;
+
+    if (watched.exchange (&engine, std::memory_order_acq_rel) != &engine)
+    {
+        for (auto& word : bits)
+            word.store (0, std::memory_order_release);
+
+        return noted;
+    }
+
+    for (int w = 0; w < numWords; ++w)
+        if (const auto word = bits[(size_t) w].exchange (0, std::memory_order_acq_rel); word != 0)
+            for (int b = 0; b < 32; ++b)
+                if ((word & (1u << b)) != 0)
+                    noted.add (w * 32 + b);
+
+    return noted;
+}
+
+VedizurSceneEngine::VedizurSceneEngine (VedizurProcessor& e, EngineOwnWrites* o) : engine (e), ownWrites (o)
 {
     for (auto* p : engine.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -143,6 +211,116 @@ void VedizurSceneEngine::emptyAllContent()
 void VedizurSceneEngine::injectAllNotesOff()
 {
     engine.injectLiveMidiMessage (juce::MidiMessage::allNotesOff (1));
+}
+
+void VedizurSceneEngine::readPageSettings (PageSettings& out)
+{
+    const auto& parameters = engine.getParameters();
+    const auto& held = pageSettingsOf (parameters);
+    out.values.assign ((size_t) parameters.size(), 0.0f);
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (i < (int) held.size() && held[(size_t) i])
+            out.values[(size_t) i] = parameters[i]->getValue();
+
+    // Then each channel's built-in organ, where one plays: the settings of its sound (its drawbars, percussion,
+    // rotary and character), which its page holds beside the channel's. The organs change only on this thread.
+    for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+    {
+        const auto* organ = engine.solmeaOrgan[(size_t) l].load()
+                                ? dynamic_cast<const belvarion::engine::OrganLayerControls*> (engine.organProcessors[(size_t) l].get())
+                                : nullptr;
+
+        for (int id = 0; id < belvarion::engine::OrganLayerControls::numParameters; ++id)
+            out.values.push_back (organ != nullptr && belvarion::engine::OrganLayerControls::isSoundSetting (id) ? organ->parameterPlain (id)
+                                                                                                                  : 0.0f);
+    }
+
+    out.texts.clearQuick();
+
+    {
+        // Each channel's keys: its zone, its channel and its keyboard, by the name that survives a reconnection.
+        const juce::ScopedLock zone (engine.zoneLock);
+
+        for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+        {
+            const auto i = (size_t) l;
+            const auto& keyboard = engine.midiDevName[i].isNotEmpty() ? engine.midiDevName[i] : engine.midiDev[i];
+            out.texts.add (juce::String (engine.noteLo[i].load (std::memory_order_relaxed)) + "-"
+                           + juce::String (engine.noteHi[i].load (std::memory_order_relaxed)) + " ch"
+                           + juce::String (engine.midiCh[i].load (std::memory_order_relaxed)) + " " + keyboard);
+        }
+    }
+
+    // Each insert: its plug-in (the saved identity of one not loaded), whether it is bypassed and how it is routed.
+    // The plug-ins change only on this thread.
+    for (int s = 0; s < VedizurProcessor::numInsertSlots; ++s)
+    {
+        const auto i = (size_t) s;
+        auto identity = engine.pendingInsertId[i];
+
+        if (identity.isEmpty())
+            if (auto* plugin = engine.insertPlugins[i].get())
+                identity = plugin->getPluginDescription().createIdentifierString();
+
+        out.texts.add (identity.isEmpty() ? juce::String()
+                                          : identity + (engine.insertBypass[i].load() ? " bypass" : "") + " route "
+                                                + juce::String (engine.insertRoute[i].load()));
+    }
+}
+
+juce::String VedizurSceneEngine::pageSettingPlace (bool text, int index)
+{
+    const auto channel = [] (int l) { return "canal " + juce::String (l + 1); };
+
+    if (text)
+    {
+        if (index < VedizurProcessor::numLayers)
+            return channel (index);
+
+        // Slots 0 and 1 are the engine's own; then four per channel.
+        const int slot = index - VedizurProcessor::numLayers;
+        return slot < 2 ? juce::String ("efeitos") : channel ((slot - 2) / 4);
+    }
+
+    if (const int l = VedizurProcessor::layerOfParameterIndex (index); l >= 0)
+        return channel (l);
+
+    if (const int organRow = index - engine.getParameters().size(); organRow >= 0)
+        return channel (organRow / belvarion::engine::OrganLayerControls::numParameters);
+
+    const auto* parameter = dynamic_cast<juce::AudioProcessorParameterWithID*> (engine.getParameters()[index]);
+    const auto id = parameter != nullptr ? parameter->getParameterID() : juce::String();
+
+    if (id == "gsus")
+        return "sustain";
+
+    if (id == "pedinv")
+        return "pedal";
+
+    return id.startsWith ("rvb") ? juce::String ("reverb") : id;
+}
+
+juce::Array<int> VedizurSceneEngine::takeOwnWrites()
+{
+    auto noted = ownWrites != nullptr ? ownWrites->take (engine) : juce::Array<int>();
+
+    // A channel's organ follows what the engine sets on that channel itself (its rotary with a remembered tone):
+    // its readings are the engine's as well.
+    const int organRows = engine.getParameters().size();
+    const int perOrgan = belvarion::engine::OrganLayerControls::numParameters;
+    uint32_t channels = 0;
+
+    for (const int i : noted)
+        if (const int l = VedizurProcessor::layerOfParameterIndex (i); l >= 0)
+            channels |= 1u << (unsigned) l;
+
+    for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+        if ((channels & (1u << (unsigned) l)) != 0)
+            for (int id = 0; id < perOrgan; ++id)
+                noted.add (organRows + l * perOrgan + id);
+
+    return noted;
 }
 
 //==============================================================================

@@ -5,8 +5,11 @@
 
 #include "scenes/SceneTargets.h"
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <vector>
 
 class MasterProcessor;
 class PadProcessor;
@@ -14,10 +17,29 @@ class PadProcessor;
 namespace belvarion::scenes
 {
 
+/** The layer engine's own parameter writes (the values that come with a sound it loads, marked by
+    ProgrammaticChange), noted as they happen so that the scenes can tell them from the player's. */
+class EngineOwnWrites
+{
+public:
+    /** Any thread (a parameter listener's), lock-free: parameter `index` of `engine` changed. Noted only while the
+        engine writes its own values, and only for the engine last taken from. */
+    void parameterChanged (const VedizurProcessor& engine, int index) noexcept;
+    /** Message thread. The parameters noted of `engine` since the last call, forgotten here; the first call for an
+        engine gives none. */
+    juce::Array<int> take (const VedizurProcessor& engine);
+
+private:
+    static constexpr int numWords = (VedizurProcessor::numHostParameters + 31) / 32;
+    std::atomic<const VedizurProcessor*> watched { nullptr };
+    std::array<std::atomic<uint32_t>, numWords> bits {};
+};
+
 class VedizurSceneEngine : public SceneEngine
 {
 public:
-    explicit VedizurSceneEngine (VedizurProcessor& engine);
+    /** `ownWrites`, when given, tells the engine's own parameter writes (takeOwnWrites); it outlives the adapter. */
+    explicit VedizurSceneEngine (VedizurProcessor& engine, EngineOwnWrites* ownWrites = nullptr);
 
     VedizurProcessor& processor() noexcept { return engine; }
 
@@ -39,11 +61,15 @@ public:
     juce::String layerName (int layer) override;
     void emptyAllContent() override;
     void injectAllNotesOff() override;
+    void readPageSettings (PageSettings& out) override;
+    juce::String pageSettingPlace (bool text, int index) override;
+    juce::Array<int> takeOwnWrites() override;
 
 private:
     juce::RangedAudioParameter* find (const juce::String& id);
 
     VedizurProcessor& engine;
+    EngineOwnWrites* ownWrites = nullptr;
     std::map<juce::String, juce::RangedAudioParameter*> byId;
 };
 

@@ -8,6 +8,7 @@
 #include "scenes/LiveSceneModel.h"
 
 #include <functional>
+#include <vector>
 
 namespace belvarion::scenes
 {
@@ -58,6 +59,25 @@ public:
     virtual void emptyAllContent() = 0;
     /** One all-notes-off (controller 123) on channel 1 into the engine's live input. */
     virtual void injectAllNotesOff() = 0;
+
+    /** What else of the engine's page shapes its sound beyond what a scene's own values name (each channel's mix and
+        sound, the LIVE values), as plain readings to compare: `values` one number per setting (each channel's EQ,
+        effects, filter and envelope and the settings of its organ, the reverb, the sustain and the pedal), `texts` one text per setting of
+        another kind (each channel's key zone and MIDI input, each insert's plug-in, bypass and route), each list in
+        an order that stays the same for the engine's life. Read from what the engine holds, without a capture of its
+        state. The keyboard response is not among them: a recall keeps the player's. */
+    struct PageSettings
+    {
+        std::vector<float> values;
+        juce::StringArray texts;
+    };
+    virtual void readPageSettings (PageSettings& out) { out = {}; }
+    /** Where setting `index` of readPageSettings' `values` (or `texts`) lies, in the log's words ("canal 3",
+        "reverb", "sustain"). */
+    virtual juce::String pageSettingPlace (bool text, int index) { juce::ignoreUnused (text, index); return {}; }
+    /** The `values` settings the engine wrote itself since the last call (its own values coming with a sound it
+        loads): none is a change of the player's. Taking them forgets them. */
+    virtual juce::Array<int> takeOwnWrites() { return {}; }
 };
 
 /** The continuous pad. */
@@ -113,6 +133,14 @@ public:
     virtual void atualizarPainelDoPad() = 0;
     /** Advances the debounced setup save's request counter (cancelling a scheduled save). */
     virtual void avancarPedidoDeGravacaoDoSetup() = 0;
+    /** Asks for the debounced setup save, as any change of the player's does. */
+    virtual void agendarGravacaoDoSetup() {}
+    /** A recall is about to put a scene into the layer engine: whoever keeps the engine's saved state looks whether
+        the player changed the engine since the start or the last scene, before the scene covers that. */
+    virtual void antesDaCenaNoMotor() {}
+    /** The recall's scene is on air with its own values: what the engine holds now is the scene's, no change of the
+        player's. */
+    virtual void cenaNoMotor() {}
     virtual void mostrarMasterNoFader (float db) = 0;
     virtual void repintarCabecalho() = 0;
 

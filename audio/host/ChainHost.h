@@ -218,6 +218,15 @@ public:
         set before this do, and end the kept text here, before the scene's values cover them. */
     void setPadLevelsForScene (const std::function<void()>& set);
 
+    /** Message thread. A scene's recall is about to put its page (or its values) into the live layer engine. While
+        that engine's stored state is one it could not take in, its text is written back unchanged until the player
+        changes the engine: a change the player made since the start or the last scene ends the kept text here,
+        before the scene covers it. */
+    void liveEngineBeforeScene();
+    /** Message thread. The recall's scene is on air with its values: what the live engine holds now is the scene's,
+        no change of the player's, and the kept text stays until the engine holds something else. */
+    void liveEngineFromScene();
+
     /** Empties the engines' hooks and takes every slot and fixed processor out of the MIDI side, then clears the
         graph (teardown). */
     void detachEnginesFromHost();
@@ -241,6 +250,8 @@ private:
 
     /** The processor's state, captured with its processing suspended around the call; false when it failed. */
     bool captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out);
+    /** The slot of the live layer engine while it keeps a stored state text, else null. */
+    ChainSlot* liveEngineSlotKeepingText();
     void reselectChooser (int slot);
     void refreshInsertMappingCaches();
     void commitEngine (int slot, VedizurProcessor& engine, NodeID node, int instance, std::unique_ptr<VedizurMidiAccess> access,

@@ -205,6 +205,47 @@ void ChainHost::setPadLevelsForScene (const std::function<void()>& set)
     keptPadState.cutoff = levels.cutoff;
 }
 
+ChainSlot* ChainHost::liveEngineSlotKeepingText()
+{
+    auto* engine = getSolmeaLive();
+
+    for (auto& slot : slots)
+        if (engine != nullptr && slot.processor.load() == engine && slot.keptStateText.isNotEmpty())
+            return &slot;
+
+    return nullptr;
+}
+
+void ChainHost::liveEngineBeforeScene()
+{
+    // Only while a text is kept: then the engine is captured once before and once after the recall.
+    auto* slot = liveEngineSlotKeepingText();
+    juce::MemoryBlock now;
+
+    // An engine that cannot be captured keeps its text, as a save that cannot capture it does.
+    if (slot == nullptr || ! captureSlotState (*slot->processor.load(), now) || now == slot->keptStateBaseline)
+        return;
+
+    // What the player made of the engine is theirs: the next save writes it, as it would have without the scene.
+    juce::Logger::writeToLog ("SETUP: o Solmea Live mudou desde o estado preservado; o texto preservado sera substituido");
+    slot->keptStateText.clear();
+    slot->keptStateBaseline.reset();
+}
+
+void ChainHost::liveEngineFromScene()
+{
+    auto* slot = liveEngineSlotKeepingText();
+    juce::MemoryBlock now;
+
+    if (slot == nullptr)
+        return;
+
+    // What the next save captures is compared with the scene's sound; an engine that cannot be captured now keeps
+    // the baseline it had, so that only a save that cannot capture it either writes the text back.
+    if (captureSlotState (*slot->processor.load(), now))
+        slot->keptStateBaseline = std::move (now);
+}
+
 bool ChainHost::captureSlotState (juce::AudioProcessor& processor, juce::MemoryBlock& out)
 {
     out.reset();

@@ -36,6 +36,12 @@ public:
 
     /** Any thread. One catalogue parameter's stored plain value (0 for unknown ids). */
     virtual float parameterPlain (int id) const noexcept = 0;
+    /** How many catalogue parameters there are: ids 0 … numParameters - 1. */
+    static constexpr int numParameters = 66;
+    /** Whether catalogue parameter `id` is a setting of the organ's sound that its saved state holds and a player
+        sets (a drawbar, the percussion, the rotary, the character, its level): not the family and the quality the
+        organ is prepared with, nor the expression and the envelope rows the layer drives while it plays. */
+    static bool isSoundSetting (int id) noexcept;
     /** Any thread. Whether the organ renders silence because it is suspended. */
     virtual bool isProcessingSuspended() const noexcept = 0;
 };

@@ -144,6 +144,15 @@ float SolmeaOrganLayerSource::parameterPlain (int id) const noexcept
     return organ->parameters().getPlain (id);
 }
 
+static_assert (OrganLayerControls::numParameters == solmeaorgan::organParameterCount, "one row per catalogue parameter");
+
+bool OrganLayerControls::isSoundSetting (int id) noexcept
+{
+    namespace P = solmeaorgan::OrganParam;
+    return juce::isPositiveAndBelow (id, numParameters) && id != P::family && id != P::quality && id != P::expression
+           && id != P::performanceAttack && id != P::performanceRelease;
+}
+
 bool SolmeaOrganLayerSource::isProcessingSuspended() const noexcept
 {
     return organ->isProcessingSuspended();

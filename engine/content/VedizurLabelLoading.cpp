@@ -49,7 +49,7 @@ void VedizurProcessor::requestLayerLoad (int layer, const juce::String& label, c
 
     // A label naming an old sampled piano goes to the best Nord piano; that needs no catalogue, so it also runs
     // while the catalogue is still being scanned, and then nothing waits for the scan.
-    if (redirectLegacyPianoLabel (layer, label))
+    if (redirectLegacyPianoLabel (layer, label, library))
         return;
 
     if (entriesReady)
@@ -69,10 +69,15 @@ bool VedizurProcessor::loadLayerByLabel (int layer, const juce::String& label, c
     if (label.isEmpty() || layer < 0 || layer >= numLayers)
         return false;
 
-    const auto l = (size_t) layer;
+    return redirectLegacyPianoLabel (layer, label, library) || loadLayerByLabelFromCatalogue (layer, label, library);
+}
 
-    if (redirectLegacyPianoLabel (layer, label))
-        return true;
+bool VedizurProcessor::loadLayerByLabelFromCatalogue (int layer, const juce::String& label, const juce::String& library)
+{
+    if (label.isEmpty() || layer < 0 || layer >= numLayers)
+        return false;
+
+    const auto l = (size_t) layer;
 
     // Exact names only: a label that differs in letter case, or that lives only in another library, is not this
     // timbre.
@@ -171,9 +176,25 @@ void VedizurProcessor::applyShowroomIfPending()
             return;
     }
 
-    // The piano: the best Nord piano when one is installed (it loads at once), otherwise the catalogue's.
+    // The piano: the best Nord piano when one is installed, otherwise the catalogue's, which also takes the place of a
+    // Nord piano that does not load (its file is read on the library pool, and lands or fails later).
     const auto nordPiano = findBestNordPianoForQuery ({});
-    const bool nordPianoLoaded = nordPiano.existsAsFile() && loadNordIntoLayer (0, nordPiano, {}, true);
+    juce::WeakReference<VedizurProcessor> weak (this);
+    const bool nordPianoLoaded = nordPiano.existsAsFile() && loadNordIntoLayer (0, nordPiano, {}, true, [weak] (bool landed)
+    {
+        auto* engine = weak.get();
+
+        if (landed || engine == nullptr)
+            return;
+
+        if (const auto* piano = demoChoice (engine->entries, "PIANOS", "Studio Grand"))
+        {
+            engine->loadTimbreIntoLayer (0, *piano, true);
+            engine->showroomLoadGeneration[0] = engine->loadGeneration[0].load();
+            engine->showroomSend[0] = 0.2f;
+            engine->showroomCompression[0] = -1.0f;
+        }
+    });
     const auto* piano = nordPianoLoaded ? nullptr : demoChoice (entries, "PIANOS", "Studio Grand");
     const auto* pad = demoChoice (entries, "PADS", "Airy");
     const auto* strings = demoChoice (entries, "STRINGS", "String");

@@ -1,8 +1,10 @@
-// The entry to everything Nord that a user puts into a layer: the file and its neighbours are indexed, its kind
-// detected, and either one engine is built here (piano and sample files) or the bytes go to the program loader.
-// Everything is decoded and prepared before the install, so the audio is held off only for the swap.
+// A Nord file into a layer at once, and the install every Nord load ends with: what the preparation made ready
+// (engine/content/NordLoadPreparation.cpp) goes in, an engine swapped in whole or a program placed from banks already
+// in memory. The loads of the library pool (engine/content/VedizurNordLoadJob.cpp) install here too, on the message
+// thread, so the audio is held off only for the swap.
 
 #include "engine/content/NordFirmwareWaveJob.h"
+#include "engine/content/NordLoadPreparation.h"
 #include "engine/content/NordSectionLoading.h"
 #include "engine/content/ProgrammaticChange.h"
 #include "engine/state/VedizurProcessor.h"
@@ -18,23 +20,9 @@ namespace
     double nordLoadSampleRate (double engineRate) noexcept { return engineRate > 0.0 ? engineRate : 48000.0; }
     int nordLoadBlockSize (int engineBlock) noexcept { return std::max (256, engineBlock); }
 
-    juce::String nordEntryKey (const juce::String& path)
-    {
-        return path.replaceCharacter ('\\', '/');
-    }
-
     juce::String nordFileName (const juce::File& file)
     {
         return belvarion::nord::nordDisplayStem (file.getFileName()).trim();
-    }
-
-    /** A Nord sound file that would not load is reported as every failed load is: the log line, the layer's
-        failure text, which the console shows until the next load or clear, and the notice on screen. The layer
-        keeps what it had. */
-    void reportNordFileFailure (VedizurProcessor& engine, int layer, const juce::File& file, const juce::String& reason)
-    {
-        juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + nordFileName (file) + " (" + reason + ")");
-        engine.reportLayerFileLoadFailure (layer, file.getFullPathName(), reason);
     }
 }
 
@@ -42,166 +30,178 @@ bool VedizurProcessor::loadFactoryNordPianoIntoLayer (int layer)
 {
     const auto piano = findBestNordPianoForQuery ({});
 
-    if (! piano.existsAsFile())
+    if (! piano.existsAsFile() || layer < 0 || layer >= numLayers)
         return false;
 
-    const bool loaded = loadNordIntoLayer (layer, piano, {}, true);
+    // The small room comes with the piano, once it has landed.
+    juce::WeakReference<VedizurProcessor> weak (this);
 
-    if (loaded && layer >= 0 && layer < numLayers)
+    return loadNordIntoLayer (layer, piano, {}, true, [weak, layer] (bool landed)
     {
-        const belvarion::engine::ProgrammaticChange change (programmaticChangeDepth);
-        *rvbpreset = 0;
-        *rvbreturn = 0.42f;
-        *layers[(size_t) layer].rvb = 0.06f;
-    }
+        auto* engine = weak.get();
 
-    return loaded;
+        if (! landed || engine == nullptr)
+            return;
+
+        const belvarion::engine::ProgrammaticChange change (engine->programmaticChangeDepth);
+        *engine->rvbpreset = 0;
+        *engine->rvbreturn = 0.42f;
+        *engine->layers[(size_t) layer].rvb = 0.06f;
+    });
 }
 
-bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
+bool VedizurProcessor::loadNordIntoLayerNow (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
 {
     if (layer < 0 || layer >= numLayers)
         return false;
 
     forgetUntoldLoadFailure (layer);
+    juce::String reason;
 
-    if (loadNordFileIntoLayer (layer, file, subPath, resetParameters))
+    if (loadNordFileIntoLayer (layer, file, subPath, resetParameters, &reason))
         return true;
 
-    // A failure found on the way has already been told with its own reason.
-    if (! hasUntoldLoadFailure (layer))
-        reportNordFileFailure (*this, layer, file, file.existsAsFile() ? belvarion::engine::loadfailure::unreadableNordFile()
-                                                                        : belvarion::engine::loadfailure::missingFile());
+    // A failure the install met on its way has already been told with its own reason.
+    if (reason.isNotEmpty() || ! hasUntoldLoadFailure (layer))
+        reportNordLoadFailure (layer, file, reason);
 
     return false;
 }
 
-bool VedizurProcessor::loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
+bool VedizurProcessor::loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
+                                              juce::String* failureReason)
 {
     if (! file.existsAsFile() || nordResolver == nullptr)
         return false;
 
-    const auto root = belvarion::nord::NordPaths::inferLibraryRoot (file);
+    auto prepared = belvarion::engine::nordload::prepareFile (*nordResolver, file, subPath, nordLibraryIndexed,
+                                                              nordLoadRatesNow(), [] { return true; });
 
-    if (nordLibraryIndexed)
+    if (prepared.indexedWholeLibrary)
     {
-        nordResolver->indexSingleFile (file);
-
-        if (! file.isAChildOf (belvarion::nord::NordPaths::nordFolder()) && root.isDirectory())
-        {
-            nordResolver->scanDirectory (root, 3);
-            indexCompanionSourcesFor (root);
-        }
-    }
-    else
-    {
-        refreshNordLibraryIndex (root);
+        nordLibraryIndexed = true;
+        loadNordFirmwareWaves();
     }
 
-    const auto kind = belvarion::nord::detectNordFormat (file);
-    const double rate = nordLoadSampleRate (engineSampleRate);
-    const int block = nordLoadBlockSize (engineMaximumBlock);
+    if (installPreparedNordLoad (layer, resetParameters, prepared))
+        return true;
 
-    if (kind == NordFormatKind::SampleV2 || kind == NordFormatKind::SampleV3 || kind == NordFormatKind::SampleV4)
-    {
-        auto bank = nordResolver->loadSampleFromFile (file);
+    if (failureReason != nullptr)
+        *failureReason = prepared.failureReason;
 
-        if (bank == nullptr || ! bank->loaded || bank->zones.empty())
-        {
-            reportNordFileFailure (*this, layer, file, belvarion::engine::loadfailure::damagedNordSamples());
-            return false;
-        }
+    return false;
+}
 
-        teardownOwnedNordProgramIfReplacing (layer);
-        auto instance = belvarion::nord::NordLayerInstance::createSynth (bank, belvarion::nord::NordSynthParams(), rate, block,
-                                                                         file.getFullPathName(), bank->name);
-        const bool committed = commitNordLayerInstance (layer, std::move (instance), file.getFullPathName(), {}, bank->name,
-                                                        "Nord Sample Library v" + juce::String ((int) kind),
-                                                        "PADS", resetParameters);
+belvarion::engine::NordLoadRates VedizurProcessor::nordLoadRatesNow() const noexcept
+{
+    belvarion::engine::NordLoadRates rates;
+    rates.fileRate = nordLoadSampleRate (engineSampleRate);
+    rates.entryRate = enginePrepared.load() && engineSampleRate > 0.0 ? engineSampleRate : 48000.0;
+    rates.block = nordLoadBlockSize (engineMaximumBlock);
+    return rates;
+}
 
-        if (committed && resetParameters && bank->style.present)
-            applyStandaloneNsmpStyToLayer (layer, bank->style);
+bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared)
+{
+    using Kind = belvarion::engine::PreparedNordSound::Kind;
 
-        return committed;
-    }
-
-    if (kind == NordFormatKind::Bundle)
-    {
-        belvarion::nord::NordBundleArchive archive;
-
-        if (! archive.openFromFile (file))
-            return false;
-
-        nordResolver->indexSingleFile (file);
-
-        const auto loadEntry = [&] (const belvarion::nord::NordBundleEntryInfo& entry, const juce::String& entrySubPath)
-        {
-            juce::MemoryBlock bytes;
-
-            if (! archive.extractEntryBytes (entry.zipIndex, bytes))
-                return false;
-
-            if (entry.kind == NordFormatKind::Bundle)
-                return loadNordFromMemoryIntoLayer (layer, bytes.getData(), bytes.getSize(), entry.path, resetParameters);
-
-            return loadNordBytesIntoLayerInternal (layer, bytes.getData(), bytes.getSize(), entry.path,
-                                                   file.getFullPathName(), entrySubPath, resetParameters);
-        };
-
-        if (subPath.isNotEmpty())
-        {
-            const auto wanted = nordEntryKey (subPath.upToFirstOccurrenceOf ("#", false, false));
-
-            for (const auto& entry : archive.entries)
-                if (nordEntryKey (entry.path).equalsIgnoreCase (wanted))
-                    return loadEntry (entry, subPath);
-
-            return false;
-        }
-
-        // Whole programs win over the single sounds and presets; system settings are never loaded.
-        for (const auto& entry : archive.entries)
-            if (entry.kind == NordFormatKind::Stage4Program || entry.kind == NordFormatKind::Stage4Live)
-                if (loadEntry (entry, entry.path))
-                    return true;
-
-        for (const auto& entry : archive.entries)
-        {
-            const auto k = (int) entry.kind;
-
-            if ((k >= 1 && k <= 4) || (k >= 7 && k <= 9) || k == 11)
-                if (loadEntry (entry, entry.path))
-                    return true;
-        }
-
-        return false;
-    }
-
-    if (kind == NordFormatKind::PianoFile)
-    {
-        auto bank = nordResolver->loadPianoFromFile (file);
-
-        if (bank == nullptr || ! bank->loaded || bank->zones.empty() || bank->strokes.empty())
-        {
-            reportNordFileFailure (*this, layer, file, belvarion::engine::loadfailure::damagedNordPiano());
-            return false;
-        }
-
-        teardownOwnedNordProgramIfReplacing (layer);
-        auto instance = belvarion::nord::NordLayerInstance::createPiano (bank, belvarion::engine::nordsection::defaultPianoParams(), rate, block,
-                                                                         file.getFullPathName(), bank->name);
-        return commitNordLayerInstance (layer, std::move (instance), file.getFullPathName(), {}, bank->name,
-                                        "Nord Piano Library", belvarion::engine::nordsection::pianoCategory (*bank), resetParameters);
-    }
-
-    // Programs and presets are small; anything above the reader's limit is refused rather than read whole.
-    juce::MemoryBlock bytes;
-
-    if (! belvarion::nord::readWholeFileCapped (file, belvarion::nord::kMaxStage4FileBytes, bytes))
+    if (layer < 0 || layer >= numLayers)
         return false;
 
-    return loadNordBytesIntoLayerInternal (layer, bytes.getData(), bytes.getSize(), file.getFileName(),
-                                           file.getFullPathName(), subPath, resetParameters);
+    const auto rates = nordLoadRatesNow();
+
+    for (auto& sound : prepared.sounds)
+    {
+        switch (sound.kind)
+        {
+            case Kind::engine:
+            {
+                if (sound.instance == nullptr)
+                    break;
+
+                // The device was prepared at another rate while the file was read: the engine is made again for it.
+                const double rate = sound.builtForFile ? rates.fileRate : rates.entryRate;
+
+                if (std::abs (sound.instance->getSampleRate() - rate) > 0.001)
+                    if (auto again = sound.instance->cloneForSampleRate (rate, rates.block))
+                        sound.instance = std::move (again);
+
+                teardownOwnedNordProgramIfReplacing (layer);
+                const bool committed = commitNordLayerInstance (layer, std::move (sound.instance), sound.path, sound.subpath,
+                                                                sound.timbreName, sound.libraryName, sound.categoryName,
+                                                                resetParameters);
+
+                if (committed && resetParameters && sound.style.present)
+                    applyStandaloneNsmpStyToLayer (layer, sound.style);
+
+                if (committed)
+                    return true;
+
+                break;
+            }
+
+            case Kind::programBytes:
+                if (loadNordBytesIntoLayerInternal (layer, sound.bytes.getData(), sound.bytes.getSize(), sound.name, sound.path,
+                                                    sound.subpath, resetParameters))
+                    return true;
+
+                break;
+
+            case Kind::bundleBytes:
+                if (loadNordFromMemoryIntoLayer (layer, sound.bytes.getData(), sound.bytes.getSize(), sound.name, resetParameters))
+                    return true;
+
+                break;
+
+            case Kind::bundleRest:
+                if (loadNordBundleEntriesFrom (layer, juce::File (sound.path), sound.subpath, sound.restFrom, resetParameters))
+                    return true;
+
+                break;
+        }
+    }
+
+    return false;
+}
+
+bool VedizurProcessor::loadNordBundleEntriesFrom (int layer, const juce::File& file, const juce::String& subPath, int first,
+                                                  bool resetParameters)
+{
+    belvarion::nord::NordBundleArchive archive;
+
+    if (! archive.openFromFile (file))
+        return false;
+
+    const auto candidates = belvarion::engine::nordload::bundleCandidates (archive, subPath);
+
+    for (size_t i = (size_t) std::max (0, first); i < candidates.size(); ++i)
+    {
+        const auto& [entry, entrySubPath] = candidates[i];
+        juce::MemoryBlock bytes;
+
+        if (! archive.extractEntryBytes (entry.zipIndex, bytes))
+            continue;
+
+        const bool loaded = entry.kind == NordFormatKind::Bundle
+                                ? loadNordFromMemoryIntoLayer (layer, bytes.getData(), bytes.getSize(), entry.path, resetParameters)
+                                : loadNordBytesIntoLayerInternal (layer, bytes.getData(), bytes.getSize(), entry.path,
+                                                                  file.getFullPathName(), entrySubPath, resetParameters);
+
+        if (loaded)
+            return true;
+    }
+
+    return false;
+}
+
+void VedizurProcessor::reportNordLoadFailure (int layer, const juce::File& file, const juce::String& reason)
+{
+    // Reported as every failed load is: the log line, the layer's failure text, which the console shows until the
+    // next load or clear, and the notice on screen. The layer keeps what it had.
+    namespace failure = belvarion::engine::loadfailure;
+    const auto told = reason.isNotEmpty() ? reason : file.existsAsFile() ? failure::unreadableNordFile() : failure::missingFile();
+    juce::Logger::writeToLog ("BIBLIOTECA: falha segura ao carregar " + nordFileName (file) + " (" + told + ")");
+    reportLayerFileLoadFailure (layer, file.getFullPathName(), told);
 }
 
 bool VedizurProcessor::loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
@@ -269,48 +269,15 @@ void VedizurProcessor::refreshNordLibraryIndex (const juce::File& extraFolder)
     if (nordResolver == nullptr)
         return;
 
-    const auto searchFolders = belvarion::nord::NordPaths::searchDirectories();
-
-    for (const auto& folder : searchFolders)
-    {
-        if (folder.isDirectory())
-        {
-            nordResolver->scanDirectory (folder, 4);
-            indexCompanionSourcesFor (folder);
-        }
-    }
-
-    for (const auto& folder : belvarion::nord::NordPaths::discoverStage4ProgramDirectories())
-    {
-        if (! folder.isDirectory() || searchFolders.contains (folder) || searchFolders.contains (folder.getParentDirectory()))
-            continue;
-
-        nordResolver->scanDirectory (folder, 3);
-        indexCompanionSourcesFor (folder);
-    }
-
-    if (extraFolder.isDirectory())
-    {
-        nordResolver->scanDirectory (extraFolder, 3);
-        indexCompanionSourcesFor (extraFolder);
-    }
-
+    belvarion::engine::nordload::indexLibraryFolders (*nordResolver, extraFolder);
     nordLibraryIndexed = true;
     loadNordFirmwareWaves();
 }
 
 void VedizurProcessor::indexCompanionSourcesFor (const juce::File& folder)
 {
-    if (nordResolver == nullptr)
-        return;
-
-    for (const auto& source : belvarion::nord::NordPaths::collectCompanionSoundSources (folder))
-    {
-        if (source.isDirectory())
-            nordResolver->scanDirectory (source, 3);
-        else
-            nordResolver->indexSingleFile (source);
-    }
+    if (nordResolver != nullptr)
+        belvarion::engine::nordload::indexCompanionSources (*nordResolver, folder);
 }
 
 void VedizurProcessor::loadNordFirmwareWaves()

@@ -1,6 +1,7 @@
 // Picking the installed Nord piano that best fits a text: the sampled pianos of old setups, the demo set and the
 // self-test all ask for "a good grand" or "that electric piano" in words, and get the Nord piano whose name and
-// header fit those words best. Only file headers are read (and those are cached), so a search costs little.
+// header fit those words best. Only file headers are read (and those are cached), so a search costs little, unless
+// the disk is slow: the stage tools rank on a thread of their own, for as long as their look may take.
 
 #include "engine/state/VedizurProcessor.h"
 
@@ -112,6 +113,12 @@ juce::File VedizurProcessor::findBestNordPianoForQuery (const juce::String& quer
 
 juce::Array<juce::File> VedizurProcessor::rankNordPianosForQuery (const juce::String& query, int maximum) const
 {
+    return rankInstalledNordPianos (query, maximum, [] { return true; });
+}
+
+juce::Array<juce::File> VedizurProcessor::rankInstalledNordPianos (const juce::String& query, int maximum,
+                                                                   const std::function<bool()>& keepGoing)
+{
     using belvarion::nord::NordPaths;
 
     const auto candidates = NordPaths::findNordFilesInDirectories (NordPaths::searchDirectories(), "*.npno;*.NPNO", 3, 400);
@@ -120,6 +127,9 @@ juce::Array<juce::File> VedizurProcessor::rankNordPianosForQuery (const juce::St
 
     for (const auto& file : candidates)
     {
+        if (! keepGoing())
+            break;
+
         const auto header = belvarion::nord::NpnoBank::inspectHeader (file);
         auto name = header.name;
 
@@ -145,12 +155,36 @@ juce::Array<juce::File> VedizurProcessor::rankNordPianosForQuery (const juce::St
     return ranked;
 }
 
-bool VedizurProcessor::redirectLegacyPianoLabel (int layer, const juce::String& label)
+bool VedizurProcessor::redirectLegacyPianoLabel (int layer, const juce::String& label, const juce::String& library)
 {
     // The picker's own labels ("__…") are never a sampled piano, whatever their words say.
     if (label.startsWith ("__") || ! looksLikeLegacyPiano (label, {}))
         return false;
 
     const auto piano = findBestNordPianoForQuery (label);
-    return piano.existsAsFile() && loadNordIntoLayer (layer, piano, {}, false);
+
+    if (! piano.existsAsFile())
+        return false;
+
+    // A Nord piano that does not load gives way to the catalogue's own timbre of the label, or waits for the
+    // catalogue as the label would have.
+    juce::WeakReference<VedizurProcessor> weak (this);
+
+    return loadNordIntoLayer (layer, piano, {}, false, [weak, layer, label, library] (bool landed)
+    {
+        auto* engine = weak.get();
+
+        if (landed || engine == nullptr)
+            return;
+
+        if (engine->entriesReady)
+        {
+            engine->loadLayerByLabelFromCatalogue (layer, label, library);
+            return;
+        }
+
+        const juce::ScopedLock names (engine->namesLock);
+        engine->pendingLoadLabel[(size_t) layer] = label;
+        engine->pendingLoadLib[(size_t) layer] = library;
+    });
 }

@@ -3,6 +3,7 @@
 // routing and becomes the engine's program session. A program that cannot place a single section layer leaves
 // the session that was playing untouched.
 
+#include "engine/content/NordLoadPreparation.h"
 #include "engine/content/NordSectionLoading.h"
 #include "engine/content/ProgrammaticChange.h"
 #include "nord/engines/NordLayerInstance.h"
@@ -13,17 +14,6 @@ namespace
     using belvarion::nord::NordFormatKind;
     using belvarion::nord::NordStage4Program;
     using belvarion::engine::nordsection::SectionLoad;
-
-    bool anyNordSectionLayerActive (const NordStage4Program& p) noexcept
-    {
-        return p.isOrganLayerActive (0) || p.isOrganLayerActive (1) || p.isPianoLayerActive (0) || p.isPianoLayerActive (1)
-            || p.isSynthLayerActive (0) || p.isSynthLayerActive (1) || p.isSynthLayerActive (2);
-    }
-
-    bool isNordFullProgram (const NordStage4Program& p) noexcept
-    {
-        return p.kind == (uint8_t) NordFormatKind::Stage4Program || p.kind == (uint8_t) NordFormatKind::Stage4Live;
-    }
 
     /** Restores a saved flag on every way out. */
     struct NordProgramBusyScope
@@ -155,17 +145,7 @@ bool VedizurProcessor::loadNordBytesIntoLayerInternal (int layer, const void* da
         return false;
 
     // A program saved on an empty scene is played on the scene that has sound.
-    if (isNordFullProgram (program) && ! anyNordSectionLayerActive (program))
-    {
-        program.activeScene = 1;
-        program.applyGlobalFxForActiveScene();
-
-        if (! anyNordSectionLayerActive (program))
-        {
-            program.activeScene = 0;
-            program.applyGlobalFxForActiveScene();
-        }
-    }
+    belvarion::engine::nordload::playSceneWithSound (program);
 
     const auto baseSubpath = subPath.upToFirstOccurrenceOf ("#", false, false);
     const auto selector = subPath.contains ("#") ? subPath.fromFirstOccurrenceOf ("#", false, false) : juce::String();

@@ -469,8 +469,9 @@ bool VedizurProcessor::layerLoadHandedBack (int layer, int generation) const
         return true;
 
     const auto l = (size_t) layer;
-    // SoundFont jobs may hand back out of order (they take turns at the disk): the newest one handed back counts.
-    return timbreJobHandedBack[l] == generation || soundFontJobHandedBack[l] >= generation;
+    // SoundFont and Nord jobs may hand back out of order (they take turns at the disk): the newest one handed back
+    // counts.
+    return timbreJobHandedBack[l] == generation || soundFontJobHandedBack[l] >= generation || nordJobHandedBack[l] >= generation;
 }
 
 juce::String VedizurProcessor::layerLoadingName (int layer) const
@@ -484,6 +485,9 @@ juce::String VedizurProcessor::layerLoadingName (int layer) const
 
     if (isSoundFontLoading (layer))
         return soundFontLoadingName[l];
+
+    if (isNordLoading (layer))
+        return nordLoadingName[l];
 
     if (timbreJobRunning && loadingLabel[l].isNotEmpty())
         return prettyLabel (loadingLabel[l]);
@@ -513,6 +517,54 @@ void VedizurProcessor::forgetPendingRestore (size_t l)
     pendingToneRevision[l] = 0;
     pendingContentAttributes[l].clear();
     restorePending[l].store (false);
+}
+
+bool VedizurProcessor::startLibraryFileJob (std::function<void()> work, std::function<void()> then)
+{
+    // Leaves the count once, by the hand-back or with the job when it never runs.
+    struct Counted
+    {
+        explicit Counted (std::shared_ptr<std::atomic<int>> c) : inFlight (std::move (c)) { inFlight->fetch_add (1); }
+        ~Counted() { release(); }
+        void release() noexcept { if (! released.exchange (true)) inFlight->fetch_sub (1); }
+
+        std::shared_ptr<std::atomic<int>> inFlight;
+        std::atomic<bool> released { false };
+    };
+
+    std::shared_ptr<Counted> counted;
+    std::shared_ptr<std::function<void()>> handBack;
+
+    try
+    {
+        counted = std::make_shared<Counted> (loadsInFlight);
+        handBack = std::make_shared<std::function<void()>> (std::move (then));
+    }
+    catch (...)
+    {
+        return false;
+    }
+
+    juce::WeakReference<VedizurProcessor> weak (this);
+    auto stopping = shuttingDown;
+
+    return startWorkerThread ([weak, stopping, counted, handBack, work = std::move (work)]
+    {
+        if (! stopping->load())
+        {
+            try { work(); }
+            catch (...) {}
+        }
+
+        // What the hand-back starts (the load) is counted before this job leaves the count.
+        juce::MessageManager::callAsync ([weak, counted, handBack]
+        {
+            if (weak.get() != nullptr && *handBack)
+                (*handBack)();
+
+            counted->release();
+        });
+    });
 }
 
 void VedizurProcessor::retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player)

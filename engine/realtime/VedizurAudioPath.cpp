@@ -264,24 +264,27 @@ void VedizurProcessor::prepareSoundFontLayers()
         if (! soundFont[i].load() || player == nullptr || player->getSampleRate() == engineSampleRate)
             continue;
 
-        auto fresh = player->createForSampleRate (engineSampleRate, 256);
+        // It would play off pitch: it leaves the layer now, and one built at this rate from its file comes when it
+        // has been read, off the thread that prepares (the window's, when the player changes the device's rate).
+        std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale (std::move (player));
 
-        if (fresh == nullptr)
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            rebuildSoundFontAtPreparedRate (l, std::move (stale));
+        else
         {
-            juce::String path;
+            juce::WeakReference<VedizurProcessor> weak (this);
 
+            if (! juce::MessageManager::callAsync ([weak, l, stale]
+                {
+                    if (auto* engine = weak.get())
+                        engine->rebuildSoundFontAtPreparedRate (l, stale);
+                }))
             {
-                const juce::ScopedLock names (namesLock);
-                path = sfPath[i];
+                // No message loop to hand it back to: built here, as it always was.
+                if ((player = stale->createForSampleRate (engineSampleRate, 256)) == nullptr)
+                    forgetSoundFontThatCannotBeRebuilt (l);
             }
-
-            juce::Logger::writeToLog ("SF2: reload na troca de taxa falhou: " + juce::File (path).getFullPathName());
-            soundFont[i].store (false);
-            layersWithContent.fetch_and (~(1u << l));
         }
-
-        std::swap (player, fresh);
-        retireSoundFontInstance (std::move (fresh));
     }
 }
 

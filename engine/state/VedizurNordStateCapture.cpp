@@ -86,6 +86,29 @@ void VedizurProcessor::saveNordLayerToXml (int layer, juce::XmlElement& element)
     element.setAttribute ("nordKbZone", split.kbZone);
 }
 
+void VedizurProcessor::saveLoadingNordLayerToXml (int layer, juce::XmlElement& element) const
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    juce::String path, subpath;
+
+    {
+        const juce::ScopedLock names (namesLock);
+        path = nordLoadingPath[(size_t) layer];
+        subpath = nordLoadingSubpath[(size_t) layer];
+    }
+
+    if (path.isEmpty())
+        return;
+
+    nordCaptureFlag (element, "nordEngine", true);
+    element.setAttribute ("nordPath", savedNordPathText (path));
+
+    if (subpath.isNotEmpty())
+        element.setAttribute ("nordSubpath", subpath);
+}
+
 void VedizurProcessor::addNordSessionElement (juce::XmlElement& root) const
 {
     const auto& s = nordSession;
@@ -93,8 +116,9 @@ void VedizurProcessor::addNordSessionElement (juce::XmlElement& root) const
     if (! s.active || s.ownedLayerMask == 0)
     {
         // A saved session whose layers could not be rebuilt is written back as it was read, for as long as those
-        // layers wait with their saved content: a save in between must not lose the program.
-        if (pendingNordSession != nullptr && savedNordSessionStillWaits())
+        // layers wait with their saved content, and so is one waiting for the restore's Nord files to land: a save in
+        // between must not lose the program.
+        if (pendingNordSession != nullptr && (nordSessionWaitsForItsLayers || savedNordSessionStillWaits()))
             root.addChildElement (new juce::XmlElement (*pendingNordSession));
 
         return;

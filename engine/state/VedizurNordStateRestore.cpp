@@ -1,6 +1,7 @@
-// Bringing the Nord half of a saved state back: a layer's Nord file with its piano settings and split, and the Nord
-// program session, whose section layers are the layers the restore has just brought back or, where those are
-// empty, are built again from the program. A session none of whose layers can be built (its files are missing) is
+// Bringing the Nord half of a saved state back: a layer's Nord file with its piano settings and split (read on the
+// library pool, the settings following the engine in), and the Nord program session, whose section layers are the
+// layers the restore has just brought back (the session waits for their files to land) or, where those are empty,
+// are built again from the program. A session none of whose layers can be built (its files are missing) is
 // kept as it was saved, so that the next save does not lose it.
 
 #include "engine/content/ProgrammaticChange.h"
@@ -111,16 +112,43 @@ bool VedizurProcessor::restoreNordLayerFromXml (int layer, const juce::XmlElemen
         return false;
     }
 
-    if (! loadNordIntoLayer (layer, saved.file, e.getStringAttribute ("nordSubpath"), false))
+    if (! saved.file.existsAsFile())
     {
-        failure = untoldLoadFailureReason (layer);
+        failure = belvarion::engine::loadfailure::missingFile();
         return false;
     }
+
+    // The file is read on the library pool: until its engine lands the layer is empty and keeps its saved Nord file
+    // for every save, and its piano settings and split follow the engine in.
+    emptyLayerKeepingRestore (layer);
+    keepSavedContentPending (layer, e);
+
+    NordLoadFollowUp followUp;
+    followUp.restoring = true;
+    followUp.restoredLabel = e.getStringAttribute ("timbre");
+    followUp.restoredPath = path;
+
+    {
+        const juce::ScopedLock names (namesLock);
+        followUp.savedAttributes = pendingContentAttributes[(size_t) layer];
+    }
+
+    if (startNordJob (layer, saved.file, e.getStringAttribute ("nordSubpath"), false, std::move (followUp)))
+        return true;
+
+    failure = hasUntoldLoadFailure (layer) ? untoldLoadFailureReason (layer) : belvarion::engine::loadfailure::notStarted();
+    return false;
+}
+
+void VedizurProcessor::applySavedNordLayerSettings (int layer, const juce::XmlElement& e)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
 
     auto* instance = layerNordInstance[(size_t) layer].load (std::memory_order_acquire);
 
     if (instance == nullptr)
-        return true;
+        return;
 
     static const char* const pianoNames[] = { "nordVoicing", "nordTouch", "nordDynComp", "nordUnison", "nordStringRes",
                                               "nordStringResLevel", "nordSoftRel", "nordPedalNoise" };
@@ -163,8 +191,27 @@ bool VedizurProcessor::restoreNordLayerFromXml (int layer, const juce::XmlElemen
         split.highWidth = e.getIntAttribute ("nordSplitHiWid", 0);
         instance->configureSplitRouting (split, e.getIntAttribute ("nordKbZone", 5));
     }
+}
 
-    return true;
+bool VedizurProcessor::restoredNordLoadUnderWay() const
+{
+    for (int m = 0; m < numLayers; ++m)
+        if (nordJobRestoring[(size_t) m] && isNordLoading (m))
+            return true;
+
+    return false;
+}
+
+void VedizurProcessor::restoreNordSessionOnceItsLayersLand()
+{
+    if (! nordSessionWaitsForItsLayers || pendingNordSession == nullptr || restoredNordLoadUnderWay())
+        return;
+
+    // The session comes back after the layers, as a restore that read their files at once brings it: its section
+    // layers are theirs, and its sounds are found in the library index their loads filled.
+    nordSessionWaitsForItsLayers = false;
+    const auto session = std::move (pendingNordSession);
+    restoreNordSessionFromXml (*session);
 }
 
 void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
@@ -289,7 +336,8 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
             holdsInstrument = layers[l].instrument != nullptr;
         }
 
-        if ((layersWithContent.load() & (1u << m)) != 0 || nordActive[l].load() || holdsInstrument)
+        // A layer a Nord file is still loading into is filled once it lands.
+        if ((layersWithContent.load() & (1u << m)) != 0 || nordActive[l].load() || holdsInstrument || isNordLoading (m))
             continue;
 
         auto& L = layers[l];

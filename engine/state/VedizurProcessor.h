@@ -24,7 +24,10 @@
 #include <mutex>
 #include <vector>
 
-namespace belvarion::engine { class TimbreAudition; class NordLayerStage; class NordFirmwareWaveJob; }
+namespace belvarion::engine
+{
+    class TimbreAudition; class NordLayerStage; class NordFirmwareWaveJob; struct PreparedNordLoad; struct NordLoadRates;
+}
 namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
@@ -516,12 +519,17 @@ public:
     bool isSoundFontLoading (int layer) const;
     /** That job has not begun to read its file yet: it waits for its turn at the disk behind other loads. */
     bool isSoundFontLoadWaitingItsTurn (int layer) const;
-    /** The layer's load of `generation` (a timbre's or a SoundFont's, as `loadGeneration` numbered it after the
-        request) has been handed back: committed, failed or dropped. */
+    /** The layer's load of `generation` (a timbre's, a SoundFont's or a Nord file's, as `loadGeneration` numbered it
+        after the request) has been handed back: committed, failed or dropped. */
     bool layerLoadHandedBack (int layer, int generation) const;
-    /** What a load under way will bring into the layer, by the name the screen shows while it loads: a SoundFont
-        file's name, a timbre's label (also one waiting for the catalogue); empty when the layer loads nothing. */
+    /** What a load under way will bring into the layer, by the name the screen shows while it loads: a SoundFont's
+        or a Nord file's name, a timbre's label (also one waiting for the catalogue); empty when the layer loads
+        nothing. */
     juce::String layerLoadingName (int layer) const;
+    /** Runs `work` on the library pool, counted among the loads in flight (a scene change waits for it as for the
+        load it leads to), then `then` on the message thread while the engine lives; false, running neither, when no
+        job can be queued. For the file work a load depends on, such as a SoundFont's copy into its folder. */
+    bool startLibraryFileJob (std::function<void()> work, std::function<void()> then);
     /** Takes a player the audio thread can no longer reach and deletes it later on the message thread. */
     void retireSoundFontInstance (std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
     /** The names of the layer's SoundFont presets, in index order; empty without a player. */
@@ -865,10 +873,21 @@ public:
     /** Message thread. Writes the layer's Nord attributes ("nordEngine", "nordPath", its piano settings and
         split) into its "LAYER" element; nothing when the layer has no Nord path. */
     void saveNordLayerToXml (int layer, juce::XmlElement& element) const;
-    /** Message thread. Brings a layer's Nord engine back from its "LAYER" element (its file, held to the rules of
-        saved paths, through `loadNordIntoLayer`, then its piano settings and split); true when the file loaded,
-        else false with the reason in `failure`. */
+    /** Message thread. Starts bringing a layer's Nord engine back from its "LAYER" element: its file, held to the
+        rules of saved paths, is loaded on the library pool, and its piano settings and split follow when it lands.
+        Until then the layer is empty and keeps its saved Nord file for every save; a file that no longer loads is
+        told when the job hands back. True when the load started, else false with the reason in `failure`. */
     bool restoreNordLayerFromXml (int layer, const juce::XmlElement& element, juce::String& failure);
+    /** Message thread. The saved piano settings and split of a layer's element onto the layer's Nord engine. */
+    void applySavedNordLayerSettings (int layer, const juce::XmlElement& element);
+    /** Message thread. A Nord layer still loading into an otherwise empty layer: its file and entry as saved. */
+    void saveLoadingNordLayerToXml (int layer, juce::XmlElement& element) const;
+    /** The saved Nord program session waits in `pendingNordSession` for the restore's Nord loads (message thread);
+        `restoreNordSessionOnceItsLayersLand` brings it back once none of them is under way. */
+    bool nordSessionWaitsForItsLayers = false;
+    void restoreNordSessionOnceItsLayersLand();
+    /** Some layer has a restore's Nord load under way (it is the layer's newest load). */
+    bool restoredNordLoadUnderWay() const;
 
     /** Per layer (message thread): the generation of the last timbre job queued and of the last one handed back. */
     std::array<int, numLayers> timbreJobQueued {}, timbreJobHandedBack {};
@@ -897,6 +916,10 @@ public:
     /** Every installed Nord piano file, best fit to the text first (the first is `findBestNordPianoForQuery`), at
         most `maximum`. Message thread. */
     juce::Array<juce::File> rankNordPianosForQuery (const juce::String& query, int maximum) const;
+    /** The same ranking on any thread (it reads only the Nord folders and the files' headers), of the files whose
+        headers were read while `keepGoing` said yes. */
+    static juce::Array<juce::File> rankInstalledNordPianos (const juce::String& query, int maximum,
+                                                            const std::function<bool()>& keepGoing);
     /** Any thread. The keyword score of one Nord piano: `q` the normalised query, `n` the lower-cased piano name,
         the header's piano type code and its size rank (4 "XL" … 1 "Sml", 0 none). */
     static int scoreNordPianoCandidate (const juce::String& q, const juce::String& n, int pianoType, int sizeRank);
@@ -908,8 +931,11 @@ public:
     std::array<float, numLayers> showroomSend {}, showroomCompression {};
     /** Called by the timbre commit after its tone steps. */
     void applyShowroomAfterCommit (int layer, int generation);
-    /** A label naming an old sampled piano (not a "__" label) loads the best Nord piano instead; true when it did. */
-    bool redirectLegacyPianoLabel (int layer, const juce::String& label);
+    /** A label naming an old sampled piano (not a "__" label) loads the best Nord piano instead; true when that load
+        started. A piano that then does not load gives way to the catalogue's timbre of the label (in `library`). */
+    bool redirectLegacyPianoLabel (int layer, const juce::String& label, const juce::String& library);
+    /** `loadLayerByLabel` from the catalogue alone, without the redirect to a Nord piano. */
+    bool loadLayerByLabelFromCatalogue (int layer, const juce::String& label, const juce::String& library);
 
     //==============================================================================
     /** Asks the host to open the pad editor for a layer 0..13, with the layer's display label. */
@@ -938,14 +964,71 @@ public:
         the layer, it ends and its other layers are emptied (the layer itself is left to the caller). */
     void teardownOwnedNordProgramIfReplacing (int layer);
 
-    /** Loads a Nord piano or sample file, Stage 4 program or preset, or a bundle entry (`subPath`: entry path,
-        optionally "#PIANO=n" / "#SYNTH=n") into a layer. False, with the layer as it was, on failure. */
-    bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
-    /** `loadNordIntoLayer` without its report of a failure that gave no reason of its own. */
-    bool loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
-    /** Loads the best Nord piano installed into a layer with a small room around it (reverb machine 0, return
-        0.42, send 0.06); false when no Nord piano is installed or it does not load. */
+    /** Starts loading a Nord piano or sample file, Stage 4 program or preset, or a bundle entry (`subPath`: entry
+        path, optionally "#PIANO=n" / "#SYNTH=n") into a layer, superseding the layer's earlier loads: the file is
+        indexed, read and decoded and its engine built on the library pool, and the result is installed on the
+        message thread when it lands (`finishNordLoad`); only the layer's newest load lands, and until then the
+        layer plays what it had. False, with the layer untouched and the failure kept for the screen, for a layer
+        outside 0..13 or a file that is not there; a file that does not load fails the same way when the job hands
+        back. `whenDone`, when given, is called on the message thread once this load, still the layer's newest, has
+        handed back: true when it landed. */
+    bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
+                            std::function<void (bool)> whenDone = {});
+    /** The same load read and installed before it returns, holding the message thread for the whole read: for the
+        Nord editor, whose program steps go on from the program just loaded. True when it landed. */
+    bool loadNordIntoLayerNow (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
+    /** `loadNordIntoLayerNow` without its report of a failure; the reason the file gave, if any, in `failureReason`. */
+    bool loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
+                                juce::String* failureReason = nullptr);
+    /** Starts loading the best Nord piano installed into a layer, with a small room around it once it lands
+        (reverb machine 0, return 0.42, send 0.06); false when no Nord piano is installed or the load cannot start. */
     bool loadFactoryNordPianoIntoLayer (int layer);
+
+    /** What a Nord load does when it hands back besides the install: a restore's saved piano settings and split
+        (the layer's saved content attributes), its saved label and path; a caller's own step. */
+    struct NordLoadFollowUp
+    {
+        bool restoring = false;
+        juce::StringPairArray savedAttributes;
+        juce::String restoredLabel, restoredPath;
+        std::function<void (bool)> whenDone;
+    };
+    /** The request of a Nord load: false when the layer or the file is refused (told, unless restoring) or no job
+        can be queued. */
+    bool startNordJob (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
+                       NordLoadFollowUp followUp);
+    /** The hand-back of a Nord job: installs what it made ready when `generation` is still the layer's latest load,
+        or keeps the failure for the screen; a stale result is dropped. */
+    void finishNordLoad (int layer, int generation, const juce::File& file, bool resetParameters,
+                         belvarion::engine::PreparedNordLoad& prepared, const NordLoadFollowUp& followUp);
+    /** A Nord job that could not be queued: handed back at once, and told when it was the layer's newest. */
+    void failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told);
+    /** What a load made ready into the layer, in its order, until one installs; true when one did. */
+    bool installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared);
+    /** A bundle's candidates from the `first` on, read, decoded and installed here until one loads. */
+    bool loadNordBundleEntriesFrom (int layer, const juce::File& file, const juce::String& subPath, int first,
+                                    bool resetParameters);
+    /** The rates a Nord engine built now is made for. */
+    belvarion::engine::NordLoadRates nordLoadRatesNow() const noexcept;
+    /** The log line, the layer's failure text and the notice of a Nord file that did not load (an empty reason: the
+        file is unreadable, or missing). */
+    void reportNordLoadFailure (int layer, const juce::File& file, const juce::String& reason);
+    /** A Nord job for the layer is under way and is the layer's latest load. */
+    bool isNordLoading (int layer) const;
+    /** That job has not begun to read yet: it waits for its turn at the disk behind other loads. */
+    bool isNordLoadWaitingItsTurn (int layer) const;
+    /** Per layer (message thread): the generation of the last Nord job queued and of the newest one handed back;
+        the file, entry and shown name of the last one queued (under `namesLock`), which a save writes for a layer
+        that holds nothing else while it loads. */
+    std::array<int, numLayers> nordJobQueued {}, nordJobHandedBack {};
+    std::array<juce::String, numLayers> nordLoadingPath, nordLoadingSubpath, nordLoadingName;
+    /** Per layer (message thread): the last Nord job queued is a restore's. */
+    std::array<bool, numLayers> nordJobRestoring {};
+    /** Per layer: raised by the last Nord job queued once it begins to read. Replaced on the message thread, shared
+        with the job. */
+    std::array<std::shared_ptr<std::atomic<bool>>, numLayers> nordReadBegun;
+    /** A queued Nord job will fill the library index (message thread). */
+    bool nordLibraryIndexQueued = false;
     /** The same for bytes held in memory; `name` gives the extension that identifies them. */
     bool loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
                                       bool resetParameters);
@@ -1222,6 +1305,14 @@ private:
     void prepareNordLanes();
     void prepareOrganLayers();
     void prepareSoundFontLayers();
+    /** Message thread (engine/content/VedizurSoundFontRateReload.cpp). Builds a player like `stale`, which no
+        thread plays any more, at the prepared rate on the library pool and installs it in the layer when it lands,
+        unless the layer took other content meanwhile; counted among the loads in flight. */
+    void rebuildSoundFontAtPreparedRate (int layer, std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale);
+    void finishSoundFontRebuild (int layer, int generation, std::shared_ptr<belvarion::engine::SoundFontLayerSource> stale,
+                                 std::unique_ptr<belvarion::engine::SoundFontLayerSource> fresh);
+    /** The layer's player could not be built at the new rate: the layer holds nothing from now on. */
+    void forgetSoundFontThatCannotBeRebuilt (int layer);
     void prepareHostedPlugins();
     void prepareLayerChains();
     void releaseHostedPlugins();

@@ -183,6 +183,7 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
     int loadingSoundFontPreset = 0;
     juce::StringPairArray savedContent;
     const bool soundFontLoading = isSoundFontLoading (n);
+    const bool nordLoading = isNordLoading (n);
 
     {
         const juce::ScopedLock names (namesLock);
@@ -372,8 +373,12 @@ void VedizurProcessor::addLayerElement (juce::XmlElement& root, int n, bool& cap
         x->setAttribute ("sfPreset", soundFontLayer ? sfPreset[l].load() : juce::jmax (0, loadingSoundFontPreset));
     }
 
+    // A Nord file still loading into a layer that holds nothing else is kept the same way.
     if (nordActive[l].load())
         saveNordLayerToXml (l, *x);
+    else if (nordLoading && ! soundFontLayer && ! loadingIntoEmptyLayer && label.isEmpty() && ! organLayer
+             && loadVstId.isEmpty() && ! instrumentCaptured)
+        saveLoadingNordLayerToXml (l, *x);
 
     if (! organLayer)
     {

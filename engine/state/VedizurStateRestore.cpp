@@ -1,6 +1,6 @@
 // Turning a saved "VEDIZUR2" document (or a one-layer "VEDIZUR" one of old builds) back into a running engine.
-// Parameters and routing are set at once; the organ loads here; SoundFonts, sample timbres, hosted instruments
-// and inserts are only requested and arrive through their loaders. Until a layer's or slot's content has arrived,
+// Parameters and routing are set at once; the organ loads here; SoundFonts, Nord files, sample timbres, hosted
+// instruments and inserts are only requested and arrive through their loaders. Until a layer's or slot's content has arrived,
 // or when it can never arrive (a plug-in the host no longer knows, a SoundFont on a drive that is not mounted), the
 // engine keeps its saved identity and writes it back at every save, so a save in between never loses a setup.
 
@@ -220,6 +220,7 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
     // The Nord program session starts over; the saved one comes back after the layers (below).
     nordSession = {};
     pendingNordSession.reset();
+    nordSessionWaitsForItsLayers = false;
     nordSoloMask.store (0);
     publishNordSessionAtomics();
 
@@ -297,8 +298,20 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
     }
 
     // The session last: its section layers are the layers just restored, or are built now where those are empty.
+    // While the layers' Nord files are still being read the session waits: it comes back once they have landed (or
+    // failed), and until then every save writes it back as it was saved.
     if (const auto* session = root.getChildByName ("NORD_SESSION"))
-        restoreNordSessionFromXml (*session);
+    {
+        if (restoredNordLoadUnderWay())
+        {
+            pendingNordSession = std::make_unique<juce::XmlElement> (*session);
+            nordSessionWaitsForItsLayers = true;
+        }
+        else
+        {
+            restoreNordSessionFromXml (*session);
+        }
+    }
 
     sendChangeMessage();
 }
@@ -587,7 +600,7 @@ void VedizurProcessor::restoreLayer (int n, const juce::XmlElement& e, bool tran
 
         if (restoreNordLayerFromXml (n, e, failure))
         {
-            logLine ("restaurado", label);
+            logLine ("carregando", label);
             return;
         }
 
@@ -734,7 +747,8 @@ bool VedizurProcessor::hasStateRestoreLoadInFlight() const
 
         const bool timbreJobRunning = timbreJobQueued[i] == loadGeneration[i].load() && timbreJobHandedBack[i] != timbreJobQueued[i];
 
-        if (pendingLoadLabel[i].isNotEmpty() || instrumentLoadPending[i] || timbreJobRunning || isSoundFontLoading (l))
+        if (pendingLoadLabel[i].isNotEmpty() || instrumentLoadPending[i] || timbreJobRunning || isSoundFontLoading (l)
+            || isNordLoading (l))
             return true;
     }
 

@@ -134,6 +134,9 @@ public:
         2048 bytes. Invalid summaries are never cached. */
     static NpnoHeaderSummary inspectHeader (const juce::File& file);
 
+    /** Any thread. The cached summary of `inspectHeader`, without opening the file; false when none is cached. */
+    static bool cachedHeader (const juce::File& file, NpnoHeaderSummary& summary);
+
     /** The number of summaries the inspection cache holds (for tests and diagnostics). */
     static size_t inspectionCacheSize();
 

@@ -274,13 +274,38 @@ uint32_t npnoCategoryCodeOf (uint8_t typeCode, uint8_t familyCode) noexcept
     return pianoCategoryOf (typeCode, familyCode).code;
 }
 
+namespace
+{
+    juce::String inspectionKey (const juce::File& file)
+    {
+        return file.getFullPathName() + "|" + juce::String (file.getSize()) + "|"
+             + juce::String (file.getLastModificationTime().toMilliseconds());
+    }
+}
+
+bool NpnoBank::cachedHeader (const juce::File& file, NpnoHeaderSummary& summary)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    const auto key = inspectionKey (file);
+    auto& cache = inspectionCache();
+    const std::lock_guard<std::mutex> lock (cache.cacheMutex);
+    const auto it = cache.headerCache.find (key);
+
+    if (it == cache.headerCache.end())
+        return false;
+
+    summary = it->second;
+    return true;
+}
+
 NpnoHeaderSummary NpnoBank::inspectHeader (const juce::File& file)
 {
     if (! file.existsAsFile())
         return {};
 
-    const auto key = file.getFullPathName() + "|" + juce::String (file.getSize()) + "|"
-                   + juce::String (file.getLastModificationTime().toMilliseconds());
+    const auto key = inspectionKey (file);
     auto& cache = inspectionCache();
 
     {

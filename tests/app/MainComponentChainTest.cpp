@@ -1,6 +1,6 @@
 // The chain through the main component: save and restore round trips, plug-ins kept byte for byte, captures that
-// fail, state texts that cannot be read (a pad's kept through the levels scenes give it, until the player changes
-// the pad), and slots whose engine is still retiring.
+// fail, state texts that cannot be read (a pad's kept through the levels scenes give it, and the layer engine's
+// through the scene a recall puts in it, until the player changes them), and slots whose engine is still retiring.
 
 #include "dsp/MasterProcessor.h"
 #include "audio/host/ChainStateXml.h"
@@ -329,6 +329,68 @@ TEST (MainComponentChain, AnUnreadPadStateGoesOnceThePlayerChangesThePadEvenWher
         juce::MemoryBlock own;
         ASSERT_TRUE (belvarion::audiohost::decodeStateText (*saved->padState, own));
         EXPECT_NE (belvarion::pads::readPadStateXml (own.getData(), (int) own.getSize(), belvarion::pads::padStateRoot), nullptr);
+        rig.stop();
+    }
+}
+
+TEST (MainComponentChain, AnUnreadableEngineStateOutlastsTheScenesARecallPutsInTheEngineUntilThePlayerChangesIt)
+{
+    const juce::String unreadable ("40.isto!nao%e@um*estado#valido$do$motor");
+    const auto fader = [] (MainComponentRig& rig, float v) { rig.engine()->layers[0].vol->setValueNotifyingHost (v); };
+
+    // Scene 1 as the bare engine is, then given a volume of its own; recalled without a glide.
+    const auto recallScene1 = [] (MainComponent& mc)
+    {
+        auto& scenes = mc.getLiveScenes();
+        scenes.cenas[0].liveGain = 0.5f;
+        scenes.cenas[0].transition = 0.0;
+        ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void (MainComponentRig&, MainComponent&)> change;
+        bool kept;
+    } cases[] = {
+        { "nothing but the recall", [&] (MainComponentRig&, MainComponent& mc) { recallScene1 (mc); }, true },
+        { "the recall, and the next", [&] (MainComponentRig&, MainComponent& mc)
+          {
+              recallScene1 (mc);
+              mc.getLiveScenes().cenas[0].liveGain = 0.8f;
+              recallScene1 (mc);
+          }, true },
+        { "a fader after the recall", [&] (MainComponentRig& rig, MainComponent& mc) { recallScene1 (mc); fader (rig, 0.3f); }, false },
+        // The scene puts the fader back a moment later: the player's change still counts.
+        { "a fader, then the recall over it", [&] (MainComponentRig& rig, MainComponent& mc) { fader (rig, 0.3f); recallScene1 (mc); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MainComponentRig::writeSetting ("chain", "<CHAIN><SLOT index=\"0\" id=\"internal:timbres\" state=\"" + unreadable + "\"/></CHAIN>");
+        belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()).deleteFile();
+        MainComponentRig rig;
+        auto& mc = rig.start();
+        ASSERT_TRUE (chainEngineReady (rig));
+        ASSERT_EQ (mc.capturarCena (0), BelvarionLive::Resultado::Ok);
+
+        c.change (rig, mc);
+        ASSERT_TRUE (pumpUntil ([&] { return ! rig.engine()->isBusyLoading(); }, waitBoundMs));
+        ASSERT_TRUE (mc.saveChainStateNow());
+
+        if (c.kept)
+        {
+            EXPECT_EQ (slotState (0), unreadable) << "a recall's scene is no change of the player's";
+            EXPECT_FLOAT_EQ (rig.engine()->gain->get(), mc.getLiveScenes().cenas[0].liveGain) << "the scene sounds";
+        }
+        else
+        {
+            EXPECT_NE (slotState (0), unreadable) << "the player's change is saved";
+            juce::MemoryBlock decoded;
+            EXPECT_TRUE (belvarion::audiohost::decodeStateText (slotState (0), decoded));
+        }
+
         rig.stop();
     }
 }

@@ -2,12 +2,13 @@
 // arrows and the wheel, the focused view and the master section, checked in the component tree and in a snapshot;
 // and the channel-effects dock adding the fixture effect plug-in from its browser by a click and by a drop, into
 // insert slot 2 + 4 × channel + slot of the selected channel, where it plays in the layer's chain; and a channel a
-// SoundFont is loading into saying so wherever it is named.
+// SoundFont or a Nord piano is loading into saying so wherever it is named.
 
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/support/NordFiles.h"
 #include "tests/support/SoundFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
@@ -364,18 +365,32 @@ TEST (MainComponentConsole, DuringLearnTheSheetTakesItsOwnPressesAndClosingItLay
     rig.stop();
 }
 
-// An empty channel a SoundFont is loading into says so wherever the channel is named: its strip, the picker's current
-// line and the channel-effects dock; once the player lands, each names what plays. (The test takes the engine's turn
-// at the disk, so the load waits where a slow disk would keep it.)
-TEST (MainComponentConsole, AChannelASoundFontIsLoadingIntoSaysSoWhereverItIsNamed)
+// An empty channel a SoundFont or a Nord piano is loading into says so wherever the channel is named: its strip, the
+// picker's current line and the channel-effects dock; once the sound lands, each names what plays. (The test takes
+// the engine's turn at the disk, so the load waits where a slow disk would keep it.)
+TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
 
+    const auto folder = freshFolder ("loading-channel");
     SoundFontBuilder b;
     b.addPreset ("Coro", 0, 52, b.addInstrument ("coro", { { b.addSineSample ("coro", 100, 40, 44100, 60) } }));
-    const auto font = freshFolder ("loading-channel").getChildFile ("Coral.sf2");
+    const auto font = folder.getChildFile ("Coral.sf2");
     ASSERT_TRUE (b.writeTo (font));
+    const auto piano = folder.getChildFile ("Sala.npno");
+    ASSERT_TRUE (nordfiles::writeBytes (piano, nordfiles::pianoFile (nordfiles::oneStrokePiano ("Piano da Sala", 4000, 6000.0))));
+
+    const struct
+    {
+        const char* what;
+        std::function<bool (VedizurProcessor&, int)> load;
+        const char* loadingName;
+        const char* landedName;
+    } cases[] = {
+        { "a SoundFont", [&] (VedizurProcessor& e, int l) { return e.loadSoundFontIntoLayer (l, font, 0, true); }, "Coral", "Coro" },
+        { "a Nord piano", [&] (VedizurProcessor& e, int l) { return e.loadNordIntoLayer (l, piano, {}, true); }, "Sala", "Piano da Sala" },
+    };
 
     MainComponentRig rig;
     auto& mc = rig.start();
@@ -384,30 +399,37 @@ TEST (MainComponentConsole, AChannelASoundFontIsLoadingIntoSaysSoWhereverItIsNam
     auto* engine = rig.engine();
     ASSERT_NE (console, nullptr);
     ASSERT_NE (engine, nullptr);
-    auto& add = console->strips[3].addButton;
     auto& dock = mc.getChannelFxDock();
     ASSERT_TRUE (dock.source.channelName != nullptr);
-    const auto loading = juce::String::fromUTF8 ("Carregando Coral\xe2\x80\xa6");
 
+    for (int i = 0; i < (int) std::size (cases); ++i)
     {
-        const std::lock_guard<std::mutex> turn (*engine->decodeMutex);
-        ASSERT_TRUE (engine->loadSoundFontIntoLayer (3, font, 0, true));
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+        const int layer = 3 + i;
+        auto& add = console->strips[(size_t) layer].addButton;
+        const auto loading = juce::String::fromUTF8 ("Carregando ") + c.loadingName + juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+        {
+            const std::lock_guard<std::mutex> turn (*engine->decodeMutex);
+            ASSERT_TRUE (c.load (*engine, layer));
+            console->refreshFromProcessor();
+            EXPECT_TRUE (add.isVisible());
+            EXPECT_EQ (add.getButtonText(), juce::String::fromUTF8 ("Carregando\xe2\x80\xa6"));
+            EXPECT_EQ (add.getTooltip(), loading);
+            EXPECT_EQ (dock.source.channelName (layer), loading);
+
+            console->openPickerFor (layer);
+            ASSERT_NE (console->timbrePicker, nullptr);
+            EXPECT_EQ (console->timbrePicker->currentName, loading);
+            console->pickerOpenedAtMs -= 401;
+            console->openPickerFor (layer);
+            EXPECT_EQ (console->timbrePicker, nullptr);
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return engine->loadsInFlight->load() == 0; }, waitBoundMs));
         console->refreshFromProcessor();
-        EXPECT_TRUE (add.isVisible());
-        EXPECT_EQ (add.getButtonText(), juce::String::fromUTF8 ("Carregando\xe2\x80\xa6"));
-        EXPECT_EQ (add.getTooltip(), loading);
-        EXPECT_EQ (dock.source.channelName (3), loading);
-
-        console->openPickerFor (3);
-        ASSERT_NE (console->timbrePicker, nullptr);
-        EXPECT_EQ (console->timbrePicker->currentName, loading);
-        console->pickerOpenedAtMs -= 401;
-        console->openPickerFor (3);
-        EXPECT_EQ (console->timbrePicker, nullptr);
+        EXPECT_FALSE (add.isVisible()) << "the channel holds its sound";
+        EXPECT_EQ (dock.source.channelName (layer), c.landedName);
     }
-
-    ASSERT_TRUE (pumpUntil ([&] { return engine->loadsInFlight->load() == 0; }, waitBoundMs));
-    console->refreshFromProcessor();
-    EXPECT_FALSE (add.isVisible()) << "the channel holds its sound";
-    EXPECT_EQ (dock.source.channelName (3), "Coro");
 }

@@ -14,6 +14,14 @@ namespace
     juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
     juce::MidiMessage pedal (int value) { return juce::MidiMessage::controllerEvent (1, 64, value); }
 
+    /** Once slot 0's console has docked, as it does after the start, takes it away: the window shows its slot rack
+        and display row without it. */
+    void undockTheConsole (MainComponent& mc)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getConsole() != nullptr; }, waitBoundMs));
+        mc.undockEditor();
+    }
+
     juce::MouseEvent clickOn (juce::Component& c)
     {
         const auto now = juce::Time::getCurrentTime();
@@ -109,8 +117,11 @@ TEST (MainComponentDisplays, TheMasterMeterReadsTheMasterProcessor)
     ASSERT_NE (meter, nullptr);
     ASSERT_NE (master, nullptr);
     EXPECT_EQ (meter->channels, 2);
-    EXPECT_TRUE (meter->isVisible());
     EXPECT_EQ (meter->getParentComponent(), &mc);
+
+    // It stands in the slot rack's master strip, whose place the docked console takes.
+    undockTheConsole (mc);
+    EXPECT_TRUE (meter->isVisible());
 
     // Each peak is read once: a second read without new audio returns 0.
     master->peakForMainWindow[0].store (0.5f);
@@ -154,6 +165,9 @@ TEST (MainComponentDisplays, TheProgramDisplayNamesTheChordTheLiveEngineHolds)
     auto& display = mc.getProgramDisplay();
     ASSERT_TRUE (display.chordTextProvider != nullptr);
     ASSERT_TRUE (display.channelLevelProvider != nullptr);
+
+    // It holds the display row wherever the docked console's scene strip does not.
+    undockTheConsole (mc);
     EXPECT_TRUE (display.isVisible());
     EXPECT_EQ (display.chordTextProvider(), "");
 

@@ -1,6 +1,7 @@
 // The main component's header controls as construction leaves them, the save button's failure state, the
 // driver-error tooltip of the status label, the layout applied to the real children with the rail's styling
-// put on and taken off, and the header's controls apart from one another while mapping.
+// put on and taken off, the header's controls apart from one another while mapping, and nothing of the first pass
+// moving when slot 0's console docks after construction.
 
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
@@ -322,6 +323,39 @@ TEST (MainComponentLayout, WhileMappingEveryControlOfTheHeaderStandsApartAtEvery
     }
 
     mc.finishMidiLearn (false);
+}
+
+TEST (MainComponentLayout, FromTheFirstPassNoControlMovesOrGoesWhenSlotZerosConsoleDocks)
+{
+    // Slot 0's console docks a message-loop turn or two after construction, once the window shows: the rail, the
+    // compact header of two rows (the smallest window) and of one, the desktop shell without the rail; and a start in
+    // safe mode, whose stand-in engine is asked to dock while the chain is restored.
+    struct Case { int w, h; bool safeMode; };
+    const Case cases[] = { { 1280, 690, false }, { 960, 570, false }, { 800, 700, false }, { 950, 700, false },
+                           { 960, 570, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.w) + "x" + juce::String (c.h) + (c.safeMode ? " in safe mode" : "");
+        MainComponentRig rig;
+        auto& mc = rig.start (c.safeMode);
+        mc.setSize (c.w, c.h);
+
+        struct Shown { juce::String name; juce::Component* component; juce::Rectangle<int> bounds; };
+        std::vector<Shown> shown { { "the stage-safety dock", &mc.getStageSafetyDock(), mc.getStageSafetyDock().getBounds() } };
+
+        for (int i = 0; i < belvarion::mainlayout::numControls; ++i)
+            if (auto* component = mc.componentFor ((Control) i); component != nullptr && component->isVisible())
+                shown.push_back ({ belvarion::mainlayout::nameOf ((Control) i), component, component->getBounds() });
+
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getConsole() != nullptr; }, waitBoundMs)) << what;
+
+        for (const auto& [name, component, bounds] : shown)
+        {
+            EXPECT_TRUE (component->isVisible()) << what << ": " << name << " went";
+            EXPECT_EQ (component->getBounds(), bounds) << what << ": " << name << " moved";
+        }
+    }
 }
 
 TEST (MainComponentLayout, AudioReadinessFollowsTheDevice)

@@ -13,6 +13,7 @@
 #include "tests/app/MainComponentOnScreen.h"
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/support/DeepDocuments.h"
 #include "tests/support/NordFiles.h"
 #include "tests/support/RawWav.h"
@@ -91,7 +92,7 @@ TEST (MainComponentNotices, AFailedLoadIsToldOnScreenWithTheChannelAndTheReasonO
         EXPECT_EQ (rig.log.count ("AVISO: " + late), 1);
 
         // With the window up, a damaged Nord piano is told as soon as it is refused, and nothing is told twice.
-        EXPECT_FALSE (engine->loadNordIntoLayer (0, damagedNordPiano ("Danificado.npno"), {}, true));
+        EXPECT_FALSE (loadNordAndWait (*engine, 0, damagedNordPiano ("Danificado.npno"), {}, true));
         EXPECT_TRUE (toastSays (mc, utf8 ("Canal 1: falha ao carregar Danificado.npno — arquivo de piano Nord danificado"), 1000))
             << mc.getStageToast().getText();
     }

@@ -2,12 +2,16 @@
 // the row of scene buttons, the session page, the scenes page, the program display and the scenes file) names the
 // same scene after every way a scene changes, the session page's pick follows a recall, and a press on a scene's
 // chip brings that scene's sound unless the stage already sounds as it — also after "PIANO SEGURO" and "AUTO PATCH"
-// have put another sound on stage over the scene, PANIC has stopped its pad or the pad's volume or the
-// transposition has changed over it, each marked in every view.
+// have put another sound on stage over the scene, PANIC has stopped its pad or the pad's volume, the transposition,
+// a channel's EQ, the sustain switch or a drawbar of its organ has changed over it, each marked in every view; and a
+// stage tool pressed while a scene glides in keeps its channels' levels once the glide is over.
 
+#include "engine/content/SolmeaOrganLayerSource.h"
 #include "pads/PadProcessor.h"
 #include "tests/app/PadFolderFixture.h"
 #include "tests/app/StageToolsRig.h"
+
+#include <cmath>
 
 using namespace belvarion::test;
 using namespace belvarion::test::app;
@@ -24,6 +28,7 @@ namespace
             writeOnScreenPadFolder (PadProcessor::getServices().managedDataFolder().getChildFile ("Libraries").getChildFile ("Pads"));
             EXPECT_TRUE (rig.engine()->loadSolmeaOrganIntoLayer (0, solmeaorgan::SolmeaOrganFamily::worshipHybrid, nullptr, true));
             organ = layerContent (*rig.engine(), 0);
+            drawbarRecorded = drawbar();
 
             for (auto& c : scenes().cenas)
                 c.transition = 0.0;
@@ -190,6 +195,50 @@ namespace
         MainComponent& mc() { return rig.mc(); }
         PadProcessor& pad() { return *rig.mc().getContinuousPad(); }
 
+        /** A knob of the console turned to `value`: one gesture, as the console's knobs make it. */
+        static void turnKnob (juce::RangedAudioParameter& knob, float value)
+        {
+            knob.beginChangeGesture();
+            knob.setValueNotifyingHost (knob.convertTo0to1 (value));
+            knob.endChangeGesture();
+        }
+
+        /** "PIANO SEGURO" pressed, until it says what it put on channel 1. */
+        void safePiano()
+        {
+            const auto before = rig.log.count ("PIANO SEGURO: canal 1 = ");
+            click ("PIANO SEGURO");
+            ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("PIANO SEGURO: canal 1 = ") > before; }, 20000));
+        }
+
+        /** "AUTO PATCH" pressed and answered with the organ alone, until it says what it built. */
+        void autoPatch()
+        {
+            mc().getStageServices().askAutoPatch = [] (const belvarion::stage::PatchOffer&, std::function<void (belvarion::stage::PatchChoice)> answer)
+            {
+                belvarion::stage::PatchChoice organOnly;
+                organOnly.chosen = { false, false, false, true };
+                answer (organOnly);
+            };
+            const auto before = rig.log.count ("AUTO PATCH: canal ");
+            click ("AUTO PATCH");
+            ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("AUTO PATCH: canal ") > before; }, 20000));
+        }
+
+        /** The first drawbar of channel 1's organ, and the same pulled elsewhere, as the organ's panel sets it. */
+        float drawbar()
+        {
+            auto* source = dynamic_cast<belvarion::engine::SolmeaOrganLayerSource*> (rig.engine()->organProcessors[0].get());
+            return source != nullptr ? source->processor().parameters().getPlain (solmeaorgan::OrganParam::upper16) : -1.0f;
+        }
+        void pullDrawbar()
+        {
+            if (auto* source = dynamic_cast<belvarion::engine::SolmeaOrganLayerSource*> (rig.engine()->organProcessors[0].get()))
+                source->processor().setParameterPlain (solmeaorgan::OrganParam::upper16, drawbarRecorded > 4.0f ? 0.0f : 8.0f);
+            else
+                ADD_FAILURE() << "channel 1 plays no organ";
+        }
+
         /** The pad on a key, as its panel's tile plays it. */
         void playPad (int key)
         {
@@ -203,6 +252,7 @@ namespace
         int w, h;
         bool sceneRowShown;
         juce::String organ;
+        float drawbarRecorded = -1.0f;
     };
 }
 
@@ -226,24 +276,8 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         int sounds;          // the scene whose recorded sound plays after it (-1: not looked at)
     };
 
-    const auto safePiano = [&t]
-    {
-        const auto before = t.rig.log.count ("PIANO SEGURO: canal 1 = ");
-        t.click ("PIANO SEGURO");
-        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("PIANO SEGURO: canal 1 = ") > before; }, 20000));
-    };
-    const auto autoPatch = [&t]
-    {
-        t.mc().getStageServices().askAutoPatch = [] (const belvarion::stage::PatchOffer&, std::function<void (belvarion::stage::PatchChoice)> answer)
-        {
-            belvarion::stage::PatchChoice organOnly;
-            organOnly.chosen = { false, false, false, true };
-            answer (organOnly);
-        };
-        const auto before = t.rig.log.count ("AUTO PATCH: canal ");
-        t.click ("AUTO PATCH");
-        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("AUTO PATCH: canal ") > before; }, 20000));
-    };
+    const auto safePiano = [&t] { t.safePiano(); };
+    const auto autoPatch = [&t] { t.autoPatch(); };
 
     const Way ways[] = {
         { "a chip", [&] { t.pressChip (1); }, 1, false, 1 },
@@ -271,6 +305,14 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         { "the chip of the scene under the pad's volume", [&] { t.pressChip (3); }, 3, false, 3 },
         { "the transposition", [&] { t.click ("+"); }, 3, true, -1 },
         { "the chip of the scene under the transposition", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "a channel's EQ on the console", [&] { t.turnKnob (*t.rig.engine()->layers[0].eqLow, 6.0f); }, 3, true, -1 },
+        { "the chip of the scene under the EQ", [&] { t.pressChip (3); }, 3, false, 3 },
+        { "SUSTAIN on the session page", [&] { t.click ("SUSTAIN"); }, 3, true, -1 },
+        { "the chip of the scene under SUSTAIN", [&] { t.pressChip (3); }, 3, false, 3 },
+        // The organ's panel tells nobody: the window's next look finds it, within a second.
+        { "a drawbar of the organ", [&] { t.pullDrawbar(); ASSERT_TRUE (pumpUntil ([&] { return t.scenes().cenaComAjustesMantidos() == 3; }, waitBoundMs)); },
+          3, true, -1 },
+        { "the chip of the scene under the drawbar", [&] { t.pressChip (3); }, 3, false, 3 },
         { "APAGAR", [&] { t.session().selecionar (3); t.click ("APAGAR"); }, -1, false, -1 },
         { "DESFAZER", [&] { t.click ("DESFAZER"); }, 3, false, 3 },
         { "REFAZER", [&] { t.click ("REFAZER"); }, -1, false, -1 },
@@ -297,17 +339,62 @@ TEST (MainComponentSceneOnAir, EveryViewNamesTheSameSceneAfterEveryWayAScenesCha
         if (way.sounds >= 0)
             t.expectSoundOf (way.sounds, way.name);
 
-        // From the recording with the pad on, scene 4 holds the pad on D, its volume and no transposition.
+        // From the recording with the pad on, scene 4 holds the pad on D, its volume and no transposition, and its
+        // page its flat EQ and the sustain off.
         if (way.sounds == 3 && t.scenes().cenas[3].padKey >= 0)
         {
             EXPECT_EQ (t.pad().selectedKey.load(), 2) << way.name;
             EXPECT_NEAR (t.pad().gain.load(), t.scenes().cenas[3].padGain, 1.0e-4f) << way.name;
             EXPECT_EQ (t.rig.engine()->gtransp->get(), 0) << way.name;
+            EXPECT_EQ (t.rig.engine()->layers[0].eqLow->get(), 0.0f) << way.name;
+            EXPECT_FALSE (t.rig.engine()->gsus->get()) << way.name;
+            EXPECT_EQ (t.drawbar(), t.drawbarRecorded) << way.name;
         }
 
         if (juce::String (way.name) == "the chip on air, sounding as recorded")
             EXPECT_EQ (t.rig.log.count (" aplicada"), applied) << "a press on the chip of the scene that sounds as recorded does nothing";
     }
+    }
+}
+
+TEST (MainComponentSceneOnAir, AStageToolPressedDuringASceneGlideKeepsItsChannelsAndEveryViewSaysSo)
+{
+    struct Tool
+    {
+        const char* name;
+        void (OnAirRig::*press)();
+    };
+
+    for (const auto& tool : { Tool { "PIANO SEGURO", &OnAirRig::safePiano }, Tool { "AUTO PATCH", &OnAirRig::autoPatch } })
+    {
+        SCOPED_TRACE (tool.name);
+        OnAirRig t (1280, 720, false);
+        const auto settle = [&t]
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return ! t.rig.engine()->isBusyLoading() && ! t.rig.engine()->hasPendingStateRestore(); }, 15000));
+        };
+
+        // Scene 2 on air; scene 1 glides in over the longest transition, and the tool is pressed while it runs.
+        t.pressChip (1);
+        ASSERT_NO_FATAL_FAILURE (settle());
+        t.scenes().cenas[0].transition = 15.0;
+        t.pressChip (0);
+        ASSERT_TRUE (pumpUntil ([&] { return t.rig.log.count ("LIVE: cena 1 aplicada") == 1; }, 20000)) << t.rig.log.all().joinIntoString ("\n");
+        ASSERT_NO_FATAL_FAILURE ((t.*tool.press)());
+        ASSERT_NO_FATAL_FAILURE (settle());
+        const float toolLevel = t.volumeNow();
+        ASSERT_TRUE (t.scenes().gravacaoDoSetupSuprimida()) << "the glide still runs once the tool has acted";
+        EXPECT_GT (std::abs (toolLevel - OnAirRig::volumeOf (0)), 0.01f) << "the tool's level is not scene 1's";
+
+        // The glide ends with the tool's level on channel 1, says so, and every view says scene 1 has changes over it.
+        EXPECT_TRUE (pumpUntil ([&] { return t.rig.log.count ("LIVE: transicao da cena 1 concluida; ficou como foi mudado por cima: canal 1") == 1; },
+                                waitBoundMs))
+            << t.rig.log.all().joinIntoString ("\n");
+        pumpMessages (20);
+        EXPECT_NEAR (t.volumeNow(), toolLevel, 1.0e-4f) << "the glide finished over the tool's volume";
+        EXPECT_EQ (t.scenes().cenaAtiva, 0);
+        EXPECT_EQ (t.scenes().cenaComAjustesMantidos(), 0);
+        t.expectViewsAgree (juce::String (tool.name) + " during the glide");
     }
 }
 

@@ -103,8 +103,9 @@ TEST (MainWindowOnScreen, CompactShellAndRailFormsWithTheirChildrenAndPixels)
 
         EXPECT_EQ (boundsOf (mc, Control::saveButton).getY(), 51) << "the save button stands in the header's second row";
         EXPECT_EQ (boundsOf (mc, Control::statusLabel), juce::Rectangle<int> (512, 21, 168, 24));
-        // A first start holds the built-in engine alone: one wide card for the instrument, the master beside it.
-        EXPECT_EQ (boundsOf (mc, Control::slotChooser0), juce::Rectangle<int> (79, 290, 442, 28));
+        // A first start holds the built-in engine alone, whose console takes the place of the slot rack from the
+        // first showing: no card of the rack shows.
+        EXPECT_FALSE (mc.componentFor (Control::slotChooser0)->isVisible());
         EXPECT_FALSE (mc.componentFor (Control::slotChooser1)->isVisible());
 
         // Slot 0's mixer console is docked below the header and takes the rest of the window.

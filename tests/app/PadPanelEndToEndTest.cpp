@@ -190,8 +190,6 @@ void PadPanelEndToEnd::pressTheTableAt (const StartCase& c)
     ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
     const auto scale = computeScaledLayout (content.getWidth(), content.getHeight()).scale;
 
-    // The header makes room for the docked mixer while the start goes on: "navPad" is pressed where it stays.
-    ASSERT_TRUE (waitForTheSplashToGo (controls)) << lines.joinIntoString ("\n");
     ASSERT_TRUE (controls.click ({}, "navPad"));
     const auto shown = controls.waitFor ({}, "padPanel");
     ASSERT_TRUE (shown.has_value()) << lines.joinIntoString ("\n");
@@ -274,7 +272,6 @@ TEST_F (PadPanelEndToEnd, SpaceAndThePanicLeaveTheOpenPanelShowingWhatThePadDoes
         const auto content = mainContentOnScreen (windowLineOf (lines), size);
         ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
 
-        ASSERT_TRUE (waitForTheSplashToGo (controls)) << lines.joinIntoString ("\n");
         ASSERT_TRUE (controls.click ({}, "navPad"));
         const auto shown = controls.waitFor ({}, "padPanel");
         ASSERT_TRUE (shown.has_value()) << lines.joinIntoString ("\n");

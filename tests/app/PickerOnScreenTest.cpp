@@ -208,12 +208,20 @@ TEST (PickerOnScreen, NordPianosByModelAndTheNordLibraryLoadIntoTheLayer)
     ASSERT_TRUE (picker->isShowing());
 
     juce::StringArray titles;
-    for (auto& row : picker->rows)
-        titles.add ((row.header ? "# " : "") + row.title);
+    const auto readTitles = [&titles, picker]
+    {
+        titles.clearQuick();
 
-    // The picker shows each catalogue section under its own heading text.
+        for (auto& row : picker->rows)
+            titles.add ((row.header ? "# " : "") + row.title);
+    };
+
+    // The picker shows each catalogue section under its own heading text. The pianos' headers are read on the
+    // library pool: the open picker takes them, grouped by model, once they are.
     const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
-    const auto grands = titles.indexOf ("# Nord Piano Library" + dot + "Grand Pianos");
+    const juce::String grandsHeading ("# Nord Piano Library" + dot + "Grand Pianos");
+    EXPECT_TRUE (pumpUntil ([&] { readTitles(); return titles.contains (grandsHeading); }, waitBoundMs));
+    const auto grands = titles.indexOf (grandsHeading);
     ASSERT_GE (grands, 0) << titles.joinIntoString ("|");
     EXPECT_EQ (titles[grands + 1], "Velvet Grand") << "one row for the model";
     EXPECT_EQ (titles[grands + 2], "# Nord Piano Library" + dot + "Upright Pianos");

@@ -41,6 +41,16 @@ inline void keepScreenAs (const juce::String& name)
         png.writeImageToStream (screen, *out);
 }
 
+/** The splash, or the main window itself: the windows named after the workstation. */
+inline bool isAWindowNamedAfterTheWorkstation (const ScreenControl& c) { return c.text == "Belvarion" && c.id.isEmpty(); }
+
+/** True when these controls of one answer show the main window without the splash: one window named after the
+    workstation. */
+inline bool theSplashHasGone (const std::vector<ScreenControl>& shown)
+{
+    return std::count_if (shown.begin(), shown.end(), isAWindowNamedAfterTheWorkstation) == 1;
+}
+
 class PointerEndToEnd : public ::testing::Test
 {
 protected:
@@ -70,18 +80,15 @@ protected:
         return controls.waitFor ("close", {}, startTimeoutMs).has_value();
     }
 
-    /** Waits until the splash has gone: the start has ended, and the window is laid out for good (until then its
-        header still makes room for what the start brings, such as the docked mixer, and a control may move from where
-        it was told to be). The main window is then the only window of the workstation named after it. */
+    /** Waits until the splash has gone: the start has ended. The main window is then the only window of the
+        workstation named after it. */
     static bool waitForTheSplashToGo (ControlsOnScreen& controls, int timeoutMs = waitBoundMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
         do
         {
-            const auto shown = controls.now();
-
-            if (std::count_if (shown.begin(), shown.end(), [] (const ScreenControl& c) { return c.text == "Belvarion" && c.id.isEmpty(); }) == 1)
+            if (theSplashHasGone (controls.now()))
                 return true;
 
             juce::Thread::sleep (ControlsOnScreen::pollMs);

@@ -8,10 +8,12 @@
 // over it; and with a scenes file that cannot be written, "SALVAR DETALHES", "APAGAR", "TAP" and (in the row) a rename
 // say what was not saved, why and what stays. From another first start: after "AUTO PATCH" one "Desfazer" (Control+Z
 // on the mixer where the compact header has no button) puts channel 1's volume back and "Refazer" brings it again;
-// then scene 1 recorded with the organ and the pad on D: the dock's PANIC (which stops the pad) and the transposition
-// raised on the session page each mark scene 1 in its view ("+ ajustes mantidos", the amber ring), a press on it
-// brings it back unmarked, and "FECHAR" gives the compact window's row back as the page found it. Each result is read from the log, the scenes file, the
-// controls on screen and the screen's pixels; the screens are kept for a person to look at.
+// then scene 1 recorded with the organ and the pad on D: the dock's PANIC (which stops the pad), the transposition
+// raised and "SUSTAIN" switched on on the session page (which only the scene's engine page holds) each mark scene 1 in
+// its view ("+ ajustes mantidos", the amber ring), a press on it brings it back unmarked, and "FECHAR" gives the
+// compact window's row back as the page found it; and "PIANO SEGURO" pressed while scene 1 glides in keeps the piano's
+// level on channel 1 after the glide. Each result is read from the log, the scenes file, the controls on screen and
+// the screen's pixels; the screens are kept for a person to look at.
 
 #include "app/MainWindow.h"
 #include "scenes/SceneStrip.h"
@@ -592,6 +594,44 @@ void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
     closeSession();
     expectMarked (true, "the transposition");
     pressScene1 (1);
+
+    // "SUSTAIN" switched on on the session page, which the scene's engine page holds beside its mix: the same.
+    openSession();
+    ASSERT_TRUE (controls.click ("SUSTAIN"));
+    EXPECT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 continua no ar com ajustes por cima (sustain)", 1))
+        << lines.joinIntoString ("\n");
+    closeSession();
+    expectMarked (true, "the sustain");
+    keepScreen ("scene-changes-sustain-" + size);
+    pressScene1 (2);
+
+    // Scene 1 now glides in over ten seconds. Over the emergency piano a press on it starts the glide back to the
+    // organ's level, and "PIANO SEGURO" pressed meanwhile keeps its piano's level on channel 1 once the glide is over.
+    openSession();
+    ASSERT_TRUE (controls.click ({}, "performanceEditor6"));
+    ASSERT_TRUE (xtest::keyWithControl ("a"));
+    ASSERT_TRUE (RealPointer::typeKey ("1"));
+    ASSERT_TRUE (RealPointer::typeKey ("0"));
+    ASSERT_TRUE (controls.click ("SALVAR DETALHES"));
+    ASSERT_TRUE (pumpUntil ([] { return sceneAttributeOnDisk (0, "transition").getDoubleValue() == 10.0; }, waitBoundMs))
+        << sceneAttributeOnDisk (0, "transition");
+    const auto pianoOn = juce::String ("PIANO SEGURO: canal 1 = ");
+    ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+    ASSERT_TRUE (waitForLines (controls, lines, pianoOn, 1)) << lines.joinIntoString ("\n");
+    closeSession();
+    ASSERT_TRUE (levelReads ("+0.0 dB")) << "the piano at its level on channel 1";
+    ASSERT_TRUE (RealPointer::click (sceneView (true).getCentre()));
+    ASSERT_TRUE (waitForLines (controls, lines, applied, 4)) << lines.joinIntoString ("\n");
+    openSession();
+    ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+    ASSERT_TRUE (waitForLines (controls, lines, pianoOn, 2)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (waitForLines (controls, lines, "LIVE: transicao da cena 1 concluida; ficou como foi mudado por cima: canal 1", 1))
+        << lines.joinIntoString ("\n");
+    closeSession();
+    EXPECT_TRUE (levelReads ("+0.0 dB")) << "the glide left channel 1 at the piano's level, not at "
+                                          << (channel1Level().has_value() ? channel1Level()->text : "?");
+    expectMarked (true, "the emergency piano during the glide");
+    keepScreen ("scene-changes-piano-during-glide-" + size);
 
     quit (app);
 }

@@ -3,7 +3,8 @@
 // steps (the QA setting "BELVARION_QA_SESSION_IMPORT_STOP" names the step) leaves one whole session after the next
 // start, which says so where it put the copy back or finished the import and says nothing where nothing needed it; a session nested past the stack, or bringing a chain state or a scene page that its reader would refuse, or
 // not in UTF-8, is refused with its box while the program plays on, and a start whose stored states cannot be read
-// says so for the channels and the pad, keeps the pad's text through the scene its start recalls, and exports a
+// says so for the channels and the pad, keeps the pad's and the channels' texts through the scene its start recalls
+// (the channels' until the player changes them, which the close then saves), and exports a
 // session without those states that imports saying what it left out; a session whose pages name a FIFO and system
 // files loads none of them, stays responsive and says what did not load. The file chooser is answered by the QA
 // setting "BELVARION_QA_SESSION_FILE".
@@ -12,6 +13,7 @@
 #include "app/BootRecovery.h"
 #include "app/ServiceSessionFile.h"
 #include "audio/host/ChainStateXml.h"
+#include "engine/state/VedizurProcessor.h"
 #include "scenes/LiveScenesFile.h"
 #include "tests/app/EndToEndSupport.h"
 #include "tests/app/PointerEndToEnd.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using namespace belvarion::test;
 
@@ -160,6 +163,23 @@ namespace
         juce::PropertiesFile store (belvarionSettingsFile(), belvarionSettingsOptions());
         store.setValue ("chain", chain.toXml().get());
         ASSERT_TRUE (store.save());
+    }
+
+    /** Scene 1 ("Abertura") on air in the scenes file, recalled at once, with its engine page stored beside it and
+        the values `own` gives it. */
+    void storeScene1OnAir (const std::function<void (BelvarionLive::Cena&)>& own)
+    {
+        juce::String pageId;
+        ASSERT_TRUE (belvarion::scenes::PaginasDeCena (belvarion::scenes::pastaDePaginasAoLadoDe (belvarionSettingsFile()))
+                         .gravar (engineStateOf (1), pageId));
+        BelvarionLive::Banco bank {};
+        bank[0].filled = true;
+        bank[0].name = "Abertura";
+        bank[0].idDeEstadoDoMotor = pageId;
+        bank[0].transition = 0.0;
+        own (bank[0]);
+        ASSERT_TRUE (belvarion::scenes::gravarDocumentoDeCenas (belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()),
+                                                                *belvarion::scenes::documentoDeCenas (bank, {}, 0)));
     }
 
     /** The notice of the set-up's failed loads that the workstation logged, waited for; empty on time-out. */
@@ -469,19 +489,11 @@ TEST_F (SessionFilesEndToEnd, AnUnreadPadStateOutlastsTheSceneItsStartRecallsAnd
     // Scene 1 on air, with pad levels of its own; the chain's pad state cannot be read and carries no scene mark, so
     // the start recalls the scene, whose levels go onto the pad. Before, the close then wrote the pad's own state
     // over the text the start's box had promised to keep.
-    const auto page = engineStateOf (1);
-    juce::String pageId;
-    ASSERT_TRUE (belvarion::scenes::PaginasDeCena (belvarion::scenes::pastaDePaginasAoLadoDe (belvarionSettingsFile()))
-                     .gravar (page, pageId));
-    BelvarionLive::Banco bank {};
-    bank[0].filled = true;
-    bank[0].name = "Abertura";
-    bank[0].idDeEstadoDoMotor = pageId;
-    bank[0].transition = 0.0;
-    bank[0].padGain = 0.4f;
-    bank[0].padCutoff = 0.6f;
-    ASSERT_TRUE (belvarion::scenes::gravarDocumentoDeCenas (belvarion::scenes::arquivoDeCenasAoLadoDe (belvarionSettingsFile()),
-                                                            *belvarion::scenes::documentoDeCenas (bank, {}, 0)));
+    ASSERT_NO_FATAL_FAILURE (storeScene1OnAir ([] (BelvarionLive::Cena& scene)
+    {
+        scene.padGain = 0.4f;
+        scene.padCutoff = 0.6f;
+    }));
     {
         belvarion::audiohost::ChainStateXml chain;
         chain.slots.push_back ({ 0, "internal:timbres", belvarion::audiohost::encodeStateText (engineStateOf (2)) });
@@ -510,6 +522,69 @@ TEST_F (SessionFilesEndToEnd, AnUnreadPadStateOutlastsTheSceneItsStartRecallsAnd
         ASSERT_TRUE (saved->padGain.has_value());
         EXPECT_NEAR (*saved->padGain, 0.4, 1.0e-4);
         EXPECT_NEAR (saved->padCutoff.value_or (-1.0), 0.6, 1.0e-4);
+    }
+}
+
+TEST_F (SessionFilesEndToEnd, AnUnreadEngineStateOutlastsTheSceneItsStartRecallsUntilThePlayerChangesTheChannels)
+{
+    // Scene 1 on air, with levels of its own; the chain's layer engine state cannot be read, so the start recalls the
+    // scene, whose page and levels go into the engine. Before, the close then wrote the engine's own state over the
+    // text the start's box had promised to keep until the player changed those sounds.
+    ASSERT_NO_FATAL_FAILURE (storeScene1OnAir ([] (BelvarionLive::Cena& scene)
+    {
+        scene.camadas[0].vol = 0.25f;
+        scene.temLive = true;
+        scene.liveGain = 0.5f;
+    }));
+    const auto unread = unreadableStateText ("VEDIZUR2");
+    {
+        belvarion::audiohost::ChainStateXml chain;
+        chain.slots.push_back ({ 0, "internal:timbres", unread });
+        storeChain (chain);
+    }
+
+    // Each start says the text is unread and recalls scene 1; the last one's player raises the transposition.
+    for (const char* run : { "first start", "next start", "a start whose player changes the channels" })
+    {
+        SCOPED_TRACE (run);
+        const bool playerChanges = juce::String (run).startsWith ("a start");
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (start (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        EXPECT_TRUE (controls.waitForLine ("AVISO: " + u8 ("Canais 1 a 14: falha ao carregar o setup salvo"))) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitFor ("Entendi").has_value());
+        EXPECT_TRUE (controls.waitForLine ("LIVE: cena 1 aplicada")) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.click ("Entendi"));
+        EXPECT_TRUE (controls.waitUntilGone ("Entendi"));
+
+        if (playerChanges)
+        {
+            ASSERT_TRUE (controls.click ({}, "navPerformance"));
+            ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
+            ASSERT_TRUE (controls.click ("+", "performanceTransposeUp"));
+            ASSERT_TRUE (controls.waitForLine ("LIVE: cena 1 continua no ar com ajustes por cima (transposicao)")) << lines.joinIntoString ("\n");
+        }
+
+        quit (app);
+
+        const auto saved = storedChain();
+        ASSERT_TRUE (saved.has_value());
+        const auto state = saved->stateFor (0, "internal:timbres");
+
+        if (! playerChanges)
+        {
+            // (Compared whole: the text runs to hundreds of kilobytes.)
+            EXPECT_TRUE (state == unread) << "the player changed nothing of the channels";
+            continue;
+        }
+
+        // The close saved what the player made of the channels, a state the engine reads.
+        ASSERT_TRUE (state.has_value());
+        EXPECT_FALSE (state == unread);
+        juce::MemoryBlock own;
+        ASSERT_TRUE (belvarion::audiohost::decodeStateText (*state, own));
+        EXPECT_NE (VedizurProcessor::readSavedState (own.getData(), own.getSize()), nullptr);
     }
 }
 

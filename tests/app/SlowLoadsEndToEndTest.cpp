@@ -1,16 +1,19 @@
-// The started workstation while a SoundFont is slow to open (a drive waking up), under its private X server and
-// pressed with a real pointer. A shim of the test's own, preloaded into the program
+// The started workstation while a SoundFont or a Nord piano is slow to open (a drive waking up), under its private X
+// server and pressed with a real pointer. A shim of the test's own, preloaded into the program
 // (tests/app/heldopens/HeldOpensShim.c), holds every open of the file for as long as the test asks, on the threads
-// it names, and says so on the program's output. Each start's saved setup plays the SoundFont on channel 1: the window comes while the file is still held,
-// the channel says it is loading, and PANIC answers within 100 ms, measured from the press to the program's line for
-// it, at every window size. Then, in one start: "PIANO SEGURO" whose look at the SoundFonts is held (the organ
-// stands in, said as such, once the look's time is up), "PIANO SEGURO" and "AUTO PATCH" whose loads are held, each
-// answering PANIC from the fixed dock and from the session page while its load waits, and each taking the
-// SoundFont's sound once the file opens.
+// it names, and says so on the program's output. A start whose saved setup plays the file on channel 1: the window
+// comes while the file is still held, the channel says it is loading, and PANIC answers within 100 ms, measured from
+// the press to the program's line for it (at every window size for the SoundFont). Then, in one start: "PIANO SEGURO"
+// whose look at the SoundFonts is held (the organ stands in, said as such, once the look's time is up), "PIANO
+// SEGURO" and "AUTO PATCH" whose loads are held, each answering PANIC from the fixed dock and from the session page
+// while its load waits, and each taking the SoundFont's sound once the file opens; and "PIANO SEGURO" taking an
+// installed Nord piano whose open is held: the channel says it is loading and PANIC answers meanwhile.
 
 #include "app/AppPaths.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/StageSounds.h"
+#include "tests/app/StageToolsRig.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/engine/SoundFontLoads.h"
 
 #include <algorithm>
@@ -33,6 +36,9 @@ namespace
 
     juce::File slowFont() { return AppPaths::managedDataFolder().getChildFile ("SoundFonts").getChildFile ("Lento.sf2"); }
 
+    /** The Nord piano of these tests, by the name its header gives it. */
+    const juce::String slowPianoName ("Royal Grand");
+
     class SlowLoadsEndToEnd : public PointerEndToEnd
     {
     protected:
@@ -44,9 +50,30 @@ namespace
             if (IsSkipped() || HasFatalFailure())
                 return;
 
+            gates = freshFolder ("held-opens");
+        }
+
+        /** The saved setup plays the slow SoundFont on channel 1; its opens are the ones held. */
+        void saveTheSoundFont()
+        {
             ASSERT_TRUE (writeFourSoundGeneralMidiBank (slowFont()));
             saveSetup ([] (VedizurProcessor& engine) { ASSERT_TRUE (loadSoundFontAndWait (engine, 0, slowFont(), 0, true)); });
-            gates = freshFolder ("held-opens");
+            heldFile = slowFont();
+        }
+
+        /** A Nord piano is installed, and played on channel 1 by the saved setup when `saved`; its opens are the ones
+            held. */
+        void installTheNordPiano (bool saved)
+        {
+            // Into the Nord folder of the workstation's places, which its main component sets.
+            saveSetup ([this, saved] (VedizurProcessor& engine)
+            {
+                heldFile = app::installNordPiano ("Lento.npno", "Royal Grand#XL");
+
+                if (saved)
+                    ASSERT_TRUE (loadNordAndWait (engine, 0, heldFile, {}, true));
+            });
+            ASSERT_TRUE (heldFile.isAChildOf (AppPaths::managedDataFolder())) << heldFile.getFullPathName();
         }
 
         void TearDown() override
@@ -67,7 +94,7 @@ namespace
             // A sanitized program wants its runtime first; the shim loads before it and intercepts nothing it needs.
             setEnv ("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
             setEnv ("LD_PRELOAD", BELVARION_HELD_OPENS_SHIM);
-            setEnv ("BELVARION_TEST_HELD_OPEN_NAME", slowFont().getFileName());
+            setEnv ("BELVARION_TEST_HELD_OPEN_NAME", heldFile.getFileName());
             setEnv ("BELVARION_TEST_HELD_OPEN_GATES", gates.getFullPathName());
             const bool started = start (app, size, lines);
 
@@ -78,7 +105,7 @@ namespace
             return started;
         }
 
-        juce::File gates;
+        juce::File gates, heldFile;
     };
 
     int linesWith (const juce::StringArray& lines, const juce::String& text)
@@ -154,6 +181,8 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsSoundFontIsSlowToOpenTheWindowCome
     if (IsSkipped() || HasFatalFailure())
         return;
 
+    saveTheSoundFont();
+
     for (const char* size : { "1920x1080", "1280x720", "960x600" })
     {
         SCOPED_TRACE (size);
@@ -183,6 +212,8 @@ TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
+
+    saveTheSoundFont();
 
     ChildRunner app;
     juce::StringArray lines;
@@ -229,6 +260,71 @@ TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)
     expectPanicAnswersWhileHeld (controls, app, lines, held, "while the auto patch loads");
     letGo();
     EXPECT_TRUE (controls.waitForLine ("AUTO PATCH: canal 1 = Grand Piano (Lento)")) << lines.joinIntoString ("\n");
+    quit (app);
+}
+
+TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsNordPianoIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    installTheNordPiano (true);
+    hold ("*");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the Nord piano was opening\n" << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    int held = 0;
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "NORD: Lento.npno pronto"), 0) << "the window came only once the Nord piano had loaded";
+
+    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-nord-restore-held");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved setup's Nord piano loads");
+
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = " + slowPianoName)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+    quit (app);
+}
+
+TEST_F (SlowLoadsEndToEnd, TheEmergencyPianoWaitsForASlowNordPianoWhilePanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    installTheNordPiano (false);
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (waitForTheSplashToGo (controls)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click ({}, "navPerformance"));
+    ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
+    int held = 0;
+
+    // Its load held (the look ranks the piano by its header first): the notice says it loads, both PANICs answer,
+    // and back on the mixer the empty channel says it is loading.
+    hold ("!" + lookThreads);
+    ASSERT_TRUE (controls.click ("PIANO SEGURO"));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (controls.noticeStartingWith ("PIANO SEGURO: carregando"), u8 ("PIANO SEGURO: carregando Lento…"))
+        << "the candidate goes by its file's name until it has loaded";
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the emergency piano's Nord piano loads");
+    {
+        const auto ms = msForThePagesPanic (controls);
+        std::printf ("[slow-loads] PANIC (session page) answered in %.1f ms while the emergency piano's Nord piano loads\n", ms);
+        EXPECT_GE (ms, 0.0) << "the session page's PANIC did not answer\n" << lines.joinIntoString ("\n");
+        EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (held) + " goes on"), 0) << "measured after the file opened";
+    }
+    ASSERT_TRUE (controls.click ({}, "navPerformance"));
+    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-emergency-nord-piano-held");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "on the mixer while the emergency piano's Nord piano loads");
+
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = " + slowPianoName + " (nord)")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
     quit (app);
 }
 

@@ -1,12 +1,17 @@
 // The stage actions' pure parts: which installed sounds each instrument of a quick setup tries, best first (and the
-// emergency piano's candidates), how a SoundFont preset serves an instrument, and the stage test's report for a
-// running device, a stalled one and none.
+// emergency piano's candidates), how a SoundFont preset serves an instrument, the look at what is installed made off
+// the calling thread, and the stage test's report for a running device, a stalled one and none.
 
 #include "app/StageDiagnosticReport.h"
 #include "app/StagePatchPlan.h"
+#include "nord/formats/NpnoBank.h"
+#include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
 
 using namespace belvarion::stage;
 using Kind = PatchSource::Kind;
@@ -162,6 +167,31 @@ TEST (StagePatchPlan, SoundFontPresetsServeTheirGeneralMidiFamilyOrWhatTheirName
         p.name = c.name;
         EXPECT_EQ (soundFontPresetRank (c.instrument, p), c.rank) << c.name;
     }
+}
+
+// The stage tools' look ranks the Nord pianos by their headers on its own pool, never on the calling (window's)
+// thread, where a slow disk would hold every press. (The test keeps the pool's one thread busy until it has looked.)
+TEST (StagePatchPlan, TheLookRanksTheNordPianosOffTheCallingThread)
+{
+    belvarion::test::nordlib::ScopedNordPlaces places;
+    const auto piano = belvarion::test::nordlib::writeFileBytes (places.nordFolder().getChildFile ("Pianos/Sala.npno"),
+                                                                 belvarion::test::nordlib::playablePiano ("Royal Grand#XL"));
+    VedizurProcessor engine;
+    VedizurLibraryPool pool (1, "Belvarion look");
+    std::mutex busy;
+    std::unique_lock<std::mutex> holding (busy);
+    ASSERT_TRUE (pool.addJob ([&busy] { const std::lock_guard<std::mutex> wait (busy); }));
+
+    std::optional<InstalledSounds> found;
+    const auto headersRead = belvarion::nord::NpnoBank::inspectionCacheSize();
+    lookAtInstalledSounds (engine, pool, [&found] (InstalledSounds s) { found = std::move (s); });
+    EXPECT_EQ (belvarion::nord::NpnoBank::inspectionCacheSize(), headersRead) << "a piano's header was read on the calling thread";
+    EXPECT_FALSE (found.has_value());
+
+    holding.unlock();
+    ASSERT_TRUE (belvarion::test::pumpUntil ([&found] { return found.has_value(); }, belvarion::test::waitBoundMs));
+    EXPECT_EQ (found->nordPianos, juce::Array<juce::File> { piano });
+    EXPECT_EQ (planPatch (*found).candidatesFor (PatchInstrument::piano).front().kind, Kind::nordPiano);
 }
 
 TEST (StageDiagnosticReport, SaysWhatTheDeviceAndTheKeyboardsAreDoing)

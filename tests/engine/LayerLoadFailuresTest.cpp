@@ -6,6 +6,7 @@
 #include "engine/content/LayerLoadFailures.h"
 #include "files/SavedPaths.h"
 #include "tests/engine/ContentTestRig.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/engine/SoundFontLoads.h"
 #include "tests/support/Text.h"
 
@@ -198,8 +199,8 @@ TEST (LayerLoadFailures, TheNoticeOfFilesThatFailedTellsEachFileApart)
     }
 
     rig.start();
-    EXPECT_FALSE (rig.engine->loadNordIntoLayer (9, files[0], {}, true));
-    EXPECT_FALSE (rig.engine->loadNordIntoLayer (11, files[1], {}, true));
+    EXPECT_FALSE (loadNordAndWait (*rig.engine, 9, files[0], {}, true));
+    EXPECT_FALSE (loadNordAndWait (*rig.engine, 11, files[1], {}, true));
     EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 0, files[2], 0, true));
     EXPECT_FALSE (loadSoundFontAndWait (*rig.engine, 1, files[3], 0, true));
 

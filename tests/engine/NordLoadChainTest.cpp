@@ -1,10 +1,14 @@
-// Nord files into the real engine: loose piano and sample files, bundles with and without an entry path and
-// selector, bundles in memory, the bounded read of program files, the session's section layers built on demand
-// (with the library's choice of a sound), and the firmware-wave job.
+// Nord files into the real engine: loose piano and sample files (read off the calling thread, the newest request
+// landing), bundles with and without an entry path and selector, bundles in memory, the bounded read of program
+// files, the session's section layers built on demand (with the library's choice of a sound), and the firmware-wave
+// job.
 
-#include "tests/engine/NordSessionRig.h"
 #include "engine/content/NordSectionLoading.h"
+#include "tests/engine/NordLoads.h"
+#include "tests/engine/NordSessionRig.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
+
+#include <mutex>
 
 using namespace belvarion::test;
 using namespace belvarion::test::nordsession;
@@ -44,7 +48,7 @@ TEST (NordLoadChain, LoosePianoAndSampleFilesBecomeOneEngineEach)
     const auto sample = r.libraryFile ("Choir.nsmp4", nordlib::playableSample());
     r.start();
 
-    ASSERT_TRUE (r.e().loadNordIntoLayer (0, piano, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 0, piano, {}, true));
     EXPECT_TRUE (r.e().nordLibraryIndexed);   // the first load fills the index
     ASSERT_NE (r.instance (0), nullptr);
     EXPECT_EQ (r.instance (0)->getKind(), belvarion::nord::NordLayerInstance::piano);
@@ -52,10 +56,69 @@ TEST (NordLoadChain, LoosePianoAndSampleFilesBecomeOneEngineEach)
     EXPECT_EQ (r.e().category[0], "PIANOS");
     EXPECT_EQ (r.e().nordPath[0], piano.getFullPathName());
 
-    ASSERT_TRUE (r.e().loadNordIntoLayer (1, sample, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 1, sample, {}, true));
     EXPECT_EQ (r.instance (1)->getKind(), belvarion::nord::NordLayerInstance::synth);
     EXPECT_EQ (r.lib (1), "Nord Sample Library v4");
     EXPECT_EQ (r.e().category[1], "PADS");
+}
+
+// The file is read and its engine built on the engine's library pool, never on the calling thread: the request
+// returns at once, the layer plays what it had and says what it is loading until the engine lands, and a save in
+// between keeps the choice of an empty layer. A newer request, or a clear, takes the place of one still on its way:
+// only the newest lands. (The test holds the pool's turn at the disk, so each job waits where a slow disk would keep
+// it.)
+TEST (NordLoadChain, TheFileIsReadOffTheCallingThreadAndOnlyTheNewestRequestLands)
+{
+    NordRig r;
+    const auto grand = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto upright = r.libraryFile ("Upright.npno", nordlib::playablePiano ("Upright"));
+    const auto choir = r.libraryFile ("Choir.nsmp4", nordlib::playableSample());
+    r.start();
+    auto& engine = r.e();
+    ASSERT_TRUE (loadNordAndWait (engine, 0, grand, {}, true));
+    auto* const playing = r.instance (0);
+    const auto soundBefore = content::peakOf (r.rig.playNote (60, 100, 4800)[0]);
+    ASSERT_GT (soundBefore, 0.001f);
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadNordIntoLayer (0, upright, {}, true));
+        EXPECT_EQ (r.instance (0), playing) << "the file was read before the request returned";
+        EXPECT_EQ (r.timbre (0), "Grand");
+        EXPECT_TRUE (engine.isBusyLoading());
+        EXPECT_EQ (engine.layerLoadingName (0), "Upright");
+        EXPECT_NEAR (content::peakOf (r.rig.playNote (60, 100, 4800)[0]), soundBefore, soundBefore * 0.5f)
+            << "the layer plays what it had meanwhile";
+
+        ASSERT_TRUE (engine.loadNordIntoLayer (1, choir, {}, true));
+        juce::MemoryBlock state;
+        engine.getStateInformation (state);
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (saved, nullptr);
+        const auto* layer = saved->getChildByAttribute ("index", "1");
+        ASSERT_NE (layer, nullptr);
+        EXPECT_EQ (layer->getIntAttribute ("nordEngine"), 1) << "a close now keeps the channel's choice";
+        EXPECT_EQ (layer->getStringAttribute ("nordPath"), "Library/Choir.nsmp4");
+
+        // Layer 2: a second request overtakes the first. Layer 3: a clear drops the request.
+        ASSERT_TRUE (engine.loadNordIntoLayer (2, grand, {}, true));
+        ASSERT_TRUE (engine.loadNordIntoLayer (2, upright, {}, true));
+        EXPECT_EQ (engine.layerLoadingName (2), "Upright");
+        ASSERT_TRUE (engine.loadNordIntoLayer (3, grand, {}, true));
+        engine.clearLayer (3);
+        EXPECT_TRUE (engine.layerLoadingName (3).isEmpty());
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_EQ (r.timbre (0), "Upright");
+    EXPECT_TRUE (engine.layerLoadingName (0).isEmpty());
+    EXPECT_EQ (r.instance (1)->getKind(), belvarion::nord::NordLayerInstance::synth);
+    EXPECT_EQ (r.timbre (2), "Upright");
+    EXPECT_EQ (engine.nordPath[2], upright.getFullPathName());
+    EXPECT_EQ (r.instance (3), nullptr);
+    EXPECT_FALSE (r.holdsContent (3));
+    EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
+    EXPECT_GT (content::peakOf (r.rig.playNote (60, 100, 4800)[0]), 0.001f);
 }
 
 TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound)
@@ -82,7 +145,7 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
         files.push_back (r.libraryFile (d.file, d.bytes));
 
     r.start();
-    ASSERT_TRUE (r.e().loadNordIntoLayer (0, good, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 0, good, {}, true));
     auto* const before = r.instance (0);
     const auto soundBefore = content::peakOf (r.rig.playNote (60, 100, 4800)[0]);
     ASSERT_GT (soundBefore, 0.001f);
@@ -90,7 +153,7 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
     for (size_t i = 0; i < files.size(); ++i)
     {
         SCOPED_TRACE (damaged[i].file);
-        EXPECT_FALSE (r.e().loadNordIntoLayer (0, files[i], {}, true));
+        EXPECT_FALSE (loadNordAndWait (r.e(), 0, files[i], {}, true));
 
         // Reported as every failed load is: the log line and the layer's failure text.
         EXPECT_EQ (r.rig.log.linesStartingWith ("BIBLIOTECA: falha segura ao carregar " + juce::String (damaged[i].stem) + " (").size(), 1);
@@ -116,7 +179,7 @@ TEST (NordLoadChain, ADamagedPianoOrSampleFileIsReportedAndTheLayerKeepsItsSound
     }
 
     // The next load that works clears the failure.
-    ASSERT_TRUE (r.e().loadNordIntoLayer (0, good, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 0, good, {}, true));
     EXPECT_FALSE (r.e().loadFailed[0].load());
 }
 
@@ -131,7 +194,7 @@ TEST (NordLoadChain, BundleEntriesProgramsFirstAndSelectorsPickOneSectionLayer)
     r.start();
 
     // Without an entry path the program wins over the sample before it, and becomes the session.
-    ASSERT_TRUE (r.e().loadNordIntoLayer (3, bundle, {}, true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 3, bundle, {}, true));
     EXPECT_TRUE (r.e().nordSession.active);
     EXPECT_EQ (r.e().nordSession.sectionLayers[2], 3);
     EXPECT_EQ (r.e().nordSession.baseSubpath, "Progs/Song.ns4p");
@@ -140,13 +203,13 @@ TEST (NordLoadChain, BundleEntriesProgramsFirstAndSelectorsPickOneSectionLayer)
 
     // An entry path with a selector (matched ignoring case and slashes): only synth C, in the given layer, and
     // the session the layer did not belong to goes on.
-    ASSERT_TRUE (r.e().loadNordIntoLayer (9, bundle, "progs\\SONG.ns4p#SYNTH=2", true));
+    ASSERT_TRUE (loadNordAndWait (r.e(), 9, bundle, "progs\\SONG.ns4p#SYNTH=2", true));
     ASSERT_NE (r.instance (9), nullptr);
     EXPECT_EQ (r.instance (9)->getKind(), belvarion::nord::NordLayerInstance::synth);
     EXPECT_EQ (r.e().nordSubpath[9], "progs\\SONG.ns4p#SYNTH=2");   // as given, so a restore finds it again
     EXPECT_EQ (r.e().nordSession.ownedLayerMask, 1u << 3);
 
-    EXPECT_FALSE (r.e().loadNordIntoLayer (10, bundle, "Progs/Other.ns4p", true));
+    EXPECT_FALSE (loadNordAndWait (r.e(), 10, bundle, "Progs/Other.ns4p", true));
 }
 
 TEST (NordLoadChain, InMemoryBundlesGoByArchiveOrderAndLeaveAFileToRestoreFrom)
@@ -186,7 +249,7 @@ TEST (NordLoadChain, AnOversizedProgramFileIsNotReadWhole)
             out.write (zeros.data(), zeros.size());
     }
 
-    EXPECT_FALSE (r.e().loadNordIntoLayer (0, big, {}, true));
+    EXPECT_FALSE (loadNordAndWait (r.e(), 0, big, {}, true));
     EXPECT_FALSE (r.holdsContent (0));
 }
 

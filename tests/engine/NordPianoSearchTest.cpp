@@ -102,6 +102,7 @@ TEST (NordPianoSearch, APianoLikeLabelLoadsTheBestNordPianoAndSpecialLabelsNever
     // Before the catalogue is ready: the piano arrives at once and nothing waits for the scan.
     rig.engine->entriesReady = false;
     rig.engine->requestLayerLoad (3, "Grand Piano Sala", {});
+    ASSERT_TRUE (rig.waitForLoads());
     EXPECT_TRUE (layerPlaysNord (*rig.engine, 3, grand));
     {
         const juce::ScopedLock names (rig.engine->namesLock);
@@ -181,6 +182,7 @@ TEST (NordPianoSearch, TheFactoryPianoLoadsTheBestPianoInASmallRoom)
     ContentRig rig;
     rig.start();
     ASSERT_TRUE (rig.engine->loadFactoryNordPianoIntoLayer (2));
+    ASSERT_TRUE (rig.waitForLoads());
     EXPECT_TRUE (layerPlaysNord (*rig.engine, 2, grand));
     EXPECT_EQ (rig.engine->rvbpreset->getIndex(), 0);
     EXPECT_FLOAT_EQ (rig.engine->rvbreturn->get(), 0.42f);

@@ -6,8 +6,11 @@
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/formats/NpnoBank.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/nord/engines/PianoTestBank.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
+
+#include <mutex>
 
 using namespace belvarion::test;
 
@@ -45,7 +48,12 @@ namespace
             restore (block);
         }
 
-        void restore (const juce::MemoryBlock& block) { engine->setStateInformation (block.getData(), (int) block.getSize()); }
+        /** The restore, and the loads it started until they hand back (their files are read on the library pool). */
+        void restore (const juce::MemoryBlock& block)
+        {
+            engine->setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_TRUE (waitForEngineLoads (*engine));
+        }
 
         belvarion::nord::NordLayerInstance* instance (int layer) const
         {
@@ -163,6 +171,74 @@ TEST (NordState, ANordLayerComesBackWithItsPianoSettingsAndSplitAndSavesTheSame)
     const auto unsplit = second.capture();
     EXPECT_FALSE (layerOf (*unsplit, 2)->hasAttribute ("nordSplitOn"));
     EXPECT_FALSE (layerOf (*unsplit, 2)->hasAttribute ("nordKbZone"));
+}
+
+// A restored Nord layer's file is read on the engine's library pool: until it lands the layer is empty, says what it
+// is loading, and every save writes its saved file and settings back, and the saved session that names it waits and
+// is written back as saved; once the file lands the layer plays it with its settings and the session comes back
+// around it. (The test holds the pool's turn at the disk, so the job waits where a slow disk would keep it.)
+TEST (NordState, WhileARestoredLayersFileIsReadEverySaveKeepsItAndItsSession)
+{
+    nordlib::ScopedNordPlaces places;
+    const auto piano = installPiano (places, "Pianos/Grand Sala.npno", "Grand Sala#Lrg");
+    const auto hash = (int) belvarion::nord::NpnoBank::inspectHeader (piano).identityHash;
+
+    juce::XmlElement root ("VEDIZUR2");
+    root.setAttribute ("transposeSchema", 1);
+    auto& layer = addLayer (root, 2);
+    layer.setAttribute ("timbre", "Grand Sala");
+    layer.setAttribute ("nordEngine", 1);
+    layer.setAttribute ("nordPath", "Pianos/Grand Sala.npno");
+    layer.setAttribute ("nordVoicing", 4);
+    layer.setAttribute ("nordSplitOn", 1);
+    layer.setAttribute ("nordSplitMidOn", 1);
+    auto* session = root.createNewChildElement ("NORD_SESSION");
+    session->setAttribute ("baseLayer", 2);
+    session->setAttribute ("name", "Culto");
+    session->setAttribute ("pnoSecS1", 1);
+    session->setAttribute ("pno0Ch", 2);
+    session->setAttribute ("pno0S1", 1);
+    session->setAttribute ("pno0Hash", hash);
+
+    NordStateRig rig;
+    auto& engine = *rig.engine;
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        engine.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (rig.instance (2), nullptr) << "the file was read before the restore returned";
+        EXPECT_TRUE (engine.restorePending[2].load());
+        EXPECT_TRUE (engine.hasStateRestoreLoadInFlight());
+        EXPECT_EQ (engine.layerLoadingName (2), "Grand Sala");
+        EXPECT_FALSE (engine.nordSession.active);
+
+        for (int save = 0; save < 2; ++save)
+        {
+            SCOPED_TRACE (save);
+            const auto saved = rig.capture();
+            ASSERT_NE (saved, nullptr);
+            const auto* written = layerOf (*saved, 2);
+            ASSERT_NE (written, nullptr);
+            EXPECT_EQ (written->getIntAttribute ("nordEngine"), 1);
+            EXPECT_EQ (written->getStringAttribute ("nordPath"), "Pianos/Grand Sala.npno");
+            EXPECT_EQ (written->getIntAttribute ("nordVoicing"), 4);
+            EXPECT_EQ (written->getStringAttribute ("timbre"), "Grand Sala");
+            expectAttributesKept (*session, saved->getChildByName ("NORD_SESSION"), "the waiting session");
+        }
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    auto* instance = rig.instance (2);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_FALSE (engine.restorePending[2].load());
+    EXPECT_TRUE (engine.layerLoadingName (2).isEmpty());
+    EXPECT_EQ (instance->getPianoOverrides().voicing, 4);
+    EXPECT_TRUE (instance->getActiveSplit().config.midOn);
+    ASSERT_TRUE (engine.nordSession.active);
+    EXPECT_EQ (engine.nordSession.ownedLayerMask, 1u << 2);
+    EXPECT_EQ (engine.nordSession.program.name, "Culto");
 }
 
 TEST (NordState, APianoOutsideTheNordFolderIsSavedInFullAndTheUserFoldersStayAsTheyWere)
@@ -477,7 +553,7 @@ TEST (NordState, AProgramSessionTheEngineLoadedIsSavedAndComesBackTheSame)
     const auto file = nordlib::writeFileBytes (places.nordFolder().getChildFile ("Programas/Culto.ns4p"), bytes);
 
     NordStateRig first;
-    ASSERT_TRUE (first.engine->loadNordIntoLayer (5, file, {}, true));
+    ASSERT_TRUE (loadNordAndWait (*first.engine, 5, file, {}, true));
     const auto owned = first.engine->nordSession.ownedLayerMask;
     ASSERT_EQ (owned, (1u << 5) | (1u << 6));
     *first.engine->layers[5].vol = 0.7f;

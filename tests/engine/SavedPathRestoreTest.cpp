@@ -8,6 +8,7 @@
 #include "files/SavedPaths.h"
 #include "nord/formats/NpnoBank.h"
 #include "tests/engine/LibraryTestSupport.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/SoundFontBuilder.h"
@@ -35,11 +36,13 @@ namespace
             pumpMessages (20);
         }
 
+        /** The restore, and the loads it started until they hand back (their files are read on the library pool). */
         void restore (const juce::XmlElement& document)
         {
             juce::MemoryBlock block;
             juce::AudioProcessor::copyXmlToBinary (document, block);
             engine->setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_TRUE (waitForEngineLoads (*engine));
         }
 
         std::unique_ptr<juce::XmlElement> capture() const

@@ -380,6 +380,7 @@ TEST (SoundFontLayer, ARateChangeReloadsThePlayerAndKeepsThePreset)
 
     const auto before = peakOf (rig.playNote (69, 127, 4800)[0]);
     rig.engine->prepareToPlay (44100.0, 256);
+    ASSERT_TRUE (waitForLoadsToLand (*rig.engine));
     ASSERT_NE (rig.engine->soundFontPlayers[0], nullptr);
     EXPECT_DOUBLE_EQ (rig.engine->soundFontPlayers[0]->getSampleRate(), 44100.0);
     EXPECT_EQ (rig.engine->sfPreset[0].load(), 1);

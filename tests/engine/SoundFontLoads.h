@@ -6,6 +6,8 @@
 #include "engine/state/VedizurProcessor.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 namespace belvarion::test
 {
 
@@ -24,6 +26,31 @@ inline bool loadSoundFontAndWait (VedizurProcessor& engine, int layer, const juc
         return false;
 
     return engine.loadGeneration[l].load() == generation && ! engine.loadFailed[l].load() && engine.soundFont[l].load();
+}
+
+/** Holds the engine's library pool (both its threads) from construction until `letGo` or the end of the scope, so
+    that a test can look while a job it started is surely still queued, however fast the machine is. */
+struct LibraryPoolHold
+{
+    explicit LibraryPoolHold (VedizurProcessor& engine)
+    {
+        for (int thread = 0; thread < 2; ++thread)
+            EXPECT_TRUE (engine.startWorkerThread ([go = go, holding = holding] { ++*holding; go->wait (-1); }));
+
+        EXPECT_TRUE (pumpUntil ([this] { return holding->load() == 2; }, waitBoundMs));
+    }
+
+    ~LibraryPoolHold() { letGo(); }
+    void letGo() { go->signal(); }
+
+    std::shared_ptr<juce::WaitableEvent> go = std::make_shared<juce::WaitableEvent> (true);
+    std::shared_ptr<std::atomic<int>> holding = std::make_shared<std::atomic<int>> (0);
+};
+
+/** Waits until no load of the engine is under way (each lands through the message loop, which this pumps). */
+inline bool waitForLoadsToLand (VedizurProcessor& engine)
+{
+    return pumpUntil ([&engine] { return engine.loadsInFlight->load() == 0; }, waitBoundMs);
 }
 
 } // namespace belvarion::test

@@ -1,5 +1,6 @@
 #include "tests/engine/EngineBlockFixtures.h"
 #include "tests/engine/ProcessorConfinement.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -171,8 +172,21 @@ TEST (LayerEnginePreparation, RateChangeReloadsSoundFontsOnlyWhenTheRateDiffers)
     rig.prepare();
     EXPECT_EQ (sf->reloads, 0);
 
+    // The player is built again on the library pool (the window's thread prepares when the player changes the
+    // rate): the layer is silent meanwhile rather than off pitch, and a scene change waits for it.
     rig.sampleRate = 48000.0;
-    rig.prepare();
+    {
+        const LibraryPoolHold holding (*rig.engine);
+        rig.prepare();
+        EXPECT_EQ (sf->reloads, 0) << "built again on the preparing thread";
+        EXPECT_EQ (rig.engine->soundFontPlayers[0], nullptr);
+        EXPECT_TRUE (rig.engine->isBusyLoading());
+        rig.render (EngineRig::events ({ { noteOn (1, 60, 100), 0 } }));
+        EXPECT_FLOAT_EQ (rig.peak(), 0.0f);
+        rig.render (EngineRig::events ({ { noteOff (1, 60), 0 } }));
+    }
+
+    ASSERT_TRUE (waitForLoadsToLand (*rig.engine));
     EXPECT_EQ (sf->reloads, 1);
     EXPECT_EQ (sf->lastMaximumVoices, 256);
     ASSERT_NE (rig.engine->soundFontPlayers[0], nullptr);
@@ -183,6 +197,18 @@ TEST (LayerEnginePreparation, RateChangeReloadsSoundFontsOnlyWhenTheRateDiffers)
     EXPECT_EQ (fresh->reloads, 0);
     rig.render (EngineRig::events ({ { noteOn (1, 60, 100), 0 } }));
     EXPECT_FLOAT_EQ (rig.peak(), 0.25f);
+
+    // A layer emptied while its player is built again stays empty: the newer change is the one that holds.
+    rig.sampleRate = 44100.0;
+    {
+        const LibraryPoolHold holding (*rig.engine);
+        rig.prepare();
+        rig.engine->clearLayer (0, false, false, false, false);
+    }
+
+    ASSERT_TRUE (waitForLoadsToLand (*rig.engine));
+    EXPECT_FALSE (rig.engine->soundFont[0].load());
+    EXPECT_EQ (rig.engine->soundFontPlayers[0], nullptr);
 }
 
 TEST (LayerEnginePreparation, ASoundFontThatCannotBeReloadedLeavesItsLayerEmpty)
@@ -197,6 +223,7 @@ TEST (LayerEnginePreparation, ASoundFontThatCannotBeReloadedLeavesItsLayerEmpty)
     rig.prepare();
     rig.sampleRate = 48000.0;
     rig.prepare();
+    ASSERT_TRUE (waitForLoadsToLand (e));
 
     EXPECT_EQ (log.countContaining ("SF2: reload na troca de taxa falhou: /tmp/coro.sf2"), 1);
     EXPECT_FALSE (e.soundFont[3].load());

@@ -1,9 +1,12 @@
 // The scene on air against what the stage sounds like, on a fake engine whose clock the test steps: a change to
-// anything the scene holds (a channel's mix or sound, the transposition, the pad stopped by PANIC or its volume, the
-// master) marks the scene on air with the changes kept over it, while what it does not hold (the notes cut by a
-// panic, a transposition of a scene without its LIVE values, the sounds of a scene recorded before engine pages) and
-// what the player did not do (the pad giving back a key it cannot play) mark nothing, and neither does a recall's own
-// glide; and a step through the setlist past an empty scene says the scene it put on air.
+// anything the scene holds (a channel's mix or sound, the rest of its engine page: an EQ, the sustain switch, the
+// reverb, a key zone; the transposition, the pad stopped by PANIC or its volume, the master) marks the scene on air
+// with the changes kept over it, while what it does not hold (the notes cut by a panic, a transposition of a scene
+// without its LIVE values, the sounds and page settings of a scene recorded before engine pages) and what the player
+// did not do (the pad giving back a key it cannot play, the values the engine sets itself with a sound it loads)
+// mark nothing, and neither does a recall's own glide; a change another hand makes during a glide (a stage tool, a
+// fader, the pad's knob, the master) stays while the rest glides on; and a step through the setlist past an empty
+// scene says the scene it put on air.
 
 #include "scenes/LiveScenes.h"
 #include "tests/scenes/SceneFakes.h"
@@ -67,6 +70,7 @@ TEST (LiveSceneOnAir, AChangeToWhatTheSceneHoldsMarksItAndNothingElseDoes)
         std::function<void (OnAirRig&)> before;   // how the scene on air was put there
         std::function<void (OnAirRig&)> change;
         bool marks;
+        const char* place = nullptr;   // where the log says the change is, when the case looks
     };
 
     const auto asRecorded = [] (OnAirRig& t) { t.recallScene1(); };
@@ -101,6 +105,17 @@ TEST (LiveSceneOnAir, AChangeToWhatTheSceneHoldsMarksItAndNothingElseDoes)
           [] (OnAirRig& t) { t.engine().names[2] = "Strings"; }, false },
         { "the pad of a scene just recorded", [] (OnAirRig& t) { t.scenes.capturarCena (0); t.host.settle(); },
           [] (OnAirRig& t) { t.host.pad.setKey (-1, false); }, true },
+        { "a channel's EQ", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("eqLow2", 0.7f); }, true, "canal 3" },
+        { "the sustain switch", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("gsus", 1.0f); }, true, "sustain" },
+        { "the reverb's preset", asRecorded, [] (OnAirRig& t) { t.engine().setValue ("rvbpreset", 0.4f); }, true, "reverb" },
+        { "a channel's key zone", asRecorded, [] (OnAirRig& t) { t.engine().zones[0] = "36-60"; }, true, "canal 1" },
+        { "an EQ moved and back before the look", asRecorded,
+          [] (OnAirRig& t) { t.engine().setValue ("eqLow2", 0.7f); t.engine().setValue ("eqLow2", 0.0f); }, false },
+        { "an EQ the engine sets itself with a sound it loads", asRecorded,
+          [] (OnAirRig& t) { t.engine().setOwn ("eqLow0", 0.5f); }, false },
+        { "an EQ of a scene recorded before engine pages",
+          [] (OnAirRig& t) { t.scenes.cenas[0].idDeEstadoDoMotor = {}; t.recallScene1(); },
+          [] (OnAirRig& t) { t.engine().setValue ("eqLow2", 0.7f); }, false },
     };
 
     for (const auto& c : cases)
@@ -124,14 +139,108 @@ TEST (LiveSceneOnAir, AChangeToWhatTheSceneHoldsMarksItAndNothingElseDoes)
         EXPECT_EQ (t.host.panelRefreshes > refreshes, c.marks) << "the views are told";
         EXPECT_EQ (log.countContaining ("LIVE: cena 1 continua no ar com ajustes por cima"), c.marks ? 1 : 0);
 
+        if (c.place != nullptr)
+        {
+            EXPECT_EQ (log.countContaining ("LIVE: cena 1 continua no ar com ajustes por cima (" + juce::String (c.place) + ")"), 1);
+        }
+
         // The look that follows (a tick) changes nothing more; a recall of the scene brings its sound back unmarked.
         t.scenes.conferirPalcoSobreACena();
         EXPECT_EQ (log.countContaining ("LIVE: cena 1 continua no ar com"), c.marks ? 1 : 0);
         t.recallScene1();
         EXPECT_FALSE (t.marked());
         EXPECT_EQ (t.host.pad.key(), 2);
+
+        if (t.scenes.cenas[0].idDeEstadoDoMotor.isNotEmpty())
+        {
+            for (const auto& [id, place] : t.engine().pagePlaces)
+                EXPECT_EQ (t.engine().value (id), 0.0f) << id << ": the page brings it back";
+
+            EXPECT_TRUE (t.engine().zones[0].isEmpty()) << "the page brings the key zone back";
+        }
+
         t.scenes.conferirPalcoSobreACena();
         EXPECT_FALSE (t.marked());
+    }
+}
+
+TEST (LiveSceneOnAir, AChangeAnotherHandMakesDuringAGlideStaysAndTheRestGlidesOn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (OnAirRig&)> change;   // made a third of the way through the glide
+        std::function<float (OnAirRig&)> read;    // the value it changed
+        const char* place;                         // as the glide's last line says it; none: nothing gave way
+    };
+
+    const auto volume0 = [] (OnAirRig& t) { return t.engine().normalised ("vol0"); };
+    const Case cases[] = {
+        { "nothing", [] (OnAirRig&) {}, volume0, nullptr },
+        { "a stage tool's channel volume", [] (OnAirRig& t) { t.engine().setNormalised ("vol0", 1.0f); }, volume0, "canal 1" },
+        { "a channel's reverb send", [] (OnAirRig& t) { t.engine().setValue ("rvb0", 0.8f); },
+          [] (OnAirRig& t) { return t.engine().value ("rvb0"); }, "canal 1" },
+        { "the engine's volume", [] (OnAirRig& t) { t.engine().setValue ("gain", 1.9f); },
+          [] (OnAirRig& t) { return t.engine().value ("gain"); }, "volume geral ou retorno do reverb" },
+        { "the pad's knob", [] (OnAirRig& t) { t.host.pad.setVolume (1.3f); }, [] (OnAirRig& t) { return t.host.pad.volume(); }, "pad" },
+        { "the master's fader", [] (OnAirRig& t) { t.host.master.setDb (-20.0f); }, [] (OnAirRig& t) { return t.host.master.db(); }, "master" },
+        // A tool that writes what the glide left there (its gesture says it took the value up).
+        { "a gesture on the engine's volume, written as it was", [] (OnAirRig& t) { t.scenes.soltarDaTransicao ("gain"); },
+          [] (OnAirRig& t) { return t.engine().value ("gain"); }, "volume geral ou retorno do reverb" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        belvarion::test::LogCapture log;
+        OnAirRig t;
+
+        // Scene 1 holds other levels than scene 2, which is on air; scene 1 glides in over half a second.
+        auto& scene = t.scenes.cenas[0];
+        scene.camadas[2].vol = 0.9f;
+        scene.camadas[0].send = 0.2f;
+        scene.liveGain = 0.4f;
+        scene.padGain = 0.3f;
+        scene.padCutoff = 0.5f;
+        scene.masterDb = -10.0f;
+        ASSERT_EQ (t.scenes.aplicarCena (1, 0, false), Resultado::Ok);
+        t.host.settle();
+        scene.transition = 0.5;
+        ASSERT_EQ (t.scenes.aplicarCena (0, 0, false), Resultado::Ok);
+        const int saves = t.host.setupSaveRequests;
+
+        t.host.advance (160.0);
+        c.change (t);
+        const float changed = c.read (t);
+        t.host.advance (1000.0);
+        t.host.settle();
+
+        if (c.place != nullptr)
+        {
+            EXPECT_EQ (c.read (t), changed) << "the other hand's value stays";
+        }
+
+        // Everything else lands on the scene's own values.
+        EXPECT_FLOAT_EQ (t.engine().normalised ("vol2"), 0.9f);
+        EXPECT_FLOAT_EQ (t.host.pad.cutoff(), 0.5f);
+
+        if (juce::String (c.what) != "the master's fader")
+        {
+            EXPECT_FLOAT_EQ (t.host.master.db(), -10.0f);
+        }
+
+        if (c.place == nullptr)
+        {
+            EXPECT_FLOAT_EQ (volume0 (t), scene.camadas[0].vol);
+            EXPECT_EQ (log.countContaining ("LIVE: transicao da cena 1"), 0);
+            EXPECT_EQ (t.host.setupSaveRequests, saves);
+            EXPECT_FALSE (t.marked());
+            continue;
+        }
+
+        EXPECT_EQ (log.countContaining ("LIVE: transicao da cena 1 concluida; ficou como foi mudado por cima: " + juce::String (c.place)), 1);
+        EXPECT_GT (t.host.setupSaveRequests, saves) << "the change the glide gave way to is saved as any";
+        EXPECT_TRUE (t.marked()) << "and marks the scene on air";
     }
 }
 

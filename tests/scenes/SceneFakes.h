@@ -7,6 +7,7 @@
 #include "scenes/LiveScenes.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace belvarion::test::scenes
@@ -39,6 +40,28 @@ public:
         params["gain"] = { 0.0f, 2.0f, 1.0f };
         params["gtransp"] = { -12.0f, 12.0f, 0.0f };
         params["rvbreturn"] = { 0.0f, 1.0f, 0.72f };
+
+        for (const auto& [id, place] : pagePlaces)
+            params[id] = { 0.0f, 1.0f, 0.0f };
+    }
+
+    /** The page's other settings the fake reads (readPageSettings), with their places. */
+    const std::vector<std::pair<juce::String, juce::String>> pagePlaces {
+        { "eqLow0", "canal 1" }, { "eqLow2", "canal 3" }, { "gsus", "sustain" }, { "rvbpreset", "reverb" }
+    };
+    /** Each channel's key zone as the page holds it. */
+    std::array<juce::String, 14> zones {};
+    /** The page settings (indices of `pagePlaces`) the engine wrote itself since takeOwnWrites. */
+    juce::Array<int> ownWrites;
+
+    /** The engine writes `id`'s value itself, as a load's tone does. */
+    void setOwn (const juce::String& id, float v)
+    {
+        setValue (id, v);
+
+        for (int i = 0; i < (int) pagePlaces.size(); ++i)
+            if (pagePlaces[(size_t) i].first == id)
+                ownWrites.addIfNotAlreadyThere (i);
     }
 
     // Behaviour switches.
@@ -85,6 +108,9 @@ public:
         for (auto& [id, p] : params)
             e.setAttribute (id, p.value);
 
+        for (int l = 0; l < 14; ++l)
+            e.setAttribute ("zone" + juce::String (l), zones[(size_t) l]);
+
         const auto text = e.toString();
         out.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
         return refuseCapture ? Capture::incomplete : Capture::ok;
@@ -107,6 +133,9 @@ public:
 
             for (auto& [id, p] : params)
                 p.value = (float) e->getDoubleAttribute (id, p.value);
+
+            for (int l = 0; l < 14; ++l)
+                zones[(size_t) l] = e->getStringAttribute ("zone" + juce::String (l));
         }
 
         busyLeft = busyPollsAfterRestore;
@@ -149,6 +178,26 @@ public:
     juce::String layerName (int layer) override { return names[(size_t) layer]; }
     void emptyAllContent() override { ++empties; content = {}; contentMask = 0; }
     void injectAllNotesOff() override { ++notesOff; }
+
+    void readPageSettings (PageSettings& out) override
+    {
+        out.values.clear();
+
+        for (const auto& [id, place] : pagePlaces)
+            out.values.push_back (params.at (id).value);
+
+        out.texts.clearQuick();
+
+        for (const auto& zone : zones)
+            out.texts.add (zone);
+    }
+
+    juce::String pageSettingPlace (bool text, int index) override
+    {
+        return text ? "canal " + juce::String (index + 1) : pagePlaces[(size_t) index].second;
+    }
+
+    juce::Array<int> takeOwnWrites() override { return std::exchange (ownWrites, {}); }
 
     std::map<juce::String, Param> params;
     int busyLeft = 0;
@@ -207,7 +256,7 @@ public:
     std::vector<Task> tasks;
     int order = 0;
 
-    int panelRefreshes = 0, pickupClears = 0, setupSaveAdvances = 0;
+    int panelRefreshes = 0, pickupClears = 0, setupSaveAdvances = 0, setupSaveRequests = 0;
     int lastRefreshActive = -2, selectedActive = -2, preparedEmpty = -1;
     juce::StringArray notices, toasts;
     std::vector<int> emptyToasts;
@@ -224,6 +273,7 @@ public:
     void limparPickups() override { ++pickupClears; }
     void atualizarPainelDoPad() override {}
     void avancarPedidoDeGravacaoDoSetup() override { ++setupSaveAdvances; }
+    void agendarGravacaoDoSetup() override { ++setupSaveRequests; }
     void mostrarMasterNoFader (float) override {}
     void repintarCabecalho() override {}
     void painelAtualizar (const BelvarionLive::Banco&, int ativa) override { ++panelRefreshes; lastRefreshActive = ativa; }

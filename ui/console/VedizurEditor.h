@@ -373,8 +373,14 @@ public:
 
     // SoundFonts (VedizurEditorSoundFonts.cpp).
     void importSoundFontIntoLayer (int layer);
-    /** The resolved file of an import (an empty or missing file: the dialog was cancelled). */
+    /** The resolved file of an import (an empty or missing file: the dialog was cancelled). The file is compared
+        with those of its name and copied into the folder on the engine's library pool; the answer and the load follow
+        on the message thread (`finishSoundFontImport`). */
     void importResolvedSoundFont (int layer, const juce::File& chosen, const juce::File& soundFontsFolder);
+    /** The end of an import: `target` is the file to load (`copied` false when the copy could not be made), `keptAs`
+        the other name it was kept under, if any; `load` false when the layer took another sound meanwhile. */
+    void finishSoundFontImport (int layer, const juce::File& chosen, const juce::File& target, const juce::String& keptAs,
+                                bool copied, bool load);
     void showSoundFontPresetMenu (int layer);
     /** Tells the player how an import ended where it did not simply load (a copy that failed, a file kept under
         another name): through `showSoundFontImportMessage` when set (tests), else in a message box. */
@@ -427,6 +433,11 @@ public:
     /** The layer the picker was last asked for, −1 before any. */
     int pickerRequestedFor = -1;
     bool legacyPianoFilter = false;
+    /** The Nord piano files whose headers the catalogue has had read (by path, size and modification time). */
+    juce::StringArray nordHeadersAsked;
+    /** Reads those piano headers the catalogue had to list by their files' names (none cached yet) on the library
+        pool, then builds the catalogue again. */
+    void readNordHeadersThenRebuild (const juce::Array<juce::File>& files);
     /** Starts one background fetch of the timbre catalogue with `fetcher` (on its own thread). The thread holds
         only the fetch's shared state and the console's `aliveToken`: a fetch that outlives the console finds the
         token false and touches nothing. The catalogue arrives in `timbreCatalog` on the message thread. */

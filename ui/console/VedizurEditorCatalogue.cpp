@@ -11,6 +11,16 @@
 #include "ui/picker/PickerNordCatalogue.h"
 #include "ui/plugins/PluginWindows.h"
 
+namespace
+{
+    /** A piano file as the catalogue asked for its header: a file that changes is asked for again. */
+    juce::String nordHeaderKey (const juce::File& file)
+    {
+        return file.getFullPathName() + "|" + juce::String (file.getSize()) + "|"
+             + juce::String (file.getLastModificationTime().toMilliseconds());
+    }
+}
+
 juce::String VedizurEditor::categoryFor (const juce::String& name) { return belvarion::picker::categoryFor (name); }
 
 juce::String VedizurEditor::categoryDisplayTitle (const juce::String& key) { return belvarion::picker::categoryDisplayTitle (key); }
@@ -159,12 +169,24 @@ void VedizurEditor::populateCombos()
     pk::appendEmptyChannelEntry (pickerItems);
 
     const auto resolver = engine.nordResolver;
+    juce::Array<juce::File> headersToRead;
     const auto nord = pk::buildNordCatalogue (pk::findNordCatalogueFiles(), belvarion::nord::NordPaths::programMemory(),
                                               [resolver] (uint32_t hash, int bank)
                                               {
                                                   return resolver != nullptr ? resolver->resolvePianoDisplayName (hash, bank)
                                                                              : juce::String();
+                                              },
+                                              [this, &headersToRead] (const juce::File& file)
+                                              {
+                                                  belvarion::nord::NpnoHeaderSummary summary;
+
+                                                  if (! belvarion::nord::NpnoBank::cachedHeader (file, summary)
+                                                      && ! nordHeadersAsked.contains (nordHeaderKey (file)))
+                                                      headersToRead.add (file);
+
+                                                  return summary;
                                               });
+    readNordHeadersThenRebuild (headersToRead);
     nordPickerEntries.clearQuick();
     nordPickerEntries.ensureStorageAllocated ((int) nord.entries.size());
 
@@ -194,6 +216,41 @@ void VedizurEditor::populateCombos()
 
     // 13.
     populatedEntryCount = engine.entries.size();
+}
+
+void VedizurEditor::readNordHeadersThenRebuild (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return;
+
+    // A piano's header is read once per file, whether or not it turns out valid (an invalid one is never cached and
+    // is listed by its file's name, as a read would list it).
+    for (const auto& file : files)
+        nordHeadersAsked.add (nordHeaderKey (file));
+
+    // A drive that is waking up holds the first open of each file for seconds: the window lists the pianos by their
+    // files' names meanwhile, and by their headers once these are read on the library pool.
+    const auto read = [files] { for (const auto& file : files) belvarion::nord::NpnoBank::inspectHeader (file); };
+    const auto rebuild = [safe = juce::Component::SafePointer<VedizurEditor> (this)]
+    {
+        if (safe == nullptr)
+            return;
+
+        safe->populateCombos();
+
+        // An open picker shows the pianos by their headers too, its downloads' states kept.
+        if (safe->timbrePicker != nullptr)
+        {
+            safe->timbrePicker->replaceItems (safe->pickerItems, safe->pickerComboId());
+            safe->applyPickerDownloadState();
+        }
+    };
+
+    if (! engine.startWorkerThread ([read, rebuild] { read(); juce::MessageManager::callAsync (rebuild); }))
+    {
+        read();
+        juce::MessageManager::callAsync (rebuild);
+    }
 }
 
 void VedizurEditor::applyInstrumentChoice (int layer)

@@ -133,7 +133,8 @@ void VedizurEditor::openInteractiveNordStage4()
 
     int target = firstNordLayer();
 
-    // An engine with nothing loaded gets a first sound, so the editor opens on something that plays.
+    // An engine with nothing loaded gets a first sound, so the editor opens on something that plays: read before the
+    // editor opens on it.
     bool anyContent = engine.layersWithContent.load() != 0;
     for (int layer = 0; layer < 14 && ! anyContent; ++layer)
     {
@@ -155,7 +156,7 @@ void VedizurEditor::openInteractiveNordStage4()
         for (const auto& file : collect (NordPaths::discoverStage4ProgramDirectories(), "*.ns4p", 2))
             if (memory.showsProgram (file, {}))
             {
-                if (engine.loadNordIntoLayer (0, file, {}, true))
+                if (engine.loadNordIntoLayerNow (0, file, {}, true))
                 {
                     refreshFromProcessor();
                     target = 0;
@@ -167,7 +168,7 @@ void VedizurEditor::openInteractiveNordStage4()
         if (! loaded)
             for (const auto& file : collect (NordPaths::searchDirectories(), "*.npno", 3))
             {
-                if (engine.loadNordIntoLayer (0, file, {}, true))
+                if (engine.loadNordIntoLayerNow (0, file, {}, true))
                 {
                     refreshFromProcessor();
                     target = 0;

@@ -1,5 +1,5 @@
-// SoundFonts on a layer: importing a file into the managed SoundFonts folder and loading it, and the menu of the
-// loaded SoundFont's presets.
+// SoundFonts on a layer: importing a file into the managed SoundFonts folder (compared and copied off the window's
+// thread) and loading it, and the menu of the loaded SoundFont's presets.
 
 #include "ui/console/VedizurEditor.h"
 
@@ -34,6 +34,66 @@ void VedizurEditor::importSoundFontIntoLayer (int layer)
         });
 }
 
+namespace
+{
+    /** Where an imported SoundFont goes, and whether it got there. */
+    struct SoundFontPlacement
+    {
+        juce::File target;
+        juce::String keptAs;
+        bool copied = true;
+    };
+
+    /** Any thread (reads and writes whole files). A SoundFont of the chosen file's name may already play on layers
+        and in scenes: it is never replaced. The first of "Name.sf2", "Name (2).sf2", ... that holds the same bytes is
+        taken as it is; otherwise the file is copied under the first of those names that is free. A file inside the
+        folder stays where it is. */
+    SoundFontPlacement placeImportedSoundFont (const juce::File& chosen, const juce::File& folder)
+    {
+        SoundFontPlacement placed;
+        placed.target = chosen;
+
+        if (chosen.isAChildOf (folder))
+            return placed;
+
+        const auto stem = chosen.getFileNameWithoutExtension();
+        const auto extension = chosen.getFileExtension();
+        bool alreadyThere = false;
+
+        for (int n = 1; n <= 1000; ++n)
+        {
+            placed.target = folder.getChildFile (n == 1 ? chosen.getFileName() : stem + " (" + juce::String (n) + ")" + extension);
+
+            if (! placed.target.exists())
+                break;
+
+            if (placed.target.existsAsFile() && placed.target.getSize() == chosen.getSize()
+                && belvarion::files::sameRegularContent (placed.target, chosen))
+            {
+                alreadyThere = true;
+                break;
+            }
+        }
+
+        if (alreadyThere)
+            return placed;
+
+        if (placed.target != folder.getChildFile (chosen.getFileName()))
+            placed.keptAs = placed.target.getFileName();
+
+        // Copied through a temporary file beside the target: a failed copy leaves no half file under its name.
+        placed.copied = ! placed.target.exists() && folder.createDirectory().wasOk();
+
+        if (placed.copied)
+        {
+            juce::TemporaryFile temporary (placed.target, juce::TemporaryFile::useHiddenFile);
+            placed.copied = belvarion::files::copyRegularFile (chosen, temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+        }
+
+        return placed;
+    }
+}
+
 void VedizurEditor::importResolvedSoundFont (int layer, const juce::File& chosen, const juce::File& folder)
 {
     if (! juce::isPositiveAndBelow (layer, 14))
@@ -45,57 +105,41 @@ void VedizurEditor::importResolvedSoundFont (int layer, const juce::File& chosen
         return;
     }
 
-    auto target = chosen;
-    juce::String keptAs;
-
-    if (! chosen.isAChildOf (folder))
+    // A SoundFont is hundreds of megabytes: compared and copied on the engine's library pool, so that the window and
+    // PANIC answer meanwhile. The answer comes when it is done, as it came before. A sound the player chose for the
+    // layer while the file was copied is the newer choice: the copy then only joins the folder.
+    auto placed = std::make_shared<SoundFontPlacement>();
+    const int generation = engine.loadGeneration[(size_t) layer].load();
+    const auto place = [placed, chosen, folder] { *placed = placeImportedSoundFont (chosen, folder); };
+    const auto finish = [safe = juce::Component::SafePointer<VedizurEditor> (this), layer, chosen, placed, generation]
     {
-        // A SoundFont of that name may already play on layers and in scenes: it is never replaced. The first of
-        // "Name.sf2", "Name (2).sf2", ... that holds the same bytes is loaded as it is; otherwise the file is copied
-        // under the first of those names that is free.
-        const auto stem = chosen.getFileNameWithoutExtension();
-        const auto extension = chosen.getFileExtension();
-        bool alreadyThere = false;
+        if (safe != nullptr)
+            safe->finishSoundFontImport (layer, chosen, placed->target, placed->keptAs, placed->copied,
+                                         safe->engine.loadGeneration[(size_t) layer].load() == generation);
+    };
 
-        for (int n = 1; n <= 1000; ++n)
-        {
-            target = folder.getChildFile (n == 1 ? chosen.getFileName() : stem + " (" + juce::String (n) + ")" + extension);
+    if (! engine.startLibraryFileJob (place, finish))
+    {
+        place();
+        finish();
+    }
+}
 
-            if (! target.exists())
-                break;
+void VedizurEditor::finishSoundFontImport (int layer, const juce::File& chosen, const juce::File& target,
+                                           const juce::String& keptAs, bool copied, bool load)
+{
+    if (! juce::isPositiveAndBelow (layer, 14))
+        return;
 
-            if (target.existsAsFile() && target.getSize() == chosen.getSize() && belvarion::files::sameRegularContent (target, chosen))
-            {
-                alreadyThere = true;
-                break;
-            }
-        }
-
-        if (! alreadyThere)
-        {
-            if (target != folder.getChildFile (chosen.getFileName()))
-                keptAs = target.getFileName();
-
-            // Copied through a temporary file beside the target: a failed copy leaves no half file under its name.
-            bool copied = ! target.exists() && folder.createDirectory().wasOk();
-
-            if (copied)
-            {
-                juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-                copied = belvarion::files::copyRegularFile (chosen, temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
-            }
-
-            if (! copied)
-            {
-                juce::Logger::writeToLog ("SF2: falha ao copiar para " + target.getFullPathName());
-                showSoundFontImportNotice (true, juce::String::fromUTF8 ("Não foi possível importar o SoundFont"),
-                                           juce::String::fromUTF8 ("Não consegui copiar \"") + chosen.getFileName()
-                                               + juce::String::fromUTF8 ("\" para a pasta de SoundFonts. Confira o espaço livre "
-                                                                         "no disco e tente de novo."));
-                refreshFromProcessor();
-                return;
-            }
-        }
+    if (! copied)
+    {
+        juce::Logger::writeToLog ("SF2: falha ao copiar para " + target.getFullPathName());
+        showSoundFontImportNotice (true, juce::String::fromUTF8 ("Não foi possível importar o SoundFont"),
+                                   juce::String::fromUTF8 ("Não consegui copiar \"") + chosen.getFileName()
+                                       + juce::String::fromUTF8 ("\" para a pasta de SoundFonts. Confira o espaço livre "
+                                                                 "no disco e tente de novo."));
+        refreshFromProcessor();
+        return;
     }
 
     if (keptAs.isNotEmpty())
@@ -111,7 +155,7 @@ void VedizurEditor::importResolvedSoundFont (int layer, const juce::File& chosen
     // The new file gets its catalogue entry before the load, so it is listed even when the player refuses it.
     populateCombos();
 
-    if (! engine.loadSoundFontIntoLayer (layer, target, 0, true))
+    if (! load || ! engine.loadSoundFontIntoLayer (layer, target, 0, true))
         refreshFromProcessor();
 }
 

@@ -101,7 +101,9 @@ bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const j
     if (detached)
         return false;
     prepareForLoad();
-    return processor.loadNordIntoLayer (channel, file, entryPath, true);
+
+    // Read before it returns: the program steps and lists of this editor go on from the program just loaded.
+    return processor.loadNordIntoLayerNow (channel, file, entryPath, true);
 }
 
 template <typename E>

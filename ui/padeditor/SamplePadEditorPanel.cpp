@@ -287,11 +287,38 @@ void SamplePadEditorPanel::loadSelectedPad()
         if (subPath.isEmpty())
             subPath = resolveDefaultPadSubpathForFile (file);
 
-        const auto loaded = engine->loadNordIntoLayer (targetLayer, file, subPath, true);
-        rebuildAttachments();
-        statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (entry.name) + " no canal " + juce::String (targetLayer + 1)
-                            : "Falha ao carregar " + entry.name;
-        statusIsError = ! loaded;
+        // The file is read on the engine's library pool: the panel says so, and what came of it once it lands.
+        const auto layer = targetLayer;
+        const auto told = [safe = juce::WeakReference<SamplePadEditorPanel> (this), name = entry.name, layer] (bool loaded)
+        {
+            auto* self = safe.get();
+
+            if (self == nullptr)
+                return;
+
+            self->rebuildAttachments();
+            self->statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (name) + " no canal " + juce::String (layer + 1)
+                                      : "Falha ao carregar " + name;
+            self->statusIsError = ! loaded;
+
+            if (self->onLayerChanged)
+                self->onLayerChanged();
+
+            self->repaint();
+        };
+
+        if (! engine->loadNordIntoLayer (layer, file, subPath, true, told))
+        {
+            told (false);
+            return;
+        }
+
+        // The layer changes when the file lands; the answer above tells whoever follows it then.
+        statusText = "Carregando " + VedizurProcessor::prettyLabel (entry.name) + " no canal " + juce::String (layer + 1)
+                     + juce::String::fromUTF8 ("…");
+        statusIsError = false;
+        repaint();
+        return;
     }
     else
     {

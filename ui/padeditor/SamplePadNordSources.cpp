@@ -168,7 +168,8 @@ void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
     engine->refreshNordLibraryIndex (belvarion::nord::NordPaths::inferLibraryRoot (file));
     engine->selectedLayer.exchange (targetLayer < 0 ? -1 : std::min (targetLayer, numLayers - 1));
     const auto subPath = resolveDefaultPadSubpathForFile (file);
-    const auto loaded = engine->loadNordIntoLayer (targetLayer, file, subPath, true);
+    // Read before the list is rebuilt: the list follows the layer's new name to the row of the file just imported.
+    const auto loaded = engine->loadNordIntoLayerNow (targetLayer, file, subPath, true);
 
     refreshChannelBox();
     refreshPadEntries (false);

@@ -201,7 +201,8 @@ namespace
     class NordCatalogueBuilder
     {
     public:
-        NordCatalogueBuilder (const NordPaths::ProgramMemory& m, const NordPianoNamer& n) : memory (m), pianoNamer (n) {}
+        NordCatalogueBuilder (const NordPaths::ProgramMemory& m, const NordPianoNamer& n, const NordPianoHeaders& h)
+            : memory (m), pianoNamer (n), pianoHeaders (h) {}
 
         void build (const juce::Array<juce::File>& files)
         {
@@ -280,7 +281,7 @@ namespace
         {
             CuratedNpnoRow row;
             row.file = file;
-            row.summary = nord::NpnoBank::inspectHeader (file);
+            row.summary = pianoHeaders ? pianoHeaders (file) : nord::NpnoBank::inspectHeader (file);
 
             if (row.summary.name.isEmpty())
                 row.summary.name = nord::nordDisplayStem (file.getFileName());
@@ -388,6 +389,7 @@ namespace
 
         const NordPaths::ProgramMemory& memory;
         const NordPianoNamer& pianoNamer;
+        const NordPianoHeaders& pianoHeaders;
         std::vector<CuratedNpnoRow> rows;
         std::map<juce::String, size_t> rowByName;
     };
@@ -448,9 +450,9 @@ juce::Array<juce::File> findNordCatalogueFiles()
 }
 
 NordCatalogue buildNordCatalogue (const juce::Array<juce::File>& files, const nord::NordPaths::ProgramMemory& memory,
-                                  const NordPianoNamer& pianoNamer)
+                                  const NordPianoNamer& pianoNamer, const NordPianoHeaders& pianoHeaders)
 {
-    NordCatalogueBuilder builder (memory, pianoNamer);
+    NordCatalogueBuilder builder (memory, pianoNamer, pianoHeaders);
     builder.build (files);
     return std::move (builder.result);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nord/formats/NpnoBank.h"
 #include "nord/library/NordPaths.h"
 #include "ui/picker/TimbrePicker.h"
 
@@ -12,8 +13,8 @@
 
     Piano files get one row per model, grouped into grands, uprights, electric and digital pianos, and clavinets
     and harpsichords, in the order of well-known models; everything else stands under "NORD STAGE / LIBRARY".
-    Message thread (the build reads piano headers and bundle lists through the Nord services' caches and only
-    small program files from disk). */
+    Message thread (the build takes piano headers from its caller or the Nord services' cache, bundle lists through
+    that cache, and reads only small program files from disk). */
 namespace belvarion::picker
 {
     /** What id 460000 + i loads: a Nord file, or a sound inside a bundle (`entryPath` not empty). */
@@ -48,8 +49,12 @@ namespace belvarion::picker
     /** The Nord files of those folders: three folders deep, at most 8000, in natural path order. */
     juce::Array<juce::File> findNordCatalogueFiles();
 
+    /** A piano file's header summary as the catalogue gets it; an empty name lists the piano by its file's name. */
+    using NordPianoHeaders = std::function<nord::NpnoHeaderSummary (const juce::File&)>;
+
     /** Builds the entries and items from found files (in their order). At most 6000 entries are made; files beyond
-        that are not listed. */
+        that are not listed. The piano headers come from `pianoHeaders` when given, else from the Nord services'
+        cache or the file. */
     NordCatalogue buildNordCatalogue (const juce::Array<juce::File>& files, const nord::NordPaths::ProgramMemory& memory,
-                                      const NordPianoNamer& pianoNamer);
+                                      const NordPianoNamer& pianoNamer, const NordPianoHeaders& pianoHeaders = {});
 }

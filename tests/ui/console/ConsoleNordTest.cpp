@@ -5,6 +5,7 @@
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/library/NordBundleArchive.h"
 #include "nord/synth/NordFirmwareWaves.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/synth/FirmwareTestSupport.h"
@@ -121,20 +122,27 @@ TEST (ConsoleNord, TheCatalogueListsNordRowsAroundTheOrgansAndLoadsThem)
     EXPECT_LT (pianoAt, organAt);
     EXPECT_LT (organAt, brokenAt);
     EXPECT_EQ (importAt, brokenAt + 1);
-    EXPECT_EQ (ui.pickerItems[pianoAt].name, "Royal Grand");
     EXPECT_EQ (ui.pickerItems[brokenAt].name, "Broken Pad");
+
+    // The piano's header is read on the library pool (a drive waking up holds its open): listed by its file's name
+    // until then, by the header's once the catalogue is built again.
+    EXPECT_EQ (ui.pickerItems[pianoAt].name, "Royal") << "the header was read on the calling thread";
+    EXPECT_TRUE (pumpUntil ([&ui] { return ui.pickerItems[indexOfId (ui.pickerItems, pk::firstNordId)].name == "Royal Grand"; },
+                            waitBoundMs));
     ASSERT_EQ (ui.nordPickerEntries.size(), 2);
     EXPECT_EQ (ui.nordPickerEntries[0].file, piano);
     EXPECT_NE (c.rig.strip (3).instrumentBox.indexOfItemId (pk::firstNordId), -1);
 
     // Choosing the row loads the file; a rebuild keeps the strip on it.
     c.rig.strip (3).instrumentBox.setSelectedId (pk::firstNordId, juce::sendNotificationSync);
+    ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));
     EXPECT_TRUE (c.rig.engine().nordActive[3].load());
     ui.populateCombos();
     EXPECT_EQ (c.rig.strip (3).instrumentBox.getSelectedId(), pk::firstNordId);
 
     // A file the loader refuses leaves the layer on what it had, and the strip follows the engine again.
     c.rig.strip (3).instrumentBox.setSelectedId (pk::firstNordId + 1, juce::sendNotificationSync);
+    ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));
     EXPECT_TRUE (c.rig.engine().nordActive[3].load());
     EXPECT_EQ (c.rig.engine().nordPath[3], piano.getFullPathName());
 }
@@ -192,6 +200,7 @@ TEST (ConsoleNord, SingleBankBundlesAskForTheirBank)
     EXPECT_EQ (c.questions.size(), 1);   // the known program makes it a backup question
     c.backupAnswer (false);
     EXPECT_TRUE (NordPaths::programMemory().sources.contains (bundle) || ! NordPaths::programMemory().hasList);
+    ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));
     EXPECT_TRUE (holdsNord (c.rig.engine(), 0));
 
     // The bundle's own bank clears the override; its menu ticks the stored bank until then.
@@ -208,6 +217,7 @@ TEST (ConsoleNord, SingleBankBundlesAskForTheirBank)
     c.bankAnswer (0);
     EXPECT_EQ (NordPaths::programMemory().bankFor (bundle, -1), 6);
     EXPECT_EQ (c.questions.size(), questionsBefore);
+    ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));
     EXPECT_FALSE (holdsNord (c.rig.engine(), 2));
 }
 
@@ -230,6 +240,7 @@ TEST (ConsoleNord, BackupQuestionOnlyWhenOtherProgramsAreKnown)
         { "Piano/Royal.npno", pianoFile }, { "Samples/Pad.nsmp", nordlib::playableSample() } });
     ui.importResolvedNordFile (1, sounds, NordPaths::nordFolder());
     EXPECT_TRUE (c.questions.isEmpty());
+    ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));
     EXPECT_TRUE (c.rig.engine().nordActive[1].load());
 
     // A second backup with programs: the question, and a dismissed box adds and still loads.
@@ -243,6 +254,7 @@ TEST (ConsoleNord, BackupQuestionOnlyWhenOtherProgramsAreKnown)
     c.backupAnswer (false);
     const auto memory = NordPaths::programMemory();
     EXPECT_FALSE (memory.hasList && ! memory.sources.contains (twoBanks));
+    ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));
     EXPECT_TRUE (holdsNord (c.rig.engine(), 4));
 
     // "Substituir" leaves the chosen backup as the only source.
@@ -340,6 +352,7 @@ TEST (ConsoleNord, RemovingTheLeadLayerOfALoadedProgramNamesTheProgramAndTakesIt
     const auto program = nordlib::writeFileBytes (c.nordFile ("Programs/Louvor de Domingo.ns4p"), organProgram (0, 1));
     ui.importResolvedNordFile (2, program, NordPaths::nordFolder());
     auto& engine = c.rig.engine();
+    ASSERT_TRUE (waitForEngineLoads (engine));
     ASSERT_TRUE (engine.nordSession.active);
     ASSERT_EQ (engine.nordSession.baseLayer, 2);
 

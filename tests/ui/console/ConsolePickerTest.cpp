@@ -1,9 +1,10 @@
 // The console's picker side on a real layer engine: combo building and keeping each strip on its content across a
 // rebuild, opening and toggling the picker, choosing, previews, favourites and recents that survive a new console,
 // a damaged favourites file kept aside before a pick writes, removing with its question, SoundFont import through
-// the resolved-file handler and the preset menu's choice.
+// the resolved-file handler (its copy made off the calling thread) and the preset menu's choice.
 
 #include "engine/realtime/TimbreAudition.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/SoundFontBuilder.h"
 #include "tests/support/Text.h"
 #include "tests/ui/console/ConsoleTestRig.h"
@@ -413,7 +414,17 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
     // and the player is told which name it got.
     const auto outside = writeTwoPresetFont (freshFolder ("downloads").getChildFile ("Sines.sf2"));
     ASSERT_TRUE (folder.getChildFile ("Sines.sf2").replaceWithText ("old"));
-    ui.importResolvedSoundFont (1, outside, folder);
+
+    // The comparison and the copy are made on the engine's library pool, so the window answers meanwhile. (The test
+    // keeps the pool's two threads busy until it has looked.)
+    {
+        const LibraryPoolHold holding (rig.engine());
+        ui.importResolvedSoundFont (1, outside, folder);
+        EXPECT_FALSE (folder.getChildFile ("Sines (2).sf2").exists()) << "copied on the calling thread";
+        EXPECT_TRUE (notices.empty());
+        EXPECT_TRUE (rig.engine().isBusyLoading()) << "a scene change waits for the copy as for its load";
+    }
+
     ASSERT_TRUE (loaded());
     EXPECT_EQ (folder.getChildFile ("Sines.sf2").loadFileAsString(), "old") << "never replaced";
     const auto copy = folder.getChildFile ("Sines (2).sf2");
@@ -461,6 +472,20 @@ TEST (ConsolePicker, SoundFontImportCopiesOrLoadsInPlaceAndThePresetMenuRenames)
             << "layer " << layer << " plays the copy, not the SoundFont of the same name";
     ui.refreshFromProcessor();
     EXPECT_EQ (rig.strip (1).instrumentBox.getText(), "Soft Sine") << "a refresh shows the preset that plays";
+
+    // A sound chosen for the layer while its import is still copying is the newer choice: it stays, and the copy only
+    // joins the folder.
+    const auto later = writeTwoPresetFont (freshFolder ("downloads-later").getChildFile ("Later.sf2"));
+    {
+        const LibraryPoolHold holding (rig.engine());
+        ui.importResolvedSoundFont (6, later, folder);
+        ASSERT_TRUE (rig.engine().loadSoundFontIntoLayer (6, inside, 0, true));
+    }
+    ASSERT_TRUE (loaded());
+    EXPECT_TRUE (folder.getChildFile ("Later.sf2").hasIdenticalContentTo (later));
+    ui.populateCombos();
+    EXPECT_EQ (ui.soundFontFiles[rig.strip (6).instrumentBox.getSelectedId() - 450000], inside)
+        << "the import that finished later took the layer from the newer choice";
 
     // A cancelled dialog: nothing loads.
     ui.importResolvedSoundFont (4, {}, folder);

@@ -6,6 +6,7 @@
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/formats/NsmpBank.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -135,7 +136,8 @@ TEST (SamplePadEditorNord, TheNordLibraryJoinsTheListAndItsRowsLoad)
         EXPECT_EQ (r.editor.padSubpaths[row], juce::String (e.subPath)) << e.name;
     }
 
-    // A Nord row loads through the layer engine's Nord loader, at once.
+    // A Nord row loads through the layer engine's Nord loader, on its library pool: the panel says it is loading,
+    // and what came of it once the file has landed.
     r.editor.setTargetLayer (2);
     const auto warm = rowNamed (r.editor, "Warm Strings");
     r.editor.selectPadRow (warm);
@@ -144,6 +146,8 @@ TEST (SamplePadEditorNord, TheNordLibraryJoinsTheListAndItsRowsLoad)
     int changed = 0;
     r.editor.onLayerChanged = [&] { ++changed; };
     r.editor.loadSelectedPad();
+    EXPECT_EQ (r.editor.statusText, "Carregando " + VedizurProcessor::prettyLabel ("Warm Strings") + juce::String::fromUTF8 (" no canal 3…"));
+    ASSERT_TRUE (belvarion::test::waitForEngineLoads (r.engine));
     EXPECT_EQ (changed, 1);
     EXPECT_FALSE (r.editor.statusIsError) << r.editor.statusText;
     EXPECT_EQ (r.editor.statusText, "Carregado " + VedizurProcessor::prettyLabel ("Warm Strings") + " no canal 3");

@@ -1,0 +1,316 @@
+// A Nord file into a layer without holding the window: the request on the message thread, the job on the library
+// pool (which indexes, reads and decodes the file and builds its engine, engine/content/NordLoadPreparation.cpp) and
+// the hand-back to the message thread, where the install swaps the engine in with processing suspended. A newer load
+// or a clear of the layer, a restore or the engine's destruction make a job stale; a stale engine never reaches a
+// layer. As with a SoundFont, one file is read at a time, and the layer plays what it had until its load lands.
+
+#include "engine/content/NordLoadPreparation.h"
+#include "engine/state/VedizurProcessor.h"
+#include "nord/library/NordPaths.h"
+
+#include <mutex>
+
+namespace
+{
+    /** What a Nord job and its hand-back share; freed with the last of them. */
+    struct NordJobShared
+    {
+        explicit NordJobShared (std::shared_ptr<std::atomic<int>> counter) : inFlight (std::move (counter)) {}
+
+        /** A job dropped from the pool before it ran (the engine went away first) still leaves the count. */
+        ~NordJobShared()
+        {
+            if (inFlight != nullptr && ! released.exchange (true))
+                inFlight->fetch_sub (1);
+        }
+
+        belvarion::engine::PreparedNordLoad prepared;
+        std::shared_ptr<std::atomic<int>> inFlight;
+        /** Makes sure the job is taken off `loadsInFlight` exactly once, by whoever gets there first. */
+        std::atomic<bool> released { false };
+    };
+
+    void releaseNordJobOnce (NordJobShared& shared) noexcept
+    {
+        if (! shared.released.exchange (true))
+            shared.inFlight->fetch_sub (1);
+    }
+
+    juce::String nordJobName (const juce::File& file)
+    {
+        return belvarion::nord::nordDisplayStem (file.getFileName()).trim();
+    }
+}
+
+bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
+                                          std::function<void (bool)> whenDone)
+{
+    NordLoadFollowUp followUp;
+    followUp.whenDone = std::move (whenDone);
+    return startNordJob (layer, file, subPath, resetParameters, std::move (followUp));
+}
+
+bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
+                                     NordLoadFollowUp followUp)
+{
+    if (layer < 0 || layer >= numLayers)
+        return false;
+
+    const auto l = (size_t) layer;
+    forgetUntoldLoadFailure (layer);
+
+    // A restore's failure names the file as the saved state does.
+    const auto told = followUp.restoring ? followUp.restoredPath : file.getFullPathName();
+
+    // A restore tells its own failures, by the path as saved.
+    if (! file.existsAsFile() || nordResolver == nullptr)
+    {
+        if (! followUp.restoring)
+            reportNordLoadFailure (layer, file, belvarion::engine::loadfailure::missingFile());
+
+        return false;
+    }
+
+    std::shared_ptr<std::atomic<bool>> cancel, begun;
+    std::shared_ptr<NordJobShared> shared;
+    std::shared_ptr<NordLoadFollowUp> then;
+
+    try
+    {
+        cancel = std::make_shared<std::atomic<bool>> (false);
+        begun = std::make_shared<std::atomic<bool>> (false);
+        shared = std::make_shared<NordJobShared> (loadsInFlight);
+        then = std::make_shared<NordLoadFollowUp> (std::move (followUp));
+    }
+    catch (...)
+    {
+        reportLayerFileLoadFailure (layer, told, belvarion::engine::loadfailure::outOfMemory());
+        return false;
+    }
+
+    // An instrument load still on its way for the layer never lands; a sample job of the layer stops at its next
+    // check, and every earlier result is dropped by its generation.
+    instrumentRequestGeneration[l].advance();
+
+    if (auto& previous = loadCancel[l]; previous != nullptr)
+        previous->store (true);
+
+    loadCancel[l] = cancel;
+    nordReadBegun[l] = begun;
+    const int generation = ++loadGeneration[l];
+    nordJobQueued[l] = generation;
+    nordJobRestoring[l] = then->restoring;
+
+    {
+        const juce::ScopedLock names (namesLock);
+        instrumentLoadPending[l] = false;
+        nordLoadingPath[l] = file.getFullPathName();
+        nordLoadingSubpath[l] = subPath;
+        nordLoadingName[l] = nordJobName (file);
+    }
+
+    shared->inFlight->fetch_add (1);
+    sendChangeMessage();
+
+    juce::WeakReference<VedizurProcessor> weak (this);
+    auto stopping = shuttingDown;
+    auto decodeLock = decodeMutex;
+    auto resolver = nordResolver;
+
+    // The first load of a run indexes every Nord folder; the loads queued behind it find the index filled, as they
+    // read only once it has read.
+    const bool indexWholeLibrary = ! nordLibraryIndexed && ! nordLibraryIndexQueued;
+    nordLibraryIndexQueued = nordLibraryIndexQueued || indexWholeLibrary;
+
+    auto job = [weak, layer, file, subPath, generation, stopping, cancel, begun, shared, decodeLock, resolver,
+                 indexWholeLibrary, resetParameters, then] (belvarion::engine::NordLoadRates rates)
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        const auto keepGoing = [&] { return ! stopping->load() && ! cancel->load(); };
+        juce::String failure;
+
+        try
+        {
+            if (! stopping->load() && (indexWholeLibrary || ! cancel->load()))
+            {
+                const std::lock_guard<std::mutex> reading (*decodeLock);
+                begun->store (true);
+
+                // A job that fills the index does so even when it was overtaken: the loads behind it count on it.
+                if (! stopping->load() && (indexWholeLibrary || ! cancel->load()))
+                    shared->prepared = belvarion::engine::nordload::prepareFile (*resolver, file, subPath, ! indexWholeLibrary,
+                                                                                 rates, keepGoing);
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            failure = "memoria insuficiente";
+            shared->prepared.sounds.clear();
+            shared->prepared.failureReason = belvarion::engine::loadfailure::outOfMemory();
+        }
+        catch (...)
+        {
+            failure = "erro desconhecido";
+            shared->prepared.sounds.clear();
+            shared->prepared.failureReason = belvarion::engine::loadfailure::unknownError();
+        }
+
+        // Engines of a stale job never reached the audio thread: they are freed here, on the pool.
+        if (! keepGoing())
+            shared->prepared.sounds.clear();
+
+        if (failure.isNotEmpty())
+            juce::Logger::writeToLog ("NORD: falha segura ao ler " + file.getFullPathName() + " (" + failure + ")");
+        else if (! shared->prepared.sounds.empty())
+            juce::Logger::writeToLog ("NORD: " + file.getFileName() + " pronto em "
+                                      + juce::String ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, 2) + " s");
+
+        const auto post = [&]
+        {
+            return juce::MessageManager::callAsync ([weak, layer, file, generation, shared, resetParameters, then]
+            {
+                releaseNordJobOnce (*shared);
+
+                if (auto* engine = weak.get())
+                    engine->finishNordLoad (layer, generation, file, resetParameters, shared->prepared, *then);
+            });
+        };
+
+        if (! post())
+        {
+            shared->prepared.sounds.clear();
+
+            if (! post())
+                releaseNordJobOnce (*shared);
+        }
+    };
+
+    // The job is queued from the message loop, once what the message thread is doing now has ended (a chain being
+    // built, whose engine the graph then prepares at the device's rate): the engine is built once, at the rate it
+    // plays. A job that never runs still leaves the count of loads in flight when it goes.
+    const bool posted = juce::MessageManager::callAsync ([weak, layer, generation, file, told, job]
+    {
+        auto* engine = weak.get();
+
+        if (engine == nullptr)
+            return;
+
+        const auto rates = engine->nordLoadRatesNow();
+
+        if (! engine->startWorkerThread ([job, rates] { job (rates); }))
+            engine->failNordJobStart (layer, generation, file, told);
+    });
+
+    if (! posted)
+    {
+        failNordJobStart (layer, generation, file, told);
+        return false;
+    }
+
+    return true;
+}
+
+void VedizurProcessor::failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told)
+{
+    const auto l = (size_t) layer;
+    nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
+    nordLibraryIndexQueued = false;
+    juce::Logger::writeToLog ("NORD: nao foi possivel iniciar a leitura de " + file.getFullPathName());
+
+    if (loadGeneration[l].load() == generation)
+        reportLayerFileLoadFailure (layer, told, belvarion::engine::loadfailure::notStarted());
+
+    restoreNordSessionOnceItsLayersLand();
+}
+
+void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::File& file, bool resetParameters,
+                                       belvarion::engine::PreparedNordLoad& prepared, const NordLoadFollowUp& followUp)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    const auto l = (size_t) layer;
+    nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
+
+    if (prepared.indexedWholeLibrary)
+    {
+        nordLibraryIndexQueued = false;
+
+        if (! nordLibraryIndexed)
+        {
+            nordLibraryIndexed = true;
+            loadNordFirmwareWaves();
+        }
+    }
+
+    const auto logRestore = [layer] (const char* what, const juce::String& name)
+    { juce::Logger::writeToLog ("ESTADO: canal " + juce::String (layer + 1) + " " + what + " = " + name); };
+
+    // A newer load, a clear or a restore of the layer took its place: nothing of this one lands.
+    if (loadGeneration[l].load() != generation)
+    {
+        prepared.sounds.clear();
+        sendChangeMessage();
+        restoreNordSessionOnceItsLayersLand();
+        return;
+    }
+
+    const bool landed = installPreparedNordLoad (layer, resetParameters, prepared);
+    prepared.sounds.clear();
+
+    if (landed)
+    {
+        // The install empties the layer first, which numbers its loads on; this load is the newest, so its number
+        // stays the layer's, and whoever waits for it finds it landed rather than overtaken.
+        loadGeneration[l].store (generation);
+
+        if (followUp.restoring)
+        {
+            juce::XmlElement saved ("LAYER");
+
+            for (const auto& key : followUp.savedAttributes.getAllKeys())
+                saved.setAttribute (key, followUp.savedAttributes[key]);
+
+            applySavedNordLayerSettings (layer, saved);
+            logRestore ("restaurado", followUp.restoredLabel);
+        }
+    }
+    else
+    {
+        // A failure the install met on its way has already been told with its own reason.
+        if (prepared.failureReason.isNotEmpty() || ! hasUntoldLoadFailure (layer))
+            reportNordLoadFailure (layer, file, prepared.failureReason);
+
+        // The restore's layer stays empty and pending with its saved file, named as the state names it.
+        if (followUp.restoring)
+        {
+            logRestore ("pendente", followUp.restoredPath);
+            reportLayerFileLoadFailure (layer, followUp.restoredPath, untoldLoadFailureReason (layer));
+        }
+    }
+
+    sendChangeMessage();
+
+    if (followUp.whenDone)
+        followUp.whenDone (landed);
+
+    restoreNordSessionOnceItsLayersLand();
+}
+
+bool VedizurProcessor::isNordLoading (int layer) const
+{
+    if (layer < 0 || layer >= numLayers)
+        return false;
+
+    const auto l = (size_t) layer;
+    return nordJobQueued[l] == loadGeneration[l].load() && nordJobHandedBack[l] < nordJobQueued[l];
+}
+
+bool VedizurProcessor::isNordLoadWaitingItsTurn (int layer) const
+{
+    if (! isNordLoading (layer))
+        return false;
+
+    const auto& begun = nordReadBegun[(size_t) layer];
+    return begun != nullptr && ! begun->load();
+}
