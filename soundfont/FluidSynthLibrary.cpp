@@ -56,6 +56,8 @@ const FluidSynthLibrary* fluidSynthLibrary()
         return nullptr;
     }
 
+    // Looked up through the library, which brings the runtime in with it.
+    table->omp_set_num_threads = reinterpret_cast<void (*) (int)> (dlsym (handle, "omp_set_num_threads"));
     entry = table.release();
     return entry;
 }

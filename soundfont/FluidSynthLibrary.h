@@ -25,6 +25,10 @@ struct FluidSynthLibrary
 #define BELVARION_FLUIDSYNTH_POINTER(name) decltype (&::name) name = nullptr;
     BELVARION_FLUIDSYNTH_FUNCTIONS (BELVARION_FLUIDSYNTH_POINTER)
 #undef BELVARION_FLUIDSYNTH_POINTER
+
+    /** OpenMP's width of the calling thread's next parallel regions, from the runtime the library was built with
+        (it reads a bank's samples in one); null when it was built without. */
+    void (*omp_set_num_threads) (int) = nullptr;
 };
 
 /** The library's table, opened on first use by the name the build found (or the one in

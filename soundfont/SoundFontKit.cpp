@@ -169,6 +169,13 @@ std::unique_ptr<KitSynth> KitSynth::open (const juce::File& file, double sampleR
     if (! held.isOpen())
         return nullptr;
 
+    // The library reads a bank's samples with a team of helper threads as wide as the machine, which then spin
+    // for milliseconds waiting for more work: every core is taken for that moment, and a sound server or device
+    // thread without real-time rights misses its cycles, a dropout at each scene recall that opens a bank. The
+    // opening thread reads them alone.
+    if (n.fs->omp_set_num_threads != nullptr)
+        n.fs->omp_set_num_threads (1);
+
     n.soundFontId = n.fs->fluid_synth_sfload (n.synth, held.nameForLibrary().toRawUTF8(), 0);
 
     if (n.soundFontId == FLUID_FAILED)

@@ -15,6 +15,9 @@
 #include <atomic>
 #include <csignal>
 #include <cmath>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 namespace belvarion::test
@@ -54,6 +57,20 @@ inline bool jackServerAnswers (int timeoutMs)
     return false;
 }
 
+/** Whether this process may run a thread in real time (first in, first out): tried on a thread of its own. */
+inline bool realTimeThreadsAllowed()
+{
+    bool allowed = false;
+    std::thread probe ([&allowed]
+    {
+        sched_param priority {};
+        priority.sched_priority = 1;
+        allowed = pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
 /** A JACK server with its dummy driver at 48 kHz in blocks of 256 (or of the frames `start` is given);
     JACK_DEFAULT_SERVER names it for the workstation started meanwhile. */
 class DummyJackServer
@@ -69,16 +86,24 @@ public:
     /** jackd (Debian package jackd2) is installed. */
     bool installed() const { return jackd.isNotEmpty(); }
 
-    /** Starts it with blocks of `frames`; false when it did not come up. */
-    bool start (int frames = 256)
+    /** Starts it with blocks of `frames`; false when it did not come up. It runs without real-time rights,
+        unless `realTime` asks for them and this process has them: then its cycles and its clients' (the
+        workstation's, a recorder's) run in real time, as a stage machine's do, and a busy machine does not hold
+        them up. */
+    bool start (int frames = 256, bool realTime = false)
     {
         server = std::make_unique<ChildRunner>();
+        realTimeCycles = realTime && realTimeThreadsAllowed();
+        const auto scheduling = realTimeCycles ? "-R" : "-r";
         // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it; "exec"
         // keeps the server at the shell's process id, so the signals below reach it.
-        return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" -r -d dummy -r 48000 -p " + juce::String (frames)
-                                                     + " >/dev/null 2>&1" })
+        return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" " + scheduling + " -d dummy -r 48000 -p "
+                                                     + juce::String (frames) + " >/dev/null 2>&1" })
                && jackServerAnswers (waitBoundMs);
     }
+
+    /** Its cycles and its clients' run in real time (the last `start` asked for it and got it). */
+    bool inRealTime() const { return realTimeCycles; }
 
     void stop()
     {
@@ -99,6 +124,7 @@ public:
 private:
     juce::String jackd;
     std::unique_ptr<ChildRunner> server;
+    bool realTimeCycles = false;
 };
 
 /** The saved audio setup names the JACK device (the first run has none of its own), in blocks of `frames`. */
@@ -113,8 +139,9 @@ inline void saveJackAudioSetup (int frames = 256)
 
 /** A client of the test's own whose two inputs take the outputs of another client (the workstation, "Belvarion"):
     every block's loudest sample and its largest step from one sample to the next (the step into the block from the
-    block before included) are kept with the time it came, on JACK's own clock (`now`, microseconds), for the test
-    to read while the recording goes on. Its process callback only stores into a fixed table. */
+    block before included) are kept with the time it came, on JACK's own clock (`now`, microseconds), and with the
+    server's frame count at the start of its cycle, for the test to read while the recording goes on. Its process
+    callback only stores into a fixed table. */
 class JackOutputRecorder
 {
 public:
@@ -138,7 +165,7 @@ public:
         inputs[1] = jack_port_register (client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
 
         if (inputs[0] == nullptr || inputs[1] == nullptr || jack_set_process_callback (client, process, this) != 0
-            || jack_set_xrun_callback (client, xrun, this) != 0 || jack_activate (client) != 0)
+            || jack_activate (client) != 0)
             return false;
 
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -168,10 +195,6 @@ public:
     }
 
     static jack_time_t now() { return jack_get_time(); }
-
-    /** The xruns the server has told of since the recording began: cycles in which some client, or the server
-        itself, fell behind, and whose blocks may have come silent. */
-    int serverXruns() const { return xruns.load(); }
 
     /** The loudest sample of the blocks that came since `since`. */
     float peakSince (jack_time_t since) const
@@ -205,6 +228,24 @@ public:
         return step;
     }
 
+    /** The blocks from `from` until `until` that did not come one block after the one before them on the server's
+        frame count: cycles the server lost (its driver fell behind and skipped them) or delivered late and out of
+        turn (a client had not finished in time). Every other block came in its own cycle, carrying what the
+        workstation gave for it. */
+    int cyclesOutOfStepBetween (jack_time_t from, jack_time_t until) const
+    {
+        int outOfStep = 0;
+        const Block* previous = nullptr;
+        forEachSince (0, [&] (const Block& b)
+        {
+            if (previous != nullptr && b.at >= from && b.at <= until && b.frame != previous->frame + previous->frames)
+                ++outOfStep;
+
+            previous = &b;
+        });
+        return outOfStep;
+    }
+
     /** The quietest block's loudest sample among the blocks that came from `from` until `until`; -1 when none
         came. */
     float quietestBlockBetween (jack_time_t from, jack_time_t until) const
@@ -223,6 +264,7 @@ private:
     {
         jack_time_t at = 0;
         float peak = 0.0f, step = 0.0f;
+        jack_nframes_t frame = 0, frames = 0;
     };
 
     /** About six minutes of blocks of 256 at 48 kHz (a minute and a half of blocks of 64); older ones are written
@@ -252,14 +294,8 @@ private:
         }
 
         const auto n = r.written.load (std::memory_order_relaxed);
-        r.blocks[n % capacity] = { jack_get_time(), peak, step };
+        r.blocks[n % capacity] = { jack_get_time(), peak, step, jack_last_frame_time (r.client), frames };
         r.written.store (n + 1, std::memory_order_release);
-        return 0;
-    }
-
-    static int xrun (void* self)
-    {
-        static_cast<JackOutputRecorder*> (self)->xruns.fetch_add (1);
         return 0;
     }
 
@@ -278,7 +314,6 @@ private:
     std::array<float, 2> lastSample {};   // the process callback's own
     std::array<Block, capacity> blocks {};
     std::atomic<size_t> written { 0 };
-    std::atomic<int> xruns { 0 };
 };
 
 } // namespace belvarion::test

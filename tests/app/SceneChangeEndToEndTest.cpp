@@ -10,10 +10,12 @@
 // SoundFont and the built-in organ) and back into it keep the pad whole: no block of it goes missing and no step is
 // larger than its own, whether or not the workstation's callback overran meanwhile.
 //
-// The dummy driver's server runs without real-time rights, and on a busy machine it falls behind now and then by
-// itself: a block may then come silent to every client. The organ's change is judged only in a stretch without such
-// an xrun (it is tried again, from the other scene, when one came); a pad that drops out with the server's own xrun
-// but without an overrun of the workstation's callback is the server's, not the workstation's.
+// The dummy driver's server and its clients run in real time where the machine allows it, as on a stage machine.
+// Without real-time rights, on a busy machine, the server falls behind now and then by itself: cycles then go missing
+// or come out of turn, which the recording client sees on the server's frame count. A change is judged unless its
+// stretch shows such cycles while the workstation's callback did not overrun (the organ's is tried again, from the
+// other scene, when it was not judged): in a stretch whose every cycle came in its turn, whatever the sound lost is
+// the workstation's.
 
 #include "app/AppPaths.h"
 #include "app/MainComponent.h"
@@ -38,14 +40,20 @@ namespace
 
     juce::File padFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Belvarion Pads"); }
 
-    /** One steady sine per letter, longer than any stretch a case listens to. */
+    /** One steady sine per letter that holds a whole number of its periods. The pad loops such a file whole (a
+        sound steady from its first sample has no attack for a loop to start after), so its end joins its start
+        without a step of its own however long a case listens. */
     void writePadFolder()
     {
         padFolder().deleteRecursively();
+        constexpr double seconds = 6.0;
 
         for (const char letter : { 'A', 'B', 'C', 'D', 'E', 'F', 'G' })
+        {
+            const auto periods = std::round (seconds * 110.0 * std::pow (2.0, (letter - 'A') / 7.0));
             writeSineWav (padFolder().getChildFile ("pad_" + juce::String::charToString (letter) + ".wav"), 48000.0,
-                          110.0 * std::pow (2.0, (letter - 'A') / 7.0), 0.3f, 6.0);
+                          periods / seconds, 0.3f, seconds);
+        }
     }
 
     /** What each scene holds: the organs of its layers, the SoundFont presets of its layers (by their place in the
@@ -92,6 +100,9 @@ namespace
         MainComponent mc (false, &gate);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getSolmeaLive() != nullptr && ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
         auto* engine = mc.getSolmeaLive();
+        // A SoundFont is read, and what a cleared layer held is freed, on the library pool: a scene is recorded,
+        // and recalled, once the pool is done.
+        const auto settled = [&] { return pumpUntil ([&] { return ! engine->isBusyLoading(); }, waitBoundMs); };
 
         for (int s = 0; s < (int) sounds.size(); ++s)
         {
@@ -104,13 +115,17 @@ namespace
             for (const auto& [layer, preset] : sounds[(size_t) s].soundFontPresets)
                 ASSERT_TRUE (engine->loadSoundFontIntoLayer (layer, quickSetupSoundFont(), preset, true));
 
+            ASSERT_TRUE (settled());
             mc.getContinuousPad()->selectedKey.store (sounds[(size_t) s].pad ? 0 : -1);
             mc.getLiveScenes().cenas[(size_t) s].transition = 0.0;
             ASSERT_EQ (mc.capturarCena (s), BelvarionLive::Resultado::Ok);
         }
 
-        ASSERT_EQ (mc.aplicarCena (0, 0, false), BelvarionLive::Resultado::Ok);
-        ASSERT_TRUE (pumpUntil ([&] { return ! mc.getSolmeaLive()->isBusyLoading(); }, waitBoundMs));
+        // A recall of a scene with SoundFonts ends once their loads have: it answers that it is loading.
+        ASSERT_TRUE (settled());
+        const auto recalled = mc.aplicarCena (0, 0, false);
+        ASSERT_TRUE (recalled == BelvarionLive::Resultado::Ok || recalled == BelvarionLive::Resultado::Carregando) << (int) recalled;
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getLiveScenes().cenaAtiva == 0 && ! engine->isBusyLoading(); }, waitBoundMs));
         mc.beginOwnerTeardown();
     }
 
@@ -192,7 +207,7 @@ namespace
                 return;
 
             ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
-            ASSERT_TRUE (jack.start (serverFrames())) << "the JACK server did not come up";
+            ASSERT_TRUE (jack.start (serverFrames(), true)) << "the JACK server did not come up";
         }
 
         void TearDown() override
@@ -288,8 +303,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
     ASSERT_TRUE (pumpUntil ([&] { return (key = whiteKeyOnScreen()).has_value(); }, waitBoundMs)) << "the drawn keyboard did not show";
     keepScreen ("scene-change-stage");
 
-    // The organ: a key held, the other scene recalled. Judged in a stretch the server kept up with; from the other
-    // scene again when it did not.
+    // The organ: a key held, the other scene recalled; from the other scene again when the change was not judged.
     int onAir = 1;
     bool judged = false;
 
@@ -304,7 +318,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.02f, pressed) != 0; }, waitBoundMs)) << "the held key does not sound";
 
         const auto heldFrom = JackOutputRecorder::now() + 100 * ms;
-        const int xrunsBefore = recorder.serverXruns();
+        const int overrunsBefore = callbackOverruns (lines);
         listenUntil (app, lines, heldFrom, 300 * ms);
         const auto changeAt = JackOutputRecorder::now();
         const float heldPeak = recorder.peakSince (heldFrom);
@@ -316,14 +330,15 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         listenUntil (app, lines, applied, 300 * ms);
         const float changeStep = recorder.largestStepSince (changeAt);
         const float afterPeak = recorder.peakSince (JackOutputRecorder::now() - 100 * ms);
+        const bool serverFellBehind = recorder.cyclesOutOfStepBetween (heldFrom, JackOutputRecorder::now()) > 0;
         ASSERT_TRUE (RealPointer::release());
 
-        // The server tells of an xrun a moment after the cycle it hit.
-        listenUntil (app, lines, JackOutputRecorder::now(), 500 * ms);
-        const bool serverKeptUp = recorder.serverXruns() == xrunsBefore;
+        // The diagnostic line tells of an overrun within the second after it: the workstation's housekeeping writes
+        // it once a second, when it changed.
+        readLinesFor (app, lines, 1300);
         onAir = next;
 
-        if (! serverKeptUp)
+        if (serverFellBehind && callbackOverruns (lines) == overrunsBefore)
             continue;
 
         judged = true;
@@ -352,8 +367,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         listenUntil (app, lines, applied, 300 * ms);
         const float quietest = recorder.quietestBlockBetween (from, JackOutputRecorder::now());
 
-        // The diagnostic line tells of an overrun within the second after it: the workstation's housekeeping writes
-        // it once a second, when it changed.
+        // The diagnostic line tells of an overrun within the second after it (see above).
         readLinesFor (app, lines, 1300);
         const bool droppedOut = quietest < 0.5f * padLevel;
         const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
@@ -392,13 +406,12 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
     const float padLevel = pad.level, padStep = pad.step;
     ASSERT_GT (padLevel, 0.1f) << "the pad does not sound";
 
-    int judged = 0;
+    int judgedInto = 0, judgedOutOf = 0;
 
     for (int scene : { 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1 })
     {
         SCOPED_TRACE ("to scene " + juce::String (scene));
         const int overrunsBefore = callbackOverruns (lines);
-        const int xrunsBefore = recorder.serverXruns();
         const auto from = JackOutputRecorder::now();
         ASSERT_TRUE (RealPointer::typeKey (juce::String (scene).toRawUTF8()));
         ASSERT_TRUE (waitForNewLine (app, lines, "LIVE: cena " + juce::String (scene) + " aplicada", waitBoundMs));
@@ -406,9 +419,9 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         const auto until = JackOutputRecorder::now();
         const float quietest = recorder.quietestBlockBetween (from, until);
         const float step = recorder.largestStepSince (from);
+        const bool serverFellBehind = recorder.cyclesOutOfStepBetween (from, until) > 0;
 
-        // The diagnostic line tells of an overrun within the second after it (see above); the server tells of an
-        // xrun a moment after the cycle it hit.
+        // The diagnostic line tells of an overrun within the second after it (see above).
         readLinesFor (app, lines, 1300);
         const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
         // A block of 64 frames holds less than half a period of the pad's sine: its own peak falls to about half
@@ -416,20 +429,27 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         const bool hole = quietest < 0.25f * padLevel;
         const bool click = step > 2.0f * padStep;
 
-        // The server's dummy driver and the workstation's device thread run without real-time rights here, so a
-        // busy machine may hold either up now and then: a hole or a click without an overrun of the workstation's
-        // callback is the server's when it fell behind, and an overrun the pad did not suffer is no fault of it.
-        if (! callbackOverran && recorder.serverXruns() != xrunsBefore)
+        // In real time the server's cycles and its clients' go before anything else the machine runs: a block that
+        // came silent is the workstation's, whether or not its callback counted an overrun (a callback that takes
+        // nearly all of a block leaves the cycle too little for the rest of the graph), and only a step across
+        // cycles out of step (the recording client's own, late or missed) tells nothing. Without real-time rights
+        // any of them may be held up: a hole or a click in a stretch where the cycles came out of step, without an
+        // overrun of the workstation's callback, is the machine's. An overrun the pad did not suffer is no fault of
+        // it.
+        if (serverFellBehind && (jack.inRealTime() ? ! hole : ! callbackOverran))
             continue;
 
-        ++judged;
+        ++(scene == 1 ? judgedInto : judgedOutOf);
         EXPECT_FALSE (hole) << "the pad dropped out: quietest block " << quietest << " of " << padLevel
                             << (callbackOverran ? ", and the workstation's audio callback overran" : "");
         EXPECT_FALSE (click) << "the pad clicked: largest step " << step << ", its own " << padStep
                              << (callbackOverran ? ", and the workstation's audio callback overran" : "");
     }
 
-    EXPECT_GT (judged, 0) << "the JACK server fell behind at every recall";
+    // A recall that holds the server up itself (a load that takes every core from a server without real-time rights)
+    // makes it fall behind at every recall of its kind.
+    EXPECT_GT (judgedInto, 0) << "the JACK server fell behind at every recall into the quick setup's scene";
+    EXPECT_GT (judgedOutOf, 0) << "the JACK server fell behind at every recall out of the quick setup's scene";
     quit (app);
 }
 

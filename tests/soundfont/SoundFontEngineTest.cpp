@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace belvarion::test;
 using solmeasf2::SoundFontInstance;
@@ -425,6 +426,31 @@ TEST (SoundFontEngine, AudioThreadOperationsNeitherAllocateNorLock)
         EXPECT_GT (trap.allocations(), 0);
         EXPECT_GT (trap.locks(), 0);
     }
+}
+
+// The synthesizer library can read a bank's samples with a team of helper threads as wide as the machine, which
+// then spin for milliseconds on every core and hold up a sound server without real-time rights: a load keeps to the
+// thread that asks for it. The library keeps a team for each thread that started one, so the load runs on a thread
+// of its own and the threads are counted while it still lives.
+TEST (SoundFontEngine, LoadingKeepsToTheLoadingThread)
+{
+    const auto file = twoPresetFont();
+    const auto threadsOfThisProcess = []
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    };
+    int before = 0, after = 0;
+
+    std::thread loading ([&]
+    {
+        before = threadsOfThisProcess();
+        EXPECT_NE (SoundFontInstance::load (file, rate, 256), nullptr);
+        after = threadsOfThisProcess();
+    });
+    loading.join();
+
+    EXPECT_GT (before, 0);
+    EXPECT_EQ (after, before) << "the load started helper threads";
 }
 
 TEST (SoundFontEngine, SizeLimit)
