@@ -19,6 +19,8 @@
 #include "ui/console/VedizurEditor.h"
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 
+#include <optional>
+
 using namespace belvarion::test;
 using namespace belvarion::test::app;
 
@@ -101,11 +103,14 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
     auto& mc = main.mc();
     auto& log = main.rig.log;
     DockTicks ticks (mc.getStageSafetyDock());
-    // The presses are handled as they are made; what they posted runs, and the log has both.
-    const auto pressesHandled = [&log] (int panics, int releases)
+    // The presses are handled as they are made; what they posted runs, and the log has the lines of the presses
+    // made (`releases` empty: only PANIC was pressed). The wait ends at the lines, however busy the machine is.
+    const auto pressesHandled = [&log] (int panics, std::optional<int> releases)
     {
         pumpPending();
-        pumpUntil ([&] { return log.count (panicLine) > panics && log.count (releaseLine) > releases; }, 1000);
+        EXPECT_TRUE (pumpUntil ([&] { return log.count (panicLine) > panics && (! releases.has_value() || log.count (releaseLine) > *releases); },
+                                waitBoundMs))
+            << "a press was not handled";
     };
 
     for (const auto* size : windowSizes)
@@ -252,9 +257,13 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
         // window under it, and goes with that window.
         {
             const auto panics = log.count (panicLine);
+            // The box over the dock has gone: so goes the copy that stood in front of it, and the window's own dock
+            // takes the press again.
+            ASSERT_TRUE (pumpUntil ([&] { return mc.getFloatingSafetyDock() == nullptr || ! mc.getFloatingSafetyDock()->isShowing(); }, waitBoundMs))
+                << "the dock's copy stays after the window over the dock went";
             pressThroughPeer (*main.window->getPeer(), dock.panicButton().getScreenBounds().getCentre());
-            pressesHandled (panics, log.count (releaseLine));
-            ASSERT_TRUE (mc.getStageToast().isVisible());
+            pressesHandled (panics, std::nullopt);
+            ASSERT_TRUE (pumpUntil ([&] { return mc.getStageToast().isVisible(); }, waitBoundMs)) << "PANIC's answer never showed";
             const auto noticeOnScreen = mc.localAreaToGlobal (mc.getStageToast().getBounds());
             EXPECT_TRUE (mc.getFloatingStageNotice() == nullptr || ! mc.getFloatingStageNotice()->isShowing())
                 << "nothing lies over the window's notice";
@@ -265,10 +274,11 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
             ASSERT_TRUE (coverArea.contains (noticeOnScreen));
             auto cover = std::make_unique<Box> (coverArea);
             pressThroughPeer (*main.window->getPeer(), dock.panicButton().getScreenBounds().getCentre());
-            pressesHandled (panics + 1, log.count (releaseLine));
+            pressesHandled (panics + 1, std::nullopt);
+            // The answer's copy is placed in front of the box at the window's next look.
+            ASSERT_TRUE (pumpUntil ([&] { return mc.getFloatingStageNotice() != nullptr && mc.getFloatingStageNotice()->isShowing(); }, waitBoundMs))
+                << "no answer in front of the box over the window's notice";
             auto* front = mc.getFloatingStageNotice();
-            ASSERT_NE (front, nullptr);
-            ASSERT_TRUE (front->isShowing());
             const auto answer = front->getScreenBounds();
             EXPECT_EQ (front->notice().getText(), mc.getStageToast().getText());
             EXPECT_FALSE (answer.intersects (dockOnScreen)) << "beside the dock, not over it";
