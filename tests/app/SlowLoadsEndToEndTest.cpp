@@ -8,7 +8,8 @@
 // SEGURO" and "AUTO PATCH" whose loads are held, each answering PANIC from the fixed dock and from the session page
 // while its load waits, and each taking the SoundFont's sound once the file opens; and "PIANO SEGURO" taking an
 // installed Nord piano whose open is held: the channel says it is loading and PANIC answers meanwhile. A saved setup
-// that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program.
+// that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program,
+// on the library's threads alone.
 
 #include "app/AppPaths.h"
 #include "nord/library/NordSoundNames.h"
@@ -375,6 +376,20 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsNordProgramsPianoIsSlowToOpenTheWi
     EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
     EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
     quit (app);
+
+    // Started again with the opens of every thread but the library's held: the program lands without any other
+    // thread, the window's least of all, opening its piano.
+    hold ("!" + loadThreads);
+    ChildRunner again;
+    juce::StringArray linesAgain;
+    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
+    ControlsOnScreen controlsAgain (again, &linesAgain);
+    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
+        << linesAgain.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the program's piano was opened off the library's threads\n"
+                                                        << linesAgain.joinIntoString ("\n");
+    letGo();
+    quit (again);
 }
 
 } // namespace slowLoadsEndToEnd
