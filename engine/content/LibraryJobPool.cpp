@@ -1,9 +1,20 @@
 #include "engine/content/LibraryJobPool.h"
 
+#include <pthread.h>
+
 struct VedizurLibraryPool::Worker : public juce::Thread
 {
     Worker (VedizurLibraryPool& p, const juce::String& name) : juce::Thread (name), pool (p) {}
-    void run() override { pool.runJobs(); }
+
+    void run() override
+    {
+        // The system keeps 15 bytes of a thread's name and refuses a longer one, which left these threads with the
+        // program's own name, the window's thread's: they carry the start of theirs instead.
+        const auto name = getThreadName().toStdString().substr (0, 15);
+        pthread_setname_np (pthread_self(), name.c_str());
+        pool.runJobs();
+    }
+
     VedizurLibraryPool& pool;
 };
 

@@ -7,14 +7,18 @@
 // whose look at the SoundFonts is held (the organ stands in, said as such, once the look's time is up), "PIANO
 // SEGURO" and "AUTO PATCH" whose loads are held, each answering PANIC from the fixed dock and from the session page
 // while its load waits, and each taking the SoundFont's sound once the file opens; and "PIANO SEGURO" taking an
-// installed Nord piano whose open is held: the channel says it is loading and PANIC answers meanwhile.
+// installed Nord piano whose open is held: the channel says it is loading and PANIC answers meanwhile. A saved setup
+// that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program,
+// on the library's threads alone.
 
 #include "app/AppPaths.h"
+#include "nord/library/NordSoundNames.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/StageSounds.h"
 #include "tests/app/StageToolsRig.h"
 #include "tests/engine/NordLoads.h"
 #include "tests/engine/SoundFontLoads.h"
+#include "tests/nord/formats/Stage4TestSupport.h"
 
 #include <algorithm>
 
@@ -74,6 +78,25 @@ namespace
                     ASSERT_TRUE (loadNordAndWait (engine, 0, heldFile, {}, true));
             });
             ASSERT_TRUE (heldFile.isAChildOf (AppPaths::managedDataFolder())) << heldFile.getFullPathName();
+        }
+
+        /** A Nord program whose piano A is the slow Nord piano, played from channel 1 by the saved setup; the piano's
+            opens are the ones held. */
+        void saveTheNordProgram()
+        {
+            saveSetup ([this] (VedizurProcessor& engine)
+            {
+                heldFile = app::installNordPiano ("Lento.npno", "Royal Grand#XL");
+                stage4::ProgramBuilder program;
+                program.put (0, 277, 1, 1)                                              // the piano section on in scene 1
+                       .put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Lento"));  // piano A's sound
+                const auto file = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
+                ASSERT_TRUE (file.getParentDirectory().createDirectory());
+                ASSERT_TRUE (nordfiles::writeBytes (file, program.bytes()));
+                ASSERT_TRUE (loadNordAndWait (engine, 0, file, {}, true));
+                ASSERT_TRUE (engine.nordSession.active);
+                ASSERT_EQ (engine.nordSession.sectionLayers[2], 0) << "piano A plays on channel 1";
+            });
         }
 
         void TearDown() override
@@ -326,6 +349,47 @@ TEST_F (SlowLoadsEndToEnd, TheEmergencyPianoWaitsForASlowNordPianoWhilePanicAnsw
     EXPECT_TRUE (controls.waitForLine ("PIANO SEGURO: canal 1 = " + slowPianoName + " (nord)")) << lines.joinIntoString ("\n");
     EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
     quit (app);
+}
+
+TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsNordProgramsPianoIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    saveTheNordProgram();
+    ASSERT_FALSE (HasFatalFailure());
+    hold ("*");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the program's piano was opening\n"
+                                                             << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    int held = 0;
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "NORD: Culto.ns4p pronto"), 0) << "the window came only once the program had loaded";
+
+    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-nord-program-held");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved setup's Nord program loads its piano");
+
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+    quit (app);
+
+    // Started again with the opens of every thread but the library's held: the program lands without any other
+    // thread, the window's least of all, opening its piano.
+    hold ("!" + loadThreads);
+    ChildRunner again;
+    juce::StringArray linesAgain;
+    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
+    ControlsOnScreen controlsAgain (again, &linesAgain);
+    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
+        << linesAgain.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the program's piano was opened off the library's threads\n"
+                                                        << linesAgain.joinIntoString ("\n");
+    letGo();
+    quit (again);
 }
 
 } // namespace slowLoadsEndToEnd

@@ -3,6 +3,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 using namespace belvarion::test;
 using namespace belvarion::test::library;
@@ -308,7 +309,7 @@ TEST (CatalogueScan, LibraryPoolRunsJobsOnItsOwnThreadsAndDropsQueuedOnesAtShutd
     VedizurLibraryPool pool (2);
     juce::WaitableEvent release { true }; // stays signalled: it releases both running jobs
     std::atomic<int> started { 0 }, ran { 0 };
-    juce::String threadName;
+    juce::String threadName, systemName;
     std::mutex nameLock;
 
     for (int i = 0; i < 2; ++i)
@@ -318,6 +319,9 @@ TEST (CatalogueScan, LibraryPoolRunsJobsOnItsOwnThreadsAndDropsQueuedOnesAtShutd
             {
                 const std::lock_guard<std::mutex> l (nameLock);
                 threadName = juce::Thread::getCurrentThread()->getThreadName();
+                char name[32] = "";
+                pthread_getname_np (pthread_self(), name, sizeof name);
+                systemName = name;
             }
 
             ++started;
@@ -341,6 +345,8 @@ TEST (CatalogueScan, LibraryPoolRunsJobsOnItsOwnThreadsAndDropsQueuedOnesAtShutd
 
     EXPECT_EQ (ran.load(), 0);
     EXPECT_EQ (threadName, "Belvarion library");
+    EXPECT_EQ (systemName, "Belvarion libra") << "the system keeps the first 15 characters of a thread's name, which tell "
+                                                 "the library's threads from the window's";
     EXPECT_FALSE (pool.addJob ([] {}));
 }
 

@@ -1,7 +1,7 @@
 // Nord files into the real engine: loose piano and sample files (read off the calling thread, the newest request
-// landing), bundles with and without an entry path and selector, bundles in memory, the bounded read of program
-// files, the session's section layers built on demand (with the library's choice of a sound), and the firmware-wave
-// job.
+// landing), a program's piano read off it with the program, bundles with and without an entry path and selector,
+// bundles in memory, the bounded read of program files, the session's section layers built on demand (with the
+// library's choice of a sound), and the firmware-wave job.
 
 #include "engine/content/NordSectionLoading.h"
 #include "tests/engine/NordLoads.h"
@@ -9,6 +9,7 @@
 #include "tests/nord/formats/Stage4TestSupport.h"
 
 #include <mutex>
+#include <thread>
 
 using namespace belvarion::test;
 using namespace belvarion::test::nordsession;
@@ -403,4 +404,42 @@ TEST (NordFirmwareWaves, TwoIndexRefreshesWithTheSameUpdateFileReadItOnce)
     EXPECT_TRUE (pumpUntil ([&] { return r.rig.log.linesStartingWith ("NORD-WAVES: ").contains (line); }, 10000));
     juce::Thread::sleep (50);
     EXPECT_EQ (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 1);
+}
+
+// A program pulls its piano in with it: the piano file is read on the library pool with the program, so the
+// install on the message thread finds it in memory. (The test spoils the piano file once the pool has read it, before
+// the message loop installs: an install that read it again would find no piano.)
+TEST (NordLoadChain, AProgramsPianoIsReadOffTheCallingThreadWithTheProgram)
+{
+    NordRig r;
+    const auto piano = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto program = r.libraryFile ("Song.ns4p", nordPianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand")));
+    r.start();
+    auto& engine = r.e();
+
+    {
+        // The job is queued from the message loop and then waits for the disk's turn, which the test holds.
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadNordIntoLayer (2, program, {}, true));
+        pumpPosted (1);
+    }
+
+    // Once the job has taken the turn and let go of it again it has read; the message loop has not run since.
+    const auto begun = engine.nordReadBegun[2];
+    ASSERT_NE (begun, nullptr);
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
+
+    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
+        std::this_thread::yield();
+
+    ASSERT_TRUE (begun->load());
+    { const std::lock_guard<std::mutex> turn (*engine.decodeMutex); }
+    EXPECT_EQ (r.instance (2), nullptr) << "nothing installs before the message loop runs";
+    ASSERT_TRUE (piano.replaceWithText ("not a piano any more"));
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_TRUE (engine.nordSession.active);
+    EXPECT_EQ (engine.nordSession.sectionLayers[2], 2);
+    ASSERT_NE (r.instance (2), nullptr);
+    EXPECT_EQ (r.instance (2)->getKind(), belvarion::nord::NordLayerInstance::piano);
 }
