@@ -2,6 +2,8 @@
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
 
+#include <cstring>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -50,14 +52,36 @@ juce::Image grabScreen()
         {
             image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
             juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+            // The common layout of a 24-bit screen (four bytes a pixel, red in the top byte) is copied a row at a
+            // time; a grab then costs little beside the program a test watches on a busy machine.
+            const bool plain = x->bits_per_pixel == 32 && x->byte_order == LSBFirst && x->red_mask == 0xff0000ul
+                            && x->green_mask == 0xff00ul && x->blue_mask == 0xfful && out.pixelStride == 3;
 
             for (int y = 0; y < attributes.height; ++y)
+            {
+                if (plain)
+                {
+                    const auto* from = reinterpret_cast<const juce::uint8*> (x->data) + (size_t) y * (size_t) x->bytes_per_line;
+                    auto* to = out.getLinePointer (y);
+
+                    for (int px = 0; px < attributes.width; ++px, from += 4, to += 3)
+                    {
+                        // juce::PixelRGB keeps blue, green, red in memory order on this platform, as X does.
+                        to[0] = from[0];
+                        to[1] = from[1];
+                        to[2] = from[2];
+                    }
+
+                    continue;
+                }
+
                 for (int px = 0; px < attributes.width; ++px)
                 {
                     const auto p = XGetPixel (x, px, y);
                     out.setPixelColour (px, y, juce::Colour (channel (p, x->red_mask), channel (p, x->green_mask),
                                                              channel (p, x->blue_mask)));
                 }
+            }
 
             XDestroyImage (x);
         }
@@ -76,11 +100,19 @@ juce::Image settledScreen (int timeoutMs)
     {
         juce::Thread::sleep (150);
         const auto next = grabScreen();
-        bool same = next.isValid() && screen.isValid() && next.getBounds() == screen.getBounds();
+        bool same = next.isValid() && screen.isValid() && next.getBounds() == screen.getBounds()
+                 && next.getFormat() == screen.getFormat();
 
-        for (int y = 0; same && y < next.getHeight(); y += 3)
-            for (int x = 0; same && x < next.getWidth(); x += 3)
-                same = next.getPixelAt (x, y) == screen.getPixelAt (x, y);
+        if (same)
+        {
+            const juce::Image::BitmapData a (next, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (screen, juce::Image::BitmapData::readOnly);
+            const auto rowBytes = (size_t) (a.width * a.pixelStride);
+
+            // Every third row, as a change of a drawn control spans more than that.
+            for (int y = 0; same && y < a.height; y += 3)
+                same = std::memcmp (a.getLinePointer (y), b.getLinePointer (y), rowBytes) == 0;
+        }
 
         screen = next;
 
