@@ -497,6 +497,7 @@ void MainComponent::placeFloatingSafetyDock()
         floatingSafetyDock->onReleaseNotes = stageSafetyDock->onReleaseNotes;
         floatingSafetyDock->raiseNativeWindow = [] (void* handle) { belvarionRaiseNativeWindow (handle); };
         floatingSafetyDock->buttonEventWaiting = [] { return QueuedWindowEventPump::buttonEventWaiting(); };
+        floatingSafetyDock->stackUnder = [] (void* handle, const std::vector<void*>& below) { belvarionStackUnder (handle, below); };
     }
 
     // The copy stands at the dock's place unless that covers a control of the window over it, or a text that window

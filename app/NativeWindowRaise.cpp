@@ -121,6 +121,60 @@ std::vector<bool> belvarionStackedAbove (void* nativeWindowHandle, const std::ve
     return above;
 }
 
+bool belvarionStackUnder (void* nativeWindowHandle, const std::vector<void*>& windows)
+{
+    auto* display = keptConnection();
+    const auto window = (Window) reinterpret_cast<unsigned long> (nativeWindowHandle);
+
+    if (window == 0 || display == nullptr)
+        return false;
+
+    // The one left in place first, then the others top to bottom: the order XRestackWindows takes.
+    std::vector<Window> stack { topLevelOf (display, window) };
+
+    for (auto* handle : windows)
+        stack.push_back (topLevelOf (display, (Window) reinterpret_cast<unsigned long> (handle)));
+
+    for (const auto w : stack)
+        if (w == 0)
+            return false;
+
+    Window rootOut = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &rootOut, &parent, &children, &count) == 0)
+        return false;
+
+    // The root's children come bottom to top: each window of the stack must come before the one above it.
+    bool inOrder = true;
+    long above = (long) count;
+
+    for (const auto w : stack)
+    {
+        long at = -1;
+
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == w)
+                at = (long) i;
+
+        inOrder = inOrder && at >= 0 && at < above;
+        above = at;
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    // Asked only when needed: each restacking sends every window moved a notice, which the framework reads.
+    if (! inOrder)
+    {
+        XRestackWindows (display, stack.data(), (int) stack.size());
+        XSync (display, False);
+    }
+
+    return true;
+}
+
 bool belvarionLetPressesThrough (void* nativeWindowHandle)
 {
     return onOwnConnection (nativeWindowHandle, [] (Display* display, Window window)

@@ -15,6 +15,12 @@ bool belvarionRaiseNativeWindow (void* nativeWindowHandle);
     order cannot be read (no display, a window the server no longer knows). Message thread. */
 std::vector<bool> belvarionStackedAbove (void* nativeWindowHandle, const std::vector<void*>& others);
 
+/** Stacks the top-level X windows of `windows` (component peers' native handles), in their order, under the one of
+    `nativeWindowHandle`, each under the one before it, unless the display already draws them so; the window of
+    `nativeWindowHandle` itself is left where it is, so its own place on the display does not change. False without
+    a display or where a window is not known to the server. Message thread. */
+bool belvarionStackUnder (void* nativeWindowHandle, const std::vector<void*>& windows);
+
 /** Lets every press over a top-level X window (a component peer's native handle) through to whatever lies under it,
     as if the window were not there for the pointer: its input region is made empty (the X shape extension). For a
     window that only shows something, such as a notice in front of the program's other windows. False without a

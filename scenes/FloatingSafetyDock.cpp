@@ -64,6 +64,42 @@ void FloatingSafetyDock::showAt (juce::Rectangle<int> screenArea, juce::Point<in
     if (windowsWhenRaised < 0 || desktop.getNumComponents() != windowsWhenRaised
         || juce::Component::getCurrentlyModalComponent() != modalWhenRaised || aWindowComesAfter())
         raise();
+
+    // Looked at at every placement too: another window brought to the front (the notice in front) has the same
+    // effect on the modal windows as this one.
+    keepModalWindowsInOrder();
+}
+
+void FloatingSafetyDock::broughtToFront()
+{
+    // Called before the framework restacks the modal windows: put right once it has, both after a raise of this
+    // window and after the display's notice of it, which the framework answers the same way.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<FloatingSafetyDock> (this)]
+    {
+        if (safe != nullptr)
+            safe->keepModalWindowsInOrder();
+    });
+}
+
+void FloatingSafetyDock::keepModalWindowsInOrder()
+{
+    auto* peer = getPeer();
+
+    if (peer == nullptr || stackUnder == nullptr || ! isVisible())
+        return;
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    std::vector<void*> newestFirst;
+
+    // Only those with a window of their own: a modal panel inside another window leaves that window's place alone.
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* box = modal.getModalComponent (i); box != nullptr && box != this && box->isOnDesktop() && box->isShowing())
+            if (auto* boxPeer = box->getPeer())
+                newestFirst.push_back (boxPeer->getNativeHandle());
+
+    // One alone is only raised by the framework, which leaves it where it is.
+    if (newestFirst.size() >= 2)
+        stackUnder (peer->getNativeHandle(), newestFirst);
 }
 
 bool FloatingSafetyDock::aWindowComesAfter() const

@@ -11,6 +11,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class FloatingSafetyDock : public juce::Component,
                            private juce::Timer
 {
@@ -24,6 +26,9 @@ public:
     /** Raises this window's native window over its siblings (the framework's own "to front" only asks a window
         manager, and there may be none). */
     std::function<void (void* nativeHandle)> raiseNativeWindow;
+    /** Stacks the given windows (native handles), in their order, under this one's window on the display, where
+        they are not so already, leaving this one where it is. */
+    std::function<void (void* nativeHandle, const std::vector<void*>& below)> stackUnder;
     /** Whether a press or a release of a pointer button the display has sent waits, not read yet by the framework
         (the display is asked; no answer counts as none). */
     std::function<bool()> buttonEventWaiting;
@@ -37,6 +42,11 @@ public:
 
 private:
     void acted();
+    /** Each time this window comes to the front, the framework brings the open modal windows back in front too, and
+        with two or more it stacks each older one over the newer one on the display. */
+    void broughtToFront() override;
+    /** The modal windows of their own, newest first, stacked under this one in that order on the display. */
+    void keepModalWindowsInOrder();
     /** A window of its own outside the window manager's frames, taking no keys: it only floats and is pressed. */
     static constexpr int windowFlags = juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
     /** In front, both in the framework's order of windows and on the display. */

@@ -301,6 +301,91 @@ TEST (MainWindowSafetyDock, ReachableWithABoxOpenAndInFrontOfAWindowOverIt)
     }
 }
 
+// Boxes opened over one another while the dock's floating copy stands in front of them (a chooser opened over the
+// plug-in page, itself over the dock): each time the copy comes to the front again (a box opens, the copy is pressed)
+// the display still draws the newest box in front of the older ones, where the player sees and presses it, and the
+// copy in front of them all.
+TEST (MainWindowSafetyDock, TheNewestBoxStaysInFrontOfTheOlderOnesUnderTheCopy)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    RealMainWindow main;
+    auto& mc = main.mc();
+    DockTicks ticks (mc.getStageSafetyDock());
+    main.place (windowSizes[0]);
+    ASSERT_TRUE (ticks.wait (1));
+    const auto dockOnScreen = mc.getStageSafetyDock().getScreenBounds();
+    const auto floatingShows = [&] { return mc.getFloatingSafetyDock() != nullptr && mc.getFloatingSafetyDock()->isShowing(); };
+    const juce::Colour colours[] = { juce::Colour (0xff202028u), juce::Colour (0xff2a6040u), juce::Colour (0xff603a2au) };
+
+    struct Case
+    {
+        const char* what;
+        int boxes;
+        /** The newest made to stay on top, as the framework opens a box while another window stays on top. */
+        bool newestStaysOnTop;
+    };
+
+    const Case cases[] = {
+        { "a second box over the first", 2, false },
+        { "a second box made to stay on top", 2, true },
+        { "three boxes", 3, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<std::unique_ptr<Box>> boxes;
+        boxes.push_back (std::make_unique<Box> (dockOnScreen.expanded (90, 60), false, colours[0]));
+        ASSERT_TRUE (pumpUntil (floatingShows, waitBoundMs)) << "the copy never stood in front of the first box";
+
+        // Each box a little smaller than the one under it, all over the dock.
+        for (int i = 1; i < c.boxes; ++i)
+            boxes.push_back (std::make_unique<Box> (dockOnScreen.expanded (90 - 30 * i, 60 - 20 * i),
+                                                    c.newestStaysOnTop && i == c.boxes - 1, colours[i]));
+
+        const auto handleOf = [] (juce::Component& window) { return window.getPeer() != nullptr ? window.getPeer()->getNativeHandle() : nullptr; };
+        // The display's own order: each box in front of the one opened before it, the copy in front of the newest.
+        const auto inOrder = [&]
+        {
+            auto* floating = mc.getFloatingSafetyDock();
+
+            if (floating == nullptr || ! floating->isShowing())
+                return false;
+
+            for (size_t i = 0; i + 1 < boxes.size(); ++i)
+                if (! belvarionStackedAbove (handleOf (*boxes[i]), { handleOf (*boxes[i + 1]) }).front())
+                    return false;
+
+            return bool (belvarionStackedAbove (handleOf (*boxes.back()), { handleOf (*floating) }).front());
+        };
+        // Where the newest box lies beside the copy, its own colour is drawn.
+        const auto newestDrawn = [&]
+        {
+            const auto at = juce::Point<int> (dockOnScreen.getRight() + 90 - 30 * c.boxes + 8, dockOnScreen.getCentreY());
+            return shareNear (grabScreen(), juce::Rectangle<int> (5, 5).withCentre (at), colours[c.boxes - 1]) > 0.9f;
+        };
+
+        // The copy placed again since the last box opened, and brought to the front at that.
+        ASSERT_TRUE (ticks.wait (2));
+        EXPECT_TRUE (pumpUntil ([&] { return inOrder() && newestDrawn(); }, waitBoundMs)) << "the newest box hidden (stacked " << (inOrder() ? "in order" : "out of order") << ")";
+        EXPECT_TRUE (boxes.back()->isCurrentlyModal());
+
+        // A press on the copy brings it to the front again.
+        auto* floating = mc.getFloatingSafetyDock();
+        const auto panics = main.rig.log.count (panicLine);
+        pressThroughPeer (*floating->getPeer(), floating->dock().panicButton().getScreenBounds().getCentre());
+        ASSERT_TRUE (pumpUntil ([&] { return main.rig.log.count (panicLine) > panics; }, waitBoundMs));
+        ASSERT_TRUE (ticks.wait (2));
+        EXPECT_TRUE (pumpUntil ([&] { return inOrder() && newestDrawn(); }, waitBoundMs)) << "the newest box hidden after a press on the copy (stacked " << (inOrder() ? "in order" : "out of order") << ")";
+
+        // Answered newest first, as the player does.
+        while (! boxes.empty())
+            boxes.pop_back();
+
+        ASSERT_TRUE (pumpUntil ([&] { return ! floatingShows(); }, waitBoundMs));
+    }
+}
+
 // A window of the program left behind the main window (the studio after "Voltar para a DAW", the splash it opened
 // over) hides nothing of it: no copy of the dock stands in front, and the dock's answer is the window's own notice
 // alone. Raised over the main window again, the same window has both.
