@@ -25,6 +25,21 @@ namespace
         x.setAttribute (name, on ? 1 : 0);
     }
 
+    /** Marks `element` as a Nord layer of the file at `path` (and `subpath` within it); false where there is none. */
+    bool nordCaptureFile (juce::XmlElement& element, const juce::String& path, const juce::String& subpath)
+    {
+        if (path.isEmpty())
+            return false;
+
+        nordCaptureFlag (element, "nordEngine", true);
+        element.setAttribute ("nordPath", savedNordPathText (path));
+
+        if (subpath.isNotEmpty())
+            element.setAttribute ("nordSubpath", subpath);
+
+        return true;
+    }
+
     /** The seven section layers' attribute prefixes, in the order written. */
     constexpr const char* nordSectionPrefixes[7] = { "org0", "org1", "pno0", "pno1", "syn0", "syn1", "syn2" };
 }
@@ -43,14 +58,8 @@ void VedizurProcessor::saveNordLayerToXml (int layer, juce::XmlElement& element)
         subpath = nordSubpath[l];
     }
 
-    if (path.isEmpty())
+    if (! nordCaptureFile (element, path, subpath))
         return;
-
-    nordCaptureFlag (element, "nordEngine", true);
-    element.setAttribute ("nordPath", savedNordPathText (path));
-
-    if (subpath.isNotEmpty())
-        element.setAttribute ("nordSubpath", subpath);
 
     // The instance changes only on the message thread, which is this one.
     const auto* instance = layerNordInstance[l].load (std::memory_order_acquire);
@@ -99,14 +108,7 @@ void VedizurProcessor::saveLoadingNordLayerToXml (int layer, juce::XmlElement& e
         subpath = nordLoadingSubpath[(size_t) layer];
     }
 
-    if (path.isEmpty())
-        return;
-
-    nordCaptureFlag (element, "nordEngine", true);
-    element.setAttribute ("nordPath", savedNordPathText (path));
-
-    if (subpath.isNotEmpty())
-        element.setAttribute ("nordSubpath", subpath);
+    nordCaptureFile (element, path, subpath);
 }
 
 void VedizurProcessor::addNordSessionElement (juce::XmlElement& root) const
