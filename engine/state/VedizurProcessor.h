@@ -519,6 +519,9 @@ public:
     bool isSoundFontLoading (int layer) const;
     /** That job has not begun to read its file yet: it waits for its turn at the disk behind other loads. */
     bool isSoundFontLoadWaitingItsTurn (int layer) const;
+    /** Message thread. The layer's SoundFont is being built again at the device's new rate and nothing plays in the
+        layer until it lands: the channel is loading, by its file's name (`layerLoadingName`), as for any load. */
+    bool isSoundFontRebuilding (int layer) const;
     /** The layer's load of `generation` (a timbre's, a SoundFont's or a Nord file's, as `loadGeneration` numbered it
         after the request) has been handed back: committed, failed or dropped. */
     bool layerLoadHandedBack (int layer, int generation) const;
@@ -896,6 +899,10 @@ public:
     std::array<int, numLayers> soundFontJobQueued {}, soundFontJobHandedBack {};
     std::array<juce::String, numLayers> soundFontLoadingPath, soundFontLoadingName;
     std::array<int, numLayers> soundFontLoadingPreset {};
+    /** Per layer (message thread): a rebuild at a new rate is on its way for the load of `soundFontRebuildGeneration`;
+        a newer load or a clear of the layer numbers the layer on, which ends it. */
+    std::array<bool, numLayers> soundFontRebuildUnderWay {};
+    std::array<int, numLayers> soundFontRebuildGeneration {};
     /** Per layer: raised by the last SoundFont job queued once it begins to read its file. Replaced on the message
         thread, shared with the job. */
     std::array<std::shared_ptr<std::atomic<bool>>, numLayers> soundFontReadBegun;

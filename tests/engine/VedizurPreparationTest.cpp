@@ -203,7 +203,9 @@ TEST (LayerEnginePreparation, RateChangeReloadsSoundFontsOnlyWhenTheRateDiffers)
     {
         const LibraryPoolHold holding (*rig.engine);
         rig.prepare();
+        EXPECT_TRUE (rig.engine->isSoundFontRebuilding (0));
         rig.engine->clearLayer (0, false, false, false, false);
+        EXPECT_FALSE (rig.engine->isSoundFontRebuilding (0)) << "an emptied layer loads nothing";
     }
 
     ASSERT_TRUE (waitForLoadsToLand (*rig.engine));

@@ -182,6 +182,7 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
             if (t.getWidth() >= 92)
             {
                 juce::String name;
+                bool empty = false;
                 const auto& session = engine.nordSession;
                 {
                     const juce::ScopedLock names (engine.namesLock);
@@ -192,8 +193,13 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
                     {
                         const auto& l = engine.layers[(size_t) layer];
                         name = VedizurProcessor::prettyLabel (l.vstName.isNotEmpty() ? l.vstName : l.timbre.isNotEmpty() ? l.timbre : juce::String ("Adicionar"));
+                        empty = l.vstName.isEmpty() && l.timbre.isEmpty();
                     }
                 }
+
+                // A channel whose sound is on its way, with nothing playing meanwhile, says so as its strip does.
+                if ((empty || engine.isSoundFontRebuilding (layer)) && engine.layerLoadingName (layer).isNotEmpty())
+                    name = belvarion::console::loadingChannelText ({});
 
                 g.setFont (selected ? juce::Font (12.0f, juce::Font::bold) : juce::Font (10.5f, juce::Font::bold));
                 g.setColour (selected ? juce::Colours::white.withAlpha (0.95f) : paintCaptionGrey);
