@@ -385,12 +385,6 @@ public:
     /** The layer's preset menu: its presets, the current one ticked; while its SoundFont is built again at a new
         rate, a line that says it is loading; empty for a layer without a SoundFont. */
     juce::PopupMenu soundFontPresetMenu (int layer) const;
-    /** A preset menu open while its layer's SoundFont loads gives way to the presets once they land, or closes when
-        the layer took other content. */
-    void refreshWaitingSoundFontPresetMenu();
-    /** The layer whose open preset menu says it is loading (-1 none), and the number of the last menu shown. */
-    int presetMenuWaitingLayer = -1;
-    juce::uint32 presetMenusShown = 0;
     /** Tells the player how an import ended where it did not simply load (a copy that failed, a file kept under
         another name): through `showSoundFontImportMessage` when set (tests), else in a message box. */
     void showSoundFontImportNotice (bool warning, const juce::String& title, const juce::String& message);

@@ -211,7 +211,6 @@ void VedizurEditor::refreshFromProcessor()
     // 11. Status line and add buttons; the open picker's running downloads shown again.
     updateStatusLine();
     applyPickerDownloadState();
-    refreshWaitingSoundFontPresetMenu();
 }
 
 void VedizurEditor::updateStrip (int i, const VisibleMixerChannels& visible, const juce::Array<juce::MidiDeviceInfo>& devices,

@@ -204,34 +204,11 @@ void VedizurEditor::showSoundFontPresetMenu (int layer)
     if (juce::isPositiveAndBelow (layer, 14))
         options = options.withTargetComponent (&strips[(size_t) layer].openButton);
 
-    const auto shown = ++presetMenusShown;
-    presetMenuWaitingLayer = engine.getLayerSoundFontPresetNames (layer).isEmpty() ? layer : -1;
-
-    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<VedizurEditor> (this), layer, shown] (int result)
+    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<VedizurEditor> (this), layer] (int result)
     {
-        if (safe == nullptr)
-            return;
-
-        if (safe->presetMenusShown == shown)
-            safe->presetMenuWaitingLayer = -1;
-
-        safe->applySoundFontPresetChoice (layer, result);
+        if (safe != nullptr)
+            safe->applySoundFontPresetChoice (layer, result);
     });
-}
-
-void VedizurEditor::refreshWaitingSoundFontPresetMenu()
-{
-    const int layer = presetMenuWaitingLayer;
-
-    if (layer < 0 || engine.isSoundFontRebuilding (layer))
-        return;
-
-    presetMenuWaitingLayer = -1;
-    juce::PopupMenu::dismissAllActiveMenus();
-    ++presetMenusShown;
-
-    if (! engine.getLayerSoundFontPresetNames (layer).isEmpty())
-        showSoundFontPresetMenu (layer);
 }
 
 void VedizurEditor::applySoundFontPresetChoice (int layer, int result)
