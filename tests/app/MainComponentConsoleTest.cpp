@@ -366,8 +366,8 @@ TEST (MainComponentConsole, DuringLearnTheSheetTakesItsOwnPressesAndClosingItLay
     rig.stop();
 }
 
-// A channel a SoundFont or a Nord piano is loading into says so wherever the channel is named: its strip, the
-// picker's current line, the channel-effects dock and the preset menu; once the sound lands, each names what plays.
+// A channel a SoundFont or a Nord piano is loading into says so wherever the channel is named: its strip, its tab,
+// the picker's current line, the channel-effects dock and the preset menu; once the sound lands, each names what plays.
 // So does an empty channel, and one whose SoundFont is built again for the device's new rate, which plays nothing
 // until it lands. (The test takes the engine's turn at the disk, so the load waits where a slow disk would keep it.)
 TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
@@ -468,6 +468,7 @@ TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
             }
 
             EXPECT_EQ (dock.source.channelName (layer), loading);
+            EXPECT_EQ (console->channelTabCaption (layer), word);
 
             console->openPickerFor (layer);
             ASSERT_NE (console->timbrePicker, nullptr);
@@ -481,6 +482,7 @@ TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
         console->refreshFromProcessor();
         EXPECT_FALSE (strip.addButton.isVisible()) << "the channel holds its sound";
         EXPECT_EQ (dock.source.channelName (layer), c.landedName);
+        EXPECT_EQ (console->channelTabCaption (layer), c.landedName);
 
         if (c.rebuild)
         {

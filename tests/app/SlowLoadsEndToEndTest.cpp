@@ -13,6 +13,7 @@
 
 #include "app/AppPaths.h"
 #include "nord/library/NordSoundNames.h"
+#include "tests/app/JackServer.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/StageSounds.h"
 #include "tests/app/StageToolsRig.h"
@@ -229,6 +230,65 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsSoundFontIsSlowToOpenTheWindowCome
         EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
         quit (app);
     }
+}
+
+// The device's rate changes under the running program (its JACK server comes back at another rate): the saved
+// setup's SoundFont is built again for it off the window's thread, and while its file is slow to open the channel
+// says that it is loading and PANIC answers; once it opens, the channel names its preset again.
+TEST_F (SlowLoadsEndToEnd, WhileTheSoundFontIsBuiltAgainAtTheDevicesNewRateTheChannelSaysItLoadsAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    saveTheSoundFont();
+    ASSERT_FALSE (HasFatalFailure());
+    saveJackAudioSetup();
+    DummyJackServer jack;
+    ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
+    // The device watch finds the server gone and back on housekeeping ticks, every half second here.
+    setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", "500");
+    int rate = 48000;
+
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        ASSERT_TRUE (jack.start (256, false, rate)) << "the JACK server did not come up";
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (startHoldingOpens (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Grand Piano")) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (waitForTheSplashToGo (controls)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitFor ("Grand Piano", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+
+        // The server comes back at the other rate, with the file's opens on the library's threads held.
+        hold (loadThreads);
+        jack.stop();
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_LOST type=\"JACK\"")) << lines.joinIntoString ("\n");
+        rate = rate == 48000 ? 44100 : 48000;
+        ASSERT_TRUE (jack.start (256, false, rate)) << "the JACK server did not come back";
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_REOPENED type=\"JACK\"")) << lines.joinIntoString ("\n");
+        int held = 0;
+        ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+
+        EXPECT_TRUE (controls.waitFor (u8 ("Carregando…"), "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+        keepScreen (juce::String ("slow-load-rate-change-held-") + size);
+        expectPanicAnswersWhileHeld (controls, app, lines, held, "while the SoundFont is built again at the new rate");
+
+        // The file opens: the channel plays its preset again, and its preset menu lists the file's presets.
+        letGo();
+        EXPECT_TRUE (controls.waitFor ("Grand Piano", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+        EXPECT_EQ (linesWith (lines, "SF2: reload na troca de taxa falhou"), 0) << lines.joinIntoString ("\n");
+
+        if (controls.click ({}, "stripAction"))
+            keepScreen (juce::String ("slow-load-rate-change-presets-") + size);
+
+        quit (app);
+        jack.stop();
+    }
+
+    setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", {});
 }
 
 TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)

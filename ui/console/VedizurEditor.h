@@ -385,6 +385,9 @@ public:
     /** The layer's preset menu: its presets, the current one ticked; while its SoundFont is built again at a new
         rate, a line that says it is loading; empty for a layer without a SoundFont. */
     juce::PopupMenu soundFontPresetMenu (int layer) const;
+    /** The name a channel's tab gives it (the focused view's row of tabs): what plays, "Adicionar" for an empty
+        channel, and the word of the loads while its sound is on its way and nothing plays meanwhile. */
+    juce::String channelTabCaption (int layer) const;
     /** Tells the player how an import ended where it did not simply load (a copy that failed, a file kept under
         another name): through `showSoundFontImportMessage` when set (tests), else in a message box. */
     void showSoundFontImportNotice (bool warning, const juce::String& title, const juce::String& message);
