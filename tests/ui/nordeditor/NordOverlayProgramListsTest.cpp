@@ -7,6 +7,7 @@
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "nord/library/NordSoundNames.h"
 #include "tests/engine/EngineBlockFixtures.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/ui/nordeditor/NordEditorTestSupport.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
 #include "tests/support/Text.h"
@@ -91,6 +92,7 @@ TEST (NordOverlayProgramLists, SteppingLoadsProgramsAndWrapsAtBothEnds)
     {
         const int changesBefore = r.engineChanges;
         overlay.stepStage4Program (s.delta);
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (r.playing(), s.expected) << "step " << s.delta;
         EXPECT_EQ (r.engineChanges, changesBefore + 1) << "step " << s.delta;
         EXPECT_EQ (overlay.findCurrentStage4ProgramIndex (false),
@@ -102,6 +104,7 @@ TEST (NordOverlayProgramLists, SteppingLoadsProgramsAndWrapsAtBothEnds)
     overlay.stage4Programs.clear();
     overlay.stepStage4Program (+1);
     EXPECT_EQ (overlay.stage4Programs.size(), 3u);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Alpha");
 }
 
@@ -112,15 +115,19 @@ TEST (NordOverlayProgramLists, ProgramaButtonsPickWithinTheCurrentPage)
 
     // Without a program the page is bank A's first; a place that holds nothing falls back to the list position.
     overlay.selectStage4SlotInCurrentPage (5);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
 
     // On Charlie's page (the second) program 2 holds nothing, so Charlie stays; program 1 is Charlie.
     overlay.selectStage4SlotInCurrentPage (1);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
     overlay.selectStage4SlotInCurrentPage (0);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
 
     overlay.stepStage4Program (+1);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     ASSERT_EQ (r.playing(), "Alpha");
 
     struct Pick { int position; const char* expected; };
@@ -135,14 +142,17 @@ TEST (NordOverlayProgramLists, ProgramaButtonsPickWithinTheCurrentPage)
     for (const auto& p : picks)
     {
         overlay.selectStage4SlotInCurrentPage (p.position);
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (r.playing(), p.expected) << "position " << p.position;
     }
 
     // A program that is not listed takes its page from the bank and slot it stores.
     const auto loose = writeNordFile (r.places.data.getChildFile ("Elsewhere/Loose.ns4p"), organProgramAt (0, 9));
     ASSERT_TRUE (overlay.loadStage4Item ({ loose, {}, "Loose", "A:22", 0, 9 }));
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     ASSERT_EQ (overlay.findCurrentStage4ProgramIndex (true), -1);
     overlay.selectStage4SlotInCurrentPage (0);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
 }
 
@@ -157,6 +167,7 @@ TEST (NordOverlayProgramLists, TheRunningProgramIsFoundThroughItsAnchorLayerAndN
     EXPECT_EQ (overlay.programChipText(), "Programas" + triangle);
 
     ASSERT_TRUE (overlay.loadStage4Item (overlay.stage4Programs[1]));
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     overlay.programText = "Bravo";
     EXPECT_EQ (overlay.programChipText(), "A:12  Bravo" + triangle);
 
@@ -230,12 +241,14 @@ TEST (NordOverlayProgramLists, ProgramsMenuResults)
     {
         const int before = r.engineChanges;
         overlay.handleStage4ProgramMenuResult (c.result);
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (r.playing(), c.playing) << c.label;
         EXPECT_EQ (r.engineChanges > before, c.engineChanged) << c.label;
     }
 
     // The catalogue's items load into the channel itself.
     overlay.handleStage4ProgramMenuResult (700001);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     {
         const juce::ScopedLock lock (r.engine.namesLock);
         EXPECT_TRUE (juce::File (r.engine.nordPath[0]).getFileName() == "Grand.npno") << r.engine.nordPath[0];
@@ -284,6 +297,7 @@ TEST (NordOverlayProgramLists, WithoutASessionTheDialStepsTheCatalogue)
     for (const auto& s : { Step { +1, "Aria" }, Step { +1, "Bach" }, Step { +1, "Aria" }, Step { -1, "Bach" } })
     {
         overlay.canvas.onProgramStep (s.delta);
+        ASSERT_TRUE (waitForEngineLoads (*rig.engine));
         EXPECT_EQ (playing(), s.expected) << "step " << s.delta;
         EXPECT_FALSE (rig.engine->nordSession.active);
         ASSERT_GE (overlay.findCurrentPresetIndex(), 0);
@@ -292,6 +306,7 @@ TEST (NordOverlayProgramLists, WithoutASessionTheDialStepsTheCatalogue)
 
     // An index past the list loads nothing.
     overlay.loadQuickPresetAt (2);
+    ASSERT_TRUE (waitForEngineLoads (*rig.engine));
     EXPECT_EQ (playing(), "Bach");
     overlay.detachFromProcessor();
 }
@@ -403,7 +418,8 @@ TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
     for (const auto& c : cases)
     {
         c.action();
-        pumpMessages (5);
+        pumpMessages (5);   // a click is posted first
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (channelPlays(), c.expected) << c.label;
     }
 }
