@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace belvarion::test;
 using namespace belvarion::test::nordeditor;
 
@@ -422,4 +424,104 @@ TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
         ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (channelPlays(), c.expected) << c.label;
     }
+}
+
+// A step reads its program on the engine's library pool, never on the window's thread: until it lands the channel
+// plays, and the editor shows, what it had, and the editor goes on from the program (its refresh, the console's
+// change) only once it has. A step taken while the last one is still on its way goes on from the program asked for,
+// in the list that program belongs to, and only the newest lands. (The test holds the pool's turn at the disk, where
+// a slow disk would keep each job.)
+TEST (NordOverlayProgramLists, StepsAreReadOffTheWindowsThreadAndTheNewestLandsWhereTheEditorFollowsIt)
+{
+    ProgramsRig r;
+    writeNordFile (r.places.nordFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
+    writeNordFile (r.places.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+    auto& overlay = *r.overlay;
+    overlay.rebuildQuickPresetList();
+    ASSERT_EQ (overlay.quickPresets.size(), 2u);
+
+    const auto channelPlays = [&]
+    {
+        if (r.engine.nordSession.active)
+            return r.playing();
+
+        const juce::ScopedLock lock (r.engine.namesLock);
+        return juce::File (r.engine.nordPath[0]).getFileNameWithoutExtension();
+    };
+
+    struct Case { const char* label; std::function<void()> steps; const char* lands; };
+    const Case cases[] = {
+        { "a catalogue step", [&] { overlay.canvas.onProgramStep (+1); }, "Grand" },
+        { "two catalogue steps", [&] { overlay.canvas.onProgramStep (+1); overlay.canvas.onProgramStep (+1); }, "Grand" },
+        { "a program, then the dial goes on through the programs from it",
+          [&] { overlay.loadStage4Item (overlay.stage4Programs[0]); overlay.canvas.onProgramStep (+1); }, "Bravo" },
+        { "a program step", [&] { overlay.stepStage4Program (+1); }, "Charlie" },
+        { "two program steps, wrapping", [&] { overlay.stepStage4Program (+1); overlay.stepStage4Program (+1); }, "Bravo" },
+        { "a step, then a PROGRAMA button in the page of the program asked for",
+          [&] { overlay.stepStage4Program (+1); overlay.selectStage4SlotInCurrentPage (0); }, "Charlie" },
+        { "a catalogue entry, then the Left key steps the catalogue from it",
+          [&] { overlay.loadQuickPresetAt (0); overlay.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)); }, "Upright" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto before = channelPlays();
+        overlay.refreshStateFromEngine();
+        const auto shownBefore = overlay.programText;
+        const int changesBefore = r.engineChanges;
+
+        {
+            const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+            c.steps();
+            pumpMessages (5);
+            EXPECT_TRUE (r.engine.isNordLoading (0));
+            EXPECT_EQ (channelPlays(), before) << "the file was read before the step returned";
+            EXPECT_EQ (r.engineChanges, changesBefore);
+            overlay.refreshStateFromEngine();
+            EXPECT_EQ (overlay.programText, shownBefore) << "the editor shows what plays until the step lands";
+        }
+
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
+        EXPECT_EQ (channelPlays(), c.lands);
+        EXPECT_EQ (r.engineChanges, changesBefore + 1) << "only the newest request goes on when it lands";
+        EXPECT_EQ (overlay.programText, c.lands) << "the editor follows the program that landed";
+    }
+}
+
+// What the editor asked for lands in the channel even when the editor is gone by then, and what the editor would have
+// done with it is left undone; program memory's audition answers once its program has landed.
+TEST (NordOverlayProgramLists, AnEditorGoneBeforeItsProgramLandsLeavesItAndTheAuditionAnswersWhenItLands)
+{
+    ProgramsRig r;
+    auto& overlay = *r.overlay;
+
+    {
+        const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+        overlay.openProgramMemoryPanel();
+        auto* panel = overlay.programMemory->programMemoryPanel.get();
+        ASSERT_NE (panel, nullptr);
+        panel->notice.clear();
+        panel->onListen (1);
+        pumpMessages (5);
+        EXPECT_TRUE (panel->notice.isEmpty()) << panel->notice;
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
+    EXPECT_EQ (r.playing(), "Bravo");
+    ASSERT_NE (overlay.programMemory->programMemoryPanel, nullptr);
+    EXPECT_EQ (overlay.programMemory->programMemoryPanel->notice, "Tocando Bravo: toque no teclado para ouvir");
+    EXPECT_FALSE (overlay.programMemory->programMemoryPanel->noticeIsWarning);
+
+    const int changesBefore = r.engineChanges;
+    {
+        const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+        overlay.stepStage4Program (+1);
+        pumpMessages (5);
+        r.overlay.reset();
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
+    EXPECT_EQ (r.playing(), "Charlie");
+    EXPECT_EQ (r.engineChanges, changesBefore);
 }
