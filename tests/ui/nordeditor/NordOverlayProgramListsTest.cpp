@@ -2,7 +2,9 @@
 // pages, the PROGRAMA 1–8 buttons pick within the current page, the running program is found through the anchor
 // layer when the session names no file, the program chip shows where the program lies, and the PROGRAMAS menu's
 // chosen items load, import, open or are ignored when stale; without a session the dial steps the catalogue, and
-// the section library starts at the preset last loaded and restores only the program it was opened on.
+// the section library starts at the preset last loaded and restores only the program it was opened on. Every load
+// is read on the engine's library pool: the editor goes on from it once it lands, a step taken meanwhile goes on
+// from the program asked for, and only the newest lands.
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "nord/library/NordSoundNames.h"
@@ -69,6 +71,25 @@ namespace
         juce::String playing() const
         {
             return engine.nordSession.active ? engine.nordSession.programFile.getFileNameWithoutExtension() : juce::String();
+        }
+
+        /** What the channel plays: a program as the session, a catalogue piano as the channel's own Nord file. */
+        juce::String channelPlays() const
+        {
+            if (engine.nordSession.active)
+                return playing();
+
+            const juce::ScopedLock lock (engine.namesLock);
+            return juce::File (engine.nordPath[0]).getFileNameWithoutExtension();
+        }
+
+        /** Two catalogue pianos, Grand and Upright, in the editor's list. */
+        void addCataloguePianos()
+        {
+            writeNordFile (places.nordFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
+            writeNordFile (places.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+            overlay->rebuildQuickPresetList();
+            ASSERT_EQ (overlay->quickPresets.size(), 2u);
         }
     };
 }
@@ -387,22 +408,10 @@ TEST (NordOverlayProgramLists, LibraryStartsAtTheLoadedPresetAndRestoresOnlyTheS
 TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
 {
     ProgramsRig r;
-    writeNordFile (r.places.nordFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
-    writeNordFile (r.places.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+    r.addCataloguePianos();
+    ASSERT_FALSE (HasFatalFailure());
     auto& overlay = *r.overlay;
-    overlay.rebuildQuickPresetList();
-    ASSERT_EQ (overlay.quickPresets.size(), 2u);
     using Cmd = decltype (overlay.canvas)::PanelCmd;
-
-    // A program plays as the session; a catalogue piano as the channel's own Nord file.
-    const auto channelPlays = [&]
-    {
-        if (r.engine.nordSession.active)
-            return r.playing();
-
-        const juce::ScopedLock lock (r.engine.namesLock);
-        return juce::File (r.engine.nordPath[0]).getFileNameWithoutExtension();
-    };
 
     struct Case { const char* label; std::function<void()> action; const char* expected; };
     const Case cases[] = {
@@ -422,7 +431,7 @@ TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
         c.action();
         pumpMessages (5);   // a click is posted first
         ASSERT_TRUE (waitForEngineLoads (r.engine));
-        EXPECT_EQ (channelPlays(), c.expected) << c.label;
+        EXPECT_EQ (r.channelPlays(), c.expected) << c.label;
     }
 }
 
@@ -434,20 +443,9 @@ TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
 TEST (NordOverlayProgramLists, StepsAreReadOffTheWindowsThreadAndTheNewestLandsWhereTheEditorFollowsIt)
 {
     ProgramsRig r;
-    writeNordFile (r.places.nordFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
-    writeNordFile (r.places.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+    r.addCataloguePianos();
+    ASSERT_FALSE (HasFatalFailure());
     auto& overlay = *r.overlay;
-    overlay.rebuildQuickPresetList();
-    ASSERT_EQ (overlay.quickPresets.size(), 2u);
-
-    const auto channelPlays = [&]
-    {
-        if (r.engine.nordSession.active)
-            return r.playing();
-
-        const juce::ScopedLock lock (r.engine.namesLock);
-        return juce::File (r.engine.nordPath[0]).getFileNameWithoutExtension();
-    };
 
     struct Case { const char* label; std::function<void()> steps; const char* lands; };
     const Case cases[] = {
@@ -466,7 +464,7 @@ TEST (NordOverlayProgramLists, StepsAreReadOffTheWindowsThreadAndTheNewestLandsW
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        const auto before = channelPlays();
+        const auto before = r.channelPlays();
         overlay.refreshStateFromEngine();
         const auto shownBefore = overlay.programText;
         const int changesBefore = r.engineChanges;
@@ -476,14 +474,14 @@ TEST (NordOverlayProgramLists, StepsAreReadOffTheWindowsThreadAndTheNewestLandsW
             c.steps();
             pumpMessages (5);
             EXPECT_TRUE (r.engine.isNordLoading (0));
-            EXPECT_EQ (channelPlays(), before) << "the file was read before the step returned";
+            EXPECT_EQ (r.channelPlays(), before) << "the file was read before the step returned";
             EXPECT_EQ (r.engineChanges, changesBefore);
             overlay.refreshStateFromEngine();
             EXPECT_EQ (overlay.programText, shownBefore) << "the editor shows what plays until the step lands";
         }
 
         ASSERT_TRUE (waitForEngineLoads (r.engine));
-        EXPECT_EQ (channelPlays(), c.lands);
+        EXPECT_EQ (r.channelPlays(), c.lands);
         EXPECT_EQ (r.engineChanges, changesBefore + 1) << "only the newest request goes on when it lands";
         EXPECT_EQ (overlay.programText, c.lands) << "the editor follows the program that landed";
     }
