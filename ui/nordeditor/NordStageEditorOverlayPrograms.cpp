@@ -106,6 +106,7 @@ bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const j
     // The file is read on the engine's library pool; until it lands the channel plays, and the editor shows, what
     // it had, and a step goes on from the program asked for. Only the channel's newest load hands back.
     const int request = ++channelLoadRequests;
+    const auto earlier = pendingLoad;
     pendingLoad = { file, entryPath, program != nullptr, program != nullptr ? program->bank : 0,
                     program != nullptr ? program->slot : 0, request };
 
@@ -134,7 +135,8 @@ bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const j
     if (processor.loadNordIntoLayer (channel, file, entryPath, true, std::move (landed)))
         return true;
 
-    pendingLoad = {};
+    // A refused request takes nothing's place: a load still on its way lands as it would have.
+    pendingLoad = earlier;
     return false;
 }
 

@@ -443,6 +443,7 @@ TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
 TEST (NordOverlayProgramLists, StepsAreReadOffTheWindowsThreadAndTheNewestLandsWhereTheEditorFollowsIt)
 {
     ProgramsRig r;
+    const auto gone = r.places.nordFile ("Gone.ns4p");
     r.addCataloguePianos();
     ASSERT_FALSE (HasFatalFailure());
     auto& overlay = *r.overlay;
@@ -459,6 +460,9 @@ TEST (NordOverlayProgramLists, StepsAreReadOffTheWindowsThreadAndTheNewestLandsW
           [&] { overlay.stepStage4Program (+1); overlay.selectStage4SlotInCurrentPage (0); }, "Charlie" },
         { "a catalogue entry, then the Left key steps the catalogue from it",
           [&] { overlay.loadQuickPresetAt (0); overlay.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)); }, "Upright" },
+        { "a program, then one whose file is gone: the refusal takes nothing's place",
+          [&] { overlay.loadStage4Item (overlay.stage4Programs[1]); overlay.loadStage4Item ({ gone, {}, "Gone", "A:13", 0, 2 }); },
+          "Bravo" },
     };
 
     for (const auto& c : cases)
