@@ -221,7 +221,8 @@ namespace
     {
         SCOPED_TRACE (during);
         const auto ms = msForTheDocksPanic (controls, app, lines, id, answer);
-        std::printf ("[slow-loads] PANIC (dock) answered in %.1f ms %s\n", ms, during.toRawUTF8());
+        std::printf ("[slow-loads] PANIC (%s) answered in %.1f ms %s\n", id == "stageSafetyPanic" ? "dock" : id.toRawUTF8(), ms,
+                     during.toRawUTF8());
         EXPECT_GE (ms, 0.0) << "PANIC did not answer\n" << lines.joinIntoString ("\n");
         EXPECT_LT (ms, panicAnswerMs) << "PANIC answered late";
         EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (heldSoFar) + " goes on"), 0) << "measured after the file opened";
