@@ -981,12 +981,6 @@ public:
         handed back: true when it landed. */
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                             std::function<void (bool)> whenDone = {});
-    /** The same load read and installed before it returns, holding the message thread for the whole read: for the
-        Nord editor, whose program steps go on from the program just loaded. True when it landed. */
-    bool loadNordIntoLayerNow (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
-    /** `loadNordIntoLayerNow` without its report of a failure; the reason the file gave, if any, in `failureReason`. */
-    bool loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
-                                juce::String* failureReason = nullptr);
     /** Starts loading the best Nord piano installed into a layer, with a small room around it once it lands
         (reverb machine 0, return 0.42, send 0.06); false when no Nord piano is installed or the load cannot start. */
     bool loadFactoryNordPianoIntoLayer (int layer);

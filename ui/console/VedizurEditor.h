@@ -422,6 +422,11 @@ public:
     /** Owns the Nord Stage editor overlay (`nordStageEditor` views it) and its layer, −1 when closed. */
     std::unique_ptr<juce::Component> nordEditor;
     int nordEditorLayer = -1;
+    /** The main window's Nord entry into an empty engine: the first candidate is loaded into the first layer on the
+        library pool, the next one when it fails, and the editor opens once one has landed (on the selected strip
+        when none does). Only the entry's latest request (`nordEntryRequests`) opens it. */
+    void loadFirstNordSoundThenOpen (juce::Array<juce::File> candidates, int request);
+    int nordEntryRequests = 0;
     /** The engine's Nord panel hooks: host parameter moves and mapped MIDI actions reach the overlay's canvas. */
     void installNordPanelHooks();
     /** The console's teardown: the overlay is detached and deleted at once, while the engine still exists. */
