@@ -98,6 +98,20 @@ struct HostedPluginSlots
     static constexpr int hostedInsertSlots = 58;
     static constexpr int cellsPerInsert = 8;
 
+    /** Counts the changes the hosted plug-ins report of themselves (a parameter, their program or their state), so
+        that whoever compares their saved state asks a plug-in for it only after one. Each plug-in is listened to from
+        its installation on, after the state its load gave it. Any thread (the audio thread's notifications too),
+        lock-free. Declared first: it outlives every plug-in the record and the engine keep. */
+    struct ReportedChanges final : juce::AudioProcessorListener
+    {
+        std::atomic<uint32_t> count { 0 };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { note(); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { note(); }
+        void note() noexcept { count.fetch_add (1, std::memory_order_relaxed); }
+    };
+    ReportedChanges hostedPluginChanges;
+
     /** The newest request of each layer's instrument and of each insert slot. */
     std::array<BelvarionPluginLoading::RequestGeneration, hostedLayers> instrumentRequestGeneration;
     std::array<BelvarionPluginLoading::RequestGeneration, hostedInsertSlots> insertRequestGeneration;
