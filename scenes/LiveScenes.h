@@ -322,6 +322,11 @@ private:
     std::optional<SomTiradoDoPalco> somTirado;
     /** The stage as the application `retratoNoAr->aplicacao` left it; none while no scene went on air this run. */
     std::optional<RetratoDoPalco> retratoNoAr;
+    /** The values the engine wrote itself (takeOwnWrites), kept for each of the two that must see every one: the
+        look over the scene on air and the running glide. */
+    juce::Array<int> escritasPropriasParaConferir, escritasPropriasParaTransicao;
+    /** Takes the engine's own writes into both lists. */
+    void recolherEscritasProprias (SceneEngine& engine);
     /** The engine's count of its plug-ins' own changes when their states were last read. */
     uint32_t mudancasDosPluginsLidas = 0;
     /** The engine's state captured for the newest application (its id, the state), for the look at its plug-ins

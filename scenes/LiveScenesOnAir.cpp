@@ -6,6 +6,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
+#include <utility>
 
 namespace belvarion::scenes
 {
@@ -222,6 +223,17 @@ void LiveScenes::guardarRetratoDaCenaNoAr (SceneEngine& engine, const BelvarionL
     mudancasDosPluginsLidas = engine.hostedPluginChanges();
     // What the engine wrote itself on the way here is the scene's.
     engine.takeOwnWrites();
+    escritasPropriasParaConferir.clearQuick();
+    escritasPropriasParaTransicao.clearQuick();
+}
+
+void LiveScenes::recolherEscritasProprias (SceneEngine& engine)
+{
+    for (const int i : engine.takeOwnWrites())
+    {
+        escritasPropriasParaConferir.addIfNotAlreadyThere (i);
+        escritasPropriasParaTransicao.addIfNotAlreadyThere (i);
+    }
 }
 
 void LiveScenes::conferirPluginsSobreACena (SceneEngine& engine, juce::StringArray& what)
@@ -345,7 +357,9 @@ void LiveScenes::conferirPalcoSobreACena()
     auto now = retratarPalco (*engine, cenas[(size_t) cenaAtiva]);
 
     // A value the engine set itself since the last look (with a sound that arrived late) is the scene's as it sounds.
-    for (const int i : engine->takeOwnWrites())
+    recolherEscritasProprias (*engine);
+
+    for (const int i : std::exchange (escritasPropriasParaConferir, {}))
         if (juce::isPositiveAndBelow (i, (int) juce::jmin (retratoNoAr->pagina.values.size(), now.pagina.values.size())))
             retratoNoAr->pagina.values[(size_t) i] = now.pagina.values[(size_t) i];
 

@@ -353,6 +353,12 @@ juce::Array<int> VedizurSceneEngine::takeOwnWrites()
     return noted;
 }
 
+int VedizurSceneEngine::settingIndex (const juce::String& id)
+{
+    auto* p = find (id);
+    return p != nullptr ? p->getParameterIndex() : -1;
+}
+
 void VedizurSceneEngine::readHostedPluginStates (const juce::MemoryBlock& engineState, HostedPluginStates& out)
 {
     constexpr int slots = VedizurProcessor::numInsertSlots, layers = VedizurProcessor::numLayers;

@@ -79,6 +79,8 @@ public:
     /** The `values` settings the engine wrote itself since the last call (its own values coming with a sound it
         loads): none is a change of the player's. Taking them forgets them. */
     virtual juce::Array<int> takeOwnWrites() { return {}; }
+    /** The index by which takeOwnWrites names the parameter `id`; -1 for a missing one. */
+    virtual int settingIndex (const juce::String& id) { juce::ignoreUnused (id); return -1; }
 
     /** The settings inside the hosted plug-ins (each insert's and each channel's plug-in instrument's), as the
         engine's state `engineState` saves them: one entry per place in an order that stays the same for the

@@ -191,6 +191,9 @@ TEST (LiveSceneOnAir, AChangeAnotherHandMakesDuringAGlideStaysAndTheRestGlidesOn
     const auto volume0 = [] (OnAirRig& t) { return t.engine().normalised ("vol0"); };
     const Case cases[] = {
         { "nothing", [] (OnAirRig&) {}, volume0, nullptr },
+        { "a sound landing in a channel with its own reverb send and volume",
+          [] (OnAirRig& t) { t.engine().setOwn ("rvb0", 0.0f); t.engine().setOwn ("vol2", 1.0f); },
+          [] (OnAirRig& t) { return t.engine().value ("rvb0"); }, nullptr },
         { "a stage tool's channel volume", [] (OnAirRig& t) { t.engine().setNormalised ("vol0", 1.0f); }, volume0, "canal 1" },
         { "a channel's reverb send", [] (OnAirRig& t) { t.engine().setValue ("rvb0", 0.8f); },
           [] (OnAirRig& t) { return t.engine().value ("rvb0"); }, "canal 1" },
@@ -246,6 +249,7 @@ TEST (LiveSceneOnAir, AChangeAnotherHandMakesDuringAGlideStaysAndTheRestGlidesOn
         if (c.place == nullptr)
         {
             EXPECT_FLOAT_EQ (volume0 (t), scene.camadas[0].vol);
+            EXPECT_FLOAT_EQ (t.engine().value ("rvb0"), scene.camadas[0].send);
             EXPECT_EQ (log.countContaining ("LIVE: transicao da cena 1"), 0);
             EXPECT_EQ (t.host.setupSaveRequests, saves);
             EXPECT_FALSE (t.marked());

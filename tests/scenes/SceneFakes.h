@@ -59,9 +59,22 @@ public:
     {
         setValue (id, v);
 
+        if (const int i = settingIndex (id); i >= 0)
+            ownWrites.addIfNotAlreadyThere (i);
+    }
+
+    /** The page's settings by their places in `pagePlaces`, each channel's volume and reverb send after them. */
+    int settingIndex (const juce::String& id) override
+    {
         for (int i = 0; i < (int) pagePlaces.size(); ++i)
             if (pagePlaces[(size_t) i].first == id)
-                ownWrites.addIfNotAlreadyThere (i);
+                return i;
+
+        for (int l = 0; l < 14; ++l)
+            if (id == "vol" + juce::String (l) || id == "rvb" + juce::String (l))
+                return 100 + 2 * l + (id.startsWith ("rvb") ? 1 : 0);
+
+        return -1;
     }
 
     /** The settings inside the hosted plug-ins, by place (an insert of channel 2, channel 5's plug-in
