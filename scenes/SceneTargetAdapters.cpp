@@ -397,7 +397,7 @@ juce::String VedizurSceneEngine::hostedPluginPlace (int index)
 
 uint32_t VedizurSceneEngine::hostedPluginChanges()
 {
-    return engine.hostedPluginChanges.count.load (std::memory_order_relaxed);
+    return engine.hostedPluginChanges.read();
 }
 
 //==============================================================================

@@ -99,7 +99,7 @@ public:
     /** Where place `index` of readHostedPluginStates lies, in the log's words ("canal 3", "efeitos"). */
     virtual juce::String hostedPluginPlace (int index) { juce::ignoreUnused (index); return {}; }
     /** A count that moves whenever a hosted plug-in reports a change of itself (a parameter, its program or its
-        state); reading the plug-ins' states is costly, so they are read only once it moved. */
+        state) on this thread; reading the plug-ins' states is costly, so they are read only once it moved. */
     virtual uint32_t hostedPluginChanges() { return 0; }
 };
 

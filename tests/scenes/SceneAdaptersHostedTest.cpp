@@ -1,6 +1,7 @@
 // The layer engine's seam over what its page holds beyond its own parameters, on a real engine: the settings inside
 // its hosted plug-ins (an insert's, a channel's plug-in instrument's) as its saved state gives them, with a count of
-// the reports the plug-ins make of themselves (none for a load, a restore's included); and the Nord program as the
+// the reports the plug-ins make of themselves on the reading thread (none for a load, a restore's included, nor for
+// a report made on another thread, as while it renders); and the Nord program as the
 // page saves it (a channel's Nord piano settings, the program session's sections, levels, scene and transposition),
 // which a restore brings back as it was read.
 
@@ -14,6 +15,8 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace belvarion::scenes;
 using namespace belvarion::test::hosted;
@@ -78,6 +81,7 @@ TEST (SceneAdapters, ThePlugInsSettingsAreReadAsTheStateSavesThemAndOnlyTheirOwn
     {
         const char* what;
         std::function<void()> change;
+        bool counted;
         const char* place;   // none: the saved settings stay as they were
     };
 
@@ -85,14 +89,17 @@ TEST (SceneAdapters, ThePlugInsSettingsAreReadAsTheStateSavesThemAndOnlyTheirOwn
     const Case cases[] = {
         { "an insert's parameter that moves its settings",
           [&] { parameter (rig.insertOf (6), "Mix")->setValueNotifyingHost (0.9f); rig.insertOf (6)->stateGiven = bytes ({ 9 }); },
-          "canal 2" },
+          true, "canal 2" },
         { "the engine's own insert telling its settings changed",
-          [&] { rig.insertOf (1)->stateGiven = bytes ({ 7 }); rig.insertOf (1)->updateHostDisplay(); }, "efeitos" },
+          [&] { rig.insertOf (1)->stateGiven = bytes ({ 7 }); rig.insertOf (1)->updateHostDisplay(); }, true, "efeitos" },
         { "a plug-in instrument's parameter that moves its settings",
           [&] { parameter (rig.instrumentOf (4), "Cutoff")->setValueNotifyingHost (0.1f); rig.instrumentOf (4)->stateGiven = bytes ({ 5 }); },
-          "canal 5" },
+          true, "canal 5" },
         { "a parameter that leaves the saved settings as they were",
-          [&] { parameter (rig.insertOf (6), "Mix")->setValueNotifyingHost (0.2f); }, nullptr },
+          [&] { parameter (rig.insertOf (6), "Mix")->setValueNotifyingHost (0.2f); }, true, nullptr },
+        // As a meter or the plug-in's own modulation reports while it renders.
+        { "a report from another thread",
+          [&] { std::thread ([&] { parameter (rig.instrumentOf (4), "Cutoff")->setValueNotifyingHost (0.3f); }).join(); }, false, nullptr },
     };
 
     for (const auto& c : cases)
@@ -100,7 +107,7 @@ TEST (SceneAdapters, ThePlugInsSettingsAreReadAsTheStateSavesThemAndOnlyTheirOwn
         SCOPED_TRACE (c.what);
         const auto before = engine.hostedPluginChanges();
         c.change();
-        EXPECT_NE (engine.hostedPluginChanges(), before) << "the plug-in's report is counted";
+        EXPECT_EQ (engine.hostedPluginChanges() != before, c.counted) << "the plug-in's report is counted";
 
         const auto now = read();
         juce::StringArray places;
