@@ -12,9 +12,10 @@
 // raised and "SUSTAIN" switched on on the session page (which only the scene's engine page holds) each mark scene 1 in
 // its view ("+ ajustes mantidos", the amber ring), a press on it brings it back unmarked, and "FECHAR" gives the
 // compact window's row back as the page found it; and "PIANO SEGURO" pressed while scene 1 glides in keeps the piano's
-// level on channel 1 after the glide. With a Nord piano on channel 1, "TR +" under "FX & SPLITS" of the Stage page's
-// Nord panel, which transposes the Nord program the scene's page saves, marks scene 1 the same way, a press on it
-// brings it back, and the recall's own return of the program marks nothing. Each result is read from the log, the scenes file, the controls on screen and
+// level on channel 1 after the glide. With a Nord piano on channel 1, its "KB TOUCH" set to "LIGHT" on the Stage
+// page marks scene 1 the same way and a press on it brings it back, with no mark from the recall's own return of the
+// piano; then "TR +" under "FX & SPLITS", which transposes the Nord program the scene's page saves, marks it with the
+// program among what moved. Each result is read from the log, the scenes file, the controls on screen and
 // the screen's pixels; the screens are kept for a person to look at.
 
 #include "app/MainWindow.h"
@@ -654,8 +655,9 @@ void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
     quit (app);
 }
 
-/** A change in the Stage page's Nord panel over the scene on air: the Nord program's transposition, which the
-    scene's page saves of the program, marked where the scene on air shows and undone by a press on it. */
+/** Changes in the Stage page's Nord panel over the scene on air: the touch of channel 1's Nord piano and the Nord
+    program's transposition, which the scene's page saves, each marked where the scene on air shows; a press on it
+    brings the scene back, and the recall's own return of the piano and the program marks nothing. */
 void SceneViewsEndToEnd::nordChangeOverTheSceneAt (const juce::String& size)
 {
     // Channel 1 plays a Nord piano from the saved setup.
@@ -673,7 +675,7 @@ void SceneViewsEndToEnd::nordChangeOverTheSceneAt (const juce::String& size)
     const bool compact = size == "960x600";
     const SceneOneView scene1 { controls, computeScaledLayout (content.getWidth(), content.getHeight()).scale, compact };
     const auto applied = u8 ("LIVE: cena 1 aplicada");
-    const auto marked = u8 ("LIVE: cena 1 continua no ar com ajustes por cima (");
+    const auto marked = u8 ("LIVE: cena 1 continua no ar com");
 
     // Back at the mixer, where the header's chips (or the compact window's row of scene buttons) show scene 1.
     const auto toTheMixer = [&]
@@ -686,17 +688,6 @@ void SceneViewsEndToEnd::nordChangeOverTheSceneAt (const juce::String& size)
             ASSERT_TRUE (controls.waitFor ({}, "sceneStrip").has_value()) << "the header's chips";
     };
 
-    // "TR +" under "FX & SPLITS" of the Stage page's Nord panel, over channel 1's piano.
-    const auto transposeInTheNordPanel = [&] (int marks)
-    {
-        ASSERT_TRUE (controls.click ({}, "navStage"));
-        ASSERT_TRUE (controls.click ("FX & SPLITS"));
-        ASSERT_TRUE (controls.click ("TR +"));
-        EXPECT_TRUE (waitForLines (controls, lines, marked, marks)) << lines.joinIntoString ("\n");
-        // The panel's first edit makes a program of the channel's piano: the line names it among what moved.
-        EXPECT_EQ (linesWith (lines, "programa Nord)"), marks) << "the Nord program is said among the changes";
-    };
-
     // Scene 1 recorded with the piano: on air.
     ASSERT_TRUE (controls.click ({}, "navPerformance"));
     ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
@@ -707,21 +698,29 @@ void SceneViewsEndToEnd::nordChangeOverTheSceneAt (const juce::String& size)
     ASSERT_TRUE (controls.waitUntilGone ("PIANO SEGURO"));
     const int appliedBefore = linesWith (lines, applied);
 
-    // The program transposed over it: scene 1 stays on air, marked, and a press on it brings the scene back.
-    transposeInTheNordPanel (1);
-    keepScreen ("scene-changes-nord-transpose-" + size);
+    // The piano's "KB TOUCH" set to "LIGHT" on the Stage page (its piano's settings): scene 1 stays on air, marked,
+    // and a press on it brings the scene back.
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.click ("LIGHT"));
+    EXPECT_TRUE (waitForLines (controls, lines, marked + " ajustes por cima (canal 1)", 1)) << lines.joinIntoString ("\n");
+    keepScreen ("scene-changes-nord-touch-" + size);
     toTheMixer();
-    scene1.expectMarked (true, "the Nord program's transposition");
+    scene1.expectMarked (true, "the Nord piano's touch");
     keepScreen ("scene-changes-nord-marked-" + size);
     ASSERT_TRUE (RealPointer::click (scene1.bounds (true).getCentre()));
     EXPECT_TRUE (waitForLines (controls, lines, applied, appliedBefore + 1)) << lines.joinIntoString ("\n");
     scene1.expectMarked (false, "the press on scene 1");
     keepScreen ("scene-changes-nord-undone-" + size);
 
-    // The recall's own bringing back of the program is no change over the scene: the next mark is the next press's,
-    // of the Nord program alone.
-    transposeInTheNordPanel (2);
-    EXPECT_EQ (linesWith (lines, "LIVE: cena 1 continua no ar com"), 2) << lines.joinIntoString ("\n");
+    // "TR +" under "FX & SPLITS" transposes the Nord program the panel's edit makes of the piano: the next mark, with
+    // the program among what moved, and no other (the recall's own return of the piano marked nothing).
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.click ("FX & SPLITS"));
+    ASSERT_TRUE (controls.click ("TR +"));
+    EXPECT_TRUE (waitForLines (controls, lines, marked, 2)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, marked), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "programa Nord)"), 1) << lines.joinIntoString ("\n");
+    keepScreen ("scene-changes-nord-transpose-" + size);
 
     quit (app);
 }
