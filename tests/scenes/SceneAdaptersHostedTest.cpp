@@ -10,6 +10,7 @@
 #include "nord/engines/NordLayerInstance.h"
 #include "scenes/SceneTargetAdapters.h"
 #include "tests/engine/HostedPluginRig.h"
+#include "tests/scenes/PageSettingPlaces.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/library/NordLibraryTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -21,25 +22,7 @@
 using namespace belvarion::scenes;
 using namespace belvarion::test::hosted;
 
-namespace
-{
-    /** Where the page's readings of `after` differ from `before`, by the engine's places. */
-    juce::StringArray movedTexts (VedizurSceneEngine& engine, const SceneEngine::PageSettings& before,
-                                  const SceneEngine::PageSettings& after)
-    {
-        juce::StringArray places;
-
-        for (size_t i = 0; i < juce::jmin (before.values.size(), after.values.size()); ++i)
-            if (after.values[i] != before.values[i])
-                places.addIfNotAlreadyThere (engine.pageSettingPlace (false, (int) i));
-
-        for (int i = 0; i < juce::jmin (before.texts.size(), after.texts.size()); ++i)
-            if (after.texts[i] != before.texts[i])
-                places.addIfNotAlreadyThere (engine.pageSettingPlace (true, i));
-
-        return places;
-    }
-}
+using belvarion::test::scenes::movedPlaces;
 
 TEST (SceneAdapters, ThePlugInsSettingsAreReadAsTheStateSavesThemAndOnlyTheirOwnReportsAreCounted)
 {
@@ -168,7 +151,7 @@ TEST (SceneAdapters, TheNordProgramReadingsHoldWhatThePageSavesOfItAndARestoreBr
         SceneEngine::PageSettings after;
         engine.readPageSettings (after);
         ASSERT_EQ (after.texts.size(), before.texts.size());
-        EXPECT_EQ (movedTexts (engine, before, after), juce::StringArray (c.place));
+        EXPECT_EQ (movedPlaces (engine, before, after), juce::StringArray (c.place));
         before = after;
     }
 
@@ -182,6 +165,6 @@ TEST (SceneAdapters, TheNordProgramReadingsHoldWhatThePageSavesOfItAndARestoreBr
                                              belvarion::test::waitBoundMs));
     SceneEngine::PageSettings restored;
     engine.readPageSettings (restored);
-    EXPECT_EQ (movedTexts (engine, before, restored), juce::StringArray());
+    EXPECT_EQ (movedPlaces (engine, before, restored), juce::StringArray());
     EXPECT_EQ (restored.texts, before.texts);
 }
