@@ -289,6 +289,8 @@ private:
         std::array<Canal, BelvarionLive::numCamadas> canais {};
         /** The rest of what the page sets, with an engine page (comSons). */
         SceneEngine::PageSettings pagina;
+        /** The settings inside its hosted plug-ins, with an engine page, as the scene went on air. */
+        SceneEngine::HostedPluginStates plugins;
         bool comSons = false, comLive = false, comMaster = false, comAutoEq = false, comPunch = false, comPad = false;
         float gain = 1.0f, rvbreturn = 0.72f, masterDb = 0.0f, padGain = 0.9f, padCutoff = 1.0f;
         int gtransp = 0, padKey = -1;
@@ -320,6 +322,19 @@ private:
     std::optional<SomTiradoDoPalco> somTirado;
     /** The stage as the application `retratoNoAr->aplicacao` left it; none while no scene went on air this run. */
     std::optional<RetratoDoPalco> retratoNoAr;
+    /** The values the engine wrote itself (takeOwnWrites), kept for each of the two that must see every one: the
+        look over the scene on air and the running glide. */
+    juce::Array<int> escritasPropriasParaConferir, escritasPropriasParaTransicao;
+    /** Takes the engine's own writes into both lists. */
+    void recolherEscritasProprias (SceneEngine& engine);
+    /** The engine's count of its plug-ins' own changes when their states were last read. */
+    uint32_t mudancasDosPluginsLidas = 0;
+    /** The engine's state captured for the newest application (its id, the state), for the look at its plug-ins
+        as it goes on air without a second capture. */
+    std::pair<juce::String, juce::MemoryBlock> capturaDaAplicacao;
+    /** Compares the hosted plug-ins' settings with the scene's once one reported a change, adding where they differ
+        to `what`. */
+    void conferirPluginsSobreACena (SceneEngine& engine, juce::StringArray& what);
     bool conferenciaAgendada = false;
     /** The glide that runs (or ran last). */
     std::weak_ptr<TransicaoEmCurso> transicaoAtual;

@@ -180,9 +180,20 @@ void LiveScenes::escreverFrameDaTransicao (const EstadoContinuoAntesDaCena& star
     if (engine == nullptr)
         return;
 
+    // What the engine set itself since the last frame (a sound landing with its own volume and reverb send) is no
+    // other hand's: the glide goes on from there.
+    juce::Array<int> own;
+
+    if (glide != nullptr)
+    {
+        recolherEscritasProprias (*engine);
+        own.swapWith (escritasPropriasParaTransicao);
+    }
+
     // Writes value `v` through `set` unless it gave way: it did when it no longer reads what the last frame left
-    // (finer than any control moves it: the parameters' own rounding is no change), or someone took it up.
-    const auto write = [glide] (int v, auto&& read, auto&& set)
+    // (finer than any control moves it: the parameters' own rounding is no change), or someone took it up. `setting`
+    // names the engine's parameter behind the value (-1: none).
+    const auto write = [glide, &own] (int v, auto&& read, auto&& set, int setting = -1)
     {
         if (glide == nullptr)
         {
@@ -192,7 +203,8 @@ void LiveScenes::escreverFrameDaTransicao (const EstadoContinuoAntesDaCena& star
 
         auto& last = glide->escrito[(size_t) v];
         auto& left = glide->solto[(size_t) v];
-        left = left || (std::isfinite (last) && std::abs (read() - last) > 1.0e-5f);
+        const bool engineOwn = setting >= 0 && own.contains (setting);
+        left = left || (! engineOwn && std::isfinite (last) && std::abs (read() - last) > 1.0e-5f);
 
         if (left)
             return;
@@ -206,9 +218,11 @@ void LiveScenes::escreverFrameDaTransicao (const EstadoContinuoAntesDaCena& star
         const auto& row = cena.camadas[(size_t) l];
         const auto vol = glideParam ("vol", l), rvb = glideParam ("rvb", l);
         write (l, [&] { return engine->normalised (vol); },
-               [&] { engine->setNormalised (vol, juce::jlimit (0.0f, 1.0f, glided (start.vol[(size_t) l], row.vol))); });
+               [&] { engine->setNormalised (vol, juce::jlimit (0.0f, 1.0f, glided (start.vol[(size_t) l], row.vol))); },
+               glide != nullptr ? engine->settingIndex (vol) : -1);
         write (numCamadas + l, [&] { return engine->value (rvb); },
-               [&] { engine->setValue (rvb, glided (start.send[(size_t) l], row.send)); });
+               [&] { engine->setValue (rvb, glided (start.send[(size_t) l], row.send)); },
+               glide != nullptr ? engine->settingIndex (rvb) : -1);
     }
 
     if (cena.temLive)

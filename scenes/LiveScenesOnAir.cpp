@@ -6,6 +6,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
+#include <utility>
 
 namespace belvarion::scenes
 {
@@ -65,6 +66,7 @@ CenaNoAr LiveScenes::novaAplicacao (const juce::MemoryBlock& engineState)
     if (engineState.getSize() > 0)
         n.impressao = impressaoDoSom (engineState);
 
+    capturaDaAplicacao = { n.aplicacao, engineState };
     return n;
 }
 
@@ -200,8 +202,84 @@ LiveScenes::RetratoDoPalco LiveScenes::retratarPalco (SceneEngine& engine, const
 void LiveScenes::guardarRetratoDaCenaNoAr (SceneEngine& engine, const BelvarionLive::Cena& cena)
 {
     retratoNoAr = retratarPalco (engine, cena);
+
+    // The settings inside its plug-ins as the recall or the capture left them, read from the state taken for this
+    // application (a second capture would cost as much again), else from one taken now. Unread, they are taken as
+    // they stand at the first look after a plug-in's own change.
+    if (retratoNoAr->comSons)
+    {
+        juce::MemoryBlock state;
+
+        if (capturaDaAplicacao.first.isNotEmpty() && capturaDaAplicacao.first == noAr.aplicacao)
+            state = std::move (capturaDaAplicacao.second);
+        else if (engine.captureState (state) != SceneEngine::Capture::ok)
+            state.reset();
+
+        if (state.getSize() > 0)
+            engine.readHostedPluginStates (state, retratoNoAr->plugins);
+    }
+
+    capturaDaAplicacao = {};
+    mudancasDosPluginsLidas = engine.hostedPluginChanges();
     // What the engine wrote itself on the way here is the scene's.
     engine.takeOwnWrites();
+    escritasPropriasParaConferir.clearQuick();
+    escritasPropriasParaTransicao.clearQuick();
+}
+
+void LiveScenes::recolherEscritasProprias (SceneEngine& engine)
+{
+    for (const int i : engine.takeOwnWrites())
+    {
+        escritasPropriasParaConferir.addIfNotAlreadyThere (i);
+        escritasPropriasParaTransicao.addIfNotAlreadyThere (i);
+    }
+}
+
+void LiveScenes::conferirPluginsSobreACena (SceneEngine& engine, juce::StringArray& what)
+{
+    // Read only once a plug-in reported a change of itself and no load is under way: the read is costly, and a
+    // report alone does not say the settings moved (a plug-in may report what leaves its saved state as it was).
+    const auto changes = engine.hostedPluginChanges();
+
+    if (! retratoNoAr->comSons || changes == mudancasDosPluginsLidas || engine.isBusyLoading())
+        return;
+
+    mudancasDosPluginsLidas = changes;
+    juce::MemoryBlock state;
+
+    if (engine.captureState (state) != SceneEngine::Capture::ok)
+        return;
+
+    SceneEngine::HostedPluginStates now;
+    engine.readHostedPluginStates (state, now);
+    auto& was = retratoNoAr->plugins;
+
+    if (was.states.size() != now.states.size() || was.playing.size() != now.playing.size())
+    {
+        was = now;
+        return;
+    }
+
+    for (int i = 0; i < now.states.size(); ++i)
+    {
+        const auto p = (size_t) i;
+
+        // A place without a plug-in when the scene went on air (a slot waiting for its saved plug-in, found late)
+        // starts from what arrived there; a plug-in the player loads there changes the page's inserts or sounds.
+        if (was.playing[p] == nullptr)
+        {
+            was.states.set (i, now.states[i]);
+            was.playing[p] = now.playing[p];
+            continue;
+        }
+
+        if (was.states[i] != now.states[i])
+        {
+            const auto place = engine.hostedPluginPlace (i);
+            what.addIfNotAlreadyThere (place.isNotEmpty() ? place : juce::String ("plugins"));
+        }
+    }
 }
 
 juce::StringArray LiveScenes::mudancaSobreACena (SceneEngine& engine, const RetratoDoPalco& was, const RetratoDoPalco& now)
@@ -279,11 +357,16 @@ void LiveScenes::conferirPalcoSobreACena()
     auto now = retratarPalco (*engine, cenas[(size_t) cenaAtiva]);
 
     // A value the engine set itself since the last look (with a sound that arrived late) is the scene's as it sounds.
-    for (const int i : engine->takeOwnWrites())
+    recolherEscritasProprias (*engine);
+
+    for (const int i : std::exchange (escritasPropriasParaConferir, {}))
         if (juce::isPositiveAndBelow (i, (int) juce::jmin (retratoNoAr->pagina.values.size(), now.pagina.values.size())))
             retratoNoAr->pagina.values[(size_t) i] = now.pagina.values[(size_t) i];
 
-    const auto what = mudancaSobreACena (*engine, *retratoNoAr, now);
+    auto what = mudancaSobreACena (*engine, *retratoNoAr, now);
+
+    if (what.isEmpty())
+        conferirPluginsSobreACena (*engine, what);
 
     if (what.isEmpty())
         return;

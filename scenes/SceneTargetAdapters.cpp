@@ -42,6 +42,17 @@ namespace
 
         return table;
     }
+
+    juce::String channelPlace (int layer) { return "canal " + juce::String (layer + 1); }
+
+    /** An insert slot's place in the log's words: slots 0 and 1 are the engine's own, then four per channel. */
+    juce::String insertPlace (int slot) { return slot < 2 ? juce::String ("efeitos") : channelPlace ((slot - 2) / 4); }
+
+    /** An element in one line, attributes in the order written, to compare as it would be saved. */
+    juce::String asSavedText (const juce::XmlElement& element)
+    {
+        return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
 }
 
 void EngineOwnWrites::parameterChanged (const VedizurProcessor& engine, int index) noexcept
@@ -267,20 +278,39 @@ void VedizurSceneEngine::readPageSettings (PageSettings& out)
                                           : identity + (engine.insertBypass[i].load() ? " bypass" : "") + " route "
                                                 + juce::String (engine.insertRoute[i].load()));
     }
+
+    // The Nord program as the page saves it: each channel's Nord file with its piano settings and split, then the
+    // program session (which piano, sample or organ each section plays, its switches, levels, scene and
+    // transposition). A recall brings back exactly these; the session's other edits are not saved with it.
+    for (int l = 0; l < VedizurProcessor::numLayers; ++l)
+    {
+        juce::XmlElement layer ("NORD");
+        engine.saveNordLayerToXml (l, layer);
+        out.texts.add (layer.getNumAttributes() > 0 ? asSavedText (layer) : juce::String());
+    }
+
+    juce::XmlElement session ("PAGE");
+    engine.addNordSessionElement (session);
+    auto* saved = session.getFirstChildElement();
+    out.texts.add (saved != nullptr ? asSavedText (*saved) : juce::String());
 }
 
 juce::String VedizurSceneEngine::pageSettingPlace (bool text, int index)
 {
-    const auto channel = [] (int l) { return "canal " + juce::String (l + 1); };
+    const auto channel = channelPlace;
 
     if (text)
     {
-        if (index < VedizurProcessor::numLayers)
+        // The channels' keys, the inserts, the channels' Nord files, then the Nord program session.
+        constexpr int layers = VedizurProcessor::numLayers, slots = VedizurProcessor::numInsertSlots;
+
+        if (index < layers)
             return channel (index);
 
-        // Slots 0 and 1 are the engine's own; then four per channel.
-        const int slot = index - VedizurProcessor::numLayers;
-        return slot < 2 ? juce::String ("efeitos") : channel ((slot - 2) / 4);
+        if (index < layers + slots)
+            return insertPlace (index - layers);
+
+        return index < 2 * layers + slots ? channel (index - layers - slots) : juce::String ("programa Nord");
     }
 
     if (const int l = VedizurProcessor::layerOfParameterIndex (index); l >= 0)
@@ -321,6 +351,53 @@ juce::Array<int> VedizurSceneEngine::takeOwnWrites()
                 noted.add (organRows + l * perOrgan + id);
 
     return noted;
+}
+
+int VedizurSceneEngine::settingIndex (const juce::String& id)
+{
+    auto* p = find (id);
+    return p != nullptr ? p->getParameterIndex() : -1;
+}
+
+void VedizurSceneEngine::readHostedPluginStates (const juce::MemoryBlock& engineState, HostedPluginStates& out)
+{
+    constexpr int slots = VedizurProcessor::numInsertSlots, layers = VedizurProcessor::numLayers;
+    out.states.clearQuick();
+    out.playing.assign ((size_t) (slots + layers), nullptr);
+
+    for (int i = 0; i < slots + layers; ++i)
+        out.states.add ({});
+
+    // Each insert's "state" and each plug-in instrument's "vstState", as a recall hands them back.
+    if (const auto document = VedizurProcessor::readSavedState (engineState.getData(), engineState.getSize()))
+    {
+        for (const auto* insert : document->getChildWithTagNameIterator ("INSERT"))
+            if (const int s = insert->getIntAttribute ("slot", -1); juce::isPositiveAndBelow (s, slots))
+                out.states.set (s, insert->getStringAttribute ("id") + " " + insert->getStringAttribute ("state"));
+
+        for (const auto* layer : document->getChildWithTagNameIterator ("LAYER"))
+            if (const int l = layer->getIntAttribute ("index", -1); juce::isPositiveAndBelow (l, layers) && layer->hasAttribute ("vstId"))
+                out.states.set (slots + l, layer->getStringAttribute ("vstId") + " " + layer->getStringAttribute ("vstState"));
+    }
+
+    // The plug-ins change only on this thread.
+    for (int s = 0; s < slots; ++s)
+        out.playing[(size_t) s] = engine.insertPlugins[(size_t) s].get();
+
+    const juce::ScopedLock plugins (engine.pluginLock);
+
+    for (int l = 0; l < layers; ++l)
+        out.playing[(size_t) (slots + l)] = engine.layers[(size_t) l].instrument.get();
+}
+
+juce::String VedizurSceneEngine::hostedPluginPlace (int index)
+{
+    return index < VedizurProcessor::numInsertSlots ? insertPlace (index) : channelPlace (index - VedizurProcessor::numInsertSlots);
+}
+
+uint32_t VedizurSceneEngine::hostedPluginChanges()
+{
+    return engine.hostedPluginChanges.read();
 }
 
 //==============================================================================

@@ -64,6 +64,10 @@ public:
     void readPageSettings (PageSettings& out) override;
     juce::String pageSettingPlace (bool text, int index) override;
     juce::Array<int> takeOwnWrites() override;
+    int settingIndex (const juce::String& id) override;
+    void readHostedPluginStates (const juce::MemoryBlock& engineState, HostedPluginStates& out) override;
+    juce::String hostedPluginPlace (int index) override;
+    uint32_t hostedPluginChanges() override;
 
 private:
     juce::RangedAudioParameter* find (const juce::String& id);

@@ -63,7 +63,8 @@ public:
     /** What else of the engine's page shapes its sound beyond what a scene's own values name (each channel's mix and
         sound, the LIVE values), as plain readings to compare: `values` one number per setting (each channel's EQ,
         effects, filter and envelope and the settings of its organ, the reverb, the sustain and the pedal), `texts` one text per setting of
-        another kind (each channel's key zone and MIDI input, each insert's plug-in, bypass and route), each list in
+        another kind (each channel's key zone and MIDI input, each insert's plug-in, bypass and route, each channel's Nord
+        file with its piano settings and the Nord program session as the page saves them), each list in
         an order that stays the same for the engine's life. Read from what the engine holds, without a capture of its
         state. The keyboard response is not among them: a recall keeps the player's. */
     struct PageSettings
@@ -78,6 +79,28 @@ public:
     /** The `values` settings the engine wrote itself since the last call (its own values coming with a sound it
         loads): none is a change of the player's. Taking them forgets them. */
     virtual juce::Array<int> takeOwnWrites() { return {}; }
+    /** The index by which takeOwnWrites names the parameter `id`; -1 for a missing one. */
+    virtual int settingIndex (const juce::String& id) { juce::ignoreUnused (id); return -1; }
+
+    /** The settings inside the hosted plug-ins (each insert's and each channel's plug-in instrument's), as the
+        engine's state `engineState` saves them: one entry per place in an order that stays the same for the
+        engine's life, an empty text where none plays, and beside each the plug-in playing there now (null while
+        none is loaded: a slot waiting for its plug-in keeps its saved text). */
+    struct HostedPluginStates
+    {
+        juce::StringArray states;
+        std::vector<const void*> playing;
+    };
+    virtual void readHostedPluginStates (const juce::MemoryBlock& engineState, HostedPluginStates& out)
+    {
+        juce::ignoreUnused (engineState);
+        out = {};
+    }
+    /** Where place `index` of readHostedPluginStates lies, in the log's words ("canal 3", "efeitos"). */
+    virtual juce::String hostedPluginPlace (int index) { juce::ignoreUnused (index); return {}; }
+    /** A count that moves whenever a hosted plug-in reports a change of itself (a parameter, its program or its
+        state) on this thread; reading the plug-ins' states is costly, so they are read only once it moved. */
+    virtual uint32_t hostedPluginChanges() { return 0; }
 };
 
 /** The continuous pad. */

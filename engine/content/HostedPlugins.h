@@ -98,6 +98,37 @@ struct HostedPluginSlots
     static constexpr int hostedInsertSlots = 58;
     static constexpr int cellsPerInsert = 8;
 
+    /** Counts the changes the hosted plug-ins report of themselves (a parameter, their program or their state), so
+        that whoever compares their saved state asks a plug-in for it only after one. Each plug-in is listened to from
+        its installation on, after the state its load gave it. Counted are the reports made on the thread that reads
+        the count (the message thread: an edit in the plug-in's window, a learned control, the engine's own writes);
+        those made while it renders (its meters, its own modulation) would ask for its state block after block and
+        are left out. Notified on any thread, lock-free. Declared first: it outlives every plug-in the record and the
+        engine keep. */
+    struct ReportedChanges final : juce::AudioProcessorListener
+    {
+        /** The reading thread's count. */
+        uint32_t read() noexcept
+        {
+            reader.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+            return count.load (std::memory_order_relaxed);
+        }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { note(); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { note(); }
+
+    private:
+        void note() noexcept
+        {
+            if (juce::Thread::getCurrentThreadId() == reader.load (std::memory_order_relaxed))
+                count.fetch_add (1, std::memory_order_relaxed);
+        }
+
+        std::atomic<juce::Thread::ThreadID> reader { nullptr };
+        std::atomic<uint32_t> count { 0 };
+    };
+    ReportedChanges hostedPluginChanges;
+
     /** The newest request of each layer's instrument and of each insert slot. */
     std::array<BelvarionPluginLoading::RequestGeneration, hostedLayers> instrumentRequestGeneration;
     std::array<BelvarionPluginLoading::RequestGeneration, hostedInsertSlots> insertRequestGeneration;

@@ -181,6 +181,9 @@ void VedizurProcessor::finishInsertPluginLoad (int slot, uint64_t g, std::unique
         return;
     }
 
+    // What the plug-in reports of itself from here on is its own change, not its load's.
+    instance->addListener (&hostedPluginChanges);
+
     for (auto& cell : insertReaderCells[s])
     {
         if (cell.isFree())

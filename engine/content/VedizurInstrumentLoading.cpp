@@ -248,6 +248,9 @@ void VedizurProcessor::finishInstrumentPluginLoad (int layer, uint64_t g, const 
         return;
     }
 
+    // What the plug-in reports of itself from here on is its own change, not its load's.
+    instance->addListener (&hostedPluginChanges);
+
     juce::String id2, name;
     bool looksOrgan = false;
 

@@ -876,6 +876,9 @@ public:
     /** Message thread. Writes the layer's Nord attributes ("nordEngine", "nordPath", its piano settings and
         split) into its "LAYER" element; nothing when the layer has no Nord path. */
     void saveNordLayerToXml (int layer, juce::XmlElement& element) const;
+    /** Message thread. Adds to `root` the "NORD_SESSION" element of the live session, or the saved one still
+        waiting for its layers; nothing without a session. */
+    void addNordSessionElement (juce::XmlElement& root) const;
     /** Message thread. Starts bringing a layer's Nord engine back from its "LAYER" element: its file, held to the
         rules of saved paths, is loaded on the library pool, and its piano settings and split follow when it lands.
         Until then the layer is empty and keeps its saved Nord file for every save; a file that no longer loads is
@@ -1253,8 +1256,6 @@ private:
     void addNordPanelParameters();
     void addInsertElements (juce::XmlElement& root, bool& captureThrew);
     void addLayerElement (juce::XmlElement& root, int layer, bool& captureThrew);
-    /** The "NORD_SESSION" element of the live session, or the saved one still waiting for its layers. */
-    void addNordSessionElement (juce::XmlElement& root) const;
     bool savedNordSessionStillWaits() const;
     /** The restore's Nord program session step (engine/state/VedizurNordStateRestore.cpp). */
     void restoreNordSessionFromXml (const juce::XmlElement& element);

@@ -12,14 +12,19 @@
 // raised and "SUSTAIN" switched on on the session page (which only the scene's engine page holds) each mark scene 1 in
 // its view ("+ ajustes mantidos", the amber ring), a press on it brings it back unmarked, and "FECHAR" gives the
 // compact window's row back as the page found it; and "PIANO SEGURO" pressed while scene 1 glides in keeps the piano's
-// level on channel 1 after the glide. Each result is read from the log, the scenes file, the controls on screen and
+// level on channel 1 after the glide. With a Nord piano on channel 1, its "KB TOUCH" set to "LIGHT" on the Stage
+// page marks scene 1 the same way and a press on it brings it back, with no mark from the recall's own return of the
+// piano; then "TR +" under "FX & SPLITS", which transposes the Nord program the scene's page saves, marks it with the
+// program among what moved. Each result is read from the log, the scenes file, the controls on screen and
 // the screen's pixels; the screens are kept for a person to look at.
 
 #include "app/MainWindow.h"
 #include "scenes/SceneStrip.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/StageSounds.h"
+#include "tests/app/StageToolsRig.h"
 #include "tests/app/XTestPointer.h"
+#include "tests/engine/NordLoads.h"
 #include "ui/padpanel/PadPanel.h"
 
 #include <algorithm>
@@ -148,6 +153,7 @@ namespace
 
         void scenesAt (const juce::String& size);
         void changesOverTheSceneAt (const juce::String& size);
+        void nordChangeOverTheSceneAt (const juce::String& size);
     };
 
     /** Where the header's strip draws the chip of a scene, with scenes 1 and 2 recorded (untitled), `onAir` on air
@@ -167,6 +173,48 @@ namespace
 
         return {};
     }
+
+    /** Scene 1 on air with scene 1 alone recorded, in the one view a player presses: its chip in the header, or its
+        key in the compact window's row. */
+    struct SceneOneView
+    {
+        ControlsOnScreen& controls;
+        double scale;
+        bool compact;
+
+        /** Where the view is, with the changes kept over the scene said (`kept`) or not. */
+        juce::Rectangle<int> bounds (bool kept) const
+        {
+            if (compact)
+            {
+                const auto button = controls.waitFor ("Cena 1");
+                return button.has_value() ? button->bounds : juce::Rectangle<int>();
+            }
+
+            const auto strip = controls.waitFor ({}, "sceneStrip");
+            return strip.has_value() ? chipOnScreen (*strip, scale, 0, 0, kept ? 0 : -1) : juce::Rectangle<int>();
+        }
+
+        /** Scene 1 on air, with the changes made over it said (the strip's words, the key's amber ring) or not. */
+        void expectMarked (bool kept, const char* after) const
+        {
+            SCOPED_TRACE (after);
+
+            if (! compact)
+            {
+                const auto words = u8 ("Faixa de cenas • no ar: 01 Cena 1") + (kept ? " + ajustes mantidos" : "");
+                EXPECT_TRUE (controls.waitForMatch ([&] (const ScreenControl& c) { return c.id == "sceneStrip" && c.text == words; }).has_value())
+                    << "the strip reads \"" << words << "\"";
+                return;
+            }
+
+            const auto key = bounds (kept);
+            ASSERT_FALSE (key.isEmpty());
+            const auto ring = key.withWidth (4).withSizeKeepingCentre (4, key.getHeight() / 3);
+            EXPECT_TRUE (pumpUntil ([&] { return (amberShare (grabScreen(), ring) > 0.3f) == kept; }, waitBoundMs))
+                << "the ring at " << ring.toString() << ": " << amberShare (grabScreen(), ring);
+        }
+    };
 
     void SceneViewsEndToEnd::scenesAt (const juce::String& size)
     {
@@ -447,38 +495,9 @@ void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
         ASSERT_TRUE (controls.waitFor ("Cenas ao vivo").has_value()) << "the row of scene buttons";
     };
 
-    // Scene 1, the one view a player presses: its chip in the header, or its key in the row.
-    const auto sceneView = [&] (bool kept) -> juce::Rectangle<int>
-    {
-        if (compact)
-        {
-            const auto button = controls.waitFor ("Cena 1");
-            return button.has_value() ? button->bounds : juce::Rectangle<int>();
-        }
-
-        const auto strip = controls.waitFor ({}, "sceneStrip");
-        return strip.has_value() ? chipOnScreen (*strip, scale, 0, 0, kept ? 0 : -1) : juce::Rectangle<int>();
-    };
-
-    // Scene 1 on air, with the changes made over it said (the strip's words, the key's amber ring) or not.
-    const auto expectMarked = [&] (bool kept, const char* after)
-    {
-        SCOPED_TRACE (after);
-
-        if (! compact)
-        {
-            const auto words = u8 ("Faixa de cenas • no ar: 01 Cena 1") + (kept ? " + ajustes mantidos" : "");
-            EXPECT_TRUE (controls.waitForMatch ([&] (const ScreenControl& c) { return c.id == "sceneStrip" && c.text == words; }).has_value())
-                << "the strip reads \"" << words << "\"";
-            return;
-        }
-
-        const auto key = sceneView (kept);
-        ASSERT_FALSE (key.isEmpty());
-        const auto ring = key.withWidth (4).withSizeKeepingCentre (4, key.getHeight() / 3);
-        EXPECT_TRUE (pumpUntil ([&] { return (amberShare (grabScreen(), ring) > 0.3f) == kept; }, waitBoundMs))
-            << "the ring at " << ring.toString() << ": " << amberShare (grabScreen(), ring);
-    };
+    const SceneOneView scene1 { controls, scale, compact };
+    const auto sceneView = [&scene1] (bool kept) { return scene1.bounds (kept); };
+    const auto expectMarked = [&scene1] (bool kept, const char* after) { scene1.expectMarked (kept, after); };
 
     // A press on scene 1 brings its own sound back, unmarked.
     const auto pressScene1 = [&] (int appliedBefore)
@@ -636,9 +655,83 @@ void SceneViewsEndToEnd::changesOverTheSceneAt (const juce::String& size)
     quit (app);
 }
 
+/** Changes in the Stage page's Nord panel over the scene on air: the touch of channel 1's Nord piano and the Nord
+    program's transposition, which the scene's page saves, each marked where the scene on air shows; a press on it
+    brings the scene back, and the recall's own return of the piano and the program marks nothing. */
+void SceneViewsEndToEnd::nordChangeOverTheSceneAt (const juce::String& size)
+{
+    // Channel 1 plays a Nord piano from the saved setup.
+    saveSetup ([] (VedizurProcessor& engine)
+    {
+        ASSERT_TRUE (loadNordAndWait (engine, 0, app::installNordPiano ("Cauda.npno", "Royal Grand#XL"), {}, true));
+    });
+
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    const auto content = mainContentOnScreen (windowLineOf (lines), size);
+    ASSERT_FALSE (content.isEmpty()) << lines.joinIntoString ("\n");
+    const bool compact = size == "960x600";
+    const SceneOneView scene1 { controls, computeScaledLayout (content.getWidth(), content.getHeight()).scale, compact };
+    const auto applied = u8 ("LIVE: cena 1 aplicada");
+    const auto marked = u8 ("LIVE: cena 1 continua no ar com");
+
+    // Back at the mixer, where the header's chips (or the compact window's row of scene buttons) show scene 1.
+    const auto toTheMixer = [&]
+    {
+        ASSERT_TRUE (controls.click ({}, "navLive"));
+
+        if (compact)
+            ASSERT_TRUE (controls.waitFor ("Cenas ao vivo").has_value()) << "the row of scene buttons";
+        else
+            ASSERT_TRUE (controls.waitFor ({}, "sceneStrip").has_value()) << "the header's chips";
+    };
+
+    // Scene 1 recorded with the piano: on air.
+    ASSERT_TRUE (controls.click ({}, "navPerformance"));
+    ASSERT_TRUE (controls.waitFor ("PIANO SEGURO").has_value());
+    ASSERT_TRUE (controls.click ("1", "performanceScene0"));
+    ASSERT_TRUE (controls.click ("GRAVAR SOM ATUAL"));
+    ASSERT_TRUE (waitForLines (controls, lines, "LIVE: cena 1 gravada", 1)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click ("FECHAR"));
+    ASSERT_TRUE (controls.waitUntilGone ("PIANO SEGURO"));
+    const int appliedBefore = linesWith (lines, applied);
+
+    // The piano's "KB TOUCH" set to "LIGHT" on the Stage page (its piano's settings): scene 1 stays on air, marked,
+    // and a press on it brings the scene back.
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.click ("LIGHT"));
+    EXPECT_TRUE (waitForLines (controls, lines, marked + " ajustes por cima (canal 1)", 1)) << lines.joinIntoString ("\n");
+    keepScreen ("scene-changes-nord-touch-" + size);
+    toTheMixer();
+    scene1.expectMarked (true, "the Nord piano's touch");
+    keepScreen ("scene-changes-nord-marked-" + size);
+    ASSERT_TRUE (RealPointer::click (scene1.bounds (true).getCentre()));
+    EXPECT_TRUE (waitForLines (controls, lines, applied, appliedBefore + 1)) << lines.joinIntoString ("\n");
+    scene1.expectMarked (false, "the press on scene 1");
+    keepScreen ("scene-changes-nord-undone-" + size);
+
+    // "TR +" under "FX & SPLITS" transposes the Nord program the panel's edit makes of the piano: the next mark, with
+    // the program among what moved, and no other (the recall's own return of the piano marked nothing).
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.click ("FX & SPLITS"));
+    ASSERT_TRUE (controls.click ("TR +"));
+    EXPECT_TRUE (waitForLines (controls, lines, marked, 2)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, marked), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "programa Nord)"), 1) << lines.joinIntoString ("\n");
+    keepScreen ("scene-changes-nord-transpose-" + size);
+
+    quit (app);
+}
+
 TEST_F (SceneViewsEndToEnd, AtTheLargestWindowAChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { changesOverTheSceneAt ("1920x1080"); }
 TEST_F (SceneViewsEndToEnd, AtTheRailWindowAChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { changesOverTheSceneAt ("1280x720"); }
 TEST_F (SceneViewsEndToEnd, AtTheSmallestWindowAChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { changesOverTheSceneAt ("960x600"); }
+
+TEST_F (SceneViewsEndToEnd, AtTheLargestWindowANordPanelChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { nordChangeOverTheSceneAt ("1920x1080"); }
+TEST_F (SceneViewsEndToEnd, AtTheRailWindowANordPanelChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { nordChangeOverTheSceneAt ("1280x720"); }
+TEST_F (SceneViewsEndToEnd, AtTheSmallestWindowANordPanelChangeOverTheSceneOnAirIsMarkedAndAPressBringsTheScene) { nordChangeOverTheSceneAt ("960x600"); }
 
 TEST_F (SceneViewsEndToEnd, AtTheLargestWindowEveryViewFollowsTheSceneOnAirAndAPressBringsItsScene) { scenesAt ("1920x1080"); }
 TEST_F (SceneViewsEndToEnd, AtTheRailWindowEveryViewFollowsTheSceneOnAirAndAPressBringsItsScene) { scenesAt ("1280x720"); }

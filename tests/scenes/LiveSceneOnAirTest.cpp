@@ -1,10 +1,11 @@
 // The scene on air against what the stage sounds like, on a fake engine whose clock the test steps: a change to
 // anything the scene holds (a channel's mix or sound, the rest of its engine page: an EQ, the sustain switch, the
-// reverb, a key zone; the transposition, the pad stopped by PANIC or its volume, the master) marks the scene on air
-// with the changes kept over it, while what it does not hold (the notes cut by a panic, a transposition of a scene
-// without its LIVE values, the sounds and page settings of a scene recorded before engine pages) and what the player
-// did not do (the pad giving back a key it cannot play, the values the engine sets itself with a sound it loads)
-// mark nothing, and neither does a recall's own glide; a change another hand makes during a glide (a stage tool, a
+// reverb, a key zone, the settings inside an insert's or a channel's plug-in; the transposition, the pad stopped by
+// PANIC or its volume, the master) marks the scene on air with the changes kept over it, while what it does not hold
+// (the notes cut by a panic, a transposition of a scene without its LIVE values, the sounds and page settings of a
+// scene recorded before engine pages) and what the player did not do (the pad giving back a key it cannot play, the
+// values the engine sets itself with a sound it loads, a plug-in's report that leaves its settings as they were, the
+// plug-in a slot waited for arriving) mark nothing, and neither does a recall's own glide; a change another hand makes during a glide (a stage tool, a
 // fader, the pad's knob, the master) stays while the rest glides on; and a step through the setlist past an empty
 // scene says the scene it put on air.
 
@@ -116,6 +117,17 @@ TEST (LiveSceneOnAir, AChangeToWhatTheSceneHoldsMarksItAndNothingElseDoes)
         { "an EQ of a scene recorded before engine pages",
           [] (OnAirRig& t) { t.scenes.cenas[0].idDeEstadoDoMotor = {}; t.recallScene1(); },
           [] (OnAirRig& t) { t.engine().setValue ("eqLow2", 0.7f); }, false },
+        { "an insert's own settings", asRecorded, [] (OnAirRig& t) { t.engine().changePlugin (0, "mix 0.9"); }, true, "canal 2" },
+        { "a plug-in instrument's own settings", asRecorded, [] (OnAirRig& t) { t.engine().changePlugin (1, "cutoff 20"); }, true,
+          "canal 5" },
+        { "a plug-in's report that leaves its settings as they were", asRecorded,
+          [] (OnAirRig& t) { t.engine().changePlugin (0, "mix 0.5"); }, false },
+        { "the plug-in a slot waited for arriving with its own reading of its settings",
+          [] (OnAirRig& t) { t.engine().insertWaitsOnRestore = true; t.recallScene1(); },
+          [] (OnAirRig& t) { t.engine().pluginPlaying[0] = 99; t.engine().changePlugin (0, "mix 0.50"); }, false },
+        { "a plug-in's settings in a scene recorded before engine pages",
+          [] (OnAirRig& t) { t.scenes.cenas[0].idDeEstadoDoMotor = {}; t.recallScene1(); },
+          [] (OnAirRig& t) { t.engine().changePlugin (1, "cutoff 20"); }, false },
     };
 
     for (const auto& c : cases)
@@ -157,6 +169,8 @@ TEST (LiveSceneOnAir, AChangeToWhatTheSceneHoldsMarksItAndNothingElseDoes)
                 EXPECT_EQ (t.engine().value (id), 0.0f) << id << ": the page brings it back";
 
             EXPECT_TRUE (t.engine().zones[0].isEmpty()) << "the page brings the key zone back";
+            EXPECT_EQ (t.engine().pluginStates, (std::array<juce::String, 2> { "mix 0.5", "cutoff 80" }))
+                << "the page brings the plug-ins' settings back";
         }
 
         t.scenes.conferirPalcoSobreACena();
@@ -177,6 +191,9 @@ TEST (LiveSceneOnAir, AChangeAnotherHandMakesDuringAGlideStaysAndTheRestGlidesOn
     const auto volume0 = [] (OnAirRig& t) { return t.engine().normalised ("vol0"); };
     const Case cases[] = {
         { "nothing", [] (OnAirRig&) {}, volume0, nullptr },
+        { "a sound landing in a channel with its own reverb send and volume",
+          [] (OnAirRig& t) { t.engine().setOwn ("rvb0", 0.0f); t.engine().setOwn ("vol2", 1.0f); },
+          [] (OnAirRig& t) { return t.engine().value ("rvb0"); }, nullptr },
         { "a stage tool's channel volume", [] (OnAirRig& t) { t.engine().setNormalised ("vol0", 1.0f); }, volume0, "canal 1" },
         { "a channel's reverb send", [] (OnAirRig& t) { t.engine().setValue ("rvb0", 0.8f); },
           [] (OnAirRig& t) { return t.engine().value ("rvb0"); }, "canal 1" },
@@ -232,6 +249,7 @@ TEST (LiveSceneOnAir, AChangeAnotherHandMakesDuringAGlideStaysAndTheRestGlidesOn
         if (c.place == nullptr)
         {
             EXPECT_FLOAT_EQ (volume0 (t), scene.camadas[0].vol);
+            EXPECT_FLOAT_EQ (t.engine().value ("rvb0"), scene.camadas[0].send);
             EXPECT_EQ (log.countContaining ("LIVE: transicao da cena 1"), 0);
             EXPECT_EQ (t.host.setupSaveRequests, saves);
             EXPECT_FALSE (t.marked());

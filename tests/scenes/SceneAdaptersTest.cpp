@@ -8,6 +8,7 @@
 #include "engine/state/NordPanelParameter.h"
 #include "pads/PadProcessor.h"
 #include "scenes/SceneTargetAdapters.h"
+#include "tests/scenes/PageSettingPlaces.h"
 #include "tests/support/DeepDocuments.h"
 
 #include <gtest/gtest.h>
@@ -126,17 +127,8 @@ TEST (SceneAdapters, TheLayerEnginesPageReadingsHoldWhatItsPageSetsBeyondAScenes
         engine.readPageSettings (after);
         ASSERT_EQ (after.values.size(), before.values.size());
         ASSERT_EQ (after.texts.size(), before.texts.size());
-        juce::StringArray places;
-
-        for (size_t i = 0; i < after.values.size(); ++i)
-            if (after.values[i] != before.values[i])
-                places.addIfNotAlreadyThere (engine.pageSettingPlace (false, (int) i));
-
-        for (int i = 0; i < after.texts.size(); ++i)
-            if (after.texts[i] != before.texts[i])
-                places.addIfNotAlreadyThere (engine.pageSettingPlace (true, i));
-
-        EXPECT_EQ (places, c.place != nullptr ? juce::StringArray (c.place) : juce::StringArray());
+        EXPECT_EQ (belvarion::test::scenes::movedPlaces (engine, before, after),
+                   c.place != nullptr ? juce::StringArray (c.place) : juce::StringArray());
         before = after;
     }
 

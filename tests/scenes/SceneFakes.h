@@ -59,9 +59,39 @@ public:
     {
         setValue (id, v);
 
+        if (const int i = settingIndex (id); i >= 0)
+            ownWrites.addIfNotAlreadyThere (i);
+    }
+
+    /** The page's settings by their places in `pagePlaces`, each channel's volume and reverb send after them. */
+    int settingIndex (const juce::String& id) override
+    {
         for (int i = 0; i < (int) pagePlaces.size(); ++i)
             if (pagePlaces[(size_t) i].first == id)
-                ownWrites.addIfNotAlreadyThere (i);
+                return i;
+
+        for (int l = 0; l < 14; ++l)
+            if (id == "vol" + juce::String (l) || id == "rvb" + juce::String (l))
+                return 100 + 2 * l + (id.startsWith ("rvb") ? 1 : 0);
+
+        return -1;
+    }
+
+    /** The settings inside the hosted plug-ins, by place (an insert of channel 2, channel 5's plug-in
+        instrument), saved in the state; a restore brings them back in plug-ins of its own, as a recall loads them.
+        A plug-in numbered 0 is none loaded; `pluginChanges` counts the plug-ins' reports of themselves. */
+    std::array<juce::String, 2> pluginStates { "mix 0.5", "cutoff 80" };
+    std::array<int, 2> pluginPlaying { 1, 2 };
+    uint32_t pluginChanges = 0;
+    int nextPlugin = 3;
+    /** A restore leaves the insert waiting for its plug-in, which arrives later (arrivePlugin). */
+    bool insertWaitsOnRestore = false;
+
+    /** A plug-in changes its own settings (0: the insert, 1: the instrument) and reports it. */
+    void changePlugin (int place, const juce::String& settings)
+    {
+        pluginStates[(size_t) place] = settings;
+        ++pluginChanges;
     }
 
     // Behaviour switches.
@@ -111,6 +141,9 @@ public:
         for (int l = 0; l < 14; ++l)
             e.setAttribute ("zone" + juce::String (l), zones[(size_t) l]);
 
+        for (size_t p = 0; p < pluginStates.size(); ++p)
+            e.setAttribute ("plugin" + juce::String ((int) p), pluginStates[p]);
+
         const auto text = e.toString();
         out.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
         return refuseCapture ? Capture::incomplete : Capture::ok;
@@ -136,6 +169,12 @@ public:
 
             for (int l = 0; l < 14; ++l)
                 zones[(size_t) l] = e->getStringAttribute ("zone" + juce::String (l));
+
+            for (size_t p = 0; p < pluginStates.size(); ++p)
+            {
+                pluginStates[p] = e->getStringAttribute ("plugin" + juce::String ((int) p));
+                pluginPlaying[p] = p == 0 && insertWaitsOnRestore ? 0 : nextPlugin++;
+            }
         }
 
         busyLeft = busyPollsAfterRestore;
@@ -198,6 +237,21 @@ public:
     }
 
     juce::Array<int> takeOwnWrites() override { return std::exchange (ownWrites, {}); }
+
+    void readHostedPluginStates (const juce::MemoryBlock& block, HostedPluginStates& out) override
+    {
+        out = {};
+
+        if (auto e = juce::parseXML (block.toString()))
+            for (size_t p = 0; p < pluginStates.size(); ++p)
+            {
+                out.states.add (e->getStringAttribute ("plugin" + juce::String ((int) p)));
+                out.playing.push_back (reinterpret_cast<const void*> ((intptr_t) pluginPlaying[p]));   // never followed
+            }
+    }
+
+    juce::String hostedPluginPlace (int index) override { return index == 0 ? "canal 2" : "canal 5"; }
+    uint32_t hostedPluginChanges() override { return pluginChanges; }
 
     std::map<juce::String, Param> params;
     int busyLeft = 0;
