@@ -110,6 +110,8 @@ namespace
             if (program.isSynthLayerActive (i))
                 sounds = prepWarmSynth (resolver, program, i) || sounds;
 
+        // A scene change builds the other scene's section layers from these banks: they are read here too.
+        nordload::warmEverySceneSound (resolver, program);
         return sounds;
     }
 
@@ -320,6 +322,20 @@ std::vector<std::pair<nord::NordBundleEntryInfo, juce::String>> bundleCandidates
     }
 
     return candidates;
+}
+
+void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program)
+{
+    for (int scene = 0; scene < 2; ++scene)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (program.piano.sectionOn[scene] && program.piano.layers[i].on[scene])
+                prepWarmPiano (resolver, program, i);
+
+        for (int i = 0; i < 3; ++i)
+            if (program.synth.sectionOn[scene] && program.synth.layers[i].on[scene])
+                prepWarmSynth (resolver, program, i);
+    }
 }
 
 void playSceneWithSound (nord::NordStage4Program& program)

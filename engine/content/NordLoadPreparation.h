@@ -83,6 +83,11 @@ void indexCompanionSources (nord::NordLibraryResolver& resolver, const juce::Fil
 std::vector<std::pair<nord::NordBundleEntryInfo, juce::String>> bundleCandidates (const nord::NordBundleArchive& archive,
                                                                                     const juce::String& subPath);
 
+/** Any thread. Decodes into the library's cache the bank of every piano and synth section layer that plays in either
+    scene of `program`, so that a scene change or a restore builds its section layers from memory. Each bank is
+    decoded once and shared by every layer that plays it. */
+void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program);
+
 /** A full program saved on a scene without any section layer plays the scene that has sound. */
 void playSceneWithSound (nord::NordStage4Program& program);
 

@@ -443,3 +443,34 @@ TEST (NordLoadChain, AProgramsPianoIsReadOffTheCallingThreadWithTheProgram)
     ASSERT_NE (r.instance (2), nullptr);
     EXPECT_EQ (r.instance (2)->getKind(), belvarion::nord::NordLayerInstance::piano);
 }
+
+// A scene change builds the other scene's section layers from banks the program's load read on the library pool:
+// switching to the scene whose piano B plays another piano reads nothing on the message thread. (The test spoils
+// that piano's file once the program has landed: a scene change that read it then would find no piano.)
+TEST (NordLoadChain, TheOtherScenesPianoIsReadWithTheProgramAndASceneChangeFindsItInMemory)
+{
+    NordRig r;
+    r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto upright = r.libraryFile ("Upright.npno", nordlib::playablePiano ("Upright"));
+    stage4::ProgramBuilder b;
+    b.put (0, 277, 1, 1)                                   // piano section on in scene 1 (layer A plays there)
+     .put (0, 280, 1, 1)                                   // and in scene 2, where layer B plays
+     .put (9, 4, 1, 1)
+     .put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Grand"))
+     .put (11, 20, 32, belvarion::nord::nordSoundNameHash ("Upright"));
+    const auto program = r.libraryFile ("Two Scenes.ns4p", b.bytes());
+    r.start();
+    auto& engine = r.e();
+
+    ASSERT_TRUE (loadNordAndWait (engine, 2, program, {}, true));
+    ASSERT_TRUE (engine.nordSession.active);
+    ASSERT_EQ (engine.nordSession.sectionLayers[3], -1) << "piano B plays only in scene 2";
+    ASSERT_TRUE (upright.replaceWithText ("not a piano any more"));
+
+    engine.setNordProgramScene (2, 1);
+    const int b2 = engine.nordSession.sectionLayers[3];
+    ASSERT_GE (b2, 0) << "scene 2's piano B was built";
+    ASSERT_NE (r.instance (b2), nullptr);
+    EXPECT_EQ (r.instance (b2)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    EXPECT_TRUE (r.timbre (b2).contains ("Upright"));
+}
