@@ -200,7 +200,8 @@ namespace
     }
 
     void prepareBundle (nord::NordLibraryResolver& resolver, PreparedNordLoad& out, const juce::File& file,
-                        const juce::String& subPath, const NordLoadRates& rates, const std::function<bool()>& keepGoing)
+                        const juce::String& subPath, const NordLoadRates& rates, const std::function<bool()>& keepGoing,
+                        int first)
     {
         nord::NordBundleArchive archive;
 
@@ -210,7 +211,7 @@ namespace
         resolver.indexSingleFile (file);
         const auto candidates = nordload::bundleCandidates (archive, subPath);
 
-        for (size_t i = 0; i < candidates.size() && keepGoing(); ++i)
+        for (size_t i = (size_t) std::max (0, first); i < candidates.size() && keepGoing(); ++i)
         {
             const auto& [entry, entrySubPath] = candidates[i];
             juce::MemoryBlock bytes;
@@ -221,7 +222,7 @@ namespace
             const auto became = prepareEntry (resolver, out, entry, std::move (bytes), file.getFullPathName(), entrySubPath, rates);
 
             // An engine always installs; a program that has its sounds almost always does. The entries after it are
-            // read only if it does not, on the install's thread, as they would have been without it.
+            // read only if it does not, by a load of their own that starts where this one stopped.
             if (became == PrepEntry::engine)
                 return;
 
@@ -363,7 +364,8 @@ void playSceneWithSound (nord::NordStage4Program& program)
 }
 
 PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::File& file, const juce::String& subPath,
-                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing)
+                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing,
+                              int firstBundleCandidate)
 {
     namespace reason = loadfailure;
     using nord::NordPaths;
@@ -417,7 +419,7 @@ PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::F
 
     if (kind == NordFormatKind::Bundle)
     {
-        prepareBundle (resolver, out, file, subPath, rates, keepGoing);
+        prepareBundle (resolver, out, file, subPath, rates, keepGoing, firstBundleCandidate);
         return out;
     }
 

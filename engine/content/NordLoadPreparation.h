@@ -68,9 +68,11 @@ namespace nordload
 
 /** Any thread. Indexes `file` (its library root too, or every Nord folder when `libraryIndexed` is false) and makes
     what it holds ready: for a bundle, the entry of `subPath` (before its "#"), or its programs first and then its
-    single sounds and presets. `keepGoing` is asked between the steps that read. */
+    single sounds and presets, from its candidate `firstBundleCandidate` on (the ones before it were tried).
+    `keepGoing` is asked between the steps that read. */
 PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::File& file, const juce::String& subPath,
-                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing);
+                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing,
+                              int firstBundleCandidate = 0);
 
 /** Any thread. The scan of a refresh of the Nord library index: every Nord search folder, the Stage 4 program
     folders and `extraFolder` (when it is a folder), each with the sound sources that lie beside it. */

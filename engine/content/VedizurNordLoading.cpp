@@ -101,7 +101,8 @@ belvarion::engine::NordLoadRates VedizurProcessor::nordLoadRatesNow() const noex
     return rates;
 }
 
-bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared)
+bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared,
+                                                int* restLeftForPool)
 {
     using Kind = belvarion::engine::PreparedNordSound::Kind;
 
@@ -154,6 +155,12 @@ bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters,
                 break;
 
             case Kind::bundleRest:
+                if (restLeftForPool != nullptr)
+                {
+                    *restLeftForPool = sound.restFrom;
+                    return false;
+                }
+
                 if (loadNordBundleEntriesFrom (layer, juce::File (sound.path), sound.subpath, sound.restFrom, resetParameters))
                     return true;
 

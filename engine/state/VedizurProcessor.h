@@ -992,6 +992,8 @@ public:
         juce::StringPairArray savedAttributes;
         juce::String restoredLabel, restoredPath;
         std::function<void (bool)> whenDone;
+        /** A bundle's load goes on from this candidate: the ones before it were read and did not install. */
+        int firstBundleCandidate = 0;
     };
     /** The request of a Nord load: false when the layer or the file is refused (told, unless restoring) or no job
         can be queued. */
@@ -1003,8 +1005,11 @@ public:
                          belvarion::engine::PreparedNordLoad& prepared, const NordLoadFollowUp& followUp);
     /** A Nord job that could not be queued: handed back at once, and told when it was the layer's newest. */
     void failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told);
-    /** What a load made ready into the layer, in its order, until one installs; true when one did. */
-    bool installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared);
+    /** What a load made ready into the layer, in its order, until one installs; true when one did. With
+        `restLeftForPool`, a bundle's candidates that were not read are not read here: the one to go on from is
+        written there (else it stays as it was) for a load of their own on the library pool. */
+    bool installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared,
+                                  int* restLeftForPool = nullptr);
     /** A bundle's candidates from the `first` on, read, decoded and installed here until one loads. */
     bool loadNordBundleEntriesFrom (int layer, const juce::File& file, const juce::String& subPath, int first,
                                     bool resetParameters);

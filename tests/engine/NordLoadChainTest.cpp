@@ -474,3 +474,52 @@ TEST (NordLoadChain, TheOtherScenesPianoIsReadWithTheProgramAndASceneChangeFinds
     EXPECT_EQ (r.instance (b2)->getKind(), belvarion::nord::NordLayerInstance::piano);
     EXPECT_TRUE (r.timbre (b2).contains ("Upright"));
 }
+
+// A bundle's program that was read but does not install (here its piano left the library's index between the read
+// and the install) hands the bundle's later entries to a load of their own on the library pool: they are never read
+// on the message thread, and the layer says it loads until the next entry lands.
+TEST (NordLoadChain, ABundlesEntriesAfterAProgramThatDidNotInstallAreReadOnThePool)
+{
+    NordRig r;
+    r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto bundle = nordlib::writeZip (r.nordPlaces.data.getChildFile ("Songs/Culto.ns4pb"),
+                                           { { "Progs/Song.ns4p", nordPianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand")) },
+                                             { "Pianos/Upright.npno", nordlib::playablePiano ("Upright") } });
+    r.start();
+    auto& engine = r.e();
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadNordIntoLayer (4, bundle, {}, true));
+        pumpPosted (1);
+    }
+
+    const auto begun = engine.nordReadBegun[4];
+    ASSERT_NE (begun, nullptr);
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
+
+    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
+        std::this_thread::yield();
+
+    ASSERT_TRUE (begun->load());
+    { const std::lock_guard<std::mutex> turn (*engine.decodeMutex); }
+    const int first = engine.loadGeneration[4].load();
+    engine.nordResolver->clear();
+
+    {
+        // The first load hands back while the pool's turn at the disk is held: whatever is read after it waits.
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (pumpUntil ([&] { return engine.nordJobHandedBack[4] >= first; }, waitBoundMs));
+        EXPECT_EQ (r.instance (4), nullptr) << "the bundle's next entry was read on the message thread";
+        EXPECT_TRUE (engine.isNordLoading (4));
+        EXPECT_EQ (engine.layerLoadingName (4), "Culto");
+        EXPECT_TRUE (engine.isBusyLoading());
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    ASSERT_NE (r.instance (4), nullptr);
+    EXPECT_EQ (r.instance (4)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    EXPECT_EQ (r.timbre (4), "Upright");
+    EXPECT_EQ (engine.nordPath[4], bundle.getFullPathName());
+    EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
+}
