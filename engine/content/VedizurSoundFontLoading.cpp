@@ -489,6 +489,9 @@ juce::String VedizurProcessor::layerLoadingName (int layer) const
     if (isNordLoading (layer))
         return nordLoadingName[l];
 
+    if ((nordSessionReadLayers.load() & (1u << layer)) != 0)
+        return nordSessionReadName;
+
     if (timbreJobRunning && loadingLabel[l].isNotEmpty())
         return prettyLabel (loadingLabel[l]);
 
