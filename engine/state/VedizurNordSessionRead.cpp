@@ -101,10 +101,15 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
 
                 if (! stopping->load())
                 {
+                    const double start = juce::Time::getMillisecondCounterHiRes();
                     shared->session = readSavedNordSession (*saved);
 
                     if (resolver != nullptr && ! stopping->load())
                         belvarion::engine::nordload::warmEverySceneSound (*resolver, shared->session.program);
+
+                    if (shared->session.loadedFromProgram)
+                        juce::Logger::writeToLog ("NORD: " + shared->session.programFile.getFileName() + " pronto em "
+                                                  + juce::String ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, 2) + " s");
                 }
             }
         }

@@ -9,7 +9,8 @@
 // while its load waits, and each taking the SoundFont's sound once the file opens; and "PIANO SEGURO" taking an
 // installed Nord piano whose open is held: the channel says it is loading and PANIC answers meanwhile. A saved setup
 // that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program,
-// on the library's threads alone.
+// on the library's threads alone; and so does one whose Nord session's program itself is slow to open, the session's
+// read of it on the library's threads alone too.
 
 #include "app/AppPaths.h"
 #include "nord/library/NordSoundNames.h"
@@ -81,15 +82,20 @@ namespace
         }
 
         /** A Nord program whose piano A is the slow Nord piano, played from channel 1 by the saved setup; the piano's
-            opens are the ones held. */
-        void saveTheNordProgram()
+            opens are the ones held. A `large` program is larger than the console's catalogue reads for its details,
+            so that only the loads open it. */
+        void saveTheNordProgram (bool large = false)
         {
-            saveSetup ([this] (VedizurProcessor& engine)
+            saveSetup ([this, large] (VedizurProcessor& engine)
             {
                 heldFile = app::installNordPiano ("Lento.npno", "Royal Grand#XL");
                 stage4::ProgramBuilder program;
                 program.put (0, 277, 1, 1)                                              // the piano section on in scene 1
                        .put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Lento"));  // piano A's sound
+
+                for (int block = 0; large && block < 24; ++block)
+                    program.resize (block, 200);
+
                 const auto file = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
                 ASSERT_TRUE (file.getParentDirectory().createDirectory());
                 ASSERT_TRUE (nordfiles::writeBytes (file, program.bytes()));
@@ -387,6 +393,51 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsNordProgramsPianoIsSlowToOpenTheWi
     EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
         << linesAgain.joinIntoString ("\n");
     EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the program's piano was opened off the library's threads\n"
+                                                        << linesAgain.joinIntoString ("\n");
+    letGo();
+    quit (again);
+}
+
+TEST_F (SlowLoadsEndToEnd, WhileTheSavedNordSessionsProgramIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    saveTheNordProgram (true);
+    ASSERT_FALSE (HasFatalFailure());
+    // The program file itself is held now: the channel's own load and the session's read of its program open it.
+    heldFile = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
+    ASSERT_TRUE (heldFile.existsAsFile());
+    hold ("*");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the session's program was opening\n"
+                                                             << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    int held = 0;
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+
+    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-nord-session-held");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved Nord session's program opens");
+
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+    quit (app);
+
+    // Started again with the program's opens held on every thread but the library's: the channel and the session
+    // come back without any other thread, the window's least of all, opening the program.
+    hold ("!" + loadThreads);
+    ChildRunner again;
+    juce::StringArray linesAgain;
+    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
+    ControlsOnScreen controlsAgain (again, &linesAgain);
+    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
+        << linesAgain.joinIntoString ("\n");
+    // The channel's load said its file was ready before it landed; the session's read of the program says it after.
+    EXPECT_TRUE (controlsAgain.waitForLine ("NORD: Culto.ns4p pronto")) << linesAgain.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the session's program was opened off the library's threads\n"
                                                         << linesAgain.joinIntoString ("\n");
     letGo();
     quit (again);
