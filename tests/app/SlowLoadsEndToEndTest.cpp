@@ -435,8 +435,9 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedNordSessionsProgramIsSlowToOpenTheWindow
     ControlsOnScreen controlsAgain (again, &linesAgain);
     EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
         << linesAgain.joinIntoString ("\n");
-    // The channel's load said its file was ready before it landed; the session's read of the program says it after.
-    EXPECT_TRUE (controlsAgain.waitForLine ("NORD: Culto.ns4p pronto")) << linesAgain.joinIntoString ("\n");
+    // The channel's load said its file was ready before it landed; the session's read of the program says it next.
+    EXPECT_TRUE (again.waitForLineContaining ("NORD: Culto.ns4p pronto", waitBoundMs, &linesAgain))
+        << "the session's program was not read\n" << linesAgain.joinIntoString ("\n");
     EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the session's program was opened off the library's threads\n"
                                                         << linesAgain.joinIntoString ("\n");
     letGo();
