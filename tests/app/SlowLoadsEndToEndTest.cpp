@@ -134,6 +134,12 @@ namespace
             return started;
         }
 
+        /** The saved setup's Nord program (`saveTheNordProgram`) started with `heldFile`'s opens held: the window
+            comes, the channel says it is loading and PANIC answers, and the channel lands once the file opens. Then
+            started with its opens held on every thread but the library's: the channel lands and the session reads
+            its program without any other thread, the window's least of all, opening the file. */
+        void expectTheSavedNordProgramToComeBackWhileHeld (const juce::String& screen, const juce::String& during);
+
         juce::File gates, heldFile;
     };
 
@@ -203,6 +209,43 @@ namespace
         EXPECT_LT (ms, panicAnswerMs) << "PANIC answered late";
         EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (heldSoFar) + " goes on"), 0) << "measured after the file opened";
     }
+}
+
+void SlowLoadsEndToEnd::expectTheSavedNordProgramToComeBackWhileHeld (const juce::String& screen, const juce::String& during)
+{
+    hold ("*");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the program was opening\n"
+                                                             << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    int held = 0;
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "NORD: Culto.ns4p pronto"), 0) << "the window came only once the program had loaded";
+
+    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
+    keepScreen (screen);
+    expectPanicAnswersWhileHeld (controls, app, lines, held, during);
+
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+    quit (app);
+
+    hold ("!" + loadThreads);
+    ChildRunner again;
+    juce::StringArray linesAgain;
+    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
+    ControlsOnScreen controlsAgain (again, &linesAgain);
+    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
+        << linesAgain.joinIntoString ("\n");
+    // The channel's load said its file was ready before it landed; the session's read of the program says it next.
+    EXPECT_TRUE (again.waitForLineContaining ("NORD: Culto.ns4p pronto", waitBoundMs, &linesAgain))
+        << "the session's program was not read\n" << linesAgain.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << heldFile.getFileName() << " was opened off the library's threads\n"
+                                                        << linesAgain.joinIntoString ("\n");
+    letGo();
+    quit (again);
 }
 
 TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsSoundFontIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
@@ -364,38 +407,8 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsNordProgramsPianoIsSlowToOpenTheWi
 
     saveTheNordProgram();
     ASSERT_FALSE (HasFatalFailure());
-    hold ("*");
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the program's piano was opening\n"
-                                                             << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    int held = 0;
-    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (linesWith (lines, "NORD: Culto.ns4p pronto"), 0) << "the window came only once the program had loaded";
-
-    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
-    keepScreen ("slow-load-nord-program-held");
-    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved setup's Nord program loads its piano");
-
-    letGo();
-    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
-    quit (app);
-
-    // Started again with the opens of every thread but the library's held: the program lands without any other
-    // thread, the window's least of all, opening its piano.
-    hold ("!" + loadThreads);
-    ChildRunner again;
-    juce::StringArray linesAgain;
-    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
-    ControlsOnScreen controlsAgain (again, &linesAgain);
-    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
-        << linesAgain.joinIntoString ("\n");
-    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the program's piano was opened off the library's threads\n"
-                                                        << linesAgain.joinIntoString ("\n");
-    letGo();
-    quit (again);
+    expectTheSavedNordProgramToComeBackWhileHeld ("slow-load-nord-program-held",
+                                                  "while the saved setup's Nord program loads its piano");
 }
 
 TEST_F (SlowLoadsEndToEnd, WhileTheSavedNordSessionsProgramIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
@@ -408,40 +421,7 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedNordSessionsProgramIsSlowToOpenTheWindow
     // The program file itself is held now: the channel's own load and the session's read of its program open it.
     heldFile = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
     ASSERT_TRUE (heldFile.existsAsFile());
-    hold ("*");
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the session's program was opening\n"
-                                                             << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    int held = 0;
-    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
-
-    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
-    keepScreen ("slow-load-nord-session-held");
-    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved Nord session's program opens");
-
-    letGo();
-    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
-    quit (app);
-
-    // Started again with the program's opens held on every thread but the library's: the channel and the session
-    // come back without any other thread, the window's least of all, opening the program.
-    hold ("!" + loadThreads);
-    ChildRunner again;
-    juce::StringArray linesAgain;
-    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
-    ControlsOnScreen controlsAgain (again, &linesAgain);
-    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
-        << linesAgain.joinIntoString ("\n");
-    // The channel's load said its file was ready before it landed; the session's read of the program says it next.
-    EXPECT_TRUE (again.waitForLineContaining ("NORD: Culto.ns4p pronto", waitBoundMs, &linesAgain))
-        << "the session's program was not read\n" << linesAgain.joinIntoString ("\n");
-    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the session's program was opened off the library's threads\n"
-                                                        << linesAgain.joinIntoString ("\n");
-    letGo();
-    quit (again);
+    expectTheSavedNordProgramToComeBackWhileHeld ("slow-load-nord-session-held", "while the saved Nord session's program opens");
 }
 
 } // namespace slowLoadsEndToEnd

@@ -425,15 +425,7 @@ TEST (NordLoadChain, AProgramsPianoIsReadOffTheCallingThreadWithTheProgram)
     }
 
     // Once the job has taken the turn and let go of it again it has read; the message loop has not run since.
-    const auto begun = engine.nordReadBegun[2];
-    ASSERT_NE (begun, nullptr);
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
-
-    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
-        std::this_thread::yield();
-
-    ASSERT_TRUE (begun->load());
-    { const std::lock_guard<std::mutex> turn (*engine.decodeMutex); }
+    ASSERT_TRUE (waitUntilTheJobHasRead (engine, engine.nordReadBegun[2]));
     EXPECT_EQ (r.instance (2), nullptr) << "nothing installs before the message loop runs";
     ASSERT_TRUE (piano.replaceWithText ("not a piano any more"));
 
@@ -494,15 +486,7 @@ TEST (NordLoadChain, ABundlesEntriesAfterAProgramThatDidNotInstallAreReadOnThePo
         pumpPosted (1);
     }
 
-    const auto begun = engine.nordReadBegun[4];
-    ASSERT_NE (begun, nullptr);
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
-
-    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
-        std::this_thread::yield();
-
-    ASSERT_TRUE (begun->load());
-    { const std::lock_guard<std::mutex> turn (*engine.decodeMutex); }
+    ASSERT_TRUE (waitUntilTheJobHasRead (engine, engine.nordReadBegun[4]));
     const int first = engine.loadGeneration[4].load();
     engine.nordResolver->clear();
 

@@ -12,7 +12,6 @@
 #include "tests/nord/library/NordBundleTestSupport.h"
 
 #include <mutex>
-#include <thread>
 
 using namespace belvarion::test;
 
@@ -632,15 +631,7 @@ TEST (NordState, ASavedSessionsContainerIsReadOnThePoolAndItsLayersAreBuiltFromM
         }
     }
 
-    const auto begun = engine.nordSessionReadBegun;
-    ASSERT_NE (begun, nullptr);
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
-
-    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
-        std::this_thread::yield();
-
-    ASSERT_TRUE (begun->load());
-    { const std::lock_guard<std::mutex> turn (*engine.decodeMutex); }
+    ASSERT_TRUE (waitUntilTheJobHasRead (engine, engine.nordSessionReadBegun));
     ASSERT_TRUE (piano.replaceWithText ("not a piano any more"));
 
     ASSERT_TRUE (waitForEngineLoads (engine));
