@@ -96,8 +96,10 @@ juce::String MainComponent::channelFxChannelName (int channel)
         name = layer.timbre.isNotEmpty() ? layer.timbre : layer.vstName;
     }
 
-    // An empty channel a sound is loading into says so instead of calling itself empty.
-    if (const auto loading = engine->layerLoadingName (channel); name.isEmpty() && loading.isNotEmpty())
+    // An empty channel a sound is loading into says so instead of calling itself empty, and so does one whose
+    // SoundFont is built again at a new rate, which plays nothing until it lands.
+    if (const auto loading = engine->layerLoadingName (channel);
+        (name.isEmpty() || engine->isSoundFontRebuilding (channel)) && loading.isNotEmpty())
         return belvarion::console::loadingChannelText (loading);
 
     return name;

@@ -1,7 +1,6 @@
-// A Nord file into a layer at once, and the install every Nord load ends with: what the preparation made ready
-// (engine/content/NordLoadPreparation.cpp) goes in, an engine swapped in whole or a program placed from banks already
-// in memory. The loads of the library pool (engine/content/VedizurNordLoadJob.cpp) install here too, on the message
-// thread, so the audio is held off only for the swap.
+// The install every Nord load ends with: what the preparation made ready on the library pool
+// (engine/content/NordLoadPreparation.cpp, engine/content/VedizurNordLoadJob.cpp) goes in on the message thread, an
+// engine swapped in whole or a program placed from banks already in memory, so the audio is held off only for the swap.
 
 #include "engine/content/NordFirmwareWaveJob.h"
 #include "engine/content/NordLoadPreparation.h"
@@ -48,48 +47,6 @@ bool VedizurProcessor::loadFactoryNordPianoIntoLayer (int layer)
         *engine->rvbreturn = 0.42f;
         *engine->layers[(size_t) layer].rvb = 0.06f;
     });
-}
-
-bool VedizurProcessor::loadNordIntoLayerNow (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters)
-{
-    if (layer < 0 || layer >= numLayers)
-        return false;
-
-    forgetUntoldLoadFailure (layer);
-    juce::String reason;
-
-    if (loadNordFileIntoLayer (layer, file, subPath, resetParameters, &reason))
-        return true;
-
-    // A failure the install met on its way has already been told with its own reason.
-    if (reason.isNotEmpty() || ! hasUntoldLoadFailure (layer))
-        reportNordLoadFailure (layer, file, reason);
-
-    return false;
-}
-
-bool VedizurProcessor::loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
-                                              juce::String* failureReason)
-{
-    if (! file.existsAsFile() || nordResolver == nullptr)
-        return false;
-
-    auto prepared = belvarion::engine::nordload::prepareFile (*nordResolver, file, subPath, nordLibraryIndexed,
-                                                              nordLoadRatesNow(), [] { return true; });
-
-    if (prepared.indexedWholeLibrary)
-    {
-        nordLibraryIndexed = true;
-        loadNordFirmwareWaves();
-    }
-
-    if (installPreparedNordLoad (layer, resetParameters, prepared))
-        return true;
-
-    if (failureReason != nullptr)
-        *failureReason = prepared.failureReason;
-
-    return false;
 }
 
 belvarion::engine::NordLoadRates VedizurProcessor::nordLoadRatesNow() const noexcept

@@ -489,6 +489,9 @@ juce::String VedizurProcessor::layerLoadingName (int layer) const
     if (isNordLoading (layer))
         return nordLoadingName[l];
 
+    if (isSoundFontRebuilding (layer))
+        return juce::File::isAbsolutePath (sfPath[l]) ? juce::File (sfPath[l]).getFileNameWithoutExtension() : sfPath[l];
+
     if ((nordSessionReadLayers.load() & (1u << layer)) != 0)
         return nordSessionReadName;
 

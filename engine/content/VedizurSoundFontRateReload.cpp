@@ -2,7 +2,8 @@
 // it (it would play off pitch) and a new one is built from the same file and preset at the new rate on the library
 // pool, so that the window and the other layers go on meanwhile; the layer is silent until it lands, as it was while
 // the file was read again before. A newer load or a clear of the layer meanwhile drops it; a player that cannot be
-// built again leaves the layer empty.
+// built again leaves the layer empty. Meanwhile the channel is loading, like any channel whose sound is on its way,
+// and every view of it says so.
 
 #include "engine/state/VedizurProcessor.h"
 
@@ -31,6 +32,14 @@ void VedizurProcessor::rebuildSoundFontAtPreparedRate (int layer, std::shared_pt
         const std::lock_guard<std::mutex> reading (*decodeLock);
         *fresh = stale->createForSampleRate (rebuildRateFrom (preparedRate->load()), 256);
     };
+
+    // The views learn at once that the channel is loading; a rebuild started again at yet another rate keeps it so.
+    const bool told = soundFontRebuildUnderWay[l] && soundFontRebuildGeneration[l] == generation;
+    soundFontRebuildUnderWay[l] = true;
+    soundFontRebuildGeneration[l] = generation;
+
+    if (! told)
+        sendChangeMessage();
 
     juce::WeakReference<VedizurProcessor> weak (this);
     const auto then = [weak, layer, generation, stale, fresh]
@@ -67,6 +76,17 @@ void VedizurProcessor::finishSoundFontRebuild (int layer, int generation, std::s
 {
     const auto l = (size_t) layer;
 
+    // The device was prepared at yet another rate meanwhile: built again at that one, the channel still loading.
+    if (fresh != nullptr && fresh->getSampleRate() != rebuildRateFrom (preparedRateForLoads->load())
+        && loadGeneration[l].load() == generation && soundFont[l].load() && soundFontPlayers[l] == nullptr)
+    {
+        rebuildSoundFontAtPreparedRate (layer, std::shared_ptr<belvarion::engine::SoundFontLayerSource> (std::move (fresh)));
+        return;
+    }
+
+    if (soundFontRebuildGeneration[l] == generation)
+        soundFontRebuildUnderWay[l] = false;
+
     // The layer took other content, or was cleared, while the player was built: it does not land.
     if (loadGeneration[l].load() != generation || ! soundFont[l].load() || soundFontPlayers[l] != nullptr)
     {
@@ -81,14 +101,17 @@ void VedizurProcessor::finishSoundFontRebuild (int layer, int generation, std::s
         return;
     }
 
-    // The device was prepared at yet another rate meanwhile: built again at that one.
-    if (fresh->getSampleRate() != rebuildRateFrom (preparedRateForLoads->load()))
-    {
-        rebuildSoundFontAtPreparedRate (layer, std::shared_ptr<belvarion::engine::SoundFontLayerSource> (std::move (fresh)));
-        return;
-    }
-
     retireSoundFontInstance (setLayerSoundFontPlayer (layer, std::move (fresh)));
     juce::ignoreUnused (stale);
     sendChangeMessage();
+}
+
+bool VedizurProcessor::isSoundFontRebuilding (int layer) const
+{
+    if (layer < 0 || layer >= numLayers)
+        return false;
+
+    const auto l = (size_t) layer;
+    return soundFontRebuildUnderWay[l] && soundFontRebuildGeneration[l] == loadGeneration[l].load() && soundFont[l].load()
+           && soundFontPlayers[l] == nullptr;
 }

@@ -519,6 +519,9 @@ public:
     bool isSoundFontLoading (int layer) const;
     /** That job has not begun to read its file yet: it waits for its turn at the disk behind other loads. */
     bool isSoundFontLoadWaitingItsTurn (int layer) const;
+    /** Message thread. The layer's SoundFont is being built again at the device's new rate and nothing plays in the
+        layer until it lands: the channel is loading, by its file's name (`layerLoadingName`), as for any load. */
+    bool isSoundFontRebuilding (int layer) const;
     /** The layer's load of `generation` (a timbre's, a SoundFont's or a Nord file's, as `loadGeneration` numbered it
         after the request) has been handed back: committed, failed or dropped. */
     bool layerLoadHandedBack (int layer, int generation) const;
@@ -906,6 +909,10 @@ public:
     std::array<int, numLayers> soundFontJobQueued {}, soundFontJobHandedBack {};
     std::array<juce::String, numLayers> soundFontLoadingPath, soundFontLoadingName;
     std::array<int, numLayers> soundFontLoadingPreset {};
+    /** Per layer (message thread): a rebuild at a new rate is on its way for the load of `soundFontRebuildGeneration`;
+        a newer load or a clear of the layer numbers the layer on, which ends it. */
+    std::array<bool, numLayers> soundFontRebuildUnderWay {};
+    std::array<int, numLayers> soundFontRebuildGeneration {};
     /** Per layer: raised by the last SoundFont job queued once it begins to read its file. Replaced on the message
         thread, shared with the job. */
     std::array<std::shared_ptr<std::atomic<bool>>, numLayers> soundFontReadBegun;
@@ -984,12 +991,6 @@ public:
         handed back: true when it landed. */
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                             std::function<void (bool)> whenDone = {});
-    /** The same load read and installed before it returns, holding the message thread for the whole read: for the
-        Nord editor, whose program steps go on from the program just loaded. True when it landed. */
-    bool loadNordIntoLayerNow (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters);
-    /** `loadNordIntoLayerNow` without its report of a failure; the reason the file gave, if any, in `failureReason`. */
-    bool loadNordFileIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
-                                juce::String* failureReason = nullptr);
     /** Starts loading the best Nord piano installed into a layer, with a small room around it once it lands
         (reverb machine 0, return 0.42, send 0.06); false when no Nord piano is installed or the load cannot start. */
     bool loadFactoryNordPianoIntoLayer (int layer);

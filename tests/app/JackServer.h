@@ -71,7 +71,7 @@ inline bool realTimeThreadsAllowed()
     return allowed;
 }
 
-/** A JACK server with its dummy driver at 48 kHz in blocks of 256 (or of the frames `start` is given);
+/** A JACK server with its dummy driver at 48 kHz in blocks of 256 (or at the rate and frames `start` is given);
     JACK_DEFAULT_SERVER names it for the workstation started meanwhile. */
 class DummyJackServer
 {
@@ -86,18 +86,18 @@ public:
     /** jackd (Debian package jackd2) is installed. */
     bool installed() const { return jackd.isNotEmpty(); }
 
-    /** Starts it with blocks of `frames`; false when it did not come up. It runs without real-time rights,
-        unless `realTime` asks for them and this process has them: then its cycles and its clients' (the
+    /** Starts it with blocks of `frames` at `rate`; false when it did not come up. It runs without real-time
+        rights, unless `realTime` asks for them and this process has them: then its cycles and its clients' (the
         workstation's, a recorder's) run in real time, as a stage machine's do, and a busy machine does not hold
         them up. */
-    bool start (int frames = 256, bool realTime = false)
+    bool start (int frames = 256, bool realTime = false, int rate = 48000)
     {
         server = std::make_unique<ChildRunner>();
         realTimeCycles = realTime && realTimeThreadsAllowed();
         const auto scheduling = realTimeCycles ? "-R" : "-r";
         // The server's own chatter (an xrun line now and then) goes nowhere, so a full pipe never stalls it; "exec"
         // keeps the server at the shell's process id, so the signals below reach it.
-        return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" " + scheduling + " -d dummy -r 48000 -p "
+        return server->start ({ "/bin/sh", "-c", "exec \"" + jackd + "\" " + scheduling + " -d dummy -r " + juce::String (rate) + " -p "
                                                      + juce::String (frames) + " >/dev/null 2>&1" })
                && jackServerAnswers (waitBoundMs);
     }

@@ -8,6 +8,7 @@
 #include "tests/app/MainComponentRig.h"
 #include "tests/app/ScreenGrab.h"
 #include "tests/app/WindowSnapshot.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/support/NordFiles.h"
 #include "tests/support/SoundFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
@@ -365,9 +366,10 @@ TEST (MainComponentConsole, DuringLearnTheSheetTakesItsOwnPressesAndClosingItLay
     rig.stop();
 }
 
-// An empty channel a SoundFont or a Nord piano is loading into says so wherever the channel is named: its strip, the
-// picker's current line and the channel-effects dock; once the sound lands, each names what plays. (The test takes
-// the engine's turn at the disk, so the load waits where a slow disk would keep it.)
+// A channel a SoundFont or a Nord piano is loading into says so wherever the channel is named: its strip, its tab,
+// the picker's current line, the channel-effects dock and the preset menu; once the sound lands, each names what plays.
+// So does an empty channel, and one whose SoundFont is built again for the device's new rate, which plays nothing
+// until it lands. (The test takes the engine's turn at the disk, so the load waits where a slow disk would keep it.)
 TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
@@ -381,17 +383,6 @@ TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
     const auto piano = folder.getChildFile ("Sala.npno");
     ASSERT_TRUE (nordfiles::writeBytes (piano, nordfiles::pianoFile (nordfiles::oneStrokePiano ("Piano da Sala", 4000, 6000.0))));
 
-    const struct
-    {
-        const char* what;
-        std::function<bool (VedizurProcessor&, int)> load;
-        const char* loadingName;
-        const char* landedName;
-    } cases[] = {
-        { "a SoundFont", [&] (VedizurProcessor& e, int l) { return e.loadSoundFontIntoLayer (l, font, 0, true); }, "Coral", "Coro" },
-        { "a Nord piano", [&] (VedizurProcessor& e, int l) { return e.loadNordIntoLayer (l, piano, {}, true); }, "Sala", "Piano da Sala" },
-    };
-
     MainComponentRig rig;
     auto& mc = rig.start();
     MainComponentOnScreen screen (mc, 1280, 800);
@@ -402,22 +393,82 @@ TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
     auto& dock = mc.getChannelFxDock();
     ASSERT_TRUE (dock.source.channelName != nullptr);
 
+    // The device is set to the other rate it offers; the graph prepares the engine for it on the window's thread.
+    const auto changeTheDeviceRate = [&mc]
+    {
+        auto& manager = mc.getDeviceManager();
+        auto setup = manager.getAudioDeviceSetup();
+        setup.sampleRate = setup.sampleRate == 44100.0 ? 48000.0 : 44100.0;
+        return manager.setAudioDeviceSetup (setup, true).isEmpty();
+    };
+
+    const auto presetMenu = [console] (int layer)
+    {
+        juce::StringArray lines;
+        const auto menu = console->soundFontPresetMenu (layer);
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            lines.add (it.getItem().text + (it.getItem().isEnabled ? "" : " (inativo)"));
+
+        return lines;
+    };
+
+    const struct
+    {
+        const char* what;
+        /** What the channel holds before, loaded and landed. */
+        std::function<bool (VedizurProcessor&, int)> before;
+        std::function<bool (VedizurProcessor&, int)> load;
+        const char* loadingName;
+        const char* landedName;
+        /** The channel holds a SoundFont: its preset menu says it loads, its strip's box shows the word. */
+        bool rebuild;
+    } cases[] = {
+        { "a SoundFont", {}, [&] (VedizurProcessor& e, int l) { return e.loadSoundFontIntoLayer (l, font, 0, true); }, "Coral", "Coro", false },
+        { "a Nord piano", {}, [&] (VedizurProcessor& e, int l) { return e.loadNordIntoLayer (l, piano, {}, true); }, "Sala", "Piano da Sala", false },
+        { "a SoundFont built again at the device's new rate",
+          [&] (VedizurProcessor& e, int l) { return loadSoundFontAndWait (e, l, font, 0, true); },
+          [&] (VedizurProcessor&, int) { return changeTheDeviceRate(); }, "Coral", "Coro", true },
+    };
+
     for (int i = 0; i < (int) std::size (cases); ++i)
     {
         const auto& c = cases[i];
         SCOPED_TRACE (c.what);
         const int layer = 3 + i;
-        auto& add = console->strips[(size_t) layer].addButton;
+        auto& strip = console->strips[(size_t) layer];
         const auto loading = juce::String::fromUTF8 ("Carregando ") + c.loadingName + juce::String::fromUTF8 ("\xe2\x80\xa6");
+        const auto word = juce::String::fromUTF8 ("Carregando\xe2\x80\xa6");
+
+        if (c.before)
+        {
+            ASSERT_TRUE (c.before (*engine, layer));
+            ASSERT_TRUE (pumpUntil ([&] { return engine->loadsInFlight->load() == 0; }, waitBoundMs));
+        }
 
         {
             const std::lock_guard<std::mutex> turn (*engine->decodeMutex);
             ASSERT_TRUE (c.load (*engine, layer));
+            pumpMessages (20);
             console->refreshFromProcessor();
-            EXPECT_TRUE (add.isVisible());
-            EXPECT_EQ (add.getButtonText(), juce::String::fromUTF8 ("Carregando\xe2\x80\xa6"));
-            EXPECT_EQ (add.getTooltip(), loading);
+
+            if (c.rebuild)
+            {
+                ASSERT_EQ (engine->soundFontPlayers[(size_t) layer], nullptr) << "built again on the window's thread";
+                EXPECT_TRUE (strip.instrumentBox.isVisible());
+                EXPECT_EQ (strip.instrumentBox.getText(), word);
+                EXPECT_EQ (strip.instrumentBox.getTooltip(), loading);
+                EXPECT_EQ (presetMenu (layer), juce::StringArray (loading + " (inativo)"));
+            }
+            else
+            {
+                EXPECT_TRUE (strip.addButton.isVisible());
+                EXPECT_EQ (strip.addButton.getButtonText(), word);
+                EXPECT_EQ (strip.addButton.getTooltip(), loading);
+            }
+
             EXPECT_EQ (dock.source.channelName (layer), loading);
+            EXPECT_EQ (console->channelTabCaption (layer), word);
 
             console->openPickerFor (layer);
             ASSERT_NE (console->timbrePicker, nullptr);
@@ -429,7 +480,15 @@ TEST (MainComponentConsole, AChannelASoundIsLoadingIntoSaysSoWhereverItIsNamed)
 
         ASSERT_TRUE (pumpUntil ([&] { return engine->loadsInFlight->load() == 0; }, waitBoundMs));
         console->refreshFromProcessor();
-        EXPECT_FALSE (add.isVisible()) << "the channel holds its sound";
+        EXPECT_FALSE (strip.addButton.isVisible()) << "the channel holds its sound";
         EXPECT_EQ (dock.source.channelName (layer), c.landedName);
+        EXPECT_EQ (console->channelTabCaption (layer), c.landedName);
+
+        if (c.rebuild)
+        {
+            EXPECT_EQ (strip.instrumentBox.getText(), c.landedName);
+            EXPECT_TRUE (strip.instrumentBox.getTooltip().isEmpty());
+            EXPECT_EQ (presetMenu (layer), juce::StringArray (c.landedName)) << "the presets are back in the menu";
+        }
     }
 }

@@ -10,10 +10,12 @@
 // installed Nord piano whose open is held: the channel says it is loading and PANIC answers meanwhile. A saved setup
 // that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program,
 // on the library's threads alone; and so does one whose Nord session's program itself is slow to open, the session's
-// read of it on the library's threads alone too.
+// read of it on the library's threads alone too. And the Nord editor's step to a program slow to open leaves the
+// bar's PANIC answering while the editor shows the program that plays, until the stepped one lands.
 
 #include "app/AppPaths.h"
 #include "nord/library/NordSoundNames.h"
+#include "tests/app/JackServer.h"
 #include "tests/app/PointerEndToEnd.h"
 #include "tests/app/StageSounds.h"
 #include "tests/app/StageToolsRig.h"
@@ -105,6 +107,32 @@ namespace
             });
         }
 
+        /** Two Nord programs in the Nord folder whose piano A is an installed Nord piano, "Culto" at A:11 played
+            from channel 1 by the saved setup and "Lento" at A:12, the next one in the list; the opens of "Lento"
+            are the ones held. */
+        void saveTwoNordPrograms()
+        {
+            saveSetup ([this] (VedizurProcessor& engine)
+            {
+                app::installNordPiano ("Sala.npno", "Royal Grand#XL");
+                const auto folder = belvarion::nord::NordPaths::nordFolder().getChildFile ("Programas");
+                ASSERT_TRUE (folder.createDirectory());
+
+                for (const auto& [name, slot] : { std::pair<const char*, uint16_t> { "Culto.ns4p", 0 }, { "Lento.ns4p", 1 } })
+                {
+                    stage4::ProgramBuilder program;
+                    program.header.index = slot;
+                    program.put (0, 277, 1, 1)                                             // the piano section on in scene 1
+                           .put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Sala"));  // piano A's sound
+                    ASSERT_TRUE (nordfiles::writeBytes (folder.getChildFile (name), program.bytes()));
+                }
+
+                ASSERT_TRUE (loadNordAndWait (engine, 0, folder.getChildFile ("Culto.ns4p"), {}, true));
+                ASSERT_TRUE (engine.nordSession.active);
+                heldFile = folder.getChildFile ("Lento.ns4p");
+            });
+        }
+
         void TearDown() override
         {
             letGo();
@@ -160,11 +188,12 @@ namespace
         return true;
     }
 
-    /** Presses the fixed dock's PANIC with the real pointer and measures the milliseconds from the press to the
-        program's line for it; a negative number when no line came. */
-    double msForTheDocksPanic (ControlsOnScreen& controls, ChildRunner& app, juce::StringArray& lines)
+    /** Presses the fixed dock's PANIC (or the one of `id`, which logs `answer`) with the real pointer and measures
+        the milliseconds from the press to the program's line for it; a negative number when no line came. */
+    double msForTheDocksPanic (ControlsOnScreen& controls, ChildRunner& app, juce::StringArray& lines,
+                               const juce::String& id = "stageSafetyPanic", const juce::String& answer = "PANIC: botao fixo")
     {
-        const auto panic = controls.waitFor ("PANIC", "stageSafetyPanic");
+        const auto panic = controls.waitFor ("PANIC", id);
 
         if (! panic.has_value() || ! RealPointer::moveTo (panic->bounds.getCentre()))
             return -1.0;
@@ -173,7 +202,7 @@ namespace
         juce::Thread::sleep (30);
         const auto pressed = juce::Time::getMillisecondCounterHiRes();
 
-        if (! RealPointer::clickHere() || ! app.waitForLineContaining ("PANIC: botao fixo", waitBoundMs, &lines))
+        if (! RealPointer::clickHere() || ! app.waitForLineContaining (answer, waitBoundMs, &lines))
             return -1.0;
 
         return juce::Time::getMillisecondCounterHiRes() - pressed;
@@ -200,11 +229,13 @@ namespace
 
     /** PANIC from the dock while a load is held: it answers, in time, and the file is still held after it. */
     void expectPanicAnswersWhileHeld (ControlsOnScreen& controls, ChildRunner& app, juce::StringArray& lines,
-                                      int heldSoFar, const juce::String& during)
+                                      int heldSoFar, const juce::String& during, const juce::String& id = "stageSafetyPanic",
+                                      const juce::String& answer = "PANIC: botao fixo")
     {
         SCOPED_TRACE (during);
-        const auto ms = msForTheDocksPanic (controls, app, lines);
-        std::printf ("[slow-loads] PANIC (dock) answered in %.1f ms %s\n", ms, during.toRawUTF8());
+        const auto ms = msForTheDocksPanic (controls, app, lines, id, answer);
+        std::printf ("[slow-loads] PANIC (%s) answered in %.1f ms %s\n", id == "stageSafetyPanic" ? "dock" : id.toRawUTF8(), ms,
+                     during.toRawUTF8());
         EXPECT_GE (ms, 0.0) << "PANIC did not answer\n" << lines.joinIntoString ("\n");
         EXPECT_LT (ms, panicAnswerMs) << "PANIC answered late";
         EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (heldSoFar) + " goes on"), 0) << "measured after the file opened";
@@ -278,6 +309,65 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsSoundFontIsSlowToOpenTheWindowCome
         EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
         quit (app);
     }
+}
+
+// The device's rate changes under the running program (its JACK server comes back at another rate): the saved
+// setup's SoundFont is built again for it off the window's thread, and while its file is slow to open the channel
+// says that it is loading and PANIC answers; once it opens, the channel names its preset again.
+TEST_F (SlowLoadsEndToEnd, WhileTheSoundFontIsBuiltAgainAtTheDevicesNewRateTheChannelSaysItLoadsAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    saveTheSoundFont();
+    ASSERT_FALSE (HasFatalFailure());
+    saveJackAudioSetup();
+    DummyJackServer jack;
+    ASSERT_TRUE (jack.installed()) << "jackd (Debian package jackd2) is not installed";
+    // The device watch finds the server gone and back on housekeeping ticks, every half second here.
+    setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", "500");
+    int rate = 48000;
+
+    for (const char* size : { "1920x1080", "1280x720", "960x600" })
+    {
+        SCOPED_TRACE (size);
+        ASSERT_TRUE (jack.start (256, false, rate)) << "the JACK server did not come up";
+        ChildRunner app;
+        juce::StringArray lines;
+        ASSERT_TRUE (startHoldingOpens (app, size, lines)) << lines.joinIntoString ("\n");
+        ControlsOnScreen controls (app, &lines);
+        ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Grand Piano")) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (waitForTheSplashToGo (controls)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitFor ("Grand Piano", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+
+        // The server comes back at the other rate, with the file's opens on the library's threads held.
+        hold (loadThreads);
+        jack.stop();
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_LOST type=\"JACK\"")) << lines.joinIntoString ("\n");
+        rate = rate == 48000 ? 44100 : 48000;
+        ASSERT_TRUE (jack.start (256, false, rate)) << "the JACK server did not come back";
+        ASSERT_TRUE (controls.waitForLine ("AUDIO_DEVICE_REOPENED type=\"JACK\"")) << lines.joinIntoString ("\n");
+        int held = 0;
+        ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+
+        EXPECT_TRUE (controls.waitFor (u8 ("Carregando…"), "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+        keepScreen (juce::String ("slow-load-rate-change-held-") + size);
+        expectPanicAnswersWhileHeld (controls, app, lines, held, "while the SoundFont is built again at the new rate");
+
+        // The file opens: the channel plays its preset again, and its preset menu lists the file's presets.
+        letGo();
+        EXPECT_TRUE (controls.waitFor ("Grand Piano", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+        EXPECT_EQ (linesWith (lines, "SF2: reload na troca de taxa falhou"), 0) << lines.joinIntoString ("\n");
+
+        if (controls.click ({}, "stripAction"))
+            keepScreen (juce::String ("slow-load-rate-change-presets-") + size);
+
+        quit (app);
+        jack.stop();
+    }
+
+    setEnv ("BELVARION_QA_HOUSEKEEPING_TICK_MS", {});
 }
 
 TEST_F (SlowLoadsEndToEnd, TheStageToolsWaitForASlowSoundFontWhilePanicAnswers)
@@ -422,6 +512,58 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedNordSessionsProgramIsSlowToOpenTheWindow
     heldFile = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
     ASSERT_TRUE (heldFile.existsAsFile());
     expectTheSavedNordProgramToComeBackWhileHeld ("slow-load-nord-session-held", "while the saved Nord session's program opens");
+}
+
+// The Nord editor steps to a program whose file is slow to open: the step reads it on the library's threads, so the
+// window goes on answering, the bar's PANIC within 100 ms of its press, while the editor's program chip shows the
+// program that plays; the chip names the program once it lands. A later step back to it opens it on no thread but
+// the library's.
+TEST_F (SlowLoadsEndToEnd, TheNordEditorsStepToAProgramSlowToOpenLeavesPanicAnswering)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    saveTwoNordPrograms();
+    ASSERT_FALSE (HasFatalFailure());
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+
+    // Full Nord: the bar steps the programs and its chip says which one plays.
+    const auto next = u8 ("\xe2\x96\xb6");
+    const auto chipShows = [&controls] (const char* program)
+    {
+        return controls.waitForMatch ([program] (const ScreenControl& c) { return c.text.startsWith (program); }).has_value();
+    };
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.click ("Full Nord"));
+    ASSERT_TRUE (controls.waitFor ({}, "nordBarPanic").has_value()) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (chipShows ("A:11  Culto")) << lines.joinIntoString ("\n");
+    int held = 0;
+
+    hold ("*");
+    ASSERT_TRUE (controls.click (next));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-nord-editor-step-held");
+    EXPECT_TRUE (chipShows ("A:11  Culto")) << "the editor shows the program that plays until the step lands";
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the Nord editor's step loads its program", "nordBarPanic",
+                                 "PANIC: barra do Full Nord");
+
+    letGo();
+    EXPECT_TRUE (chipShows ("A:12  Lento")) << lines.joinIntoString ("\n");
+
+    // Every thread's opens held but the library's: two steps, on round the list and back to it, open it there alone.
+    hold ("!" + loadThreads);
+    ASSERT_TRUE (controls.click (next));
+    ASSERT_TRUE (chipShows ("A:11  Culto")) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click (next));
+    EXPECT_TRUE (chipShows ("A:12  Lento")) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (held + 1) + " held"), 0)
+        << "the stepped program was opened off the library's threads\n" << lines.joinIntoString ("\n");
+    letGo();
+    quit (app);
 }
 
 } // namespace slowLoadsEndToEnd

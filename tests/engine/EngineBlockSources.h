@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -170,6 +171,8 @@ public:
     {
         ++reloads;
         lastMaximumVoices = voices;
+        tally->reloads = reloads;
+        tally->lastMaximumVoices = voices;
         return failReload ? nullptr : std::make_unique<TestSoundFont> (rate);
     }
 
@@ -194,6 +197,16 @@ public:
     int renderedFrames = 0;
     mutable int reloads = 0;
     mutable int lastMaximumVoices = 0;
+
+    /** The reloads again, kept for a test to read after the player has gone: a rebuilt layer frees the player it
+        was built from. */
+    struct ReloadTally
+    {
+        int reloads = 0;
+        int lastMaximumVoices = 0;
+    };
+
+    std::shared_ptr<ReloadTally> tally = std::make_shared<ReloadTally>();
 
 private:
     void record (Kind kind, int value, float velocity = 0.0f) noexcept

@@ -161,7 +161,8 @@ TEST (NordPianoSearch, TheDemoSetAndTheSelfTestStartWithTheBestNordPiano)
     ASSERT_TRUE (rig.waitForCatalogue());
     setEnv ("BELVARION_SELFTEST", {});
 
-    EXPECT_TRUE (layerPlaysNord (*rig.engine, 0, soft));
+    // The self-test's load of channel 1 starts with the catalogue and lands from the library pool after it.
+    EXPECT_TRUE (pumpUntil ([&] { return layerPlaysNord (*rig.engine, 0, soft); }, waitBoundMs));
     EXPECT_EQ (rig.log.linesStartingWith ("AUDIO: teste carregando canal 1 = Soft").size(), 1u);
     EXPECT_TRUE (rig.log.linesStartingWith ("AUDIO: teste carregando canal 1 = __NORD").isEmpty());
 }

@@ -372,15 +372,41 @@ TEST (SoundFontLayer, AllNotesOffEndsTheNotesThePedalHolds)
     EXPECT_LT (peakOf (out[0], 12000), 0.001f);    // all notes off ended it
 }
 
+// The player is built again on the library pool: until it lands the channel is loading by its file's name (the
+// views are told at once) and has no presets to offer; then its presets are back and the preset is kept.
 TEST (SoundFontLayer, ARateChangeReloadsThePlayerAndKeepsThePreset)
 {
     ContentRig rig;
     rig.start();
     ASSERT_TRUE (loadSoundFontAndWait (*rig.engine, 0, twoPresetFont(), 1, true));
+    auto& engine = *rig.engine;
+    const juce::StringArray presets ({ "Sine", "Quiet Sine" });
+    ASSERT_EQ (engine.getLayerSoundFontPresetNames (0), presets);
+    EXPECT_FALSE (engine.isSoundFontRebuilding (0));
+
+    struct Told final : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++times; }
+        int times = 0;
+    } told;
 
     const auto before = peakOf (rig.playNote (69, 127, 4800)[0]);
-    rig.engine->prepareToPlay (44100.0, 256);
+    engine.addChangeListener (&told);
+    {
+        const LibraryPoolHold holding (engine);
+        rig.engine->prepareToPlay (44100.0, 256);
+        EXPECT_TRUE (engine.isSoundFontRebuilding (0));
+        EXPECT_EQ (engine.layerLoadingName (0), "two");
+        EXPECT_TRUE (engine.getLayerSoundFontPresetNames (0).isEmpty());
+        EXPECT_TRUE (pumpUntil ([&] { return told.times > 0; }, waitBoundMs)) << "the views were not told it loads";
+        EXPECT_FALSE (engine.isSoundFontRebuilding (1)) << "an empty layer";
+    }
+
     ASSERT_TRUE (waitForLoadsToLand (*rig.engine));
+    engine.removeChangeListener (&told);
+    EXPECT_FALSE (engine.isSoundFontRebuilding (0));
+    EXPECT_TRUE (engine.layerLoadingName (0).isEmpty());
+    EXPECT_EQ (engine.getLayerSoundFontPresetNames (0), presets);
     ASSERT_NE (rig.engine->soundFontPlayers[0], nullptr);
     EXPECT_DOUBLE_EQ (rig.engine->soundFontPlayers[0]->getSampleRate(), 44100.0);
     EXPECT_EQ (rig.engine->sfPreset[0].load(), 1);

@@ -169,6 +169,8 @@ TEST (LayerEnginePreparation, RateChangeReloadsSoundFontsOnlyWhenTheRateDiffers)
 {
     EngineRig rig (44100.0, 256, false);
     auto* sf = rig.addSoundFont (0, 44100.0);
+    // Read after the player has gone: the rebuilt layer frees it.
+    const auto tally = sf->tally;
     rig.prepare();
     EXPECT_EQ (sf->reloads, 0);
 
@@ -187,8 +189,8 @@ TEST (LayerEnginePreparation, RateChangeReloadsSoundFontsOnlyWhenTheRateDiffers)
     }
 
     ASSERT_TRUE (waitForLoadsToLand (*rig.engine));
-    EXPECT_EQ (sf->reloads, 1);
-    EXPECT_EQ (sf->lastMaximumVoices, 256);
+    EXPECT_EQ (tally->reloads, 1);
+    EXPECT_EQ (tally->lastMaximumVoices, 256);
     ASSERT_NE (rig.engine->soundFontPlayers[0], nullptr);
     EXPECT_EQ (rig.engine->soundFontPlayers[0]->getSampleRate(), 48000.0);
 
@@ -203,7 +205,9 @@ TEST (LayerEnginePreparation, RateChangeReloadsSoundFontsOnlyWhenTheRateDiffers)
     {
         const LibraryPoolHold holding (*rig.engine);
         rig.prepare();
+        EXPECT_TRUE (rig.engine->isSoundFontRebuilding (0));
         rig.engine->clearLayer (0, false, false, false, false);
+        EXPECT_FALSE (rig.engine->isSoundFontRebuilding (0)) << "an emptied layer loads nothing";
     }
 
     ASSERT_TRUE (waitForLoadsToLand (*rig.engine));

@@ -382,6 +382,12 @@ public:
     void finishSoundFontImport (int layer, const juce::File& chosen, const juce::File& target, const juce::String& keptAs,
                                 bool copied, bool load);
     void showSoundFontPresetMenu (int layer);
+    /** The layer's preset menu: its presets, the current one ticked; while its SoundFont is built again at a new
+        rate, a line that says it is loading; empty for a layer without a SoundFont. */
+    juce::PopupMenu soundFontPresetMenu (int layer) const;
+    /** The name a channel's tab gives it (the focused view's row of tabs): what plays, "Adicionar" for an empty
+        channel, and the word of the loads while its sound is on its way and nothing plays meanwhile. */
+    juce::String channelTabCaption (int layer) const;
     /** Tells the player how an import ended where it did not simply load (a copy that failed, a file kept under
         another name): through `showSoundFontImportMessage` when set (tests), else in a message box. */
     void showSoundFontImportNotice (bool warning, const juce::String& title, const juce::String& message);
@@ -416,6 +422,11 @@ public:
     /** Owns the Nord Stage editor overlay (`nordStageEditor` views it) and its layer, −1 when closed. */
     std::unique_ptr<juce::Component> nordEditor;
     int nordEditorLayer = -1;
+    /** The main window's Nord entry into an empty engine: the first candidate is loaded into the first layer on the
+        library pool, the next one when it fails, and the editor opens once one has landed (on the selected strip
+        when none does). Only the entry's latest request (`nordEntryRequests`) opens it. */
+    void loadFirstNordSoundThenOpen (juce::Array<juce::File> candidates, int request);
+    int nordEntryRequests = 0;
     /** The engine's Nord panel hooks: host parameter moves and mapped MIDI actions reach the overlay's canvas. */
     void installNordPanelHooks();
     /** The console's teardown: the overlay is detached and deleted at once, while the engine still exists. */

@@ -297,6 +297,7 @@ void VedizurEditor::buildStrip (int n)
     s.addButton.onClick = [this, n] { selectStrip (n); openPickerFor (n); };
     addChildComponent (s.addButton);
 
+    s.instrumentBox.setComponentID ("channelInstrument");
     s.instrumentBox.setTextWhenNothingSelected ("Adicionar");
     s.instrumentBox.onPopupRequest = [this, n] { openPickerFor (n); };
 

@@ -19,6 +19,10 @@ void VedizurEditor::openNordStageEditor (int layer, bool show)
     if (! juce::isPositiveAndBelow (layer, 14))
         return;
 
+    // An editor shown now takes the place of the one the Nord entry still waits to open.
+    if (show)
+        ++nordEntryRequests;
+
     if (nordEditor != nullptr && nordEditorLayer == layer)
     {
         if (show)
@@ -133,14 +137,16 @@ void VedizurEditor::openInteractiveNordStage4()
 
     int target = firstNordLayer();
 
-    // An engine with nothing loaded gets a first sound, so the editor opens on something that plays: read before the
-    // editor opens on it.
+    // An engine with nothing loaded gets a first sound, so the editor opens on something that plays: it opens once
+    // that sound has landed.
     bool anyContent = engine.layersWithContent.load() != 0;
     for (int layer = 0; layer < 14 && ! anyContent; ++layer)
     {
         const juce::ScopedLock pl (engine.pluginLock);
         anyContent = engine.layers[(size_t) layer].instrument != nullptr;
     }
+
+    const int request = ++nordEntryRequests;
 
     if (! anyContent)
     {
@@ -151,36 +157,65 @@ void VedizurEditor::openInteractiveNordStage4()
             return NordPaths::findNordFilesInDirectories (folders, pattern, depth, 16);
         };
 
+        // The first program the program memory shows, else (or when it does not load) the first piano.
+        juce::Array<juce::File> candidates;
         const auto memory = NordPaths::programMemory();
-        bool loaded = false;
         for (const auto& file : collect (NordPaths::discoverStage4ProgramDirectories(), "*.ns4p", 2))
             if (memory.showsProgram (file, {}))
             {
-                if (engine.loadNordIntoLayerNow (0, file, {}, true))
-                {
-                    refreshFromProcessor();
-                    target = 0;
-                    loaded = true;
-                }
+                candidates.add (file);
                 break;
             }
 
-        if (! loaded)
-            for (const auto& file : collect (NordPaths::searchDirectories(), "*.npno", 3))
-            {
-                if (engine.loadNordIntoLayerNow (0, file, {}, true))
-                {
-                    refreshFromProcessor();
-                    target = 0;
-                }
-                break;
-            }
+        if (const auto pianos = collect (NordPaths::searchDirectories(), "*.npno", 3); ! pianos.isEmpty())
+            candidates.add (pianos.getFirst());
+
+        if (! candidates.isEmpty())
+        {
+            loadFirstNordSoundThenOpen (candidates, request);
+            return;
+        }
     }
 
     if (target < 0)
         target = juce::jlimit (0, 13, selectedStrip);
 
     openNordStageEditor (target, true);
+}
+
+void VedizurEditor::loadFirstNordSoundThenOpen (juce::Array<juce::File> candidates, int request)
+{
+    if (request != nordEntryRequests)
+        return;
+
+    if (candidates.isEmpty())
+    {
+        openNordStageEditor (juce::jlimit (0, 13, selectedStrip), true);
+        return;
+    }
+
+    // The file is read on the library pool: until it lands the console stays, its first channel saying that it
+    // loads, and PANIC answers.
+    const auto file = candidates.removeAndReturn (0);
+    const juce::Component::SafePointer<VedizurEditor> safe (this);
+
+    const bool started = engine.loadNordIntoLayer (0, file, {}, true, [safe, candidates, request] (bool landed)
+    {
+        if (safe == nullptr || request != safe->nordEntryRequests)
+            return;
+
+        if (! landed)
+        {
+            safe->loadFirstNordSoundThenOpen (candidates, request);
+            return;
+        }
+
+        safe->refreshFromProcessor();
+        safe->openNordStageEditor (0, true);
+    });
+
+    if (! started)
+        loadFirstNordSoundThenOpen (candidates, request);
 }
 
 //==============================================================================

@@ -181,19 +181,7 @@ void VedizurEditor::paintClassic (juce::Graphics& g)
 
             if (t.getWidth() >= 92)
             {
-                juce::String name;
-                const auto& session = engine.nordSession;
-                {
-                    const juce::ScopedLock names (engine.namesLock);
-
-                    if (session.active && session.ownedLayerMask != 0 && session.baseLayer == layer)
-                        name = engine.layers[(size_t) layer].timbre;
-                    else
-                    {
-                        const auto& l = engine.layers[(size_t) layer];
-                        name = VedizurProcessor::prettyLabel (l.vstName.isNotEmpty() ? l.vstName : l.timbre.isNotEmpty() ? l.timbre : juce::String ("Adicionar"));
-                    }
-                }
+                const auto name = channelTabCaption (layer);
 
                 g.setFont (selected ? juce::Font (12.0f, juce::Font::bold) : juce::Font (10.5f, juce::Font::bold));
                 g.setColour (selected ? juce::Colours::white.withAlpha (0.95f) : paintCaptionGrey);
@@ -553,4 +541,33 @@ void VedizurEditor::paintOverChildren (juce::Graphics& g)
         g.setColour (juce::Colour (0xff08090bu).withAlpha (0.55f));
         g.fillRoundedRectangle (s.cardBounds.toFloat(), 9.0f);
     }
+}
+
+juce::String VedizurEditor::channelTabCaption (int layer) const
+{
+    if (! juce::isPositiveAndBelow (layer, 14))
+        return {};
+
+    juce::String name;
+    bool empty = false;
+    const auto& session = engine.nordSession;
+
+    {
+        const juce::ScopedLock names (engine.namesLock);
+
+        if (session.active && session.ownedLayerMask != 0 && session.baseLayer == layer)
+            name = engine.layers[(size_t) layer].timbre;
+        else
+        {
+            const auto& l = engine.layers[(size_t) layer];
+            name = VedizurProcessor::prettyLabel (l.vstName.isNotEmpty() ? l.vstName : l.timbre.isNotEmpty() ? l.timbre : juce::String ("Adicionar"));
+            empty = l.vstName.isEmpty() && l.timbre.isEmpty();
+        }
+    }
+
+    // A channel whose sound is on its way, with nothing playing meanwhile, says so as its strip does.
+    if ((empty || engine.isSoundFontRebuilding (layer)) && engine.layerLoadingName (layer).isNotEmpty())
+        return belvarion::console::loadingChannelText ({});
+
+    return name;
 }

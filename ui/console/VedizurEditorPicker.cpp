@@ -128,8 +128,10 @@ void VedizurEditor::openPickerFor (int n)
     p.channelName = "Canal " + juce::String (n + 1);
     p.currentName = box.getText() == "(vazio)" ? juce::String() : box.getText();
 
-    // An empty channel a sound is loading into is not empty for long.
-    if (const auto loading = engine.layerLoadingName (n); p.currentName.isEmpty() && loading.isNotEmpty())
+    // An empty channel a sound is loading into is not empty for long; one whose SoundFont is built again at a new
+    // rate plays nothing until it lands.
+    if (const auto loading = engine.layerLoadingName (n);
+        (p.currentName.isEmpty() || engine.isSoundFontRebuilding (n)) && loading.isNotEmpty())
         p.currentName = belvarion::console::loadingChannelText (loading);
     p.repaint();
 

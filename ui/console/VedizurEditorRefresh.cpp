@@ -326,6 +326,20 @@ void VedizurEditor::updateStrip (int i, const VisibleMixerChannels& visible, con
     if (overrideText || ((nord || soundFont) && timbre.isNotEmpty()))
         s.instrumentBox.setText (VedizurProcessor::prettyLabel (timbre), juce::dontSendNotification);
 
+    // A SoundFont built again at the device's new rate is silent until it lands: the channel says that it is loading,
+    // in the amber of the loads, as a channel a sound is loading into does.
+    if (engine.isSoundFontRebuilding (i))
+    {
+        s.instrumentBox.setText (belvarion::console::loadingChannelText ({}), juce::dontSendNotification);
+        s.instrumentBox.setTooltip (belvarion::console::loadingChannelText (engine.layerLoadingName (i)));
+        s.instrumentBox.setColour (juce::ComboBox::textColourId, juce::Colour (0xffe0a83au));
+    }
+    else if (s.instrumentBox.isColourSpecified (juce::ComboBox::textColourId))
+    {
+        s.instrumentBox.setTooltip ({});
+        s.instrumentBox.removeColour (juce::ComboBox::textColourId);
+    }
+
     // d. Picture.
     const int previousKind = s.glyph.kind;
     const bool previousActive = s.glyph.active;

@@ -1,11 +1,13 @@
 // SoundFonts on a layer: importing a file into the managed SoundFonts folder (compared and copied off the window's
-// thread) and loading it, and the menu of the loaded SoundFont's presets.
+// thread) and loading it, and the menu of the loaded SoundFont's presets (which says it is loading while the
+// SoundFont is built again at a new rate).
 
 #include "ui/console/VedizurEditor.h"
 
 #include "engine/state/VedizurProcessor.h"
 #include "files/RegularFiles.h"
 #include "nord/library/NordPaths.h"
+#include "ui/console/ConsoleTexts.h"
 #include "ui/look/ChooserFolders.h"
 
 void VedizurEditor::importSoundFontIntoLayer (int layer)
@@ -173,18 +175,29 @@ void VedizurEditor::showSoundFontImportNotice (bool warning, const juce::String&
                                                 title, message, {}, this);
 }
 
-void VedizurEditor::showSoundFontPresetMenu (int layer)
+juce::PopupMenu VedizurEditor::soundFontPresetMenu (int layer) const
 {
+    juce::PopupMenu menu;
     const auto names = engine.getLayerSoundFontPresetNames (layer);
 
-    if (names.isEmpty())
-        return;
+    // Built again at a new rate, the SoundFont has no presets to offer until it lands.
+    if (names.isEmpty() && engine.isSoundFontRebuilding (layer))
+        menu.addItem (1, belvarion::console::loadingChannelText (engine.layerLoadingName (layer)), false, false);
 
     const int current = juce::isPositiveAndBelow (layer, 14) ? engine.sfPreset[(size_t) layer].load() : 0;
-    juce::PopupMenu menu;
 
     for (int i = 0; i < names.size(); ++i)
         menu.addItem (i + 1, names[i], true, i == current);
+
+    return menu;
+}
+
+void VedizurEditor::showSoundFontPresetMenu (int layer)
+{
+    auto menu = soundFontPresetMenu (layer);
+
+    if (menu.getNumItems() == 0)
+        return;
 
     auto options = juce::PopupMenu::Options().withStandardItemHeight (28);
 

@@ -162,7 +162,7 @@ void NordStageEditorOverlay<E>::installCanvasHooks()
     canvas.onProgramStep = [this] (int step)
     {
         flushPendingLiveStore();
-        if (stage4Programs.empty() || (! hasProgramSession() && ! quickPresets.empty()))
+        if (stage4Programs.empty() || (! stepsThroughPrograms() && ! quickPresets.empty()))
             stepPreset (step);
         else
             stepStage4Program (step);
@@ -208,7 +208,7 @@ void NordStageEditorOverlay<E>::buildHeaderButtons()
     const auto stepBy = [this] (int step)
     {
         flushPendingLiveStore();
-        if (! hasProgramSession() || stage4Programs.empty())
+        if (! stepsThroughPrograms() || stage4Programs.empty())
             stepPreset (step);
         else
             stepStage4Program (step);

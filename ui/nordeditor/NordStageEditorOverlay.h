@@ -251,8 +251,10 @@ public:
     /** Auditions the library item at `presetLibraryIndex` into the channel's program (the section, or the focused
         layer in one-layer mode); a preset that cannot be read leaves the program as it was. Then publishes. */
     void loadPresetLibraryItem();
-    /** Loads a listed program into the channel; true when it loaded. */
-    bool loadStage4Item (Stage4ProgramItem item);
+    /** Asks for a listed program in the channel; false when the load was refused at once. The program is read on
+        the engine's library pool and the editor goes on from it when it lands; `landed` is told then whether it
+        loaded, unless a newer load took the channel first or the editor went away. */
+    bool loadStage4Item (Stage4ProgramItem item, std::function<void (bool)> landed = {});
     void loadQuickPresetAt (size_t index);
     int findCurrentPresetIndex() const;
     void refillProgramLists();
@@ -370,9 +372,27 @@ private:
     /** Where the session's program came from: its source file (else the Nord file of the anchor layer) and the
         bundle entry path. */
     std::pair<juce::File, juce::String> activeProgramSource() const;
-    /** The steps every load shares (pending LIVE store, mouse notes, attachments, quick-mix memory), then the load. */
-    bool loadIntoChannel (const juce::File& file, const juce::String& entryPath);
+    /** The steps every load shares (pending LIVE store, mouse notes, attachments, quick-mix memory), then the load
+        on the library pool. `then` runs when it hands back, still the channel's newest load, with the editor still
+        there: true when it landed (the shared steps are taken again for the program that came in first). */
+    bool loadIntoChannel (const juce::File& file, const juce::String& entryPath, const Stage4ProgramItem* program,
+                          std::function<void (bool)> then);
     void prepareForLoad();
+    /** What the editor asked the channel to load and has not landed yet: the steps go on from it as from what plays. */
+    struct PendingChannelLoad
+    {
+        juce::File file;
+        juce::String entryPath;
+        bool program = false;    // a listed program (a session once it lands), else a catalogue entry
+        int bank = 0, slot = 0;  // the program's stored place
+        int request = 0;         // 0: none
+    };
+    PendingChannelLoad pendingLoad;
+    int channelLoadRequests = 0;
+    /** The editor's load while it is still on its way and still the channel's newest, else null. */
+    const PendingChannelLoad* pendingChannelLoad() const;
+    /** Whether the steps go through the program list: a program plays, or one is on its way to the channel. */
+    bool stepsThroughPrograms() const;
     void closePresetLibrary();
     NordProgramMemoryOperations::Host makeProgramMemoryHost();
     void layoutStudio (juce::Rectangle<int> bounds);

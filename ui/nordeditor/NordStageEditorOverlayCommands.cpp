@@ -102,7 +102,7 @@ void NordStageEditorOverlay<E>::handlePanelCommand (typename Canvas::PanelCmd co
         case C::PresetPage:
             flushPendingLiveStore();
             if (stage4Programs.empty()) stepPreset (arg);
-            else if (hasProgramSession() || quickPresets.empty()) stepStage4Program (8 * arg);
+            else if (stepsThroughPrograms() || quickPresets.empty()) stepStage4Program (8 * arg);
             else stepPreset (arg);
             break;
         case C::Exit:

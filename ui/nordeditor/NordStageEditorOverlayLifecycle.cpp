@@ -234,7 +234,7 @@ bool NordStageEditorOverlay<E>::keyPressed (const juce::KeyPress& key)
     if (step != 0)
     {
         flushPendingLiveStore();
-        if (hasProgramSession() && ! stage4Programs.empty())
+        if (stepsThroughPrograms() && ! stage4Programs.empty())
             stepStage4Program (step);
         else
             stepPreset (step);

@@ -95,15 +95,74 @@ void NordStageEditorOverlay<E>::prepareForLoad()
 }
 
 template <typename E>
-bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const juce::String& entryPath)
+bool NordStageEditorOverlay<E>::loadIntoChannel (const juce::File& file, const juce::String& entryPath,
+                                                 const Stage4ProgramItem* program, std::function<void (bool)> then)
 {
     // A closed editor waits for its deletion; a late click in a panel it still shows must not change the sound.
     if (detached)
         return false;
     prepareForLoad();
 
-    // Read before it returns: the program steps and lists of this editor go on from the program just loaded.
-    return processor.loadNordIntoLayerNow (channel, file, entryPath, true);
+    // The file is read on the engine's library pool; until it lands the channel plays, and the editor shows, what
+    // it had, and a step goes on from the program asked for. Only the channel's newest load hands back.
+    const int request = ++channelLoadRequests;
+    const auto earlier = pendingLoad;
+    pendingLoad = { file, entryPath, program != nullptr, program != nullptr ? program->bank : 0,
+                    program != nullptr ? program->slot : 0, request };
+
+    juce::WeakReference<NordStageEditorOverlay> weak (this);
+    auto landed = [weak, request, then = std::move (then)] (bool loaded)
+    {
+        auto* self = weak.get();
+
+        if (self == nullptr || self->detached || self->pendingLoad.request != request)
+            return;
+
+        self->pendingLoad = {};
+
+        // Notes, attachments and the quick-mix memory belong to the program that came in.
+        if (loaded)
+        {
+            self->canvas.releaseAllMouseNotes();
+            self->resetParameterAttachments();
+            self->quickMix.resetLocks();
+        }
+
+        if (then)
+            then (loaded);
+    };
+
+    if (processor.loadNordIntoLayer (channel, file, entryPath, true, std::move (landed)))
+        return true;
+
+    // A refused request takes nothing's place: a load still on its way lands as it would have.
+    pendingLoad = earlier;
+    return false;
+}
+
+template <typename E>
+const typename NordStageEditorOverlay<E>::PendingChannelLoad* NordStageEditorOverlay<E>::pendingChannelLoad() const
+{
+    if (pendingLoad.request == 0 || ! processor.isNordLoading (channel))
+        return nullptr;
+
+    // Another load into the channel (the console's, a scene's) took its place: the editor's no longer counts.
+    const auto [path, entry] = [this]
+    {
+        const juce::ScopedLock lock (processor.namesLock);
+        return std::make_pair (processor.nordLoadingPath[(size_t) channel], processor.nordLoadingSubpath[(size_t) channel]);
+    }();
+
+    return path == pendingLoad.file.getFullPathName() && entry == pendingLoad.entryPath ? &pendingLoad : nullptr;
+}
+
+template <typename E>
+bool NordStageEditorOverlay<E>::stepsThroughPrograms() const
+{
+    if (const auto* pending = pendingChannelLoad())
+        return pending->program;
+
+    return hasProgramSession();
 }
 
 template <typename E>
@@ -241,18 +300,23 @@ void NordStageEditorOverlay<E>::loadPresetLibraryItem()
 }
 
 template <typename E>
-bool NordStageEditorOverlay<E>::loadStage4Item (Stage4ProgramItem item)
+bool NordStageEditorOverlay<E>::loadStage4Item (Stage4ProgramItem item, std::function<void (bool)> landed)
 {
-    if (! loadIntoChannel (item.file, item.entryPath))
-        return false;
+    return loadIntoChannel (item.file, item.entryPath, &item, [this, landed = std::move (landed)] (bool loaded)
+    {
+        if (loaded)
+        {
+            if (! sectionChosenByUser)
+                determineInitialSection();
 
-    if (! sectionChosenByUser)
-        determineInitialSection();
+            refreshStateFromEngine();
+            resized();
+            if (onEngineChanged) onEngineChanged();
+        }
 
-    refreshStateFromEngine();
-    resized();
-    if (onEngineChanged) onEngineChanged();
-    return true;
+        if (landed)
+            landed (loaded);
+    });
 }
 
 template <typename E>
@@ -263,12 +327,15 @@ void NordStageEditorOverlay<E>::loadQuickPresetAt (size_t index)
 
     const auto entry = quickPresets[index];
 
-    if (! loadIntoChannel (entry.file, entry.entryPath))
-        return;
+    loadIntoChannel (entry.file, entry.entryPath, nullptr, [this] (bool loaded)
+    {
+        if (! loaded)
+            return;
 
-    rebuildQuickPresetList();
-    refreshStateFromEngine();
-    if (onEngineChanged) onEngineChanged();
+        rebuildQuickPresetList();
+        refreshStateFromEngine();
+        if (onEngineChanged) onEngineChanged();
+    });
 }
 
 template <typename E>
@@ -296,7 +363,12 @@ void NordStageEditorOverlay<E>::stepStage4Program (int step)
     if (stage4Programs.empty())
         refillProgramLists();
 
-    const int target = wrappedListIndex (findCurrentStage4ProgramIndex (true), step, (int) stage4Programs.size());
+    // A step taken while the last one is still on its way goes on from the program asked for.
+    const auto* pending = pendingChannelLoad();
+    const int current = pending == nullptr ? findCurrentStage4ProgramIndex (true)
+                        : pending->program ? findStage4ProgramIndex (stage4Programs, pending->file, pending->entryPath, false, {})
+                                           : -1;
+    const int target = wrappedListIndex (current, step, (int) stage4Programs.size());
 
     if (target >= 0)
         loadStage4Item (stage4Programs[(size_t) target]);
@@ -308,7 +380,11 @@ void NordStageEditorOverlay<E>::stepPreset (int step)
     if (quickPresets.empty())
         rebuildQuickPresetList();
 
-    const int target = wrappedListIndex (findCurrentPresetIndex(), step, (int) quickPresets.size());
+    const auto* pending = pendingChannelLoad();
+    const int current = pending == nullptr ? findCurrentPresetIndex()
+                        : pending->program ? -1
+                                           : findQuickPresetIndex (quickPresets, pending->file, pending->entryPath, {});
+    const int target = wrappedListIndex (current, step, (int) quickPresets.size());
 
     if (target >= 0)
         loadQuickPresetAt ((size_t) target);
@@ -320,21 +396,29 @@ void NordStageEditorOverlay<E>::selectStage4SlotInCurrentPage (int slot)
     if (stage4Programs.empty())
         refillProgramLists();
 
+    // The page is the one of the program on its way, when the editor asked for one that has not landed yet.
     const auto& session = processor.nordSession;
-    const int target = stage4SlotTargetIndex (stage4Programs, findCurrentStage4ProgramIndex (true), session.active,
-                                              (int) (session.program.word12 & 0xffffu),
-                                              (int) (session.program.word12 >> 16), slot);
+    const auto* pending = pendingChannelLoad();
+    const bool pendingProgram = pending != nullptr && pending->program;
+    const int current = pendingProgram ? findStage4ProgramIndex (stage4Programs, pending->file, pending->entryPath, false, {})
+                        : pending != nullptr ? -1 : findCurrentStage4ProgramIndex (true);
+    const int target = stage4SlotTargetIndex (stage4Programs, current, pendingProgram || (pending == nullptr && session.active),
+                                              pendingProgram ? pending->bank : (int) (session.program.word12 & 0xffffu),
+                                              pendingProgram ? pending->slot : (int) (session.program.word12 >> 16), slot);
 
     if (target < 0)
         return;
 
     const auto item = stage4Programs[(size_t) target];
 
-    if (loadIntoChannel (item.file, item.entryPath))
+    loadIntoChannel (item.file, item.entryPath, &item, [this] (bool loaded)
     {
+        if (! loaded)
+            return;
+
         refreshStateFromEngine();
         if (onEngineChanged) onEngineChanged();
-    }
+    });
 }
 
 template <typename E>
@@ -434,7 +518,10 @@ NordProgramMemoryOperations::Host NordStageEditorOverlay<E>::makeProgramMemoryHo
     host.stage4Programs = &stage4Programs;
     host.liveStage4Programs = &liveStage4Programs;
     host.refillProgramLists = [this] { refillProgramLists(); };
-    host.loadStage4Item = [this] (const Stage4ProgramItem& item) { return loadStage4Item (item); };
+    host.loadStage4Item = [this] (const Stage4ProgramItem& item, std::function<void (bool)> landed)
+    {
+        return loadStage4Item (item, std::move (landed));
+    };
     host.findCurrentStage4ProgramIndex = [this] (bool byName) { return findCurrentStage4ProgramIndex (byName); };
     host.sessionActive = [this] { return hasProgramSession(); };
     host.storeAsName = [this]
@@ -478,14 +565,18 @@ template juce::String NordStageEditorOverlay<VedizurProcessor>::storedProgramLoc
 template juce::String NordStageEditorOverlay<VedizurProcessor>::programChipText() const;
 template void NordStageEditorOverlay<VedizurProcessor>::handleStage4ProgramMenuResult (int);
 template void NordStageEditorOverlay<VedizurProcessor>::rebuildPresetLibrary (int);
-template bool NordStageEditorOverlay<VedizurProcessor>::loadIntoChannel (const juce::File&, const juce::String&);
+template bool NordStageEditorOverlay<VedizurProcessor>::loadIntoChannel (const juce::File&, const juce::String&,
+                                                                         const Stage4ProgramItem*, std::function<void (bool)>);
+template const NordStageEditorOverlay<VedizurProcessor>::PendingChannelLoad*
+    NordStageEditorOverlay<VedizurProcessor>::pendingChannelLoad() const;
+template bool NordStageEditorOverlay<VedizurProcessor>::stepsThroughPrograms() const;
 template void NordStageEditorOverlay<VedizurProcessor>::prepareForLoad();
 template void NordStageEditorOverlay<VedizurProcessor>::closePresetLibrary();
 template void NordStageEditorOverlay<VedizurProcessor>::enterPresetLibrary (int, bool);
 template void NordStageEditorOverlay<VedizurProcessor>::exitPresetLibrary (bool);
 template void NordStageEditorOverlay<VedizurProcessor>::publishPresetBrowse();
 template void NordStageEditorOverlay<VedizurProcessor>::loadPresetLibraryItem();
-template bool NordStageEditorOverlay<VedizurProcessor>::loadStage4Item (Stage4ProgramItem);
+template bool NordStageEditorOverlay<VedizurProcessor>::loadStage4Item (Stage4ProgramItem, std::function<void (bool)>);
 template void NordStageEditorOverlay<VedizurProcessor>::loadQuickPresetAt (size_t);
 template void NordStageEditorOverlay<VedizurProcessor>::rebuildQuickPresetList();
 template int NordStageEditorOverlay<VedizurProcessor>::findCurrentPresetIndex() const;

@@ -142,10 +142,13 @@ public:
     static void appendNordRows (juce::Array<TimbreEntry>& rows, juce::StringArray& subpaths, std::set<juce::String>& keys);
 
     /** The chosen-file continuation of the import: remembers the library of a file from outside the Nord folder,
-        rescans the engine's Nord index, loads the file into the target layer, rebuilds the list with the file's
-        row selected and reports the outcome in the status line. Nothing happens without an engine or when the
+        rescans the engine's Nord index and starts loading the file into the target layer on the library pool,
+        saying in the status line that it loads; once it lands (`showImportedNordFile`) the list is rebuilt with
+        the file's row selected and the outcome is reported there. Nothing happens without an engine or when the
         file is not a regular file. */
     void importChosenNordFile (const juce::File& file);
+    /** The end of an import, once its load into `layer` has handed back (or was refused). */
+    void showImportedNordFile (const juce::File& file, const juce::String& subPath, int layer, bool loaded);
 
     /** The import dialog as `nordImporter` runs it; the dialog lives in the returned function. */
     static std::function<void (NordFileContinuation)> createNordImporter();

@@ -168,9 +168,30 @@ void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
     engine->refreshNordLibraryIndex (belvarion::nord::NordPaths::inferLibraryRoot (file));
     engine->selectedLayer.exchange (targetLayer < 0 ? -1 : std::min (targetLayer, numLayers - 1));
     const auto subPath = resolveDefaultPadSubpathForFile (file);
-    // Read before the list is rebuilt: the list follows the layer's new name to the row of the file just imported.
-    const auto loaded = engine->loadNordIntoLayerNow (targetLayer, file, subPath, true);
+    const auto layer = targetLayer;
 
+    // The file is read on the engine's library pool: the panel says it is loading, and once it lands the list is
+    // rebuilt, following the layer's new name to the row of the file just imported.
+    const auto landed = [safe = juce::WeakReference<SamplePadEditorPanel> (this), file, subPath, layer] (bool loaded)
+    {
+        if (auto* self = safe.get())
+            self->showImportedNordFile (file, subPath, layer, loaded);
+    };
+
+    if (! engine->loadNordIntoLayer (layer, file, subPath, true, landed))
+    {
+        landed (false);
+        return;
+    }
+
+    statusText = "Carregando " + VedizurProcessor::prettyLabel (belvarion::nord::nordDisplayStem (file.getFileName()).trim())
+                 + " no canal " + juce::String (layer + 1) + juce::String::fromUTF8 ("\xe2\x80\xa6");
+    statusIsError = false;
+    repaint();
+}
+
+void SamplePadEditorPanel::showImportedNordFile (const juce::File& file, const juce::String& subPath, int layer, bool loaded)
+{
     refreshChannelBox();
     refreshPadEntries (false);
     rebuildAttachments();
@@ -196,8 +217,8 @@ void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
         }
     }
 
-    statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (layerTimbreName (targetLayer)) + " no canal "
-                              + juce::String (targetLayer + 1)
+    statusText = loaded ? "Carregado " + VedizurProcessor::prettyLabel (layerTimbreName (layer)) + " no canal "
+                              + juce::String (layer + 1)
                         : "Falha ao carregar " + file.getFileName();
     statusIsError = ! loaded;
 

@@ -10,7 +10,10 @@
 #include "engine/realtime/TimbreAudition.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/library/NordLibraryTestSupport.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/ui/console/ConsoleTestRig.h"
+
+#include <mutex>
 
 using namespace belvarion::test;
 using namespace belvarion::test::console;
@@ -253,36 +256,44 @@ TEST (ConsoleNordEditor, ClosingStopsThePreviewWithAFadeAndImportClosesFirstThen
 }
 
 // The main window's Stage entry: an engine with nothing loaded gets the first Stage 4 program the program memory
-// shows (natural order), else the first piano; with anything loaded it loads nothing and opens on the Nord layer or,
-// without one, on the selected strip.
+// shows (natural order), else, or when that program does not load, the first piano; with anything loaded it loads
+// nothing and opens on the Nord layer or, without one, on the selected strip. The first sound is read on the library
+// pool: until it lands the console stays, its first channel loading, and the editor opens once it has.
 TEST (ConsoleNordEditor, TheStageEntryOpensOnTheNordLayerOrLoadsAFirstProgramIntoAnEmptyEngine)
 {
+    enum class Disk { nothing, programs, unloadableProgramAndPiano, unloadableProgram };
     struct Case
     {
         const char* what;
-        bool programsOnDisk;
+        Disk disk;
         int timbreLayer;  // −1: none
         int sessionLayer; // −1: none
         int expectedLayer;
-        bool loadsIntoFirstLayer;
+        const char* firstLayerPlays; // the file loaded into the first layer; null: nothing is loaded
     };
     const Case cases[] = {
-        { "empty engine, programs on disk", true, -1, -1, 0, true },
-        { "empty engine, nothing on disk", false, -1, -1, 7, false },
-        { "a sample layer, programs on disk", true, 5, -1, 7, false },
-        { "a program session on layer 4", true, 4, 4, 4, false },
+        { "empty engine, programs on disk", Disk::programs, -1, -1, 0, "Culto 2.ns4p" },
+        { "empty engine, nothing on disk", Disk::nothing, -1, -1, 7, nullptr },
+        { "empty engine, a program that does not load and a piano", Disk::unloadableProgramAndPiano, -1, -1, 0, "Grand.npno" },
+        { "empty engine, only a program that does not load", Disk::unloadableProgram, -1, -1, 7, nullptr },
+        { "a sample layer, programs on disk", Disk::programs, 5, -1, 7, nullptr },
+        { "a program session on layer 4", Disk::programs, 4, 4, 4, nullptr },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         nordlib::ScopedNordPlaces places;
-        if (c.programsOnDisk)
+        if (c.disk == Disk::programs)
             for (const char* name : { "Culto 10.ns4p", "Culto 2.ns4p" })
             {
                 belvarion::test::stage4::ProgramBuilder program;
                 nordlib::writeFileBytes (places.nordFolder().getChildFile (name), program.put (0, 276, 1, 1).bytes());
             }
+        if (c.disk == Disk::unloadableProgramAndPiano || c.disk == Disk::unloadableProgram)
+            nordlib::writeFileBytes (places.nordFolder().getChildFile ("Culto 1.ns4p"), nordlib::headerOnly ("ns4p", 0, 0, 0));
+        if (c.disk == Disk::unloadableProgramAndPiano)
+            nordlib::writeFileBytes (places.nordFolder().getChildFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
 
         ConsoleRig rig;
         auto& console = rig.ui();
@@ -292,17 +303,35 @@ TEST (ConsoleNordEditor, TheStageEntryOpensOnTheNordLayerOrLoadsAFirstProgramInt
         if (c.sessionLayer >= 0)
             rig.giveProgram (c.sessionLayer, 1u << c.sessionLayer);
 
-        console.openInteractiveNordStage4();
+        const bool loadsFirst = c.timbreLayer < 0 && c.disk != Disk::nothing;
+        {
+            // The test holds the library's turn at the disk: a read made by the entry itself would land anyway.
+            const std::lock_guard<std::mutex> turn (*rig.engine().decodeMutex);
+            console.openInteractiveNordStage4();
+            pumpMessages (5);
+
+            if (loadsFirst)
+            {
+                EXPECT_EQ (console.getNordStageEditorOverlay(), nullptr) << "the editor waits for the first sound";
+                EXPECT_TRUE (rig.engine().isNordLoading (0));
+                EXPECT_EQ (rig.engine().layersWithContent.load() & 1u, 0u);
+            }
+        }
+
+        ASSERT_TRUE (waitForEngineLoads (rig.engine()));
         auto* overlay = console.getNordStageEditorOverlay();
         ASSERT_NE (overlay, nullptr);
         EXPECT_EQ (overlay->channel, c.expectedLayer);
         EXPECT_TRUE (overlay->isVisible());
 
         auto& session = rig.engine().nordSession;
-        if (c.loadsIntoFirstLayer)
+        if (c.firstLayerPlays != nullptr)
         {
-            EXPECT_TRUE (session.active);
-            EXPECT_EQ (session.programFile.getFileName(), "Culto 2.ns4p");
+            // A program plays as the session, a piano as the layer's own Nord file.
+            EXPECT_EQ (session.active, c.disk == Disk::programs);
+            const juce::ScopedLock lock (rig.engine().namesLock);
+            const auto playing = session.active ? session.programFile : juce::File (rig.engine().nordPath[0]);
+            EXPECT_EQ (playing.getFileName(), c.firstLayerPlays);
         }
         else if (c.sessionLayer < 0)
         {

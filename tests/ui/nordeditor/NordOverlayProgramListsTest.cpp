@@ -2,16 +2,21 @@
 // pages, the PROGRAMA 1–8 buttons pick within the current page, the running program is found through the anchor
 // layer when the session names no file, the program chip shows where the program lies, and the PROGRAMAS menu's
 // chosen items load, import, open or are ignored when stale; without a session the dial steps the catalogue, and
-// the section library starts at the preset last loaded and restores only the program it was opened on.
+// the section library starts at the preset last loaded and restores only the program it was opened on. Every load
+// is read on the engine's library pool: the editor goes on from it once it lands, a step taken meanwhile goes on
+// from the program asked for, and only the newest lands.
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "nord/library/NordSoundNames.h"
 #include "tests/engine/EngineBlockFixtures.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/ui/nordeditor/NordEditorTestSupport.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
 #include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 using namespace belvarion::test;
 using namespace belvarion::test::nordeditor;
@@ -67,6 +72,25 @@ namespace
         {
             return engine.nordSession.active ? engine.nordSession.programFile.getFileNameWithoutExtension() : juce::String();
         }
+
+        /** What the channel plays: a program as the session, a catalogue piano as the channel's own Nord file. */
+        juce::String channelPlays() const
+        {
+            if (engine.nordSession.active)
+                return playing();
+
+            const juce::ScopedLock lock (engine.namesLock);
+            return juce::File (engine.nordPath[0]).getFileNameWithoutExtension();
+        }
+
+        /** Two catalogue pianos, Grand and Upright, in the editor's list. */
+        void addCataloguePianos()
+        {
+            writeNordFile (places.nordFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
+            writeNordFile (places.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+            overlay->rebuildQuickPresetList();
+            ASSERT_EQ (overlay->quickPresets.size(), 2u);
+        }
     };
 }
 
@@ -91,6 +115,7 @@ TEST (NordOverlayProgramLists, SteppingLoadsProgramsAndWrapsAtBothEnds)
     {
         const int changesBefore = r.engineChanges;
         overlay.stepStage4Program (s.delta);
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (r.playing(), s.expected) << "step " << s.delta;
         EXPECT_EQ (r.engineChanges, changesBefore + 1) << "step " << s.delta;
         EXPECT_EQ (overlay.findCurrentStage4ProgramIndex (false),
@@ -102,6 +127,7 @@ TEST (NordOverlayProgramLists, SteppingLoadsProgramsAndWrapsAtBothEnds)
     overlay.stage4Programs.clear();
     overlay.stepStage4Program (+1);
     EXPECT_EQ (overlay.stage4Programs.size(), 3u);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Alpha");
 }
 
@@ -112,15 +138,19 @@ TEST (NordOverlayProgramLists, ProgramaButtonsPickWithinTheCurrentPage)
 
     // Without a program the page is bank A's first; a place that holds nothing falls back to the list position.
     overlay.selectStage4SlotInCurrentPage (5);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
 
     // On Charlie's page (the second) program 2 holds nothing, so Charlie stays; program 1 is Charlie.
     overlay.selectStage4SlotInCurrentPage (1);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
     overlay.selectStage4SlotInCurrentPage (0);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
 
     overlay.stepStage4Program (+1);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     ASSERT_EQ (r.playing(), "Alpha");
 
     struct Pick { int position; const char* expected; };
@@ -135,14 +165,17 @@ TEST (NordOverlayProgramLists, ProgramaButtonsPickWithinTheCurrentPage)
     for (const auto& p : picks)
     {
         overlay.selectStage4SlotInCurrentPage (p.position);
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (r.playing(), p.expected) << "position " << p.position;
     }
 
     // A program that is not listed takes its page from the bank and slot it stores.
     const auto loose = writeNordFile (r.places.data.getChildFile ("Elsewhere/Loose.ns4p"), organProgramAt (0, 9));
     ASSERT_TRUE (overlay.loadStage4Item ({ loose, {}, "Loose", "A:22", 0, 9 }));
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     ASSERT_EQ (overlay.findCurrentStage4ProgramIndex (true), -1);
     overlay.selectStage4SlotInCurrentPage (0);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     EXPECT_EQ (r.playing(), "Charlie");
 }
 
@@ -157,6 +190,7 @@ TEST (NordOverlayProgramLists, TheRunningProgramIsFoundThroughItsAnchorLayerAndN
     EXPECT_EQ (overlay.programChipText(), "Programas" + triangle);
 
     ASSERT_TRUE (overlay.loadStage4Item (overlay.stage4Programs[1]));
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     overlay.programText = "Bravo";
     EXPECT_EQ (overlay.programChipText(), "A:12  Bravo" + triangle);
 
@@ -230,12 +264,14 @@ TEST (NordOverlayProgramLists, ProgramsMenuResults)
     {
         const int before = r.engineChanges;
         overlay.handleStage4ProgramMenuResult (c.result);
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
         EXPECT_EQ (r.playing(), c.playing) << c.label;
         EXPECT_EQ (r.engineChanges > before, c.engineChanged) << c.label;
     }
 
     // The catalogue's items load into the channel itself.
     overlay.handleStage4ProgramMenuResult (700001);
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
     {
         const juce::ScopedLock lock (r.engine.namesLock);
         EXPECT_TRUE (juce::File (r.engine.nordPath[0]).getFileName() == "Grand.npno") << r.engine.nordPath[0];
@@ -284,6 +320,7 @@ TEST (NordOverlayProgramLists, WithoutASessionTheDialStepsTheCatalogue)
     for (const auto& s : { Step { +1, "Aria" }, Step { +1, "Bach" }, Step { +1, "Aria" }, Step { -1, "Bach" } })
     {
         overlay.canvas.onProgramStep (s.delta);
+        ASSERT_TRUE (waitForEngineLoads (*rig.engine));
         EXPECT_EQ (playing(), s.expected) << "step " << s.delta;
         EXPECT_FALSE (rig.engine->nordSession.active);
         ASSERT_GE (overlay.findCurrentPresetIndex(), 0);
@@ -292,6 +329,7 @@ TEST (NordOverlayProgramLists, WithoutASessionTheDialStepsTheCatalogue)
 
     // An index past the list loads nothing.
     overlay.loadQuickPresetAt (2);
+    ASSERT_TRUE (waitForEngineLoads (*rig.engine));
     EXPECT_EQ (playing(), "Bach");
     overlay.detachFromProcessor();
 }
@@ -370,22 +408,10 @@ TEST (NordOverlayProgramLists, LibraryStartsAtTheLoadedPresetAndRestoresOnlyTheS
 TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
 {
     ProgramsRig r;
-    writeNordFile (r.places.nordFile ("Pianos/Grand.npno"), nordlib::playablePiano ("Grand"));
-    writeNordFile (r.places.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+    r.addCataloguePianos();
+    ASSERT_FALSE (HasFatalFailure());
     auto& overlay = *r.overlay;
-    overlay.rebuildQuickPresetList();
-    ASSERT_EQ (overlay.quickPresets.size(), 2u);
     using Cmd = decltype (overlay.canvas)::PanelCmd;
-
-    // A program plays as the session; a catalogue piano as the channel's own Nord file.
-    const auto channelPlays = [&]
-    {
-        if (r.engine.nordSession.active)
-            return r.playing();
-
-        const juce::ScopedLock lock (r.engine.namesLock);
-        return juce::File (r.engine.nordPath[0]).getFileNameWithoutExtension();
-    };
 
     struct Case { const char* label; std::function<void()> action; const char* expected; };
     const Case cases[] = {
@@ -403,7 +429,101 @@ TEST (NordOverlayProgramLists, EveryStepControlPicksProgramsOrTheCatalogueAlike)
     for (const auto& c : cases)
     {
         c.action();
-        pumpMessages (5);
-        EXPECT_EQ (channelPlays(), c.expected) << c.label;
+        pumpMessages (5);   // a click is posted first
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
+        EXPECT_EQ (r.channelPlays(), c.expected) << c.label;
     }
+}
+
+// A step reads its program on the engine's library pool, never on the window's thread: until it lands the channel
+// plays, and the editor shows, what it had, and the editor goes on from the program (its refresh, the console's
+// change) only once it has. A step taken while the last one is still on its way goes on from the program asked for,
+// in the list that program belongs to, and only the newest lands. (The test holds the pool's turn at the disk, where
+// a slow disk would keep each job.)
+TEST (NordOverlayProgramLists, StepsAreReadOffTheWindowsThreadAndTheNewestLandsWhereTheEditorFollowsIt)
+{
+    ProgramsRig r;
+    const auto gone = r.places.nordFile ("Gone.ns4p");
+    r.addCataloguePianos();
+    ASSERT_FALSE (HasFatalFailure());
+    auto& overlay = *r.overlay;
+
+    struct Case { const char* label; std::function<void()> steps; const char* lands; };
+    const Case cases[] = {
+        { "a catalogue step", [&] { overlay.canvas.onProgramStep (+1); }, "Grand" },
+        { "two catalogue steps", [&] { overlay.canvas.onProgramStep (+1); overlay.canvas.onProgramStep (+1); }, "Grand" },
+        { "a program, then the dial goes on through the programs from it",
+          [&] { overlay.loadStage4Item (overlay.stage4Programs[0]); overlay.canvas.onProgramStep (+1); }, "Bravo" },
+        { "a program step", [&] { overlay.stepStage4Program (+1); }, "Charlie" },
+        { "two program steps, wrapping", [&] { overlay.stepStage4Program (+1); overlay.stepStage4Program (+1); }, "Bravo" },
+        { "a step, then a PROGRAMA button in the page of the program asked for",
+          [&] { overlay.stepStage4Program (+1); overlay.selectStage4SlotInCurrentPage (0); }, "Charlie" },
+        { "a catalogue entry, then the Left key steps the catalogue from it",
+          [&] { overlay.loadQuickPresetAt (0); overlay.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)); }, "Upright" },
+        { "a program, then one whose file is gone: the refusal takes nothing's place",
+          [&] { overlay.loadStage4Item (overlay.stage4Programs[1]); overlay.loadStage4Item ({ gone, {}, "Gone", "A:13", 0, 2 }); },
+          "Bravo" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto before = r.channelPlays();
+        overlay.refreshStateFromEngine();
+        const auto shownBefore = overlay.programText;
+        const int changesBefore = r.engineChanges;
+
+        {
+            const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+            c.steps();
+            pumpMessages (5);
+            EXPECT_TRUE (r.engine.isNordLoading (0));
+            EXPECT_EQ (r.channelPlays(), before) << "the file was read before the step returned";
+            EXPECT_EQ (r.engineChanges, changesBefore);
+            overlay.refreshStateFromEngine();
+            EXPECT_EQ (overlay.programText, shownBefore) << "the editor shows what plays until the step lands";
+        }
+
+        ASSERT_TRUE (waitForEngineLoads (r.engine));
+        EXPECT_EQ (r.channelPlays(), c.lands);
+        EXPECT_EQ (r.engineChanges, changesBefore + 1) << "only the newest request goes on when it lands";
+        EXPECT_EQ (overlay.programText, c.lands) << "the editor follows the program that landed";
+    }
+}
+
+// What the editor asked for lands in the channel even when the editor is gone by then, and what the editor would have
+// done with it is left undone; program memory's audition answers once its program has landed.
+TEST (NordOverlayProgramLists, AnEditorGoneBeforeItsProgramLandsLeavesItAndTheAuditionAnswersWhenItLands)
+{
+    ProgramsRig r;
+    auto& overlay = *r.overlay;
+
+    {
+        const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+        overlay.openProgramMemoryPanel();
+        auto* panel = overlay.programMemory->programMemoryPanel.get();
+        ASSERT_NE (panel, nullptr);
+        panel->notice.clear();
+        panel->onListen (1);
+        pumpMessages (5);
+        EXPECT_TRUE (panel->notice.isEmpty()) << panel->notice;
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
+    EXPECT_EQ (r.playing(), "Bravo");
+    ASSERT_NE (overlay.programMemory->programMemoryPanel, nullptr);
+    EXPECT_EQ (overlay.programMemory->programMemoryPanel->notice, "Tocando Bravo: toque no teclado para ouvir");
+    EXPECT_FALSE (overlay.programMemory->programMemoryPanel->noticeIsWarning);
+
+    const int changesBefore = r.engineChanges;
+    {
+        const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+        overlay.stepStage4Program (+1);
+        pumpMessages (5);
+        r.overlay.reset();
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (r.engine));
+    EXPECT_EQ (r.playing(), "Charlie");
+    EXPECT_EQ (r.engineChanges, changesBefore);
 }

@@ -3,6 +3,7 @@
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "nord/library/NordSoundNames.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/ui/nordeditor/NordEditorTestSupport.h"
 #include "tests/ui/nordpanel/CanvasEngineFixture.h"
 #include "tests/support/Text.h"
@@ -83,6 +84,7 @@ TEST (NordStageEditorOverlayPrograms, AFailedAuditionIsReportedAndStoreAsNeedsAS
     EXPECT_EQ (panel->programs.size(), 2u);
 
     panel->onListen (0);
+    ASSERT_TRUE (waitForEngineLoads (*rig.engine));
     EXPECT_EQ (panel->notice, utf8 ("Não foi possível carregar Anthem"));
     EXPECT_TRUE (panel->noticeIsWarning);
 

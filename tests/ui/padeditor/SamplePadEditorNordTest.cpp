@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <optional>
 
 using namespace belvarion::test::nordlib;
@@ -189,6 +190,7 @@ TEST (SamplePadEditorNord, AnImportLoadsTheFileSelectsItsRowAndNamesItInTheStatu
         r.editor.selectPadRow (r.editor.getNumRows() - 1);
         r.editor.loadButton.triggerClick();
         pumpMessages (20);
+        EXPECT_TRUE (belvarion::test::waitForEngineLoads (r.engine));
     };
 
     // A cancelled dialog, and a chosen path that is not a regular file, change nothing.
@@ -212,8 +214,21 @@ TEST (SamplePadEditorNord, AnImportLoadsTheFileSelectsItsRowAndNamesItInTheStatu
         chosen = c.file;
         const int changesBefore = changed;
         r.editor.setTargetLayer (c.layer);
-        importThroughTheLoadButton();
 
+        // The file is read on the library pool, never by the click: while the pool waits for its turn at the disk
+        // (which the test holds) the panel says that it loads, and nothing has changed yet.
+        {
+            const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+            r.editor.selectPadRow (r.editor.getNumRows() - 1);
+            r.editor.loadButton.triggerClick();
+            pumpMessages (20);
+            EXPECT_EQ (changed, changesBefore) << c.what;
+            EXPECT_EQ (r.editor.statusText, "Carregando " + VedizurProcessor::prettyLabel (c.file.getFileNameWithoutExtension())
+                                                + " no canal " + juce::String (c.layer + 1) + juce::String::fromUTF8 ("…"))
+                << c.what;
+        }
+
+        ASSERT_TRUE (belvarion::test::waitForEngineLoads (r.engine)) << c.what;
         EXPECT_EQ (changed, changesBefore + 1) << c.what;
         EXPECT_EQ (r.engine.selectedLayer.load(), c.layer) << c.what;
         ASSERT_GE (r.editor.selectedPadRow, 0) << c.what;

@@ -270,12 +270,23 @@ void NordProgramMemoryOperations::listen (int programIndex)
         return;
 
     const auto item = list[(size_t) programIndex];
-    const bool loaded = host.loadStage4Item && host.loadStage4Item (item);
 
-    if (loaded)
-        setPanelNotice ("Tocando " + item.displayName + ": toque no teclado para ouvir", false);
-    else
-        setPanelNotice (opsUtf8 ("N\xc3\xa3o foi poss\xc3\xadvel carregar ") + item.displayName, true);
+    // The program is read off the window's thread: the panel answers once it has landed, or failed.
+    const auto answer = [weak = Weak (this), name = item.displayName] (bool loaded)
+    {
+        auto* self = weak.get();
+
+        if (self == nullptr)
+            return;
+
+        if (loaded)
+            self->setPanelNotice ("Tocando " + name + ": toque no teclado para ouvir", false);
+        else
+            self->setPanelNotice (opsUtf8 ("N\xc3\xa3o foi poss\xc3\xadvel carregar ") + name, true);
+    };
+
+    if (! host.loadStage4Item || ! host.loadStage4Item (item, answer))
+        answer (false);
 }
 
 void NordProgramMemoryOperations::confirmEmptyProgramMemory()

@@ -43,8 +43,10 @@ public:
         std::vector<Stage4ProgramItem>* stage4Programs = nullptr;
         std::vector<Stage4ProgramItem>* liveStage4Programs = nullptr;
         std::function<void()> refillProgramLists;
-        /** Loads a program into the channel (a pending LIVE store is made first); true when it loaded. */
-        std::function<bool (const Stage4ProgramItem&)> loadStage4Item;
+        /** Asks for a program in the channel (a pending LIVE store is made first); false when it was refused at
+            once. The callback is told, when the program has been read and lands, whether it loaded; it is not
+            called when a newer load took the channel first. */
+        std::function<bool (const Stage4ProgramItem&, std::function<void (bool loaded)>)> loadStage4Item;
         std::function<int (bool allowNameMatch)> findCurrentStage4ProgramIndex;
         std::function<bool()> sessionActive;
         /** The session program's name, else the anchor layer's display name. */

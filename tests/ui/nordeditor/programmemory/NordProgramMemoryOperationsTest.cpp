@@ -111,28 +111,54 @@ TEST (NordProgramMemoryOperations, AFailedListWriteWarnsAndKeepsItsUndoStep)
     EXPECT_TRUE (rig.names().empty());
 }
 
+// The program is read off the window's thread: the panel keeps what it said until the load hands back, then says
+// whether it plays; a load refused at once is a failure at once.
 TEST (NordProgramMemoryOperations, AuditionNoticeOnlyWhenTheProgramLoaded)
 {
-    struct Case { bool loads; const char* notice; bool warning; };
+    struct Case { const char* label; bool starts, lands; const char* notice; bool warning; };
+    const Case cases[] = {
+        { "lands", true, true, "Tocando Choir: toque no teclado para ouvir", false },
+        { "fails when it hands back", true, false, "Não foi possível carregar Choir", true },
+        { "refused at once", false, false, "Não foi possível carregar Choir", true },
+    };
 
-    for (const auto& c : { Case { true, "Tocando Choir: toque no teclado para ouvir", false },
-                           Case { false, "Não foi possível carregar Choir", true } })
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.label);
         OpsRig rig;
         rig.program ("Anthem.ns4p", 0, 0);
         rig.program ("Choir.ns4p", 0, 1);
-        rig.loadSucceeds = c.loads;
+        rig.loadStarts = c.starts;
         rig.ops->openProgramMemoryPanel();
         auto& panel = *rig.ops->programMemoryPanel;
+        panel.notice = "antes";
 
         panel.onListen (1);
         EXPECT_EQ (rig.loaded, (std::vector<juce::String> { "Choir" }));
+
+        if (c.starts)
+        {
+            EXPECT_EQ (panel.notice, "antes") << "nothing is said before the program lands";
+            ASSERT_EQ (rig.landings.size(), 1u);
+            rig.landings[0] (c.lands);
+        }
+
         EXPECT_EQ (panel.notice, utf8 (c.notice));
         EXPECT_EQ (panel.noticeIsWarning, c.warning);
 
         panel.onListen (5);   // past the list: ignored
         EXPECT_EQ (rig.loaded.size(), 1u);
     }
+
+    // The operations went away before the program landed: the answer finds nothing to tell.
+    auto rig = std::make_unique<OpsRig>();
+    rig->program ("Choir.ns4p", 0, 1);
+    rig->ops->openProgramMemoryPanel();
+    rig->ops->programMemoryPanel->onListen (0);
+    ASSERT_EQ (rig->landings.size(), 1u);
+    auto landing = rig->landings[0];
+    rig->ops.reset();
+    landing (true);
 }
 
 TEST (NordProgramMemoryOperations, StoreAsPicksAndDisplacesOnlyOtherPrograms)

@@ -30,7 +30,9 @@ struct OpsRig
     juce::File chooserAnswer;
     int programsChanged = 0, engineChanged = 0;
 
-    bool loadSucceeds = true, session = true;
+    /** A load asked for starts (else it is refused at once); each started one hands back through `landings`. */
+    bool loadStarts = true, session = true;
+    std::vector<std::function<void (bool)>> landings;
     juce::String sessionName;
     int storedBank = 0;
     juce::File currentFile, storeResult;
@@ -44,7 +46,15 @@ struct OpsRig
         host.stage4Programs = &programs;
         host.liveStage4Programs = &live;
         host.refillProgramLists = [this] { refill(); };
-        host.loadStage4Item = [this] (const Stage4ProgramItem& item) { loaded.push_back (item.displayName); return loadSucceeds; };
+        host.loadStage4Item = [this] (const Stage4ProgramItem& item, std::function<void (bool)> landed)
+        {
+            loaded.push_back (item.displayName);
+
+            if (loadStarts)
+                landings.push_back (std::move (landed));
+
+            return loadStarts;
+        };
         host.findCurrentStage4ProgramIndex = [this] (bool)
         {
             for (size_t i = 0; i < programs.size(); ++i)
