@@ -110,6 +110,8 @@ namespace
             if (program.isSynthLayerActive (i))
                 sounds = prepWarmSynth (resolver, program, i) || sounds;
 
+        // A scene change builds the other scene's section layers from these banks: they are read here too.
+        nordload::warmEverySceneSound (resolver, program);
         return sounds;
     }
 
@@ -198,7 +200,8 @@ namespace
     }
 
     void prepareBundle (nord::NordLibraryResolver& resolver, PreparedNordLoad& out, const juce::File& file,
-                        const juce::String& subPath, const NordLoadRates& rates, const std::function<bool()>& keepGoing)
+                        const juce::String& subPath, const NordLoadRates& rates, const std::function<bool()>& keepGoing,
+                        int first)
     {
         nord::NordBundleArchive archive;
 
@@ -208,7 +211,7 @@ namespace
         resolver.indexSingleFile (file);
         const auto candidates = nordload::bundleCandidates (archive, subPath);
 
-        for (size_t i = 0; i < candidates.size() && keepGoing(); ++i)
+        for (size_t i = (size_t) std::max (0, first); i < candidates.size() && keepGoing(); ++i)
         {
             const auto& [entry, entrySubPath] = candidates[i];
             juce::MemoryBlock bytes;
@@ -219,7 +222,7 @@ namespace
             const auto became = prepareEntry (resolver, out, entry, std::move (bytes), file.getFullPathName(), entrySubPath, rates);
 
             // An engine always installs; a program that has its sounds almost always does. The entries after it are
-            // read only if it does not, on the install's thread, as they would have been without it.
+            // read only if it does not, by a load of their own that starts where this one stopped.
             if (became == PrepEntry::engine)
                 return;
 
@@ -322,6 +325,20 @@ std::vector<std::pair<nord::NordBundleEntryInfo, juce::String>> bundleCandidates
     return candidates;
 }
 
+void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program)
+{
+    for (int scene = 0; scene < 2; ++scene)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (program.piano.sectionOn[scene] && program.piano.layers[i].on[scene])
+                prepWarmPiano (resolver, program, i);
+
+        for (int i = 0; i < 3; ++i)
+            if (program.synth.sectionOn[scene] && program.synth.layers[i].on[scene])
+                prepWarmSynth (resolver, program, i);
+    }
+}
+
 void playSceneWithSound (nord::NordStage4Program& program)
 {
     const auto anyActive = [&program]
@@ -347,7 +364,8 @@ void playSceneWithSound (nord::NordStage4Program& program)
 }
 
 PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::File& file, const juce::String& subPath,
-                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing)
+                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing,
+                              int firstBundleCandidate)
 {
     namespace reason = loadfailure;
     using nord::NordPaths;
@@ -401,7 +419,7 @@ PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::F
 
     if (kind == NordFormatKind::Bundle)
     {
-        prepareBundle (resolver, out, file, subPath, rates, keepGoing);
+        prepareBundle (resolver, out, file, subPath, rates, keepGoing, firstBundleCandidate);
         return out;
     }
 

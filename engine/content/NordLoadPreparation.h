@@ -68,9 +68,11 @@ namespace nordload
 
 /** Any thread. Indexes `file` (its library root too, or every Nord folder when `libraryIndexed` is false) and makes
     what it holds ready: for a bundle, the entry of `subPath` (before its "#"), or its programs first and then its
-    single sounds and presets. `keepGoing` is asked between the steps that read. */
+    single sounds and presets, from its candidate `firstBundleCandidate` on (the ones before it were tried).
+    `keepGoing` is asked between the steps that read. */
 PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::File& file, const juce::String& subPath,
-                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing);
+                              bool libraryIndexed, const NordLoadRates& rates, const std::function<bool()>& keepGoing,
+                              int firstBundleCandidate = 0);
 
 /** Any thread. The scan of a refresh of the Nord library index: every Nord search folder, the Stage 4 program
     folders and `extraFolder` (when it is a folder), each with the sound sources that lie beside it. */
@@ -82,6 +84,11 @@ void indexCompanionSources (nord::NordLibraryResolver& resolver, const juce::Fil
     sounds, presets and inner bundles), or the one entry `subPath` names; each with the entry path its layer names. */
 std::vector<std::pair<nord::NordBundleEntryInfo, juce::String>> bundleCandidates (const nord::NordBundleArchive& archive,
                                                                                     const juce::String& subPath);
+
+/** Any thread. Decodes into the library's cache the bank of every piano and synth section layer that plays in either
+    scene of `program`, so that a scene change or a restore builds its section layers from memory. Each bank is
+    decoded once and shared by every layer that plays it. */
+void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program);
 
 /** A full program saved on a scene without any section layer plays the scene that has sound. */
 void playSceneWithSound (nord::NordStage4Program& program);

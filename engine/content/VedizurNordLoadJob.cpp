@@ -139,7 +139,7 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
                 // A job that fills the index does so even when it was overtaken: the loads behind it count on it.
                 if (! stopping->load() && (indexWholeLibrary || ! cancel->load()))
                     shared->prepared = belvarion::engine::nordload::prepareFile (*resolver, file, subPath, ! indexWholeLibrary,
-                                                                                 rates, keepGoing);
+                                                                                 rates, keepGoing, then->firstBundleCandidate);
             }
         }
         catch (const std::bad_alloc&)
@@ -255,8 +255,29 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
         return;
     }
 
-    const bool landed = installPreparedNordLoad (layer, resetParameters, prepared);
+    int restFrom = -1;
+    const bool landed = installPreparedNordLoad (layer, resetParameters, prepared, &restFrom);
     prepared.sounds.clear();
+
+    // A bundle's program that did not install: its later candidates are read on the pool by a load that goes on
+    // from there, with this load's follow-up, and the layer keeps saying that it loads.
+    if (! landed && restFrom > 0)
+    {
+        auto rest = followUp;
+        rest.firstBundleCandidate = restFrom;
+        juce::String subPath;
+
+        {
+            const juce::ScopedLock names (namesLock);
+            subPath = nordLoadingSubpath[l];
+        }
+
+        if (startNordJob (layer, file, subPath, resetParameters, std::move (rest)))
+        {
+            sendChangeMessage();
+            return;
+        }
+    }
 
     if (landed)
     {

@@ -58,7 +58,8 @@ belvarion::engine::NordLoadRates VedizurProcessor::nordLoadRatesNow() const noex
     return rates;
 }
 
-bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared)
+bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared,
+                                                int* restLeftForPool)
 {
     using Kind = belvarion::engine::PreparedNordSound::Kind;
 
@@ -111,6 +112,12 @@ bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters,
                 break;
 
             case Kind::bundleRest:
+                if (restLeftForPool != nullptr)
+                {
+                    *restLeftForPool = sound.restFrom;
+                    return false;
+                }
+
                 if (loadNordBundleEntriesFrom (layer, juce::File (sound.path), sound.subpath, sound.restFrom, resetParameters))
                     return true;
 

@@ -492,6 +492,9 @@ juce::String VedizurProcessor::layerLoadingName (int layer) const
     if (isSoundFontRebuilding (layer))
         return juce::File::isAbsolutePath (sfPath[l]) ? juce::File (sfPath[l]).getFileNameWithoutExtension() : sfPath[l];
 
+    if ((nordSessionReadLayers.load() & (1u << layer)) != 0)
+        return nordSessionReadName;
+
     if (timbreJobRunning && loadingLabel[l].isNotEmpty())
         return prettyLabel (loadingLabel[l]);
 

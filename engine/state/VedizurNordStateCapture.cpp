@@ -120,7 +120,7 @@ void VedizurProcessor::addNordSessionElement (juce::XmlElement& root) const
         // A saved session whose layers could not be rebuilt is written back as it was read, for as long as those
         // layers wait with their saved content, and so is one waiting for the restore's Nord files to land: a save in
         // between must not lose the program.
-        if (pendingNordSession != nullptr && (nordSessionWaitsForItsLayers || savedNordSessionStillWaits()))
+        if (pendingNordSession != nullptr && (nordSessionWaitsForItsLayers || nordSessionReading || savedNordSessionStillWaits()))
             root.addChildElement (new juce::XmlElement (*pendingNordSession));
 
         return;

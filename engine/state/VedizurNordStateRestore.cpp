@@ -1,7 +1,8 @@
 // Bringing the Nord half of a saved state back: a layer's Nord file with its piano settings and split (read on the
 // library pool, the settings following the engine in), and the Nord program session, whose section layers are the
 // layers the restore has just brought back (the session waits for their files to land) or, where those are empty,
-// are built again from the program. A session none of whose layers can be built (its files are missing) is
+// are built again from the program (its container read, and its banks decoded, on the library pool first:
+// engine/state/VedizurNordSessionRead.cpp). A session none of whose layers can be built (its files are missing) is
 // kept as it was saved, so that the next save does not lose it.
 
 #include "engine/content/ProgrammaticChange.h"
@@ -214,7 +215,7 @@ void VedizurProcessor::restoreNordSessionOnceItsLayersLand()
     restoreNordSessionFromXml (*session);
 }
 
-void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
+VedizurProcessor::ActiveNordProgramSession VedizurProcessor::readSavedNordSession (const juce::XmlElement& x, bool readContainer)
 {
     ActiveNordProgramSession s;
     s.active = true;
@@ -225,7 +226,7 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
 
     s.baseSubpath = x.getStringAttribute ("baseSubpath");
 
-    if (const auto container = x.getStringAttribute ("containerPath"); container.isNotEmpty())
+    if (const auto container = x.getStringAttribute ("containerPath"); container.isNotEmpty() && readContainer)
     {
         // A container outside the libraries, or not a file, is not read, and the session does not name it again: its
         // sections come back from the saved values and the library as for a container that is gone.
@@ -311,6 +312,11 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
     }
 
     p.applyGlobalFxForActiveScene();
+    return s;
+}
+
+void VedizurProcessor::installRestoredNordSession (const juce::XmlElement& x, ActiveNordProgramSession s)
+{
     const float savedProgramLevel = s.primarySubGain;
     nordSession = std::move (s);
     nordSoloMask.store (0);

@@ -860,7 +860,8 @@ public:
     /** Any thread, lock-free. Some layer or insert slot still waits for (or could not restore) its saved content. */
     bool hasPendingStateRestore() const noexcept;
     /** Message thread. Some restore-pending layer or slot still has a load on its way (a label waiting for the
-        catalogue, a timbre job, a plug-in being created). Content that can never arrive does not count. */
+        catalogue, a timbre job, a plug-in being created) or the saved Nord session is being read. Content that can
+        never arrive does not count. */
     bool hasStateRestoreLoadInFlight() const;
     /** Ends a layer's pending restore (a load the user chose replaced it). Layers outside 0..13 are ignored. */
     void completeLayerStateRestore (int layer);
@@ -891,6 +892,15 @@ public:
     /** The saved Nord program session waits in `pendingNordSession` for the restore's Nord loads (message thread);
         `restoreNordSessionOnceItsLayersLand` brings it back once none of them is under way. */
     bool nordSessionWaitsForItsLayers = false;
+    /** Message thread: the saved session's container is being read on the library pool (it waits in
+        `pendingNordSession` meanwhile), and the number of the newest such read. */
+    bool nordSessionReading = false;
+    int nordSessionReadGeneration = 0;
+    /** The layers that read will build, which say that they load, and the name they show (under `namesLock`). */
+    std::atomic<uint32_t> nordSessionReadLayers { 0 };
+    juce::String nordSessionReadName;
+    /** Raised by the newest session read once it begins to read. Replaced on the message thread, shared with the job. */
+    std::shared_ptr<std::atomic<bool>> nordSessionReadBegun;
     void restoreNordSessionOnceItsLayersLand();
     /** Some layer has a restore's Nord load under way (it is the layer's newest load). */
     bool restoredNordLoadUnderWay() const;
@@ -996,6 +1006,8 @@ public:
         juce::StringPairArray savedAttributes;
         juce::String restoredLabel, restoredPath;
         std::function<void (bool)> whenDone;
+        /** A bundle's load goes on from this candidate: the ones before it were read and did not install. */
+        int firstBundleCandidate = 0;
     };
     /** The request of a Nord load: false when the layer or the file is refused (told, unless restoring) or no job
         can be queued. */
@@ -1007,8 +1019,11 @@ public:
                          belvarion::engine::PreparedNordLoad& prepared, const NordLoadFollowUp& followUp);
     /** A Nord job that could not be queued: handed back at once, and told when it was the layer's newest. */
     void failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told);
-    /** What a load made ready into the layer, in its order, until one installs; true when one did. */
-    bool installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared);
+    /** What a load made ready into the layer, in its order, until one installs; true when one did. With
+        `restLeftForPool`, a bundle's candidates that were not read are not read here: the one to go on from is
+        written there (else it stays as it was) for a load of their own on the library pool. */
+    bool installPreparedNordLoad (int layer, bool resetParameters, belvarion::engine::PreparedNordLoad& prepared,
+                                  int* restLeftForPool = nullptr);
     /** A bundle's candidates from the `first` on, read, decoded and installed here until one loads. */
     bool loadNordBundleEntriesFrom (int layer, const juce::File& file, const juce::String& subPath, int first,
                                     bool resetParameters);
@@ -1257,8 +1272,18 @@ private:
     void addInsertElements (juce::XmlElement& root, bool& captureThrew);
     void addLayerElement (juce::XmlElement& root, int layer, bool& captureThrew);
     bool savedNordSessionStillWaits() const;
-    /** The restore's Nord program session step (engine/state/VedizurNordStateRestore.cpp). */
+    /** The restore's Nord program session step: its container is read and its banks decoded on the library pool, and
+        it is installed when that lands (engine/state/VedizurNordSessionRead.cpp). */
     void restoreNordSessionFromXml (const juce::XmlElement& element);
+    /** Any thread. The session a saved "NORD_SESSION" element describes, its program read from its container
+        (held to the rules of saved paths) unless `readContainer` is false, the saved values over it. */
+    static ActiveNordProgramSession readSavedNordSession (const juce::XmlElement& element, bool readContainer = true);
+    /** Message thread. The hand-back of the session's read: installs it when it is the newest and no session was
+        made meanwhile. */
+    void finishNordSessionRead (int generation, const juce::XmlElement& element, ActiveNordProgramSession& read);
+    /** Message thread. The read session becomes the live one: its empty section layers are built, a session none of
+        whose layers can be built is kept as saved (engine/state/VedizurNordStateRestore.cpp). */
+    void installRestoredNordSession (const juce::XmlElement& element, ActiveNordProgramSession session);
     void captureOrganState (int layer, juce::MemoryBlock& destination) const;
 
     /** Brings the layer's signal chain to rest after a parameter reset; runs while suspended, under the

@@ -221,6 +221,8 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
     nordSession = {};
     pendingNordSession.reset();
     nordSessionWaitsForItsLayers = false;
+    nordSessionReading = false;
+    nordSessionReadLayers.store (0);
     nordSoloMask.store (0);
     publishNordSessionAtomics();
 
@@ -752,5 +754,5 @@ bool VedizurProcessor::hasStateRestoreLoadInFlight() const
             return true;
     }
 
-    return false;
+    return nordSessionReading;
 }

@@ -9,8 +9,9 @@
 // while its load waits, and each taking the SoundFont's sound once the file opens; and "PIANO SEGURO" taking an
 // installed Nord piano whose open is held: the channel says it is loading and PANIC answers meanwhile. A saved setup
 // that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program,
-// on the library's threads alone. And the Nord editor's step to a program slow to open leaves the bar's PANIC
-// answering while the editor shows the program that plays, until the stepped one lands.
+// on the library's threads alone; and so does one whose Nord session's program itself is slow to open, the session's
+// read of it on the library's threads alone too. And the Nord editor's step to a program slow to open leaves the
+// bar's PANIC answering while the editor shows the program that plays, until the stepped one lands.
 
 #include "app/AppPaths.h"
 #include "nord/library/NordSoundNames.h"
@@ -83,15 +84,20 @@ namespace
         }
 
         /** A Nord program whose piano A is the slow Nord piano, played from channel 1 by the saved setup; the piano's
-            opens are the ones held. */
-        void saveTheNordProgram()
+            opens are the ones held. A `large` program is larger than the console's catalogue reads for its details,
+            so that only the loads open it. */
+        void saveTheNordProgram (bool large = false)
         {
-            saveSetup ([this] (VedizurProcessor& engine)
+            saveSetup ([this, large] (VedizurProcessor& engine)
             {
                 heldFile = app::installNordPiano ("Lento.npno", "Royal Grand#XL");
                 stage4::ProgramBuilder program;
                 program.put (0, 277, 1, 1)                                              // the piano section on in scene 1
                        .put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Lento"));  // piano A's sound
+
+                for (int block = 0; large && block < 24; ++block)
+                    program.resize (block, 200);
+
                 const auto file = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
                 ASSERT_TRUE (file.getParentDirectory().createDirectory());
                 ASSERT_TRUE (nordfiles::writeBytes (file, program.bytes()));
@@ -155,6 +161,12 @@ namespace
             setEnv ("ASAN_OPTIONS", asan);
             return started;
         }
+
+        /** The saved setup's Nord program (`saveTheNordProgram`) started with `heldFile`'s opens held: the window
+            comes, the channel says it is loading and PANIC answers, and the channel lands once the file opens. Then
+            started with its opens held on every thread but the library's: the channel lands and the session reads
+            its program without any other thread, the window's least of all, opening the file. */
+        void expectTheSavedNordProgramToComeBackWhileHeld (const juce::String& screen, const juce::String& during);
 
         juce::File gates, heldFile;
     };
@@ -228,6 +240,43 @@ namespace
         EXPECT_LT (ms, panicAnswerMs) << "PANIC answered late";
         EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (heldSoFar) + " goes on"), 0) << "measured after the file opened";
     }
+}
+
+void SlowLoadsEndToEnd::expectTheSavedNordProgramToComeBackWhileHeld (const juce::String& screen, const juce::String& during)
+{
+    hold ("*");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the program was opening\n"
+                                                             << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    int held = 0;
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "NORD: Culto.ns4p pronto"), 0) << "the window came only once the program had loaded";
+
+    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
+    keepScreen (screen);
+    expectPanicAnswersWhileHeld (controls, app, lines, held, during);
+
+    letGo();
+    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+    quit (app);
+
+    hold ("!" + loadThreads);
+    ChildRunner again;
+    juce::StringArray linesAgain;
+    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
+    ControlsOnScreen controlsAgain (again, &linesAgain);
+    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
+        << linesAgain.joinIntoString ("\n");
+    // The channel's load said its file was ready before it landed; the session's read of the program says it next.
+    EXPECT_TRUE (again.waitForLineContaining ("NORD: Culto.ns4p pronto", waitBoundMs, &linesAgain))
+        << "the session's program was not read\n" << linesAgain.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << heldFile.getFileName() << " was opened off the library's threads\n"
+                                                        << linesAgain.joinIntoString ("\n");
+    letGo();
+    quit (again);
 }
 
 TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsSoundFontIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
@@ -448,38 +497,21 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsNordProgramsPianoIsSlowToOpenTheWi
 
     saveTheNordProgram();
     ASSERT_FALSE (HasFatalFailure());
-    hold ("*");
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the program's piano was opening\n"
-                                                             << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    int held = 0;
-    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (linesWith (lines, "NORD: Culto.ns4p pronto"), 0) << "the window came only once the program had loaded";
+    expectTheSavedNordProgramToComeBackWhileHeld ("slow-load-nord-program-held",
+                                                  "while the saved setup's Nord program loads its piano");
+}
 
-    EXPECT_TRUE (controls.waitFor (u8 ("Carregando…")).has_value()) << lines.joinIntoString ("\n");
-    keepScreen ("slow-load-nord-program-held");
-    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved setup's Nord program loads its piano");
+TEST_F (SlowLoadsEndToEnd, WhileTheSavedNordSessionsProgramIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
-    letGo();
-    EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
-    quit (app);
-
-    // Started again with the opens of every thread but the library's held: the program lands without any other
-    // thread, the window's least of all, opening its piano.
-    hold ("!" + loadThreads);
-    ChildRunner again;
-    juce::StringArray linesAgain;
-    ASSERT_TRUE (startHoldingOpens (again, "1280x720", linesAgain)) << linesAgain.joinIntoString ("\n");
-    ControlsOnScreen controlsAgain (again, &linesAgain);
-    EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
-        << linesAgain.joinIntoString ("\n");
-    EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << "the program's piano was opened off the library's threads\n"
-                                                        << linesAgain.joinIntoString ("\n");
-    letGo();
-    quit (again);
+    saveTheNordProgram (true);
+    ASSERT_FALSE (HasFatalFailure());
+    // The program file itself is held now: the channel's own load and the session's read of its program open it.
+    heldFile = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
+    ASSERT_TRUE (heldFile.existsAsFile());
+    expectTheSavedNordProgramToComeBackWhileHeld ("slow-load-nord-session-held", "while the saved Nord session's program opens");
 }
 
 // The Nord editor steps to a program whose file is slow to open: the step reads it on the library's threads, so the

@@ -425,15 +425,7 @@ TEST (NordLoadChain, AProgramsPianoIsReadOffTheCallingThreadWithTheProgram)
     }
 
     // Once the job has taken the turn and let go of it again it has read; the message loop has not run since.
-    const auto begun = engine.nordReadBegun[2];
-    ASSERT_NE (begun, nullptr);
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
-
-    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
-        std::this_thread::yield();
-
-    ASSERT_TRUE (begun->load());
-    { const std::lock_guard<std::mutex> turn (*engine.decodeMutex); }
+    ASSERT_TRUE (waitUntilTheJobHasRead (engine, engine.nordReadBegun[2]));
     EXPECT_EQ (r.instance (2), nullptr) << "nothing installs before the message loop runs";
     ASSERT_TRUE (piano.replaceWithText ("not a piano any more"));
 
@@ -442,4 +434,76 @@ TEST (NordLoadChain, AProgramsPianoIsReadOffTheCallingThreadWithTheProgram)
     EXPECT_EQ (engine.nordSession.sectionLayers[2], 2);
     ASSERT_NE (r.instance (2), nullptr);
     EXPECT_EQ (r.instance (2)->getKind(), belvarion::nord::NordLayerInstance::piano);
+}
+
+// A scene change builds the other scene's section layers from banks the program's load read on the library pool:
+// switching to the scene whose piano B plays another piano reads nothing on the message thread. (The test spoils
+// that piano's file once the program has landed: a scene change that read it then would find no piano.)
+TEST (NordLoadChain, TheOtherScenesPianoIsReadWithTheProgramAndASceneChangeFindsItInMemory)
+{
+    NordRig r;
+    r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto upright = r.libraryFile ("Upright.npno", nordlib::playablePiano ("Upright"));
+    stage4::ProgramBuilder b;
+    b.put (0, 277, 1, 1)                                   // piano section on in scene 1 (layer A plays there)
+     .put (0, 280, 1, 1)                                   // and in scene 2, where layer B plays
+     .put (9, 4, 1, 1)
+     .put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Grand"))
+     .put (11, 20, 32, belvarion::nord::nordSoundNameHash ("Upright"));
+    const auto program = r.libraryFile ("Two Scenes.ns4p", b.bytes());
+    r.start();
+    auto& engine = r.e();
+
+    ASSERT_TRUE (loadNordAndWait (engine, 2, program, {}, true));
+    ASSERT_TRUE (engine.nordSession.active);
+    ASSERT_EQ (engine.nordSession.sectionLayers[3], -1) << "piano B plays only in scene 2";
+    ASSERT_TRUE (upright.replaceWithText ("not a piano any more"));
+
+    engine.setNordProgramScene (2, 1);
+    const int b2 = engine.nordSession.sectionLayers[3];
+    ASSERT_GE (b2, 0) << "scene 2's piano B was built";
+    ASSERT_NE (r.instance (b2), nullptr);
+    EXPECT_EQ (r.instance (b2)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    EXPECT_TRUE (r.timbre (b2).contains ("Upright"));
+}
+
+// A bundle's program that was read but does not install (here its piano left the library's index between the read
+// and the install) hands the bundle's later entries to a load of their own on the library pool: they are never read
+// on the message thread, and the layer says it loads until the next entry lands.
+TEST (NordLoadChain, ABundlesEntriesAfterAProgramThatDidNotInstallAreReadOnThePool)
+{
+    NordRig r;
+    r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto bundle = nordlib::writeZip (r.nordPlaces.data.getChildFile ("Songs/Culto.ns4pb"),
+                                           { { "Progs/Song.ns4p", nordPianoProgramFile (belvarion::nord::nordSoundNameHash ("Grand")) },
+                                             { "Pianos/Upright.npno", nordlib::playablePiano ("Upright") } });
+    r.start();
+    auto& engine = r.e();
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadNordIntoLayer (4, bundle, {}, true));
+        pumpPosted (1);
+    }
+
+    ASSERT_TRUE (waitUntilTheJobHasRead (engine, engine.nordReadBegun[4]));
+    const int first = engine.loadGeneration[4].load();
+    engine.nordResolver->clear();
+
+    {
+        // The first load hands back while the pool's turn at the disk is held: whatever is read after it waits.
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (pumpUntil ([&] { return engine.nordJobHandedBack[4] >= first; }, waitBoundMs));
+        EXPECT_EQ (r.instance (4), nullptr) << "the bundle's next entry was read on the message thread";
+        EXPECT_TRUE (engine.isNordLoading (4));
+        EXPECT_EQ (engine.layerLoadingName (4), "Culto");
+        EXPECT_TRUE (engine.isBusyLoading());
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    ASSERT_NE (r.instance (4), nullptr);
+    EXPECT_EQ (r.instance (4)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    EXPECT_EQ (r.timbre (4), "Upright");
+    EXPECT_EQ (engine.nordPath[4], bundle.getFullPathName());
+    EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
 }

@@ -8,7 +8,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace belvarion::test
 {
@@ -28,6 +30,26 @@ inline bool loadNordAndWait (VedizurProcessor& engine, int layer, const juce::Fi
         return false;
 
     return landed->value_or (false);
+}
+
+/** Without pumping the message loop: waits until the job that raises `begun` has taken the engine's turn at the
+    disk and let go of it again, so that it has read and only its hand-back, which the message loop runs, is left;
+    false when it did not begin within the shared bound. */
+inline bool waitUntilTheJobHasRead (VedizurProcessor& engine, const std::shared_ptr<std::atomic<bool>>& begun)
+{
+    if (begun == nullptr)
+        return false;
+
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
+
+    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
+        std::this_thread::yield();
+
+    if (! begun->load())
+        return false;
+
+    const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+    return true;
 }
 
 /** Pumps the message loop until every load of the engine (a restore's too) has handed back; false when one is

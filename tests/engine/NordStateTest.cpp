@@ -8,6 +8,7 @@
 #include "nord/formats/NpnoBank.h"
 #include "tests/engine/NordLoads.h"
 #include "tests/nord/engines/PianoTestBank.h"
+#include "tests/nord/formats/Stage4TestSupport.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 
 #include <mutex>
@@ -580,4 +581,66 @@ TEST (NordState, AProgramSessionTheEngineLoadedIsSavedAndComesBackTheSame)
     EXPECT_NE (second.instance (5), nullptr);
     EXPECT_NE (second.instance (6), nullptr);
     EXPECT_EQ (second.captureBytes(), saved) << document->toString() << "\n----\n" << second.capture()->toString();
+}
+
+// A saved session's container is opened and read, and the banks of its section layers decoded, on the library pool:
+// the restore returns at once, the layer the session builds says that it loads, every save meanwhile keeps the saved
+// session, and the install builds the layer from memory. (The test holds the pool's turn at the disk while it looks,
+// then spoils the piano once the pool has read it: an install that read it again would find no piano.)
+TEST (NordState, ASavedSessionsContainerIsReadOnThePoolAndItsLayersAreBuiltFromMemory)
+{
+    nordlib::ScopedNordPlaces places;
+    const auto piano = installPiano (places, "Pianos/Grand Sala.npno", "Grand Sala#Lrg");
+    const auto hash = belvarion::nord::NpnoBank::inspectHeader (piano).identityHash;
+    stage4::ProgramBuilder program;
+    program.put (0, 277, 1, 1).put (10, 20, 32, hash);
+    nordlib::writeFileBytes (places.nordFolder().getChildFile ("Programas/Culto.ns4p"), program.bytes());
+
+    juce::XmlElement root ("VEDIZUR2");
+    root.setAttribute ("transposeSchema", 1);
+    auto* session = root.createNewChildElement ("NORD_SESSION");
+    session->setAttribute ("baseLayer", 3);
+    session->setAttribute ("name", "Culto");
+    session->setAttribute ("containerPath", "Programas/Culto.ns4p");
+    session->setAttribute ("pnoSecS1", 1);
+    session->setAttribute ("pno0Ch", 3);
+    session->setAttribute ("pno0S1", 1);
+    session->setAttribute ("pno0Hash", (int) hash);
+
+    NordStateRig rig;
+    auto& engine = *rig.engine;
+    engine.refreshNordLibraryIndex();
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        engine.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FALSE (engine.nordSession.active) << "the container was read before the restore returned";
+        EXPECT_EQ (rig.instance (3), nullptr);
+        EXPECT_EQ (engine.layerLoadingName (3), "Culto");
+        EXPECT_TRUE (engine.isBusyLoading());
+        EXPECT_TRUE (engine.hasStateRestoreLoadInFlight());
+
+        for (int save = 0; save < 2; ++save)
+        {
+            SCOPED_TRACE (save);
+            const auto saved = rig.capture();
+            ASSERT_NE (saved, nullptr);
+            expectAttributesKept (*session, saved->getChildByName ("NORD_SESSION"), "the session being read");
+        }
+    }
+
+    ASSERT_TRUE (waitUntilTheJobHasRead (engine, engine.nordSessionReadBegun));
+    ASSERT_TRUE (piano.replaceWithText ("not a piano any more"));
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    ASSERT_TRUE (engine.nordSession.active);
+    EXPECT_TRUE (engine.nordSession.loadedFromProgram);
+    EXPECT_EQ (engine.nordSession.sectionLayers[2], 3);
+    ASSERT_NE (rig.instance (3), nullptr);
+    EXPECT_EQ (rig.instance (3)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    EXPECT_TRUE (engine.layerLoadingName (3).isEmpty());
+    EXPECT_FALSE (engine.hasStateRestoreLoadInFlight());
+    EXPECT_EQ (rig.capture()->getChildByName ("NORD_SESSION")->getIntAttribute ("pno0Ch"), 3);
 }

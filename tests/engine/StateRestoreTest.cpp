@@ -461,6 +461,8 @@ TEST (StateRestore, ContentWhoseFileOrOrganCannotComeBackNowIsKeptForTheNextSave
 
     rig.engine->organFactory = [] { return std::unique_ptr<belvarion::engine::OrganLayerSource>(); };
     rig.restore (d.root);
+    // The saved session is read on the library pool; once that has landed nothing else can arrive.
+    ASSERT_TRUE (waitForLoadsToLand (*rig.engine));
 
     for (const int l : { 1, 4, 9 })
     {
