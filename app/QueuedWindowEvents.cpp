@@ -87,3 +87,42 @@ bool QueuedWindowEventPump::buttonEventWaiting()
 
     return waiting;
 }
+
+void QueuedWindowEventPump::drawWhatWasAskedNow()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    const auto roundTrip = [display]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    };
+
+    // A few rounds: a paint held by the window's previous one goes in the round after that one's end came in.
+    for (int round = 0; round < 4; ++round)
+    {
+        roundTrip();
+        bool stillPainting = false;
+
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        {
+            if (auto* peer = juce::ComponentPeer::getPeer (i))
+            {
+                const auto window = (::Window) peer->getNativeHandle();
+                windowSystem->processPendingPaintsForWindow (window);
+                stillPainting = stillPainting || windowSystem->getNumPaintsPendingForWindow (window) > 0;
+                peer->performAnyPendingRepaintsNow();
+            }
+        }
+
+        if (! stillPainting)
+            break;
+    }
+
+    // The last paints are on the screen once the server has answered after them.
+    roundTrip();
+}
