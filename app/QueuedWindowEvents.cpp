@@ -102,27 +102,19 @@ void QueuedWindowEventPump::drawWhatWasAskedNow()
         juce::X11Symbols::getInstance()->xSync (display, False);
     };
 
-    // A few rounds: a paint held by the window's previous one goes in the round after that one's end came in.
-    for (int round = 0; round < 4; ++round)
+    // A window's paint waits while the server has not said its previous one is done: after a round trip every such
+    // word the server sent is in, and taken, so that each window draws what it was asked to now.
+    roundTrip();
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
     {
-        roundTrip();
-        bool stillPainting = false;
-
-        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
         {
-            if (auto* peer = juce::ComponentPeer::getPeer (i))
-            {
-                const auto window = (::Window) peer->getNativeHandle();
-                windowSystem->processPendingPaintsForWindow (window);
-                stillPainting = stillPainting || windowSystem->getNumPaintsPendingForWindow (window) > 0;
-                peer->performAnyPendingRepaintsNow();
-            }
+            windowSystem->processPendingPaintsForWindow ((::Window) peer->getNativeHandle());
+            peer->performAnyPendingRepaintsNow();
         }
-
-        if (! stillPainting)
-            break;
     }
 
-    // The last paints are on the screen once the server has answered after them.
+    // The paints are on the screen once the server has answered after them.
     roundTrip();
 }

@@ -37,9 +37,9 @@ public:
     static bool buttonEventWaiting();
 
     /** Draws now what the windows were asked to draw so far, and waits until the X server has put it on the
-        screen: a paint waits while the server has not finished the window's previous one, so each round trip
-        brings those ends in and lets the next paint go. For the self-test's question whether the windows have
-        drawn (app/QaControlMap.h). Nothing without an X display. */
+        screen (a round trip before, so that the ends of earlier paints are in and none holds a window back, and one
+        after). For the self-test's question whether the windows have drawn (app/QaControlMap.h). Nothing without an
+        X display. */
     static void drawWhatWasAskedNow();
 
 private:
