@@ -1,12 +1,15 @@
 #include "app/QaControlMap.h"
+#include "app/QueuedWindowEvents.h"
 
 #include <csignal>
 
 namespace
 {
     volatile std::sig_atomic_t controlMapRequested = 0;
+    volatile std::sig_atomic_t drawnRequested = 0;
 
     void onControlMapSignal (int) { controlMapRequested = 1; }
+    void onDrawnSignal (int) { drawnRequested = 1; }
 
     /** `clip`: the part of the screen the ancestors leave visible; a control is described by its visible part. Called
         for a window that shows, and then for its visible children: a child of a component that shows is showing
@@ -61,6 +64,7 @@ namespace
 QaControlMap::QaControlMap()
 {
     std::signal (SIGUSR1, onControlMapSignal);
+    std::signal (SIGUSR2, onDrawnSignal);
     // A test that waits for a control asks many times over: the answer comes within a frame of the question.
     startTimer (10);
 }
@@ -69,6 +73,7 @@ QaControlMap::~QaControlMap()
 {
     stopTimer();
     std::signal (SIGUSR1, SIG_DFL);
+    std::signal (SIGUSR2, SIG_DFL);
 }
 
 juce::StringArray QaControlMap::describeShowingControls()
@@ -85,6 +90,14 @@ juce::StringArray QaControlMap::describeShowingControls()
 
 void QaControlMap::timerCallback()
 {
+    // A test that looks at the screen asks first: it then reads what the program drew, not the moment before.
+    if (drawnRequested != 0)
+    {
+        drawnRequested = 0;
+        QueuedWindowEventPump::drawWhatWasAskedNow();
+        juce::Logger::writeToLog ("QA_DRAWN");
+    }
+
     if (controlMapRequested == 0)
         return;
 

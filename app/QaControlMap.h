@@ -12,8 +12,10 @@
     A control is a button (its text), or any component with a component ID or a title (a label or a combo box with
     an ID by the text it shows); the rectangle is the part of it its parents leave visible, in screen pixels (a
     control they hide entirely is left out). The component that holds the keyboard focus is told too, whatever it
-    carries, and its line ends in " keys=1". The signal only sets a flag; a 10 ms timer on the message thread writes
-    the lines. Message thread. */
+    carries, and its line ends in " keys=1". SIGUSR2 asks whether the windows have drawn: what they were asked to
+    draw so far is drawn and on the screen when the program writes
+        QA_DRAWN
+    The signals only set a flag; a 10 ms timer on the message thread answers. Message thread. */
 class QaControlMap : private juce::Timer
 {
 public:

@@ -87,3 +87,34 @@ bool QueuedWindowEventPump::buttonEventWaiting()
 
     return waiting;
 }
+
+void QueuedWindowEventPump::drawWhatWasAskedNow()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    const auto roundTrip = [display]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    };
+
+    // A window's paint waits while the server has not said its previous one is done: after a round trip every such
+    // word the server sent is in, and taken, so that each window draws what it was asked to now.
+    roundTrip();
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+        {
+            windowSystem->processPendingPaintsForWindow ((::Window) peer->getNativeHandle());
+            peer->performAnyPendingRepaintsNow();
+        }
+    }
+
+    // The paints are on the screen once the server has answered after them.
+    roundTrip();
+}

@@ -36,6 +36,12 @@ public:
         after. False without an X display. */
     static bool buttonEventWaiting();
 
+    /** Draws now what the windows were asked to draw so far, and waits until the X server has put it on the
+        screen (a round trip before, so that the ends of earlier paints are in and none holds a window back, and one
+        after). For the self-test's question whether the windows have drawn (app/QaControlMap.h). Nothing without an
+        X display. */
+    static void drawWhatWasAskedNow();
+
 private:
     void timerCallback() override;
 };

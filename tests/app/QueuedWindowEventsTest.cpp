@@ -8,6 +8,7 @@
 #include "app/QueuedWindowEvents.h"
 #include "app/SplashWindow.h"
 #include "tests/app/RealPointer.h"
+#include "tests/app/ScreenGrab.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -90,5 +91,48 @@ TEST (QueuedWindowEvents, AClickReadDuringAnotherRequestReachesTheButton)
         // Away from the button before the next case.
         ASSERT_TRUE (RealPointer::moveTo ({ 5, 5 }));
         pumpMessages (100);
+    }
+}
+
+// A test that looks at the started program's screen asks it first whether its windows have drawn (SIGUSR2,
+// app/QaControlMap.h) and trusts the pixels once it says so: what a window was asked to draw must be on the screen,
+// as another client of the server reads it, when the drawing returns, with no message loop run in between.
+TEST (QueuedWindowEvents, WhatTheWindowsWereAskedToDrawIsOnTheScreenOnceTheDrawingReturns)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    // The framework sets up X as in the application.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    struct PlainWindow : juce::Component
+    {
+        PlainWindow()
+        {
+            setOpaque (true);
+            setBounds (300, 200, 240, 160);
+            addToDesktop (0);
+            setVisible (true);
+        }
+
+        ~PlainWindow() override { removeFromDesktop(); }
+
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+
+        juce::Colour colour { 0xff204080u };
+    };
+
+    PlainWindow window;
+    const auto inside = window.getScreenBounds().reduced (20);
+    ASSERT_TRUE (pumpUntil ([&] { return shareNear (grabScreen(), inside, window.colour) > 0.95f; }, waitBoundMs))
+        << "the window was never drawn";
+
+    // One colour right after the other, no message loop between them: the end of each paint has not been taken when
+    // the next is asked for, and holds it back until the drawing takes it.
+    for (const auto colour : { juce::Colour (0xffc03020u), juce::Colour (0xff30a040u), juce::Colour (0xffe0d060u) })
+    {
+        SCOPED_TRACE (colour.toDisplayString (false));
+        window.colour = colour;
+        window.repaint();
+        QueuedWindowEventPump::drawWhatWasAskedNow();
+        EXPECT_GT (shareNear (grabScreen(), inside, colour), 0.95f) << "the screen does not show what was drawn";
     }
 }

@@ -162,6 +162,25 @@ bool ControlsOnScreen::waitUntilGone (const juce::String& text, int timeoutMs)
     return false;
 }
 
+bool ControlsOnScreen::waitUntilDrawn (int timeoutMs)
+{
+    app.sendSignal (SIGUSR2);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    juce::String line;
+
+    // Its answer is not kept with the other lines: an earlier one must not pass for the next.
+    while (juce::Time::getMillisecondCounter() < end
+           && app.readLine (line, (int) (end - juce::Time::getMillisecondCounter())))
+    {
+        if (line == "QA_DRAWN")
+            return true;
+
+        keep (line);
+    }
+
+    return false;
+}
+
 bool ControlsOnScreen::click (const juce::String& text, const juce::String& id, int timeoutMs)
 {
     const auto control = waitFor (text, id, timeoutMs);

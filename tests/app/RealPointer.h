@@ -89,6 +89,10 @@ public:
         answer came to tell). */
     bool waitUntilGone (const juce::String& text, int timeoutMs = waitBoundMs);
 
+    /** Asks the workstation to draw what its windows were asked to draw so far (SIGUSR2) and waits until it says
+        that is on the screen; false when no answer came within `timeoutMs`. */
+    bool waitUntilDrawn (int timeoutMs = waitBoundMs);
+
     /** Waits for the control and presses its centre with the real pointer. */
     bool click (const juce::String& text, const juce::String& id = {}, int timeoutMs = waitBoundMs);
 

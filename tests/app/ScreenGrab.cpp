@@ -1,4 +1,5 @@
 #include "tests/app/ScreenGrab.h"
+#include "tests/app/RealPointer.h"
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
 
@@ -91,15 +92,10 @@ juce::Image grabScreen()
     return image;
 }
 
-juce::Image settledScreen (int timeoutMs)
+namespace
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    auto screen = grabScreen();
-
-    for (;;)
+    bool sameScreen (const juce::Image& next, const juce::Image& screen)
     {
-        juce::Thread::sleep (150);
-        const auto next = grabScreen();
         bool same = next.isValid() && screen.isValid() && next.getBounds() == screen.getBounds()
                  && next.getFormat() == screen.getFormat();
 
@@ -114,6 +110,45 @@ juce::Image settledScreen (int timeoutMs)
                 same = std::memcmp (a.getLinePointer (y), b.getLinePointer (y), rowBytes) == 0;
         }
 
+        return same;
+    }
+
+    int msUntil (juce::uint32 end)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        return now < end ? (int) (end - now) : 0;
+    }
+}
+
+juce::Image settledScreen (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto screen = grabScreen();
+
+    for (;;)
+    {
+        juce::Thread::sleep (150);
+        const auto next = grabScreen();
+        const bool same = sameScreen (next, screen);
+        screen = next;
+
+        if (same || juce::Time::getMillisecondCounter() >= end)
+            return screen;
+    }
+}
+
+juce::Image settledScreen (ControlsOnScreen& workstation, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    workstation.waitUntilDrawn (timeoutMs);
+    auto screen = grabScreen();
+
+    for (;;)
+    {
+        // Only an answer tells that the program has drawn: a look after a question left unanswered tells nothing.
+        const bool drawn = workstation.waitUntilDrawn (msUntil (end));
+        const auto next = grabScreen();
+        const bool same = drawn && sameScreen (next, screen);
         screen = next;
 
         if (same || juce::Time::getMillisecondCounter() >= end)

@@ -18,6 +18,13 @@ juce::Image grabScreen();
     After `timeoutMs`, the last look. */
 juce::Image settledScreen (int timeoutMs = waitBoundMs);
 
+class ControlsOnScreen;
+
+/** The screen once the started workstation has drawn what it was asked to, and two looks, each after it said so,
+    show the same pixels: a paint that itself asked for another has been drawn as well. For a moment the program
+    makes (a press, a Tab) rather than one a timer of its own brings. After `timeoutMs`, the last look. */
+juce::Image settledScreen (ControlsOnScreen& workstation, int timeoutMs = waitBoundMs);
+
 /** Where the main window's content stands on the screen, from its "WINDOW: outer=… client=… workArea=…" line and
     the QA size it was started with: the window is centred in the work area, and its content lies inside the
     1-px border under the 30-px title bar. Empty when the line cannot be read. */

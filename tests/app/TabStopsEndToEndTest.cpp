@@ -93,7 +93,7 @@ void TabStopsEndToEnd::walkEveryPageAt (const char* size)
                 break;
             }
 
-            const auto after = settledScreen();
+            const auto after = settledScreen (controls);
 
             if (i == 1)
                 keepScreen ("tab-stops-" + juce::String (size) + "-" + juce::String (page.entry != nullptr ? page.entry : "mixer"));
