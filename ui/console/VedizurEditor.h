@@ -4,6 +4,7 @@
 #include "ui/console/ConsoleTexts.h"
 #include "ui/console/ParameterEditHistory.h"
 #include "ui/console/PickerWidgets.h"
+#include "ui/picker/PickerNordCatalogue.h"
 #include "ui/picker/TimbrePicker.h"
 #include "services/LibraryInstaller.h"
 #include "services/TimbreCatalog.h"
@@ -444,11 +445,14 @@ public:
     /** The layer the picker was last asked for, −1 before any. */
     int pickerRequestedFor = -1;
     bool legacyPianoFilter = false;
-    /** The Nord piano files whose headers the catalogue has had read (by path, size and modification time). */
+    /** The Nord piano and program files whose headers the catalogue has had read (by path, size and modification
+        time). */
     juce::StringArray nordHeadersAsked;
-    /** Reads those piano headers the catalogue had to list by their files' names (none cached yet) on the library
-        pool, then builds the catalogue again. */
-    void readNordHeadersThenRebuild (const juce::Array<juce::File>& files);
+    /** What the program files read so far told the catalogue, by the same key. */
+    std::map<juce::String, belvarion::picker::NordProgramFacts> nordProgramFacts;
+    /** Reads those piano headers and program files the catalogue had to list by their files' names (none read yet)
+        on the library pool, then builds the catalogue again. */
+    void readNordHeadersThenRebuild (const juce::Array<juce::File>& pianos, const juce::Array<juce::File>& programs);
     /** Starts one background fetch of the timbre catalogue with `fetcher` (on its own thread). The thread holds
         only the fetch's shared state and the console's `aliveToken`: a fetch that outlives the console finds the
         token false and touches nothing. The catalogue arrives in `timbreCatalog` on the message thread. */

@@ -169,7 +169,7 @@ void VedizurEditor::populateCombos()
     pk::appendEmptyChannelEntry (pickerItems);
 
     const auto resolver = engine.nordResolver;
-    juce::Array<juce::File> headersToRead;
+    juce::Array<juce::File> headersToRead, programsToRead;
     const auto nord = pk::buildNordCatalogue (pk::findNordCatalogueFiles(), belvarion::nord::NordPaths::programMemory(),
                                               [resolver] (uint32_t hash, int bank)
                                               {
@@ -185,8 +185,21 @@ void VedizurEditor::populateCombos()
                                                       headersToRead.add (file);
 
                                                   return summary;
+                                              },
+                                              [this, &programsToRead] (const juce::File& file)
+                                                  -> std::optional<pk::NordProgramFacts>
+                                              {
+                                                  const auto key = nordHeaderKey (file);
+
+                                                  if (const auto read = nordProgramFacts.find (key); read != nordProgramFacts.end())
+                                                      return read->second;
+
+                                                  if (! nordHeadersAsked.contains (key))
+                                                      programsToRead.add (file);
+
+                                                  return std::nullopt;
                                               });
-    readNordHeadersThenRebuild (headersToRead);
+    readNordHeadersThenRebuild (headersToRead, programsToRead);
     nordPickerEntries.clearQuick();
     nordPickerEntries.ensureStorageAllocated ((int) nord.entries.size());
 
@@ -218,39 +231,64 @@ void VedizurEditor::populateCombos()
     populatedEntryCount = engine.entries.size();
 }
 
-void VedizurEditor::readNordHeadersThenRebuild (const juce::Array<juce::File>& files)
+void VedizurEditor::readNordHeadersThenRebuild (const juce::Array<juce::File>& pianos, const juce::Array<juce::File>& programs)
 {
-    if (files.isEmpty())
+    if (pianos.isEmpty() && programs.isEmpty())
         return;
 
-    // A piano's header is read once per file, whether or not it turns out valid (an invalid one is never cached and
-    // is listed by its file's name, as a read would list it).
-    for (const auto& file : files)
+    // A file is read once per version, whether or not it turns out valid (an invalid piano header is never cached
+    // and is listed by its file's name, as a read would list it; an unreadable program gets empty facts).
+    juce::StringArray programKeys;
+
+    for (const auto& file : pianos)
         nordHeadersAsked.add (nordHeaderKey (file));
 
-    // A drive that is waking up holds the first open of each file for seconds: the window lists the pianos by their
-    // files' names meanwhile, and by their headers once these are read on the library pool.
-    const auto read = [files] { for (const auto& file : files) belvarion::nord::NpnoBank::inspectHeader (file); };
-    const auto rebuild = [safe = juce::Component::SafePointer<VedizurEditor> (this)]
+    for (const auto& file : programs)
+    {
+        programKeys.add (nordHeaderKey (file));
+        nordHeadersAsked.add (programKeys.strings.getLast());
+    }
+
+    // A drive that is waking up holds the first open of each file for seconds: the window lists the pianos and
+    // programs by their files' names meanwhile, and by what they hold once these are read on the library pool.
+    using Facts = std::vector<belvarion::picker::NordProgramFacts>;
+    const auto read = [pianos, programs]
+    {
+        for (const auto& file : pianos)
+            belvarion::nord::NpnoBank::inspectHeader (file);
+
+        Facts facts;
+
+        for (const auto& file : programs)
+            facts.push_back (belvarion::picker::readNordProgramFacts (file));
+
+        return facts;
+    };
+    const auto rebuild = [safe = juce::Component::SafePointer<VedizurEditor> (this), programKeys] (const Facts& facts)
     {
         if (safe == nullptr)
             return;
 
+        for (size_t i = 0; i < facts.size() && (int) i < programKeys.size(); ++i)
+            safe->nordProgramFacts[programKeys[(int) i]] = facts[i];
+
         safe->populateCombos();
 
-        // An open picker shows the pianos by their headers too, its downloads' states kept.
+        // An open picker shows the pianos by their headers too, its selection, scroll and downloads' states kept.
         if (safe->timbrePicker != nullptr)
         {
             safe->timbrePicker->replaceItems (safe->pickerItems, safe->pickerComboId());
             safe->applyPickerDownloadState();
         }
     };
-
-    if (! engine.startWorkerThread ([read, rebuild] { read(); juce::MessageManager::callAsync (rebuild); }))
+    const auto readThenRebuild = [read, rebuild]
     {
-        read();
-        juce::MessageManager::callAsync (rebuild);
-    }
+        auto facts = std::make_shared<Facts> (read());
+        juce::MessageManager::callAsync ([rebuild, facts] { rebuild (*facts); });
+    };
+
+    if (! engine.startWorkerThread (readThenRebuild))
+        readThenRebuild();
 }
 
 void VedizurEditor::applyInstrumentChoice (int layer)

@@ -94,41 +94,22 @@ namespace
         juce::String artworkName;
     };
 
-    ProgramDetails readProgramDetails (const juce::File& file, const NordPianoNamer& pianoNamer)
+    ProgramDetails programDetails (const NordProgramFacts& facts, const NordPianoNamer& pianoNamer)
     {
         ProgramDetails details;
+        details.location = facts.location;
 
-        // Only small files are read: a program is a few hundred bytes, and the build must not stall on anything big.
-        const auto size = file.getSize();
-
-        if (! file.existsAsFile() || size < 49 || size > 4096)
-            return details;
-
-        juce::MemoryBlock bytes;
-
-        if (! belvarion::files::readRegularFile (file, 4096, bytes))
-            return details;
-
-        const auto program = nord::NordStage4Program::parseFromMemory (bytes.getData(), bytes.getSize(), file.getFileName());
-
-        if (! program.parsed)
-            return details;
-
-        if (program.kind == (uint8_t) nord::NordFormatKind::Stage4Program)
-            details.location = NordPaths::formatStage4Location ((uint8_t) ((program.word12 & 0xffffu) & 7u),
-                                                                (uint8_t) std::min<uint32_t> (program.word12 >> 16, 63u));
-
-        if (anyLayerSounds (program.organ, 2) && ! anyLayerSounds (program.piano, 2) && ! anyLayerSounds (program.synth, 3))
+        if (facts.organOnly)
             details.organTag = "organ";
 
         for (int layer = 0; layer < 2; ++layer)
         {
-            const auto& pianoLayer = program.piano.layers[layer];
+            const auto& piano = facts.pianos[layer];
 
-            if (pianoLayer.pianoHash == 0 || ! layerSounds (program.piano, layer) || pianoNamer == nullptr)
+            if (piano.hash == 0 || ! piano.sounds || pianoNamer == nullptr)
                 continue;
 
-            const auto name = pianoNamer (pianoLayer.pianoHash, (int) pianoLayer.category);
+            const auto name = pianoNamer (piano.hash, piano.bank);
 
             if (name.isNotEmpty() && BelvarionArtwork::nordPianoForName (name).isValid())
             {
@@ -201,8 +182,9 @@ namespace
     class NordCatalogueBuilder
     {
     public:
-        NordCatalogueBuilder (const NordPaths::ProgramMemory& m, const NordPianoNamer& n, const NordPianoHeaders& h)
-            : memory (m), pianoNamer (n), pianoHeaders (h) {}
+        NordCatalogueBuilder (const NordPaths::ProgramMemory& m, const NordPianoNamer& n, const NordPianoHeaders& h,
+                              const NordProgramReads& r)
+            : memory (m), pianoNamer (n), pianoHeaders (h), programReads (r) {}
 
         void build (const juce::Array<juce::File>& files)
         {
@@ -363,7 +345,12 @@ namespace
             ProgramDetails details;
 
             if ((extension == ".ns4p" || extension == ".ns4l") && entryPath.isEmpty())
-                details = readProgramDetails (file, pianoNamer);
+            {
+                if (programReads == nullptr)
+                    details = programDetails (readNordProgramFacts (file), pianoNamer);
+                else if (const auto facts = programReads (file))
+                    details = programDetails (*facts, pianoNamer);
+            }
 
             const auto category = nordEntryCategory (displayName + " " + details.pianoName + " " + details.organTag,
                                                      entryPath.isNotEmpty() ? entryPath : file.getFullPathName(), extension);
@@ -390,9 +377,45 @@ namespace
         const NordPaths::ProgramMemory& memory;
         const NordPianoNamer& pianoNamer;
         const NordPianoHeaders& pianoHeaders;
+        const NordProgramReads& programReads;
         std::vector<CuratedNpnoRow> rows;
         std::map<juce::String, size_t> rowByName;
     };
+}
+
+NordProgramFacts readNordProgramFacts (const juce::File& file)
+{
+    NordProgramFacts facts;
+
+    // Only small files are read: a program is a few hundred bytes, and nothing big is worth a catalogue's wait.
+    const auto size = file.getSize();
+
+    if (! file.existsAsFile() || size < 49 || size > 4096)
+        return facts;
+
+    juce::MemoryBlock bytes;
+
+    if (! belvarion::files::readRegularFile (file, 4096, bytes))
+        return facts;
+
+    const auto program = nord::NordStage4Program::parseFromMemory (bytes.getData(), bytes.getSize(), file.getFileName());
+
+    if (! program.parsed)
+        return facts;
+
+    if (program.kind == (uint8_t) nord::NordFormatKind::Stage4Program)
+        facts.location = NordPaths::formatStage4Location ((uint8_t) ((program.word12 & 0xffffu) & 7u),
+                                                          (uint8_t) std::min<uint32_t> (program.word12 >> 16, 63u));
+
+    facts.organOnly = anyLayerSounds (program.organ, 2) && ! anyLayerSounds (program.piano, 2) && ! anyLayerSounds (program.synth, 3);
+
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        const auto& pianoLayer = program.piano.layers[layer];
+        facts.pianos[layer] = { pianoLayer.pianoHash, (int) pianoLayer.category, layerSounds (program.piano, layer) };
+    }
+
+    return facts;
 }
 
 int curatedPianoRank (const juce::String& name)
@@ -450,9 +473,10 @@ juce::Array<juce::File> findNordCatalogueFiles()
 }
 
 NordCatalogue buildNordCatalogue (const juce::Array<juce::File>& files, const nord::NordPaths::ProgramMemory& memory,
-                                  const NordPianoNamer& pianoNamer, const NordPianoHeaders& pianoHeaders)
+                                  const NordPianoNamer& pianoNamer, const NordPianoHeaders& pianoHeaders,
+                                  const NordProgramReads& programReads)
 {
-    NordCatalogueBuilder builder (memory, pianoNamer, pianoHeaders);
+    NordCatalogueBuilder builder (memory, pianoNamer, pianoHeaders, programReads);
     builder.build (files);
     return std::move (builder.result);
 }

@@ -5,6 +5,7 @@
 #include "ui/picker/TimbrePicker.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 /** The Nord part of the layer catalogue: the Nord files found on the computer (pianos, samples, Stage 4 programs,
@@ -13,8 +14,8 @@
 
     Piano files get one row per model, grouped into grands, uprights, electric and digital pianos, and clavinets
     and harpsichords, in the order of well-known models; everything else stands under "NORD STAGE / LIBRARY".
-    Message thread (the build takes piano headers from its caller or the Nord services' cache, bundle lists through
-    that cache, and reads only small program files from disk). */
+    Message thread (the build takes piano headers and program details from its caller, or else from the Nord
+    services' cache and small program files on disk; bundle lists come through that cache). */
 namespace belvarion::picker
 {
     /** What id 460000 + i loads: a Nord file, or a sound inside a bundle (`entryPath` not empty). */
@@ -52,9 +53,32 @@ namespace belvarion::picker
     /** A piano file's header summary as the catalogue gets it; an empty name lists the piano by its file's name. */
     using NordPianoHeaders = std::function<nord::NpnoHeaderSummary (const juce::File&)>;
 
+    /** What a plain program file (.ns4p, .ns4l) of 4096 bytes or less tells its entry: where it is stored, whether
+        only its organ sounds, and its piano layers. Empty for a bigger, unreadable or unparsed file. */
+    struct NordProgramFacts
+    {
+        struct Piano
+        {
+            uint32_t hash = 0;
+            int bank = 0;
+            bool sounds = false;
+        };
+
+        juce::String location;
+        bool organOnly = false;
+        Piano pianos[2];
+    };
+
+    /** Reads a program file's facts from disk: any thread (a slow drive holds it, so not the window's). */
+    NordProgramFacts readNordProgramFacts (const juce::File& file);
+
+    /** A program file's facts as the catalogue gets them; none lists the program by its file's name alone. */
+    using NordProgramReads = std::function<std::optional<NordProgramFacts> (const juce::File&)>;
+
     /** Builds the entries and items from found files (in their order). At most 6000 entries are made; files beyond
         that are not listed. The piano headers come from `pianoHeaders` when given, else from the Nord services'
-        cache or the file. */
+        cache or the file; the program files' facts from `programReads` when given, else from the file. */
     NordCatalogue buildNordCatalogue (const juce::Array<juce::File>& files, const nord::NordPaths::ProgramMemory& memory,
-                                      const NordPianoNamer& pianoNamer, const NordPianoHeaders& pianoHeaders = {});
+                                      const NordPianoNamer& pianoNamer, const NordPianoHeaders& pianoHeaders = {},
+                                      const NordProgramReads& programReads = {});
 }

@@ -6,6 +6,7 @@
 #include "nord/library/NordBundleArchive.h"
 #include "nord/synth/NordFirmwareWaves.h"
 #include "tests/engine/NordLoads.h"
+#include "tests/engine/SoundFontLoads.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/synth/FirmwareTestSupport.h"
@@ -145,6 +146,33 @@ TEST (ConsoleNord, TheCatalogueListsNordRowsAroundTheOrgansAndLoadsThem)
     ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));
     EXPECT_TRUE (c.rig.engine().nordActive[3].load());
     EXPECT_EQ (c.rig.engine().nordPath[3], piano.getFullPathName());
+}
+
+TEST (ConsoleNord, AProgramIsListedByItsFilesNameUntilTheLibraryPoolHasReadIt)
+{
+    NordConsole c;
+    auto& ui = c.rig.ui();
+    nordlib::writeFileBytes (c.nordFile ("Program/Culto.ns4p"), organProgram (2, 3));
+    // What the program's row says: its subtitle and its category.
+    const auto row = [&ui]
+    {
+        for (const auto& item : ui.pickerItems)
+            if (item.name == "Culto")
+                return item.subtitle + " | " + item.category;
+
+        return juce::String ("(not listed)");
+    };
+
+    // While the pool is busy the program stands by its file's name alone: it was not read on the window's thread.
+    LibraryPoolHold hold (c.rig.engine());
+    ui.populateCombos();
+    EXPECT_TRUE (row().startsWith ("Nord Stage 4 | ")) << row() << ": the program was read on the calling thread";
+
+    // Once the pool reads it, the list is built again with where it is stored and its organ's look.
+    hold.letGo();
+    const auto location = NordPaths::formatStage4Location (2, 3);
+    EXPECT_TRUE (pumpUntil ([&] { return row().startsWith (location); }, waitBoundMs)) << row();
+    EXPECT_EQ (row(), location + utf8 (" \xc2\xb7 Nord Stage 4 | ORGAOS"));
 }
 
 TEST (ConsoleNord, ThePickerPreviewsNordRowsFromItsOwnCopy)
