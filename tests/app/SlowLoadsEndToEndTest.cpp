@@ -133,6 +133,22 @@ namespace
             });
         }
 
+        /** A small Nord program (one the console's catalogue reads for its details) in the Nord folder, played by
+            nothing; its opens are the ones held. */
+        void placeASmallNordProgram()
+        {
+            saveSetup ([this] (VedizurProcessor&)
+            {
+                const auto folder = belvarion::nord::NordPaths::nordFolder().getChildFile ("Programas");
+                ASSERT_TRUE (folder.createDirectory());
+                stage4::ProgramBuilder program;
+                program.put (0, 276, 1, 1);  // the organ on in scene 1
+                heldFile = folder.getChildFile ("Domingo.ns4p");
+                ASSERT_TRUE (nordfiles::writeBytes (heldFile, program.bytes()));
+                ASSERT_LE (heldFile.getSize(), 4096);
+            });
+        }
+
         void TearDown() override
         {
             letGo();
@@ -512,6 +528,30 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedNordSessionsProgramIsSlowToOpenTheWindow
     heldFile = heldFile.getParentDirectory().getSiblingFile ("Programas").getChildFile ("Culto.ns4p");
     ASSERT_TRUE (heldFile.existsAsFile());
     expectTheSavedNordProgramToComeBackWhileHeld ("slow-load-nord-session-held", "while the saved Nord session's program opens");
+}
+
+// A Nord program in the Nord folder is slow to open: the console's catalogue reads it for its details off the
+// window's thread, so the window comes while its open is held and PANIC answers within 100 ms of its press.
+TEST_F (SlowLoadsEndToEnd, WhileANordProgramTheCatalogueListsIsSlowToOpenTheWindowComesAndPanicAnswers)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    placeASmallNordProgram();
+    ASSERT_FALSE (HasFatalFailure());
+    hold ("*");
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << "no window while the program was opening\n"
+                                                             << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    int held = 0;
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "HELD_OPEN: 1 held on \"" + loadThreads + "\""), 1) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-nord-catalogue-program-held");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the catalogue reads a Nord program");
+    letGo();
+    quit (app);
 }
 
 // The Nord editor steps to a program whose file is slow to open: the step reads it on the library's threads, so the
