@@ -50,6 +50,15 @@ bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, con
     return startNordJob (layer, file, subPath, resetParameters, std::move (followUp));
 }
 
+bool VedizurProcessor::loadNordIntoLayerIndexingFirst (int layer, const juce::File& file, const juce::String& subPath,
+                                                       bool resetParameters, std::function<void (bool)> whenDone)
+{
+    NordLoadFollowUp followUp;
+    followUp.indexLibraryFirst = true;
+    followUp.whenDone = std::move (whenDone);
+    return startNordJob (layer, file, subPath, resetParameters, std::move (followUp));
+}
+
 bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                                      NordLoadFollowUp followUp)
 {
@@ -119,7 +128,7 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
 
     // The first load of a run indexes every Nord folder; the loads queued behind it find the index filled, as they
     // read only once it has read.
-    const bool indexWholeLibrary = ! nordLibraryIndexed && ! nordLibraryIndexQueued;
+    const bool indexWholeLibrary = then->indexLibraryFirst || (! nordLibraryIndexed && ! nordLibraryIndexQueued);
     nordLibraryIndexQueued = nordLibraryIndexQueued || indexWholeLibrary;
 
     auto job = [weak, layer, file, subPath, generation, stopping, cancel, begun, shared, decodeLock, resolver,
@@ -188,7 +197,7 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
     // The job is queued from the message loop, once what the message thread is doing now has ended (a chain being
     // built, whose engine the graph then prepares at the device's rate): the engine is built once, at the rate it
     // plays. A job that never runs still leaves the count of loads in flight when it goes.
-    const bool posted = juce::MessageManager::callAsync ([weak, layer, generation, file, told, job]
+    const bool posted = juce::MessageManager::callAsync ([weak, layer, generation, file, told, job, then]
     {
         auto* engine = weak.get();
 
@@ -197,28 +206,39 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
 
         const auto rates = engine->nordLoadRatesNow();
 
+        // The request was accepted: whoever waits for it hears that it failed.
         if (! engine->startWorkerThread ([job, rates] { job (rates); }))
-            engine->failNordJobStart (layer, generation, file, told);
+            engine->failNordJobStart (layer, generation, file, told, then->whenDone);
     });
 
+    // Refused here, the caller hears it from the result.
     if (! posted)
     {
-        failNordJobStart (layer, generation, file, told);
+        failNordJobStart (layer, generation, file, told, {});
         return false;
     }
 
     return true;
 }
 
-void VedizurProcessor::failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told)
+void VedizurProcessor::failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told,
+                                          const std::function<void (bool)>& whenDone)
 {
     const auto l = (size_t) layer;
     nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
     nordLibraryIndexQueued = false;
     juce::Logger::writeToLog ("NORD: nao foi possivel iniciar a leitura de " + file.getFullPathName());
 
-    if (loadGeneration[l].load() == generation)
+    // As for a job that handed back: only the layer's newest load is told and answered.
+    const bool newest = loadGeneration[l].load() == generation;
+
+    if (newest)
         reportLayerFileLoadFailure (layer, told, belvarion::engine::loadfailure::notStarted());
+
+    sendChangeMessage();
+
+    if (newest && whenDone)
+        whenDone (false);
 
     restoreNordSessionOnceItsLayersLand();
 }
@@ -236,7 +256,7 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
     {
         nordLibraryIndexQueued = false;
 
-        if (! nordLibraryIndexed)
+        if (! nordLibraryIndexed || followUp.indexLibraryFirst)
         {
             nordLibraryIndexed = true;
             loadNordFirmwareWaves();

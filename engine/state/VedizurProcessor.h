@@ -991,9 +991,14 @@ public:
         layer plays what it had. False, with the layer untouched and the failure kept for the screen, for a layer
         outside 0..13 or a file that is not there; a file that does not load fails the same way when the job hands
         back. `whenDone`, when given, is called on the message thread once this load, still the layer's newest, has
-        handed back: true when it landed. */
+        handed back (or could not be started on the pool after all): true when it landed. */
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                             std::function<void (bool)> whenDone = {});
+    /** The same, the job first walking the whole Nord library again with the file's library root, as
+        `refreshNordLibraryIndex` does, on the library pool rather than the calling thread: for a file the player
+        just brought in, whose library may be new. `whenDone` answers also when the job cannot be started. */
+    bool loadNordIntoLayerIndexingFirst (int layer, const juce::File& file, const juce::String& subPath,
+                                         bool resetParameters, std::function<void (bool)> whenDone);
     /** Starts loading the best Nord piano installed into a layer, with a small room around it once it lands
         (reverb machine 0, return 0.42, send 0.06); false when no Nord piano is installed or the load cannot start. */
     bool loadFactoryNordPianoIntoLayer (int layer);
@@ -1005,6 +1010,8 @@ public:
         bool restoring = false;
         juce::StringPairArray savedAttributes;
         juce::String restoredLabel, restoredPath;
+        /** The job walks the whole library before it reads the file. */
+        bool indexLibraryFirst = false;
         std::function<void (bool)> whenDone;
         /** A bundle's load goes on from this candidate: the ones before it were read and did not install. */
         int firstBundleCandidate = 0;
@@ -1017,8 +1024,10 @@ public:
         or keeps the failure for the screen; a stale result is dropped. */
     void finishNordLoad (int layer, int generation, const juce::File& file, bool resetParameters,
                          belvarion::engine::PreparedNordLoad& prepared, const NordLoadFollowUp& followUp);
-    /** A Nord job that could not be queued: handed back at once, and told when it was the layer's newest. */
-    void failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told);
+    /** A Nord job that could not be queued: handed back at once, and told, and `whenDone` answered with false,
+        when it was the layer's newest. */
+    void failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told,
+                           const std::function<void (bool)>& whenDone);
     /** What a load made ready into the layer, in its order, until one installs; true when one did. With
         `restLeftForPool`, a bundle's candidates that were not read are not read here: the one to go on from is
         written there (else it stays as it was) for a load of their own on the library pool. */

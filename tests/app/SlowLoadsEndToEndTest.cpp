@@ -3,7 +3,8 @@
 // (tests/app/heldopens/HeldOpensShim.c), holds every open of the file for as long as the test asks, on the threads
 // it names, and says so on the program's output. A start whose saved setup plays the file on channel 1: the window
 // comes while the file is still held, the channel says it is loading, and PANIC answers within 100 ms, measured from
-// the press to the program's line for it (at every window size for the SoundFont). Then, in one start: "PIANO SEGURO"
+// the press to the program's line for it (at every window size for the SoundFont); the Stage entry pressed meanwhile
+// waits for the saved Nord piano and opens the editor on it. Then, in one start: "PIANO SEGURO"
 // whose look at the SoundFonts is held (the organ stands in, said as such, once the look's time is up), "PIANO
 // SEGURO" and "AUTO PATCH" whose loads are held, each answering PANIC from the fixed dock and from the session page
 // while its load waits, and each taking the SoundFont's sound once the file opens; and "PIANO SEGURO" taking an
@@ -460,9 +461,15 @@ TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsNordPianoIsSlowToOpenTheWindowCome
     keepScreen ("slow-load-nord-restore-held");
     expectPanicAnswersWhileHeld (controls, app, lines, held, "while the saved setup's Nord piano loads");
 
+    // The Stage entry meanwhile: the channel still loading is not empty, so nothing is loaded over the saved piano;
+    // the Nord editor opens once it has landed.
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+
     letGo();
     EXPECT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = " + slowPianoName)) << lines.joinIntoString ("\n");
     EXPECT_TRUE (controls.waitUntilGone (u8 ("Carregando…")));
+    EXPECT_TRUE (controls.waitFor (u8 ("▶ Ouvir")).has_value()) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-nord-restore-stage-entry");
     quit (app);
 }
 

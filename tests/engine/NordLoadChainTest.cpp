@@ -507,3 +507,53 @@ TEST (NordLoadChain, ABundlesEntriesAfterAProgramThatDidNotInstallAreReadOnThePo
     EXPECT_EQ (engine.nordPath[4], bundle.getFullPathName());
     EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
 }
+
+// A request the engine accepted answers once even when the pool can take no job any more (as while the engine shuts
+// down): the layer's newest request hears that it failed and the failure is told; an overtaken one stays silent, and
+// what a layer plays stays.
+TEST (NordLoadChain, ARequestWhoseJobCannotStartAnswersThatItFailed)
+{
+    NordRig r;
+    const auto grand = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto upright = r.libraryFile ("Upright.npno", nordlib::playablePiano ("Upright"));
+    r.start();
+    auto& engine = r.e();
+    ASSERT_TRUE (loadNordAndWait (engine, 0, grand, {}, true));
+    engine.libraryPool.removeAllJobsAndWait();   // later jobs are refused
+
+    struct Case { const char* what; int layer; std::vector<juce::File> requests; };
+    const Case cases[] = {
+        { "a layer that plays", 0, { upright } },
+        { "an empty layer", 1, { grand } },
+        { "a request overtaken by another", 2, { grand, upright } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::shared_ptr<std::vector<bool>>> answers;
+
+        for (const auto& file : c.requests)
+        {
+            answers.push_back (std::make_shared<std::vector<bool>>());
+            ASSERT_TRUE (engine.loadNordIntoLayer (c.layer, file, {}, true, [a = answers.back()] (bool l) { a->push_back (l); }))
+                << c.what;
+        }
+
+        ASSERT_TRUE (waitForEngineLoads (engine)) << c.what;
+
+        for (size_t i = 0; i + 1 < answers.size(); ++i)
+            EXPECT_TRUE (answers[i]->empty()) << c.what << ": an overtaken request answers nothing";
+
+        EXPECT_EQ (*answers.back(), std::vector<bool> { false }) << c.what;
+        EXPECT_FALSE (engine.isNordLoading (c.layer)) << c.what;
+        EXPECT_TRUE (engine.layerLoadingName (c.layer).isEmpty()) << c.what;
+
+        const auto told = engine.takeUntoldLoadFailures();
+        ASSERT_EQ (told.size(), 1u) << c.what;
+        EXPECT_EQ (told[0].layer, c.layer) << c.what;
+        EXPECT_EQ (told[0].reason, belvarion::engine::loadfailure::notStarted()) << c.what;
+    }
+
+    EXPECT_EQ (r.timbre (0), "Grand");
+    EXPECT_FALSE (r.holdsContent (1));
+}

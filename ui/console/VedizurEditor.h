@@ -428,6 +428,12 @@ public:
         when none does). Only the entry's latest request (`nordEntryRequests`) opens it. */
     void loadFirstNordSoundThenOpen (juce::Array<juce::File> candidates, int request);
     int nordEntryRequests = 0;
+    /** The Nord entry's request `request`: opens the editor, first loading a sound into an empty engine; while a
+        layer loads (a restore's saved sound on its way) it waits instead, remembered in `nordEntryWaiting`. */
+    void enterNordStage (int request);
+    /** Called as the engine changes: the waiting entry goes on once no layer loads any more. */
+    void resumeNordEntryOnceLoaded();
+    int nordEntryWaiting = 0;
     /** The engine's Nord panel hooks: host parameter moves and mapped MIDI actions reach the overlay's canvas. */
     void installNordPanelHooks();
     /** The console's teardown: the overlay is detached and deleted at once, while the engine still exists. */

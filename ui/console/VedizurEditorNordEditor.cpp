@@ -125,6 +125,22 @@ void VedizurEditor::destroyNordStageEditorNow()
 
 void VedizurEditor::openInteractiveNordStage4()
 {
+    enterNordStage (++nordEntryRequests);
+}
+
+void VedizurEditor::resumeNordEntryOnceLoaded()
+{
+    if (nordEntryWaiting == 0)
+        return;
+
+    const int request = std::exchange (nordEntryWaiting, 0);
+
+    if (request == nordEntryRequests)
+        enterNordStage (request);
+}
+
+void VedizurEditor::enterNordStage (int request)
+{
     const auto firstNordLayer = [this]
     {
         if (engine.nordSession.active && juce::isPositiveAndBelow (engine.nordSession.baseLayer, 14))
@@ -146,7 +162,17 @@ void VedizurEditor::openInteractiveNordStage4()
         anyContent = engine.layers[(size_t) layer].instrument != nullptr;
     }
 
-    const int request = ++nordEntryRequests;
+    // A layer still loading (a restore's saved sound on its way, a load the player asked for) is not empty: the
+    // entry waits until it lands, then opens on what it brought rather than loading a first sound over it.
+    bool anyLoading = false;
+    for (int layer = 0; layer < 14 && ! anyLoading; ++layer)
+        anyLoading = engine.layerLoadingName (layer).isNotEmpty() || engine.isNordLoading (layer);
+
+    if (anyLoading && (! anyContent || target < 0))
+    {
+        nordEntryWaiting = request;
+        return;
+    }
 
     if (! anyContent)
     {

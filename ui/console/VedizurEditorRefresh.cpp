@@ -52,6 +52,7 @@ void VedizurEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 
     refreshFromProcessor();
+    resumeNordEntryOnceLoaded();
 }
 
 VisibleMixerChannels VedizurEditor::buildVisibleMixerChannels() const

@@ -165,20 +165,20 @@ void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
     if (! file.isAChildOf (belvarion::nord::NordPaths::nordFolder()))
         belvarion::nord::NordPaths::addUserFolder (file);
 
-    engine->refreshNordLibraryIndex (belvarion::nord::NordPaths::inferLibraryRoot (file));
     engine->selectedLayer.exchange (targetLayer < 0 ? -1 : std::min (targetLayer, numLayers - 1));
     const auto subPath = resolveDefaultPadSubpathForFile (file);
     const auto layer = targetLayer;
 
-    // The file is read on the engine's library pool: the panel says it is loading, and once it lands the list is
-    // rebuilt, following the layer's new name to the row of the file just imported.
+    // The library is walked again (the file's own library may be new) and the file read on the engine's library
+    // pool: the panel says it is loading, and once it lands the list is rebuilt, following the layer's new name to
+    // the row of the file just imported.
     const auto landed = [safe = juce::WeakReference<SamplePadEditorPanel> (this), file, subPath, layer] (bool loaded)
     {
         if (auto* self = safe.get())
             self->showImportedNordFile (file, subPath, layer, loaded);
     };
 
-    if (! engine->loadNordIntoLayer (layer, file, subPath, true, landed))
+    if (! engine->loadNordIntoLayerIndexingFirst (layer, file, subPath, true, landed))
     {
         landed (false);
         return;

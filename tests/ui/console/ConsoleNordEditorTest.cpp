@@ -342,3 +342,51 @@ TEST (ConsoleNordEditor, TheStageEntryOpensOnTheNordLayerOrLoadsAFirstProgramInt
         pumpMessages (20);
     }
 }
+
+// The Stage entry while a saved Nord sound is still on its way back (a restore, its file read on the library pool):
+// that layer is not empty. The entry loads nothing over it or beside it; it waits, and opens on the layer once the
+// saved sound has landed.
+TEST (ConsoleNordEditor, TheStageEntryDuringARestoreWaitsForTheSavedSoundAndOpensOnIt)
+{
+    for (const int restored : { 0, 3 })
+    {
+        SCOPED_TRACE (restored);
+        nordlib::ScopedNordPlaces places;
+        belvarion::test::stage4::ProgramBuilder program;
+        nordlib::writeFileBytes (places.nordFolder().getChildFile ("Culto 2.ns4p"), program.put (0, 276, 1, 1).bytes());
+        const auto piano = nordlib::writeFileBytes (places.nordFolder().getChildFile ("Pianos/Grand.npno"),
+                                                    nordlib::playablePiano ("Grand"));
+
+        ConsoleRig rig;
+        auto& engine = rig.engine();
+        auto& console = rig.ui();
+        console.selectStrip (7);
+        ASSERT_TRUE (loadNordAndWait (engine, restored, piano, {}, true));
+        juce::MemoryBlock saved;
+        engine.getStateInformation (saved);
+        engine.clearLayer (restored);
+        ASSERT_TRUE (waitForEngineLoads (engine));
+
+        {
+            // The test holds the library's turn at the disk, so the saved piano is still on its way at the entry.
+            const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+            engine.setStateInformation (saved.getData(), (int) saved.getSize());
+            ASSERT_TRUE (engine.isNordLoading (restored));
+            console.openInteractiveNordStage4();
+            pumpMessages (5);
+            EXPECT_EQ (console.getNordStageEditorOverlay(), nullptr) << "the editor waits for the saved sound";
+        }
+
+        ASSERT_TRUE (waitForEngineLoads (engine));
+        ASSERT_TRUE (pumpUntil ([&] { return console.getNordStageEditorOverlay() != nullptr; }, waitBoundMs));
+        EXPECT_EQ (console.getNordStageEditorOverlay()->channel, restored);
+        EXPECT_FALSE (engine.nordSession.active) << "no program was loaded over the restore";
+        {
+            const juce::ScopedLock lock (engine.namesLock);
+            EXPECT_EQ (juce::File (engine.nordPath[(size_t) restored]), piano);
+        }
+        EXPECT_EQ (engine.layersWithContent.load(), 1u << restored) << "nothing was loaded beside it";
+        console.closeNordStageEditor();
+        pumpMessages (20);
+    }
+}

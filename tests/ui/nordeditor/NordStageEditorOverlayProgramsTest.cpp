@@ -1,5 +1,6 @@
 // The Nord editor's program loads on the real engine: every load and step first makes a LIVE store that is still
-// waiting, auditioning from program memory reports a load that failed, and STORE AS without a session opens nothing.
+// waiting, auditioning from program memory reports a load that failed (or that could not start), and STORE AS
+// without a session opens nothing.
 
 #include "ui/nordeditor/NordStageEditorOverlay.h"
 #include "nord/library/NordSoundNames.h"
@@ -83,10 +84,21 @@ TEST (NordStageEditorOverlayPrograms, AFailedAuditionIsReportedAndStoreAsNeedsAS
     EXPECT_EQ (panel->getBounds(), overlay.getLocalBounds());
     EXPECT_EQ (panel->programs.size(), 2u);
 
-    panel->onListen (0);
-    ASSERT_TRUE (waitForEngineLoads (*rig.engine));
-    EXPECT_EQ (panel->notice, utf8 ("Não foi possível carregar Anthem"));
-    EXPECT_TRUE (panel->noticeIsWarning);
+    // A program that does not load, and one whose job the library pool can no longer take (the request was
+    // accepted): either way the panel hears that it failed. The pool stays refusing, so that case comes last.
+    struct Case { const char* what; bool poolRefuses; };
+    for (const auto& c : { Case { "a program that does not load", false }, Case { "a job the pool cannot take", true } })
+    {
+        if (c.poolRefuses)
+            rig.engine->libraryPool.removeAllJobsAndWait();
+
+        panel->notice.clear();
+        panel->noticeIsWarning = false;
+        panel->onListen (0);
+        ASSERT_TRUE (waitForEngineLoads (*rig.engine)) << c.what;
+        EXPECT_EQ (panel->notice, utf8 ("Não foi possível carregar Anthem")) << c.what;
+        EXPECT_TRUE (panel->noticeIsWarning) << c.what;
+    }
 
     panel->onClose();
     pumpMessages (30);

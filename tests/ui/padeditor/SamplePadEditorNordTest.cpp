@@ -6,6 +6,7 @@
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/formats/NordStage4Program.h"
 #include "nord/formats/NsmpBank.h"
+#include "nord/library/NordLibraryResolver.h"
 #include "tests/engine/NordLoads.h"
 #include "tests/nord/formats/Stage4TestSupport.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
@@ -215,13 +216,15 @@ TEST (SamplePadEditorNord, AnImportLoadsTheFileSelectsItsRowAndNamesItInTheStatu
         const int changesBefore = changed;
         r.editor.setTargetLayer (c.layer);
 
-        // The file is read on the library pool, never by the click: while the pool waits for its turn at the disk
-        // (which the test holds) the panel says that it loads, and nothing has changed yet.
+        // The library is walked and the file read on the library pool, never by the click: while the pool waits for
+        // its turn at the disk (which the test holds) the panel says that it loads, and nothing has changed yet.
         {
             const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+            const auto indexedBefore = r.engine.nordResolver->locationCount();
             r.editor.selectPadRow (r.editor.getNumRows() - 1);
             r.editor.loadButton.triggerClick();
             pumpMessages (20);
+            EXPECT_EQ (r.engine.nordResolver->locationCount(), indexedBefore) << c.what << ": the click walked the library";
             EXPECT_EQ (changed, changesBefore) << c.what;
             EXPECT_EQ (r.editor.statusText, "Carregando " + VedizurProcessor::prettyLabel (c.file.getFileNameWithoutExtension())
                                                 + " no canal " + juce::String (c.layer + 1) + juce::String::fromUTF8 ("…"))
@@ -258,6 +261,28 @@ TEST (SamplePadEditorNord, AnImportLoadsTheFileSelectsItsRowAndNamesItInTheStatu
     ASSERT_TRUE (static_cast<bool> (pending));
     pending (late);
     EXPECT_EQ (belvarion::nord::NordPaths::userFolders(), juce::Array<juce::File> { library });
+}
+
+// An import the engine accepted but whose job the library pool cannot take any more still answers: the panel says
+// the file failed rather than loading it for ever, and the layer keeps what it had.
+TEST (SamplePadEditorNord, AnImportWhoseJobCannotStartSaysItFailed)
+{
+    NordEditorRig r;
+    const auto choir = writeFileBytes (r.places.nordFolder().getChildFile ("Pads/Soft Choir.nsmp4"), playableSample());
+    r.editor.setProcessor (&r.engine);
+    r.editor.nordImporter = [&] (SamplePadEditorPanel::NordFileContinuation done) { done (choir); };
+    int changed = 0;
+    r.editor.onLayerChanged = [&] { ++changed; };
+    r.engine.libraryPool.removeAllJobsAndWait();   // later jobs are refused
+
+    r.editor.setTargetLayer (3);
+    r.editor.selectPadRow (r.editor.getNumRows() - 1);
+    r.editor.loadButton.triggerClick();
+
+    ASSERT_TRUE (pumpUntil ([&] { return r.editor.statusIsError; }, belvarion::test::waitBoundMs)) << r.editor.statusText;
+    EXPECT_EQ (r.editor.statusText, "Falha ao carregar " + choir.getFileName());
+    EXPECT_EQ (changed, 1);
+    EXPECT_TRUE (layerName (r.engine, 3).isEmpty());
 }
 
 TEST (SamplePadWaveform, NordFilesShowTheirSamplesPeaksOrTheSynthNote)
