@@ -92,6 +92,10 @@ void DeviceOutputPath::process (const float* const* inputs, int numInputs, float
         BelvarionAudioActivity::lastAudibleMs.store (juce::Time::currentTimeMillis(), std::memory_order_relaxed);
 
     const double load = blockTimes.endBlock (numSamples, sampleRate);
+
+    if ((float) load > worstBlockLoad.load (std::memory_order_relaxed))
+        worstBlockLoad.store ((float) load, std::memory_order_relaxed);
+
     auto* device = runningDevice.load (std::memory_order_acquire);
     dropouts.blockEnded (numSamples, load > 1.0, device != nullptr ? device->getXRunCount() : -1);
 }

@@ -73,7 +73,13 @@ public:
         real time (or learns that it cannot). The audio thread writes it; any thread reads. */
     std::atomic<AudioThreadScheduling> scheduling { AudioThreadScheduling::unknown };
 
+    /** The largest load of a block (its time over its length) since the message thread last took it, 0 after.
+        Audio thread writes it; the self-test's answers take it, to tell a block of the program's that ran long from
+        a cycle the device or its server held up. */
+    float takeWorstBlockLoad() noexcept { return worstBlockLoad.exchange (0.0f, std::memory_order_relaxed); }
+
 private:
+    std::atomic<float> worstBlockLoad { 0.0f };
     juce::AudioIODeviceCallback& player;
     /** The running device, whose driver's xrun count each block reads; set at its start, cleared at its stop. */
     std::atomic<juce::AudioIODevice*> runningDevice { nullptr };

@@ -354,10 +354,13 @@ TEST (DeviceOutputPath, ALateBlockThatTheDriverAlsoCountedIsOneDropout)
     ASSERT_TRUE (rig.device().runBlocks (3));
     const int before = rig.path.dropouts.dropouts();   // a block this machine happened to make late
 
-    // A block of 5.8 ms that takes 20.
+    // A block of 5.8 ms that takes 20: the worst load since it was last taken says so, and is taken once.
+    rig.path.takeWorstBlockLoad();
     rig.probe->lateByMs.store (20);
     ASSERT_TRUE (rig.device().runBlocks (1));
     rig.probe->lateByMs.store (0);
+    EXPECT_GT (rig.path.takeWorstBlockLoad(), 1.0f);
+    EXPECT_EQ (rig.path.takeWorstBlockLoad(), 0.0f);
     rig.device().runBlocks (2);
     rig.device().driverXruns.fetch_add (1);
     rig.device().runBlocks (1);
