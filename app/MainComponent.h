@@ -586,6 +586,9 @@ public:
 
     /** Runs one tick now, with the clock's current time. The timer calls it once a second. */
     void runHousekeepingTick();
+    /** The blocks whose callback overran on the open device, as the "DIAG:" line counts them (0 without a device).
+        Message thread. */
+    int callbackOverrunsNow() const;
     /** The tick's period in milliseconds unless the self-test's "BELVARION_QA_HOUSEKEEPING_TICK_MS" says otherwise. */
     static constexpr int defaultHousekeepingTickMs = 1000;
     /** The tick's period for the self-test flag and a "BELVARION_QA_HOUSEKEEPING_TICK_MS" value: under the self-test
@@ -594,6 +597,8 @@ public:
     static int housekeepingTickMsFrom (bool selfTest, const juce::String& qaMilliseconds);
     /** The millisecond clock the tick reads (the framework's 32-bit counter unless a test replaces it). */
     void setHousekeepingClock (std::function<juce::uint32()> clock) { housekeepingClock = std::move (clock); }
+    /** The high-resolution millisecond clock a scene's glide reads (the framework's unless a test replaces it). */
+    void setSceneClock (std::function<double()> clock) { sceneClock = std::move (clock); }
     /** Ticks counted so far (negative once the audio setup has been promoted). */
     int getTimerTickCount() const noexcept { return timerTickCount; }
     /** The ticks a running setup lasts before it is promoted, unless "BELVARION_QA_AUDIO_PROMOTE_SECONDS" says
@@ -961,7 +966,7 @@ private:
     belvarion::scenes::ScenePad* scenePad() override;
     belvarion::scenes::SceneMaster* sceneMaster() override;
     void agendar (int ms, std::function<void()> fn) override;
-    double agoraMs() override { return juce::Time::getMillisecondCounterHiRes(); }
+    double agoraMs() override { return sceneClock != nullptr ? sceneClock() : juce::Time::getMillisecondCounterHiRes(); }
     void limparPickups() override;
     void atualizarPainelDoPad() override { padPanelRefreshState(); }
     void avancarPedidoDeGravacaoDoSetup() override;
@@ -1226,6 +1231,7 @@ private:
     std::function<juce::Array<juce::MidiDeviceInfo>()> midiInputEnumerator;
     std::function<bool (const juce::String&)> midiInputEnabledQuery;
     std::function<juce::uint32()> housekeepingClock;
+    std::function<double()> sceneClock;
     // The tick's own periods (all against its one clock reading).
     juce::uint32 lastInsertListenerScanMs = 0, lastDiagLogMs = 0, lastMidiPollMs = 0;
     belvarion::audiohost::RepeatedLogLine diagLog;

@@ -37,6 +37,11 @@ int MainComponent::housekeepingTickMsFrom (bool selfTest, const juce::String& qa
     return selfTest ? belvarion::qa::millisecondsWithin (qaMilliseconds, 250, defaultHousekeepingTickMs) : defaultHousekeepingTickMs;
 }
 
+int MainComponent::callbackOverrunsNow() const
+{
+    return deviceManager.getCurrentAudioDevice() != nullptr ? outputPath.dropouts.callbackOverruns() : 0;
+}
+
 void MainComponent::timerCallback()
 {
     runHousekeepingTick();
@@ -203,7 +208,7 @@ void MainComponent::writeDiagnostics (juce::uint32 now)
         const auto& dropouts = outputPath.dropouts;
         counts.xruns = dropouts.dropouts();
         counts.driverXruns = dropouts.driverXruns();
-        counts.callbackOverruns = dropouts.callbackOverruns();
+        counts.callbackOverruns = callbackOverrunsNow();
     }
 
     diagLog.write (diagLine (counts), now);

@@ -114,7 +114,11 @@ BelvarionApplication::MainWindow::MainWindow (const juce::String& title, bool sa
     setVisible (true);
 
     if (juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty())
-        qaControlMap = std::make_unique<QaControlMap>();
+        qaControlMap = std::make_unique<QaControlMap> ([this]
+                                                       {
+                                                           auto* main = getMainComponent();
+                                                           return main != nullptr ? main->callbackOverrunsNow() : 0;
+                                                       });
 
     std::optional<juce::Rectangle<double>> area;
 

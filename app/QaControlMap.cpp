@@ -61,7 +61,7 @@ namespace
     }
 }
 
-QaControlMap::QaControlMap()
+QaControlMap::QaControlMap (std::function<int()> overruns) : callbackOverruns (std::move (overruns))
 {
     std::signal (SIGUSR1, onControlMapSignal);
     std::signal (SIGUSR2, onDrawnSignal);
@@ -95,6 +95,10 @@ void QaControlMap::timerCallback()
     {
         drawnRequested = 0;
         QueuedWindowEventPump::drawWhatWasAskedNow();
+
+        if (callbackOverruns != nullptr)
+            juce::Logger::writeToLog ("QA_DIAG: callback_overruns=" + juce::String (std::max (0, callbackOverruns())));
+
         juce::Logger::writeToLog ("QA_DRAWN");
     }
 

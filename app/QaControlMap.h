@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** While it lives (self-test mode only), SIGUSR1 writes to the log one line per control that is showing on any
     window of the program, then an end line:
         QA_CONTROL: text="▶ Ouvir" id="" x=1290 y=322 w=88 h=32
@@ -15,11 +17,15 @@
     carries, and its line ends in " keys=1". SIGUSR2 asks whether the windows have drawn: what they were asked to
     draw so far is drawn and on the screen when the program writes
         QA_DRAWN
+    and, just before that line, the count the diagnostic line's "callback_overruns=" prints, as it stands now (a
+    test that listened to a stretch asks then instead of waiting for the housekeeping's next line):
+        QA_DIAG: callback_overruns=3
     The signals only set a flag; a 10 ms timer on the message thread answers. Message thread. */
 class QaControlMap : private juce::Timer
 {
 public:
-    QaControlMap();
+    /** `callbackOverruns` reads the count the diagnostic line prints (message thread). */
+    explicit QaControlMap (std::function<int()> callbackOverruns);
     ~QaControlMap() override;
 
     /** The lines for the components showing now (without the end line). */
@@ -27,4 +33,6 @@ public:
 
 private:
     void timerCallback() override;
+
+    std::function<int()> callbackOverruns;
 };

@@ -368,11 +368,16 @@ TEST (MainComponentSceneOnAir, AStageToolPressedDuringASceneGlideKeepsItsChannel
     for (const auto& tool : { Tool { "PIANO SEGURO", &OnAirRig::safePiano }, Tool { "AUTO PATCH", &OnAirRig::autoPatch } })
     {
         SCOPED_TRACE (tool.name);
+        // Outlives the rig, whose glide reads it.
+        double ahead = 0.0;
         OnAirRig t (1280, 720, false);
         const auto settle = [&t]
         {
             ASSERT_TRUE (pumpUntil ([&] { return ! t.rig.engine()->isBusyLoading() && ! t.rig.engine()->hasPendingStateRestore(); }, 15000));
         };
+
+        // The glide's clock runs as the framework's, until the test moves it on past the glide's end.
+        t.mc().setSceneClock ([&ahead] { return juce::Time::getMillisecondCounterHiRes() + ahead; });
 
         // Scene 2 on air; scene 1 glides in over the longest transition, and the tool is pressed while it runs.
         t.pressChip (1);
@@ -387,6 +392,7 @@ TEST (MainComponentSceneOnAir, AStageToolPressedDuringASceneGlideKeepsItsChannel
         EXPECT_GT (std::abs (toolLevel - OnAirRig::volumeOf (0)), 0.01f) << "the tool's level is not scene 1's";
 
         // The glide ends with the tool's level on channel 1, says so, and every view says scene 1 has changes over it.
+        ahead = 15000.0;
         EXPECT_TRUE (pumpUntil ([&] { return t.rig.log.count ("LIVE: transicao da cena 1 concluida; ficou como foi mudado por cima: canal 1") == 1; },
                                 waitBoundMs))
             << t.rig.log.all().joinIntoString ("\n");

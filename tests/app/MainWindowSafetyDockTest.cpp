@@ -493,14 +493,17 @@ TEST (MainWindowSafetyDock, CoveringPagesSendItToTheTopCentreAndTheFullNordBarTa
     {
         SCOPED_TRACE (size);
         main.place (size);
+        // The dock's own ticks place it at every size; the cases below place it as a tick does, at once.
+        ASSERT_TRUE (ticks.wait (1));
 
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.what);
             c.open();
             pumpPosted();
-            // Placed again since the page came and laid itself out.
-            ASSERT_TRUE (ticks.wait (2));
+            // Placed again, as at the dock's next tick, since the page came and laid itself out.
+            ticks.placeNow();
+            pumpPosted();
             const auto placed = mc.getSafetyDockPlacement();
             auto& dock = mc.getStageSafetyDock();
             const juce::Rectangle<int> topCentre ((mc.getWidth() - 88) / 2, 33, 88, 44);
@@ -533,7 +536,8 @@ TEST (MainWindowSafetyDock, CoveringPagesSendItToTheTopCentreAndTheFullNordBarTa
             pumpPosted();
             ASSERT_TRUE (pumpUntil ([&] { return mc.getLibrariesPage() == nullptr && mc.getAboutPanel() == nullptr
                                                  && mc.getAudioSettingsPage() == nullptr && console->nordStageEditor == nullptr; }, 3000));
-            ASSERT_TRUE (ticks.wait (2));
+            ticks.placeNow();
+            pumpPosted();
             EXPECT_TRUE (dock.isShowing()) << "back when it closed";
             EXPECT_EQ (mc.getSafetyDockPlacement().bounds, mc.getLayout().safetyDockSlot) << "back when it closed";
         }

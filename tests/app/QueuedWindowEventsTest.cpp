@@ -5,15 +5,18 @@
 // empty. Nothing else happens on the screen afterwards, as on a still console, so no later event comes to carry
 // them in.
 
+#include "app/QaControlMap.h"
 #include "app/QueuedWindowEvents.h"
 #include "app/SplashWindow.h"
 #include "tests/app/RealPointer.h"
 #include "tests/app/ScreenGrab.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -134,5 +137,28 @@ TEST (QueuedWindowEvents, WhatTheWindowsWereAskedToDrawIsOnTheScreenOnceTheDrawi
         window.repaint();
         QueuedWindowEventPump::drawWhatWasAskedNow();
         EXPECT_GT (shareNear (grabScreen(), inside, colour), 0.95f) << "the screen does not show what was drawn";
+    }
+}
+
+// The same answer tells the count the diagnostic line's "callback_overruns=" prints, as it stands at the question: a
+// test that listened to a stretch asks then rather than waiting for the housekeeping's next line.
+TEST (QueuedWindowEvents, TheAnswerThatTheWindowsHaveDrawnTellsTheCallbackOverrunsAsTheyStandNow)
+{
+    ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
+    belvarion::test::LogCapture log;
+    int overruns = 0;
+    QaControlMap map ([&overruns] { return overruns; });
+
+    for (const int count : { 0, 3, 4 })
+    {
+        SCOPED_TRACE (count);
+        overruns = count;
+        log.clear();
+        std::raise (SIGUSR2);
+        ASSERT_TRUE (pumpUntil ([&] { return log.all().contains ("QA_DRAWN"); }, waitBoundMs)) << "no answer";
+        const auto lines = log.all();
+        const auto drawnAt = lines.indexOf ("QA_DRAWN");
+        ASSERT_GT (drawnAt, 0) << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines[drawnAt - 1], "QA_DIAG: callback_overruns=" + juce::String (count)) << lines.joinIntoString ("\n");
     }
 }

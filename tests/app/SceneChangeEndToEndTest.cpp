@@ -181,14 +181,31 @@ namespace
         return juce::Point<int> ((left + right) / 2, row);
     }
 
-    /** "callback_overruns=" of the last diagnostic line among `lines`; 0 before the first. */
+    /** "callback_overruns=" of the last diagnostic line among `lines`, or of the last answer to the question
+        `askCallbackOverruns` sends; 0 before the first. */
     int callbackOverruns (const juce::StringArray& lines)
     {
         for (int i = lines.size(); --i >= 0;)
-            if (lines[i].startsWith ("DIAG:"))
+            if (lines[i].startsWith ("DIAG:") || lines[i].startsWith ("QA_DIAG:"))
                 return lines[i].fromFirstOccurrenceOf ("callback_overruns=", false, false).getIntValue();
 
         return 0;
+    }
+
+    /** Asks the workstation for its callback's overruns as they stand now (it answers SIGUSR2 with them before it
+        says its windows have drawn); the answer lands among `lines`. */
+    bool askCallbackOverruns (ControlsOnScreen& controls, const juce::StringArray& lines)
+    {
+        const auto answered = lines.size();
+
+        if (! controls.waitUntilDrawn())
+            return false;
+
+        for (int i = answered; i < lines.size(); ++i)
+            if (lines[i].startsWith ("QA_DIAG:"))
+                return true;
+
+        return false;
     }
 
     class SceneChangeEndToEnd : public PointerEndToEnd
@@ -318,6 +335,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         ASSERT_TRUE (pumpUntil ([&] { return recorder.firstAbove (0.02f, pressed) != 0; }, waitBoundMs)) << "the held key does not sound";
 
         const auto heldFrom = JackOutputRecorder::now() + 100 * ms;
+        ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         const int overrunsBefore = callbackOverruns (lines);
         listenUntil (app, lines, heldFrom, 300 * ms);
         const auto changeAt = JackOutputRecorder::now();
@@ -333,9 +351,9 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         const bool serverFellBehind = recorder.cyclesOutOfStepBetween (heldFrom, JackOutputRecorder::now()) > 0;
         ASSERT_TRUE (RealPointer::release());
 
-        // The diagnostic line tells of an overrun within the second after it: the workstation's housekeeping writes
-        // it once a second, when it changed.
-        readLinesFor (app, lines, 1300);
+        // What the callback's overruns count now, the stretch over: the housekeeping's line would tell of them
+        // only within the second after it.
+        ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         onAir = next;
 
         if (serverFellBehind && callbackOverruns (lines) == overrunsBefore)
@@ -359,6 +377,7 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
     for (int scene : { 5, 3, 4, 3, 5, 4, 5, 3, 4, 3 })
     {
         SCOPED_TRACE ("to scene " + juce::String (scene));
+        ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         const int overrunsBefore = callbackOverruns (lines);
         const auto from = JackOutputRecorder::now();
         ASSERT_TRUE (RealPointer::typeKey (juce::String (scene).toRawUTF8()));
@@ -367,8 +386,8 @@ TEST_F (SceneChangeEndToEnd, AHeldOrganFallsSilentWithoutAClickAndThePadPlaysOnA
         listenUntil (app, lines, applied, 300 * ms);
         const float quietest = recorder.quietestBlockBetween (from, JackOutputRecorder::now());
 
-        // The diagnostic line tells of an overrun within the second after it (see above).
-        readLinesFor (app, lines, 1300);
+        // What the callback's overruns count now, the stretch over (see above).
+        ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         const bool droppedOut = quietest < 0.5f * padLevel;
         const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
 
@@ -411,6 +430,7 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
     for (int scene : { 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 3, 1 })
     {
         SCOPED_TRACE ("to scene " + juce::String (scene));
+        ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         const int overrunsBefore = callbackOverruns (lines);
         const auto from = JackOutputRecorder::now();
         ASSERT_TRUE (RealPointer::typeKey (juce::String (scene).toRawUTF8()));
@@ -421,8 +441,8 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         const float step = recorder.largestStepSince (from);
         const bool serverFellBehind = recorder.cyclesOutOfStepBetween (from, until) > 0;
 
-        // The diagnostic line tells of an overrun within the second after it (see above).
-        readLinesFor (app, lines, 1300);
+        // What the callback's overruns count now, the stretch over (see above).
+        ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
         // A block of 64 frames holds less than half a period of the pad's sine: its own peak falls to about half
         // the pad's level where it straddles a zero crossing.
