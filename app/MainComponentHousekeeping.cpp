@@ -42,6 +42,11 @@ int MainComponent::callbackOverrunsNow() const
     return deviceManager.getCurrentAudioDevice() != nullptr ? outputPath.dropouts.callbackOverruns() : 0;
 }
 
+float MainComponent::takeWorstBlockLoad()
+{
+    return deviceManager.getCurrentAudioDevice() != nullptr ? outputPath.takeWorstBlockLoad() : 0.0f;
+}
+
 void MainComponent::timerCallback()
 {
     runHousekeepingTick();

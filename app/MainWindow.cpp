@@ -118,6 +118,11 @@ BelvarionApplication::MainWindow::MainWindow (const juce::String& title, bool sa
                                                        {
                                                            auto* main = getMainComponent();
                                                            return main != nullptr ? main->callbackOverrunsNow() : 0;
+                                                       },
+                                                       [this]
+                                                       {
+                                                           auto* main = getMainComponent();
+                                                           return main != nullptr ? main->takeWorstBlockLoad() : 0.0f;
                                                        });
 
     std::optional<juce::Rectangle<double>> area;

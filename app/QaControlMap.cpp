@@ -61,7 +61,8 @@ namespace
     }
 }
 
-QaControlMap::QaControlMap (std::function<int()> overruns) : callbackOverruns (std::move (overruns))
+QaControlMap::QaControlMap (std::function<int()> overruns, std::function<float()> worstLoad)
+    : callbackOverruns (std::move (overruns)), takeWorstBlockLoad (std::move (worstLoad))
 {
     std::signal (SIGUSR1, onControlMapSignal);
     std::signal (SIGUSR2, onDrawnSignal);
@@ -97,7 +98,10 @@ void QaControlMap::timerCallback()
         QueuedWindowEventPump::drawWhatWasAskedNow();
 
         if (callbackOverruns != nullptr)
-            juce::Logger::writeToLog ("QA_DIAG: callback_overruns=" + juce::String (std::max (0, callbackOverruns())));
+            juce::Logger::writeToLog ("QA_DIAG: callback_overruns=" + juce::String (std::max (0, callbackOverruns()))
+                                      + (takeWorstBlockLoad != nullptr
+                                             ? " worst_block_load=" + juce::String (takeWorstBlockLoad(), 2)
+                                             : juce::String()));
 
         juce::Logger::writeToLog ("QA_DRAWN");
     }

@@ -18,14 +18,16 @@
     draw so far is drawn and on the screen when the program writes
         QA_DRAWN
     and, just before that line, the count the diagnostic line's "callback_overruns=" prints, as it stands now (a
-    test that listened to a stretch asks then instead of waiting for the housekeeping's next line):
-        QA_DIAG: callback_overruns=3
+    test that listened to a stretch asks then instead of waiting for the housekeeping's next line), with the largest
+    load of a block (its time over its length) since the previous answer:
+        QA_DIAG: callback_overruns=3 worst_block_load=0.21
     The signals only set a flag; a 10 ms timer on the message thread answers. Message thread. */
 class QaControlMap : private juce::Timer
 {
 public:
-    /** `callbackOverruns` reads the count the diagnostic line prints (message thread). */
-    explicit QaControlMap (std::function<int()> callbackOverruns);
+    /** `callbackOverruns` reads the count the diagnostic line prints, `takeWorstBlockLoad` takes the worst block
+        load since it was last taken (message thread; without it the answer leaves the load out). */
+    explicit QaControlMap (std::function<int()> callbackOverruns, std::function<float()> takeWorstBlockLoad = {});
     ~QaControlMap() override;
 
     /** The lines for the components showing now (without the end line). */
@@ -35,4 +37,5 @@ private:
     void timerCallback() override;
 
     std::function<int()> callbackOverruns;
+    std::function<float()> takeWorstBlockLoad;
 };

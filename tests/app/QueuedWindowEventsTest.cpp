@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 #include <functional>
 #include <memory>
 
@@ -140,25 +141,38 @@ TEST (QueuedWindowEvents, WhatTheWindowsWereAskedToDrawIsOnTheScreenOnceTheDrawi
     }
 }
 
-// The same answer tells the count the diagnostic line's "callback_overruns=" prints, as it stands at the question: a
-// test that listened to a stretch asks then rather than waiting for the housekeeping's next line.
+// The same answer tells the count the diagnostic line's "callback_overruns=" prints, as it stands at the question, and
+// the worst block load since the previous answer: a test that listened to a stretch asks then rather than waiting for
+// the housekeeping's next line.
 TEST (QueuedWindowEvents, TheAnswerThatTheWindowsHaveDrawnTellsTheCallbackOverrunsAsTheyStandNow)
 {
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     belvarion::test::LogCapture log;
     int overruns = 0;
-    QaControlMap map ([&overruns] { return overruns; });
+    float worstLoad = 0.0f;
+    int loadsTaken = 0;
+    QaControlMap map ([&overruns] { return overruns; }, [&] { ++loadsTaken; return std::exchange (worstLoad, 0.0f); });
 
-    for (const int count : { 0, 3, 4 })
+    struct Case { int count; float load; const char* line; };
+    const Case cases[] = {
+        { 0, 0.0f, "QA_DIAG: callback_overruns=0 worst_block_load=0.00" },
+        { 3, 0.214f, "QA_DIAG: callback_overruns=3 worst_block_load=0.21" },
+        { 4, 1.5f, "QA_DIAG: callback_overruns=4 worst_block_load=1.50" },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (count);
-        overruns = count;
+        SCOPED_TRACE (c.count);
+        overruns = c.count;
+        worstLoad = c.load;
+        const int takenBefore = loadsTaken;
         log.clear();
         std::raise (SIGUSR2);
         ASSERT_TRUE (pumpUntil ([&] { return log.all().contains ("QA_DRAWN"); }, waitBoundMs)) << "no answer";
         const auto lines = log.all();
         const auto drawnAt = lines.indexOf ("QA_DRAWN");
         ASSERT_GT (drawnAt, 0) << lines.joinIntoString ("\n");
-        EXPECT_EQ (lines[drawnAt - 1], "QA_DIAG: callback_overruns=" + juce::String (count)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines[drawnAt - 1], juce::String (c.line)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (loadsTaken, takenBefore + 1) << "each answer takes the worst load once";
     }
 }

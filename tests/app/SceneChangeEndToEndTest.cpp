@@ -192,6 +192,17 @@ namespace
         return 0;
     }
 
+    /** "worst_block_load=" of the last answer among `lines` to the question `askCallbackOverruns` sends: the worst
+        load of the workstation's blocks since the answer before; 0 before the first. */
+    float worstBlockLoad (const juce::StringArray& lines)
+    {
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].startsWith ("QA_DIAG:"))
+                return lines[i].fromFirstOccurrenceOf ("worst_block_load=", false, false).getFloatValue();
+
+        return 0.0f;
+    }
+
     /** Asks the workstation for its callback's overruns as they stand now (it answers SIGUSR2 with them before it
         says its windows have drawn); the answer lands among `lines`. */
     bool askCallbackOverruns (ControlsOnScreen& controls, const juce::StringArray& lines)
@@ -441,29 +452,38 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         const float step = recorder.largestStepSince (from);
         const bool serverFellBehind = recorder.cyclesOutOfStepBetween (from, until) > 0;
 
-        // What the callback's overruns count now, the stretch over (see above).
+        // What the callback's overruns count now, the stretch over (see above), and the worst load of its blocks
+        // over the stretch.
         ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
+        const float worstLoad = worstBlockLoad (lines);
         // A block of 64 frames holds less than half a period of the pad's sine: its own peak falls to about half
         // the pad's level where it straddles a zero crossing.
         const bool hole = quietest < 0.25f * padLevel;
         const bool click = step > 2.0f * padStep;
 
         // In real time the server's cycles and its clients' go before anything else the machine runs: a block that
-        // came silent is the workstation's, whether or not its callback counted an overrun (a callback that takes
-        // nearly all of a block leaves the cycle too little for the rest of the graph), and only a step across
-        // cycles out of step (the recording client's own, late or missed) tells nothing. Without real-time rights
-        // any of them may be held up: a hole or a click in a stretch where the cycles came out of step, without an
+        // came silent where the cycles kept in step is the workstation's, and so is one where its callback overran
+        // or took half a block or more (a callback that takes nearly all of a block leaves the cycle too little for
+        // the rest of the graph, whether or not it counted an overrun); only a step across cycles out of step (the
+        // recording client's own, late or missed) tells nothing. A silent block where the cycles came out of step
+        // while every block of the workstation's took less than half its length is the machine's (a virtual
+        // machine's processor taken away from it holds a real-time server up too). Without real-time rights any of
+        // them may be held up: a hole or a click in a stretch where the cycles came out of step, without an
         // overrun of the workstation's callback, is the machine's. An overrun the pad did not suffer is no fault of
         // it.
-        if (serverFellBehind && (jack.inRealTime() ? ! hole : ! callbackOverran))
+        const bool callbackTookTheCycle = callbackOverran || worstLoad >= 0.5f;
+
+        if (serverFellBehind && (jack.inRealTime() ? ! (hole && callbackTookTheCycle) : ! callbackOverran))
             continue;
 
         ++(scene == 1 ? judgedInto : judgedOutOf);
         EXPECT_FALSE (hole) << "the pad dropped out: quietest block " << quietest << " of " << padLevel
-                            << (callbackOverran ? ", and the workstation's audio callback overran" : "");
+                            << (callbackOverran ? ", and the workstation's audio callback overran" : "")
+                            << "; its worst block took " << worstLoad << " of its length";
         EXPECT_FALSE (click) << "the pad clicked: largest step " << step << ", its own " << padStep
-                             << (callbackOverran ? ", and the workstation's audio callback overran" : "");
+                             << (callbackOverran ? ", and the workstation's audio callback overran" : "")
+                             << "; its worst block took " << worstLoad << " of its length";
     }
 
     // A recall that holds the server up itself (a load that takes every core from a server without real-time rights)
