@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/BelvarionApplication.h"
+#include "app/ModalWindowOrder.h"
+#include "app/NativeWindowRaise.h"
 #include "app/QaControlMap.h"
 #include "app/TabStopRing.h"
 
@@ -55,6 +57,8 @@ private:
     bool safeMode;
     /** The ring of the keys on the pages, lists and views that Tab reaches and that draw none of their own. */
     TabStopRing tabStopRing { *this };
+    /** The boxes over boxes kept with the one holding the input in front. */
+    ModalWindowOrder modalWindowOrder { [] (void* window, const std::vector<void*>& under) { belvarionStackUnder (window, under); } };
     /** Self-test mode only: where the controls stand, for tests that press them with a real pointer. */
     std::unique_ptr<QaControlMap> qaControlMap;
 };

@@ -1,6 +1,21 @@
 #include "scenes/FloatingSafetyDock.h"
 
+#include <algorithm>
 #include <optional>
+
+std::vector<void*> modalWindowsNewestFirst()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    std::vector<void*> newestFirst;
+
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* box = modal.getModalComponent (i); box != nullptr && box->isOnDesktop() && box->isShowing())
+            if (auto* peer = box->getPeer(); peer != nullptr && peer->getNativeHandle() != nullptr)
+                if (std::find (newestFirst.begin(), newestFirst.end(), peer->getNativeHandle()) == newestFirst.end())
+                    newestFirst.push_back (peer->getNativeHandle());
+
+    return newestFirst;
+}
 
 FloatingSafetyDock::FloatingSafetyDock (juce::Component& keysOwner)
     : owner (keysOwner)
@@ -88,14 +103,7 @@ void FloatingSafetyDock::keepModalWindowsInOrder()
     if (peer == nullptr || stackUnder == nullptr || ! isVisible())
         return;
 
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    std::vector<void*> newestFirst;
-
-    // Only those with a window of their own: a modal panel inside another window leaves that window's place alone.
-    for (int i = 0; i < modal.getNumModalComponents(); ++i)
-        if (auto* box = modal.getModalComponent (i); box != nullptr && box != this && box->isOnDesktop() && box->isShowing())
-            if (auto* boxPeer = box->getPeer())
-                newestFirst.push_back (boxPeer->getNativeHandle());
+    const auto newestFirst = modalWindowsNewestFirst();
 
     // One alone is only raised by the framework, which leaves it where it is.
     if (newestFirst.size() >= 2)

@@ -13,6 +13,10 @@
 
 #include <vector>
 
+/** The native handles of the program's modal windows that have windows of their own and show, newest first, each
+    once: a modal panel inside another window leaves that window's place alone. Message thread. */
+std::vector<void*> modalWindowsNewestFirst();
+
 class FloatingSafetyDock : public juce::Component,
                            private juce::Timer
 {
