@@ -370,11 +370,18 @@ PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::F
     namespace reason = loadfailure;
     using nord::NordPaths;
     PreparedNordLoad out;
+    const auto root = NordPaths::inferLibraryRoot (file);
+
+    // The load that fills the library's index fills it even when its own file is gone by now: the loads queued
+    // behind it count on the index and never walk the library themselves.
+    if (! libraryIndexed)
+    {
+        indexLibraryFolders (resolver, root);
+        out.indexedWholeLibrary = true;
+    }
 
     if (! file.existsAsFile())
         return out;
-
-    const auto root = NordPaths::inferLibraryRoot (file);
 
     if (libraryIndexed)
     {
@@ -385,11 +392,6 @@ PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::F
             resolver.scanDirectory (root, 3);
             indexCompanionSources (resolver, root);
         }
-    }
-    else
-    {
-        indexLibraryFolders (resolver, root);
-        out.indexedWholeLibrary = true;
     }
 
     if (! keepGoing())

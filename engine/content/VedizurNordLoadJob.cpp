@@ -46,15 +46,21 @@ bool VedizurProcessor::loadNordIntoLayer (int layer, const juce::File& file, con
                                           std::function<void (bool)> whenDone)
 {
     NordLoadFollowUp followUp;
-    followUp.whenDone = std::move (whenDone);
+
+    if (whenDone)
+        followUp.whenDone = [answer = std::move (whenDone)] (bool landed, const juce::String&) { answer (landed); };
+
     return startNordJob (layer, file, subPath, resetParameters, std::move (followUp));
 }
 
 bool VedizurProcessor::loadNordIntoLayerIndexingFirst (int layer, const juce::File& file, const juce::String& subPath,
-                                                       bool resetParameters, std::function<void (bool)> whenDone)
+                                                       bool resetParameters,
+                                                       std::function<void (bool, const juce::String&)> whenDone,
+                                                       NordImportSteps steps)
 {
     NordLoadFollowUp followUp;
     followUp.indexLibraryFirst = true;
+    followUp.import = std::move (steps);
     followUp.whenDone = std::move (whenDone);
     return startNordJob (layer, file, subPath, resetParameters, std::move (followUp));
 }
@@ -147,8 +153,37 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
 
                 // A job that fills the index does so even when it was overtaken: the loads behind it count on it.
                 if (! stopping->load() && (indexWholeLibrary || ! cancel->load()))
-                    shared->prepared = belvarion::engine::nordload::prepareFile (*resolver, file, subPath, ! indexWholeLibrary,
+                {
+                    // An import's own folder is walked with the library, before the read, as the library's folders are.
+                    const bool walkedHere = indexWholeLibrary && then->import.alsoIndex.isDirectory();
+
+                    if (walkedHere)
+                    {
+                        belvarion::engine::nordload::indexLibraryFolders (*resolver, belvarion::nord::NordPaths::inferLibraryRoot (file));
+                        resolver->scanDirectory (then->import.alsoIndex, 3);
+                    }
+
+                    // The entry an import names only once its file is read is chosen here, in the load's turn at the
+                    // disk; the layer keeps it for a save while the read goes on.
+                    auto entry = subPath;
+
+                    if (then->import.chooseEntry && keepGoing())
+                    {
+                        entry = then->import.chooseEntry (file);
+                        juce::MessageManager::callAsync ([weak, layer, generation, entry]
+                        {
+                            if (auto* engine = weak.get(); engine != nullptr && engine->loadGeneration[(size_t) layer].load() == generation)
+                            {
+                                const juce::ScopedLock names (engine->namesLock);
+                                engine->nordLoadingSubpath[(size_t) layer] = entry;
+                            }
+                        });
+                    }
+
+                    shared->prepared = belvarion::engine::nordload::prepareFile (*resolver, file, entry, ! indexWholeLibrary || walkedHere,
                                                                                  rates, keepGoing, then->firstBundleCandidate);
+                    shared->prepared.indexedWholeLibrary = shared->prepared.indexedWholeLibrary || walkedHere;
+                }
             }
         }
         catch (const std::bad_alloc&)
@@ -197,7 +232,7 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
     // The job is queued from the message loop, once what the message thread is doing now has ended (a chain being
     // built, whose engine the graph then prepares at the device's rate): the engine is built once, at the rate it
     // plays. A job that never runs still leaves the count of loads in flight when it goes.
-    const bool posted = juce::MessageManager::callAsync ([weak, layer, generation, file, told, job, then]
+    const bool posted = juce::MessageManager::callAsync ([weak, layer, generation, file, subPath, told, job, then]
     {
         auto* engine = weak.get();
 
@@ -208,13 +243,13 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
 
         // The request was accepted: whoever waits for it hears that it failed.
         if (! engine->startWorkerThread ([job, rates] { job (rates); }))
-            engine->failNordJobStart (layer, generation, file, told, then->whenDone);
+            engine->failNordJobStart (layer, generation, file, told, subPath, then->whenDone);
     });
 
     // Refused here, the caller hears it from the result.
     if (! posted)
     {
-        failNordJobStart (layer, generation, file, told, {});
+        failNordJobStart (layer, generation, file, told, subPath, {});
         return false;
     }
 
@@ -222,7 +257,8 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
 }
 
 void VedizurProcessor::failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told,
-                                          const std::function<void (bool)>& whenDone)
+                                          const juce::String& subPath,
+                                          const std::function<void (bool, const juce::String&)>& whenDone)
 {
     const auto l = (size_t) layer;
     nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
@@ -238,7 +274,7 @@ void VedizurProcessor::failNordJobStart (int layer, int generation, const juce::
     sendChangeMessage();
 
     if (newest && whenDone)
-        whenDone (false);
+        whenDone (false, subPath);
 
     restoreNordSessionOnceItsLayersLand();
 }
@@ -275,6 +311,14 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
         return;
     }
 
+    // The entry this load read: the one asked for, or the one its import chose on the pool.
+    juce::String subPath;
+
+    {
+        const juce::ScopedLock names (namesLock);
+        subPath = nordLoadingSubpath[l];
+    }
+
     int restFrom = -1;
     const bool landed = installPreparedNordLoad (layer, resetParameters, prepared, &restFrom);
     prepared.sounds.clear();
@@ -285,12 +329,7 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
     {
         auto rest = followUp;
         rest.firstBundleCandidate = restFrom;
-        juce::String subPath;
-
-        {
-            const juce::ScopedLock names (namesLock);
-            subPath = nordLoadingSubpath[l];
-        }
+        rest.import.chooseEntry = nullptr;   // the entry is chosen
 
         if (startNordJob (layer, file, subPath, resetParameters, std::move (rest)))
         {
@@ -333,7 +372,7 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
     sendChangeMessage();
 
     if (followUp.whenDone)
-        followUp.whenDone (landed);
+        followUp.whenDone (landed, subPath);
 
     restoreNordSessionOnceItsLayersLand();
 }

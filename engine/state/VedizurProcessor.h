@@ -994,11 +994,26 @@ public:
         handed back (or could not be started on the pool after all): true when it landed. */
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                             std::function<void (bool)> whenDone = {});
+    /** What an import's load does on the library pool besides walking the library, in its turn at the disk and
+        before the file is read. */
+    struct NordImportSteps
+    {
+        /** A folder walked after the library: the file's own folder, which the walk from its library root may not
+            reach. */
+        juce::File alsoIndex;
+        /** Any thread (it runs on the pool): the entry of the file to load, read from the file itself, for an import
+            that names none. What it chooses is the layer's entry from then on (a save while the load goes on keeps
+            it) and is handed to `whenDone`. */
+        std::function<juce::String (const juce::File&)> chooseEntry;
+    };
     /** The same, the job first walking the whole Nord library again with the file's library root, as
         `refreshNordLibraryIndex` does, on the library pool rather than the calling thread: for a file the player
-        just brought in, whose library may be new. `whenDone` answers also when the job cannot be started. */
+        just brought in, whose library may be new. `whenDone` answers also when the job cannot be started, with the
+        entry that was loaded (`subPath`, or the one `steps` chose; `subPath` when the job never chose one). */
     bool loadNordIntoLayerIndexingFirst (int layer, const juce::File& file, const juce::String& subPath,
-                                         bool resetParameters, std::function<void (bool)> whenDone);
+                                         bool resetParameters,
+                                         std::function<void (bool landed, const juce::String& entry)> whenDone,
+                                         NordImportSteps steps = {});
     /** Starts loading the best Nord piano installed into a layer, with a small room around it once it lands
         (reverb machine 0, return 0.42, send 0.06); false when no Nord piano is installed or the load cannot start. */
     bool loadFactoryNordPianoIntoLayer (int layer);
@@ -1010,9 +1025,11 @@ public:
         bool restoring = false;
         juce::StringPairArray savedAttributes;
         juce::String restoredLabel, restoredPath;
-        /** The job walks the whole library before it reads the file. */
+        /** The job walks the whole library before it reads the file, and an import's own steps. */
         bool indexLibraryFirst = false;
-        std::function<void (bool)> whenDone;
+        NordImportSteps import;
+        /** On the message thread, with the entry the layer loaded. */
+        std::function<void (bool landed, const juce::String& entry)> whenDone;
         /** A bundle's load goes on from this candidate: the ones before it were read and did not install. */
         int firstBundleCandidate = 0;
     };
@@ -1027,7 +1044,8 @@ public:
     /** A Nord job that could not be queued: handed back at once, and told, and `whenDone` answered with false,
         when it was the layer's newest. */
     void failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told,
-                           const std::function<void (bool)>& whenDone);
+                           const juce::String& subPath,
+                           const std::function<void (bool, const juce::String&)>& whenDone);
     /** What a load made ready into the layer, in its order, until one installs; true when one did. With
         `restLeftForPool`, a bundle's candidates that were not read are not read here: the one to go on from is
         written there (else it stays as it was) for a load of their own on the library pool. */

@@ -406,6 +406,35 @@ TEST (NordFirmwareWaves, TwoIndexRefreshesWithTheSameUpdateFileReadItOnce)
     EXPECT_EQ (r.rig.log.linesStartingWith ("NORD-WAVES: ").size(), 1);
 }
 
+// The load that fills the library's index fills it even when its file is gone by its turn at the disk: the loads
+// queued behind it count on that index and never walk the library themselves.
+TEST (NordLoadChain, TheLoadThatFillsTheIndexFillsItEvenWhenItsFileIsGone)
+{
+    NordRig r;
+    const auto grand = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+    const auto gone = r.libraryFile ("Gone.npno", nordlib::playablePiano ("Gone"));
+    r.start();
+    auto& engine = r.e();
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (engine.loadNordIntoLayer (0, gone, {}, true));
+        ASSERT_TRUE (gone.deleteFile());
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_FALSE (r.holdsContent (0));
+    EXPECT_TRUE (engine.nordLibraryIndexed);
+    EXPECT_FALSE (engine.nordLibraryIndexQueued) << "the loads behind it would wait for an index that never comes";
+
+    bool grandIndexed = false;
+
+    for (const auto& location : engine.nordResolver->getAvailablePianos (-1))
+        grandIndexed = grandIndexed || location.file == grand;
+
+    EXPECT_TRUE (grandIndexed);
+}
+
 // A program pulls its piano in with it: the piano file is read on the library pool with the program, so the
 // install on the message thread finds it in memory. (The test spoils the piano file once the pool has read it, before
 // the message loop installs: an install that read it again would find no piano.)

@@ -271,14 +271,24 @@ void VedizurEditor::finishNordImport (int layer, const juce::File& file)
     if (! file.isAChildOf (NordPaths::nordFolder()))
         NordPaths::addUserFolder (root);
 
-    engine.refreshNordLibraryIndex (root);
+    // The library is walked again with the file's root and its own folder, and the file read, on the engine's library
+    // pool: the window answers and the channel says that it loads meanwhile. Once the load hands back, landed or
+    // refused, the catalogue lists the file's sounds by the names the walk found, so they stay in the combos even
+    // when the loader refuses the file.
+    VedizurProcessor::NordImportSteps steps;
 
-    if (const auto parent = file.getParentDirectory(); parent != root && engine.nordResolver != nullptr)
-        engine.nordResolver->scanDirectory (parent, 3);
+    if (const auto parent = file.getParentDirectory(); parent != root)
+        steps.alsoIndex = parent;
 
-    // The file's sounds are listed before the load, so they stay in the combos even when the loader refuses it.
-    populateCombos();
+    const auto landed = [safe = juce::Component::SafePointer<VedizurEditor> (this)] (bool, const juce::String&)
+    {
+        if (safe != nullptr)
+        {
+            safe->populateCombos();
+            safe->refreshFromProcessor();
+        }
+    };
 
-    if (! juce::isPositiveAndBelow (layer, 14) || ! engine.loadNordIntoLayer (layer, file, {}, true))
-        refreshFromProcessor();
+    if (! engine.loadNordIntoLayerIndexingFirst (layer, file, {}, true, landed, std::move (steps)))
+        landed (false, {});
 }

@@ -132,20 +132,20 @@ public:
 
     //==============================================================================
     // Nord paths (SamplePadNordSources.cpp).
-    /** The sub-path that makes a Nord file load as a pad: a program's first active synth layer ("#SYNTH=0" when
-        none or unreadable); a bundle's first sample or synth preset entry, else its first program entry with its
-        first active synth layer (or "#SYNTH=0"); empty otherwise. */
+    /** Any thread (it reads the file). The sub-path that makes a Nord file load as a pad: a program's first active
+        synth layer ("#SYNTH=0" when none or unreadable); a bundle's first sample or synth preset entry, else its
+        first program entry with its first active synth layer (or "#SYNTH=0"); empty otherwise. */
     static juce::String resolveDefaultPadSubpathForFile (const juce::File& file);
 
     /** The Nord library's files and bundle entries as rows (at most 9,900 files, 3 folders deep); rows whose key
         is in `keys` already are skipped. */
     static void appendNordRows (juce::Array<TimbreEntry>& rows, juce::StringArray& subpaths, std::set<juce::String>& keys);
 
-    /** The chosen-file continuation of the import: remembers the library of a file from outside the Nord folder,
-        rescans the engine's Nord index and starts loading the file into the target layer on the library pool,
-        saying in the status line that it loads; once it lands (`showImportedNordFile`) the list is rebuilt with
-        the file's row selected and the outcome is reported there. Nothing happens without an engine or when the
-        file is not a regular file. */
+    /** The chosen-file continuation of the import: remembers the library of a file from outside the Nord folder
+        and starts loading the file into the target layer on the library pool (which rescans the engine's Nord
+        index and finds the file's default pad first), saying in the status line that it loads; once it lands
+        (`showImportedNordFile`) the list is rebuilt with the file's row selected and the outcome is reported
+        there. Nothing happens without an engine or when the file is not a regular file. */
     void importChosenNordFile (const juce::File& file);
     /** The end of an import, once its load into `layer` has handed back (or was refused). */
     void showImportedNordFile (const juce::File& file, const juce::String& subPath, int layer, bool loaded);

@@ -166,21 +166,23 @@ void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
         belvarion::nord::NordPaths::addUserFolder (file);
 
     engine->selectedLayer.exchange (targetLayer < 0 ? -1 : std::min (targetLayer, numLayers - 1));
-    const auto subPath = resolveDefaultPadSubpathForFile (file);
     const auto layer = targetLayer;
 
-    // The library is walked again (the file's own library may be new) and the file read on the engine's library
-    // pool: the panel says it is loading, and once it lands the list is rebuilt, following the layer's new name to
-    // the row of the file just imported.
-    const auto landed = [safe = juce::WeakReference<SamplePadEditorPanel> (this), file, subPath, layer] (bool loaded)
+    // The library is walked again (the file's own library may be new), the file's default pad found in what it
+    // holds and the file read, all on the engine's library pool: the panel says it is loading, and once it lands the
+    // list is rebuilt, following the layer's new name to the row of the file and pad just imported.
+    VedizurProcessor::NordImportSteps steps;
+    steps.chooseEntry = [] (const juce::File& chosen) { return resolveDefaultPadSubpathForFile (chosen); };
+
+    const auto landed = [safe = juce::WeakReference<SamplePadEditorPanel> (this), file, layer] (bool loaded, const juce::String& subPath)
     {
         if (auto* self = safe.get())
             self->showImportedNordFile (file, subPath, layer, loaded);
     };
 
-    if (! engine->loadNordIntoLayerIndexingFirst (layer, file, subPath, true, landed))
+    if (! engine->loadNordIntoLayerIndexingFirst (layer, file, {}, true, landed, std::move (steps)))
     {
-        landed (false);
+        landed (false, {});
         return;
     }
 

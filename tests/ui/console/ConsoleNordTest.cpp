@@ -4,6 +4,7 @@
 
 #include "nord/engines/NordInstanceSynthEngine.h"
 #include "nord/library/NordBundleArchive.h"
+#include "nord/library/NordLibraryResolver.h"
 #include "nord/synth/NordFirmwareWaves.h"
 #include "tests/engine/NordLoads.h"
 #include "tests/engine/SoundFontLoads.h"
@@ -12,7 +13,10 @@
 #include "tests/nord/synth/FirmwareTestSupport.h"
 #include "tests/support/Text.h"
 #include "tests/ui/console/ConsoleTestRig.h"
+#include "ui/console/ConsoleTexts.h"
 #include "ui/picker/PickerCatalogue.h"
+
+#include <mutex>
 
 using namespace belvarion::test;
 using namespace belvarion::test::console;
@@ -391,4 +395,87 @@ TEST (ConsoleNord, RemovingTheLeadLayerOfALoadedProgramNamesTheProgramAndTakesIt
     answer (true);
     EXPECT_FALSE (engine.nordSession.active);
     EXPECT_FALSE (holdsNord (engine, 2));
+}
+
+// An imported file's library is walked and the file read on the engine's library pool, never by the import itself:
+// while the pool waits for its turn at the disk (which the test holds) nothing is indexed and the channel says that
+// it loads. Once the load hands back the layer plays the file and its strip names it, the file's own folder is indexed
+// even where the walk from its library's root does not reach, and the catalogue lists the file even when it could
+// not be read, that channel saying so.
+TEST (ConsoleNord, AnImportWalksTheLibraryAndReadsTheFileOnTheLibraryPool)
+{
+    NordConsole c;
+    auto& ui = c.rig.ui();
+    auto& engine = c.rig.engine();
+    const auto library = c.places.data.getChildFile ("Igreja");
+    const auto royal = nordlib::writeFileBytes (library.getChildFile ("Piano/Grands/Royal.npno"), nordlib::playablePiano ("Royal Grand"));
+    const auto junk = nordlib::writeFileBytes (library.getChildFile ("Piano/Grands/Junk.npno"), nordlib::textBytes ("junk"));
+    ASSERT_NE (NordPaths::inferLibraryRoot (royal), royal.getParentDirectory()) << "the file's own folder lies below its library's root";
+
+    // Four folders below its library's root, deeper than the root's walk and the Nord folder's go.
+    const auto shelf = c.nordFile ("Acervo");
+    nordlib::makeFolder (shelf.getChildFile ("Piano"));
+    const auto deep = nordlib::writeFileBytes (shelf.getChildFile ("Program/Culto/2026/Dezembro/Deep.npno"), nordlib::playablePiano ("Deep Grand"));
+    const auto beside = nordlib::writeFileBytes (deep.getSiblingFile ("Beside.npno"), nordlib::playablePiano ("Beside Grand"));
+    ASSERT_EQ (NordPaths::inferLibraryRoot (deep), shelf);
+
+    const auto indexed = [&engine] (const juce::File& file)
+    {
+        for (const auto& location : engine.nordResolver->getAvailablePianos (-1))
+            if (location.file == file)
+                return true;
+
+        return false;
+    };
+
+    const auto listed = [&ui] (const juce::File& file)
+    {
+        for (int i = 0; i < ui.nordPickerEntries.size(); ++i)
+            if (ui.nordPickerEntries[i].file == file)
+                return pk::firstNordId + i;
+
+        return -1;
+    };
+
+    struct Case { const char* what; juce::File file; int layer; bool loads; };
+    const Case cases[] = {
+        { "a piano from the user's own library", royal, 3, true },
+        { "a file that cannot be read", junk, 5, false },
+    };
+
+    for (const auto& k : cases)
+    {
+        {
+            const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+            const auto indexedBefore = engine.nordResolver->locationCount();
+            ui.importResolvedNordFile (k.layer, k.file, NordPaths::nordFolder());
+            pumpPosted();
+            EXPECT_EQ (engine.nordResolver->locationCount(), indexedBefore) << k.what << ": the import walked the library";
+            EXPECT_TRUE (engine.isNordLoading (k.layer)) << k.what;
+            c.rig.refresh();
+            EXPECT_EQ (c.rig.strip (k.layer).addButton.getButtonText(), belvarion::console::loadingChannelText ({})) << k.what;
+        }
+
+        ASSERT_TRUE (waitForEngineLoads (engine)) << k.what;
+        EXPECT_EQ (engine.nordActive[(size_t) k.layer].load(), k.loads) << k.what;
+        ASSERT_GT (listed (k.file), 0) << k.what << ": the catalogue was not built again";
+
+        if (k.loads)
+        {
+            EXPECT_EQ (c.rig.strip (k.layer).instrumentBox.getSelectedId(), listed (k.file)) << k.what;
+        }
+        else
+        {
+            c.rig.refresh();
+            EXPECT_EQ (c.rig.strip (k.layer).addButton.getButtonText(), utf8 ("N\xc3\xa3o carregou")) << k.what;
+        }
+    }
+
+    EXPECT_TRUE (NordPaths::userFolders().contains (NordPaths::inferLibraryRoot (royal)));
+
+    // The sounds beside a file deep in its library, which the walk from the root does not reach, are indexed with it.
+    ui.importResolvedNordFile (7, deep, NordPaths::nordFolder());
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_TRUE (engine.nordActive[7].load());
+    EXPECT_TRUE (indexed (beside)) << "the file's own folder was not indexed";
 }

@@ -285,6 +285,71 @@ TEST (SamplePadEditorNord, AnImportWhoseJobCannotStartSaysItFailed)
     EXPECT_TRUE (layerName (r.engine, 3).isEmpty());
 }
 
+// The pad an import brings is found in the file itself on the library pool, in the load's turn at the disk, never by
+// the click: the test rewrites the chosen bundle while it holds that turn (its samples in the other order), and the
+// pad that loads, the row the list selects and the status line follow what the pool read. A file that is gone by
+// then says that it failed.
+TEST (SamplePadEditorNord, AnImportFindsItsDefaultPadOnTheLibraryPool)
+{
+    NordEditorRig r;
+    const auto folder = r.places.data.getChildFile ("Church Library/Samp Lib");
+    const auto choirs = writeZip (folder.getChildFile ("Choirs.ns4b"), { { "Samples/Ooh.nsmp4", playableSample() },
+                                                                        { "Samples/Aah.nsmp4", playableSample() } });
+    const auto gone = writeZip (folder.getChildFile ("Gone.ns4b"), { { "Samples/Ooh.nsmp4", playableSample() } });
+    r.editor.setProcessor (&r.engine);
+    juce::File chosen;
+    r.editor.nordImporter = [&] (SamplePadEditorPanel::NordFileContinuation done) { done (chosen); };
+
+    struct Case { const char* what; juce::File file; int layer; std::function<void()> whileHeld; const char* row; };
+    const Case cases[] = {
+        { "a bundle rewritten before its turn", choirs, 4,
+          [&] { writeZip (choirs, { { "Samples/Aah.nsmp4", playableSample() }, { "Samples/Ooh.nsmp4", playableSample() },
+                                    { "Notes.txt", textBytes ("x") } }); },
+          "Aah" },
+        { "a bundle gone before its turn", gone, 6, [&] { EXPECT_TRUE (gone.deleteFile()); }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        chosen = c.file;
+        r.editor.setTargetLayer (c.layer);
+
+        {
+            const std::lock_guard<std::mutex> turn (*r.engine.decodeMutex);
+            r.editor.selectPadRow (r.editor.getNumRows() - 1);
+            r.editor.loadButton.triggerClick();
+            EXPECT_TRUE (pumpUntil ([&] { return r.engine.isNordLoading (c.layer); }, belvarion::test::waitBoundMs)) << c.what;
+            EXPECT_EQ (r.editor.statusText, "Carregando " + VedizurProcessor::prettyLabel (c.file.getFileNameWithoutExtension())
+                                                + " no canal " + juce::String (c.layer + 1) + juce::String::fromUTF8 ("…"))
+                << c.what;
+            c.whileHeld();
+        }
+
+        ASSERT_TRUE (belvarion::test::waitForEngineLoads (r.engine)) << c.what;
+        const auto channel = " no canal " + juce::String (c.layer + 1);
+
+        if (c.row == nullptr)
+        {
+            EXPECT_TRUE (r.editor.statusIsError) << c.what;
+            EXPECT_EQ (r.editor.statusText, "Falha ao carregar " + c.file.getFileName()) << c.what;
+            EXPECT_TRUE (layerName (r.engine, c.layer).isEmpty()) << c.what;
+            continue;
+        }
+
+        {
+            const juce::ScopedLock names (r.engine.namesLock);
+            EXPECT_EQ (r.engine.nordSubpath[(size_t) c.layer], juce::String ("Samples/Aah.nsmp4")) << c.what << ": the click chose the pad";
+        }
+
+        EXPECT_FALSE (r.editor.statusIsError) << c.what << ": " << r.editor.statusText;
+        EXPECT_EQ (r.editor.statusText, "Carregado " + VedizurProcessor::prettyLabel (layerName (r.engine, c.layer)) + channel) << c.what;
+        ASSERT_GE (r.editor.selectedPadRow, 0) << c.what;
+        EXPECT_EQ (r.editor.padEntries.getReference (r.editor.selectedPadRow).name, juce::String (c.row)) << c.what;
+        EXPECT_EQ (r.editor.padSubpaths[r.editor.selectedPadRow], juce::String ("Samples/Aah.nsmp4")) << c.what;
+        EXPECT_EQ (r.editor.padList.getSelectedRow(), r.editor.selectedPadRow) << c.what;
+    }
+}
+
 TEST (SamplePadWaveform, NordFilesShowTheirSamplesPeaksOrTheSynthNote)
 {
     ScopedNordPlaces places;
