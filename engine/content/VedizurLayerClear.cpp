@@ -7,6 +7,31 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
 
+#include <optional>
+
+bool VedizurProcessor::clearTouchesOnlyLayer (int layer) const
+{
+    const auto l = (size_t) layer;
+
+    // Already suspended: nothing plays, the whole-engine path costs nothing more.
+    if (isSuspended())
+        return false;
+
+    // A Nord engine leaving hands its last sample to the shared declick of the voices; a Nord session or organ
+    // spans more than one layer's records.
+    if (nordActive[l].load() || nordOrganLayer[l].load() || layerNordInstance[l].load() != nullptr)
+        return false;
+
+    if (nordSession.active && (nordSession.baseLayer == layer || (nordSession.ownedLayerMask & (1u << layer)) != 0))
+        return false;
+
+    if ((nordSessionLayerMask.load() & (1u << layer)) != 0)
+        return false;
+
+    // Zones that cannot wait on the retirement list are silenced voice by voice, in the voices the blocks share.
+    return layers[l].zones.empty() || retiredZoneSets.size() < retiredZoneSets.capacity();
+}
+
 void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepOrgan, bool keepSoundFont, bool keepNord)
 {
     if (layer < 0 || layer >= numLayers)
@@ -53,28 +78,57 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
     bool purgeNeeded = false;
 
+    // Only this layer goes silent while its own content leaves, unless the clear reaches shared parts: then the
+    // whole engine waits, as it always did.
+    const bool layerOnly = clearTouchesOnlyLayer (layer);
+
     {
-        const belvarion::engine::SuspendScope suspended (*this);
-        const juce::ScopedLock callback (getCallbackLock());
+        std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
+        std::optional<belvarion::engine::SuspendScope> suspended;
+        std::optional<juce::ScopedLock> callback;
+
+        if (layerOnly)
+        {
+            layerHeld.emplace (layerGate, layer);
+        }
+        else
+        {
+            suspended.emplace (*this);
+            callback.emplace (getCallbackLock());
+        }
 
         // The zones leave (no new note finds them); the layer's voices go into their release, still reading the
-        // old zones, which wait on the retirement list.
+        // old zones, which wait on the retirement list. With the layer held the voices belong to the blocks that
+        // go on: the block releases them in the layer's first block back.
         oldZones = std::move (L.zones);
         L.zonesByNote.clear();
 
-        for (auto& v : sampleVoices.pool.voices)
+        if (layerOnly)
         {
-            if (v.active && v.layer == layer)
+            voiceReleaseRequest[l].value.store (true, std::memory_order_release);
+        }
+        else
+        {
+            for (auto& v : sampleVoices.pool.voices)
             {
-                v.pedalHeld = false;
-                releaseVoice (v);
+                if (v.active && v.layer == layer)
+                {
+                    v.pedalHeld = false;
+                    releaseVoice (v);
+                }
             }
         }
 
+        // With the layer held, room on the list was made sure of, so the voices are not touched here.
         purgeNeeded = retireZonesWhileSuspended (oldZones);
 
-        layerBuffer[l].clear();
-        organSendBuffer[l].clear();
+        // The block clears the layer's buffers itself before the layer renders again.
+        if (! layerOnly)
+        {
+            layerBuffer[l].clear();
+            organSendBuffer[l].clear();
+        }
+
         activeNoteCount[l] = 0;
         transposeLedger.forgetLayer (layer);
         lastInstrumentSustain[l].value.store (-1);

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include <optional>
+
 namespace
 {
     constexpr const char* soundFontCategory = "SOUNDFONTS";
@@ -381,7 +383,15 @@ void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::uniq
     }
 
     {
-        const belvarion::engine::SuspendScope suspended (*this);
+        // The new player goes in with only this layer silent, unless what leaves the layer reaches shared parts.
+        std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
+        std::optional<belvarion::engine::SuspendScope> suspended;
+
+        if (clearTouchesOnlyLayer (layer))
+            layerHeld.emplace (layerGate, layer);
+        else
+            suspended.emplace (*this);
+
         clearLayer (layer, true, false, true, false);
 
         // The clear numbers the layer's loads on, to drop whatever was on its way; this load is the newest, so its
@@ -389,7 +399,10 @@ void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::uniq
         loadGeneration[l].store (generation);
 
         {
-            const juce::ScopedLock callback (getCallbackLock());
+            std::optional<juce::ScopedLock> callback;
+
+            if (suspended.has_value())
+                callback.emplace (getCallbackLock());
 
             outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 

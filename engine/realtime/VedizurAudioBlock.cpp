@@ -34,6 +34,14 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
+    // The layers whose own content changes now are left alone in this whole block (helpers included).
+    heldThisBlock = layerGate.blockBegins();
+    struct BlockEnd
+    {
+        VedizurProcessor& engine;
+        ~BlockEnd() { engine.heldThisBlock = 0; engine.layerGate.blockEnds(); }
+    } const blockEnd { *this };
+
     // 1. A suspended engine only clears its output; MIDI and requests wait for the next processed block.
     if (isSuspended())
     {
@@ -44,7 +52,7 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     outputFade.blockBegins (n, engineSampleRate);
 
     // What the sample voices read of the layers, as it stands at this block.
-    refreshSampleVoiceSettings();
+    refreshSampleVoiceSettings (heldThisBlock);
 
     // 2–3. Host notes, then the self-test's own notes (not counted).
     const bool hostNoteTraffic = countHostNotes (midi);
@@ -313,8 +321,19 @@ void VedizurProcessor::performFullPanic() noexcept
 
     pitchBendGuard.reset (false);
     BelvarionPerformanceMidiSafety::appendFullPanic (blockMidi, 0);
-    transposeLedger.forgetAll();
-    activeNoteCount.fill (0);
+
+    // A held layer's records change hands with its content: it forgets them in its first block back.
+    for (int l = 0; l < numLayers; ++l)
+    {
+        if ((heldThisBlock & (1u << l)) != 0)
+        {
+            panicMissedLayers |= 1u << l;
+            continue;
+        }
+
+        transposeLedger.forgetLayer (l);
+        activeNoteCount[(size_t) l] = 0;
+    }
 
     for (int l = 0; l < numLayers; ++l)
     {
@@ -327,13 +346,54 @@ void VedizurProcessor::performFullPanic() noexcept
     }
 }
 
+void VedizurProcessor::catchUpLayersBackFromHold() noexcept
+{
+    for (int l = 0; l < numLayers; ++l)
+    {
+        const auto bit = 1u << l;
+        const auto i = (size_t) l;
+
+        if ((heldThisBlock & bit) != 0)
+            continue;
+
+        if ((panicMissedLayers & bit) != 0)
+        {
+            transposeLedger.forgetLayer (l);
+            activeNoteCount[i] = 0;
+        }
+
+        if ((effectResetMissedLayers & bit) != 0)
+            clearLayerEffectState (l, true);
+
+        // The clear that held the layer left these voices to the block: they go into their release here, still
+        // reading the zones that wait on the retirement list.
+        if (voiceReleaseRequest[i].value.exchange (false))
+        {
+            for (auto& v : sampleVoices.pool.voices)
+            {
+                if (v.active && v.layer == l)
+                {
+                    v.pedalHeld = false;
+                    releaseVoice (v);
+                }
+            }
+        }
+    }
+
+    panicMissedLayers &= heldThisBlock;
+    effectResetMissedLayers &= heldThisBlock;
+}
+
 void VedizurProcessor::performLayerFlushes() noexcept
 {
+    catchUpLayersBackFromHold();
+
     for (int l = 0; l < numLayers; ++l)
     {
         const auto i = (size_t) l;
 
-        if (! voiceFlushRequest[i].value.exchange (false))
+        // A held layer's flush waits for the layer's first block back.
+        if ((heldThisBlock & (1u << l)) != 0 || ! voiceFlushRequest[i].value.exchange (false))
             continue;
 
         lastOrganSustain[i].value.store (-1, std::memory_order_relaxed);
@@ -486,7 +546,12 @@ bool VedizurProcessor::guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, i
     buffer.clear();
 
     for (int l = 0; l < numLayers; ++l)
-        clearLayerEffectState (l, true);
+    {
+        if ((heldThisBlock & (1u << l)) != 0)
+            effectResetMissedLayers |= 1u << l;
+        else
+            clearLayerEffectState (l, true);
+    }
 
     settleReverb();
 

@@ -1,0 +1,305 @@
+// A change to one layer's own content while the device plays: the other layers sound on, block after block, with
+// no hole and no step; the changed layer is silent while it changes and plays its new content after; the blocks
+// that run meanwhile neither allocate nor lock. The blocks come from a thread of the test's own, as a device's
+// would, while the test's thread makes the change.
+
+#include "tests/engine/EngineBlockFixtures.h"
+#include "tests/support/AllocationTrap.h"
+#include "tests/support/TestEnvironment.h"
+
+#include "engine/realtime/SuspendScope.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+using namespace belvarion::test;
+
+namespace
+{
+    /** An organ that never plays; its reset (which a clear of its layer calls in the middle of the change) runs the
+        test's hook, so the change can last as long as the test needs. */
+    class HookedResetOrgan final : public belvarion::engine::OrganLayerSource
+    {
+    public:
+        std::function<void()> onReset;
+
+        bool prepare (const belvarion::engine::OrganPrepareSpec&) override { return true; }
+        void reset() override { if (onReset) onReset(); }
+        void setProcessingSuspended (bool) override {}
+        double preparedSampleRate() const override { return 48000.0; }
+        int preparedMaximumBlock() const override { return 8192; }
+        void getStateInformation (juce::MemoryBlock&) override {}
+        bool setStateInformation (const void*, size_t) override { return false; }
+        bool selectFamilyWhileSuspended (int) override { return true; }
+        void setFamilyOutputTrim (int, float) override {}
+        int activeFamily() const override { return 0; }
+        bool isPrepared() const noexcept override { return false; }
+        void setParameterPlain (int, float) noexcept override {}
+        void setChannelPerformanceEnvelopeSeconds (float, float) noexcept override {}
+        bool processBlock (juce::AudioBuffer<float>&, const juce::MidiBuffer&, juce::AudioBuffer<float>*) noexcept override { return false; }
+    };
+
+    /** The device: renders the engine block by block on its own thread, as the device path does (a suspended
+        engine gives silence), and keeps each block's smallest and first sample of channel 0. Every note the test
+        asks for goes into the next block's host MIDI. */
+    struct DeviceThread
+    {
+        static constexpr int maxBlocks = 20000;
+
+        explicit DeviceThread (VedizurProcessor& e, int block) : engine (e), blockSize (block)
+        {
+            smallest.resize (maxBlocks);
+            first.resize (maxBlocks);
+            last.resize (maxBlocks);
+        }
+
+        ~DeviceThread() { stop(); }
+
+        void start()
+        {
+            thread = std::thread ([this]
+            {
+                juce::AudioBuffer<float> out (2, blockSize);
+                juce::MidiBuffer midi;
+                midi.ensureSize (256);
+                std::unique_ptr<AllocationTrap> trap;
+
+                for (int b = 0; b < maxBlocks && running.load(); ++b)
+                {
+                    if (b == trapFromBlock.load())
+                        trap = std::make_unique<AllocationTrap>();
+
+                    midi.clear();
+
+                    if (const int note = pendingNote.exchange (0); note != 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (note >> 8, note & 0x7F, (juce::uint8) 100), 0);
+
+                    out.clear();
+
+                    if (! engine.isSuspended())
+                        engine.processBlock (out, midi);
+                    else
+                        out.clear();
+
+                    const auto* x = out.getReadPointer (0);
+                    float low = std::abs (x[0]);
+
+                    for (int i = 1; i < blockSize; ++i)
+                        low = std::min (low, std::abs (x[i]));
+
+                    smallest[(size_t) b] = low;
+                    first[(size_t) b] = x[0];
+                    last[(size_t) b] = x[blockSize - 1];
+
+                    if (trap != nullptr && b == trapToBlock.load())
+                    {
+                        trapAllocations.store (trap->allocations());
+                        trapLocks.store (trap->locks());
+                        trap.reset();
+                    }
+
+                    blocks.store (b + 1);
+                    std::this_thread::yield();
+                }
+            });
+        }
+
+        void stop()
+        {
+            running.store (false);
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        void play (int channel, int note) { pendingNote.store ((channel << 8) | note); }
+
+        /** Waits (pumping the message loop) until `more` further blocks have been rendered; false on time out. */
+        bool waitBlocks (int more, int timeoutMs = 3000)
+        {
+            const int target = blocks.load() + more;
+            return pumpUntil ([&] { return blocks.load() >= target; }, timeoutMs);
+        }
+
+        /** The same without pumping, for a wait inside a change (the message loop must not run there). */
+        bool waitBlocksHere (int more, int timeoutMs = 3000)
+        {
+            const int target = blocks.load() + more;
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (blocks.load() < target)
+            {
+                if (juce::Time::getMillisecondCounter() > deadline)
+                    return false;
+
+                std::this_thread::yield();
+            }
+
+            return true;
+        }
+
+        VedizurProcessor& engine;
+        const int blockSize;
+        std::vector<float> smallest, first, last;
+        std::atomic<int> blocks { 0 }, pendingNote { 0 };
+        std::atomic<int> trapFromBlock { -1 }, trapToBlock { -1 }, trapAllocations { -1 }, trapLocks { -1 };
+        std::atomic<bool> running { true };
+        std::thread thread;
+    };
+
+    /** Two SoundFont layers of steady, different levels (no automatic EQ, so the level stays put): layer 0 on
+        channel 1, layer 1 on channel 2, and the hooked organ waiting in layer 1. */
+    struct TwoLayerStage
+    {
+        TwoLayerStage()
+        {
+            for (int l = 0; l < 2; ++l)
+            {
+                *rig.engine->layers[(size_t) l].aeq = false;
+                rig.engine->midiCh[(size_t) l].store (l + 1);
+            }
+
+            rig.addSoundFont (0)->level = 0.25f;
+            rig.addSoundFont (1)->level = 0.125f;
+
+            auto organ = std::make_unique<HookedResetOrgan>();
+            hooked = organ.get();
+            rig.engine->setLayerOrganProcessor (1, std::move (organ));
+        }
+
+        EngineRig rig { 48000.0, 64 };
+        HookedResetOrgan* hooked = nullptr;
+    };
+
+    float levelAt (const DeviceThread& device, int block) { return device.first[(size_t) block]; }
+}
+
+// The held note on layer 0 sounds in every block while layer 1 is cleared and gets a new player; layer 1 is silent
+// while it changes and plays its new content afterwards. The same change under the whole-engine suspension leaves
+// blocks of silence: that is the hole the layer hold closes.
+TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
+{
+    struct Case { const char* name; bool wholeEngine; };
+
+    for (const Case c : { Case { "the layer alone is held", false }, Case { "the whole engine suspended", true } })
+    {
+        SCOPED_TRACE (c.name);
+        TwoLayerStage stage;
+        auto& engine = *stage.rig.engine;
+        DeviceThread device (engine, 64);
+        device.start();
+
+        device.play (1, 60);
+        ASSERT_TRUE (device.waitBlocks (20));
+        const int aloneBlock = device.blocks.load() - 1;
+        device.play (2, 64);
+        ASSERT_TRUE (device.waitBlocks (20));
+        const int bothBlock = device.blocks.load() - 1;
+
+        const float alone = levelAt (device, aloneBlock);
+        const float both = levelAt (device, bothBlock);
+        ASSERT_GT (alone, 0.05f);
+        ASSERT_GT (both, alone * 1.3f);
+
+        // The change lasts while the device renders eight blocks.
+        int changeFrom = -1, changeTo = -1;
+        bool blocksCameDuringChange = false;
+
+        stage.hooked->onReset = [&]
+        {
+            changeFrom = device.blocks.load() + 1;
+            blocksCameDuringChange = device.waitBlocksHere (8);
+            changeTo = device.blocks.load() - 1;
+        };
+
+        {
+            std::optional<belvarion::engine::SuspendScope> whole;
+
+            if (c.wholeEngine)
+                whole.emplace (engine);
+
+            engine.clearLayer (1);
+        }
+
+        stage.hooked->onReset = nullptr;
+        ASSERT_TRUE (blocksCameDuringChange);
+        ASSERT_GT (changeTo, changeFrom);
+
+        auto player = std::make_unique<TestSoundFont>();
+        player->level = 0.5f;
+        engine.soundFont[1].store (true);
+        engine.setLayerSoundFontPlayer (1, std::move (player));
+        stage.rig.markLoaded (1);
+        ASSERT_TRUE (device.waitBlocks (4));
+        device.play (2, 67);
+        ASSERT_TRUE (device.waitBlocks (20));
+        const int afterBlock = device.blocks.load() - 1;
+        device.stop();
+
+        int silentBlocks = 0, steps = 0;
+
+        for (int b = aloneBlock; b <= afterBlock; ++b)
+        {
+            silentBlocks += device.smallest[(size_t) b] < alone * 0.5f ? 1 : 0;
+            steps += b > aloneBlock && std::abs (device.first[(size_t) b] - device.last[(size_t) b - 1]) > alone * 0.5f
+                                           && device.first[(size_t) b] < alone * 0.5f ? 1 : 0;
+        }
+
+        if (c.wholeEngine)
+        {
+            EXPECT_GT (silentBlocks, 0);
+            continue;
+        }
+
+        EXPECT_EQ (silentBlocks, 0);
+        EXPECT_EQ (steps, 0);
+
+        // Layer 1 is out of the mix while it changes (layer 0 alone sounds, and at its own level)...
+        for (int b = changeFrom; b <= changeTo; ++b)
+            EXPECT_NEAR (device.first[(size_t) b], alone, alone * 0.05f) << "block " << b;
+
+        // ...and plays its new player once the change is done.
+        EXPECT_NEAR (levelAt (device, afterBlock), alone * 3.0f, alone * 0.15f);
+    }
+}
+
+// The blocks that run while a layer changes take no heap call and no lock (the wait is the message thread's).
+TEST (LayerHold, BlocksWhileALayerChangesNeitherAllocateNorLock)
+{
+    TwoLayerStage stage;
+    auto& engine = *stage.rig.engine;
+    DeviceThread device (engine, 64);
+    device.start();
+    device.play (1, 60);
+    ASSERT_TRUE (device.waitBlocks (8));
+    const float alone = levelAt (device, device.blocks.load() - 1);
+    device.play (2, 64);
+    ASSERT_TRUE (device.waitBlocks (8));
+
+    bool blocksCame = false;
+    int trappedFrom = -1;
+    stage.hooked->onReset = [&]
+    {
+        const int now = device.blocks.load();
+        trappedFrom = now + 1;
+        device.trapToBlock.store (now + 12);
+        device.trapFromBlock.store (now + 1);
+        blocksCame = device.waitBlocksHere (14);
+    };
+
+    engine.clearLayer (1);
+    stage.hooked->onReset = nullptr;
+    ASSERT_TRUE (blocksCame);
+    ASSERT_TRUE (pumpUntil ([&] { return device.trapAllocations.load() >= 0; }, 3000));
+    device.stop();
+
+    EXPECT_EQ (device.trapAllocations.load(), 0);
+    EXPECT_EQ (device.trapLocks.load(), 0);
+
+    // They are the blocks of a change that left layer 0 sounding.
+    for (int b = trappedFrom; b <= trappedFrom + 11; ++b)
+        EXPECT_GT (device.smallest[(size_t) b], alone * 0.5f) << "block " << b;
+}
