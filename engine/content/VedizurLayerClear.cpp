@@ -17,9 +17,10 @@ bool VedizurProcessor::clearTouchesOnlyLayer (int layer) const
     if (isSuspended())
         return false;
 
-    // A Nord engine leaving hands its last sample to the shared declick of the voices; a Nord session or organ
-    // spans more than one layer's records.
-    if (nordActive[l].load() || nordOrganLayer[l].load() || layerNordInstance[l].load() != nullptr)
+    // A Nord session spans more than one layer (voice-pool peers, the clock, the anchor's fader), and so does its
+    // organ. A lone Nord engine is the layer's own: it leaves by exchange, its last sample goes to the declick
+    // (an atomic hand-over) and the block forgets its key records.
+    if (nordOrganLayer[l].load() || nordSessionBusy)
         return false;
 
     if (nordSession.active && (nordSession.baseLayer == layer || (nordSession.ownedLayerMask & (1u << layer)) != 0))

@@ -7,6 +7,8 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
 
+#include <optional>
+
 namespace
 {
     using belvarion::engine::ProgrammaticChange;
@@ -57,11 +59,23 @@ bool VedizurProcessor::commitNordLayerInstance (int layer, std::unique_ptr<belva
     bool outgoingWasPrepared = false;
 
     {
-        const belvarion::engine::SuspendScope suspended (*this);
+        // A lone Nord engine is the layer's own: only this layer goes silent while it changes hands, unless the layer
+        // belongs to a Nord session or what leaves it reaches shared parts.
+        std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
+        std::optional<belvarion::engine::SuspendScope> suspended;
+
+        if (clearTouchesOnlyLayer (layer))
+            layerHeld.emplace (layerGate, layer);
+        else
+            suspended.emplace (*this);
+
         clearLayer (layer, true, false, false, true);
 
         {
-            const juce::ScopedLock callback (getCallbackLock());
+            std::optional<juce::ScopedLock> callback;
+
+            if (suspended.has_value())
+                callback.emplace (getCallbackLock());
 
             outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+#include <optional>
+
 namespace
 {
     using belvarion::engine::OrganLayerControls;
@@ -142,7 +144,16 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             return false;
 
         {
-            const belvarion::engine::SuspendScope suspended (*this);
+            // The organ is the layer's own: only this layer goes silent while it is prepared and set, unless what
+            // leaves the layer reaches shared parts.
+            const bool layerOnly = clearTouchesOnlyLayer (layer);
+            std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
+            std::optional<belvarion::engine::SuspendScope> suspended;
+
+            if (layerOnly)
+                layerHeld.emplace (layerGate, layer);
+            else
+                suspended.emplace (*this);
 
             outgoingWasPrepared = instrumentPrepared[l].load();
             clearLayer (layer, true, true, false, false);
@@ -166,10 +177,15 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             {
                 const int blockSize = std::max (engineMaximumBlock, minimumOrganBlock);
 
-                for (auto* buffer : { &layerBuffer[l], &organSendBuffer[l] })
+                // Preparation gave the buffers this much room already; with the layer held the blocks own them and
+                // size them themselves.
+                if (! layerOnly)
                 {
-                    buffer->setSize (2, blockSize, false, true, true);
-                    buffer->clear();
+                    for (auto* buffer : { &layerBuffer[l], &organSendBuffer[l] })
+                    {
+                        buffer->setSize (2, blockSize, false, true, true);
+                        buffer->clear();
+                    }
                 }
 
                 const bool fits = prepared && std::abs (organ->preparedSampleRate() - engineSampleRate) <= 0.001

@@ -1,5 +1,5 @@
 // Installing what the layers play behind the source interfaces. Each swap happens with processing suspended and
-// under the callback lock (a SoundFont player: with its layer held out of the blocks), so the audio thread never
+// under the callback lock (a SoundFont player or an organ: with its layer held out of the blocks), so the audio thread never
 // sees a half-installed source; what a layer had is handed back to the caller, which deletes it on the message
 // thread.
 
@@ -30,8 +30,7 @@ VedizurProcessor::setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::
     if (! layerInRange (layer))
         return organ;
 
-    const belvarion::engine::SuspendScope suspended (*this);
-    const juce::ScopedLock callback (getCallbackLock());
+    const belvarion::engine::LayerSuspendScope held (layerGate, layer);
     std::swap (organProcessors[(size_t) layer], organ);
     lastOrganSustain[(size_t) layer].value.store (-1);
     lastRotaryChoice[(size_t) layer].value.store (-1);
