@@ -19,14 +19,25 @@ using namespace belvarion::test;
 
 namespace
 {
-    /** An organ that never plays; its reset (which a clear of its layer calls in the middle of the change) runs the
-        test's hook, so the change can last as long as the test needs. */
-    class HookedResetOrgan final : public belvarion::engine::OrganLayerSource
+    /** An organ that plays a steady level once prepared; its reset (which a clear of its layer calls in the middle
+        of the change) and its preparation (an organ load's) run the test's hook, so the change lasts as long as the
+        test needs. */
+    class HookedOrgan final : public belvarion::engine::OrganLayerSource
     {
     public:
-        std::function<void()> onReset;
+        std::function<void()> onReset, onPrepare;
+        bool prepared = false;
+        float level = 0.5f;
 
-        bool prepare (const belvarion::engine::OrganPrepareSpec&) override { return true; }
+        bool prepare (const belvarion::engine::OrganPrepareSpec&) override
+        {
+            if (onPrepare)
+                onPrepare();
+
+            prepared = true;
+            return true;
+        }
+
         void reset() override { if (onReset) onReset(); }
         void setProcessingSuspended (bool) override {}
         double preparedSampleRate() const override { return 48000.0; }
@@ -36,10 +47,17 @@ namespace
         bool selectFamilyWhileSuspended (int) override { return true; }
         void setFamilyOutputTrim (int, float) override {}
         int activeFamily() const override { return 0; }
-        bool isPrepared() const noexcept override { return false; }
+        bool isPrepared() const noexcept override { return prepared; }
         void setParameterPlain (int, float) noexcept override {}
         void setChannelPerformanceEnvelopeSeconds (float, float) noexcept override {}
-        bool processBlock (juce::AudioBuffer<float>&, const juce::MidiBuffer&, juce::AudioBuffer<float>*) noexcept override { return false; }
+
+        bool processBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer&, juce::AudioBuffer<float>*) noexcept override
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), level, buffer.getNumSamples());
+
+            return true;
+        }
     };
 
     /** The device: renders the engine block by block on its own thread, as the device path does (a suspended
@@ -165,26 +183,36 @@ namespace
             rig.addSoundFont (0)->level = 0.25f;
             rig.addSoundFont (1)->level = 0.125f;
 
-            auto organ = std::make_unique<HookedResetOrgan>();
+            auto organ = std::make_unique<HookedOrgan>();
             hooked = organ.get();
             rig.engine->setLayerOrganProcessor (1, std::move (organ));
         }
 
         EngineRig rig { 48000.0, 64 };
-        HookedResetOrgan* hooked = nullptr;
+        HookedOrgan* hooked = nullptr;
     };
 
     float levelAt (const DeviceThread& device, int block) { return device.first[(size_t) block]; }
 }
 
-// The held note on layer 0 sounds in every block while layer 1 is cleared and gets a new player; layer 1 is silent
-// while it changes and plays its new content afterwards. The same change under the whole-engine suspension leaves
-// blocks of silence: that is the hole the layer hold closes.
+// The held note on layer 0 sounds in every block, with no hole and no step, while layer 1 is cleared and given a
+// new player, takes a SoundFont load's result or loads an organ; layer 1 is silent while it changes and plays its
+// new content afterwards. The same clear under the whole-engine suspension leaves blocks of silence: the hole the
+// layer hold closes.
 TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
 {
-    struct Case { const char* name; bool wholeEngine; };
+    enum class Change { clearThenNewPlayer, soundFontLands, organLoad, clearWithWholeEngineSuspended };
+    struct Case { const char* name; Change change; float afterOverAlone; };
 
-    for (const Case c : { Case { "the layer alone is held", false }, Case { "the whole engine suspended", true } })
+    // Layer 0 sounds at `alone`; layer 1's new content adds 2 × alone (a player at 0.5, or the organ at 0.5).
+    const Case cases[] = {
+        { "a clear, then a new player", Change::clearThenNewPlayer, 3.0f },
+        { "a SoundFont load lands", Change::soundFontLands, 3.0f },
+        { "an organ load", Change::organLoad, 3.0f },
+        { "a clear with the whole engine suspended", Change::clearWithWholeEngineSuspended, 0.0f },
+    };
+
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TwoLayerStage stage;
@@ -208,31 +236,57 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
         int changeFrom = -1, changeTo = -1;
         bool blocksCameDuringChange = false;
 
-        stage.hooked->onReset = [&]
+        const auto slowStep = [&]
         {
             changeFrom = device.blocks.load() + 1;
             blocksCameDuringChange = device.waitBlocksHere (8);
             changeTo = device.blocks.load() - 1;
         };
 
+        const auto newPlayer = []
         {
-            std::optional<belvarion::engine::SuspendScope> whole;
+            auto player = std::make_unique<TestSoundFont>();
+            player->level = 0.5f;
+            return player;
+        };
 
-            if (c.wholeEngine)
-                whole.emplace (engine);
+        switch (c.change)
+        {
+            case Change::clearThenNewPlayer:
+                stage.hooked->onReset = slowStep;
+                engine.clearLayer (1);
+                stage.hooked->onReset = nullptr;
+                engine.soundFont[1].store (true);
+                engine.setLayerSoundFontPlayer (1, newPlayer());
+                stage.rig.markLoaded (1);
+                break;
 
-            engine.clearLayer (1);
+            case Change::soundFontLands:
+                stage.hooked->onReset = slowStep;
+                engine.finishSoundFontLoad (1, engine.loadGeneration[1].load(), newPlayer(), juce::File(), 0, "Sine", {},
+                                            false, {}, {});
+                stage.hooked->onReset = nullptr;
+                break;
+
+            case Change::organLoad:
+                stage.hooked->onPrepare = slowStep;
+                engine.loadSolmeaOrganIntoLayer (1, (solmeaorgan::SolmeaOrganFamily) 0, nullptr, false);
+                stage.hooked->onPrepare = nullptr;
+                break;
+
+            case Change::clearWithWholeEngineSuspended:
+            {
+                const belvarion::engine::SuspendScope whole (engine);
+                stage.hooked->onReset = slowStep;
+                engine.clearLayer (1);
+                stage.hooked->onReset = nullptr;
+                break;
+            }
         }
 
-        stage.hooked->onReset = nullptr;
         ASSERT_TRUE (blocksCameDuringChange);
         ASSERT_GT (changeTo, changeFrom);
 
-        auto player = std::make_unique<TestSoundFont>();
-        player->level = 0.5f;
-        engine.soundFont[1].store (true);
-        engine.setLayerSoundFontPlayer (1, std::move (player));
-        stage.rig.markLoaded (1);
         ASSERT_TRUE (device.waitBlocks (4));
         device.play (2, 67);
         ASSERT_TRUE (device.waitBlocks (20));
@@ -248,7 +302,7 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
                                            && device.first[(size_t) b] < alone * 0.5f ? 1 : 0;
         }
 
-        if (c.wholeEngine)
+        if (c.change == Change::clearWithWholeEngineSuspended)
         {
             EXPECT_GT (silentBlocks, 0);
             continue;
@@ -261,8 +315,8 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
         for (int b = changeFrom; b <= changeTo; ++b)
             EXPECT_NEAR (device.first[(size_t) b], alone, alone * 0.05f) << "block " << b;
 
-        // ...and plays its new player once the change is done.
-        EXPECT_NEAR (levelAt (device, afterBlock), alone * 3.0f, alone * 0.15f);
+        // ...and plays its new content once the change is done.
+        EXPECT_NEAR (levelAt (device, afterBlock), alone * c.afterOverAlone, alone * 0.15f);
     }
 }
 
