@@ -61,13 +61,14 @@ namespace
     };
 
     /** The device: renders the engine block by block on its own thread, as the device path does (a suspended
-        engine gives silence), and keeps each block's smallest and first sample of channel 0. Every note the test
+        engine gives silence; `likeTheGraph`: under the engine's callback lock, and a block that would have to wait
+        for it is missed), and keeps each block's smallest, first and last sample of channel 0. Every note the test
         asks for goes into the next block's host MIDI. */
     struct DeviceThread
     {
         static constexpr int maxBlocks = 20000;
 
-        explicit DeviceThread (VedizurProcessor& e, int block) : engine (e), blockSize (block)
+        DeviceThread (VedizurProcessor& e, int block, bool graph) : engine (e), blockSize (block), likeTheGraph (graph)
         {
             smallest.resize (maxBlocks);
             first.resize (maxBlocks);
@@ -97,10 +98,20 @@ namespace
 
                     out.clear();
 
-                    if (! engine.isSuspended())
-                        engine.processBlock (out, midi);
-                    else
-                        out.clear();
+                    if (! likeTheGraph)
+                    {
+                        if (! engine.isSuspended())
+                            engine.processBlock (out, midi);
+                    }
+                    else if (engine.getCallbackLock().tryEnter())
+                    {
+                        // As the graph renders the engine: under its callback lock, silence while it is suspended.
+                        // A block that cannot get in is one the device misses: silence too.
+                        if (! engine.isSuspended())
+                            engine.processBlock (out, midi);
+
+                        engine.getCallbackLock().exit();
+                    }
 
                     const auto* x = out.getReadPointer (0);
                     float low = std::abs (x[0]);
@@ -161,6 +172,7 @@ namespace
 
         VedizurProcessor& engine;
         const int blockSize;
+        const bool likeTheGraph;
         std::vector<float> smallest, first, last;
         std::atomic<int> blocks { 0 }, pendingNote { 0 };
         std::atomic<int> trapFromBlock { -1 }, trapToBlock { -1 }, trapAllocations { -1 }, trapLocks { -1 };
@@ -217,7 +229,7 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
         SCOPED_TRACE (c.name);
         TwoLayerStage stage;
         auto& engine = *stage.rig.engine;
-        DeviceThread device (engine, 64);
+        DeviceThread device (engine, 64, true);
         device.start();
 
         device.play (1, 60);
@@ -320,12 +332,13 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
     }
 }
 
-// The blocks that run while a layer changes take no heap call and no lock (the wait is the message thread's).
+// The blocks that run while a layer changes take no heap call and no lock (the wait is the message thread's); the
+// device here renders without the callback lock, so the trap sees only the engine's own calls.
 TEST (LayerHold, BlocksWhileALayerChangesNeitherAllocateNorLock)
 {
     TwoLayerStage stage;
     auto& engine = *stage.rig.engine;
-    DeviceThread device (engine, 64);
+    DeviceThread device (engine, 64, false);
     device.start();
     device.play (1, 60);
     ASSERT_TRUE (device.waitBlocks (8));
