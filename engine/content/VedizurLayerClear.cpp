@@ -9,7 +9,7 @@
 
 #include <optional>
 
-bool VedizurProcessor::clearTouchesOnlyLayer (int layer) const
+bool VedizurProcessor::clearTouchesOnlyLayer (int layer, bool instrumentLeavesToo)
 {
     const auto l = (size_t) layer;
 
@@ -28,6 +28,15 @@ bool VedizurProcessor::clearTouchesOnlyLayer (int layer) const
 
     if ((nordSessionLayerMask.load() & (1u << layer)) != 0)
         return false;
+
+    // A hosted instrument that stays in the layer would have missed the key-ups of the held blocks.
+    if (! instrumentLeavesToo)
+    {
+        const juce::ScopedLock plugins (pluginLock);
+
+        if (layers[l].instrument != nullptr)
+            return false;
+    }
 
     // Zones that cannot wait on the retirement list are silenced voice by voice, in the voices the blocks share.
     return layers[l].zones.empty() || retiredZoneSets.size() < retiredZoneSets.capacity();
@@ -80,8 +89,9 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
     bool purgeNeeded = false;
 
     // Only this layer goes silent while its own content leaves, unless the clear reaches shared parts: then the
-    // whole engine waits, as it always did.
-    const bool layerOnly = clearTouchesOnlyLayer (layer);
+    // whole engine waits, as it always did. A caller that holds the layer already made sure of it (its instrument
+    // leaves in the same hold).
+    const bool layerOnly = layerGate.isHeld (layer) ? ! isSuspended() : clearTouchesOnlyLayer (layer);
 
     {
         std::optional<belvarion::engine::LayerSuspendScope> layerHeld;

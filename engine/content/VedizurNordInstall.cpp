@@ -64,7 +64,7 @@ bool VedizurProcessor::commitNordLayerInstance (int layer, std::unique_ptr<belva
         std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
         std::optional<belvarion::engine::SuspendScope> suspended;
 
-        if (clearTouchesOnlyLayer (layer))
+        if (clearTouchesOnlyLayer (layer, true))
             layerHeld.emplace (layerGate, layer);
         else
             suspended.emplace (*this);

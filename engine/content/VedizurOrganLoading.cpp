@@ -146,7 +146,7 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
         {
             // The organ is the layer's own: only this layer goes silent while it is prepared and set, unless what
             // leaves the layer reaches shared parts.
-            const bool layerOnly = clearTouchesOnlyLayer (layer);
+            const bool layerOnly = clearTouchesOnlyLayer (layer, true);
             std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
             std::optional<belvarion::engine::SuspendScope> suspended;
 

@@ -387,7 +387,7 @@ void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::uniq
         std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
         std::optional<belvarion::engine::SuspendScope> suspended;
 
-        if (clearTouchesOnlyLayer (layer))
+        if (clearTouchesOnlyLayer (layer, true))
             layerHeld.emplace (layerGate, layer);
         else
             suspended.emplace (*this);

@@ -21,14 +21,26 @@ namespace belvarion::engine
 class LayerBlockGate
 {
 public:
-    static constexpr int maxLayers = 32;
+    static constexpr int maxLayers = 16;
+
+    /** What a hold keeps the blocks away from: the whole layer (its source, its sample-voice starts, its chain and
+        its mix), or only its chain (its source plays on, so it misses no MIDI, but the layer is not heard). */
+    enum class Part { whole, chain };
+
+    /** The holds a block saw: bit L of `whole` and of `chain` for layer L (a whole hold sets both). */
+    struct Holds
+    {
+        uint32_t whole = 0, chain = 0;
+    };
 
     /** Audio thread, at the start of every block: the layers this block must leave alone. */
-    uint32_t blockBegins() noexcept
+    Holds blockBegins() noexcept
     {
         const auto s = sequence.load (std::memory_order_relaxed);
         sequence.store (s + 1, std::memory_order_seq_cst);
-        return held.load (std::memory_order_seq_cst);
+        const auto word = held.load (std::memory_order_seq_cst);
+        const uint32_t whole = word & 0xFFFFu;
+        return { whole, whole | (word >> 16) };
     }
 
     /** Audio thread, when the block is done with every layer (its helper threads joined). */
@@ -37,14 +49,16 @@ public:
         sequence.store (sequence.load (std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
-    /** Message thread. Holds the layer out of the blocks; returns once no block touches it. Nested holds of one
-        layer are counted. */
-    void hold (int layer) noexcept
+    /** Message thread. Holds the layer (or its chain) out of the blocks; returns once no block touches it. Nested
+        holds are counted. */
+    void hold (int layer, Part part = Part::whole) noexcept
     {
-        if (layer < 0 || layer >= maxLayers || depth[(size_t) layer]++ > 0)
+        const int bit = bitOf (layer, part);
+
+        if (bit < 0 || depth[(size_t) bit]++ > 0)
             return;
 
-        held.fetch_or (1u << layer, std::memory_order_seq_cst);
+        held.fetch_or (1u << bit, std::memory_order_seq_cst);
         const auto seen = sequence.load (std::memory_order_seq_cst);
 
         if ((seen & 1u) == 0)
@@ -55,46 +69,55 @@ public:
             std::this_thread::yield();
     }
 
-    /** Message thread. Lets the layer back into the blocks once its outermost hold ends. */
-    void release (int layer) noexcept
+    /** Message thread. Lets the layer (or its chain) back into the blocks once its outermost hold ends. */
+    void release (int layer, Part part = Part::whole) noexcept
     {
-        if (layer < 0 || layer >= maxLayers || depth[(size_t) layer] <= 0 || --depth[(size_t) layer] > 0)
+        const int bit = bitOf (layer, part);
+
+        if (bit < 0 || depth[(size_t) bit] <= 0 || --depth[(size_t) bit] > 0)
             return;
 
-        held.fetch_and (~(1u << layer), std::memory_order_seq_cst);
+        held.fetch_and (~(1u << bit), std::memory_order_seq_cst);
     }
 
-    /** Message thread: the layer is held by this thread now. */
+    /** Message thread: the whole layer is held by this thread now. */
     bool isHeld (int layer) const noexcept
     {
-        return layer >= 0 && layer < maxLayers && depth[(size_t) layer] > 0;
+        const int bit = bitOf (layer, Part::whole);
+        return bit >= 0 && depth[(size_t) bit] > 0;
     }
 
     /** Any thread: blocks begun so far (diagnostics and tests). */
     uint64_t blocksBegun() const noexcept { return (sequence.load (std::memory_order_acquire) + 1) / 2; }
 
 private:
+    static int bitOf (int layer, Part part) noexcept
+    {
+        return layer < 0 || layer >= maxLayers ? -1 : layer + (part == Part::chain ? 16 : 0);
+    }
+
     std::atomic<uint64_t> sequence { 0 };
     std::atomic<uint32_t> held { 0 };
-    int depth[maxLayers] {};
+    int depth[2 * maxLayers] {};
 };
 
-/** Holds one layer out of the engine's blocks for a scope while a change touches only that layer's own state,
-    and lets it back in on every exit. The other layers and the engine's shared parts keep playing; the held layer
+/** Holds one layer (or only its chain) out of the engine's blocks for a scope while a change touches only that
+    layer's own state, and lets it back in on every exit. The other layers and the engine's shared parts keep playing; the held layer
     is silent meanwhile. The device blocks at both ends carry the cause "content change" in the block times, as
     the whole-engine suspension's do. Message thread. */
 class LayerSuspendScope
 {
 public:
-    LayerSuspendScope (LayerBlockGate& g, int l) : gate (g), layer (l)
+    LayerSuspendScope (LayerBlockGate& g, int l, LayerBlockGate::Part p = LayerBlockGate::Part::whole)
+        : gate (g), layer (l), part (p)
     {
         markContentChange();
-        gate.hold (layer);
+        gate.hold (layer, part);
     }
 
     ~LayerSuspendScope()
     {
-        gate.release (layer);
+        gate.release (layer, part);
         markContentChange();
     }
 
@@ -109,6 +132,7 @@ private:
 
     LayerBlockGate& gate;
     const int layer;
+    const LayerBlockGate::Part part;
 };
 
 } // namespace belvarion::engine

@@ -35,11 +35,17 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int n = buffer.getNumSamples();
 
     // The layers whose own content changes now are left alone in this whole block (helpers included).
-    heldThisBlock = layerGate.blockBegins();
+    const auto holds = layerGate.blockBegins();
+    heldThisBlock = holds.whole;
+    chainHeldThisBlock = holds.chain;
     struct BlockEnd
     {
         VedizurProcessor& engine;
-        ~BlockEnd() { engine.heldThisBlock = 0; engine.layerGate.blockEnds(); }
+        ~BlockEnd()
+        {
+            engine.heldThisBlock = engine.chainHeldThisBlock = 0;
+            engine.layerGate.blockEnds();
+        }
     } const blockEnd { *this };
 
     // 1. A suspended engine only clears its output; MIDI and requests wait for the next processed block.
@@ -104,6 +110,7 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     pitchBendGuard.process (blockMidi, scratchMidi, gsusOn, blockPedalDown ? 1 : 0);
     blockMidi.swapWith (scratchMidi);
+    rememberWhatHeldLayersMiss();
 
     // 16. The engine produces no MIDI.
     voices().beginBlock();
@@ -316,24 +323,15 @@ void VedizurProcessor::invertPedal() noexcept
 
 void VedizurProcessor::performFullPanic() noexcept
 {
-    if (! fullPanicPending.exchange (false))
+    // The panic reaches every layer in one block: while a layer is held out it waits (a block or two) for the
+    // first block that holds none.
+    if (heldThisBlock != 0 || ! fullPanicPending.exchange (false))
         return;
 
     pitchBendGuard.reset (false);
     BelvarionPerformanceMidiSafety::appendFullPanic (blockMidi, 0);
-
-    // A held layer's records change hands with its content: it forgets them in its first block back.
-    for (int l = 0; l < numLayers; ++l)
-    {
-        if ((heldThisBlock & (1u << l)) != 0)
-        {
-            panicMissedLayers |= 1u << l;
-            continue;
-        }
-
-        transposeLedger.forgetLayer (l);
-        activeNoteCount[(size_t) l] = 0;
-    }
+    transposeLedger.forgetAll();
+    activeNoteCount.fill (0);
 
     for (int l = 0; l < numLayers; ++l)
     {
@@ -348,22 +346,57 @@ void VedizurProcessor::performFullPanic() noexcept
 
 void VedizurProcessor::catchUpLayersBackFromHold() noexcept
 {
+    constexpr int maxInjectedKeyUps = 128;
+    int injected = 0;
+
     for (int l = 0; l < numLayers; ++l)
     {
         const auto bit = 1u << l;
         const auto i = (size_t) l;
 
+        if ((effectResetMissedLayers & bit) != 0 && (chainHeldThisBlock & bit) == 0)
+        {
+            clearLayerEffectState (l, true);
+            effectResetMissedLayers &= ~bit;
+        }
+
         if ((heldThisBlock & bit) != 0)
             continue;
 
-        if ((panicMissedLayers & bit) != 0)
+        // The key-ups it missed whose keys are still up: a bounded number per block, the rest in the next.
+        if ((layersWithMissedKeyUps & bit) != 0)
         {
-            transposeLedger.forgetLayer (l);
-            activeNoteCount[i] = 0;
-        }
+            const auto& held = voices().heldNoteCounts();
+            auto& words = missedKeyUps[i];
+            bool left = false;
 
-        if ((effectResetMissedLayers & bit) != 0)
-            clearLayerEffectState (l, true);
+            for (int w = 0; w < 32; ++w)
+            {
+                while (words[(size_t) w] != 0)
+                {
+                    if (injected >= maxInjectedKeyUps)
+                    {
+                        left = true;
+                        break;
+                    }
+
+                    const int b = __builtin_ctzll (words[(size_t) w]);
+                    words[(size_t) w] &= words[(size_t) w] - 1;
+                    const int index = w * 64 + b;
+                    const int channel = index / 128, note = index % 128;
+
+                    if (held[(size_t) note][(size_t) channel] == 0)
+                    {
+                        const uint8_t bytes[3] { (uint8_t) (0x80 | channel), (uint8_t) note, 0 };
+                        blockMidi.addEvent (bytes, 3, 0);
+                        ++injected;
+                    }
+                }
+            }
+
+            if (! left)
+                layersWithMissedKeyUps &= ~bit;
+        }
 
         // The clear that held the layer left these voices to the block: they go into their release here, still
         // reading the zones that wait on the retirement list.
@@ -380,8 +413,46 @@ void VedizurProcessor::catchUpLayersBackFromHold() noexcept
         }
     }
 
-    panicMissedLayers &= heldThisBlock;
-    effectResetMissedLayers &= heldThisBlock;
+}
+
+void VedizurProcessor::rememberWhatHeldLayersMiss() noexcept
+{
+    if (heldThisBlock == 0)
+        return;
+
+    for (const auto meta : blockMidi)
+    {
+        const auto* d = meta.data;
+
+        if (meta.numBytes != 3 || d[0] < 0x80 || d[0] >= 0xC0)
+            continue;
+
+        const int type = d[0] & 0xF0;
+        const bool keyUp = type == 0x80 || (type == 0x90 && d[2] == 0);
+        const bool reset = type == 0xB0 && (d[1] == 120 || d[1] == 123);
+
+        if (! keyUp && ! reset)
+            continue;
+
+        for (int l = 0; l < numLayers; ++l)
+        {
+            const auto bit = 1u << l;
+
+            if ((heldThisBlock & bit) == 0 || ! layerAccepts (l, d, 3, false))
+                continue;
+
+            if (reset)
+            {
+                // What the reset would have ended: the layer's flush does it in its first block back.
+                voiceFlushRequest[(size_t) l].value.store (true, std::memory_order_relaxed);
+                continue;
+            }
+
+            const int index = (d[0] & 0x0F) * 128 + (d[1] & 0x7F);
+            missedKeyUps[(size_t) l][(size_t) (index / 64)] |= 1ull << (index % 64);
+            layersWithMissedKeyUps |= bit;
+        }
+    }
 }
 
 void VedizurProcessor::performLayerFlushes() noexcept
@@ -547,7 +618,7 @@ bool VedizurProcessor::guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, i
 
     for (int l = 0; l < numLayers; ++l)
     {
-        if ((heldThisBlock & (1u << l)) != 0)
+        if ((chainHeldThisBlock & (1u << l)) != 0)
             effectResetMissedLayers |= 1u << l;
         else
             clearLayerEffectState (l, true);

@@ -186,7 +186,7 @@ void VedizurProcessor::runLayerChains (juce::AudioBuffer<float>& output, int n, 
     for (int l = 0; l < numLayers; ++l)
     {
         // A held layer is silent: its chain and inserts may be changing on the message thread.
-        if ((heldThisBlock & (1u << l)) != 0)
+        if ((chainHeldThisBlock & (1u << l)) != 0)
             continue;
 
         const auto i = (size_t) l;

@@ -76,8 +76,9 @@ void VedizurProcessor::updateLayerEq (int layer)
     if (layer < 0 || layer >= numLayers)
         return;
 
-    // The curve belongs to the layer's chain alone: only the layer is held while it changes.
-    const belvarion::engine::LayerSuspendScope held (layerGate, layer);
+    // The curve belongs to the layer's chain alone: only the chain is held while it changes (the source plays on,
+    // so it misses no key-up).
+    const belvarion::engine::LayerSuspendScope held (layerGate, layer, belvarion::engine::LayerBlockGate::Part::chain);
 
     auto& eq = layerChains[(size_t) layer].layerEq;
     eq.setCoeffs (eqPresetFor (category[(size_t) layer], engineSampleRate));
@@ -89,7 +90,7 @@ void VedizurProcessor::syncLayerThreeBandEq (int layer)
     if (layer < 0 || layer >= numLayers)
         return;
 
-    const belvarion::engine::LayerSuspendScope held (layerGate, layer);
+    const belvarion::engine::LayerSuspendScope held (layerGate, layer, belvarion::engine::LayerBlockGate::Part::chain);
 
     const auto& L = layers[(size_t) layer];
     layerChains[(size_t) layer].threeBandEq.syncToTargets (L.eqLow->get(), L.eqMid->get(), L.eqHigh->get());

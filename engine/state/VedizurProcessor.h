@@ -663,19 +663,28 @@ public:
     /** Layers held out of the blocks while a change touches only their own state (the message thread holds one,
         the audio thread reads the holds at each block start); every other layer plays on. */
     belvarion::engine::LayerBlockGate layerGate;
-    /** Audio thread: the layers the running block leaves alone. */
-    uint32_t heldThisBlock = 0;
-    /** Audio thread: layers a full panic or an output guard reached while they were held; their part is done in
-        their first block back. */
-    uint32_t panicMissedLayers = 0, effectResetMissedLayers = 0;
+    /** Audio thread: the layers the running block leaves alone, and those whose chain it leaves alone (a superset). */
+    uint32_t heldThisBlock = 0, chainHeldThisBlock = 0;
+    /** Audio thread: layers whose chain an output guard would have reset while it was held; it is reset in its
+        first block back. */
+    uint32_t effectResetMissedLayers = 0;
+    /** Audio thread: the key-ups (bit 128 × channel + note) a held layer did not get, and the layers that have any.
+        In the layer's first block back those whose key is still up reach it (and every other layer, to which a
+        key-up of a key nobody holds is nothing). */
+    std::array<std::array<uint64_t, 32>, numLayers> missedKeyUps {};
+    uint32_t layersWithMissedKeyUps = 0;
+    /** Audio thread, after the block's MIDI is final: the key-ups and the resets the held layers miss. */
+    void rememberWhatHeldLayersMiss() noexcept;
     /** Per-layer release of the sample voices a layer's clear leaves sounding, when the clear held only that
         layer: set by the message thread, taken by the audio thread in the layer's next block. */
     std::array<PaddedAtomic<bool>, numLayers> voiceReleaseRequest {};
     /** Audio thread: the voice releases above, and what a held layer missed, in the layer's first block back. */
     void catchUpLayersBackFromHold() noexcept;
-    /** Message thread: whether a clear of the layer may hold only that layer (no Nord engine, Nord organ or Nord
-        session is involved, and its zones can go to the retirement list without touching the voices). */
-    bool clearTouchesOnlyLayer (int layer) const;
+    /** Message thread: whether a change that clears the layer may hold only that layer: the engine is not already
+        suspended, no Nord organ or Nord session is involved, its zones can go to the retirement list without
+        touching the voices, and a hosted instrument it holds leaves with it (`instrumentLeavesToo`) or there is
+        none (one that stayed would have missed its key-ups). */
+    bool clearTouchesOnlyLayer (int layer, bool instrumentLeavesToo = false);
 
     /** The per-layer, per-timbre tone memory; it has its own (innermost) lock. Message thread in practice. */
     BelvarionTimbreTone::Store<numLayers, toneMemoryCapacity> toneMemory;

@@ -93,8 +93,13 @@ namespace
 
                     midi.clear();
 
-                    if (const int note = pendingNote.exchange (0); note != 0)
-                        midi.addEvent (juce::MidiMessage::noteOn (note >> 8, note & 0x7F, (juce::uint8) 100), 0);
+                    if (const int key = pendingNote.exchange (0); key != 0)
+                    {
+                        const int channel = (key >> 8) & 0xFF, note = key & 0x7F, velocity = key >> 16;
+                        midi.addEvent (velocity > 0 ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity)
+                                                    : juce::MidiMessage::noteOff (channel, note),
+                                       0);
+                    }
 
                     out.clear();
 
@@ -144,7 +149,8 @@ namespace
                 thread.join();
         }
 
-        void play (int channel, int note) { pendingNote.store ((channel << 8) | note); }
+        /** A note-on (velocity 0: a note-off) in the next block. */
+        void play (int channel, int note, int velocity = 100) { pendingNote.store ((velocity << 16) | (channel << 8) | note); }
 
         /** Waits (pumping the message loop) until `more` further blocks have been rendered; false on time out. */
         bool waitBlocks (int more, int timeoutMs = 3000)
@@ -193,7 +199,8 @@ namespace
             }
 
             rig.addSoundFont (0)->level = 0.25f;
-            rig.addSoundFont (1)->level = 0.125f;
+            layerOnePlayer = rig.addSoundFont (1);
+            layerOnePlayer->level = 0.125f;
 
             auto organ = std::make_unique<HookedOrgan>();
             hooked = organ.get();
@@ -202,6 +209,7 @@ namespace
 
         EngineRig rig { 48000.0, 64 };
         HookedOrgan* hooked = nullptr;
+        TestSoundFont* layerOnePlayer = nullptr;
     };
 
     float levelAt (const DeviceThread& device, int block) { return device.first[(size_t) block]; }
@@ -369,4 +377,56 @@ TEST (LayerHold, BlocksWhileALayerChangesNeitherAllocateNorLock)
     // They are the blocks of a change that left layer 0 sounding.
     for (int b = trappedFrom; b <= trappedFrom + 11; ++b)
         EXPECT_GT (device.smallest[(size_t) b], alone * 0.5f) << "block " << b;
+}
+
+// A key let go while its layer is held out reaches the layer when it comes back (a whole hold), or at once (a hold of
+// the chain alone, whose source plays on): the layer's note ends either way, and the layer is not heard while held.
+TEST (LayerHold, AKeyLetGoWhileItsLayerIsHeldStillEndsTheLayersNote)
+{
+    using Part = belvarion::engine::LayerBlockGate::Part;
+    struct Case { const char* name; Part part; };
+
+    for (const Case c : { Case { "the whole layer held", Part::whole }, Case { "its chain held", Part::chain } })
+    {
+        SCOPED_TRACE (c.name);
+        TwoLayerStage stage;
+        auto& engine = *stage.rig.engine;
+        DeviceThread device (engine, 64, true);
+        device.start();
+
+        device.play (1, 60);
+        ASSERT_TRUE (device.waitBlocks (8));
+        const float alone = levelAt (device, device.blocks.load() - 1);
+        device.play (2, 64);
+        ASSERT_TRUE (device.waitBlocks (8));
+
+        int offsWhileHeld = -1, heldFrom = -1, heldTo = -1;
+
+        {
+            const belvarion::engine::LayerSuspendScope held (engine.layerGate, 1, c.part);
+            heldFrom = device.blocks.load() + 1;
+            device.play (2, 64, 0);
+            ASSERT_TRUE (device.waitBlocksHere (8));
+            heldTo = device.blocks.load() - 1;
+
+            // With the whole layer held no block touches its player: it can be read here.
+            if (c.part == Part::whole)
+                offsWhileHeld = stage.layerOnePlayer->countOf (TestSoundFont::off, 64);
+        }
+
+        ASSERT_TRUE (device.waitBlocks (8));
+        const int after = device.blocks.load() - 1;
+        device.stop();
+
+        if (c.part == Part::whole)
+            EXPECT_EQ (offsWhileHeld, 0);
+
+        EXPECT_EQ (stage.layerOnePlayer->countOf (TestSoundFont::off, 64), 1);
+        EXPECT_TRUE (stage.layerOnePlayer->isQuiet());
+
+        for (int b = heldFrom; b <= heldTo; ++b)
+            EXPECT_NEAR (device.first[(size_t) b], alone, alone * 0.05f) << "block " << b;
+
+        EXPECT_NEAR (levelAt (device, after), alone, alone * 0.05f);
+    }
 }
