@@ -398,21 +398,53 @@ void VedizurProcessor::catchUpLayersBackFromHold() noexcept
                 layersWithMissedKeyUps &= ~bit;
         }
 
-        // The clear that held the layer left these voices to the block: they go into their release here, still
-        // reading the zones that wait on the retirement list.
-        if (voiceReleaseRequest[i].value.exchange (false))
-        {
-            for (auto& v : sampleVoices.pool.voices)
-            {
-                if (v.active && v.layer == l)
-                {
-                    v.pedalHeld = false;
-                    releaseVoice (v);
-                }
-            }
-        }
+        // The clear or commit that held the layer left these voices to the block: they go into their release here,
+        // still reading the zones that wait on the retirement list (after a commit, held keys sound again).
+        const bool restart = voiceRestartRequest[i].value.exchange (false);
+
+        if (voiceReleaseRequest[i].value.exchange (false) || restart)
+            releaseLayerVoices (l, restart);
     }
 
+}
+
+void VedizurProcessor::releaseLayerVoices (int layer, bool restartHeldKeys) noexcept
+{
+    auto& pool = sampleVoices.pool;
+    int restartCount = 0;
+
+    for (auto& v : pool.voices)
+    {
+        if (! v.active || v.layer != layer)
+            continue;
+
+        if (restartHeldKeys && ! v.released && ! v.pedalHeld && v.note >= 0 && v.note <= 127
+            && restartCount < (int) heldKeyRestarts.size())
+        {
+            const uint16_t mask = pool.noteChannelMask[v.note];
+
+            if (mask != 0)
+            {
+                const bool ownChannel = v.channel >= 1 && v.channel <= 16 && (mask & (1u << (v.channel - 1))) != 0;
+                int lowest = 0;
+
+                for (int c = 0; c < 16 && lowest == 0; ++c)
+                    if ((mask & (1u << c)) != 0)
+                        lowest = c + 1;
+
+                heldKeyRestarts[(size_t) restartCount++] = { v.note, v.velocity, ownChannel ? v.channel : lowest, v.noteSerial };
+            }
+        }
+
+        v.pedalHeld = false;
+        releaseVoice (v);
+    }
+
+    for (int r = 0; r < restartCount; ++r)
+    {
+        const auto& k = heldKeyRestarts[(size_t) r];
+        startVoiceForLayer (layer, k.note, k.velocity, k.channel, k.noteId);
+    }
 }
 
 void VedizurProcessor::rememberWhatHeldLayersMiss() noexcept

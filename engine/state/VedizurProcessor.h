@@ -678,6 +678,16 @@ public:
     /** Per-layer release of the sample voices a layer's clear leaves sounding, when the clear held only that
         layer: set by the message thread, taken by the audio thread in the layer's next block. */
     std::array<PaddedAtomic<bool>, numLayers> voiceReleaseRequest {};
+    /** The same for a timbre's commit: the old voices go into their release and the keys still held sound again
+        on the new zones. */
+    std::array<PaddedAtomic<bool>, numLayers> voiceRestartRequest {};
+    /** Audio thread: the held keys of one restart. */
+    struct HeldKeyRestart { int note = 0, velocity = 0, channel = 0; uint64_t noteId = 0; };
+    std::array<HeldKeyRestart, SampleVoicePool::numVoices> heldKeyRestarts {};
+    /** Audio thread or, while processing is suspended, the message thread: every active voice of the layer goes
+        into its release; with `restartHeldKeys` the keys still held start again on the layer's zones as they are
+        now. */
+    void releaseLayerVoices (int layer, bool restartHeldKeys) noexcept;
     /** Audio thread: the voice releases above, and what a held layer missed, in the layer's first block back. */
     void catchUpLayersBackFromHold() noexcept;
     /** Message thread: whether a change that clears the layer may hold only that layer: the engine is not already

@@ -3,8 +3,8 @@
 // that run meanwhile neither allocate nor lock. The blocks come from a thread of the test's own, as a device's
 // would, while the test's thread makes the change.
 
+#include "tests/engine/DeviceThread.h"
 #include "tests/engine/EngineBlockFixtures.h"
-#include "tests/support/AllocationTrap.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "engine/realtime/SuspendScope.h"
@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <optional>
-#include <thread>
 
 using namespace belvarion::test;
 
@@ -58,132 +57,6 @@ namespace
 
             return true;
         }
-    };
-
-    /** The device: renders the engine block by block on its own thread, as the device path does (a suspended
-        engine gives silence; `likeTheGraph`: under the engine's callback lock, and a block that would have to wait
-        for it is missed), and keeps each block's smallest, first and last sample of channel 0. Every note the test
-        asks for goes into the next block's host MIDI. */
-    struct DeviceThread
-    {
-        static constexpr int maxBlocks = 20000;
-
-        DeviceThread (VedizurProcessor& e, int block, bool graph) : engine (e), blockSize (block), likeTheGraph (graph)
-        {
-            smallest.resize (maxBlocks);
-            first.resize (maxBlocks);
-            last.resize (maxBlocks);
-        }
-
-        ~DeviceThread() { stop(); }
-
-        void start()
-        {
-            thread = std::thread ([this]
-            {
-                juce::AudioBuffer<float> out (2, blockSize);
-                juce::MidiBuffer midi;
-                midi.ensureSize (256);
-                std::unique_ptr<AllocationTrap> trap;
-
-                for (int b = 0; b < maxBlocks && running.load(); ++b)
-                {
-                    if (b == trapFromBlock.load())
-                        trap = std::make_unique<AllocationTrap>();
-
-                    midi.clear();
-
-                    if (const int key = pendingNote.exchange (0); key != 0)
-                    {
-                        const int channel = (key >> 8) & 0xFF, note = key & 0x7F, velocity = key >> 16;
-                        midi.addEvent (velocity > 0 ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity)
-                                                    : juce::MidiMessage::noteOff (channel, note),
-                                       0);
-                    }
-
-                    out.clear();
-
-                    if (! likeTheGraph)
-                    {
-                        if (! engine.isSuspended())
-                            engine.processBlock (out, midi);
-                    }
-                    else if (engine.getCallbackLock().tryEnter())
-                    {
-                        // As the graph renders the engine: under its callback lock, silence while it is suspended.
-                        // A block that cannot get in is one the device misses: silence too.
-                        if (! engine.isSuspended())
-                            engine.processBlock (out, midi);
-
-                        engine.getCallbackLock().exit();
-                    }
-
-                    const auto* x = out.getReadPointer (0);
-                    float low = std::abs (x[0]);
-
-                    for (int i = 1; i < blockSize; ++i)
-                        low = std::min (low, std::abs (x[i]));
-
-                    smallest[(size_t) b] = low;
-                    first[(size_t) b] = x[0];
-                    last[(size_t) b] = x[blockSize - 1];
-
-                    if (trap != nullptr && b == trapToBlock.load())
-                    {
-                        trapAllocations.store (trap->allocations());
-                        trapLocks.store (trap->locks());
-                        trap.reset();
-                    }
-
-                    blocks.store (b + 1);
-                    std::this_thread::yield();
-                }
-            });
-        }
-
-        void stop()
-        {
-            running.store (false);
-
-            if (thread.joinable())
-                thread.join();
-        }
-
-        /** A note-on (velocity 0: a note-off) in the next block. */
-        void play (int channel, int note, int velocity = 100) { pendingNote.store ((velocity << 16) | (channel << 8) | note); }
-
-        /** Waits (pumping the message loop) until `more` further blocks have been rendered; false on time out. */
-        bool waitBlocks (int more, int timeoutMs = 3000)
-        {
-            const int target = blocks.load() + more;
-            return pumpUntil ([&] { return blocks.load() >= target; }, timeoutMs);
-        }
-
-        /** The same without pumping, for a wait inside a change (the message loop must not run there). */
-        bool waitBlocksHere (int more, int timeoutMs = 3000)
-        {
-            const int target = blocks.load() + more;
-            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-            while (blocks.load() < target)
-            {
-                if (juce::Time::getMillisecondCounter() > deadline)
-                    return false;
-
-                std::this_thread::yield();
-            }
-
-            return true;
-        }
-
-        VedizurProcessor& engine;
-        const int blockSize;
-        const bool likeTheGraph;
-        std::vector<float> smallest, first, last;
-        std::atomic<int> blocks { 0 }, pendingNote { 0 };
-        std::atomic<int> trapFromBlock { -1 }, trapToBlock { -1 }, trapAllocations { -1 }, trapLocks { -1 };
-        std::atomic<bool> running { true };
-        std::thread thread;
     };
 
     /** Two SoundFont layers of steady, different levels (no automatic EQ, so the level stays put): layer 0 on
@@ -304,6 +177,20 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
             }
         }
 
+        if (c.change == Change::clearWithWholeEngineSuspended)
+        {
+            // Blocks that came were silent; those that waited for the change came too late.
+            ASSERT_TRUE (device.waitBlocks (4));
+            device.stop();
+            int silentBlocks = 0;
+
+            for (int b = bothBlock; b < device.blocks.load(); ++b)
+                silentBlocks += device.smallest[(size_t) b] < alone * 0.5f ? 1 : 0;
+
+            EXPECT_GT (silentBlocks, 0);
+            continue;
+        }
+
         ASSERT_TRUE (blocksCameDuringChange);
         ASSERT_GT (changeTo, changeFrom);
 
@@ -320,12 +207,6 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
             silentBlocks += device.smallest[(size_t) b] < alone * 0.5f ? 1 : 0;
             steps += b > aloneBlock && std::abs (device.first[(size_t) b] - device.last[(size_t) b - 1]) > alone * 0.5f
                                            && device.first[(size_t) b] < alone * 0.5f ? 1 : 0;
-        }
-
-        if (c.change == Change::clearWithWholeEngineSuspended)
-        {
-            EXPECT_GT (silentBlocks, 0);
-            continue;
         }
 
         EXPECT_EQ (silentBlocks, 0);
