@@ -405,7 +405,6 @@ void VedizurProcessor::catchUpLayersBackFromHold() noexcept
         if (voiceReleaseRequest[i].value.exchange (false) || restart)
             releaseLayerVoices (l, restart);
     }
-
 }
 
 void VedizurProcessor::releaseLayerVoices (int layer, bool restartHeldKeys) noexcept

@@ -366,16 +366,16 @@ public:
 
     /** Message thread; the automatic EQ curve of a category at a rate (3 or 4 filters in order). */
     static juce::Array<juce::dsp::IIR::Coefficients<float>::Ptr> eqPresetFor (const juce::String& category, double sampleRate);
-    /** Message thread. Rebuilds the layer's automatic EQ from its category, with the layer held out of the blocks
-        meanwhile. Layers outside 0..13 are ignored. */
+    /** Message thread. Rebuilds the layer's automatic EQ from its category, with the layer's chain held out of the
+        blocks meanwhile (its source plays on). Layers outside 0..13 are ignored. */
     void updateLayerEq (int layer);
     /** Message thread. The layer's three-band EQ jumps to its current "eqLow", "eqMid" and "eqHigh" with fresh
-        filters, with the layer held out of the blocks meanwhile. */
+        filters, with the layer's chain held out of the blocks meanwhile (its source plays on). */
     void syncLayerThreeBandEq (int layer);
 
     /** Message thread. Install a layer's source or effect unit; each suspends processing, swaps under the callback
-        lock and hands back what the layer had (the caller retires it); a SoundFont player only holds its layer out
-        of the blocks. A null source empties the slot. */
+        lock and hands back what the layer had (the caller retires it); a SoundFont player or an organ only holds its
+        layer out of the blocks. A null source empties the slot. */
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> setLayerSoundFontPlayer (int layer, std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
     std::unique_ptr<belvarion::engine::OrganLayerSource> setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::engine::OrganLayerSource> organ);
     std::unique_ptr<belvarion::engine::NordEffectUnit> setLayerNordEffectUnit (int layer, std::unique_ptr<belvarion::engine::NordEffectUnit> unit);
