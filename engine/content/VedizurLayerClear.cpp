@@ -7,8 +7,6 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
 
-#include <optional>
-
 bool VedizurProcessor::clearTouchesOnlyLayer (int layer, bool instrumentLeavesToo)
 {
     const auto l = (size_t) layer;
@@ -94,19 +92,8 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
     const bool layerOnly = layerGate.isHeld (layer) ? ! isSuspended() : clearTouchesOnlyLayer (layer);
 
     {
-        std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
-        std::optional<belvarion::engine::SuspendScope> suspended;
-        std::optional<juce::ScopedLock> callback;
-
-        if (layerOnly)
-        {
-            layerHeld.emplace (layerGate, layer);
-        }
-        else
-        {
-            suspended.emplace (*this);
-            callback.emplace (getCallbackLock());
-        }
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, layerOnly);
+        const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
         // The zones leave (no new note finds them); the layer's voices go into their release, still reading the
         // old zones, which wait on the retirement list. With the layer held the voices belong to the blocks that

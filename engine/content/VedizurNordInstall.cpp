@@ -7,8 +7,6 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
 
-#include <optional>
-
 namespace
 {
     using belvarion::engine::ProgrammaticChange;
@@ -61,21 +59,11 @@ bool VedizurProcessor::commitNordLayerInstance (int layer, std::unique_ptr<belva
     {
         // A lone Nord engine is the layer's own: only this layer goes silent while it changes hands, unless the layer
         // belongs to a Nord session or what leaves it reaches shared parts.
-        std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
-        std::optional<belvarion::engine::SuspendScope> suspended;
-
-        if (clearTouchesOnlyLayer (layer, true))
-            layerHeld.emplace (layerGate, layer);
-        else
-            suspended.emplace (*this);
-
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, clearTouchesOnlyLayer (layer, true));
         clearLayer (layer, true, false, false, true);
 
         {
-            std::optional<juce::ScopedLock> callback;
-
-            if (suspended.has_value())
-                callback.emplace (getCallbackLock());
+            const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
             outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 

@@ -15,8 +15,6 @@
 #include <mutex>
 #include <vector>
 
-#include <optional>
-
 namespace
 {
     constexpr const char* soundFontCategory = "SOUNDFONTS";
@@ -384,14 +382,7 @@ void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::uniq
 
     {
         // The new player goes in with only this layer silent, unless what leaves the layer reaches shared parts.
-        std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
-        std::optional<belvarion::engine::SuspendScope> suspended;
-
-        if (clearTouchesOnlyLayer (layer, true))
-            layerHeld.emplace (layerGate, layer);
-        else
-            suspended.emplace (*this);
-
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, clearTouchesOnlyLayer (layer, true));
         clearLayer (layer, true, false, true, false);
 
         // The clear numbers the layer's loads on, to drop whatever was on its way; this load is the newest, so its
@@ -399,10 +390,7 @@ void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::uniq
         loadGeneration[l].store (generation);
 
         {
-            std::optional<juce::ScopedLock> callback;
-
-            if (suspended.has_value())
-                callback.emplace (getCallbackLock());
+            const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
             outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 

@@ -9,8 +9,6 @@
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 
-#include <optional>
-
 namespace
 {
     using belvarion::engine::ProgrammaticChange;
@@ -149,19 +147,10 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
         // 9. Only this layer goes silent while its timbre changes, unless what leaves it reaches shared parts (or
         // the old zones could not wait on the retirement list): then the whole engine waits.
         const bool layerOnly = clearTouchesOnlyLayer (layer, true);
-        std::optional<belvarion::engine::LayerSuspendScope> layerHeld;
-        std::optional<belvarion::engine::SuspendScope> suspended;
-
-        if (layerOnly)
-            layerHeld.emplace (layerGate, layer);
-        else
-            suspended.emplace (*this);
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, layerOnly);
 
         {
-            std::optional<juce::ScopedLock> callback;
-
-            if (! layerOnly)
-                callback.emplace (getCallbackLock());
+            const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
             // 10–13. The old zones leave (no new note finds them), the new ones arrive.
             oldZones = std::move (L.zones);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "dsp/BlockTimeRecorder.h"
+#include "engine/realtime/SuspendScope.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 namespace belvarion::engine
@@ -133,6 +135,41 @@ private:
     LayerBlockGate& gate;
     const int layer;
     const LayerBlockGate::Part part;
+};
+
+/** A change to one layer's content: with `layerOnly` only that layer is held out of the blocks, else the whole
+    engine is suspended (as SuspendScope does). Message thread. */
+class ContentChangeScope
+{
+public:
+    ContentChangeScope (juce::AudioProcessor& engine, LayerBlockGate& gate, int layer, bool layerOnly)
+    {
+        if (layerOnly)
+            layerHeld.emplace (gate, layer);
+        else
+            suspended.emplace (engine);
+    }
+
+    bool holdsLayerOnly() const noexcept { return layerHeld.has_value(); }
+
+private:
+    std::optional<LayerSuspendScope> layerHeld;
+    std::optional<SuspendScope> suspended;
+};
+
+/** The engine's callback lock for a scope, unless the change holds only its layer: the blocks of the others must
+    not wait on it. Message thread. */
+class CallbackLockUnlessLayerOnly
+{
+public:
+    CallbackLockUnlessLayerOnly (juce::AudioProcessor& engine, const ContentChangeScope& change)
+    {
+        if (! change.holdsLayerOnly())
+            lock.emplace (engine.getCallbackLock());
+    }
+
+private:
+    std::optional<juce::ScopedLock> lock;
 };
 
 } // namespace belvarion::engine
