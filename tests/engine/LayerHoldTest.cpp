@@ -86,6 +86,33 @@ namespace
     };
 
     float levelAt (const DeviceThread& device, int block) { return device.first[(size_t) block]; }
+
+    /** Where the device stood once it played layer 0's note alone and then both layers' notes. */
+    struct BothSounding
+    {
+        int aloneBlock = -1, bothBlock = -1;
+        float alone = 0.0f;
+    };
+
+    /** Starts the device with a note on layer 0, then one on layer 1, `blocksEach` blocks apart. */
+    BothSounding startBothLayers (DeviceThread& device, int blocksEach)
+    {
+        BothSounding at;
+        device.start();
+        device.play (1, 60);
+
+        if (! device.waitBlocks (blocksEach))
+            return at;
+
+        at.aloneBlock = device.blocks.load() - 1;
+        at.alone = levelAt (device, at.aloneBlock);
+        device.play (2, 64);
+
+        if (device.waitBlocks (blocksEach))
+            at.bothBlock = device.blocks.load() - 1;
+
+        return at;
+    }
 }
 
 // The held note on layer 0 sounds in every block, with no hole and no step, while layer 1 is cleared and given a
@@ -111,16 +138,10 @@ TEST (LayerHold, AChangeToOneLayerLeavesEveryOtherLayerSounding)
         TwoLayerStage stage;
         auto& engine = *stage.rig.engine;
         DeviceThread device (engine, 64, true);
-        device.start();
-
-        device.play (1, 60);
-        ASSERT_TRUE (device.waitBlocks (20));
-        const int aloneBlock = device.blocks.load() - 1;
-        device.play (2, 64);
-        ASSERT_TRUE (device.waitBlocks (20));
-        const int bothBlock = device.blocks.load() - 1;
-
-        const float alone = levelAt (device, aloneBlock);
+        const auto start = startBothLayers (device, 20);
+        ASSERT_GE (start.bothBlock, 0);
+        const int aloneBlock = start.aloneBlock, bothBlock = start.bothBlock;
+        const float alone = start.alone;
         const float both = levelAt (device, bothBlock);
         ASSERT_GT (alone, 0.05f);
         ASSERT_GT (both, alone * 1.3f);
@@ -228,12 +249,9 @@ TEST (LayerHold, BlocksWhileALayerChangesNeitherAllocateNorLock)
     TwoLayerStage stage;
     auto& engine = *stage.rig.engine;
     DeviceThread device (engine, 64, false);
-    device.start();
-    device.play (1, 60);
-    ASSERT_TRUE (device.waitBlocks (8));
-    const float alone = levelAt (device, device.blocks.load() - 1);
-    device.play (2, 64);
-    ASSERT_TRUE (device.waitBlocks (8));
+    const auto start = startBothLayers (device, 8);
+    ASSERT_GE (start.bothBlock, 0);
+    const float alone = start.alone;
 
     bool blocksCame = false;
     int trappedFrom = -1;
@@ -273,13 +291,9 @@ TEST (LayerHold, AKeyLetGoWhileItsLayerIsHeldStillEndsTheLayersNote)
         TwoLayerStage stage;
         auto& engine = *stage.rig.engine;
         DeviceThread device (engine, 64, true);
-        device.start();
-
-        device.play (1, 60);
-        ASSERT_TRUE (device.waitBlocks (8));
-        const float alone = levelAt (device, device.blocks.load() - 1);
-        device.play (2, 64);
-        ASSERT_TRUE (device.waitBlocks (8));
+        const auto start = startBothLayers (device, 8);
+        ASSERT_GE (start.bothBlock, 0);
+        const float alone = start.alone;
 
         int offsWhileHeld = -1, heldFrom = -1, heldTo = -1;
 
@@ -300,7 +314,9 @@ TEST (LayerHold, AKeyLetGoWhileItsLayerIsHeldStillEndsTheLayersNote)
         device.stop();
 
         if (c.part == Part::whole)
+        {
             EXPECT_EQ (offsWhileHeld, 0);
+        }
 
         EXPECT_EQ (stage.layerOnePlayer->countOf (TestSoundFont::off, 64), 1);
         EXPECT_TRUE (stage.layerOnePlayer->isQuiet());
