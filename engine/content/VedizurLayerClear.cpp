@@ -7,6 +7,39 @@
 #include "engine/state/VedizurProcessor.h"
 #include "nord/engines/NordLayerInstance.h"
 
+bool VedizurProcessor::clearTouchesOnlyLayer (int layer, bool instrumentLeavesToo)
+{
+    const auto l = (size_t) layer;
+
+    // Already suspended: nothing plays, the whole-engine path costs nothing more.
+    if (isSuspended())
+        return false;
+
+    // A Nord session spans more than one layer (voice-pool peers, the clock, the anchor's fader), and so does its
+    // organ. A lone Nord engine is the layer's own: it leaves by exchange, its last sample goes to the declick
+    // (an atomic hand-over) and the block forgets its key records.
+    if (nordOrganLayer[l].load() || nordSessionBusy)
+        return false;
+
+    if (nordSession.active && (nordSession.baseLayer == layer || (nordSession.ownedLayerMask & (1u << layer)) != 0))
+        return false;
+
+    if ((nordSessionLayerMask.load() & (1u << layer)) != 0)
+        return false;
+
+    // A hosted instrument that stays in the layer would have missed the key-ups of the held blocks.
+    if (! instrumentLeavesToo)
+    {
+        const juce::ScopedLock plugins (pluginLock);
+
+        if (layers[l].instrument != nullptr)
+            return false;
+    }
+
+    // Zones that cannot wait on the retirement list are silenced voice by voice, in the voices the blocks share.
+    return layers[l].zones.empty() || retiredZoneSets.size() < retiredZoneSets.capacity();
+}
+
 void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepOrgan, bool keepSoundFont, bool keepNord)
 {
     if (layer < 0 || layer >= numLayers)
@@ -53,28 +86,47 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
     bool purgeNeeded = false;
 
+    // Only this layer goes silent while its own content leaves, unless the clear reaches shared parts: then the
+    // whole engine waits, as it always did. A caller that holds the layer already made sure of it (its instrument
+    // leaves in the same hold).
+    const bool layerOnly = layerGate.isHeld (layer) ? ! isSuspended() : clearTouchesOnlyLayer (layer);
+
     {
-        const belvarion::engine::SuspendScope suspended (*this);
-        const juce::ScopedLock callback (getCallbackLock());
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, layerOnly);
+        const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
         // The zones leave (no new note finds them); the layer's voices go into their release, still reading the
-        // old zones, which wait on the retirement list.
+        // old zones, which wait on the retirement list. With the layer held the voices belong to the blocks that
+        // go on: the block releases them in the layer's first block back.
         oldZones = std::move (L.zones);
         L.zonesByNote.clear();
 
-        for (auto& v : sampleVoices.pool.voices)
+        if (layerOnly)
         {
-            if (v.active && v.layer == layer)
+            voiceReleaseRequest[l].value.store (true, std::memory_order_release);
+        }
+        else
+        {
+            for (auto& v : sampleVoices.pool.voices)
             {
-                v.pedalHeld = false;
-                releaseVoice (v);
+                if (v.active && v.layer == layer)
+                {
+                    v.pedalHeld = false;
+                    releaseVoice (v);
+                }
             }
         }
 
+        // With the layer held, room on the list was made sure of, so the voices are not touched here.
         purgeNeeded = retireZonesWhileSuspended (oldZones);
 
-        layerBuffer[l].clear();
-        organSendBuffer[l].clear();
+        // The block clears the layer's buffers itself before the layer renders again.
+        if (! layerOnly)
+        {
+            layerBuffer[l].clear();
+            organSendBuffer[l].clear();
+        }
+
         activeNoteCount[l] = 0;
         transposeLedger.forgetLayer (layer);
         lastInstrumentSustain[l].value.store (-1);

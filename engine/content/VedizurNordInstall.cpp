@@ -57,11 +57,13 @@ bool VedizurProcessor::commitNordLayerInstance (int layer, std::unique_ptr<belva
     bool outgoingWasPrepared = false;
 
     {
-        const belvarion::engine::SuspendScope suspended (*this);
+        // A lone Nord engine is the layer's own: only this layer goes silent while it changes hands, unless the layer
+        // belongs to a Nord session or what leaves it reaches shared parts.
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, clearTouchesOnlyLayer (layer, true));
         clearLayer (layer, true, false, false, true);
 
         {
-            const juce::ScopedLock callback (getCallbackLock());
+            const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
             outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 

@@ -3,8 +3,9 @@
 //
 // The organ object of a layer is made once and reused, never deleted here, so the audio thread can never be left
 // holding a deleted organ. Every change happens on the message thread under `contentLock`, with the engine's
-// processing suspended and the organ's own suspension flag set, so neither the engine's block nor the organ's
-// rendering sees a half-changed organ.
+// processing suspended (a load: the layer alone held out of the blocks, when nothing it touches is shared) and the
+// organ's own suspension flag set, so neither the engine's block nor the organ's rendering sees a half-changed
+// organ.
 
 #include "engine/content/SolmeaOrganLayerSource.h"
 #include "engine/content/ProgrammaticChange.h"
@@ -142,7 +143,10 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             return false;
 
         {
-            const belvarion::engine::SuspendScope suspended (*this);
+            // The organ is the layer's own: only this layer goes silent while it is prepared and set, unless what
+            // leaves the layer reaches shared parts.
+            const bool layerOnly = clearTouchesOnlyLayer (layer, true);
+            const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, layerOnly);
 
             outgoingWasPrepared = instrumentPrepared[l].load();
             clearLayer (layer, true, true, false, false);
@@ -166,10 +170,15 @@ bool VedizurProcessor::loadSolmeaOrganIntoLayer (int layer, solmeaorgan::SolmeaO
             {
                 const int blockSize = std::max (engineMaximumBlock, minimumOrganBlock);
 
-                for (auto* buffer : { &layerBuffer[l], &organSendBuffer[l] })
+                // Preparation gave the buffers this much room already; with the layer held the blocks own them and
+                // size them themselves.
+                if (! layerOnly)
                 {
-                    buffer->setSize (2, blockSize, false, true, true);
-                    buffer->clear();
+                    for (auto* buffer : { &layerBuffer[l], &organSendBuffer[l] })
+                    {
+                        buffer->setSize (2, blockSize, false, true, true);
+                        buffer->clear();
+                    }
                 }
 
                 const bool fits = prepared && std::abs (organ->preparedSampleRate() - engineSampleRate) <= 0.001
@@ -364,7 +373,9 @@ bool VedizurProcessor::setSolmeaOrganQuality (int layer, int quality, juce::Stri
     juce::String reason;
 
     {
-        const belvarion::engine::SuspendScope suspended (*this);
+        // The organ is the layer's own: only this layer goes silent while it is prepared again (its key-ups of
+        // those blocks reach it when it is back).
+        const belvarion::engine::LayerSuspendScope held (layerGate, layer);
         organ->setProcessingSuspended (true);
 
         if (controls != nullptr)

@@ -381,7 +381,8 @@ void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::uniq
     }
 
     {
-        const belvarion::engine::SuspendScope suspended (*this);
+        // The new player goes in with only this layer silent, unless what leaves the layer reaches shared parts.
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, clearTouchesOnlyLayer (layer, true));
         clearLayer (layer, true, false, true, false);
 
         // The clear numbers the layer's loads on, to drop whatever was on its way; this load is the newest, so its
@@ -389,7 +390,7 @@ void VedizurProcessor::finishSoundFontLoad (int layer, int generation, std::uniq
         loadGeneration[l].store (generation);
 
         {
-            const juce::ScopedLock callback (getCallbackLock());
+            const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
             outgoingInstrument = takeOutgoingInstrument (layer, outgoingWasPrepared);
 

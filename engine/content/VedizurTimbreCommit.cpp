@@ -13,23 +13,8 @@ namespace
 {
     using belvarion::engine::ProgrammaticChange;
 
-    /** A key still held when the new zones arrive: it sounds again on them. */
-    struct HeldKeyRestart
-    {
-        int note = 0, velocity = 0, channel = 0;
-        uint64_t noteId = 0;
-    };
-
     constexpr float padCategoryGain = 1.6788040f; // +4.5 dB
 
-    int lowestHoldingChannel (uint16_t mask) noexcept
-    {
-        for (int c = 0; c < 16; ++c)
-            if ((mask & (1u << c)) != 0)
-                return c + 1;
-
-        return 0;
-    }
 }
 
 //==============================================================================
@@ -145,8 +130,6 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> outgoingPlayer;
     bool outgoingWasPrepared = false;
     bool purgeNeeded = false;
-    std::array<HeldKeyRestart, SampleVoicePool::numVoices> restarts;
-    int restartCount = 0;
 
     // The hosted instrument's windows and listeners let go of it before it leaves.
     {
@@ -161,11 +144,13 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
     }
 
     {
-        // 9.
-        const belvarion::engine::SuspendScope suspended (*this);
+        // 9. Only this layer goes silent while its timbre changes, unless what leaves it reaches shared parts (or
+        // the old zones could not wait on the retirement list): then the whole engine waits.
+        const bool layerOnly = clearTouchesOnlyLayer (layer, true);
+        const belvarion::engine::ContentChangeScope change (*this, layerGate, layer, layerOnly);
 
         {
-            const juce::ScopedLock callback (getCallbackLock());
+            const belvarion::engine::CallbackLockUnlessLayerOnly callback (*this, change);
 
             // 10–13. The old zones leave (no new note finds them), the new ones arrive.
             oldZones = std::move (L.zones);
@@ -200,8 +185,13 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
             pendingOrganState[l].reset();
             lastOrganSustain[l].value.store (-1);
             lastRotaryChoice[l].value.store (-1);
-            layerBuffer[l].clear();
-            organSendBuffer[l].clear();
+
+            // With the layer held the block clears its buffers itself before the layer renders again.
+            if (! layerOnly)
+            {
+                layerBuffer[l].clear();
+                organSendBuffer[l].clear();
+            }
 
             if (auto* organProcessor = organProcessors[l].get())
             {
@@ -238,32 +228,6 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
 
             // 17.
             L.velocityLut = velocityTable;
-
-            // 18. Keys still held sound again on the new zones; every old voice of the layer goes into its release
-            // (it keeps reading the old zones, which wait on the retirement list).
-            auto& pool = sampleVoices.pool;
-
-            for (auto& v : pool.voices)
-            {
-                if (! v.active || v.layer != layer)
-                    continue;
-
-                if (! v.released && ! v.pedalHeld && v.note >= 0 && v.note <= 127 && restartCount < (int) restarts.size())
-                {
-                    const uint16_t mask = pool.noteChannelMask[v.note];
-
-                    if (mask != 0)
-                    {
-                        const bool ownChannel = v.channel >= 1 && v.channel <= 16 && (mask & (1u << (v.channel - 1))) != 0;
-                        restarts[(size_t) restartCount++] = { v.note, v.velocity,
-                                                              ownChannel ? v.channel : lowestHoldingChannel (mask),
-                                                              v.noteSerial };
-                    }
-                }
-
-                v.pedalHeld = false;
-                pool.releaseVoice (v);
-            }
         }
 
         // 19. Tone (parameter writes reach the host's listeners; processing stays suspended).
@@ -315,17 +279,21 @@ void VedizurProcessor::finishLayerLoad (int layer, ZoneList zones, const juce::S
         updateLayerEq (layer);
         syncLayerThreeBandEq (layer);
 
-        // 22. The old zones retire; the held keys start on the new ones, with the tone just set.
+        // 18 and 22. Every old voice of the layer goes into its release (it keeps reading the old zones, which wait
+        // on the retirement list) and the keys still held sound again on the new zones, with the tone just set.
+        // With the layer held the voices belong to the blocks that go on: the block does it in the layer's first
+        // block back (and room on the list was made sure of, so retiring touches no voice).
+        if (layerOnly)
+        {
+            purgeNeeded = retireZonesWhileSuspended (oldZones);
+            voiceRestartRequest[l].value.store (true, std::memory_order_release);
+        }
+        else
         {
             const juce::ScopedLock callback (getCallbackLock());
-            purgeNeeded = retireZonesWhileSuspended (oldZones);
             refreshSampleVoiceSettings();
-
-            for (int r = 0; r < restartCount; ++r)
-            {
-                const auto& k = restarts[(size_t) r];
-                startVoiceForLayer (layer, k.note, k.velocity, k.channel, k.noteId);
-            }
+            releaseLayerVoices (layer, true);
+            purgeNeeded = retireZonesWhileSuspended (oldZones);
         }
     }
 

@@ -168,12 +168,23 @@ void NordLayerStage::clearLayer (int layer)
     engine.retireNordInstance (std::unique_ptr<nord::NordLayerInstance> (
                                    engine.layerNordInstance[i].exchange (nullptr, std::memory_order_acq_rel)),
                                layer);
+    engine.lastNordSustain[i].value.store (-1);
+
+    // With only this layer held the blocks go on (the clock reads every layer's count): the block forgets them.
+    if (engine.layerGate.isHeld (layer))
+        layerRecordsResetRequest[i].store (true, std::memory_order_release);
+    else
+        resetLayerRecords (layer);
+}
+
+void NordLayerStage::resetLayerRecords (int layer) noexcept
+{
+    const auto i = (size_t) layer;
     kbHoldKeysDown[i] = {};
     kbHoldReleasePending[i] = {};
     nordClockHeldCount[i] = 0;
     nordSustainValue[i] = 0;
     nordPedalStage[i] = 0;
-    engine.lastNordSustain[i].value.store (-1);
 }
 
 //==============================================================================
@@ -272,6 +283,10 @@ void NordLayerStage::dispatch (int n) noexcept
     for (int l = 0; l < numLayers; ++l)
     {
         const auto i = (size_t) l;
+
+        // A held layer is left alone in this block; no lane renders it.
+        if ((engine.heldThisBlock & (1u << l)) != 0)
+            continue;
 
         if (engine.soundFont[i].load (std::memory_order_relaxed))
         {

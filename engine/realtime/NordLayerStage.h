@@ -105,6 +105,9 @@ public:
     };
 
 private:
+    /** The layer's key holds, clock count and pedal records back to rest: the thread that owns them (the message
+        thread while no block runs, else the block on a request from `clearLayer`). */
+    void resetLayerRecords (int layer) noexcept;
     void processNordEngineLayer (int layer, int numSamples) noexcept;
     void resetOrganState (int layer) noexcept;
     template <class Player, class Model>
@@ -133,6 +136,8 @@ private:
     using KeyBits = std::array<uint64_t, 2>;
     std::array<KeyBits, numLayers> kbHoldKeysDown {}, kbHoldReleasePending {};
     std::array<int, numLayers> nordSustainValue {}, nordPedalStage {};
+    /** Set by `clearLayer` while only its layer is held; taken by the block before the clock runs. */
+    std::array<std::atomic<bool>, numLayers> layerRecordsResetRequest {};
 
     // Per Nord organ layer (audio thread).
     std::array<NordOrganRenderState, numLayers> nordOrganState {};

@@ -28,6 +28,11 @@ void NordLayerStage::advanceMasterClock (int numSamples) noexcept
 {
     const int n = std::max (numSamples, 0);
 
+    for (int l = 0; l < numLayers; ++l)
+        if (layerRecordsResetRequest[(size_t) l].load (std::memory_order_relaxed)
+            && layerRecordsResetRequest[(size_t) l].exchange (false, std::memory_order_acquire))
+            resetLayerRecords (l);
+
     // 1.
     nordClockRestartCount = 0;
     nordClockBeatAtBlockStart = nordClockBeatAtBlockEnd;

@@ -34,6 +34,20 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
+    // The layers whose own content changes now are left alone in this whole block (helpers included).
+    const auto holds = layerGate.blockBegins();
+    heldThisBlock = holds.whole;
+    chainHeldThisBlock = holds.chain;
+    struct BlockEnd
+    {
+        VedizurProcessor& engine;
+        ~BlockEnd()
+        {
+            engine.heldThisBlock = engine.chainHeldThisBlock = 0;
+            engine.layerGate.blockEnds();
+        }
+    } const blockEnd { *this };
+
     // 1. A suspended engine only clears its output; MIDI and requests wait for the next processed block.
     if (isSuspended())
     {
@@ -44,7 +58,7 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     outputFade.blockBegins (n, engineSampleRate);
 
     // What the sample voices read of the layers, as it stands at this block.
-    refreshSampleVoiceSettings();
+    refreshSampleVoiceSettings (heldThisBlock);
 
     // 2–3. Host notes, then the self-test's own notes (not counted).
     const bool hostNoteTraffic = countHostNotes (midi);
@@ -96,6 +110,7 @@ void VedizurProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     pitchBendGuard.process (blockMidi, scratchMidi, gsusOn, blockPedalDown ? 1 : 0);
     blockMidi.swapWith (scratchMidi);
+    rememberWhatHeldLayersMiss();
 
     // 16. The engine produces no MIDI.
     voices().beginBlock();
@@ -308,7 +323,9 @@ void VedizurProcessor::invertPedal() noexcept
 
 void VedizurProcessor::performFullPanic() noexcept
 {
-    if (! fullPanicPending.exchange (false))
+    // The panic reaches every layer in one block: while a layer is held out it waits (a block or two) for the
+    // first block that holds none.
+    if (heldThisBlock != 0 || ! fullPanicPending.exchange (false))
         return;
 
     pitchBendGuard.reset (false);
@@ -327,13 +344,158 @@ void VedizurProcessor::performFullPanic() noexcept
     }
 }
 
+void VedizurProcessor::catchUpLayersBackFromHold() noexcept
+{
+    constexpr int maxInjectedKeyUps = 128;
+    int injected = 0;
+
+    for (int l = 0; l < numLayers; ++l)
+    {
+        const auto bit = 1u << l;
+        const auto i = (size_t) l;
+
+        if ((effectResetMissedLayers & bit) != 0 && (chainHeldThisBlock & bit) == 0)
+        {
+            clearLayerEffectState (l, true);
+            effectResetMissedLayers &= ~bit;
+        }
+
+        if ((heldThisBlock & bit) != 0)
+            continue;
+
+        // The key-ups it missed whose keys are still up: a bounded number per block, the rest in the next.
+        if ((layersWithMissedKeyUps & bit) != 0)
+        {
+            const auto& held = voices().heldNoteCounts();
+            auto& words = missedKeyUps[i];
+            bool left = false;
+
+            for (int w = 0; w < 32; ++w)
+            {
+                while (words[(size_t) w] != 0)
+                {
+                    if (injected >= maxInjectedKeyUps)
+                    {
+                        left = true;
+                        break;
+                    }
+
+                    const int b = __builtin_ctzll (words[(size_t) w]);
+                    words[(size_t) w] &= words[(size_t) w] - 1;
+                    const int index = w * 64 + b;
+                    const int channel = index / 128, note = index % 128;
+
+                    if (held[(size_t) note][(size_t) channel] == 0)
+                    {
+                        const uint8_t bytes[3] { (uint8_t) (0x80 | channel), (uint8_t) note, 0 };
+                        blockMidi.addEvent (bytes, 3, 0);
+                        ++injected;
+                    }
+                }
+            }
+
+            if (! left)
+                layersWithMissedKeyUps &= ~bit;
+        }
+
+        // The clear or commit that held the layer left these voices to the block: they go into their release here,
+        // still reading the zones that wait on the retirement list (after a commit, held keys sound again).
+        const bool restart = voiceRestartRequest[i].value.exchange (false);
+
+        if (voiceReleaseRequest[i].value.exchange (false) || restart)
+            releaseLayerVoices (l, restart);
+    }
+}
+
+void VedizurProcessor::releaseLayerVoices (int layer, bool restartHeldKeys) noexcept
+{
+    auto& pool = sampleVoices.pool;
+    int restartCount = 0;
+
+    for (auto& v : pool.voices)
+    {
+        if (! v.active || v.layer != layer)
+            continue;
+
+        if (restartHeldKeys && ! v.released && ! v.pedalHeld && v.note >= 0 && v.note <= 127
+            && restartCount < (int) heldKeyRestarts.size())
+        {
+            const uint16_t mask = pool.noteChannelMask[v.note];
+
+            if (mask != 0)
+            {
+                const bool ownChannel = v.channel >= 1 && v.channel <= 16 && (mask & (1u << (v.channel - 1))) != 0;
+                int lowest = 0;
+
+                for (int c = 0; c < 16 && lowest == 0; ++c)
+                    if ((mask & (1u << c)) != 0)
+                        lowest = c + 1;
+
+                heldKeyRestarts[(size_t) restartCount++] = { v.note, v.velocity, ownChannel ? v.channel : lowest, v.noteSerial };
+            }
+        }
+
+        v.pedalHeld = false;
+        releaseVoice (v);
+    }
+
+    for (int r = 0; r < restartCount; ++r)
+    {
+        const auto& k = heldKeyRestarts[(size_t) r];
+        startVoiceForLayer (layer, k.note, k.velocity, k.channel, k.noteId);
+    }
+}
+
+void VedizurProcessor::rememberWhatHeldLayersMiss() noexcept
+{
+    if (heldThisBlock == 0)
+        return;
+
+    for (const auto meta : blockMidi)
+    {
+        const auto* d = meta.data;
+
+        if (meta.numBytes != 3 || d[0] < 0x80 || d[0] >= 0xC0)
+            continue;
+
+        const int type = d[0] & 0xF0;
+        const bool keyUp = type == 0x80 || (type == 0x90 && d[2] == 0);
+        const bool reset = type == 0xB0 && (d[1] == 120 || d[1] == 123);
+
+        if (! keyUp && ! reset)
+            continue;
+
+        for (int l = 0; l < numLayers; ++l)
+        {
+            const auto bit = 1u << l;
+
+            if ((heldThisBlock & bit) == 0 || ! layerAccepts (l, d, 3, false))
+                continue;
+
+            if (reset)
+            {
+                // What the reset would have ended: the layer's flush does it in its first block back.
+                voiceFlushRequest[(size_t) l].value.store (true, std::memory_order_relaxed);
+                continue;
+            }
+
+            const int index = (d[0] & 0x0F) * 128 + (d[1] & 0x7F);
+            missedKeyUps[(size_t) l][(size_t) (index / 64)] |= 1ull << (index % 64);
+            layersWithMissedKeyUps |= bit;
+        }
+    }
+}
+
 void VedizurProcessor::performLayerFlushes() noexcept
 {
+    catchUpLayersBackFromHold();
+
     for (int l = 0; l < numLayers; ++l)
     {
         const auto i = (size_t) l;
 
-        if (! voiceFlushRequest[i].value.exchange (false))
+        // A held layer's flush waits for the layer's first block back.
+        if ((heldThisBlock & (1u << l)) != 0 || ! voiceFlushRequest[i].value.exchange (false))
             continue;
 
         lastOrganSustain[i].value.store (-1, std::memory_order_relaxed);
@@ -486,7 +648,12 @@ bool VedizurProcessor::guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, i
     buffer.clear();
 
     for (int l = 0; l < numLayers; ++l)
-        clearLayerEffectState (l, true);
+    {
+        if ((chainHeldThisBlock & (1u << l)) != 0)
+            effectResetMissedLayers |= 1u << l;
+        else
+            clearLayerEffectState (l, true);
+    }
 
     settleReverb();
 

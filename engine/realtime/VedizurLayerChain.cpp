@@ -185,6 +185,10 @@ void VedizurProcessor::runLayerChains (juce::AudioBuffer<float>& output, int n, 
 
     for (int l = 0; l < numLayers; ++l)
     {
+        // A held layer is silent: its chain and inserts may be changing on the message thread.
+        if ((chainHeldThisBlock & (1u << l)) != 0)
+            continue;
+
         const auto i = (size_t) l;
         auto& chain = layerChains[i];
         auto& L = layers[i];

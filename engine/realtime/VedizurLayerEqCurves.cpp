@@ -1,7 +1,6 @@
 // The automatic layer EQ curves by content category, and the message-thread operations that rebuild a layer's
 // automatic EQ or bring its three-band EQ to the layer's knobs when what the layer plays changes.
 
-#include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
 
 namespace
@@ -77,8 +76,9 @@ void VedizurProcessor::updateLayerEq (int layer)
     if (layer < 0 || layer >= numLayers)
         return;
 
-    const belvarion::engine::SuspendScope suspended (*this);
-    const juce::ScopedLock callback (getCallbackLock());
+    // The curve belongs to the layer's chain alone: only the chain is held while it changes (the source plays on,
+    // so it misses no key-up).
+    const belvarion::engine::LayerSuspendScope held (layerGate, layer, belvarion::engine::LayerBlockGate::Part::chain);
 
     auto& eq = layerChains[(size_t) layer].layerEq;
     eq.setCoeffs (eqPresetFor (category[(size_t) layer], engineSampleRate));
@@ -90,8 +90,7 @@ void VedizurProcessor::syncLayerThreeBandEq (int layer)
     if (layer < 0 || layer >= numLayers)
         return;
 
-    const belvarion::engine::SuspendScope suspended (*this);
-    const juce::ScopedLock callback (getCallbackLock());
+    const belvarion::engine::LayerSuspendScope held (layerGate, layer, belvarion::engine::LayerBlockGate::Part::chain);
 
     const auto& L = layers[(size_t) layer];
     layerChains[(size_t) layer].threeBandEq.syncToTargets (L.eqLow->get(), L.eqMid->get(), L.eqHigh->get());

@@ -35,7 +35,8 @@ void VedizurProcessor::renderVoices (juce::AudioBuffer<float>& output)
     {
         const auto i = (size_t) l;
 
-        if (nordStage != nullptr && nordStage->isInLane (l))
+        // A held layer's source is being changed on the message thread: not a field of it is read here.
+        if ((heldThisBlock & (1u << l)) != 0 || (nordStage != nullptr && nordStage->isInLane (l)))
             continue;
 
         if (soundFont[i].load (std::memory_order_relaxed))

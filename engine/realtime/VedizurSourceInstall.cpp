@@ -1,6 +1,7 @@
 // Installing what the layers play behind the source interfaces. Each swap happens with processing suspended and
-// under the callback lock, so the audio thread never sees a half-installed source; what a layer had is handed back
-// to the caller, which deletes it on the message thread.
+// under the callback lock (a SoundFont player or an organ: with its layer held out of the blocks), so the audio thread never
+// sees a half-installed source; what a layer had is handed back to the caller, which deletes it on the message
+// thread.
 
 #include "engine/realtime/SuspendScope.h"
 #include "engine/state/VedizurProcessor.h"
@@ -16,8 +17,8 @@ VedizurProcessor::setLayerSoundFontPlayer (int layer, std::unique_ptr<belvarion:
     if (! layerInRange (layer))
         return player;
 
-    const belvarion::engine::SuspendScope suspended (*this);
-    const juce::ScopedLock callback (getCallbackLock());
+    // The player is the layer's alone: only the layer is held while it changes hands.
+    const belvarion::engine::LayerSuspendScope held (layerGate, layer);
     std::swap (soundFontPlayers[(size_t) layer], player);
     lastSoundFontSustain[(size_t) layer].value.store (-1);
     return player;
@@ -29,8 +30,7 @@ VedizurProcessor::setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::
     if (! layerInRange (layer))
         return organ;
 
-    const belvarion::engine::SuspendScope suspended (*this);
-    const juce::ScopedLock callback (getCallbackLock());
+    const belvarion::engine::LayerSuspendScope held (layerGate, layer);
     std::swap (organProcessors[(size_t) layer], organ);
     lastOrganSustain[(size_t) layer].value.store (-1);
     lastRotaryChoice[(size_t) layer].value.store (-1);

@@ -5,7 +5,7 @@
 
 #include "engine/state/VedizurProcessor.h"
 
-void VedizurProcessor::refreshSampleVoiceSettings() noexcept
+void VedizurProcessor::refreshSampleVoiceSettings (uint32_t heldLayers) noexcept
 {
     auto& pool = sampleVoices.pool;
 
@@ -14,6 +14,13 @@ void VedizurProcessor::refreshSampleVoiceSettings() noexcept
         const auto i = (size_t) l;
         const auto& L = layers[i];
         auto& s = pool.layers[i];
+
+        // A held layer's content is being changed: its voices play on, but none starts from its zones.
+        if ((heldLayers & (1u << l)) != 0)
+        {
+            s.zones = nullptr;
+            continue;
+        }
 
         s.on = L.on->get();
         s.transpose = L.transp->get();

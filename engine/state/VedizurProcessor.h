@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/realtime/AudioPathState.h"
+#include "engine/realtime/LayerSuspendScope.h"
 #include "nord/formats/NordStage4Program.h"
 
 #include "engine/content/HostedPlugins.h"
@@ -365,15 +366,16 @@ public:
 
     /** Message thread; the automatic EQ curve of a category at a rate (3 or 4 filters in order). */
     static juce::Array<juce::dsp::IIR::Coefficients<float>::Ptr> eqPresetFor (const juce::String& category, double sampleRate);
-    /** Message thread. Rebuilds the layer's automatic EQ from its category, suspending processing unless it is
-        already suspended. Layers outside 0..13 are ignored. */
+    /** Message thread. Rebuilds the layer's automatic EQ from its category, with the layer's chain held out of the
+        blocks meanwhile (its source plays on). Layers outside 0..13 are ignored. */
     void updateLayerEq (int layer);
     /** Message thread. The layer's three-band EQ jumps to its current "eqLow", "eqMid" and "eqHigh" with fresh
-        filters, suspending processing unless it is already suspended. */
+        filters, with the layer's chain held out of the blocks meanwhile (its source plays on). */
     void syncLayerThreeBandEq (int layer);
 
     /** Message thread. Install a layer's source or effect unit; each suspends processing, swaps under the callback
-        lock and hands back what the layer had (the caller retires it). A null source empties the slot. */
+        lock and hands back what the layer had (the caller retires it); a SoundFont player or an organ only holds its
+        layer out of the blocks. A null source empties the slot. */
     std::unique_ptr<belvarion::engine::SoundFontLayerSource> setLayerSoundFontPlayer (int layer, std::unique_ptr<belvarion::engine::SoundFontLayerSource> player);
     std::unique_ptr<belvarion::engine::OrganLayerSource> setLayerOrganProcessor (int layer, std::unique_ptr<belvarion::engine::OrganLayerSource> organ);
     std::unique_ptr<belvarion::engine::NordEffectUnit> setLayerNordEffectUnit (int layer, std::unique_ptr<belvarion::engine::NordEffectUnit> unit);
@@ -556,9 +558,9 @@ public:
     }
 
     /** What the voices read of every layer (parameters, routing, zones, velocity table, organ flag, category
-        gain) and the global transposition and sustain, taken afresh. Audio thread at every block start, or the
-        message thread while processing is suspended. */
-    void refreshSampleVoiceSettings() noexcept;
+        gain) and the global transposition and sustain, taken afresh; `heldLayers` keep what they had and start no
+        voice. Audio thread at every block start, or the message thread while processing is suspended. */
+    void refreshSampleVoiceSettings (uint32_t heldLayers = 0) noexcept;
 
     /** The catalogue and its scan state. Message thread only. */
     juce::Array<TimbreEntry> entries;
@@ -657,6 +659,42 @@ public:
     /** Per-layer voice-flush requests: set by the message thread with a store, taken by the audio thread with an
         exchange at the start of its next block. */
     std::array<PaddedAtomic<bool>, numLayers> voiceFlushRequest {};
+
+    /** Layers held out of the blocks while a change touches only their own state (the message thread holds one,
+        the audio thread reads the holds at each block start); every other layer plays on. */
+    belvarion::engine::LayerBlockGate layerGate;
+    /** Audio thread: the layers the running block leaves alone, and those whose chain it leaves alone (a superset). */
+    uint32_t heldThisBlock = 0, chainHeldThisBlock = 0;
+    /** Audio thread: layers whose chain an output guard would have reset while it was held; it is reset in its
+        first block back. */
+    uint32_t effectResetMissedLayers = 0;
+    /** Audio thread: the key-ups (bit 128 × channel + note) a held layer did not get, and the layers that have any.
+        In the layer's first block back those whose key is still up reach it (and every other layer, to which a
+        key-up of a key nobody holds is nothing). */
+    std::array<std::array<uint64_t, 32>, numLayers> missedKeyUps {};
+    uint32_t layersWithMissedKeyUps = 0;
+    /** Audio thread, after the block's MIDI is final: the key-ups and the resets the held layers miss. */
+    void rememberWhatHeldLayersMiss() noexcept;
+    /** Per-layer release of the sample voices a layer's clear leaves sounding, when the clear held only that
+        layer: set by the message thread, taken by the audio thread in the layer's next block. */
+    std::array<PaddedAtomic<bool>, numLayers> voiceReleaseRequest {};
+    /** The same for a timbre's commit: the old voices go into their release and the keys still held sound again
+        on the new zones. */
+    std::array<PaddedAtomic<bool>, numLayers> voiceRestartRequest {};
+    /** Audio thread: the held keys of one restart. */
+    struct HeldKeyRestart { int note = 0, velocity = 0, channel = 0; uint64_t noteId = 0; };
+    std::array<HeldKeyRestart, SampleVoicePool::numVoices> heldKeyRestarts {};
+    /** Audio thread or, while processing is suspended, the message thread: every active voice of the layer goes
+        into its release; with `restartHeldKeys` the keys still held start again on the layer's zones as they are
+        now. */
+    void releaseLayerVoices (int layer, bool restartHeldKeys) noexcept;
+    /** Audio thread: the voice releases above, and what a held layer missed, in the layer's first block back. */
+    void catchUpLayersBackFromHold() noexcept;
+    /** Message thread: whether a change that clears the layer may hold only that layer: the engine is not already
+        suspended, no Nord organ or Nord session is involved, its zones can go to the retirement list without
+        touching the voices, and a hosted instrument it holds leaves with it (`instrumentLeavesToo`) or there is
+        none (one that stayed would have missed its key-ups). */
+    bool clearTouchesOnlyLayer (int layer, bool instrumentLeavesToo = false);
 
     /** The per-layer, per-timbre tone memory; it has its own (innermost) lock. Message thread in practice. */
     BelvarionTimbreTone::Store<numLayers, toneMemoryCapacity> toneMemory;

@@ -353,6 +353,9 @@ TEST (TimbreLoading, AKeyHeldAcrossACommitSoundsOnTheNewTimbreAndAPedalHeldOneDo
     const auto noteId = held->noteSerial;
 
     ASSERT_TRUE (rig.load (0, "Second"));
+
+    // The commit held only this layer out of the blocks: its voices move over in its first block back.
+    rig.play (64);
     const auto* newZone = rig.engine->layers[0].zones[0].get();
     int onNew = 0, releasedOld = 0;
 
