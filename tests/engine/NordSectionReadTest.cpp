@@ -161,7 +161,9 @@ TEST (NordSectionRead, OfTwoQuickPicksOnlyTheNewestLands)
         EXPECT_TRUE (t.plays (second)) << t.r.timbre (0);
 
         if (secondInMemory)
+        {
             EXPECT_EQ (t.r.instance (0), landedAtOnce) << "the first pick's hand-back built the layer again";
+        }
         EXPECT_EQ (engine.nordSession.sectionLayers[2], 0);
         EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
     }
@@ -246,4 +248,88 @@ TEST (NordSectionRead, APianoAlreadyInMemoryLandsAtOnce)
     EXPECT_FALSE (engine.isNordLoading (0));
     EXPECT_EQ (engine.loadsInFlight->load(), 0);
     EXPECT_EQ (engine.nordSession.sectionLayers[2], 0);
+}
+
+// A picked piano whose bank cannot be read (its file damaged after it was listed): the layer plays what it had and
+// the failure is told as a Nord load's is.
+TEST (NordSectionRead, APickedPianoThatCannotBeReadLeavesTheLayerAsItWasAndIsTold)
+{
+    SectionReadRig t;
+    auto& engine = t.e();
+    ASSERT_TRUE (t.pick ("Grand"));
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    auto* const grand = t.r.instance (0);
+
+    auto damaged = nordlib::playablePiano ("Upright");
+    damaged.resize (damaged.size() / 2);
+    const auto upright = t.r.libraryFile ("Upright.npno", damaged);
+
+    ASSERT_TRUE (t.pick ("Upright"));
+    EXPECT_TRUE (engine.isNordLoading (0));
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_EQ (t.r.instance (0), grand);
+    EXPECT_TRUE (t.plays ("Grand"));
+    EXPECT_EQ (engine.nordSession.sectionLayers[2], 0);
+    const std::vector<belvarion::engine::LayerLoadFailure> told {
+        { 0, "Upright.npno", belvarion::engine::loadfailure::damagedNordPiano(), upright.getFullPathName() } };
+    EXPECT_EQ (engine.takeUntoldLoadFailures(), told);
+}
+
+// The saved session's synth names no sample, so its read on the pool warms another one than the library then chooses:
+// the choice is read on the pool too, the layer says that it loads meanwhile, and the section lands with the saved program level. (Its pianos
+// are in memory once the session's read has warmed them: they land as it installs.)
+TEST (NordSectionRead, ARestoredSynthWhoseSampleTheLibraryChoosesIsReadOnThePool)
+{
+    SectionReadRig t;
+    auto& engine = t.e();
+    // The loop, indexed first, is what a sample named by nothing resolves to; the pad is the library's choice.
+    t.r.libraryFile ("Drum Loop.nsmp4", nordlib::playableSample());
+    t.r.indexLibrary();
+    t.r.libraryFile ("Worship Warm Pad.nsmp4", nordlib::playableSample());
+    t.r.indexLibrary();
+    const auto padInMemory = [&]
+    {
+        for (const auto& location : engine.nordResolver->getAvailableSamples())
+            if (location.entryName == "Worship Warm Pad")
+                return engine.nordResolver->findLoadedSampleBank (location) != nullptr;
+
+        return false;
+    };
+
+    auto& s = engine.nordSession;
+    s.program.synth.sectionOn[0] = true;
+    s.program.synth.layers[0].on[0] = true;
+    s.program.synth.layers[0].useOscillator = false;
+    s.sectionLayers[4] = 0;
+    s.ownedLayerMask = 1u << 0;
+    s.primarySubGain = 0.8f;
+    juce::MemoryBlock state;
+    engine.getStateInformation (state);
+    ASSERT_EQ (t.r.instance (0), nullptr);
+    ASSERT_FALSE (padInMemory());
+
+    engine.setStateInformation (state.getData(), (int) state.getSize());
+    const auto begun = engine.nordSessionReadBegun;
+    ASSERT_NE (begun, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return begun->load(); }, waitBoundMs));
+
+    {
+        // Taken once the session's read has let go of the turn at the disk: what it hands back cannot read the pad.
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.nordSessionReading; }, waitBoundMs));
+        EXPECT_TRUE (s.active);
+        EXPECT_EQ (s.sectionLayers[4], 0);
+        EXPECT_TRUE (engine.isNordLoading (0));
+        EXPECT_EQ (engine.layerLoadingName (0), "Worship Warm Pad");
+        EXPECT_FALSE (padInMemory());
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    ASSERT_NE (t.r.instance (0), nullptr);
+    EXPECT_EQ (t.r.instance (0)->getKind(), belvarion::nord::NordLayerInstance::synth);
+    EXPECT_EQ (s.program.synth.layers[0].sampleHash, belvarion::nord::nordSoundNameHash ("Worship Warm Pad"));
+    EXPECT_FALSE (s.program.synth.layers[0].useOscillator);
+    EXPECT_EQ (s.ownedLayerMask, 1u << 0);
+    EXPECT_FLOAT_EQ (s.primarySubGain, 0.8f);
+    EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
 }
