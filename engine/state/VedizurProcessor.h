@@ -1081,33 +1081,34 @@ public:
         (once per update file and run); the destructor stops and joins it. */
     void loadNordFirmwareWaves();
 
-    /** Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth 0..2) on `layer`
-        from the session's program and adopts the layer into the session. A piano or sample bank that is not in
-        memory is read on the library pool: the layer is the section's at once and loads (`isNordLoading`), plays
-        what it had meanwhile, and the section is built when the bank lands; `whenLanded` then hears whether it was
-        (it is not called for a build done here, nor for a read made stale by a newer load or a clear of the layer, a
-        new program, a restore or the engine's end). True when built here or reading; false, with nothing changed,
-        when it cannot be built. */
+    /** Message thread. Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth
+        0..2) on `layer` from the session's program and adopts the layer into the session. A piano or sample bank
+        that is not in memory is read on the library pool: the layer is the section's at once and loads
+        (`isNordLoading`), plays what it had meanwhile, and the section is built when the bank lands; `whenLanded`
+        then hears whether it was (it is not called for a build done here, nor for a read made stale by a newer load
+        or a clear of the layer, a new program, a restore or the engine's end). True when built here or reading;
+        false, with nothing changed, when it cannot be built. */
     bool materializeNordSessionSubLayer (int layer, int kind, int index, std::function<void (bool)> whenLanded = {});
 
     enum class NordSubLayerBuild { refused, built, reading };
-    /** The build of `materializeNordSessionSubLayer`, with the bank a read brought (null for a first try); a read it
-        starts takes `whenLanded`. */
+    /** Message thread. The build of `materializeNordSessionSubLayer`, with the bank a read brought (null for a
+        first try); a read it starts takes `whenLanded`. */
     NordSubLayerBuild buildNordSessionSubLayer (int layer, int kind, int index,
                                                 const belvarion::engine::nordsection::HandedSectionBank* handed,
                                                 std::function<void (bool)>& whenLanded);
-    /** Reads the bank `load.unread` names on the library pool for the section layer (one file at a time, as every
-        library load), numbered as the layer's newest load; false, with the layer as it was, when no job can be
-        queued. */
+    /** Message thread. Reads the bank `load.unread` names on the library pool for the section layer (one file at a
+        time, as every library load), numbered as the layer's newest load; false, with the layer as it was, when no
+        job can be queued. */
     bool startNordSectionBankRead (int layer, int kind, int index, belvarion::engine::nordsection::SectionLoad& load,
                                    std::function<void (bool)>& whenLanded);
-    /** The hand-back of that read: builds the section when `generation` is still the layer's newest load and the
-        layer still the section's; a piano that still cannot be built gives back a layer the request took and is told
-        as a load that failed. */
+    /** Message thread. The hand-back of that read: builds the section when `generation` is still the layer's newest
+        load and the layer still the section's; a piano that still cannot be built gives back a layer the request
+        took and is told as a load that failed. */
     void finishNordSectionBankRead (int layer, int kind, int index, int generation, bool claimed,
                                     const belvarion::engine::nordsection::HandedSectionBank& bank,
                                     std::function<void (bool)>& whenLanded);
-    /** The section slot no longer maps to `layer`, which leaves the owned layers unless another slot maps it. */
+    /** Message thread. The section slot no longer maps to `layer`, which leaves the owned layers unless another
+        slot maps it. */
     void giveBackNordSectionLayer (int layer, int slot);
 
     /** The organ application of a section layer: built-in organ, Nord organ word, rotary, level morph, effects,

@@ -8,6 +8,7 @@
 #include "tests/engine/NordSessionRig.h"
 
 #include <mutex>
+#include <thread>
 
 using namespace belvarion::test;
 using namespace belvarion::test::nordsession;
@@ -311,10 +312,17 @@ TEST (NordSectionRead, ARestoredSynthWhoseSampleTheLibraryChoosesIsReadOnThePool
     engine.setStateInformation (state.getData(), (int) state.getSize());
     const auto begun = engine.nordSessionReadBegun;
     ASSERT_NE (begun, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return begun->load(); }, waitBoundMs));
+
+    // The session's read has taken the turn at the disk; without the message loop its hand-back cannot run yet.
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitBoundMs;
+
+    while (! begun->load() && juce::Time::getMillisecondCounter() < until)
+        std::this_thread::yield();
+
+    ASSERT_TRUE (begun->load());
 
     {
-        // Taken once the session's read has let go of the turn at the disk: what it hands back cannot read the pad.
+        // Taken once the read has let go of it: what its hand-back starts cannot read the pad.
         const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
         ASSERT_TRUE (pumpUntil ([&] { return ! engine.nordSessionReading; }, waitBoundMs));
         EXPECT_TRUE (s.active);
