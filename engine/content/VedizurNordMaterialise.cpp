@@ -5,8 +5,9 @@
 // section's at once and says that it loads, and the section is built when the bank lands, as a Nord file's load
 // lands. A newer load of the layer, its clear, a new program, a restore or the engine's end make the read stale.
 
-#include "engine/content/NordSectionLoading.h"
+#include "engine/content/CountedLoad.h"
 #include "engine/content/LayerLoadFailures.h"
+#include "engine/content/NordSectionLoading.h"
 #include "engine/content/ProgrammaticChange.h"
 
 #include <mutex>
@@ -21,25 +22,10 @@ namespace
         const bool saved;
     };
 
-    /** What a section's bank read and its hand-back share: takes the read off the count of loads in flight exactly
-        once, also when the job is dropped before it ran. */
-    struct NordSectionReadShared
+    /** What a section's bank read and its hand-back share, counted among the loads in flight until the hand-back. */
+    struct NordSectionReadShared : belvarion::engine::CountedLoad
     {
-        explicit NordSectionReadShared (std::shared_ptr<std::atomic<int>> counter) : inFlight (std::move (counter))
-        {
-            inFlight->fetch_add (1);
-        }
-
-        ~NordSectionReadShared() { release(); }
-
-        void release() noexcept
-        {
-            if (! released.exchange (true))
-                inFlight->fetch_sub (1);
-        }
-
-        std::shared_ptr<std::atomic<int>> inFlight;
-        std::atomic<bool> released { false };
+        using CountedLoad::CountedLoad;
         belvarion::engine::nordsection::HandedSectionBank bank;
         std::function<void (bool)> whenLanded;
     };
@@ -169,19 +155,8 @@ bool VedizurProcessor::startNordSectionBankRead (int layer, int kind, int index,
 
     forgetUntoldLoadFailure (layer);
 
-    // The layer's earlier loads never land (an instrument's, a sample job's, a Nord file's or section's read).
-    instrumentRequestGeneration[l].advance();
-
-    if (auto& previous = loadCancel[l]; previous != nullptr)
-        previous->store (true);
-
-    loadCancel[l] = cancel;
-    nordReadBegun[l] = begun;
-    const int generation = ++loadGeneration[l];
-    nordJobQueued[l] = generation;
-    nordJobRestoring[l] = false;
-
-    // What the layer is about to play, as the build names it: a save meanwhile keeps the channel's choice.
+    // Numbered as the layer's newest Nord load, under what the layer is about to play as the build names it: a save
+    // meanwhile keeps the channel's choice.
     auto& session = nordSession;
     const bool piano = kind == 1;
     auto path = session.containerPath;
@@ -193,13 +168,7 @@ bool VedizurProcessor::startNordSectionBankRead (int layer, int kind, int index,
         subpath = {};
     }
 
-    {
-        const juce::ScopedLock names (namesLock);
-        instrumentLoadPending[l] = false;
-        nordLoadingPath[l] = path;
-        nordLoadingSubpath[l] = subpath;
-        nordLoadingName[l] = nordSectionLoadingName (location);
-    }
+    const int generation = queueNordLayerLoad (layer, cancel, begun, false, path, subpath, nordSectionLoadingName (location));
 
     // The layer is the section's from now on, so that every view, and every later request for the section, finds it
     // there; a read that brings nothing gives back a layer it took.

@@ -1021,6 +1021,10 @@ public:
         can be queued. */
     bool startNordJob (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                        NordLoadFollowUp followUp);
+    /** Message thread. Numbers a Nord load (a file's or a section's bank read) as the layer's newest, so that every
+        earlier load of the layer is dropped, and keeps the file, entry and shown name it loads; the generation. */
+    int queueNordLayerLoad (int layer, std::shared_ptr<std::atomic<bool>> cancel, std::shared_ptr<std::atomic<bool>> begun,
+                            bool restoring, const juce::String& path, const juce::String& subpath, const juce::String& name);
     /** The hand-back of a Nord job: installs what it made ready when `generation` is still the layer's latest load,
         or keeps the failure for the screen; a stale result is dropped. */
     void finishNordLoad (int layer, int generation, const juce::File& file, bool resetParameters,
