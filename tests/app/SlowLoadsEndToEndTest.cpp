@@ -12,7 +12,8 @@
 // that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program,
 // on the library's threads alone; and so does one whose Nord session's program itself is slow to open, the session's
 // read of it on the library's threads alone too. And the Nord editor's step to a program slow to open leaves the
-// bar's PANIC answering while the editor shows the program that plays, until the stepped one lands.
+// bar's PANIC answering while the editor shows the program that plays, until the stepped one lands; its step to a piano
+// whose bank is not in memory reads the bank on the library's threads alone, PANIC answering meanwhile.
 
 #include "app/AppPaths.h"
 #include "nord/library/NordSoundNames.h"
