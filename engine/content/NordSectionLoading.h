@@ -19,6 +19,8 @@ struct HandedSectionBank
     belvarion::nord::NordLibraryResolver::SoundLocation location;
     std::shared_ptr<const belvarion::nord::NpnoBank> piano;
     std::shared_ptr<const belvarion::nord::NsmpBank> sample;
+    /** The library chose the sound for a section that named none. */
+    bool chosen = false;
 };
 
 struct SectionLoad
@@ -43,6 +45,7 @@ struct SectionLoad
         the section's sound still lies where it was read from. */
     const HandedSectionBank* handed = nullptr;
     std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> unread;
+    bool unreadWasChosen = false;
 };
 
 /** The piano parameters a loose piano file plays with: the type's documented defaults (touch 1, string resonance

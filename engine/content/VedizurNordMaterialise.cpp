@@ -147,6 +147,7 @@ bool VedizurProcessor::startNordSectionBankRead (int layer, int kind, int index,
         begun = std::make_shared<std::atomic<bool>> (false);
         shared = std::make_shared<NordSectionReadShared> (loadsInFlight);
         shared->bank.location = location;
+        shared->bank.chosen = load.unreadWasChosen;
     }
     catch (...)
     {

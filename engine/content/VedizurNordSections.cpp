@@ -276,7 +276,14 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
                                                                &Resolver::findLoadedSampleBank, &Resolver::loadSampleBank, resolver);
 
             if (load.unread.has_value())
+            {
+                load.unreadWasChosen = choosing;
                 return false;
+            }
+
+            // The sample the library chose before it was read is still the choice when the read brings nothing.
+            choosing = choosing || (load.handed != nullptr && load.handed->chosen
+                                    && belvarion::nord::NordLibraryResolver::sameBank (load.handed->location, *location));
         }
 
         if (bank == nullptr && ! load.chooseMissingSounds)

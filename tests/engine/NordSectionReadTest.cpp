@@ -276,6 +276,29 @@ TEST (NordSectionRead, APickedPianoThatCannotBeReadLeavesTheLayerAsItWasAndIsTol
     EXPECT_EQ (engine.takeUntoldLoadFailures(), told);
 }
 
+// A synth section that names no sample, whose sample the library chooses but cannot read once it is read on the pool:
+// the section plays the warm pad instead, as when the library holds no sample at all.
+TEST (NordSectionRead, AChosenSampleThatCannotBeReadLeavesTheWarmPad)
+{
+    SectionReadRig t;
+    auto& engine = t.e();
+    auto damaged = nordlib::playableSample();
+    damaged.resize (damaged.size() / 2);
+    t.r.libraryFile ("Worship Warm Pad.nsmp4", nordlib::playableSample());
+    t.r.indexLibrary();
+    t.r.libraryFile ("Worship Warm Pad.nsmp4", damaged);
+
+    ASSERT_TRUE (engine.materializeNordSessionSubLayer (2, 2, 0));
+    EXPECT_TRUE (engine.isNordLoading (2));
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    const auto& synth = engine.nordSession.program.synth.layers[0];
+    EXPECT_TRUE (synth.useOscillator);
+    EXPECT_EQ (synth.ampEnvAttack, 52);
+    EXPECT_EQ (synth.filterCutoff, 68);
+    EXPECT_EQ (t.r.timbre (2), "Culto - Warm Vavazoz Pad");
+    EXPECT_EQ (engine.nordSession.sectionLayers[4], 2);
+}
+
 // The saved session's synth names no sample, so its read on the pool warms another one than the library then chooses:
 // the choice is read on the pool too, the layer says that it loads meanwhile, and the section lands with the saved program level. (Its pianos
 // are in memory once the session's read has warmed them: they land as it installs.)
