@@ -5,9 +5,23 @@
 
 #include "engine/state/VedizurProcessor.h"
 #include "nord/formats/NpnoBank.h"
+#include "nord/formats/NsmpBank.h"
+#include "nord/library/NordLibraryResolver.h"
+
+#include <optional>
 
 namespace belvarion::engine::nordsection
 {
+
+/** A section's bank read on the library pool and handed to the build that follows on the message thread. */
+struct HandedSectionBank
+{
+    belvarion::nord::NordLibraryResolver::SoundLocation location;
+    std::shared_ptr<const belvarion::nord::NpnoBank> piano;
+    std::shared_ptr<const belvarion::nord::NsmpBank> sample;
+    /** The library chose the sound for a section that named none. */
+    bool chosen = false;
+};
 
 struct SectionLoad
 {
@@ -22,6 +36,16 @@ struct SectionLoad
     /** Materialisation: pick a piano or sample from the library when the program names none (a synth then never
         fails: it falls back to the oscillator pad), and always name the layer "program - sound". */
     bool chooseMissingSounds = false;
+
+    /** A build on the window's thread that must not wait for the disk: a bank that is not in memory (nor handed
+        in below) is not read; the section builds nothing and names the bank in `unread`, for a read on the
+        library pool. */
+    bool deferBankReads = false;
+    /** The bank a read on the library pool brought for this section (null when it could not be read), used while
+        the section's sound still lies where it was read from. */
+    const HandedSectionBank* handed = nullptr;
+    std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> unread;
+    bool unreadWasChosen = false;
 };
 
 /** The piano parameters a loose piano file plays with: the type's documented defaults (touch 1, string resonance

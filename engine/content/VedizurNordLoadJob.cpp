@@ -71,7 +71,6 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
     if (layer < 0 || layer >= numLayers)
         return false;
 
-    const auto l = (size_t) layer;
     forgetUntoldLoadFailure (layer);
 
     // A restore's failure names the file as the saved state does.
@@ -103,27 +102,8 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
         return false;
     }
 
-    // An instrument load still on its way for the layer never lands; a sample job of the layer stops at its next
-    // check, and every earlier result is dropped by its generation.
-    instrumentRequestGeneration[l].advance();
-
-    if (auto& previous = loadCancel[l]; previous != nullptr)
-        previous->store (true);
-
-    loadCancel[l] = cancel;
-    nordReadBegun[l] = begun;
-    const int generation = ++loadGeneration[l];
-    nordJobQueued[l] = generation;
-    nordJobRestoring[l] = then->restoring;
-
-    {
-        const juce::ScopedLock names (namesLock);
-        instrumentLoadPending[l] = false;
-        nordLoadingPath[l] = file.getFullPathName();
-        nordLoadingSubpath[l] = subPath;
-        nordLoadingName[l] = nordJobName (file);
-    }
-
+    const int generation = queueNordLayerLoad (layer, cancel, begun, then->restoring, file.getFullPathName(), subPath,
+                                               nordJobName (file));
     shared->inFlight->fetch_add (1);
     sendChangeMessage();
 
@@ -254,6 +234,33 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
     }
 
     return true;
+}
+
+int VedizurProcessor::queueNordLayerLoad (int layer, std::shared_ptr<std::atomic<bool>> cancel,
+                                          std::shared_ptr<std::atomic<bool>> begun, bool restoring, const juce::String& path,
+                                          const juce::String& subpath, const juce::String& name)
+{
+    const auto l = (size_t) layer;
+
+    // An instrument load still on its way for the layer never lands; a sample job of the layer stops at its next
+    // check, and every earlier result is dropped by its generation.
+    instrumentRequestGeneration[l].advance();
+
+    if (auto& previous = loadCancel[l]; previous != nullptr)
+        previous->store (true);
+
+    loadCancel[l] = std::move (cancel);
+    nordReadBegun[l] = std::move (begun);
+    const int generation = ++loadGeneration[l];
+    nordJobQueued[l] = generation;
+    nordJobRestoring[l] = restoring;
+
+    const juce::ScopedLock names (namesLock);
+    instrumentLoadPending[l] = false;
+    nordLoadingPath[l] = path;
+    nordLoadingSubpath[l] = subpath;
+    nordLoadingName[l] = name;
+    return generation;
 }
 
 void VedizurProcessor::failNordJobStart (int layer, int generation, const juce::File& file, const juce::String& told,

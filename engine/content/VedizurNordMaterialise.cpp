@@ -1,9 +1,16 @@
 // A section layer of the live program session built on a layer while the user plays (scene switches, panel
 // edits, the saved state's restore): from the session's own program copy, with the program's split, the layer's
-// controls set from the program, and a sound chosen from the library when the program names none.
+// controls set from the program, and a sound chosen from the library when the program names none. A piano or sample
+// bank that is not in memory yet is read on the library pool, never on the window's thread: the layer is the
+// section's at once and says that it loads, and the section is built when the bank lands, as a Nord file's load
+// lands. A newer load of the layer, its clear, a new program, a restore or the engine's end make the read stale.
 
+#include "engine/content/CountedLoad.h"
+#include "engine/content/LayerLoadFailures.h"
 #include "engine/content/NordSectionLoading.h"
 #include "engine/content/ProgrammaticChange.h"
+
+#include <mutex>
 
 namespace
 {
@@ -14,12 +21,37 @@ namespace
         bool& flag;
         const bool saved;
     };
+
+    /** What a section's bank read and its hand-back share, counted among the loads in flight until the hand-back. */
+    struct NordSectionReadShared : belvarion::engine::CountedLoad
+    {
+        using CountedLoad::CountedLoad;
+        belvarion::engine::nordsection::HandedSectionBank bank;
+        std::function<void (bool)> whenLanded;
+    };
+
+    /** The name a loading channel shows: the sound's, as the library lists it. */
+    juce::String nordSectionLoadingName (const belvarion::nord::NordLibraryResolver::SoundLocation& location)
+    {
+        const auto stem = belvarion::nord::nordDisplayStem (location.entryName.replaceCharacter ('\\', '/')
+                                                                .fromLastOccurrenceOf ("/", false, false)).trim();
+        return stem.isNotEmpty() ? stem : location.displayName.trim();
+    }
 }
 
-bool VedizurProcessor::materializeNordSessionSubLayer (int layer, int kind, int index)
+bool VedizurProcessor::materializeNordSessionSubLayer (int layer, int kind, int index, std::function<void (bool)> whenLanded)
 {
+    return buildNordSessionSubLayer (layer, kind, index, nullptr, whenLanded) != NordSubLayerBuild::refused;
+}
+
+VedizurProcessor::NordSubLayerBuild VedizurProcessor::buildNordSessionSubLayer (
+    int layer, int kind, int index, const belvarion::engine::nordsection::HandedSectionBank* handed,
+    std::function<void (bool)>& whenLanded)
+{
+    constexpr auto refused = NordSubLayerBuild::refused;
+
     if (layer < 0 || layer >= numLayers || ! nordSession.active)
-        return false;
+        return refused;
 
     const NordMaterialiseBusyScope busy (nordSessionBusy);
     auto& session = nordSession;
@@ -27,7 +59,7 @@ bool VedizurProcessor::materializeNordSessionSubLayer (int layer, int kind, int 
     const int slot = nordSectionSlot (kind, index);
 
     if (slot < 0)
-        return false;
+        return refused;
 
     const int transpose = program.transposeOn ? (int) program.transpose : 0;
     const int tempo = program.masterClockBpm;
@@ -49,12 +81,17 @@ bool VedizurProcessor::materializeNordSessionSubLayer (int layer, int kind, int 
     {
         belvarion::engine::nordsection::SectionLoad load { program, session.containerPath, session.baseSubpath,
                                                            transpose, tempo, true, true };
+        load.deferBankReads = true;
+        load.handed = handed;
         loaded = kind == 1 ? belvarion::engine::nordsection::loadPianoSection (*this, load, layer, index, true)
                            : belvarion::engine::nordsection::loadSynthSection (*this, load, layer, index, true);
+
+        if (! loaded && load.unread.has_value())
+            return startNordSectionBankRead (layer, kind, index, load, whenLanded) ? NordSubLayerBuild::reading : refused;
     }
 
     if (! loaded)
-        return false;
+        return refused;
 
     session.sectionLayers[(size_t) slot] = layer;
     session.ownedLayerMask |= 1u << layer;
@@ -87,5 +124,186 @@ bool VedizurProcessor::materializeNordSessionSubLayer (int layer, int kind, int 
     }
 
     publishNordSessionAtomics();
+    return NordSubLayerBuild::built;
+}
+
+bool VedizurProcessor::startNordSectionBankRead (int layer, int kind, int index, belvarion::engine::nordsection::SectionLoad& load,
+                                                 std::function<void (bool)>& whenLanded)
+{
+    const auto l = (size_t) layer;
+    const int slot = nordSectionSlot (kind, index);
+
+    if (nordResolver == nullptr || slot < 0 || ! load.unread.has_value())
+        return false;
+
+    const auto& location = *load.unread;
+
+    std::shared_ptr<std::atomic<bool>> cancel, begun;
+    std::shared_ptr<NordSectionReadShared> shared;
+
+    try
+    {
+        cancel = std::make_shared<std::atomic<bool>> (false);
+        begun = std::make_shared<std::atomic<bool>> (false);
+        shared = std::make_shared<NordSectionReadShared> (loadsInFlight);
+        shared->bank.location = location;
+        shared->bank.chosen = load.unreadWasChosen;
+    }
+    catch (...)
+    {
+        return false;
+    }
+
+    forgetUntoldLoadFailure (layer);
+
+    // Numbered as the layer's newest Nord load, under what the layer is about to play as the build names it: a save
+    // meanwhile keeps the channel's choice.
+    auto& session = nordSession;
+    const bool piano = kind == 1;
+    auto path = session.containerPath;
+    auto subpath = session.baseSubpath + (piano ? "#PIANO=" : "#SYNTH=") + juce::String (index);
+
+    if (path.isEmpty() && location.file.getFullPathName().isNotEmpty())
+    {
+        path = location.file.getFullPathName();
+        subpath = {};
+    }
+
+    const int generation = queueNordLayerLoad (layer, cancel, begun, false, path, subpath, nordSectionLoadingName (location));
+
+    // The layer is the section's from now on, so that every view, and every later request for the section, finds it
+    // there; a read that brings nothing gives back a layer it took.
+    const bool claimed = session.sectionLayers[(size_t) slot] != layer;
+    session.sectionLayers[(size_t) slot] = layer;
+    session.ownedLayerMask |= 1u << layer;
+    publishNordSessionAtomics();
+    shared->whenLanded = std::move (whenLanded);
+    sendChangeMessage();
+
+    juce::WeakReference<VedizurProcessor> weak (this);
+    auto stopping = shuttingDown;
+    auto decodeLock = decodeMutex;
+    auto resolver = nordResolver;
+
+    auto job = [weak, layer, kind, index, generation, claimed, stopping, cancel, begun, shared, decodeLock, resolver, piano]
+    {
+        const auto keepGoing = [&] { return ! stopping->load() && ! cancel->load(); };
+
+        try
+        {
+            if (keepGoing())
+            {
+                // One file at a time, as every library load reads.
+                const std::lock_guard<std::mutex> reading (*decodeLock);
+                begun->store (true);
+
+                if (keepGoing())
+                {
+                    if (piano)
+                        shared->bank.piano = resolver->loadPianoBank (shared->bank.location);
+                    else
+                        shared->bank.sample = resolver->loadSampleBank (shared->bank.location);
+                }
+            }
+        }
+        catch (...)
+        {
+            // Out of memory on the way: the section gets nothing, as for a bank that cannot be read.
+            shared->bank.piano = nullptr;
+            shared->bank.sample = nullptr;
+        }
+
+        // A stale read's bank stays in the library's cache, where the next build finds it.
+        const auto post = [&]
+        {
+            return juce::MessageManager::callAsync ([weak, layer, kind, index, generation, claimed, shared]
+            {
+                shared->release();
+
+                if (auto* engine = weak.get())
+                    engine->finishNordSectionBankRead (layer, kind, index, generation, claimed, shared->bank,
+                                                       shared->whenLanded);
+            });
+        };
+
+        if (! post())
+            shared->release();
+    };
+
+    if (! startWorkerThread (std::move (job)))
+    {
+        nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
+        shared->release();
+        whenLanded = std::move (shared->whenLanded);
+
+        if (claimed)
+            giveBackNordSectionLayer (layer, slot);
+
+        sendChangeMessage();
+        return false;
+    }
+
     return true;
+}
+
+void VedizurProcessor::finishNordSectionBankRead (int layer, int kind, int index, int generation, bool claimed,
+                                                  const belvarion::engine::nordsection::HandedSectionBank& bank,
+                                                  std::function<void (bool)>& whenLanded)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    const auto l = (size_t) layer;
+    const int slot = nordSectionSlot (kind, index);
+    nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
+
+    // A newer load or a clear of the layer, a new program or a restore took its place: nothing of this read lands.
+    if (loadGeneration[l].load() != generation || ! nordSession.active || slot < 0
+        || nordSession.sectionLayers[(size_t) slot] != layer)
+    {
+        sendChangeMessage();
+        restoreNordSessionOnceItsLayersLand();
+        return;
+    }
+
+    const auto built = buildNordSessionSubLayer (layer, kind, index, &bank, whenLanded);
+
+    // The section's sound moved in the library meanwhile, and its new place is being read: that read answers.
+    if (built == NordSubLayerBuild::reading)
+        return;
+
+    if (built == NordSubLayerBuild::built)
+    {
+        // The build empties the layer first, which numbers its loads on; this read is the newest, so its number
+        // stays the layer's, and whoever waits for it finds it landed rather than overtaken.
+        loadGeneration[l].store (generation);
+    }
+    else
+    {
+        if (claimed && nordSession.sectionLayers[(size_t) slot] == layer)
+            giveBackNordSectionLayer (layer, slot);
+
+        const auto& where = bank.location;
+        reportNordLoadFailure (layer, where.file != juce::File() ? where.file : where.bundleFile,
+                               kind == 1 ? belvarion::engine::loadfailure::damagedNordPiano()
+                                         : belvarion::engine::loadfailure::damagedNordSamples());
+    }
+
+    sendChangeMessage();
+
+    if (whenLanded)
+        whenLanded (built == NordSubLayerBuild::built);
+
+    restoreNordSessionOnceItsLayersLand();
+}
+
+void VedizurProcessor::giveBackNordSectionLayer (int layer, int slot)
+{
+    auto& session = nordSession;
+    session.sectionLayers[(size_t) slot] = -1;
+
+    if (std::find (session.sectionLayers.begin(), session.sectionLayers.end(), layer) == session.sectionLayers.end())
+        session.ownedLayerMask &= ~(1u << layer);
+
+    publishNordSessionAtomics();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/state/VedizurProcessor.h"
 
+#include "engine/content/NordSessionFields.h"
 #include "engine/content/ProgrammaticChange.h"
 #include "nord/engines/NordLayerInstance.h"
 #include "nord/library/NordSoundNames.h"
@@ -170,8 +171,20 @@ void VedizurProcessor::syncActiveNordProgramSceneStates()
 
         if (m < 0 && active)
         {
+            // A section whose bank lands later is switched as the scene then stands: the build switches it on.
             const int n = findFreeNordSectionLayer();
-            if (n >= 0 && materializeNordSessionSubLayer (n, kind, index))
+            const auto switchAsTheScene = [this, n, kind, index] (bool landed)
+            {
+                if (! landed || ! nordSession.active || n == nordSession.baseLayer)
+                    return;
+
+                const belvarion::engine::ProgrammaticChange change (programmaticChangeDepth);
+
+                if (auto* on = layers[(size_t) n].on)
+                    *on = belvarion::engine::nord_session::isSectionLayerActive (nordSession.program, kind, index);
+            };
+
+            if (n >= 0 && materializeNordSessionSubLayer (n, kind, index, switchAsTheScene))
                 m = n;
         }
 

@@ -46,6 +46,28 @@ namespace
         engine.setLayerNoteZone (target, low, high);
     }
 
+    /** The bank a section plays: the one handed in for its place, else from memory, else read here unless the
+        load defers reads (then null, with the place kept in `unread`). */
+    template <typename Bank>
+    std::shared_ptr<const Bank> nordSectionBank (SectionLoad& load, const belvarion::nord::NordLibraryResolver::SoundLocation& location,
+                                                 const std::shared_ptr<const Bank>& handed,
+                                                 std::shared_ptr<const Bank> (belvarion::nord::NordLibraryResolver::*inMemory) (const belvarion::nord::NordLibraryResolver::SoundLocation&) const,
+                                                 std::shared_ptr<const Bank> (belvarion::nord::NordLibraryResolver::*read) (const belvarion::nord::NordLibraryResolver::SoundLocation&),
+                                                 belvarion::nord::NordLibraryResolver& resolver)
+    {
+        if (load.handed != nullptr && belvarion::nord::NordLibraryResolver::sameBank (load.handed->location, location))
+            return handed;
+
+        if (! load.deferBankReads)
+            return (resolver.*read) (location);
+
+        if (auto bank = (resolver.*inMemory) (location))
+            return bank;
+
+        load.unread = location;
+        return nullptr;
+    }
+
     /** The materialisation's sample choice: the first entry with the highest score, or none for an empty library. */
     std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> nordSectionChooseSample (belvarion::nord::NordLibraryResolver& resolver)
     {
@@ -157,7 +179,9 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     if (! location.has_value())
         return false;
 
-    auto bank = resolver.loadPianoBank (*location);
+    using Resolver = belvarion::nord::NordLibraryResolver;
+    const auto bank = nordSectionBank<belvarion::nord::NpnoBank> (load, *location, load.handed != nullptr ? load.handed->piano : nullptr,
+                                                                  &Resolver::findLoadedPianoBank, &Resolver::loadPianoBank, resolver);
 
     if (bank == nullptr || ! bank->loaded || bank->zones.empty() || bank->strokes.empty())
         return false;
@@ -246,7 +270,21 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
         }
 
         if (location.has_value())
-            bank = resolver.loadSampleBank (*location);
+        {
+            using Resolver = belvarion::nord::NordLibraryResolver;
+            bank = nordSectionBank<belvarion::nord::NsmpBank> (load, *location, load.handed != nullptr ? load.handed->sample : nullptr,
+                                                               &Resolver::findLoadedSampleBank, &Resolver::loadSampleBank, resolver);
+
+            if (load.unread.has_value())
+            {
+                load.unreadWasChosen = choosing;
+                return false;
+            }
+
+            // The sample the library chose before it was read is still the choice when the read brings nothing.
+            choosing = choosing || (load.handed != nullptr && load.handed->chosen
+                                    && belvarion::nord::NordLibraryResolver::sameBank (load.handed->location, *location));
+        }
 
         if (bank == nullptr && ! load.chooseMissingSounds)
             return false;

@@ -388,7 +388,19 @@ bool VedizurProcessor::applyNordSectionFrom (int startLayer, int kind, const bel
 
         if (fields::isSectionLayerActive (program, kind, i) || m == nordSession.baseLayer)
         {
-            if (! materializeNordSessionSubLayer (m, kind, i) && m != nordSession.baseLayer)
+            // A section whose bank is read on the library pool is switched off the same way if it does not land.
+            const auto switchOffIfFailed = [this, m] (bool landed)
+            {
+                if (landed || ! nordSession.active || m == nordSession.baseLayer)
+                    return;
+
+                const belvarion::engine::ProgrammaticChange change (programmaticChangeDepth);
+
+                if (auto* on = layers[(size_t) m].on)
+                    *on = false;
+            };
+
+            if (! materializeNordSessionSubLayer (m, kind, i, switchOffIfFailed) && m != nordSession.baseLayer)
                 failed.push_back (m);
             continue;
         }

@@ -4,31 +4,17 @@
 // then the layers it will build say that they load and every save writes the session back as it was saved. A newer
 // restore, a session the player made meanwhile or the engine's end make the read stale; a stale read installs nothing.
 
+#include "engine/content/CountedLoad.h"
 #include "engine/content/NordLoadPreparation.h"
 #include "engine/state/VedizurProcessor.h"
 #include "nord/library/NordPaths.h"
 
 namespace
 {
-    /** What a session read and its hand-back share: takes the read off the count of loads in flight exactly once,
-        also when the job is dropped before it ran. */
-    struct NordSessionReadShared
+    /** What a session read and its hand-back share, counted among the loads in flight until the hand-back. */
+    struct NordSessionReadShared : belvarion::engine::CountedLoad
     {
-        explicit NordSessionReadShared (std::shared_ptr<std::atomic<int>> counter) : inFlight (std::move (counter))
-        {
-            inFlight->fetch_add (1);
-        }
-
-        ~NordSessionReadShared() { release(); }
-
-        void release() noexcept
-        {
-            if (! released.exchange (true))
-                inFlight->fetch_sub (1);
-        }
-
-        std::shared_ptr<std::atomic<int>> inFlight;
-        std::atomic<bool> released { false };
+        using CountedLoad::CountedLoad;
         VedizurProcessor::ActiveNordProgramSession session;
     };
 

@@ -352,15 +352,38 @@ void VedizurProcessor::installRestoredNordSession (const juce::XmlElement& x, Ac
         const bool mute = L.mute != nullptr && L.mute->get();
         const bool solo = L.solo != nullptr && L.solo->get();
 
-        if (materializeNordSessionSubLayer (m, kinds[k], indices[k]))
+        const auto keepTheUsersSwitches = [this, m, vol, on, mute, solo]
         {
             const belvarion::engine::ProgrammaticChange change (programmaticChangeDepth);
+            auto& R = layers[(size_t) m];
 
-            if (L.vol != nullptr) *L.vol = vol;
-            if (L.on != nullptr) *L.on = on;
-            if (L.mute != nullptr) *L.mute = mute;
-            if (L.solo != nullptr) *L.solo = solo;
-        }
+            if (R.vol != nullptr) *R.vol = vol;
+            if (R.on != nullptr) *R.on = on;
+            if (R.mute != nullptr) *R.mute = mute;
+            if (R.solo != nullptr) *R.solo = solo;
+        };
+
+        // A bank the session's read left out (a sound the library chooses for a section that names none) is read
+        // on the library pool; its section lands as one built here would, or gives its layer back.
+        const auto whenLanded = [this, m, k, savedProgramLevel, keepTheUsersSwitches] (bool landed)
+        {
+            if (landed)
+            {
+                keepTheUsersSwitches();
+
+                if (m == nordSession.baseLayer)
+                    nordSession.primarySubGain = savedProgramLevel;
+            }
+            else if (nordSession.sectionLayers[(size_t) k] == m)
+            {
+                giveBackNordSectionLayer (m, k);
+            }
+
+            publishNordSessionAtomics();
+        };
+
+        if (materializeNordSessionSubLayer (m, kinds[k], indices[k], whenLanded))
+            keepTheUsersSwitches();
         else
         {
             nordSession.sectionLayers[(size_t) k] = -1;

@@ -30,6 +30,7 @@ namespace belvarion::engine
     class TimbreAudition; class NordLayerStage; class NordFirmwareWaveJob; struct PreparedNordLoad; struct NordLoadRates;
 }
 namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
+namespace belvarion::engine::nordsection { struct HandedSectionBank; struct SectionLoad; }
 
 /** The layer engine, "Solmea Live": 14 layers ("Canal 1" … "Canal 14"), each playing one source over its own key
     zone, MIDI channel and input keyboard, plus 58 insert slots (0 and 1 global, then 2 + 4·layer + position).
@@ -1075,6 +1076,10 @@ public:
         can be queued. */
     bool startNordJob (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                        NordLoadFollowUp followUp);
+    /** Message thread. Numbers a Nord load (a file's or a section's bank read) as the layer's newest, so that every
+        earlier load of the layer is dropped, and keeps the file, entry and shown name it loads; the generation. */
+    int queueNordLayerLoad (int layer, std::shared_ptr<std::atomic<bool>> cancel, std::shared_ptr<std::atomic<bool>> begun,
+                            bool restoring, const juce::String& path, const juce::String& subpath, const juce::String& name);
     /** The hand-back of a Nord job: installs what it made ready when `generation` is still the layer's latest load,
         or keeps the failure for the screen; a stale result is dropped. */
     void finishNordLoad (int layer, int generation, const juce::File& file, bool resetParameters,
@@ -1136,9 +1141,35 @@ public:
         (once per update file and run); the destructor stops and joins it. */
     void loadNordFirmwareWaves();
 
-    /** Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth 0..2) on `layer`
-        from the session's program and adopts the layer into the session. */
-    bool materializeNordSessionSubLayer (int layer, int kind, int index);
+    /** Message thread. Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth
+        0..2) on `layer` from the session's program and adopts the layer into the session. A piano or sample bank
+        that is not in memory is read on the library pool: the layer is the section's at once and loads
+        (`isNordLoading`), plays what it had meanwhile, and the section is built when the bank lands; `whenLanded`
+        then hears whether it was (it is not called for a build done here, nor for a read made stale by a newer load
+        or a clear of the layer, a new program, a restore or the engine's end). True when built here or reading;
+        false, with nothing changed, when it cannot be built. */
+    bool materializeNordSessionSubLayer (int layer, int kind, int index, std::function<void (bool)> whenLanded = {});
+
+    enum class NordSubLayerBuild { refused, built, reading };
+    /** Message thread. The build of `materializeNordSessionSubLayer`, with the bank a read brought (null for a
+        first try); a read it starts takes `whenLanded`. */
+    NordSubLayerBuild buildNordSessionSubLayer (int layer, int kind, int index,
+                                                const belvarion::engine::nordsection::HandedSectionBank* handed,
+                                                std::function<void (bool)>& whenLanded);
+    /** Message thread. Reads the bank `load.unread` names on the library pool for the section layer (one file at a
+        time, as every library load), numbered as the layer's newest load; false, with the layer as it was, when no
+        job can be queued. */
+    bool startNordSectionBankRead (int layer, int kind, int index, belvarion::engine::nordsection::SectionLoad& load,
+                                   std::function<void (bool)>& whenLanded);
+    /** Message thread. The hand-back of that read: builds the section when `generation` is still the layer's newest
+        load and the layer still the section's; a piano that still cannot be built gives back a layer the request
+        took and is told as a load that failed. */
+    void finishNordSectionBankRead (int layer, int kind, int index, int generation, bool claimed,
+                                    const belvarion::engine::nordsection::HandedSectionBank& bank,
+                                    std::function<void (bool)>& whenLanded);
+    /** Message thread. The section slot no longer maps to `layer`, which leaves the owned layers unless another
+        slot maps it. */
+    void giveBackNordSectionLayer (int layer, int slot);
 
     /** The organ application of a section layer: built-in organ, Nord organ word, rotary, level morph, effects,
         key zone and names. False when the built-in organ fails to load. `split` may be null. */

@@ -82,6 +82,11 @@ public:
 
     std::shared_ptr<const NpnoBank> loadPianoBank (const SoundLocation& location);
     std::shared_ptr<const NsmpBank> loadSampleBank (const SoundLocation& location);
+    /** The bank of `location` when it is already decoded in memory, else null; never reads. */
+    std::shared_ptr<const NpnoBank> findLoadedPianoBank (const SoundLocation& location) const;
+    std::shared_ptr<const NsmpBank> findLoadedSampleBank (const SoundLocation& location) const;
+    /** The two locations name the same decoded bank. */
+    static bool sameBank (const SoundLocation& a, const SoundLocation& b);
     std::shared_ptr<const NpnoBank> loadPianoFromFile (const juce::File& file);
     std::shared_ptr<const NsmpBank> loadSampleFromFile (const juce::File& file);
 
@@ -101,6 +106,10 @@ private:
     const SoundLocation* sampleByHashOrFamilyLocked (uint32_t hash) const;
     const SoundLocation* firstPianoOfBankLocked (int bank) const;
     const SoundLocation* firstSampleWithIdLocked (uint16_t sampleId) const;
+
+    template <typename Bank>
+    std::shared_ptr<const Bank> findLoadedBank (const SoundLocation& location,
+                                                const std::map<std::string, std::shared_ptr<const Bank>>& cache) const;
 
     template <typename Bank>
     std::shared_ptr<const Bank> loadBank (const SoundLocation& location, std::map<std::string, std::shared_ptr<const Bank>>& cache);

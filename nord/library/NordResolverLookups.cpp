@@ -59,9 +59,10 @@ namespace
         return bank.loadFromMemory (b.getData(), b.getSize(), name, true) && sampleBankUsable (bank);
     }
 
+    // No look at the disk: the key is asked on the window's thread too, to find a bank already in memory.
     std::string bankKeyOf (const NordLibraryResolver::SoundLocation& loc)
     {
-        if (loc.file.existsAsFile())
+        if (loc.file != juce::File())
             return loc.file.getFullPathName().toStdString();
 
         return (loc.bundleFile.getFullPathName() + "::" + loc.entryPath).toStdString();
@@ -314,6 +315,31 @@ std::shared_ptr<const Bank> NordLibraryResolver::loadBank (const SoundLocation& 
     std::shared_ptr<const Bank> shared = std::move (bank);
     cache[key] = shared;
     return shared;
+}
+
+template <typename Bank>
+std::shared_ptr<const Bank> NordLibraryResolver::findLoadedBank (const SoundLocation& loc,
+                                                                 const std::map<std::string, std::shared_ptr<const Bank>>& cache) const
+{
+    const auto key = bankKeyOf (loc);
+    Lock lock (mutex);
+    const auto found = cache.find (key);
+    return found != cache.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<const NpnoBank> NordLibraryResolver::findLoadedPianoBank (const SoundLocation& location) const
+{
+    return findLoadedBank<NpnoBank> (location, pianoBankCache);
+}
+
+std::shared_ptr<const NsmpBank> NordLibraryResolver::findLoadedSampleBank (const SoundLocation& location) const
+{
+    return findLoadedBank<NsmpBank> (location, sampleBankCache);
+}
+
+bool NordLibraryResolver::sameBank (const SoundLocation& a, const SoundLocation& b)
+{
+    return bankKeyOf (a) == bankKeyOf (b);
 }
 
 std::shared_ptr<const NpnoBank> NordLibraryResolver::loadPianoBank (const SoundLocation& location)

@@ -12,7 +12,8 @@
 // that plays a Nord program whose piano is slow to open does the same: the program's piano is read with the program,
 // on the library's threads alone; and so does one whose Nord session's program itself is slow to open, the session's
 // read of it on the library's threads alone too. And the Nord editor's step to a program slow to open leaves the
-// bar's PANIC answering while the editor shows the program that plays, until the stepped one lands.
+// bar's PANIC answering while the editor shows the program that plays, until the stepped one lands; its step to a piano
+// whose bank is not in memory reads the bank on the library's threads alone, PANIC answering meanwhile.
 
 #include "app/AppPaths.h"
 #include "nord/library/NordSoundNames.h"
@@ -131,6 +132,26 @@ namespace
                 ASSERT_TRUE (loadNordAndWait (engine, 0, folder.getChildFile ("Culto.ns4p"), {}, true));
                 ASSERT_TRUE (engine.nordSession.active);
                 heldFile = folder.getChildFile ("Lento.ns4p");
+            });
+        }
+
+        /** A Nord program in the Nord folder whose piano A is the installed "Sala", played from channel 1 by the saved
+            setup, and a second installed piano of the same kind, "Lento" ("Studio Grand" by its header), that nothing
+            plays; its opens are the ones held. */
+        void saveANordProgramAndASecondPiano()
+        {
+            saveSetup ([this] (VedizurProcessor& engine)
+            {
+                app::installNordPiano ("Sala.npno", "Royal Grand#XL");
+                heldFile = app::installNordPiano ("Lento.npno", "Studio Grand#XL");
+                const auto folder = belvarion::nord::NordPaths::nordFolder().getChildFile ("Programas");
+                ASSERT_TRUE (folder.createDirectory());
+                stage4::ProgramBuilder program;
+                program.put (0, 277, 1, 1)                                             // the piano section on in scene 1
+                       .put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Sala"));  // piano A's sound
+                ASSERT_TRUE (nordfiles::writeBytes (folder.getChildFile ("Culto.ns4p"), program.bytes()));
+                ASSERT_TRUE (loadNordAndWait (engine, 0, folder.getChildFile ("Culto.ns4p"), {}, true));
+                ASSERT_TRUE (engine.nordSession.active);
             });
         }
 
@@ -610,6 +631,37 @@ TEST_F (SlowLoadsEndToEnd, TheNordEditorsStepToAProgramSlowToOpenLeavesPanicAnsw
     EXPECT_EQ (linesWith (lines, "HELD_OPEN: " + juce::String (held + 1) + " held"), 0)
         << "the stepped program was opened off the library's threads\n" << lines.joinIntoString ("\n");
     letGo();
+    quit (app);
+}
+
+// The Nord editor's step to a piano whose bank is not in memory yet, on the channel of the session's piano: the bank is
+// read on the library's threads, so the window goes on answering, PANIC within 100 ms of its press, while the channel
+// plays what it had; the stepped piano plays once the file opens.
+TEST_F (SlowLoadsEndToEnd, TheNordEditorsStepToAPianoSlowToOpenLeavesPanicAnswering)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    saveANordProgramAndASecondPiano();
+    ASSERT_FALSE (HasFatalFailure());
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.waitFor ("MODEL >").has_value()) << lines.joinIntoString ("\n");
+    int held = 0;
+
+    hold ("*");
+    ASSERT_TRUE (controls.click ("MODEL >"));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "HELD_OPEN: 1 held on \"" + loadThreads + "\""), 1) << lines.joinIntoString ("\n");
+    keepScreen ("slow-load-nord-editor-piano-held");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the Nord editor's piano step reads its bank");
+
+    letGo();
+    EXPECT_TRUE (controls.waitFor ("Culto Studio Grand", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
     quit (app);
 }
 

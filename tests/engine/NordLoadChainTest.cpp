@@ -274,6 +274,7 @@ TEST (NordMaterialise, ASynthWithoutASampleTakesTheBestScoredOneOrTheOscillatorP
         *r.e().layers[2].vol = 0.6f;
 
         ASSERT_TRUE (r.e().materializeNordSessionSubLayer (2, 2, 0));
+        ASSERT_TRUE (waitForEngineLoads (r.e()));   // the chosen sample is read on the library pool
         const auto& synth = s.program.synth.layers[0];
         ASSERT_NE (r.instance (2), nullptr);
         EXPECT_EQ (s.sectionLayers[4], 2);
@@ -335,6 +336,7 @@ TEST (NordMaterialise, PianoBWithoutASoundTakesAnotherElectricPianoOrAnyPiano)
         s.program.piano.layers[0].pianoHash = r.pianoHash (electricOnHand ? "Suitcase" : "Grand");
 
         ASSERT_TRUE (r.e().materializeNordSessionSubLayer (3, 1, 1));
+        ASSERT_TRUE (waitForEngineLoads (r.e()));
         EXPECT_EQ (s.program.piano.layers[1].pianoHash, r.pianoHash (electricOnHand ? "Wurli" : "Grand"));
         EXPECT_EQ (s.sectionLayers[3], 3);
         EXPECT_EQ (r.e().nordPath[3], "/programas/Culto.ns4p");

@@ -11,6 +11,7 @@
 #include "nord/synth/maps/NordSynthMaps.h"
 #include "organ/OrganParameters.h"
 #include "tests/engine/EngineBlockFixtures.h"
+#include "tests/engine/NordLoads.h"
 #include "tests/nord/library/NordBundleTestSupport.h"
 #include "tests/nord/library/NordLibraryTestSupport.h"
 
@@ -184,6 +185,7 @@ TEST (NordLiveEdits, LevelsBelowFiveStoreTheLevelWithoutSwitchingTheLayerOn)
     r.e.nordResolver->scanDirectory (folder, 3);
 
     r.e.setNordProgramSubLayerLevel (4, 1, 1, 5);
+    ASSERT_TRUE (waitForEngineLoads (r.e));   // the new piano's bank is read on the library pool
     EXPECT_EQ (p.piano.layers[1].level, 5);
     EXPECT_TRUE (p.isPianoLayerActive (1));
     EXPECT_TRUE (p.piano.layers[1].on[0]);
