@@ -295,10 +295,20 @@ std::shared_ptr<const Bank> NordLibraryResolver::loadBank (const SoundLocation& 
     auto bank = std::make_shared<Bank>();
     bool ok;
 
+    // Nothing is read from the disk under the lock: the window's lookups (names, lists, the banks in memory) take it
+    // too, and a slow disk must never hold them. Only a bundle kept in memory is read under it.
     if (loc.file.existsAsFile())
     {
         lock.unlock();
         ok = loadBankFromFile (*bank, loc.file);
+    }
+    else if (loc.bundleFile.existsAsFile() && loc.zipIndex >= 0)
+    {
+        lock.unlock();
+        juce::MemoryBlock bytes;
+        NordBundleArchive archive;
+        ok = archive.openFromFile (loc.bundleFile) && archive.extractEntryBytes (loc.zipIndex, bytes)
+          && loadBankFromBytes (*bank, bytes, loc.entryName);
     }
     else
     {

@@ -137,13 +137,24 @@ namespace
 
         /** A Nord program in the Nord folder whose piano A is the installed "Sala", played from channel 1 by the saved
             setup, and a second installed piano of the same kind, "Lento" ("Studio Grand" by its header), that nothing
-            plays; its opens are the ones held. */
-        void saveANordProgramAndASecondPiano()
+            plays, on its own or (`inABundle`) as the one entry of a bundle; the opens of its file are the ones held. */
+        void saveANordProgramAndASecondPiano (bool inABundle = false)
         {
-            saveSetup ([this] (VedizurProcessor& engine)
+            saveSetup ([this, inABundle] (VedizurProcessor& engine)
             {
                 app::installNordPiano ("Sala.npno", "Royal Grand#XL");
                 heldFile = app::installNordPiano ("Lento.npno", "Studio Grand#XL");
+
+                if (inABundle)
+                {
+                    namespace nf = belvarion::test::nordfiles;
+                    auto spec = nf::oneStrokePiano ("Studio Grand#XL", 4000, 6000.0);
+                    spec.typeCode = 5;
+                    ASSERT_TRUE (heldFile.deleteFile());
+                    heldFile = heldFile.getSiblingFile ("Pianos.ns4b");
+                    ASSERT_TRUE (nf::writeBytes (heldFile, nf::zipOf ({ { "Lento.npno", nf::pianoFile (spec) } })));
+                }
+
                 const auto folder = belvarion::nord::NordPaths::nordFolder().getChildFile ("Programas");
                 ASSERT_TRUE (folder.createDirectory());
                 stage4::ProgramBuilder program;
@@ -659,6 +670,35 @@ TEST_F (SlowLoadsEndToEnd, TheNordEditorsStepToAPianoSlowToOpenLeavesPanicAnswer
     EXPECT_EQ (linesWith (lines, "HELD_OPEN: 1 held on \"" + loadThreads + "\""), 1) << lines.joinIntoString ("\n");
     keepScreen ("slow-load-nord-editor-piano-held");
     expectPanicAnswersWhileHeld (controls, app, lines, held, "while the Nord editor's piano step reads its bank");
+
+    letGo();
+    EXPECT_TRUE (controls.waitFor ("Culto Studio Grand", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+    quit (app);
+}
+
+// The same step to a piano kept in a bundle: while the library's thread waits for the bundle to open, the window's own
+// looks at the library (the names it shows, the next piano of a step) go on, and PANIC answers.
+TEST_F (SlowLoadsEndToEnd, TheNordEditorsStepToAPianoInABundleSlowToOpenLeavesTheWindowAndPanicAnswering)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    saveANordProgramAndASecondPiano (true);
+    ASSERT_FALSE (HasFatalFailure());
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.waitFor ("MODEL >").has_value()) << lines.joinIntoString ("\n");
+    int held = 0;
+
+    hold ("*");
+    ASSERT_TRUE (controls.click ("MODEL >"));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "HELD_OPEN: 1 held on \"" + loadThreads + "\""), 1) << lines.joinIntoString ("\n");
+    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the Nord editor's piano step reads its bank from a bundle");
 
     letGo();
     EXPECT_TRUE (controls.waitFor ("Culto Studio Grand", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
