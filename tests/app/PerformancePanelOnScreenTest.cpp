@@ -331,8 +331,10 @@ namespace
             answer (organOnly);
         };
         press (mc, "AUTO PATCH");
-        EXPECT_EQ (offers, 1);
+        // The box comes once the look at the installed sounds, off the window's thread, is done.
+        EXPECT_TRUE (pumpUntil ([&] { return offers > 0; }, waitBoundMs)) << "AUTO PATCH offered nothing";
         EXPECT_TRUE (pumpUntil ([&] { return mc.getStageToast().getText().startsWith ("AUTO PATCH: "); }, waitBoundMs));
+        EXPECT_EQ (offers, 1);
         EXPECT_TRUE (engine->solmeaOrgan[0].load()) << "the organ on channel 1";
 
         // The stems swap and stop in the device's blocks, which run meanwhile as a real device's would.

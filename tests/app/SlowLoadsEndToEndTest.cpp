@@ -319,9 +319,14 @@ void SlowLoadsEndToEnd::expectTheSavedNordProgramToComeBackWhileHeld (const juce
     ControlsOnScreen controlsAgain (again, &linesAgain);
     EXPECT_TRUE (controlsAgain.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName))
         << linesAgain.joinIntoString ("\n");
-    // The channel's load said its file was ready before it landed; the session's read of the program says it next.
-    EXPECT_TRUE (again.waitForLineContaining ("NORD: Culto.ns4p pronto", waitBoundMs, &linesAgain))
-        << "the session's program was not read\n" << linesAgain.joinIntoString ("\n");
+    // The channel's load said its file was ready before it landed; the session's read of the program says it too,
+    // read already or still to come.
+    const auto readyLines = [&linesAgain] { return linesWith (linesAgain, "NORD: Culto.ns4p pronto"); };
+
+    while (readyLines() < 2 && again.waitForLineContaining ("NORD: Culto.ns4p pronto", waitBoundMs, &linesAgain))
+        ;
+
+    EXPECT_GE (readyLines(), 2) << "the session's program was not read\n" << linesAgain.joinIntoString ("\n");
     EXPECT_EQ (linesWith (linesAgain, "HELD_OPEN: "), 0) << heldFile.getFileName() << " was opened off the library's threads\n"
                                                         << linesAgain.joinIntoString ("\n");
     letGo();
