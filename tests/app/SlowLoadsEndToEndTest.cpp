@@ -217,6 +217,11 @@ namespace
             its program without any other thread, the window's least of all, opening the file. */
         void expectTheSavedNordProgramToComeBackWhileHeld (const juce::String& screen, const juce::String& during);
 
+        /** The Nord editor's "MODEL >" on the session's piano to the second piano (`saveANordProgramAndASecondPiano`,
+            in a bundle or not), with its file's opens held: they are held on the library's threads alone, PANIC
+            answers meanwhile, and the stepped piano plays once the file opens. */
+        void expectTheStepToASlowPianoToLeavePanicAnswering (bool inABundle, const juce::String& during);
+
         juce::File gates, heldFile;
     };
 
@@ -331,6 +336,34 @@ void SlowLoadsEndToEnd::expectTheSavedNordProgramToComeBackWhileHeld (const juce
                                                         << linesAgain.joinIntoString ("\n");
     letGo();
     quit (again);
+}
+
+void SlowLoadsEndToEnd::expectTheStepToASlowPianoToLeavePanicAnswering (bool inABundle, const juce::String& during)
+{
+    saveANordProgramAndASecondPiano (inABundle);
+    ASSERT_FALSE (HasFatalFailure());
+    ChildRunner app;
+    juce::StringArray lines;
+    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
+    ControlsOnScreen controls (app, &lines);
+    ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
+    ASSERT_TRUE (controls.click ({}, "navStage"));
+    ASSERT_TRUE (controls.waitFor ("MODEL >").has_value()) << lines.joinIntoString ("\n");
+    int held = 0;
+
+    hold ("*");
+    ASSERT_TRUE (controls.click ("MODEL >"));
+    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (lines, "HELD_OPEN: 1 held on \"" + loadThreads + "\""), 1) << lines.joinIntoString ("\n");
+
+    if (! inABundle)
+        keepScreen ("slow-load-nord-editor-piano-held");
+
+    expectPanicAnswersWhileHeld (controls, app, lines, held, during);
+
+    letGo();
+    EXPECT_TRUE (controls.waitFor ("Culto Studio Grand", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
+    quit (app);
 }
 
 TEST_F (SlowLoadsEndToEnd, WhileTheSavedSetupsSoundFontIsSlowToOpenTheWindowComesSaysItAndPanicAnswers)
@@ -658,27 +691,7 @@ TEST_F (SlowLoadsEndToEnd, TheNordEditorsStepToAPianoSlowToOpenLeavesPanicAnswer
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    saveANordProgramAndASecondPiano();
-    ASSERT_FALSE (HasFatalFailure());
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
-    ASSERT_TRUE (controls.click ({}, "navStage"));
-    ASSERT_TRUE (controls.waitFor ("MODEL >").has_value()) << lines.joinIntoString ("\n");
-    int held = 0;
-
-    hold ("*");
-    ASSERT_TRUE (controls.click ("MODEL >"));
-    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (linesWith (lines, "HELD_OPEN: 1 held on \"" + loadThreads + "\""), 1) << lines.joinIntoString ("\n");
-    keepScreen ("slow-load-nord-editor-piano-held");
-    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the Nord editor's piano step reads its bank");
-
-    letGo();
-    EXPECT_TRUE (controls.waitFor ("Culto Studio Grand", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
-    quit (app);
+    expectTheStepToASlowPianoToLeavePanicAnswering (false, "while the Nord editor's piano step reads its bank");
 }
 
 // The same step to a piano kept in a bundle: while the library's thread waits for the bundle to open, the window's own
@@ -688,26 +701,7 @@ TEST_F (SlowLoadsEndToEnd, TheNordEditorsStepToAPianoInABundleSlowToOpenLeavesTh
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    saveANordProgramAndASecondPiano (true);
-    ASSERT_FALSE (HasFatalFailure());
-    ChildRunner app;
-    juce::StringArray lines;
-    ASSERT_TRUE (startHoldingOpens (app, "1280x720", lines)) << lines.joinIntoString ("\n");
-    ControlsOnScreen controls (app, &lines);
-    ASSERT_TRUE (controls.waitForLine ("ESTADO: canal 1 restaurado = Culto - " + slowPianoName)) << lines.joinIntoString ("\n");
-    ASSERT_TRUE (controls.click ({}, "navStage"));
-    ASSERT_TRUE (controls.waitFor ("MODEL >").has_value()) << lines.joinIntoString ("\n");
-    int held = 0;
-
-    hold ("*");
-    ASSERT_TRUE (controls.click ("MODEL >"));
-    ASSERT_TRUE (waitForHeldOpen (app, lines, held)) << lines.joinIntoString ("\n");
-    EXPECT_EQ (linesWith (lines, "HELD_OPEN: 1 held on \"" + loadThreads + "\""), 1) << lines.joinIntoString ("\n");
-    expectPanicAnswersWhileHeld (controls, app, lines, held, "while the Nord editor's piano step reads its bank from a bundle");
-
-    letGo();
-    EXPECT_TRUE (controls.waitFor ("Culto Studio Grand", "channelInstrument").has_value()) << lines.joinIntoString ("\n");
-    quit (app);
+    expectTheStepToASlowPianoToLeavePanicAnswering (true, "while the Nord editor's piano step reads its bank from a bundle");
 }
 
 } // namespace slowLoadsEndToEnd
