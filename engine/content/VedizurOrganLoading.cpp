@@ -373,8 +373,8 @@ bool VedizurProcessor::setSolmeaOrganQuality (int layer, int quality, juce::Stri
     juce::String reason;
 
     {
-        // The organ is the layer's own: only this layer goes silent while it is prepared again (its key-ups of
-        // those blocks reach it when it is back).
+        // The organ is the layer's own: only this layer goes silent while it is prepared again (what its keys did
+        // in those blocks reaches it when it is back).
         const belvarion::engine::LayerSuspendScope held (layerGate, layer);
         organ->setProcessingSuspended (true);
 

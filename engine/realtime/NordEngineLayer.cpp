@@ -193,7 +193,7 @@ void NordLayerStage::processNordEngineLayer (int layer, int n) noexcept
     };
 
     // 9.
-    for (const auto meta : engine.blockMidi)
+    for (const auto meta : engine.midiForLayer (layer))
     {
         const auto* d = meta.data;
         const int size = meta.numBytes;

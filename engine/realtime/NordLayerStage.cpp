@@ -196,7 +196,7 @@ int NordLayerStage::nordLayerVoiceStartBound (int layer, const nord::NordLayerIn
     const int high = engine.noteHi[i].load (std::memory_order_relaxed);
     int events = nordClockRestartCount + 1, sustainEvents = 2, noteOns = 0, noteOffs = 0;
 
-    for (const auto meta : engine.blockMidi)
+    for (const auto meta : engine.midiForLayer (layer))
     {
         ++events;
         const auto* d = meta.data;

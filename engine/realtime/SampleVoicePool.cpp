@@ -283,6 +283,29 @@ void SampleVoicePool::startVoiceForLayer (int layer, int note, int velocity, int
     startVoice (layer, note, velocity, channel, noteSerial, findRecordBySerial (noteSerial));
 }
 
+bool SampleVoicePool::startVoiceForHeldKey (int layer, int note, int velocity, int channel) noexcept
+{
+    if (note < 0 || note > 127 || channel < 1 || channel > 16 || ! recordHolds (note, channel))
+        return false;
+
+    int found = -1;
+
+    for (int i = 0; i < numKeyRecords; ++i)
+    {
+        const auto& r = keyPressRecords[(size_t) i];
+
+        if (r.inUse && r.note == note && r.channel == channel
+            && (found < 0 || r.serial > keyPressRecords[(size_t) found].serial))
+            found = i;
+    }
+
+    if (found < 0)
+        return false;
+
+    startVoice (layer, note, velocity, channel, keyPressRecords[(size_t) found].serial, found);
+    return true;
+}
+
 int SampleVoicePool::chooseVoice (int layer) noexcept
 {
     constexpr float initialScore = 1.0e9f;

@@ -60,6 +60,10 @@ public:
     /** Starts at most one voice for the key on one layer (also called by content loading for held keys). */
     void startVoiceForLayer (int layer, int note, int velocity, int channel, uint64_t noteSerial) noexcept;
 
+    /** Starts at most one voice for a key that is held now on one layer, as the key's latest press would have
+        (a layer that was held out of the blocks when it came). False when no held key has that note and channel. */
+    bool startVoiceForHeldKey (int layer, int note, int velocity, int channel) noexcept;
+
     void releaseVoice (SampleVoice& voice) noexcept;
     void silenceVoiceWithoutClick (SampleVoice& voice) noexcept;
 

@@ -333,6 +333,16 @@ void VedizurProcessor::performFullPanic() noexcept
     transposeLedger.forgetAll();
     activeNoteCount.fill (0);
 
+    // What the layers held out meanwhile missed is ended by the panic as much as what they played.
+    for (auto& missed : missedKeys)
+    {
+        missed.up.fill (0);
+        missed.down.fill (0);
+        missed.pedal = false;
+    }
+
+    layersWithMissedKeys = 0;
+
     for (int l = 0; l < numLayers; ++l)
     {
         const auto i = (size_t) l;
@@ -346,8 +356,7 @@ void VedizurProcessor::performFullPanic() noexcept
 
 void VedizurProcessor::catchUpLayersBackFromHold() noexcept
 {
-    constexpr int maxInjectedKeyUps = 128;
-    int injected = 0;
+    layerEventCount = 0;
 
     for (int l = 0; l < numLayers; ++l)
     {
@@ -363,48 +372,73 @@ void VedizurProcessor::catchUpLayersBackFromHold() noexcept
         if ((heldThisBlock & bit) != 0)
             continue;
 
-        // The key-ups it missed whose keys are still up: a bounded number per block, the rest in the next.
-        if ((layersWithMissedKeyUps & bit) != 0)
-        {
-            const auto& held = voices().heldNoteCounts();
-            auto& words = missedKeyUps[i];
-            bool left = false;
-
-            for (int w = 0; w < 32; ++w)
-            {
-                while (words[(size_t) w] != 0)
-                {
-                    if (injected >= maxInjectedKeyUps)
-                    {
-                        left = true;
-                        break;
-                    }
-
-                    const int b = __builtin_ctzll (words[(size_t) w]);
-                    words[(size_t) w] &= words[(size_t) w] - 1;
-                    const int index = w * 64 + b;
-                    const int channel = index / 128, note = index % 128;
-
-                    if (held[(size_t) note][(size_t) channel] == 0)
-                    {
-                        const uint8_t bytes[3] { (uint8_t) (0x80 | channel), (uint8_t) note, 0 };
-                        blockMidi.addEvent (bytes, 3, 0);
-                        ++injected;
-                    }
-                }
-            }
-
-            if (! left)
-                layersWithMissedKeyUps &= ~bit;
-        }
-
         // The clear or commit that held the layer left these voices to the block: they go into their release here,
         // still reading the zones that wait on the retirement list (after a commit, held keys sound again).
         const bool restart = voiceRestartRequest[i].value.exchange (false);
 
         if (voiceReleaseRequest[i].value.exchange (false) || restart)
             releaseLayerVoices (l, restart);
+
+        // Then what the player's keys and pedal did meanwhile (after the restart, so a key pressed during the hold
+        // starts once).
+        if ((layersWithMissedKeys & bit) != 0 && giveMissedKeys (l))
+            layersWithMissedKeys &= ~bit;
     }
+}
+
+bool VedizurProcessor::giveMissedKeys (int layer) noexcept
+{
+    auto& missed = missedKeys[(size_t) layer];
+
+    const auto add = [this, layer] (int status, int data1, int data2)
+    {
+        layerEvents[(size_t) layerEventCount++] = { { (uint8_t) status, (uint8_t) data1, (uint8_t) data2 }, (int8_t) layer };
+    };
+
+    // The pedal first: a key let go under it stays held as it does on every other layer.
+    if (missed.pedal)
+    {
+        if (layerEventCount >= maxLayerEvents)
+            return false;
+
+        add (0xB0, 64, blockPedalDown ? 127 : 0);
+        missed.pedal = false;
+    }
+
+    for (int w = 0; w < 32; ++w)
+    {
+        auto& up = missed.up[(size_t) w];
+        auto& down = missed.down[(size_t) w];
+
+        while ((up | down) != 0)
+        {
+            const int b = __builtin_ctzll (up | down);
+            const uint64_t mask = 1ull << b;
+            const bool wentUp = (up & mask) != 0, isDown = (down & mask) != 0;
+
+            if (layerEventCount + (wentUp ? 1 : 0) + (isDown ? 1 : 0) > maxLayerEvents)
+                return false;
+
+            const int index = w * 64 + b;
+            const int channel = index / 128, note = index % 128;
+
+            // The old note ends, then the key's last press sounds: the order the player played them in.
+            if (wentUp)
+                add (0x80 | channel, note, 0);
+
+            if (isDown)
+            {
+                const int velocity = missed.velocity[(size_t) index];
+                add (0x90 | channel, note, velocity);
+                sampleVoices.pool.startVoiceForHeldKey (layer, note, velocity, channel + 1);
+            }
+
+            up &= ~mask;
+            down &= ~mask;
+        }
+    }
+
+    return true;
 }
 
 void VedizurProcessor::releaseLayerVoices (int layer, bool restartHeldKeys) noexcept
@@ -448,40 +482,81 @@ void VedizurProcessor::releaseLayerVoices (int layer, bool restartHeldKeys) noex
 
 void VedizurProcessor::rememberWhatHeldLayersMiss() noexcept
 {
-    if (heldThisBlock == 0)
+    const uint32_t watched = heldThisBlock | layersWithMissedKeys;
+
+    if (watched == 0)
         return;
 
     for (const auto meta : blockMidi)
     {
         const auto* d = meta.data;
 
-        if (meta.numBytes != 3 || d[0] < 0x80 || d[0] >= 0xC0)
+        if (meta.numBytes != 3 || d[0] < 0x80 || d[0] >= 0xC0 || d[1] > 127)
             continue;
 
         const int type = d[0] & 0xF0;
+        const bool keyDown = type == 0x90 && d[2] > 0;
         const bool keyUp = type == 0x80 || (type == 0x90 && d[2] == 0);
         const bool reset = type == 0xB0 && (d[1] == 120 || d[1] == 123);
+        const bool pedal = type == 0xB0 && (d[1] == 64 || d[1] == 121);
 
-        if (! keyUp && ! reset)
+        if (! keyDown && ! keyUp && ! reset && ! pedal)
             continue;
+
+        const int index = (d[0] & 0x0F) * 128 + d[1];
+        const auto word = (size_t) (index / 64);
+        const uint64_t mask = 1ull << (index % 64);
 
         for (int l = 0; l < numLayers; ++l)
         {
             const auto bit = 1u << l;
 
-            if ((heldThisBlock & bit) == 0 || ! layerAccepts (l, d, 3, false))
+            if ((watched & bit) == 0 || ! layerAccepts (l, d, 3, false))
                 continue;
+
+            auto& missed = missedKeys[(size_t) l];
+            const bool held = (heldThisBlock & bit) != 0;
 
             if (reset)
             {
-                // What the reset would have ended: the layer's flush does it in its first block back.
-                voiceFlushRequest[(size_t) l].value.store (true, std::memory_order_relaxed);
+                // What the reset would have ended: the layer's flush does it in its first block back, and no key's
+                // earlier moves matter after it.
+                if (held)
+                    voiceFlushRequest[(size_t) l].value.store (true, std::memory_order_relaxed);
+
+                missed.up.fill (0);
+                missed.down.fill (0);
                 continue;
             }
 
-            const int index = (d[0] & 0x0F) * 128 + (d[1] & 0x7F);
-            missedKeyUps[(size_t) l][(size_t) (index / 64)] |= 1ull << (index % 64);
-            layersWithMissedKeyUps |= bit;
+            if (! held)
+            {
+                // A layer back but not yet caught up got this key live: what it missed of the key is behind it.
+                if (! pedal)
+                {
+                    missed.up[word] &= ~mask;
+                    missed.down[word] &= ~mask;
+                }
+
+                continue;
+            }
+
+            if (pedal)
+            {
+                missed.pedal = true;
+            }
+            else if (keyUp)
+            {
+                missed.up[word] |= mask;
+                missed.down[word] &= ~mask;
+            }
+            else
+            {
+                missed.down[word] |= mask;
+                missed.velocity[(size_t) index] = d[2];
+            }
+
+            layersWithMissedKeys |= bit;
         }
     }
 }

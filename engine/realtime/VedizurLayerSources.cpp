@@ -195,7 +195,7 @@ void VedizurProcessor::renderSoundFontLayer (int layer, int n) noexcept
         wheel = -1;
     };
 
-    for (const auto meta : blockMidi)
+    for (const auto meta : midiForLayer (layer))
     {
         const auto* d = meta.data;
 
@@ -339,7 +339,7 @@ void VedizurProcessor::renderOrganLayer (int layer, int n, const HeldProjection&
         pass.sent = (pass.pedal || gsusOn) ? 1 : 0;
     }
 
-    for (const auto meta : blockMidi)
+    for (const auto meta : midiForLayer (layer))
     {
         if (! layerAccepts (layer, meta.data, meta.numBytes, true))
             continue;
@@ -508,7 +508,7 @@ void VedizurProcessor::renderInstrumentLayer (int layer, int n, const HeldProjec
         pass.sent = (pass.pedal || gsusOn) ? 1 : 0;
     }
 
-    for (const auto meta : blockMidi)
+    for (const auto meta : midiForLayer (layer))
     {
         const auto* d = meta.data;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/realtime/AudioPathState.h"
+#include "engine/realtime/LayerMidi.h"
 #include "engine/realtime/LayerSuspendScope.h"
 #include "nord/formats/NordStage4Program.h"
 
@@ -669,13 +670,33 @@ public:
     /** Audio thread: layers whose chain an output guard would have reset while it was held; it is reset in its
         first block back. */
     uint32_t effectResetMissedLayers = 0;
-    /** Audio thread: the key-ups (bit 128 × channel + note) a held layer did not get, and the layers that have any.
-        In the layer's first block back those whose key is still up reach it (and every other layer, to which a
-        key-up of a key nobody holds is nothing). */
-    std::array<std::array<uint64_t, 32>, numLayers> missedKeyUps {};
-    uint32_t layersWithMissedKeyUps = 0;
-    /** Audio thread, after the block's MIDI is final: the key-ups and the resets the held layers miss. */
+    /** Audio thread: what the player's keys did while a layer was held out (bit 128 × channel + note): `up`, the
+        keys let go at least once; `down`, those whose last move was a press, with that press's velocity; `pedal`,
+        the sustain pedal moved. In the layer's first block back it is given, before the block's own MIDI, the pedal
+        as it stands, then each such key's release and its last press, so it ends where the keys and the pedal are:
+        a key let go and pressed again sounds its new note, one pressed and let go leaves nothing behind. */
+    struct MissedKeys
+    {
+        std::array<uint64_t, 32> up {}, down {};
+        std::array<uint8_t, 16 * 128> velocity {};
+        bool pedal = false;
+    };
+    std::array<MissedKeys, numLayers> missedKeys {};
+    /** Audio thread: the layers with something in `missedKeys`. */
+    uint32_t layersWithMissedKeys = 0;
+    /** Audio thread, after the block's MIDI is final: the keys, the pedal and the resets the held layers miss (and,
+        for a layer still catching up, the keys it has been given live since, which no longer need it). */
     void rememberWhatHeldLayersMiss() noexcept;
+    /** Audio thread: the events of the running block meant for one layer only (a layer back from a hold catching
+        up); a bounded number per block, the rest in the next. */
+    static constexpr int maxLayerEvents = 256;
+    std::array<belvarion::engine::LayerEvent, maxLayerEvents> layerEvents {};
+    int layerEventCount = 0;
+    /** Audio thread: the MIDI a layer's source reads in this block, its own events first. */
+    belvarion::engine::LayerMidi midiForLayer (int layer) const noexcept
+    {
+        return { layerEvents.data(), layerEventCount, layer, blockMidi };
+    }
     /** Per-layer release of the sample voices a layer's clear leaves sounding, when the clear held only that
         layer: set by the message thread, taken by the audio thread in the layer's next block. */
     std::array<PaddedAtomic<bool>, numLayers> voiceReleaseRequest {};
@@ -691,6 +712,9 @@ public:
     void releaseLayerVoices (int layer, bool restartHeldKeys) noexcept;
     /** Audio thread: the voice releases above, and what a held layer missed, in the layer's first block back. */
     void catchUpLayersBackFromHold() noexcept;
+    /** Audio thread: the layer's own events for what its keys and pedal did while it was held (and the sample
+        voices of the keys pressed meanwhile); false when some had to wait for the next block. */
+    bool giveMissedKeys (int layer) noexcept;
     /** Message thread: whether a change that clears the layer may hold only that layer: the engine is not already
         suspended, no Nord organ or Nord session is involved, its zones can go to the retirement list without
         touching the voices, and a hosted instrument it holds leaves with it (`instrumentLeavesToo`) or there is

@@ -327,3 +327,308 @@ TEST (LayerHold, AKeyLetGoWhileItsLayerIsHeldStillEndsTheLayersNote)
         EXPECT_NEAR (levelAt (device, after), alone, alone * 0.05f);
     }
 }
+
+namespace
+{
+    /** Layer 1, a SoundFont player on channel 2, is held out of blocks that bring the player's key moves; layer 0,
+        another player listening to every channel, plays the same keys live, so it shows what reaches the layers
+        that were never held. The blocks are rendered on the test's thread, one event list each: a hold waits for
+        no block, and a block renders without copying its MIDI. */
+    struct HeldLayerRig
+    {
+        HeldLayerRig()
+        {
+            for (int l = 0; l < 2; ++l)
+                *rig.engine->layers[(size_t) l].aeq = false;
+
+            rig.engine->midiCh[0].store (0);
+            rig.engine->midiCh[1].store (2);
+            others = rig.addSoundFont (0);
+            layer = rig.addSoundFont (1);
+            midi.ensureSize (8192);
+            render();
+        }
+
+        void block (const std::vector<juce::MidiMessage>& events)
+        {
+            midi.clear();
+
+            for (const auto& e : events)
+                midi.addEvent (e, 0);
+
+            render();
+        }
+
+        void render()
+        {
+            output.clear();
+            rig.engine->processBlock (output, midi);
+        }
+
+        EngineRig rig { 48000.0, 64 };
+        TestSoundFont* others = nullptr;
+        TestSoundFont* layer = nullptr;
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> output { 2, 64 };
+    };
+
+    int callsSince (const TestSoundFont& player, int from, TestSoundFont::Kind kind, int value = -1)
+    {
+        int c = 0;
+
+        for (int i = from; i < player.callCount; ++i)
+            c += player.calls[(size_t) i].kind == kind && (value < 0 || player.calls[(size_t) i].value == value) ? 1 : 0;
+
+        return c;
+    }
+
+    /** The index of the last call of a kind for a note from `from` on, or −1. */
+    int lastCallSince (const TestSoundFont& player, int from, TestSoundFont::Kind kind, int note)
+    {
+        for (int i = player.callCount - 1; i >= from; --i)
+            if (player.calls[(size_t) i].kind == kind && player.calls[(size_t) i].value == note)
+                return i;
+
+        return -1;
+    }
+}
+
+// Whatever the player's keys and pedal did while their layer was held out, the layer's first block back ends where
+// they are: a key let go and pressed again sounds its new note (the old one ended first), a key pressed sounds, a key
+// pressed and let go leaves nothing, a key let go under the pedal rings on, and PANIC meanwhile ends it all. Only the
+// held layer is given the catch-up; the layer that played along live gets nothing twice. Whatever the case, nothing is
+// stuck once key and pedal are up.
+TEST (LayerHold, TheLayersFirstBlockBackEndsWhereThePlayersKeysAre)
+{
+    const auto on = [] (int velocity) { return noteOn (2, 64, velocity); };
+    const auto off = [] { return noteOff (2, 64); };
+    const auto pedal = [] (bool down) { return cc (2, 64, down ? 127 : 0); };
+
+    struct Case
+    {
+        const char* name;
+        bool heldBefore;                        // the key was down before the hold
+        std::vector<juce::MidiMessage> during;  // one event per held block
+        bool panic;                             // PANIC pressed after them, while the layer is still held
+        bool soundsAfter;
+        int newVelocity;                        // the press the layer is given once back (0: none)
+    };
+
+    const Case cases[] = {
+        { "let go and pressed again", true, { off(), on (90) }, false, true, 90 },
+        { "pressed", false, { on (90) }, false, true, 90 },
+        { "pressed and let go", false, { on (90), off() }, false, false, 0 },
+        { "let go, pressed again and let go", true, { off(), on (90), off() }, false, false, 0 },
+        { "pressed twice, the second press counts", false, { on (40), off(), on (110) }, false, true, 110 },
+        { "the pedal down, then let go", true, { pedal (true), off() }, false, true, 0 },
+        { "let go under the pedal, the pedal up", true, { pedal (true), off(), pedal (false) }, false, false, 0 },
+        { "pressed, then PANIC", false, { on (90) }, true, false, 0 },
+    };
+
+    // Each case on its own, so a failed assertion ends only its own case.
+    const auto check = [&] (const Case& c)
+    {
+        SCOPED_TRACE (c.name);
+        HeldLayerRig stage;
+        auto& engine = *stage.rig.engine;
+
+        if (c.heldBefore)
+            stage.block ({ on (100) });
+
+        ASSERT_EQ (stage.layer->isQuiet(), ! c.heldBefore);
+        const int layerCallsBefore = stage.layer->callCount;
+
+        {
+            const belvarion::engine::LayerSuspendScope held (engine.layerGate, 1);
+
+            for (const auto& e : c.during)
+                stage.block ({ e });
+
+            // It waits for the first block with no layer held, and ends what the keys did meanwhile too.
+            if (c.panic)
+            {
+                engine.panic();
+                stage.render();
+            }
+        }
+
+        // Nothing reached the held layer; the other one played along.
+        EXPECT_EQ (stage.layer->callCount, layerCallsBefore);
+        const int othersBack = stage.others->callCount;
+        stage.render();
+
+        EXPECT_EQ (! stage.layer->isQuiet(), c.soundsAfter);
+        EXPECT_EQ (callsSince (*stage.others, othersBack, TestSoundFont::on), 0);
+        EXPECT_EQ (callsSince (*stage.others, othersBack, TestSoundFont::off), 0);
+
+        const int lastOn = lastCallSince (*stage.layer, layerCallsBefore, TestSoundFont::on, 64);
+
+        if (c.newVelocity > 0)
+        {
+            ASSERT_GE (lastOn, 0);
+            EXPECT_NEAR (stage.layer->calls[(size_t) lastOn].velocity, (float) c.newVelocity / 127.0f, 1.0e-4f);
+            EXPECT_EQ (callsSince (*stage.layer, layerCallsBefore, TestSoundFont::on, 64), 1);
+
+            // A key that was down before the hold ended its old note before the new one.
+            if (c.heldBefore)
+            {
+                const int offBack = lastCallSince (*stage.layer, layerCallsBefore, TestSoundFont::off, 64);
+                ASSERT_GE (offBack, 0);
+                EXPECT_LT (offBack, lastOn);
+            }
+        }
+        else
+        {
+            EXPECT_EQ (lastOn, -1);
+        }
+
+        // The first block back made the layer sound as the other one does.
+        EXPECT_EQ (stage.layer->isQuiet(), stage.others->isQuiet());
+
+        stage.block ({ off(), pedal (false) });
+        stage.render();
+        EXPECT_TRUE (stage.layer->isQuiet());
+        EXPECT_TRUE (stage.others->isQuiet());
+    };
+
+    for (const auto& c : cases)
+        check (c);
+}
+
+// More key moves than one block gives a layer back: every key of channel 2 let go and pressed again under the pedal.
+// The keys that do not fit reach the layer in the next block, except one the player let go live meanwhile, which
+// stays let go; the blocks that give the catch-up take no heap call and no lock.
+TEST (LayerHold, ACatchUpTooLargeForOneBlockEndsInTheNextAndNeitherAllocatesNorLocks)
+{
+    HeldLayerRig stage;
+    auto& engine = *stage.rig.engine;
+    std::vector<juce::MidiMessage> allDown, allUp, allAgain;
+
+    for (int note = 0; note < 128; ++note)
+    {
+        allDown.push_back (noteOn (2, note, 100));
+        allUp.push_back (noteOff (2, note));
+        allAgain.push_back (noteOn (2, note, 80));
+    }
+
+    stage.block (allDown);
+    const int from = stage.layer->callCount;
+
+    {
+        const belvarion::engine::LayerSuspendScope held (engine.layerGate, 1);
+        stage.block ({ cc (2, 64, 127) });
+        stage.block (allUp);
+        stage.block (allAgain);
+    }
+
+    // The highest key's catch-up has no room in the first block back; the player lets it go live in it.
+    stage.midi.clear();
+    stage.midi.addEvent (noteOff (2, 127), 0);
+    int allocations = -1, locks = -1;
+
+    {
+        AllocationTrap trap;
+        stage.render();
+        stage.render();
+        allocations = trap.allocations();
+        locks = trap.locks();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (callsSince (*stage.layer, from, TestSoundFont::sustain, 1), 1);
+
+    for (int note = 0; note < 127; ++note)
+    {
+        SCOPED_TRACE (note);
+        const int lastOn = lastCallSince (*stage.layer, from, TestSoundFont::on, note);
+        ASSERT_GE (lastOn, 0);
+        EXPECT_NEAR (stage.layer->calls[(size_t) lastOn].velocity, 80.0f / 127.0f, 1.0e-4f);
+        EXPECT_LT (lastCallSince (*stage.layer, from, TestSoundFont::off, note), lastOn);
+    }
+
+    EXPECT_EQ (callsSince (*stage.layer, from, TestSoundFont::on, 127), 0);
+    EXPECT_EQ (callsSince (*stage.layer, from, TestSoundFont::off, 127), 1);
+
+    // Every key and the pedal up: nothing rings on.
+    allUp.push_back (cc (2, 64, 0));
+    stage.block (allUp);
+    stage.render();
+    EXPECT_TRUE (stage.layer->isQuiet());
+    EXPECT_TRUE (stage.others->isQuiet());
+}
+
+// An organ layer (its own MIDI buffer, its pedal broadcast to its manuals) catches up the same way: in its first
+// block back its manual gets the key's release before the key's new press, and a pedal that went down during the
+// hold before the key let go arrives before that release, so the organ holds the note.
+TEST (LayerHold, AnOrganLayerBackFromAHoldGetsThePedalAndTheKeysInTheOrderPlayed)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::MidiMessage> during;
+        bool pedalFirst;
+        int newVelocity;
+    };
+
+    const Case cases[] = {
+        { "let go and pressed again", { noteOff (2, 64), noteOn (2, 64, 90) }, false, 90 },
+        { "the pedal down, then let go", { cc (2, 64, 127), noteOff (2, 64) }, true, 0 },
+    };
+
+    const auto check = [] (const Case& c)
+    {
+        SCOPED_TRACE (c.name);
+        HeldLayerRig stage;
+        auto& engine = *stage.rig.engine;
+        engine.soundFont[1].store (false);
+        auto* organ = stage.rig.addOrgan (1);
+        stage.rig.prepare();
+        stage.render();
+        stage.block ({ noteOn (2, 64, 100) });
+        ASSERT_EQ (organ->notes, 1);
+
+        {
+            const belvarion::engine::LayerSuspendScope held (engine.layerGate, 1);
+
+            for (const auto& e : c.during)
+                stage.block ({ e });
+        }
+
+        const int from = organ->received.count;
+        stage.render();
+
+        int pedal = -1, release = -1, press = -1, presses = 0;
+
+        for (int i = from; i < organ->received.count; ++i)
+        {
+            const auto& r = organ->received[i];
+
+            if (r.isController (64) && r.bytes[2] >= 64 && pedal < 0)
+                pedal = i;
+            else if (r.type() == 0x80 && r.bytes[1] == 64)
+                release = i;
+            else if (r.type() == 0x90 && r.bytes[1] == 64 && r.bytes[2] > 0)
+            {
+                press = i;
+                ++presses;
+                EXPECT_EQ ((int) r.bytes[2], c.newVelocity);
+            }
+        }
+
+        ASSERT_GE (release, 0);
+        EXPECT_EQ (presses, c.newVelocity > 0 ? 1 : 0);
+
+        if (c.newVelocity > 0)
+            EXPECT_LT (release, press);
+
+        if (c.pedalFirst)
+        {
+            ASSERT_GE (pedal, 0);
+            EXPECT_LT (pedal, release);
+        }
+    };
+
+    for (const auto& c : cases)
+        check (c);
+}

@@ -77,3 +77,86 @@ TEST (TimbreCommitHold, AKeyHeldOnAnotherTimbreLayerSoundsInEveryBlockWhileATimb
 
     EXPECT_EQ (onNew, 1);
 }
+
+// A timbre layer held out of the blocks while its key moves: once back, a key pressed during the hold (again or for
+// the first time) sounds on the layer's zones with its last press's velocity, and one pressed and let go there
+// leaves no voice sounding. The layer playing along live keeps its own voice alone.
+TEST (TimbreCommitHold, AKeyPressedWhileItsTimbreLayerIsHeldSoundsOnceTheLayerIsBack)
+{
+    struct Case
+    {
+        const char* name;
+        bool heldBefore;
+        std::vector<juce::MidiMessage> during;
+        int soundingVelocity; // of the layer's one voice still held afterwards (0: none)
+    };
+
+    const auto on = [] (int velocity) { return juce::MidiMessage::noteOn (2, 72, (juce::uint8) velocity); };
+    const auto off = [] { return juce::MidiMessage::noteOff (2, 72); };
+
+    const Case cases[] = {
+        { "let go and pressed again", true, { off(), on (90) }, 90 },
+        { "pressed", false, { on (90) }, 90 },
+        { "pressed and let go", false, { on (90), off() }, 0 },
+    };
+
+    ContentRig rig (48000.0, 64);
+    rig.makeTimbre ("Other", { 72 }, 6.0);
+    rig.start();
+    ASSERT_TRUE (rig.load (0, "Other"));
+    ASSERT_TRUE (rig.load (1, "Other"));
+    auto& engine = *rig.engine;
+    engine.midiCh[0].store (0);
+    engine.midiCh[1].store (2);
+
+    const auto block = [&] (std::vector<juce::MidiMessage> events)
+    {
+        rig.play (64, [&] (juce::MidiBuffer& m, int) { for (const auto& e : events) m.addEvent (e, 0); });
+    };
+
+    const auto sounding = [&] (int layer, int& velocity)
+    {
+        int count = 0;
+
+        for (const auto& v : engine.sampleVoices.pool.voices)
+        {
+            if (v.active && v.layer == layer && ! v.released)
+            {
+                ++count;
+                velocity = v.velocity;
+            }
+        }
+
+        return count;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.heldBefore)
+            block ({ on (100) });
+
+        {
+            const belvarion::engine::LayerSuspendScope held (engine.layerGate, 1);
+
+            for (const auto& e : c.during)
+                block ({ e });
+        }
+
+        block ({});
+        int velocity = 0, othersVelocity = 0;
+        EXPECT_EQ (sounding (1, velocity), c.soundingVelocity > 0 ? 1 : 0);
+        EXPECT_EQ (sounding (0, othersVelocity), c.soundingVelocity > 0 ? 1 : 0);
+
+        if (c.soundingVelocity > 0)
+            EXPECT_EQ (velocity, c.soundingVelocity);
+
+        // The key and every voice end before the next case.
+        block ({ off() });
+        engine.requestLayerVoiceFlush (0);
+        engine.requestLayerVoiceFlush (1);
+        block ({});
+        ASSERT_EQ (sounding (0, velocity) + sounding (1, velocity), 0);
+    }
+}
