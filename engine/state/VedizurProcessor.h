@@ -692,7 +692,8 @@ public:
     static constexpr int maxLayerEvents = 256;
     std::array<belvarion::engine::LayerEvent, maxLayerEvents> layerEvents {};
     int layerEventCount = 0;
-    /** Audio thread: the MIDI a layer's source reads in this block, its own events first. */
+    /** Audio thread (and the block's Nord lanes while it waits for them): the MIDI a layer's source reads in this
+        block, its own events first. */
     belvarion::engine::LayerMidi midiForLayer (int layer) const noexcept
     {
         return { layerEvents.data(), layerEventCount, layer, blockMidi };
