@@ -8,6 +8,4 @@ belvarion_install_packages
 # No test runs the benchmarks: a new build folder builds them only when asked
 # (cmake --build build --target belvarion_benchmarks).
 belvarion_configure build -DBELVARION_BENCHMARKS_IN_ALL=OFF
-cmake --build build -j "$(belvarion_jobs)"
-cd build
-ctest --output-on-failure -j "$(belvarion_jobs)" "$@"
+belvarion_build_and_test build "$@"

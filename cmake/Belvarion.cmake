@@ -305,6 +305,12 @@ function(belvarion_discover_workstation_tests target)
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${target}_CASES
     PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK belvarion_workstation)
+  # Every program that starts the workstation, with what it needs, builds through one target: a test run starts
+  # their turns as soon as they are built, while the other test programs still build (tools/setup.sh).
+  if(NOT TARGET belvarion_workstation_tests)
+    add_custom_target(belvarion_workstation_tests)
+  endif()
+  add_dependencies(belvarion_workstation_tests ${target})
   set(labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
   file(WRITE "${labels}"
     "if(${target}_CASES)\n  set_tests_properties(\${${target}_CASES} PROPERTIES LABELS \"app;e2e\" COST ${BELVARION_WORKSTATION_COST})\nendif()\n")

@@ -38,8 +38,11 @@ step() {
 echo "cores $cpus, $jobs jobs, $(git -C "$root" rev-parse --short HEAD)" | tee -a "$report"
 # Configured as test.sh configures a new build folder.
 step configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBELVARION_BENCHMARKS_IN_ALL=OFF
-step build cmake --build "$build" -j "$jobs"
-step test ctest --test-dir "$build" -j "$jobs" --output-on-failure
+# Built and tested as test.sh builds and tests (tools/setup.sh): the end-to-end cases start once their programs are
+# built, beside the rest of the build and the other cases, so the two are one step.
+step build+test bash -c 'set -euo pipefail; source "$1/tools/setup.sh"; belvarion_jobs() { echo "$2"; }; belvarion_build_and_test "$3"' \
+  _ "$root" "$jobs" "$build"
+grep -E "Total Test time|^\[e2e\] Total Test time" "$logs/build+test.log" | sed 's/^/  /' | tee -a "$report" || true
 
 # The build's steps by kind: ninja's log has each step's start and end; with as many jobs as cores, a step's wall
 # time is close to its processor time.
@@ -88,7 +91,7 @@ PY
 # The slowest tests, from ctest's own log.
 echo "slowest tests (s):" | tee -a "$report"
 # Sorted into a file first: under pipefail, a head that stops reading would fail the whole script.
-grep -P "Test +#\d+:" "$logs/test.log" \
+grep -P "Test +#\d+:" "$logs/build+test.log" \
   | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec/\2 \1/' | sort -rn > "$logs/test-times.txt" || true
 awk '{ sum += $1 } END { printf "  sum of all test times %.1f s over %d tests\n", sum, NR }' "$logs/test-times.txt" | tee -a "$report"
 sed -n '1,25s/^/  /p' "$logs/test-times.txt" | tee -a "$report"

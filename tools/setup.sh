@@ -51,3 +51,50 @@ belvarion_configure() {
 belvarion_jobs() {
   nproc 2>/dev/null || echo 2
 }
+
+# belvarion_ctest_in <run folder> <build folder> [ctest arguments...]: runs ctest over the build folder's tests from
+# a folder of its own, which keeps that run's logs (Testing/): two runs at once in one folder write over each other's.
+belvarion_ctest_in() {
+  local run_dir="$1" build_dir="$2"
+  shift 2
+  mkdir -p "$run_dir"
+  printf 'subdirs("%s")\n' "$(cd "$build_dir" && pwd)" > "$run_dir/CTestTestfile.cmake"
+  (cd "$run_dir" && ctest "$@")
+}
+
+# belvarion_build_and_test <build folder> [ctest arguments...]: builds everything and runs every test.
+# The end-to-end cases (label e2e) take turns, one workstation on the machine at a time, and their chain is the
+# longest part of a run: they start as soon as the workstation and their programs are built. The other test programs
+# build beside them at the lowest priority, so that the cases' own timing is not the compiler's, and the other cases
+# run once those are built. A case labelled "alone" runs after all of them, with nothing beside it. Their logs are in
+# <build>/Testing (the other cases), <build>/e2e-run and <build>/alone-run. Fails when any step or case failed.
+belvarion_build_and_test() {
+  local build_dir="$1"
+  shift
+  local jobs
+  jobs="$(belvarion_jobs)"
+  cmake --build "$build_dir" -j "$jobs" --target belvarion_workstation_tests || return
+
+  # The chain's lines carry a mark of their own, as they come between the build's and the other cases'.
+  (
+    set -o pipefail
+    belvarion_ctest_in "$build_dir/e2e-run" "$build_dir" --output-on-failure -L '^e2e$' -LE '^alone$' "$@" 2>&1 \
+      | sed -u 's/^/[e2e] /'
+  ) &
+  local chain=$!
+
+  local status=0
+  nice -n 19 cmake --build "$build_dir" -j "$jobs" || status=$?
+  if [ "$status" -eq 0 ]; then
+    (cd "$build_dir" && ctest --output-on-failure -LE '^e2e$' -j "$jobs" "$@") || status=$?
+  fi
+  local chain_status=0
+  wait "$chain" || chain_status=$?
+  if [ "$status" -eq 0 ]; then
+    belvarion_ctest_in "$build_dir/alone-run" "$build_dir" --output-on-failure -L '^alone$' "$@" || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
+    return "$status"
+  fi
+  return "$chain_status"
+}
