@@ -28,6 +28,7 @@
 namespace belvarion::engine
 {
     class TimbreAudition; class NordLayerStage; class NordFirmwareWaveJob; struct PreparedNordLoad; struct NordLoadRates;
+    struct FailedNordBanks;
 }
 namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
 namespace belvarion::engine::nordsection { struct HandedSectionBank; struct SectionLoad; }
@@ -1118,6 +1119,9 @@ public:
     std::array<std::shared_ptr<std::atomic<bool>>, numLayers> nordReadBegun;
     /** A queued Nord job will fill the library index (message thread). */
     bool nordLibraryIndexQueued = false;
+    /** Message thread, while `installPreparedNordLoad` runs: the banks that load's reading half could not decode.
+        The program and section builds take them as failed without reading them again on this thread. */
+    const belvarion::engine::FailedNordBanks* nordBanksFailedOnPool = nullptr;
     /** The same for bytes held in memory; `name` gives the extension that identifies them. */
     bool loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
                                       bool resetParameters);
