@@ -135,12 +135,13 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
                 if (! stopping->load() && (indexWholeLibrary || ! cancel->load()))
                 {
                     // An import's own folder is walked with the library, before the read, as the library's folders are.
-                    const bool walkedHere = indexWholeLibrary && then->import.alsoIndex.isDirectory();
+                    const auto alsoIndex = then->import.placeFile ? then->import.placeFile (file) : juce::File();
+                    const bool walkedHere = indexWholeLibrary && alsoIndex.isDirectory();
 
                     if (walkedHere)
                     {
                         belvarion::engine::nordload::indexLibraryFolders (*resolver, belvarion::nord::NordPaths::inferLibraryRoot (file));
-                        resolver->scanDirectory (then->import.alsoIndex, 3);
+                        resolver->scanDirectory (alsoIndex, 3);
                     }
 
                     // The entry an import names only once its file is read is chosen here, in the load's turn at the

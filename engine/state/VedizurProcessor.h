@@ -1038,9 +1038,10 @@ public:
         before the file is read. */
     struct NordImportSteps
     {
-        /** A folder walked after the library: the file's own folder, which the walk from its library root may not
-            reach. */
-        juce::File alsoIndex;
+        /** Any thread (it runs on the pool, before the walk): the import's look at where the file lies (the stats
+            of its library's root, the player's folders remembered) and the folder to walk after the library: the
+            file's own folder, which the walk from its library root may not reach; none for nothing more. */
+        std::function<juce::File (const juce::File&)> placeFile;
         /** Any thread (it runs on the pool): the entry of the file to load, read from the file itself, for an import
             that names none. What it chooses is the layer's entry from then on (a save while the load goes on keeps
             it) and is handed to `whenDone`. */

@@ -266,19 +266,22 @@ void VedizurEditor::confirmReplaceOrAddThenImport (int layer, const juce::File& 
 
 void VedizurEditor::finishNordImport (int layer, const juce::File& file)
 {
-    const auto root = NordPaths::inferLibraryRoot (file);
-
-    if (! file.isAChildOf (NordPaths::nordFolder()))
-        NordPaths::addUserFolder (root);
-
-    // The library is walked again with the file's root and its own folder, and the file read, on the engine's library
-    // pool: the window answers and the channel says that it loads meanwhile. Once the load hands back, landed or
-    // refused, the catalogue lists the file's sounds by the names the walk found, so they stay in the combos even
-    // when the loader refuses the file.
+    // The file's library root is found (stat calls on what may be a slow disk) and remembered among the player's
+    // folders, the library walked again with that root and the file's own folder, and the file read, all on the
+    // engine's library pool: the window answers and the channel says that it loads meanwhile. Once the load hands
+    // back, landed or refused, the catalogue lists the file's sounds by the names the walk found, so they stay in the
+    // combos even when the loader refuses the file.
     VedizurProcessor::NordImportSteps steps;
+    steps.placeFile = [] (const juce::File& imported)
+    {
+        const auto root = NordPaths::inferLibraryRoot (imported);
 
-    if (const auto parent = file.getParentDirectory(); parent != root)
-        steps.alsoIndex = parent;
+        if (! imported.isAChildOf (NordPaths::nordFolder()))
+            NordPaths::addUserFolder (root);
+
+        const auto parent = imported.getParentDirectory();
+        return parent != root ? parent : juce::File();
+    };
 
     const auto landed = [safe = juce::Component::SafePointer<VedizurEditor> (this)] (bool, const juce::String&)
     {
