@@ -310,11 +310,16 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
     const auto logRestore = [layer] (const char* what, const juce::String& name)
     { juce::Logger::writeToLog ("ESTADO: canal " + juce::String (layer + 1) + " " + what + " = " + name); };
 
-    // A newer load, a clear or a restore of the layer took its place: nothing of this one lands.
+    // A newer load, a clear or a restore of the layer took its place: nothing of this one lands. An import's walk of
+    // the library still counts: its views hear of it.
     if (loadGeneration[l].load() != generation)
     {
         prepared.sounds.clear();
         sendChangeMessage();
+
+        if (followUp.import.whenOvertaken)
+            followUp.import.whenOvertaken();
+
         restoreNordSessionOnceItsLayersLand();
         return;
     }

@@ -1035,7 +1035,7 @@ public:
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                             std::function<void (bool)> whenDone = {});
     /** What an import's load does on the library pool besides walking the library, in its turn at the disk and
-        before the file is read. */
+        before the file is read; and what it answers when it is overtaken. */
     struct NordImportSteps
     {
         /** Any thread (it runs on the pool, before the walk): the import's look at where the file lies (the stats
@@ -1046,6 +1046,10 @@ public:
             that names none. What it chooses is the layer's entry from then on (a save while the load goes on keeps
             it) and is handed to `whenDone`. */
         std::function<juce::String (const juce::File&)> chooseEntry;
+        /** Message thread: the load handed back after a newer load or a clear of the layer took its place. Nothing
+            of it landed and `whenDone` is not called, but its walk of the library did happen: for the views that list
+            what the library holds. */
+        std::function<void()> whenOvertaken;
     };
     /** The same, the job first walking the whole Nord library again with the file's library root, as
         `refreshNordLibraryIndex` does, on the library pool rather than the calling thread: for a file the player

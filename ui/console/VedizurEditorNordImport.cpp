@@ -283,7 +283,7 @@ void VedizurEditor::finishNordImport (int layer, const juce::File& file)
         return parent != root ? parent : juce::File();
     };
 
-    const auto landed = [safe = juce::Component::SafePointer<VedizurEditor> (this)] (bool, const juce::String&)
+    const auto rebuild = [safe = juce::Component::SafePointer<VedizurEditor> (this)]
     {
         if (safe != nullptr)
         {
@@ -291,6 +291,12 @@ void VedizurEditor::finishNordImport (int layer, const juce::File& file)
             safe->refreshFromProcessor();
         }
     };
+
+    const auto landed = [rebuild] (bool, const juce::String&) { rebuild(); };
+
+    // An import overtaken by a newer load of its channel has walked the library all the same: the catalogue lists what
+    // it found, and the strips show what their channels play or load now, never the overtaken file.
+    steps.whenOvertaken = rebuild;
 
     if (! engine.loadNordIntoLayerIndexingFirst (layer, file, {}, true, landed, std::move (steps)))
         landed (false, {});

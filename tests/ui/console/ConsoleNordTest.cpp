@@ -485,3 +485,42 @@ TEST (ConsoleNord, AnImportWalksTheLibraryAndReadsTheFileOnTheLibraryPool)
     EXPECT_TRUE (engine.nordActive[7].load());
     EXPECT_TRUE (indexed (beside)) << "the file's own folder was not indexed";
 }
+
+// An import overtaken by a newer load of its channel (another sound picked while it loads) walked the file's library
+// all the same: once it hands back the catalogue lists the file, and the channel's strip names the newer load, never
+// the overtaken file.
+TEST (ConsoleNord, AnImportOvertakenByANewerLoadOfItsChannelStillBuildsTheCatalogueAgain)
+{
+    NordConsole c;
+    auto& ui = c.rig.ui();
+    auto& engine = c.rig.engine();
+    const auto royal = nordlib::writeFileBytes (c.places.data.getChildFile ("Igreja/Piano/Royal.npno"), nordlib::playablePiano ("Royal Grand"));
+    const auto upright = nordlib::writeFileBytes (c.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+    ui.populateCombos();
+
+    const auto listed = [&ui] (const juce::File& file)
+    {
+        for (int i = 0; i < ui.nordPickerEntries.size(); ++i)
+            if (ui.nordPickerEntries[i].file == file)
+                return pk::firstNordId + i;
+
+        return -1;
+    };
+
+    ASSERT_LT (listed (royal), 0);
+    ASSERT_GT (listed (upright), 0);
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ui.importResolvedNordFile (3, royal, NordPaths::nordFolder());
+        pumpPosted();
+        ASSERT_TRUE (engine.isNordLoading (3));
+        ASSERT_TRUE (engine.loadNordIntoLayer (3, upright, {}, true));
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_GT (listed (royal), 0) << "the catalogue was not built again";
+    EXPECT_EQ (engine.nordPath[3], upright.getFullPathName());
+    c.rig.refresh();
+    EXPECT_EQ (c.rig.strip (3).instrumentBox.getSelectedId(), listed (upright));
+}
