@@ -6,6 +6,8 @@
 #include "engine/content/NordSectionLoading.h"
 #include "nord/library/NordPaths.h"
 
+#include <algorithm>
+
 namespace belvarion::engine
 {
 
@@ -33,37 +35,49 @@ namespace
         return bank != nullptr && bank->loaded && ! bank->zones.empty();
     }
 
-    /** Decodes piano `i`'s bank into the library's cache; true when it is there to play. */
-    bool prepWarmPiano (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program, int i)
+    /** Decodes piano `i`'s bank into the library's cache; true when it is there to play. A bank that cannot be
+        decoded is kept in `failed`, and not tried again by this load. */
+    bool prepWarmPiano (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program, int i,
+                        FailedNordBanks& failed)
     {
         const auto& piano = program.piano.layers[(size_t) juce::jlimit (0, 1, i)];
+        const auto location = resolver.resolvePianoByHash (piano.pianoHash, piano.category);
 
-        if (const auto location = resolver.resolvePianoByHash (piano.pianoHash, piano.category))
-            if (const auto bank = resolver.loadPianoBank (*location); bank != nullptr && bank->loaded)
-                return true;
+        if (! location.has_value() || failed.holdsPiano (*location))
+            return false;
 
+        if (const auto bank = resolver.loadPianoBank (*location); bank != nullptr && bank->loaded)
+            return true;
+
+        failed.pianos.push_back (*location);
         return false;
     }
 
     /** The same for synth `i`'s sample; a synth on the oscillator plays without one. */
-    bool prepWarmSynth (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program, int i)
+    bool prepWarmSynth (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program, int i,
+                        FailedNordBanks& failed)
     {
         const auto& synth = program.synth.layers[(size_t) juce::jlimit (0, 2, i)];
 
         if (synth.useOscillator)
             return true;
 
-        if (const auto location = resolver.resolveSampleByHash (synth.sampleHash, synth.sampleId))
-            if (const auto bank = resolver.loadSampleBank (*location); bank != nullptr && bank->loaded)
-                return true;
+        const auto location = resolver.resolveSampleByHash (synth.sampleHash, synth.sampleId);
 
+        if (! location.has_value() || failed.holdsSample (*location))
+            return false;
+
+        if (const auto bank = resolver.loadSampleBank (*location); bank != nullptr && bank->loaded)
+            return true;
+
+        failed.samples.push_back (*location);
         return false;
     }
 
     /** Decodes the banks a program, a section preset or one selected section layer will play, as the program loader
         would pick them; true when at least one of its sounds is there to play (an organ always is). */
     bool prepWarmProgram (nord::NordLibraryResolver& resolver, const void* data, size_t size, const juce::String& name,
-                          const juce::String& subPath)
+                          const juce::String& subPath, FailedNordBanks& failed)
     {
         auto program = nord::NordStage4Program::parseFromMemory (data, size, name);
 
@@ -76,7 +90,8 @@ namespace
         if (selector.startsWith ("PIANO=") || selector.startsWith ("SYNTH="))
         {
             const int n = selector.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-            return selector.startsWith ("PIANO=") ? prepWarmPiano (resolver, program, n) : prepWarmSynth (resolver, program, n);
+            return selector.startsWith ("PIANO=") ? prepWarmPiano (resolver, program, n, failed)
+                                                  : prepWarmSynth (resolver, program, n, failed);
         }
 
         switch ((NordFormatKind) program.kind)
@@ -84,13 +99,13 @@ namespace
             case NordFormatKind::Stage4SynthPreset:
             {
                 const auto& s = program.synth.layers;
-                return prepWarmSynth (resolver, program, s[0].on[0] ? 0 : s[1].on[0] ? 1 : s[2].on[0] ? 2 : 0);
+                return prepWarmSynth (resolver, program, s[0].on[0] ? 0 : s[1].on[0] ? 1 : s[2].on[0] ? 2 : 0, failed);
             }
 
             case NordFormatKind::Stage4PianoPreset:
             {
                 const auto& p = program.piano.layers;
-                return prepWarmPiano (resolver, program, p[0].on[0] ? 0 : p[1].on[0] ? 1 : 0);
+                return prepWarmPiano (resolver, program, p[0].on[0] ? 0 : p[1].on[0] ? 1 : 0, failed);
             }
 
             case NordFormatKind::Stage4OrganPreset:
@@ -104,14 +119,14 @@ namespace
 
         for (int i = 0; i < 2; ++i)
             if (program.isPianoLayerActive (i))
-                sounds = prepWarmPiano (resolver, program, i) || sounds;
+                sounds = prepWarmPiano (resolver, program, i, failed) || sounds;
 
         for (int i = 0; i < 3; ++i)
             if (program.isSynthLayerActive (i))
-                sounds = prepWarmSynth (resolver, program, i) || sounds;
+                sounds = prepWarmSynth (resolver, program, i, failed) || sounds;
 
         // A scene change builds the other scene's section layers from these banks: they are read here too.
-        nordload::warmEverySceneSound (resolver, program);
+        nordload::warmEverySceneSound (resolver, program, failed);
         return sounds;
     }
 
@@ -188,7 +203,7 @@ namespace
             return out.sounds.back().instance != nullptr ? PrepEntry::engine : PrepEntry::none;
         }
 
-        const bool sounds = prepWarmProgram (resolver, data, size, entry.path, subpath);
+        const bool sounds = prepWarmProgram (resolver, data, size, entry.path, subpath, out.failedBanks);
         PreparedNordSound sound;
         sound.kind = PreparedNordSound::Kind::programBytes;
         sound.bytes = std::move (bytes);
@@ -242,6 +257,18 @@ namespace
             }
         }
     }
+}
+
+bool FailedNordBanks::holdsPiano (const nord::NordLibraryResolver::SoundLocation& location) const
+{
+    return std::any_of (pianos.begin(), pianos.end(),
+                        [&location] (const auto& tried) { return nord::NordLibraryResolver::sameBank (tried, location); });
+}
+
+bool FailedNordBanks::holdsSample (const nord::NordLibraryResolver::SoundLocation& location) const
+{
+    return std::any_of (samples.begin(), samples.end(),
+                        [&location] (const auto& tried) { return nord::NordLibraryResolver::sameBank (tried, location); });
 }
 
 namespace nordload
@@ -325,17 +352,17 @@ std::vector<std::pair<nord::NordBundleEntryInfo, juce::String>> bundleCandidates
     return candidates;
 }
 
-void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program)
+void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program, FailedNordBanks& failed)
 {
     for (int scene = 0; scene < 2; ++scene)
     {
         for (int i = 0; i < 2; ++i)
             if (program.piano.sectionOn[scene] && program.piano.layers[i].on[scene])
-                prepWarmPiano (resolver, program, i);
+                prepWarmPiano (resolver, program, i, failed);
 
         for (int i = 0; i < 3; ++i)
             if (program.synth.sectionOn[scene] && program.synth.layers[i].on[scene])
-                prepWarmSynth (resolver, program, i);
+                prepWarmSynth (resolver, program, i, failed);
     }
 }
 
@@ -447,7 +474,7 @@ PreparedNordLoad prepareFile (nord::NordLibraryResolver& resolver, const juce::F
     if (! nord::readWholeFileCapped (file, nord::kMaxStage4FileBytes, bytes))
         return out;
 
-    prepWarmProgram (resolver, bytes.getData(), bytes.getSize(), file.getFileName(), subPath);
+    prepWarmProgram (resolver, bytes.getData(), bytes.getSize(), file.getFileName(), subPath, out.failedBanks);
     PreparedNordSound sound;
     sound.kind = PreparedNordSound::Kind::programBytes;
     sound.bytes = std::move (bytes);

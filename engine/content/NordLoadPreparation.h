@@ -16,6 +16,17 @@
 namespace belvarion::engine
 {
 
+/** The banks a load's reading half tried to decode and could not. The install on the message thread takes each of
+    them as failed rather than reading it again there, where a slow disk would hold the window and PANIC; the list
+    lives as long as the one load, so a file the player repairs is read again by the next load. */
+struct FailedNordBanks
+{
+    std::vector<nord::NordLibraryResolver::SoundLocation> pianos, samples;
+
+    bool holdsPiano (const nord::NordLibraryResolver::SoundLocation& location) const;
+    bool holdsSample (const nord::NordLibraryResolver::SoundLocation& location) const;
+};
+
 /** One thing a Nord load can put into the layer, in the order the loader tries them. */
 struct PreparedNordSound
 {
@@ -53,6 +64,8 @@ struct PreparedNordLoad
     bool indexedWholeLibrary = false;
     /** Why nothing can load, in the player's words, when `sounds` is empty; empty when the file gave no reason. */
     juce::String failureReason;
+    /** The banks of its programs that were tried here and could not be decoded. */
+    FailedNordBanks failedBanks;
 };
 
 /** The rates the engines are built at: `fileRate` for loose files, `entryRate` for a bundle's or memory's entries. */
@@ -87,8 +100,9 @@ std::vector<std::pair<nord::NordBundleEntryInfo, juce::String>> bundleCandidates
 
 /** Any thread. Decodes into the library's cache the bank of every piano and synth section layer that plays in either
     scene of `program`, so that a scene change or a restore builds its section layers from memory. Each bank is
-    decoded once and shared by every layer that plays it. */
-void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program);
+    decoded once and shared by every layer that plays it; a bank already in `failed` is not tried again, and one that
+    cannot be decoded is added to it. */
+void warmEverySceneSound (nord::NordLibraryResolver& resolver, const nord::NordStage4Program& program, FailedNordBanks& failed);
 
 /** A full program saved on a scene without any section layer plays the scene that has sound. */
 void playSceneWithSound (nord::NordStage4Program& program);

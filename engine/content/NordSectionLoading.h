@@ -3,6 +3,7 @@
 // The two steps that build one piano or one synth section layer of a Stage 4 program on a layer: shared by the
 // program loader and the session's materialisation, which differ only in the switches below. Message thread.
 
+#include "engine/content/NordLoadPreparation.h"
 #include "engine/state/VedizurProcessor.h"
 #include "nord/formats/NpnoBank.h"
 #include "nord/formats/NsmpBank.h"
@@ -44,6 +45,9 @@ struct SectionLoad
     /** The bank a read on the library pool brought for this section (null when it could not be read), used while
         the section's sound still lies where it was read from. */
     const HandedSectionBank* handed = nullptr;
+    /** The banks the load's reading half on the library pool could not decode (none when null): taken as failed,
+        never read again by this build. */
+    const FailedNordBanks* failedOnPool = nullptr;
     std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> unread;
     bool unreadWasChosen = false;
 };

@@ -135,12 +135,13 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
                 if (! stopping->load() && (indexWholeLibrary || ! cancel->load()))
                 {
                     // An import's own folder is walked with the library, before the read, as the library's folders are.
-                    const bool walkedHere = indexWholeLibrary && then->import.alsoIndex.isDirectory();
+                    const auto alsoIndex = then->import.placeFile ? then->import.placeFile (file) : juce::File();
+                    const bool walkedHere = indexWholeLibrary && alsoIndex.isDirectory();
 
                     if (walkedHere)
                     {
                         belvarion::engine::nordload::indexLibraryFolders (*resolver, belvarion::nord::NordPaths::inferLibraryRoot (file));
-                        resolver->scanDirectory (then->import.alsoIndex, 3);
+                        resolver->scanDirectory (alsoIndex, 3);
                     }
 
                     // The entry an import names only once its file is read is chosen here, in the load's turn at the
@@ -309,11 +310,16 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
     const auto logRestore = [layer] (const char* what, const juce::String& name)
     { juce::Logger::writeToLog ("ESTADO: canal " + juce::String (layer + 1) + " " + what + " = " + name); };
 
-    // A newer load, a clear or a restore of the layer took its place: nothing of this one lands.
+    // A newer load, a clear or a restore of the layer took its place: nothing of this one lands. An import's walk of
+    // the library still counts: its views hear of it.
     if (loadGeneration[l].load() != generation)
     {
         prepared.sounds.clear();
         sendChangeMessage();
+
+        if (followUp.import.whenOvertaken)
+            followUp.import.whenOvertaken();
+
         restoreNordSessionOnceItsLayersLand();
         return;
     }

@@ -68,6 +68,16 @@ bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters,
 
     const auto rates = nordLoadRatesNow();
 
+    // What the pool tried and could not decode is not read again here, on the window's thread.
+    struct FailedBanksScope
+    {
+        FailedBanksScope (const belvarion::engine::FailedNordBanks*& s, const belvarion::engine::FailedNordBanks& f)
+            : slot (s), saved (s) { slot = &f; }
+        ~FailedBanksScope() { slot = saved; }
+        const belvarion::engine::FailedNordBanks*& slot;
+        const belvarion::engine::FailedNordBanks* const saved;
+    } failedBanks (nordBanksFailedOnPool, prepared.failedBanks);
+
     for (auto& sound : prepared.sounds)
     {
         switch (sound.kind)

@@ -52,8 +52,10 @@ namespace
     }
 
     /** At least one active section layer of the program can get its sound: an organ always can, a piano when the
-        library holds its bank, a synth when it plays an oscillator or the library holds its sample. */
-    bool nordProgramCanSound (const NordStage4Program& p, belvarion::nord::NordLibraryResolver* resolver)
+        library holds its bank, a synth when it plays an oscillator or the library holds its sample. A bank the load's
+        reading half could not decode (in `failed`) has no sound, unless it is in memory by now. */
+    bool nordProgramCanSound (const NordStage4Program& p, belvarion::nord::NordLibraryResolver* resolver,
+                              const belvarion::engine::FailedNordBanks* failed)
     {
         if (p.isOrganLayerActive (0) || p.isOrganLayerActive (1))
             return true;
@@ -67,7 +69,9 @@ namespace
 
             if (p.isPianoLayerActive (i))
                 if (const auto location = resolver->resolvePianoByHash (piano.pianoHash, piano.category))
-                    if (const auto bank = resolver->loadPianoBank (*location); bank != nullptr && bank->loaded)
+                    if (const auto bank = failed != nullptr && failed->holdsPiano (*location) ? resolver->findLoadedPianoBank (*location)
+                                                                                             : resolver->loadPianoBank (*location);
+                        bank != nullptr && bank->loaded)
                         return true;
         }
 
@@ -82,7 +86,9 @@ namespace
                 return true;
 
             if (const auto location = resolver->resolveSampleByHash (synth.sampleHash, synth.sampleId))
-                if (const auto bank = resolver->loadSampleBank (*location); bank != nullptr && bank->loaded)
+                if (const auto bank = failed != nullptr && failed->holdsSample (*location) ? resolver->findLoadedSampleBank (*location)
+                                                                                          : resolver->loadSampleBank (*location);
+                    bank != nullptr && bank->loaded)
                     return true;
         }
 
@@ -151,6 +157,7 @@ bool VedizurProcessor::loadNordBytesIntoLayerInternal (int layer, const void* da
     const auto selector = subPath.contains ("#") ? subPath.fromFirstOccurrenceOf ("#", false, false) : juce::String();
     SectionLoad load { program, path, baseSubpath, program.transposeOn ? (int) program.transpose : 0,
                        (int) program.masterClockBpm, resetParameters, false };
+    load.failedOnPool = nordBanksFailedOnPool;
 
     if (selector.startsWith ("PIANO=") || selector.startsWith ("SYNTH="))
     {
@@ -206,7 +213,7 @@ bool VedizurProcessor::loadNordProgramSessionIntoLayers (int layer, const NordSt
     // to sound: a program none of whose section layers can get its sound leaves the old session playing.
     if (nordSession.active && ! sessionOwnsLayer)
     {
-        if (! nordProgramCanSound (parsed, nordResolver.get()))
+        if (! nordProgramCanSound (parsed, nordResolver.get(), nordBanksFailedOnPool))
             return false;
 
         teardownOwnedNordProgramIfReplacing (nordSession.baseLayer);
@@ -226,6 +233,7 @@ bool VedizurProcessor::loadNordProgramSessionIntoLayers (int layer, const NordSt
 
     SectionLoad load { S.program, path, S.baseSubpath, S.program.transposeOn ? (int) S.program.transpose : 0,
                        (int) S.program.masterClockBpm, resetParameters, false };
+    load.failedOnPool = nordBanksFailedOnPool;
     int count = 0;
 
     const auto isFree = [&] (int n)

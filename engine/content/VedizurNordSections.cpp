@@ -47,16 +47,21 @@ namespace
     }
 
     /** The bank a section plays: the one handed in for its place, else from memory, else read here unless the
-        load defers reads (then null, with the place kept in `unread`). */
+        load defers reads (then null, with the place kept in `unread`) or its reading half already failed to decode
+        it (then null: a failed decode, as the read here would give). */
     template <typename Bank>
     std::shared_ptr<const Bank> nordSectionBank (SectionLoad& load, const belvarion::nord::NordLibraryResolver::SoundLocation& location,
                                                  const std::shared_ptr<const Bank>& handed,
                                                  std::shared_ptr<const Bank> (belvarion::nord::NordLibraryResolver::*inMemory) (const belvarion::nord::NordLibraryResolver::SoundLocation&) const,
                                                  std::shared_ptr<const Bank> (belvarion::nord::NordLibraryResolver::*read) (const belvarion::nord::NordLibraryResolver::SoundLocation&),
+                                                 bool (belvarion::engine::FailedNordBanks::*failedBefore) (const belvarion::nord::NordLibraryResolver::SoundLocation&) const,
                                                  belvarion::nord::NordLibraryResolver& resolver)
     {
         if (load.handed != nullptr && belvarion::nord::NordLibraryResolver::sameBank (load.handed->location, location))
             return handed;
+
+        if (load.failedOnPool != nullptr && (load.failedOnPool->*failedBefore) (location))
+            return (resolver.*inMemory) (location);
 
         if (! load.deferBankReads)
             return (resolver.*read) (location);
@@ -181,7 +186,8 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
 
     using Resolver = belvarion::nord::NordLibraryResolver;
     const auto bank = nordSectionBank<belvarion::nord::NpnoBank> (load, *location, load.handed != nullptr ? load.handed->piano : nullptr,
-                                                                  &Resolver::findLoadedPianoBank, &Resolver::loadPianoBank, resolver);
+                                                                  &Resolver::findLoadedPianoBank, &Resolver::loadPianoBank,
+                                                                  &belvarion::engine::FailedNordBanks::holdsPiano, resolver);
 
     if (bank == nullptr || ! bank->loaded || bank->zones.empty() || bank->strokes.empty())
         return false;
@@ -273,7 +279,8 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
         {
             using Resolver = belvarion::nord::NordLibraryResolver;
             bank = nordSectionBank<belvarion::nord::NsmpBank> (load, *location, load.handed != nullptr ? load.handed->sample : nullptr,
-                                                               &Resolver::findLoadedSampleBank, &Resolver::loadSampleBank, resolver);
+                                                               &Resolver::findLoadedSampleBank, &Resolver::loadSampleBank,
+                                                               &belvarion::engine::FailedNordBanks::holdsSample, resolver);
 
             if (load.unread.has_value())
             {

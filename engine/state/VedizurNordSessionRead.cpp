@@ -90,8 +90,13 @@ void VedizurProcessor::restoreNordSessionFromXml (const juce::XmlElement& x)
                     const double start = juce::Time::getMillisecondCounterHiRes();
                     shared->session = readSavedNordSession (*saved);
 
+                    // A bank that cannot be decoded is not kept: the install reads it again on the pool, as a
+                    // section's bank missing from memory is read, and tells its failure there.
                     if (resolver != nullptr && ! stopping->load())
-                        belvarion::engine::nordload::warmEverySceneSound (*resolver, shared->session.program);
+                    {
+                        belvarion::engine::FailedNordBanks failed;
+                        belvarion::engine::nordload::warmEverySceneSound (*resolver, shared->session.program, failed);
+                    }
 
                     if (shared->session.loadedFromProgram)
                         juce::Logger::writeToLog ("NORD: " + shared->session.programFile.getFileName() + " pronto em "

@@ -29,6 +29,7 @@
 namespace belvarion::engine
 {
     class TimbreAudition; class NordLayerStage; class NordFirmwareWaveJob; struct PreparedNordLoad; struct NordLoadRates;
+    struct FailedNordBanks;
 }
 namespace belvarion::nord { class NordLibraryResolver; struct NsmpStyPreset; }
 namespace belvarion::engine::nordsection { struct HandedSectionBank; struct SectionLoad; }
@@ -1059,16 +1060,21 @@ public:
     bool loadNordIntoLayer (int layer, const juce::File& file, const juce::String& subPath, bool resetParameters,
                             std::function<void (bool)> whenDone = {});
     /** What an import's load does on the library pool besides walking the library, in its turn at the disk and
-        before the file is read. */
+        before the file is read; and what it answers when it is overtaken. */
     struct NordImportSteps
     {
-        /** A folder walked after the library: the file's own folder, which the walk from its library root may not
-            reach. */
-        juce::File alsoIndex;
+        /** Any thread (it runs on the pool, before the walk): the import's look at where the file lies (the stats
+            of its library's root, the player's folders remembered) and the folder to walk after the library: the
+            file's own folder, which the walk from its library root may not reach; none for nothing more. */
+        std::function<juce::File (const juce::File&)> placeFile;
         /** Any thread (it runs on the pool): the entry of the file to load, read from the file itself, for an import
             that names none. What it chooses is the layer's entry from then on (a save while the load goes on keeps
             it) and is handed to `whenDone`. */
         std::function<juce::String (const juce::File&)> chooseEntry;
+        /** Message thread: the load handed back after a newer load or a clear of the layer took its place. Nothing
+            of it landed and `whenDone` is not called, but its walk of the library did happen: for the views that list
+            what the library holds. */
+        std::function<void()> whenOvertaken;
     };
     /** The same, the job first walking the whole Nord library again with the file's library root, as
         `refreshNordLibraryIndex` does, on the library pool rather than the calling thread: for a file the player
@@ -1143,6 +1149,9 @@ public:
     std::array<std::shared_ptr<std::atomic<bool>>, numLayers> nordReadBegun;
     /** A queued Nord job will fill the library index (message thread). */
     bool nordLibraryIndexQueued = false;
+    /** Message thread, while `installPreparedNordLoad` runs: the banks that load's reading half could not decode.
+        The program and section builds take them as failed without reading them again on this thread. */
+    const belvarion::engine::FailedNordBanks* nordBanksFailedOnPool = nullptr;
     /** The same for bytes held in memory; `name` gives the extension that identifies them. */
     bool loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
                                       bool resetParameters);

@@ -467,6 +467,98 @@ TEST (NordLoadChain, AProgramsPianoIsReadOffTheCallingThreadWithTheProgram)
     EXPECT_EQ (r.instance (2)->getKind(), belvarion::nord::NordLayerInstance::piano);
 }
 
+// A program whose piano bank is damaged: the pool tries the bank once with the program, and the install on the message
+// thread takes it as failed without reading it again there, where a slow disk would hold the window and PANIC. (The
+// test mends the file once the pool has tried it, before the message loop installs: an install that read it again
+// would now find a piano.) The player meets what a damaged bank gives either way: a program with nothing else to
+// play does not load and is told, one with an organ too plays that alone; the next load reads the file again and
+// finds the mended piano.
+TEST (NordLoadChain, ABankThePoolCouldNotDecodeIsNotReadAgainByTheInstall)
+{
+    const auto piano = nordlib::playablePiano ("Upright");
+    auto damaged = piano;
+    damaged.resize (damaged.size() / 2);
+
+    const auto program = [] (bool withOrgan)
+    {
+        stage4::ProgramBuilder b;
+        b.put (0, 277, 1, 1).put (10, 20, 32, belvarion::nord::nordSoundNameHash ("Upright"));   // piano A in scene 1
+
+        if (withOrgan)
+            b.put (0, 276, 1, 1);   // the organ section on in scene 1
+
+        return b.bytes();
+    };
+
+    struct Case { const char* what; bool withOrgan; bool mendedBeforeTheInstall; };
+    const Case cases[] = {
+        { "the piano alone, left damaged", false, false },
+        { "the piano alone, mended before the install", false, true },
+        { "the piano and an organ, left damaged", true, false },
+        { "the piano and an organ, mended before the install", true, true },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        NordRig r;
+        const auto grand = r.libraryFile ("Grand.npno", nordlib::playablePiano ("Grand"));
+        const auto upright = r.libraryFile ("Upright.npno", piano);
+        const auto song = r.libraryFile ("Song.ns4p", program (k.withOrgan));
+        r.start();
+        r.indexLibrary();
+        nordlib::writeFileBytes (upright, damaged);   // damaged after the library listed it
+        auto& engine = r.e();
+        ASSERT_TRUE (loadNordAndWait (engine, 0, grand, {}, true));
+        auto* const before = r.instance (0);
+
+        {
+            const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+            ASSERT_TRUE (engine.loadNordIntoLayer (0, song, {}, true));
+            pumpPosted (1);
+        }
+
+        ASSERT_TRUE (waitUntilTheJobHasRead (engine, engine.nordReadBegun[0]));
+
+        if (k.mendedBeforeTheInstall)
+            nordlib::writeFileBytes (upright, piano);
+
+        ASSERT_TRUE (waitForEngineLoads (engine));
+        const auto uprightPlace = engine.nordResolver->resolvePianoByHash (belvarion::nord::nordSoundNameHash ("Upright"), 0);
+        ASSERT_TRUE (uprightPlace.has_value());
+        EXPECT_TRUE (engine.nordResolver->findLoadedPianoBank (*uprightPlace) == nullptr) << "the install read the piano again";
+
+        if (k.withOrgan)
+        {
+            ASSERT_TRUE (engine.nordSession.active);
+            EXPECT_EQ (engine.nordSession.sectionLayers[0], 0);
+            EXPECT_EQ (engine.nordSession.sectionLayers[2], -1) << "piano A has no sound";
+            EXPECT_EQ (engine.nordSession.ownedLayerMask, 1u << 0);
+            EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
+        }
+        else
+        {
+            EXPECT_FALSE (engine.nordSession.active);
+            EXPECT_EQ (r.instance (0), before);
+            EXPECT_EQ (r.timbre (0), "Grand");
+            const std::vector<belvarion::engine::LayerLoadFailure> told {
+                { 0, "Song.ns4p", belvarion::engine::loadfailure::unreadableNordFile(), song.getFullPathName() } };
+            EXPECT_EQ (engine.takeUntoldLoadFailures(), told);
+        }
+
+        if (! k.mendedBeforeTheInstall)
+            continue;
+
+        // The failure belonged to that load: the next one reads the mended file.
+        ASSERT_TRUE (loadNordAndWait (engine, 0, song, {}, true));
+        ASSERT_TRUE (engine.nordSession.active);
+        const int a = engine.nordSession.sectionLayers[2];
+        ASSERT_GE (a, 0);
+        ASSERT_NE (r.instance (a), nullptr);
+        EXPECT_EQ (r.instance (a)->getKind(), belvarion::nord::NordLayerInstance::piano);
+    }
+}
+
 // A scene change builds the other scene's section layers from banks the program's load read on the library pool:
 // switching to the scene whose piano B plays another piano reads nothing on the message thread. (The test spoils
 // that piano's file once the program has landed: a scene change that read it then would find no piano.)

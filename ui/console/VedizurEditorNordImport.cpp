@@ -266,21 +266,24 @@ void VedizurEditor::confirmReplaceOrAddThenImport (int layer, const juce::File& 
 
 void VedizurEditor::finishNordImport (int layer, const juce::File& file)
 {
-    const auto root = NordPaths::inferLibraryRoot (file);
-
-    if (! file.isAChildOf (NordPaths::nordFolder()))
-        NordPaths::addUserFolder (root);
-
-    // The library is walked again with the file's root and its own folder, and the file read, on the engine's library
-    // pool: the window answers and the channel says that it loads meanwhile. Once the load hands back, landed or
-    // refused, the catalogue lists the file's sounds by the names the walk found, so they stay in the combos even
-    // when the loader refuses the file.
+    // The file's library root is found (stat calls on what may be a slow disk) and remembered among the player's
+    // folders, the library walked again with that root and the file's own folder, and the file read, all on the
+    // engine's library pool: the window answers and the channel says that it loads meanwhile. Once the load hands
+    // back, landed or refused, the catalogue lists the file's sounds by the names the walk found, so they stay in the
+    // combos even when the loader refuses the file.
     VedizurProcessor::NordImportSteps steps;
+    steps.placeFile = [] (const juce::File& imported)
+    {
+        const auto root = NordPaths::inferLibraryRoot (imported);
 
-    if (const auto parent = file.getParentDirectory(); parent != root)
-        steps.alsoIndex = parent;
+        if (! imported.isAChildOf (NordPaths::nordFolder()))
+            NordPaths::addUserFolder (root);
 
-    const auto landed = [safe = juce::Component::SafePointer<VedizurEditor> (this)] (bool, const juce::String&)
+        const auto parent = imported.getParentDirectory();
+        return parent != root ? parent : juce::File();
+    };
+
+    const auto rebuild = [safe = juce::Component::SafePointer<VedizurEditor> (this)]
     {
         if (safe != nullptr)
         {
@@ -288,6 +291,12 @@ void VedizurEditor::finishNordImport (int layer, const juce::File& file)
             safe->refreshFromProcessor();
         }
     };
+
+    const auto landed = [rebuild] (bool, const juce::String&) { rebuild(); };
+
+    // An import overtaken by a newer load of its channel has walked the library all the same: the catalogue lists what
+    // it found, and the strips show what their channels play or load now, never the overtaken file.
+    steps.whenOvertaken = rebuild;
 
     if (! engine.loadNordIntoLayerIndexingFirst (layer, file, {}, true, landed, std::move (steps)))
         landed (false, {});

@@ -161,17 +161,22 @@ void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
     if (engine == nullptr || ! file.existsAsFile())
         return;
 
-    // A pad brought from the user's own library: later refreshes and sample look-ups search it as well.
-    if (! file.isAChildOf (belvarion::nord::NordPaths::nordFolder()))
-        belvarion::nord::NordPaths::addUserFolder (file);
-
     engine->selectedLayer.exchange (targetLayer < 0 ? -1 : std::min (targetLayer, numLayers - 1));
     const auto layer = targetLayer;
 
-    // The library is walked again (the file's own library may be new), the file's default pad found in what it
-    // holds and the file read, all on the engine's library pool: the panel says it is loading, and once it lands the
-    // list is rebuilt, following the layer's new name to the row of the file and pad just imported.
+    // A pad brought from the user's own library is remembered, so that later refreshes and sample look-ups search it
+    // as well; then the library is walked again (the file's own library may be new), the file's default pad found in
+    // what it holds and the file read. All of it runs on the engine's library pool, its stat calls and the write of
+    // the folder list too: the panel says it is loading, and once it lands the list is rebuilt, following the layer's
+    // new name to the row of the file and pad just imported.
     VedizurProcessor::NordImportSteps steps;
+    steps.placeFile = [] (const juce::File& imported)
+    {
+        if (! imported.isAChildOf (belvarion::nord::NordPaths::nordFolder()))
+            belvarion::nord::NordPaths::addUserFolder (imported);
+
+        return juce::File();
+    };
     steps.chooseEntry = [] (const juce::File& chosen) { return resolveDefaultPadSubpathForFile (chosen); };
 
     const auto landed = [safe = juce::WeakReference<SamplePadEditorPanel> (this), file, layer] (bool loaded, const juce::String& subPath)

@@ -322,6 +322,7 @@ TEST (ConsoleNord, CancelledOrUnreadableImportsChangeNothing)
     ui.importNordIntoLayer (0);
     ASSERT_TRUE (chosen != nullptr);
     chosen (junk, juce::URL (junk));
+    ASSERT_TRUE (waitForEngineLoads (c.rig.engine()));   // the library is registered and walked on the library pool
     EXPECT_FALSE (c.rig.engine().nordActive[0].load());
     EXPECT_EQ (c.rig.strip (0).instrumentBox.getSelectedId(), pk::emptyChannelId);
 
@@ -397,9 +398,9 @@ TEST (ConsoleNord, RemovingTheLeadLayerOfALoadedProgramNamesTheProgramAndTakesIt
     EXPECT_FALSE (holdsNord (engine, 2));
 }
 
-// An imported file's library is walked and the file read on the engine's library pool, never by the import itself:
-// while the pool waits for its turn at the disk (which the test holds) nothing is indexed and the channel says that
-// it loads. Once the load hands back the layer plays the file and its strip names it, the file's own folder is indexed
+// An imported file's library is found, remembered and walked and the file read on the engine's library pool, never by
+// the import itself: while the pool waits for its turn at the disk (which the test holds) nothing is indexed or
+// remembered and the channel says that it loads. Once the load hands back the layer plays the file and its strip names it, the file's own folder is indexed
 // even where the walk from its library's root does not reach, and the catalogue lists the file even when it could
 // not be read, that channel saying so.
 TEST (ConsoleNord, AnImportWalksTheLibraryAndReadsTheFileOnTheLibraryPool)
@@ -445,12 +446,17 @@ TEST (ConsoleNord, AnImportWalksTheLibraryAndReadsTheFileOnTheLibraryPool)
 
     for (const auto& k : cases)
     {
+        const auto root = NordPaths::inferLibraryRoot (k.file);
+        const bool rememberedBefore = NordPaths::userFolders().contains (root);
+
         {
             const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
             const auto indexedBefore = engine.nordResolver->locationCount();
             ui.importResolvedNordFile (k.layer, k.file, NordPaths::nordFolder());
             pumpPosted();
             EXPECT_EQ (engine.nordResolver->locationCount(), indexedBefore) << k.what << ": the import walked the library";
+            EXPECT_EQ (NordPaths::userFolders().contains (root), rememberedBefore)
+                << k.what << ": the import looked for the library's root and wrote the folder list on the window's thread";
             EXPECT_TRUE (engine.isNordLoading (k.layer)) << k.what;
             c.rig.refresh();
             EXPECT_EQ (c.rig.strip (k.layer).addButton.getButtonText(), belvarion::console::loadingChannelText ({})) << k.what;
@@ -478,4 +484,43 @@ TEST (ConsoleNord, AnImportWalksTheLibraryAndReadsTheFileOnTheLibraryPool)
     ASSERT_TRUE (waitForEngineLoads (engine));
     EXPECT_TRUE (engine.nordActive[7].load());
     EXPECT_TRUE (indexed (beside)) << "the file's own folder was not indexed";
+}
+
+// An import overtaken by a newer load of its channel (another sound picked while it loads) walked the file's library
+// all the same: once it hands back the catalogue lists the file, and the channel's strip names the newer load, never
+// the overtaken file.
+TEST (ConsoleNord, AnImportOvertakenByANewerLoadOfItsChannelStillBuildsTheCatalogueAgain)
+{
+    NordConsole c;
+    auto& ui = c.rig.ui();
+    auto& engine = c.rig.engine();
+    const auto royal = nordlib::writeFileBytes (c.places.data.getChildFile ("Igreja/Piano/Royal.npno"), nordlib::playablePiano ("Royal Grand"));
+    const auto upright = nordlib::writeFileBytes (c.nordFile ("Pianos/Upright.npno"), nordlib::playablePiano ("Upright"));
+    ui.populateCombos();
+
+    const auto listed = [&ui] (const juce::File& file)
+    {
+        for (int i = 0; i < ui.nordPickerEntries.size(); ++i)
+            if (ui.nordPickerEntries[i].file == file)
+                return pk::firstNordId + i;
+
+        return -1;
+    };
+
+    ASSERT_LT (listed (royal), 0);
+    ASSERT_GT (listed (upright), 0);
+
+    {
+        const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
+        ui.importResolvedNordFile (3, royal, NordPaths::nordFolder());
+        pumpPosted();
+        ASSERT_TRUE (engine.isNordLoading (3));
+        ASSERT_TRUE (engine.loadNordIntoLayer (3, upright, {}, true));
+    }
+
+    ASSERT_TRUE (waitForEngineLoads (engine));
+    EXPECT_GT (listed (royal), 0) << "the catalogue was not built again";
+    EXPECT_EQ (engine.nordPath[3], upright.getFullPathName());
+    c.rig.refresh();
+    EXPECT_EQ (c.rig.strip (3).instrumentBox.getSelectedId(), listed (upright));
 }

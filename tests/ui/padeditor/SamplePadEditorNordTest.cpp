@@ -225,6 +225,8 @@ TEST (SamplePadEditorNord, AnImportLoadsTheFileSelectsItsRowAndNamesItInTheStatu
             r.editor.loadButton.triggerClick();
             pumpMessages (20);
             EXPECT_EQ (r.engine.nordResolver->locationCount(), indexedBefore) << c.what << ": the click walked the library";
+            EXPECT_EQ (belvarion::nord::NordPaths::userFolders(), juce::Array<juce::File>())
+                << c.what << ": the click looked for the file's library and wrote the folder list";
             EXPECT_EQ (changed, changesBefore) << c.what;
             EXPECT_EQ (r.editor.statusText, "Carregando " + VedizurProcessor::prettyLabel (c.file.getFileNameWithoutExtension())
                                                 + " no canal " + juce::String (c.layer + 1) + juce::String::fromUTF8 ("…"))
