@@ -341,6 +341,7 @@ bool VedizurProcessor::loadNordProgramSessionIntoLayers (int layer, const NordSt
     }
 
     nordSession = std::move (S);
+    ++nordSessionEpoch;
     nordSoloMask.store (0);
     publishNordSessionAtomics();
     sendChangeMessage();
