@@ -319,7 +319,12 @@ bool VedizurProcessor::startNordSectionIndexWait (int layer, int kind, int index
     try { waiting = std::make_shared<std::function<void (bool)>> (std::move (whenLanded)); }
     catch (...) { return false; }
 
-    const bool queued = queueBehindNordLibraryIndex (layer, path, subpath, session.program.name,
+    auto name = session.program.name.trim();
+
+    if (name.isEmpty())
+        name = belvarion::nord::nordDisplayStem (path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false)).trim();
+
+    const bool queued = queueBehindNordLibraryIndex (layer, path, subpath, name,
                                                      [this, layer, kind, index, slot, claimed, waiting] (bool indexed, int generation)
     {
         // A new program, a restore or a clear of the layer made it stale before the index landed.

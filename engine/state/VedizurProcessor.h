@@ -1170,7 +1170,8 @@ public:
 
     /** Message thread. Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth
         0..2) on `layer` from the session's program and adopts the layer into the session. A piano or sample bank
-        that is not in memory is read on the library pool: the layer is the section's at once and loads
+        that is not in memory is read on the library pool, and a sound the library must choose before anything
+        indexed it waits for the library's walk there: the layer is the section's at once and loads
         (`isNordLoading`), plays what it had meanwhile, and the section is built when the bank lands; `whenLanded`
         then hears whether it was (it is not called for a build done here, nor for a read made stale by a newer load
         or a clear of the layer, a new program, a restore or the engine's end). True when built here or reading;
