@@ -181,7 +181,9 @@ TEST (NordLibraryIndexWait, ASectionTheLibraryChoosesForAndTheDefaultProgramNeve
 {
     FreshLibraryRig t;
     auto& engine = t.e();
-    t.r.libraryFile ("Wurli.npno", [] { auto spec = nordfiles::oneStrokePiano ("Wurli", 600, 1500.0); spec.family = 2; return nordfiles::pianoFile (spec); }());
+    auto wurli = nordfiles::oneStrokePiano ("Wurli", 600, 1500.0);
+    wurli.family = 2;   // an electric piano: piano B's bank
+    t.r.libraryFile ("Wurli.npno", nordfiles::pianoFile (wurli));
 
     {
         const std::lock_guard<std::mutex> turn (*engine.decodeMutex);
