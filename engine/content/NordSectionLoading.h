@@ -22,6 +22,9 @@ struct HandedSectionBank
     std::shared_ptr<const belvarion::nord::NsmpBank> sample;
     /** The library chose the sound for a section that named none. */
     bool chosen = false;
+    /** No bank: the section found no sound in a library nothing had walked yet, and waited for the walk; its sound
+        is chosen now, as it would have been had the walk been made in its place. */
+    bool libraryWalkedFirst = false;
 };
 
 struct SectionLoad
@@ -50,6 +53,10 @@ struct SectionLoad
     const FailedNordBanks* failedOnPool = nullptr;
     std::optional<belvarion::nord::NordLibraryResolver::SoundLocation> unread;
     bool unreadWasChosen = false;
+    /** A build that must not wait for the disk found no sound for a section that names none, in a library never
+        indexed in this run: it builds nothing, for a build again once the walk on the library pool has filled the
+        index. */
+    bool needsLibraryIndex = false;
 };
 
 /** The piano parameters a loose piano file plays with: the type's documented defaults (touch 1, string resonance

@@ -206,7 +206,10 @@ void VedizurProcessor::clearLayer (int layer, bool keepRestoreTarget, bool keepO
                 mapped = -1;
 
         if (nordSession.ownedLayerMask == 0)
+        {
             nordSession = ActiveNordProgramSession();
+            ++nordSessionEpoch;
+        }
 
         publishNordSessionAtomics();
     }

@@ -154,6 +154,7 @@ void VedizurProcessor::teardownOwnedNordProgramIfReplacing (int layer)
     const uint32_t ownedMask = nordSession.ownedLayerMask;
 
     nordSession = ActiveNordProgramSession();
+    ++nordSessionEpoch;
     publishNordSessionAtomics();
 
     for (int i = 0; i < numLayers; ++i)

@@ -117,6 +117,10 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
     const bool indexWholeLibrary = then->indexLibraryFirst || (! nordLibraryIndexed && ! nordLibraryIndexQueued);
     nordLibraryIndexQueued = nordLibraryIndexQueued || indexWholeLibrary;
 
+    // What waits for the index waits its turn with this load.
+    if (indexWholeLibrary)
+        nordLibraryIndexBegun = begun;
+
     auto job = [weak, layer, file, subPath, generation, stopping, cancel, begun, shared, decodeLock, resolver,
                  indexWholeLibrary, resetParameters, then] (belvarion::engine::NordLoadRates rates)
     {
@@ -192,12 +196,18 @@ bool VedizurProcessor::startNordJob (int layer, const juce::File& file, const ju
 
         const auto post = [&]
         {
-            return juce::MessageManager::callAsync ([weak, layer, file, generation, shared, resetParameters, then]
+            return juce::MessageManager::callAsync ([weak, layer, file, generation, shared, resetParameters, then, indexWholeLibrary]
             {
                 releaseNordJobOnce (*shared);
 
                 if (auto* engine = weak.get())
+                {
+                    // The load that was to fill the index could not walk (out of memory): what waits for it hears so.
+                    if (indexWholeLibrary && ! shared->prepared.indexedWholeLibrary)
+                        engine->finishNordLibraryIndexWalk (false, false);
+
                     engine->finishNordLoad (layer, generation, file, resetParameters, shared->prepared, *then);
+                }
             });
         };
 
@@ -270,8 +280,14 @@ void VedizurProcessor::failNordJobStart (int layer, int generation, const juce::
 {
     const auto l = (size_t) layer;
     nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
-    nordLibraryIndexQueued = false;
     juce::Logger::writeToLog ("NORD: nao foi possivel iniciar a leitura de " + file.getFullPathName());
+
+    // The walk this load was to make will not come: what waits for the index gets a walk of its own, or hears that
+    // none can be made.
+    nordLibraryIndexQueued = false;
+
+    if (! nordIndexWaiters.empty() && ! startNordLibraryIndexWalk())
+        finishNordLibraryIndexWalk (false, false);
 
     // As for a job that handed back: only the layer's newest load is told and answered.
     const bool newest = loadGeneration[l].load() == generation;
@@ -297,15 +313,7 @@ void VedizurProcessor::finishNordLoad (int layer, int generation, const juce::Fi
     nordJobHandedBack[l] = std::max (nordJobHandedBack[l], generation);
 
     if (prepared.indexedWholeLibrary)
-    {
-        nordLibraryIndexQueued = false;
-
-        if (! nordLibraryIndexed || followUp.indexLibraryFirst)
-        {
-            nordLibraryIndexed = true;
-            loadNordFirmwareWaves();
-        }
-    }
+        finishNordLibraryIndexWalk (true, followUp.indexLibraryFirst);
 
     const auto logRestore = [layer] (const char* what, const juce::String& name)
     { juce::Logger::writeToLog ("ESTADO: canal " + juce::String (layer + 1) + " " + what + " = " + name); };

@@ -88,6 +88,9 @@ VedizurProcessor::NordSubLayerBuild VedizurProcessor::buildNordSessionSubLayer (
 
         if (! loaded && load.unread.has_value())
             return startNordSectionBankRead (layer, kind, index, load, whenLanded) ? NordSubLayerBuild::reading : refused;
+
+        if (! loaded && load.needsLibraryIndex)
+            return startNordSectionIndexWait (layer, kind, index, whenLanded) ? NordSubLayerBuild::reading : refused;
     }
 
     if (! loaded)
@@ -295,6 +298,68 @@ void VedizurProcessor::finishNordSectionBankRead (int layer, int kind, int index
         whenLanded (built == NordSubLayerBuild::built);
 
     restoreNordSessionOnceItsLayersLand();
+}
+
+bool VedizurProcessor::startNordSectionIndexWait (int layer, int kind, int index, std::function<void (bool)>& whenLanded)
+{
+    const int slot = nordSectionSlot (kind, index);
+
+    if (slot < 0 || ! nordSession.active)
+        return false;
+
+    // Kept under the section's place in its program, as a bank read keeps it; the name is the program's, as the
+    // sound is not chosen yet.
+    auto& session = nordSession;
+    const auto path = session.containerPath;
+    const auto subpath = path.isEmpty() ? juce::String()
+                                        : session.baseSubpath + (kind == 1 ? "#PIANO=" : "#SYNTH=") + juce::String (index);
+    const bool claimed = session.sectionLayers[(size_t) slot] != layer;
+    std::shared_ptr<std::function<void (bool)>> waiting;
+
+    try { waiting = std::make_shared<std::function<void (bool)>> (std::move (whenLanded)); }
+    catch (...) { return false; }
+
+    auto name = session.program.name.trim();
+
+    if (name.isEmpty())
+        name = belvarion::nord::nordDisplayStem (path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false)).trim();
+
+    const bool queued = queueBehindNordLibraryIndex (layer, path, subpath, name,
+                                                     [this, layer, kind, index, slot, claimed, waiting] (bool indexed, int generation)
+    {
+        // A new program, a restore or a clear of the layer made it stale before the index landed.
+        if (! nordSession.active || nordSession.sectionLayers[(size_t) slot] != layer)
+            return;
+
+        belvarion::engine::nordsection::HandedSectionBank walked;
+        walked.libraryWalkedFirst = true;
+        const auto built = indexed ? buildNordSessionSubLayer (layer, kind, index, &walked, *waiting) : NordSubLayerBuild::refused;
+
+        // Its bank is read on the pool now: that read answers.
+        if (built == NordSubLayerBuild::reading)
+            return;
+
+        if (built == NordSubLayerBuild::built)
+            loadGeneration[(size_t) layer].store (generation);   // as after a read: the wait's number stays the layer's
+        else if (claimed && nordSession.sectionLayers[(size_t) slot] == layer)
+            giveBackNordSectionLayer (layer, slot);
+
+        if (*waiting)
+            (*waiting) (built == NordSubLayerBuild::built);
+    });
+
+    if (! queued)
+    {
+        whenLanded = std::move (*waiting);
+        return false;
+    }
+
+    // The layer is the section's from now on, as for a bank read.
+    session.sectionLayers[(size_t) slot] = layer;
+    session.ownedLayerMask |= 1u << layer;
+    publishNordSessionAtomics();
+    sendChangeMessage();
+    return true;
 }
 
 void VedizurProcessor::giveBackNordSectionLayer (int layer, int slot)

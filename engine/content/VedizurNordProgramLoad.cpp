@@ -349,6 +349,7 @@ bool VedizurProcessor::loadNordProgramSessionIntoLayers (int layer, const NordSt
     }
 
     nordSession = std::move (S);
+    ++nordSessionEpoch;
     nordSoloMask.store (0);
     publishNordSessionAtomics();
     sendChangeMessage();

@@ -28,8 +28,10 @@ void VedizurProcessor::ensureActiveNordProgramForLayer (int layer)
     if (nordSession.active)
         return;
 
-    if (! nordLibraryIndexed)
-        refreshNordLibraryIndex ({});
+    // The default program needs nothing of the library, but the sounds the player picks next do: the library is
+    // walked on the pool now, so that it is usually indexed by then (what needs it sooner waits for this walk).
+    if (! nordLibraryIndexed && ! nordLibraryIndexQueued)
+        startNordLibraryIndexWalk();
 
     const int l = juce::jlimit (0, numLayers - 1, layer);
     auto& rec = layers[(size_t) l];

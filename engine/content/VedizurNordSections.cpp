@@ -142,7 +142,9 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
     auto& program = load.program;
     auto& piano = program.piano.layers[i];
     auto& resolver = *engine.nordResolver;
-    auto location = resolver.resolvePianoByHash (piano.pianoHash, piano.category);
+    // A section that waited for the library's walk found nothing before it: it goes on with the choice.
+    const bool walkedFirst = load.handed != nullptr && load.handed->libraryWalkedFirst && piano.pianoHash == 0;
+    auto location = walkedFirst ? std::nullopt : resolver.resolvePianoByHash (piano.pianoHash, piano.category);
 
     if (! location.has_value() && load.chooseMissingSounds)
     {
@@ -150,8 +152,13 @@ bool loadPianoSection (VedizurProcessor& engine, SectionLoad& load, int target, 
         if (piano.pianoHash != 0)
             return false;
 
+        // The choice needs the whole library: walked on the library pool, never here, as it takes seconds on a slow
+        // disk.
         if (! engine.nordLibraryIndexed)
-            engine.refreshNordLibraryIndex();
+        {
+            load.needsLibraryIndex = true;
+            return false;
+        }
 
         auto list = resolver.getAvailablePianos (i == 1 ? 2 : piano.category);
 
@@ -259,12 +266,15 @@ bool loadSynthSection (VedizurProcessor& engine, SectionLoad& load, int target, 
         {
             location = resolver.resolveSampleByHash (synth.sampleHash, synth.sampleId);
         }
+        else if (! engine.nordLibraryIndexed)
+        {
+            // As for a piano: the choice waits for the library's walk on the pool.
+            load.needsLibraryIndex = true;
+            return false;
+        }
         else
         {
             choosing = true;
-
-            if (! engine.nordLibraryIndexed)
-                engine.refreshNordLibraryIndex();
 
             if (const auto chosen = nordSectionChooseSample (resolver))
             {

@@ -34,8 +34,10 @@ bool VedizurProcessor::selectNordPianoBankModel (int startLayer, int piano, int 
     namespace detail = vedizur_nord_select_detail;
     const int p = piano <= 0 ? 0 : 1;
 
+    // The step needs the library's list: before anything indexed it, the select waits for the walk on the pool.
     if (! nordLibraryIndexed)
-        refreshNordLibraryIndex ({});
+        return selectOnceNordLibraryIndexed (startLayer, 1, p, [this, startLayer, piano, bank, step, index]
+                                             { selectNordPianoBankModel (startLayer, piano, bank, step, index); });
 
     bank = juce::jlimit (0, 5, bank);
     auto list = nordResolver->getAvailablePianos (bank);
@@ -76,8 +78,12 @@ bool VedizurProcessor::selectNordSynthSampleOrOsc (int startLayer, int synth, bo
         return false;
 
     const int s = juce::jlimit (0, 2, synth);
-    if (! nordLibraryIndexed)
-        refreshNordLibraryIndex ({});
+
+    // A sample step needs the library's list, as a piano's does; an oscillator needs nothing of the library.
+    if (! useOscillator && ! nordLibraryIndexed)
+        return selectOnceNordLibraryIndexed (startLayer, 2, s, [this, startLayer, synth, oscBank, oscStep, sampleStep]
+                                             { selectNordSynthSampleOrOsc (startLayer, synth, false, oscBank, oscStep, sampleStep); });
+
     ensureActiveNordProgramForLayer (startLayer);
 
     auto& program = nordSession.program;

@@ -319,6 +319,7 @@ void VedizurProcessor::installRestoredNordSession (const juce::XmlElement& x, Ac
 {
     const float savedProgramLevel = s.primarySubGain;
     nordSession = std::move (s);
+    ++nordSessionEpoch;
     nordSoloMask.store (0);
 
     // The section layers in their fixed order. A layer the restore already filled (its own Nord element brought
@@ -405,6 +406,7 @@ void VedizurProcessor::installRestoredNordSession (const juce::XmlElement& x, Ac
         // Nothing could be built (the program's files are missing): no session plays, but the saved one is kept
         // and written back unchanged while its layers wait with their saved content.
         nordSession = {};
+        ++nordSessionEpoch;
         pendingNordSession = std::make_unique<juce::XmlElement> (x);
         publishNordSessionAtomics();
         return;

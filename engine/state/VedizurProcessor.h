@@ -791,6 +791,9 @@ public:
     std::array<juce::String, numLayers> nordPath, nordSubpath;
 
     ActiveNordProgramSession nordSession;
+    /** Raised whenever another program takes the session's place, or it ends (a program's load, a restore, the
+        teardown of its layers); a request waiting for the library is stale once it moved. Message thread. */
+    uint32_t nordSessionEpoch = 0;
 
     /** The engine's one index of Nord sounds and their shared decoded banks, created by the constructor. The Nord
         loaders fill it and query it; auditions and imports share it through the pointer. Any thread (its own lock). */
@@ -1147,11 +1150,34 @@ public:
     /** Per layer: raised by the last Nord job queued once it begins to read. Replaced on the message thread, shared
         with the job. */
     std::array<std::shared_ptr<std::atomic<bool>>, numLayers> nordReadBegun;
-    /** A queued Nord job will fill the library index (message thread). */
+    /** A queued Nord job, or a walk of its own, will fill the library index (message thread). */
     bool nordLibraryIndexQueued = false;
     /** Message thread, while `installPreparedNordLoad` runs: the banks that load's reading half could not decode.
         The program and section builds take them as failed without reading them again on this thread. */
     const belvarion::engine::FailedNordBanks* nordBanksFailedOnPool = nullptr;
+    /** Raised by that walk once it begins to walk. Replaced on the message thread, shared with the job. */
+    std::shared_ptr<std::atomic<bool>> nordLibraryIndexBegun;
+    /** Message thread: what waits for the library's index, run when the walk that fills it lands. */
+    std::vector<std::function<void (bool indexed)>> nordIndexWaiters;
+    /** Message thread. Queues a walk of the whole Nord library on the library pool, taking its turn at the disk as
+        every library load does, and marks it queued; false when no job can be queued. */
+    bool startNordLibraryIndexWalk();
+    /** Message thread. The walk that fills the index has ended (`indexed` false: it could not walk). A walk of a
+        `freshLibrary` (a file the player just brought in) starts the firmware-wave load again even when the library
+        was indexed before. Then runs what waited for it, with whether the library is indexed. */
+    void finishNordLibraryIndexWalk (bool indexed, bool freshLibrary);
+    /** Message thread. Something that needs the library's index before anything indexed it in this run: numbered as
+        the newest Nord load of `layer` (which says that it loads, with `name`; a save meanwhile keeps `path` and
+        `subpath` for a layer that holds nothing else), it waits for the walk already queued, or a walk queued here,
+        and `then` runs when the index lands, with whether it did and the wait's generation. A newer load or a clear
+        of the layer, another program, a restore or the engine's end make it stale: `then` never runs. False, with
+        nothing changed, when no walk can be queued. */
+    bool queueBehindNordLibraryIndex (int layer, const juce::String& path, const juce::String& subpath,
+                                      const juce::String& name, std::function<void (bool indexed, int generation)> then);
+    /** Message thread. A sound select that needs the library's list before the library was indexed: waits on the
+        section's layer (or `startLayer` without a session) for the index, and `select` runs then; true when it
+        waits. */
+    bool selectOnceNordLibraryIndexed (int startLayer, int kind, int index, std::function<void()> select);
     /** The same for bytes held in memory; `name` gives the extension that identifies them. */
     bool loadNordFromMemoryIntoLayer (int layer, const void* data, size_t size, const juce::String& name,
                                       bool resetParameters);
@@ -1167,7 +1193,8 @@ public:
     /** A sample file's stored tone preset onto the layer's Nord instance and its host filter parameters. */
     void applyStandaloneNsmpStyToLayer (int layer, const belvarion::nord::NsmpStyPreset& preset);
     /** Rescans the Nord folders (and `extraFolder` when it is a folder) into the resolver, then starts the
-        firmware-wave load. */
+        firmware-wave load. The calling thread waits for the whole walk, so it is never the window's: what the
+        engine needs the index for waits for `startNordLibraryIndexWalk` instead. */
     void refreshNordLibraryIndex (const juce::File& extraFolder = {});
     /** Indexes the sound sources that lie beside a program folder. */
     void indexCompanionSourcesFor (const juce::File& folder);
@@ -1177,7 +1204,8 @@ public:
 
     /** Message thread. Builds one section layer of the live session (kind 0 organ 0..1, 1 piano 0..1, 2 synth
         0..2) on `layer` from the session's program and adopts the layer into the session. A piano or sample bank
-        that is not in memory is read on the library pool: the layer is the section's at once and loads
+        that is not in memory is read on the library pool, and a sound the library must choose before anything
+        indexed it waits for the library's walk there: the layer is the section's at once and loads
         (`isNordLoading`), plays what it had meanwhile, and the section is built when the bank lands; `whenLanded`
         then hears whether it was (it is not called for a build done here, nor for a read made stale by a newer load
         or a clear of the layer, a new program, a restore or the engine's end). True when built here or reading;
@@ -1195,6 +1223,9 @@ public:
         job can be queued. */
     bool startNordSectionBankRead (int layer, int kind, int index, belvarion::engine::nordsection::SectionLoad& load,
                                    std::function<void (bool)>& whenLanded);
+    /** Message thread. A section layer whose sound the library must find or choose before anything indexed it: the
+        layer is the section's at once and loads, and the section is built once the index lands, as after a read. */
+    bool startNordSectionIndexWait (int layer, int kind, int index, std::function<void (bool)>& whenLanded);
     /** Message thread. The hand-back of that read: builds the section when `generation` is still the layer's newest
         load and the layer still the section's; a piano that still cannot be built gives back a layer the request
         took and is told as a load that failed. */

@@ -219,6 +219,7 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
 
     // The Nord program session starts over; the saved one comes back after the layers (below).
     nordSession = {};
+    ++nordSessionEpoch;
     pendingNordSession.reset();
     nordSessionWaitsForItsLayers = false;
     nordSessionReading = false;

@@ -418,6 +418,8 @@ TEST (NordOverlayCommands, SynthKnobTurnsStayWithinTheirTravel)
 TEST (NordOverlayPianoPicture, ALeftClickStepsToTheNextModelAndARightClickBack)
 {
     EngineWithProgram f;
+    // Walked as a first Nord load walks it, so that each click steps through the library's list at once.
+    f.engine.refreshNordLibraryIndex();
     Overlay overlay (f.engine, 0);
     overlay.currentSection = 1;
     overlay.sectionChosenByUser = true;
