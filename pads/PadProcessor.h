@@ -197,9 +197,12 @@ public:
         the new one is installed, on the message thread, and `done` (when set) then hears whether it was, with the
         reader's message when not. A later request, a clear or the pad's destruction drops a request still on its
         way (its `done` is not called). False, with nothing started, for a file that is missing or not regular or
-        without a Nord reader; `error` may then receive a message. */
+        without a Nord reader; `error` may then receive a message. `placeFile` (when set) runs on the reader, in the
+        request's turn and before the read: an import's look at where the file lies (the player's folders it
+        remembers), whose stat calls and settings write would otherwise hold the window on a slow disk. */
     bool requestNordPadFile (const juce::File& file, const juce::String& subPath,
-                             std::function<void (bool installed, const juce::String& error)> done, juce::String* error = nullptr);
+                             std::function<void (bool installed, const juce::String& error)> done, juce::String* error = nullptr,
+                             std::function<void (const juce::File&)> placeFile = {});
     /** Message thread. A requested Nord pad is still being read. */
     bool isReadingNordPadFile() const noexcept { return nordPadReadUnderWay; }
 

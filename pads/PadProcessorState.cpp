@@ -72,7 +72,8 @@ bool PadProcessor::loadNordPadFile (const juce::File& file, juce::String* error,
 }
 
 bool PadProcessor::requestNordPadFile (const juce::File& file, const juce::String& subPath,
-                                       std::function<void (bool, const juce::String&)> done, juce::String* error)
+                                       std::function<void (bool, const juce::String&)> done, juce::String* error,
+                                       std::function<void (const juce::File&)> placeFile)
 {
     // What can be told without reading is told at once. The reader is the one installed now.
     const auto services = getServices();
@@ -92,8 +93,13 @@ bool PadProcessor::requestNordPadFile (const juce::File& file, const juce::Strin
     auto newest = newestNordPadRequest;
     auto alive = padAlive;
 
-    nordPadReader->queue ([this, services, file, subPath, done = std::move (done), request, newest, alive]
+    nordPadReader->queue ([this, services, file, subPath, done = std::move (done), placeFile = std::move (placeFile), request, newest,
+                           alive]
     {
+        // Where the file lies is looked at even when a newer request has come meanwhile: the player did import it.
+        if (placeFile)
+            placeFile (file);
+
         if (newest->load() != request)
             return;
 

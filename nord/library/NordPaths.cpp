@@ -437,6 +437,12 @@ bool NordPaths::addUserFolder (const juce::File& item)
     return writePersistedStringsUnlocked (list);
 }
 
+void NordPaths::rememberImportedPadLibrary (const juce::File& imported)
+{
+    if (! imported.isAChildOf (nordFolder()))
+        addUserFolder (imported);
+}
+
 //==============================================================================
 bool NordPaths::shouldSkipSubdirectory (const juce::File& folder)
 {

@@ -61,6 +61,11 @@ public:
     static juce::StringArray persistedUserFolderStrings();
     /** True only when the root is (now) on the list: a list that could not be written answers false. */
     static bool addUserFolder (const juce::File& item);
+    /** Any thread. A pad file imported from outside the Nord folder: its library is remembered among the player's
+        folders, so that later refreshes and sample look-ups search it too; a file inside the Nord folder changes
+        nothing. It stats folders and may write the folder list on what can be a slow disk, so an import runs it
+        off the window's thread, in its load's turn. */
+    static void rememberImportedPadLibrary (const juce::File& imported);
     /** The caller holds `userFoldersLock()`. */
     static bool writePersistedStringsUnlocked (const juce::StringArray& list);
 

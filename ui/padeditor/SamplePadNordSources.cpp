@@ -172,9 +172,7 @@ void SamplePadEditorPanel::importChosenNordFile (const juce::File& file)
     VedizurProcessor::NordImportSteps steps;
     steps.placeFile = [] (const juce::File& imported)
     {
-        if (! imported.isAChildOf (belvarion::nord::NordPaths::nordFolder()))
-            belvarion::nord::NordPaths::addUserFolder (imported);
-
+        belvarion::nord::NordPaths::rememberImportedPadLibrary (imported);
         return juce::File();
     };
     steps.chooseEntry = [] (const juce::File& chosen) { return resolveDefaultPadSubpathForFile (chosen); };

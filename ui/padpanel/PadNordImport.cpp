@@ -59,17 +59,16 @@ void instalarPadNordEscolhido (PadProcessor& processor, const juce::File& chosen
         return;
     }
 
-    const auto nordFolder = belvarion::nord::NordPaths::nordFolder();
-
-    // A pad brought from the user's own library: its other sounds are searched there from now on.
-    if (! chosen.isAChildOf (nordFolder))
-        belvarion::nord::NordPaths::addUserFolder (chosen);
-
+    // A pad brought from the user's own library: its other sounds are searched there from now on. Its library root
+    // is found and the folder list written on the pad's reader, before the file is read, as the other Nord imports
+    // do on the library pool: those stat calls and that write may wait on a slow disk, which would hold the window
+    // and PANIC.
     if (! processor.requestNordPadFile (chosen, {}, [done] (bool installed, const juce::String&)
                                         {
                                             if (done)
                                                 done (installed);
-                                        }))
+                                        },
+                                        nullptr, belvarion::nord::NordPaths::rememberImportedPadLibrary))
         tell (false);
 }
 

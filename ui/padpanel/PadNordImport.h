@@ -22,8 +22,9 @@ struct PadBundleMenuEntry
     shared bundle summary cache); empty when the file cannot be read as a bundle. */
 std::vector<PadBundleMenuEntry> padBundleMenuEntries (const juce::File& bundle);
 
-/** Message thread. Installs a file the user chose as the pad's Nord source: a file outside the Nord folder first
-    has its library root remembered as a Nord user folder, then the pad reads it, off the message thread. `done`
+/** Message thread. Installs a file the user chose as the pad's Nord source: off the message thread, on the pad's
+    reader, a file outside the Nord folder first has its library root remembered as a Nord user folder, then the pad
+    reads it. `done`
     hears whether it was installed: false, changing nothing, for a file that does not exist or does not load (at
     once when that is known without reading it); never when the pad goes first or a later choice took its place. */
 void instalarPadNordEscolhido (PadProcessor& processor, const juce::File& chosen, std::function<void (bool)> done);

@@ -1,6 +1,6 @@
 // The pad panel's Nord paths with the real Nord pad reader: the tone menu's bundle entries grouped by kind with the
 // entry in use ticked, switching to another entry, and the import's chosen-file continuation, which remembers the
-// library of a file from outside the Nord folder.
+// library of a file from outside the Nord folder, off the window's thread.
 
 #include "nord/library/NordPadHooks.h"
 #include "pads/PadProcessor.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 using namespace belvarion::test::nordlib;
@@ -143,4 +144,51 @@ TEST (PadPanelNord, AnImportedFileFromOutsideTheNordFolderAddsItsLibrary)
     EXPECT_EQ (NordPaths::userFolders(), juce::Array<juce::File> { library });
     EXPECT_EQ (pad.getCustomNordPadPath(), outside.getFullPathName());
     EXPECT_EQ (juce::StringArray::fromTokens (belvarion::padpanel::padNordImportPatterns(), ";", {}).size(), 67);
+}
+
+// The file's library is looked for and the folder list written on the pad's reader, in the import's own turn, never
+// on the window's thread, where a slow disk would hold the window and PANIC: while the reader is held by the read
+// before it, the list is unchanged; once the import lands its library is remembered as before.
+TEST (PadPanelNord, AnImportLooksForItsLibraryOnThePadsReaderInItsTurn)
+{
+    NordPadRig rig;
+    const auto library = rig.places.data.getChildFile ("My Sounds");
+    makeFolder (library.getChildFile ("Piano"));
+    const auto outside = writeFileBytes (library.getChildFile ("Samp Lib/Warm.nsmp4"), playableSample());
+    const auto first = writeFileBytes (rig.places.nordFile ("First.nsmp4"), playableSample());
+
+    // The reader's turn is held by a read of the pad chosen before, which waits for the test.
+    juce::WaitableEvent goOn (true);
+    std::atomic<bool> holding { false };
+    auto services = PadProcessor::getServices();
+    services.loadCustomNordPad = [&goOn, &holding, first, read = services.loadCustomNordPad] (
+                                     const juce::File& f, const juce::String& subPath, belvarion::pads::CustomNordPad& pad, juce::String* error)
+    {
+        if (f == first)
+        {
+            holding = true;
+            goOn.wait (belvarion::test::waitBoundMs);
+        }
+
+        return read (f, subPath, pad, error);
+    };
+    PadProcessor::setServices (services);
+
+    PadProcessor pad;
+    std::optional<bool> installed;
+    ASSERT_TRUE (pad.requestNordPadFile (first, {}, {}));
+    EXPECT_TRUE (belvarion::test::pumpUntil ([&holding] { return holding.load(); }, belvarion::test::waitBoundMs));
+
+    belvarion::padpanel::instalarPadNordEscolhido (pad, outside, [&installed] (bool ok) { installed = ok; });
+    belvarion::test::pumpPending();
+    EXPECT_TRUE (NordPaths::userFolders().isEmpty())
+        << "the import looked for the file's library and wrote the folder list on the window's thread";
+    EXPECT_TRUE (pad.isReadingNordPadFile());
+    EXPECT_FALSE (installed.has_value());
+
+    goOn.signal();
+    ASSERT_TRUE (belvarion::test::pumpUntil ([&installed] { return installed.has_value(); }, belvarion::test::waitBoundMs));
+    EXPECT_TRUE (*installed);
+    EXPECT_EQ (NordPaths::userFolders(), juce::Array<juce::File> { library });
+    EXPECT_EQ (pad.getCustomNordPadPath(), outside.getFullPathName());
 }
