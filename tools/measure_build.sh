@@ -40,7 +40,7 @@ echo "cores $cpus, $jobs jobs, $(git -C "$root" rev-parse --short HEAD)" | tee -
 step configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBELVARION_BENCHMARKS_IN_ALL=OFF
 # Built and tested as test.sh builds and tests (tools/setup.sh): the end-to-end cases start once their programs are
 # built, beside the rest of the build and the other cases, so the two are one step.
-step build+test bash -c 'set -euo pipefail; source "$1/tools/setup.sh"; belvarion_jobs() { echo "$2"; }; belvarion_build_and_test "$3"' \
+step build+test bash -c 'set -euo pipefail; source "$1/tools/setup.sh"; measured_jobs="$2"; belvarion_jobs() { echo "$measured_jobs"; }; belvarion_build_and_test "$3"' \
   _ "$root" "$jobs" "$build"
 grep -E "Total Test time|^\[e2e\] Total Test time" "$logs/build+test.log" | sed 's/^/  /' | tee -a "$report" || true
 
