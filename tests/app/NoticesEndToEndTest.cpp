@@ -204,8 +204,10 @@ TEST_F (NoticesEndToEnd, SoundFontsOfTheSavedSetupThatWouldNotSoundAreToldByFile
     ASSERT_TRUE (jack.start()) << "the JACK server did not come up";
     saveJackAudioSetup();
 
-    const auto notice = utf8 ("Canal 6: falha ao carregar absurdsamples.sf2 — o preset Piano 1 tem amostras fora do arquivo; "
-                              "Canal 7: falha ao carregar taxazero.sf2 — o preset Piano 1 tem amostras sem taxa de amostragem");
+    // The two channels load side by side: the notice tells their failures in the order they came, either one first.
+    const auto sixth = utf8 ("Canal 6: falha ao carregar absurdsamples.sf2 — o preset Piano 1 tem amostras fora do arquivo");
+    const auto seventh = utf8 ("Canal 7: falha ao carregar taxazero.sf2 — o preset Piano 1 tem amostras sem taxa de amostragem");
+    const juce::StringArray eitherOrder { sixth + "; " + seventh, seventh + "; " + sixth };
 
     // The smallest window shows the first five channels of the console.
     const struct { const char* size; bool sixthChannelShows; } sizes[] = { { "1920x1080", true }, { "1280x720", true }, { "960x600", false } };
@@ -218,7 +220,14 @@ TEST_F (NoticesEndToEnd, SoundFontsOfTheSavedSetupThatWouldNotSoundAreToldByFile
         ASSERT_TRUE (start (app, size, lines)) << lines.joinIntoString ("\n");
         ControlsOnScreen controls (app, &lines);
 
-        EXPECT_TRUE (controls.waitForLine ("AVISO: " + notice)) << lines.joinIntoString ("\n");
+        ASSERT_TRUE (controls.waitForLine ("AVISO: Canal ")) << lines.joinIntoString ("\n");
+        juce::String notice;
+
+        for (const auto& line : lines)
+            if (line.startsWith ("AVISO: Canal "))
+                notice = line.fromFirstOccurrenceOf ("AVISO: ", false, false);
+
+        EXPECT_TRUE (eitherOrder.contains (notice)) << notice;
         EXPECT_TRUE (waitForNotice (controls, notice)) << "shown: " << noticeOnScreen (controls);
         EXPECT_TRUE (lines.joinIntoString ("\n").contains ("ESTADO: canal 6 pendente = absurdsamples.sf2")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (waitForTheSplashToGo (controls));
