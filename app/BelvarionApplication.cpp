@@ -14,6 +14,7 @@
 #include "app/SplashWindow.h"
 #include "app/StaleTemporaryFiles.h"
 #include "audio/host/AudioThreadPriority.h"
+#include "engine/realtime/SampleVoiceStage.h"
 #include "app/startup/StartupCheckThread.h"
 #include "app/startup/StartupWindow.h"
 #include "BelvarionBinaryData.h"
@@ -864,7 +865,9 @@ void belvarionReportNoDisplay()
 
 int belvarionFastPhysicalCores()
 {
-    // Linux has no performance-core count by name; the framework's physical count stands in for it.
-    static const int cores = juce::jmax (1, juce::SystemStats::getNumPhysicalCpus());
-    return cores;
+    // Linux has no performance-core count by name; the framework's physical count stands in for it, but never more
+    // than the processors this process may run on: confined to fewer (a CPU set, taskset), the engine's helpers
+    // would only take turns with the audio thread on the same processors and make its blocks late.
+    static const int physical = juce::jmax (1, juce::SystemStats::getNumPhysicalCpus());
+    return juce::jmin (physical, SampleVoiceStage::availableProcessors());
 }

@@ -151,7 +151,8 @@ private:
     QueuedWindowEventPump windowEventPump;
 };
 
-/** Number of performance (fast) physical cores, used to size the engine's worker threads. Computed once. Any thread. */
+/** Number of performance (fast) physical cores, used to size the engine's worker threads: never more than the
+    processors the calling thread may run on. Any thread but the audio thread (it asks the system). */
 int belvarionFastPhysicalCores();
 
 /** True when a display answers (the main window can be shown). Message thread. */

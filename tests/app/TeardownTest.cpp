@@ -2,6 +2,8 @@
 #include "app/MainComponent.h"
 #include "midi/DeferredOwnerTeardownGate.h"
 
+#include "tests/engine/ProcessorConfinement.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -153,4 +155,13 @@ TEST (ApplicationCommandLine, FastCoresIsPositiveAndStable)
 {
     EXPECT_GE (belvarionFastPhysicalCores(), 1);
     EXPECT_EQ (belvarionFastPhysicalCores(), belvarionFastPhysicalCores());
+}
+
+// A program confined to fewer processors than the machine has (a CPU set, taskset) counts only those: its helpers
+// would otherwise take turns with the audio thread.
+TEST (ApplicationCommandLine, FastCoresNeverCountMoreThanTheProcessorsTheProgramMayRunOn)
+{
+    const belvarion::test::ProcessorConfinement one;
+    ASSERT_TRUE (one.confined());
+    EXPECT_EQ (belvarionFastPhysicalCores(), 1);
 }
