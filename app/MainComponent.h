@@ -590,7 +590,7 @@ public:
         Message thread. */
     int callbackOverrunsNow() const;
     /** The worst load of a device block since it was last taken (0 without a device). Message thread. */
-    float takeWorstBlockLoad();
+    belvarion::realtime::BlockLoad takeWorstBlock();
     /** The tick's period in milliseconds unless the self-test's "BELVARION_QA_HOUSEKEEPING_TICK_MS" says otherwise. */
     static constexpr int defaultHousekeepingTickMs = 1000;
     /** The tick's period for the self-test flag and a "BELVARION_QA_HOUSEKEEPING_TICK_MS" value: under the self-test

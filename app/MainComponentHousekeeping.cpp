@@ -42,9 +42,9 @@ int MainComponent::callbackOverrunsNow() const
     return deviceManager.getCurrentAudioDevice() != nullptr ? outputPath.dropouts.callbackOverruns() : 0;
 }
 
-float MainComponent::takeWorstBlockLoad()
+belvarion::realtime::BlockLoad MainComponent::takeWorstBlock()
 {
-    return deviceManager.getCurrentAudioDevice() != nullptr ? outputPath.takeWorstBlockLoad() : 0.0f;
+    return deviceManager.getCurrentAudioDevice() != nullptr ? outputPath.takeWorstBlock() : belvarion::realtime::BlockLoad {};
 }
 
 void MainComponent::timerCallback()

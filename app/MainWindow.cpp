@@ -122,7 +122,7 @@ BelvarionApplication::MainWindow::MainWindow (const juce::String& title, bool sa
                                                        [this]
                                                        {
                                                            auto* main = getMainComponent();
-                                                           return main != nullptr ? main->takeWorstBlockLoad() : 0.0f;
+                                                           return main != nullptr ? main->takeWorstBlock() : belvarion::realtime::BlockLoad {};
                                                        });
 
     std::optional<juce::Rectangle<double>> area;

@@ -61,8 +61,8 @@ namespace
     }
 }
 
-QaControlMap::QaControlMap (std::function<int()> overruns, std::function<float()> worstLoad)
-    : callbackOverruns (std::move (overruns)), takeWorstBlockLoad (std::move (worstLoad))
+QaControlMap::QaControlMap (std::function<int()> overruns, std::function<belvarion::realtime::BlockLoad()> worstBlock)
+    : callbackOverruns (std::move (overruns)), takeWorstBlock (std::move (worstBlock))
 {
     std::signal (SIGUSR1, onControlMapSignal);
     std::signal (SIGUSR2, onDrawnSignal);
@@ -98,10 +98,18 @@ void QaControlMap::timerCallback()
         QueuedWindowEventPump::drawWhatWasAskedNow();
 
         if (callbackOverruns != nullptr)
-            juce::Logger::writeToLog ("QA_DIAG: callback_overruns=" + juce::String (std::max (0, callbackOverruns()))
-                                      + (takeWorstBlockLoad != nullptr
-                                             ? " worst_block_load=" + juce::String (takeWorstBlockLoad(), 2)
-                                             : juce::String()));
+        {
+            juce::String worst;
+
+            if (takeWorstBlock != nullptr)
+            {
+                const auto block = takeWorstBlock();
+                worst << " worst_block_load=" << juce::String (block.load, 2)
+                      << " worst_block_causes=" << belvarion::realtime::BlockTimeRecorder::causeNames (block.causes);
+            }
+
+            juce::Logger::writeToLog ("QA_DIAG: callback_overruns=" + juce::String (std::max (0, callbackOverruns())) + worst);
+        }
 
         juce::Logger::writeToLog ("QA_DRAWN");
     }

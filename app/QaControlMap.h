@@ -3,6 +3,8 @@
 // For tests that drive the started program with a real pointer: in self-test mode, SIGUSR1 makes the program write
 // where its controls stand on the screen, so a test can press a control by its text at any window size.
 
+#include "dsp/BlockTimeRecorder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -19,15 +21,17 @@
         QA_DRAWN
     and, just before that line, the count the diagnostic line's "callback_overruns=" prints, as it stands now (a
     test that listened to a stretch asks then instead of waiting for the housekeeping's next line), with the largest
-    load of a block (its time over its length) since the previous answer:
-        QA_DIAG: callback_overruns=3 worst_block_load=0.21
+    load of a block (its time over its length) since the previous answer and what that block carried (a thread put
+    aside or a processor taken away tells a block the machine held up):
+        QA_DIAG: callback_overruns=3 worst_block_load=0.21 worst_block_causes=content_change+interrupted
     The signals only set a flag; a 10 ms timer on the message thread answers. Message thread. */
 class QaControlMap : private juce::Timer
 {
 public:
-    /** `callbackOverruns` reads the count the diagnostic line prints, `takeWorstBlockLoad` takes the worst block
-        load since it was last taken (message thread; without it the answer leaves the load out). */
-    explicit QaControlMap (std::function<int()> callbackOverruns, std::function<float()> takeWorstBlockLoad = {});
+    /** `callbackOverruns` reads the count the diagnostic line prints, `takeWorstBlock` takes the worst block since
+        it was last taken (message thread; without it the answer leaves the block out). */
+    explicit QaControlMap (std::function<int()> callbackOverruns,
+                           std::function<belvarion::realtime::BlockLoad()> takeWorstBlock = {});
     ~QaControlMap() override;
 
     /** The lines for the components showing now (without the end line). */
@@ -37,5 +41,5 @@ private:
     void timerCallback() override;
 
     std::function<int()> callbackOverruns;
-    std::function<float()> takeWorstBlockLoad;
+    std::function<belvarion::realtime::BlockLoad()> takeWorstBlock;
 };

@@ -25,6 +25,13 @@
 namespace belvarion::realtime
 {
 
+/** One block's load (its time over its length) and the causes it carried. */
+struct BlockLoad
+{
+    float load = 0.0f;
+    uint32_t causes = 0;
+};
+
 class BlockTimeRecorder
 {
 public:

@@ -4,6 +4,7 @@
 #include "dsp/BlockTimeRecorder.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace belvarion::audiohost
 {
@@ -39,6 +40,22 @@ float DeviceOutputPath::peakOf (const float* const* channels, int numChannels, i
     }
 
     return peak;
+}
+
+uint64_t DeviceOutputPath::pack (belvarion::realtime::BlockLoad block) noexcept
+{
+    uint32_t bits = 0;
+    std::memcpy (&bits, &block.load, sizeof bits);
+    return ((uint64_t) bits << 32) | block.causes;
+}
+
+belvarion::realtime::BlockLoad DeviceOutputPath::unpack (uint64_t word) noexcept
+{
+    const auto bits = (uint32_t) (word >> 32);
+    belvarion::realtime::BlockLoad block;
+    std::memcpy (&block.load, &bits, sizeof bits);
+    block.causes = (uint32_t) word;
+    return block;
 }
 
 void DeviceOutputPath::process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
@@ -93,8 +110,8 @@ void DeviceOutputPath::process (const float* const* inputs, int numInputs, float
 
     const double load = blockTimes.endBlock (numSamples, sampleRate);
 
-    if ((float) load > worstBlockLoad.load (std::memory_order_relaxed))
-        worstBlockLoad.store ((float) load, std::memory_order_relaxed);
+    if ((float) load > unpack (worstBlock.load (std::memory_order_relaxed)).load)
+        worstBlock.store (pack ({ (float) load, blockTimes.causesOfLastBlock() }), std::memory_order_relaxed);
 
     auto* device = runningDevice.load (std::memory_order_acquire);
     dropouts.blockEnded (numSamples, load > 1.0, device != nullptr ? device->getXRunCount() : -1);

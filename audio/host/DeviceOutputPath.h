@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockTimeRecorder.h"
 #include "dsp/FinalStereoOutputGuard.h"
 #include "dsp/StereoLookaheadLimiter.h"
 #include "audio/host/AudioTap.h"
@@ -73,13 +74,17 @@ public:
         real time (or learns that it cannot). The audio thread writes it; any thread reads. */
     std::atomic<AudioThreadScheduling> scheduling { AudioThreadScheduling::unknown };
 
-    /** The largest load of a block (its time over its length) since the message thread last took it, 0 after.
-        Audio thread writes it; the self-test's answers take it, to tell a block of the program's that ran long from
-        a cycle the device or its server held up. */
-    float takeWorstBlockLoad() noexcept { return worstBlockLoad.exchange (0.0f, std::memory_order_relaxed); }
+    /** The block of the largest load (its time over its length) since the message thread last took it, with the
+        causes it carried (a thread put aside or a processor taken away shows there); none after. Audio thread
+        writes it; the self-test's answers take it, to tell a block of the program's that ran long from a cycle the
+        device, its server or the machine held up. */
+    belvarion::realtime::BlockLoad takeWorstBlock() noexcept { return unpack (worstBlock.exchange (0, std::memory_order_relaxed)); }
 
 private:
-    std::atomic<float> worstBlockLoad { 0.0f };
+    // The load's bits above, its causes below: one word, so an answer never pairs one block's load with another's causes.
+    static uint64_t pack (belvarion::realtime::BlockLoad block) noexcept;
+    static belvarion::realtime::BlockLoad unpack (uint64_t word) noexcept;
+    std::atomic<uint64_t> worstBlock { 0 };
     juce::AudioIODeviceCallback& player;
     /** The running device, whose driver's xrun count each block reads; set at its start, cleared at its stop. */
     std::atomic<juce::AudioIODevice*> runningDevice { nullptr };

@@ -149,22 +149,24 @@ TEST (QueuedWindowEvents, TheAnswerThatTheWindowsHaveDrawnTellsTheCallbackOverru
     ASSERT_TRUE (ensureDisplay()) << "Xvfb could not be started";
     belvarion::test::LogCapture log;
     int overruns = 0;
-    float worstLoad = 0.0f;
+    using Recorder = belvarion::realtime::BlockTimeRecorder;
+    belvarion::realtime::BlockLoad worst;
     int loadsTaken = 0;
-    QaControlMap map ([&overruns] { return overruns; }, [&] { ++loadsTaken; return std::exchange (worstLoad, 0.0f); });
+    QaControlMap map ([&overruns] { return overruns; }, [&] { ++loadsTaken; return std::exchange (worst, {}); });
 
-    struct Case { int count; float load; const char* line; };
+    struct Case { int count; float load; uint32_t causes; const char* line; };
     const Case cases[] = {
-        { 0, 0.0f, "QA_DIAG: callback_overruns=0 worst_block_load=0.00" },
-        { 3, 0.214f, "QA_DIAG: callback_overruns=3 worst_block_load=0.21" },
-        { 4, 1.5f, "QA_DIAG: callback_overruns=4 worst_block_load=1.50" },
+        { 0, 0.0f, 0, "QA_DIAG: callback_overruns=0 worst_block_load=0.00 worst_block_causes=none" },
+        { 3, 0.214f, Recorder::contentChange, "QA_DIAG: callback_overruns=3 worst_block_load=0.21 worst_block_causes=content_change" },
+        { 4, 1.5f, Recorder::contentChange | Recorder::interrupted,
+          "QA_DIAG: callback_overruns=4 worst_block_load=1.50 worst_block_causes=content_change+interrupted" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.count);
         overruns = c.count;
-        worstLoad = c.load;
+        worst = { c.load, c.causes };
         const int takenBefore = loadsTaken;
         log.clear();
         std::raise (SIGUSR2);

@@ -192,15 +192,27 @@ namespace
         return 0;
     }
 
-    /** "worst_block_load=" of the last answer among `lines` to the question `askCallbackOverruns` sends: the worst
-        load of the workstation's blocks since the answer before; 0 before the first. */
-    float worstBlockLoad (const juce::StringArray& lines)
+    /** "worst_block_load=" and "worst_block_causes=" of the last answer among `lines` to the question
+        `askCallbackOverruns` sends: the worst of the workstation's blocks since the answer before and what it
+        carried; a load of 0 before the first. */
+    struct WorstBlock
+    {
+        float load = 0.0f;
+        juce::StringArray causes;
+    };
+
+    WorstBlock worstBlock (const juce::StringArray& lines)
     {
         for (int i = lines.size(); --i >= 0;)
             if (lines[i].startsWith ("QA_DIAG:"))
-                return lines[i].fromFirstOccurrenceOf ("worst_block_load=", false, false).getFloatValue();
+            {
+                auto field = [&] (const char* name)
+                { return lines[i].fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf (" ", false, false); };
 
-        return 0.0f;
+                return { field ("worst_block_load=").getFloatValue(), juce::StringArray::fromTokens (field ("worst_block_causes="), "+", "") };
+            }
+
+        return {};
     }
 
     /** Asks the workstation for its callback's overruns as they stand now (it answers SIGUSR2 with them before it
@@ -456,7 +468,8 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         // over the stretch.
         ASSERT_TRUE (askCallbackOverruns (controls, lines)) << "no answer with the callback's overruns";
         const bool callbackOverran = callbackOverruns (lines) > overrunsBefore;
-        const float worstLoad = worstBlockLoad (lines);
+        const auto worst = worstBlock (lines);
+        const float worstLoad = worst.load;
         // A block of 64 frames holds less than half a period of the pad's sine: its own peak falls to about half
         // the pad's level where it straddles a zero crossing.
         const bool hole = quietest < 0.25f * padLevel;
@@ -471,8 +484,11 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         // machine's processor taken away from it holds a real-time server up too). Without real-time rights any of
         // them may be held up: a hole or a click in a stretch where the cycles came out of step, without an
         // overrun of the workstation's callback, is the machine's. An overrun the pad did not suffer is no fault of
-        // it.
-        const bool callbackTookTheCycle = callbackOverran || worstLoad >= 0.5f;
+        // it. A worst block whose thread was put aside or lost the processor (a virtual machine's processor taken
+        // away without a switch, shown as "interrupted") spent its time on what the machine ran, not on the
+        // workstation's work.
+        const bool machineTookTheBlock = worst.causes.contains ("interrupted") || worst.causes.contains ("preempted");
+        const bool callbackTookTheCycle = (callbackOverran || worstLoad >= 0.5f) && ! machineTookTheBlock;
 
         if (serverFellBehind && (jack.inRealTime() ? ! (hole && callbackTookTheCycle) : ! callbackOverran))
             continue;
@@ -480,10 +496,12 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         ++(scene == 1 ? judgedInto : judgedOutOf);
         EXPECT_FALSE (hole) << "the pad dropped out: quietest block " << quietest << " of " << padLevel
                             << (callbackOverran ? ", and the workstation's audio callback overran" : "")
-                            << "; its worst block took " << worstLoad << " of its length";
+                            << "; its worst block took " << worstLoad << " of its length ("
+                            << worst.causes.joinIntoString ("+") << ")";
         EXPECT_FALSE (click) << "the pad clicked: largest step " << step << ", its own " << padStep
                              << (callbackOverran ? ", and the workstation's audio callback overran" : "")
-                             << "; its worst block took " << worstLoad << " of its length";
+                             << "; its worst block took " << worstLoad << " of its length ("
+                             << worst.causes.joinIntoString ("+") << ")";
     }
 
     // A recall that holds the server up itself (a load that takes every core from a server without real-time rights)

@@ -354,13 +354,16 @@ TEST (DeviceOutputPath, ALateBlockThatTheDriverAlsoCountedIsOneDropout)
     ASSERT_TRUE (rig.device().runBlocks (3));
     const int before = rig.path.dropouts.dropouts();   // a block this machine happened to make late
 
-    // A block of 5.8 ms that takes 20: the worst load since it was last taken says so, and is taken once.
-    rig.path.takeWorstBlockLoad();
+    // A block of 5.8 ms that takes 20, asleep: the worst block since it was last taken says so with what it
+    // carried, and is taken once.
+    rig.path.takeWorstBlock();
     rig.probe->lateByMs.store (20);
     ASSERT_TRUE (rig.device().runBlocks (1));
     rig.probe->lateByMs.store (0);
-    EXPECT_GT (rig.path.takeWorstBlockLoad(), 1.0f);
-    EXPECT_EQ (rig.path.takeWorstBlockLoad(), 0.0f);
+    const auto late = rig.path.takeWorstBlock();
+    EXPECT_GT (late.load, 1.0f);
+    EXPECT_NE (late.causes & belvarion::realtime::BlockTimeRecorder::lockWait, 0u) << "the block slept";
+    EXPECT_EQ (rig.path.takeWorstBlock().load, 0.0f);
     rig.device().runBlocks (2);
     rig.device().driverXruns.fetch_add (1);
     rig.device().runBlocks (1);
