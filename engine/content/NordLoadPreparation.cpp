@@ -162,20 +162,16 @@ namespace
 
     enum class PrepEntry { none, engine, program };
 
-    /** One bundle entry's bytes made ready (an inner bundle is kept as it is). What the entry became. */
+    PrepEntry prepareInnerBundle (nord::NordLibraryResolver& resolver, PreparedNordLoad& out, const nord::NordBundleEntryInfo& entry,
+                                  juce::MemoryBlock bytes, const NordLoadRates& rates, const std::function<bool()>& keepGoing);
+
+    /** One bundle entry's bytes made ready. What the entry became. */
     PrepEntry prepareEntry (nord::NordLibraryResolver& resolver, PreparedNordLoad& out, const nord::NordBundleEntryInfo& entry,
                             juce::MemoryBlock bytes, const juce::String& path, const juce::String& subpath,
-                            const NordLoadRates& rates)
+                            const NordLoadRates& rates, const std::function<bool()>& keepGoing)
     {
         if (entry.kind == NordFormatKind::Bundle)
-        {
-            PreparedNordSound sound;
-            sound.kind = PreparedNordSound::Kind::bundleBytes;
-            sound.bytes = std::move (bytes);
-            sound.name = entry.path;
-            out.sounds.push_back (std::move (sound));
-            return PrepEntry::program;
-        }
+            return prepareInnerBundle (resolver, out, entry, std::move (bytes), rates, keepGoing);
 
         const auto* data = bytes.getData();
         const auto size = bytes.getSize();
@@ -214,6 +210,47 @@ namespace
         return sounds ? PrepEntry::program : PrepEntry::none;
     }
 
+    /** A bundle held inside a bundle, read and decoded here as the outer one is, so that its install only swaps in.
+        Its entries are tried in the archive's order (a piano or preset before a program wins), the sounds and
+        presets of the kinds a layer plays, never a bundle within it; they are named by their path in it. The
+        programs go on to the next entry, since one may still not install where its banks are gone; the first
+        engine ends it. Its entries are indexed, so that its programs find the banks it holds. */
+    PrepEntry prepareInnerBundle (nord::NordLibraryResolver& resolver, PreparedNordLoad& out, const nord::NordBundleEntryInfo& entry,
+                                  juce::MemoryBlock bytes, const NordLoadRates& rates, const std::function<bool()>& keepGoing)
+    {
+        auto archive = std::make_shared<nord::NordBundleArchive>();
+
+        if (bytes.getSize() < 16 || ! archive->openFromMemory (bytes.getData(), bytes.getSize(), entry.path))
+            return PrepEntry::none;
+
+        resolver.indexInMemoryBundle (archive);
+        auto became = PrepEntry::none;
+
+        for (const auto& inner : archive->entries)
+        {
+            if (! keepGoing())
+                break;
+
+            if (const auto k = (int) inner.kind; k < 1 || k > 9)
+                continue;
+
+            juce::MemoryBlock innerBytes;
+
+            if (! archive->extractEntryBytes (inner.zipIndex, innerBytes))
+                continue;
+
+            const auto one = prepareEntry (resolver, out, inner, std::move (innerBytes), {}, inner.path, rates, keepGoing);
+
+            if (one == PrepEntry::engine)
+                return one;
+
+            if (one == PrepEntry::program)
+                became = one;
+        }
+
+        return became;
+    }
+
     void prepareBundle (nord::NordLibraryResolver& resolver, PreparedNordLoad& out, const juce::File& file,
                         const juce::String& subPath, const NordLoadRates& rates, const std::function<bool()>& keepGoing,
                         int first)
@@ -234,7 +271,8 @@ namespace
             if (! archive.extractEntryBytes (entry.zipIndex, bytes))
                 continue;
 
-            const auto became = prepareEntry (resolver, out, entry, std::move (bytes), file.getFullPathName(), entrySubPath, rates);
+            const auto became = prepareEntry (resolver, out, entry, std::move (bytes), file.getFullPathName(), entrySubPath, rates,
+                                              keepGoing);
 
             // An engine always installs; a program that has its sounds almost always does. The entries after it are
             // read only if it does not, by a load of their own that starts where this one stopped.

@@ -34,7 +34,6 @@ struct PreparedNordSound
     {
         engine,        // a piano or sample engine, built and prepared
         programBytes,  // a program or section preset (or a piano or sample entry not decoded here) in memory
-        bundleBytes,   // a bundle held inside a bundle, loaded from memory
         bundleRest     // the bundle's candidates from `restFrom` on, read when the ones before did not load
     };
 

@@ -115,12 +115,6 @@ bool VedizurProcessor::installPreparedNordLoad (int layer, bool resetParameters,
 
                 break;
 
-            case Kind::bundleBytes:
-                if (loadNordFromMemoryIntoLayer (layer, sound.bytes.getData(), sound.bytes.getSize(), sound.name, resetParameters))
-                    return true;
-
-                break;
-
             case Kind::bundleRest:
                 if (restLeftForPool != nullptr)
                 {

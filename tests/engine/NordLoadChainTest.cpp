@@ -631,6 +631,66 @@ TEST (NordLoadChain, ABundlesEntriesAfterAProgramThatDidNotInstallAreReadOnThePo
     EXPECT_TRUE (engine.takeUntoldLoadFailures().empty());
 }
 
+// A bundle held inside a bundle is read and decoded on the pool, as the outer one is: the install gets an engine
+// built there (the inner archive's order decides, a piano before a program), or a program that finds its banks in the
+// inner bundle itself; nothing is left for the message thread to decode.
+TEST (NordLoadChain, ABundleInsideABundleIsDecodedOnThePool)
+{
+    using Kind = belvarion::engine::PreparedNordSound::Kind;
+    const auto grandHash = belvarion::nord::nordSoundNameHash ("Grand");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, Bytes>> inner;
+        Kind first;
+        const char* timbre;
+        bool session;
+    };
+
+    const Case cases[] = {
+        { "a piano before a program", { { "A/Upright.npno", nordlib::playablePiano ("Upright") }, { "B/Song.ns4p", nordPianoProgramFile (grandHash) } },
+          Kind::engine, "Upright", false },
+        { "a program whose piano is in the inner bundle", { { "B/Song.ns4p", nordPianoProgramFile (grandHash) }, { "P/Grand.npno", nordlib::playablePiano ("Grand") } },
+          Kind::programBytes, "Grand", true },
+        { "a damaged piano, then a sample", { { "A/Broken.npno", Bytes (64, 7) }, { "S/Pad.nsmp4", nordlib::playableSample() } },
+          Kind::engine, nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        NordRig r;
+        const auto outer = nordlib::writeZip (r.nordPlaces.data.getChildFile ("Songs/Caixa.ns4pb"),
+                                              { { "Inner/Culto.ns4pb", nordfiles::zipOf (c.inner) } });
+        r.start();
+        r.indexLibrary();
+
+        // What the pool hands the install.
+        const auto prepared = belvarion::engine::nordload::prepareFile (*r.e().nordResolver, outer, {}, true, {}, [] { return true; });
+        ASSERT_FALSE (prepared.sounds.empty());
+        EXPECT_EQ (prepared.sounds.front().kind, c.first);
+
+        if (c.first == Kind::engine)
+            EXPECT_NE (prepared.sounds.front().instance, nullptr);
+        else
+            EXPECT_TRUE (prepared.failedBanks.pianos.empty()) << "the program did not find its piano in the inner bundle";
+
+        // The whole chain, as the player loads the file.
+        ASSERT_TRUE (loadNordAndWait (r.e(), 3, outer, {}, true));
+        ASSERT_NE (r.instance (3), nullptr);
+        EXPECT_EQ (r.e().nordSession.active, c.session);
+
+        if (c.timbre != nullptr)
+            EXPECT_EQ (r.instance (3)->getKind(), belvarion::nord::NordLayerInstance::piano);
+        else
+            EXPECT_EQ (r.instance (3)->getKind(), belvarion::nord::NordLayerInstance::synth);
+
+        if (c.timbre != nullptr && ! c.session)
+            EXPECT_EQ (r.timbre (3), c.timbre);
+    }
+}
+
 // A request the engine accepted answers once even when the pool can take no job any more (as while the engine shuts
 // down): the layer's newest request hears that it failed and the failure is told; an overtaken one stays silent, and
 // what a layer plays stays.
