@@ -65,6 +65,8 @@ public:
     //==============================================================================
     void scanDirectory (const juce::File& folder, int depth);
     void indexSingleFile (const juce::File& file);
+    /** Indexes the entries of a bundle held in memory; one with the same name and bytes as a bundle indexed before is
+        not indexed again. */
     void indexInMemoryBundle (std::shared_ptr<NordBundleArchive> bundle);
     void clear();
 

@@ -281,6 +281,13 @@ void NordLibraryResolver::indexInMemoryBundle (std::shared_ptr<NordBundleArchive
         return;
 
     const Lock lock (mutex);
+
+    // The same bundle loaded again (a song reloaded through the service) is indexed once: its entries already point
+    // at its slot, and each copy would keep its bytes for the rest of the run.
+    for (const auto& known : memoryBundles)
+        if (known->displayName == bundle->displayName && known->memoryCopy == bundle->memoryCopy)
+            return;
+
     const auto slot = memoryBundles.size();
     memoryBundles.push_back (bundle);
 

@@ -130,6 +130,21 @@ TEST (NordResolverIndex, TieBreaksBetweenCopiesAndInMemoryBundles)
     EXPECT_EQ (fromMemory->entryPath, "__MEMBUNDLE__0:Piano/Soft Grand XL.npno");
     EXPECT_EQ (fromMemory->bundleFile, juce::File());
     EXPECT_EQ (resolver.resolvePianoByHash (0xA0000001u, -1)->file, first);
+
+    // The same bundle loaded again is indexed once, however many copies of its bytes come; another one is not.
+    const auto indexed = resolver.locationCount();
+    auto again = std::make_shared<belvarion::nord::NordBundleArchive>();
+    ASSERT_TRUE (again->openFromMemory (zip.data(), zip.size(), "Mem.ns4pb"));
+    resolver.indexInMemoryBundle (again);
+    EXPECT_EQ (resolver.locationCount(), indexed);
+    EXPECT_EQ (resolver.resolvePianoByHash (nordSoundNameHash ("Soft Grand XL"), -1)->entryPath, "__MEMBUNDLE__0:Piano/Soft Grand XL.npno");
+
+    auto other = std::make_shared<belvarion::nord::NordBundleArchive>();
+    const auto otherZip = nordfiles::zipOf ({ { "Piano/Other Grand.npno", headerOnly ("npno", 0, 0, 0xA0000003u) } });
+    ASSERT_TRUE (other->openFromMemory (otherZip.data(), otherZip.size(), "Mem.ns4pb"));
+    resolver.indexInMemoryBundle (other);
+    EXPECT_GT (resolver.locationCount(), indexed);
+    EXPECT_EQ (resolver.resolvePianoByHash (nordSoundNameHash ("Other Grand"), -1)->entryPath, "__MEMBUNDLE__1:Piano/Other Grand.npno");
 }
 
 TEST (NordResolverIndex, BundleFilesFolderScansAndMetaHashes)
