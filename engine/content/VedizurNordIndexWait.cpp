@@ -113,6 +113,8 @@ bool VedizurProcessor::queueBehindNordLibraryIndex (int layer, const juce::Strin
     const int generation = queueNordLayerLoad (layer, cancel, nordLibraryIndexBegun, false, path, subpath, name);
     const auto epoch = nordSessionEpoch;
     const auto l = (size_t) layer;
+    nordIndexWaitGeneration[l] = generation;
+    nordIndexWaitEpoch[l] = epoch;
 
     try
     {

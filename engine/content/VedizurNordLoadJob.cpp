@@ -404,6 +404,11 @@ bool VedizurProcessor::isNordLoading (int layer) const
         return false;
 
     const auto l = (size_t) layer;
+
+    // A request waiting for the library's index that another program made stale lands nothing when the walk ends.
+    if (nordIndexWaitGeneration[l] == nordJobQueued[l] && nordIndexWaitEpoch[l] != nordSessionEpoch)
+        return false;
+
     return nordJobQueued[l] == loadGeneration[l].load() && nordJobHandedBack[l] < nordJobQueued[l];
 }
 

@@ -1159,6 +1159,10 @@ public:
     std::shared_ptr<std::atomic<bool>> nordLibraryIndexBegun;
     /** Message thread: what waits for the library's index, run when the walk that fills it lands. */
     std::vector<std::function<void (bool indexed)>> nordIndexWaiters;
+    /** Per layer (message thread): the generation of the last request that waits for the index and the session epoch
+        it was made in. Once another program came, it lands nothing: the layer no longer loads. */
+    std::array<int, numLayers> nordIndexWaitGeneration {};
+    std::array<uint32_t, numLayers> nordIndexWaitEpoch {};
     /** Message thread. Queues a walk of the whole Nord library on the library pool, taking its turn at the disk as
         every library load does, and marks it queued; false when no job can be queued. */
     bool startNordLibraryIndexWalk();

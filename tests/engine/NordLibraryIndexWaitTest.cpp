@@ -107,7 +107,8 @@ TEST (NordLibraryIndexWait, AFirstSelectWaitsForTheWalkOnThePoolAndLandsTheSound
 }
 
 // While the walk is held: a second pick takes the first one's place, and a clear of the channel, another program or
-// the saved state coming back make the pick stale. The walk is made once for everything that waits.
+// the saved state coming back make the pick stale, and its channel no longer says that it loads. The walk is made
+// once for everything that waits.
 TEST (NordLibraryIndexWait, OnlyTheNewestPickLandsAndAClearAnotherProgramOrARestoreDropsIt)
 {
     enum class Then { secondPick, clear, otherProgram, restore };
@@ -146,8 +147,9 @@ TEST (NordLibraryIndexWait, OnlyTheNewestPickLandsAndAClearAnotherProgramOrARest
                 engine.setStateInformation (saved.getData(), (int) saved.getSize());
             }
 
-            if (then != Then::otherProgram)
-                EXPECT_EQ (engine.isNordLoading (0), then == Then::secondPick);
+            // A stale pick no longer shows its channel loading while the walk goes on: it will land nothing.
+            EXPECT_EQ (engine.isNordLoading (0), then == Then::secondPick);
+            EXPECT_EQ (engine.layerLoadingName (0).isNotEmpty(), then == Then::secondPick);
 
             EXPECT_FALSE (t.anyPianoListed());
         }
