@@ -484,10 +484,11 @@ TEST_F (SceneChangeAtSixtyFourFrames, RecallsInAndOutOfAQuickSetupSceneKeepThePa
         // machine's processor taken away from it holds a real-time server up too). Without real-time rights any of
         // them may be held up: a hole or a click in a stretch where the cycles came out of step, without an
         // overrun of the workstation's callback, is the machine's. An overrun the pad did not suffer is no fault of
-        // it. A worst block whose thread was put aside or lost the processor (a virtual machine's processor taken
-        // away without a switch, shown as "interrupted") spent its time on what the machine ran, not on the
-        // workstation's work.
-        const bool machineTookTheBlock = worst.causes.contains ("interrupted") || worst.causes.contains ("preempted");
+        // it. A worst block whose thread lost the processor without a switch ("interrupted": a virtual machine's
+        // processor taken away, or interrupts) spent that time on what the machine ran, not on the workstation's
+        // work. A thread put aside for another one is not taken as the machine's: the workstation's own helpers
+        // run in real time too.
+        const bool machineTookTheBlock = worst.causes.contains ("interrupted");
         const bool callbackTookTheCycle = (callbackOverran || worstLoad >= 0.5f) && ! machineTookTheBlock;
 
         if (serverFellBehind && (jack.inRealTime() ? ! (hole && callbackTookTheCycle) : ! callbackOverran))
