@@ -40,9 +40,38 @@ echo "cores $cpus, $jobs jobs, $(git -C "$root" rev-parse --short HEAD)" | tee -
 step configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBELVARION_BENCHMARKS_IN_ALL=OFF
 # Built and tested as test.sh builds and tests (tools/setup.sh): the end-to-end cases start once their programs are
 # built, beside the rest of the build and the other cases, so the two are one step.
-step build+test bash -c 'set -euo pipefail; source "$1/tools/setup.sh"; measured_jobs="$2"; belvarion_jobs() { echo "$measured_jobs"; }; belvarion_build_and_test "$3"' \
+# Each line of its log starts with the seconds since the step began, for the timeline below.
+step build+test bash -c 'set -euo pipefail; source "$1/tools/setup.sh"; measured_jobs="$2"; belvarion_jobs() { echo "$measured_jobs"; }
+  belvarion_build_and_test "$3" 2>&1 | perl -MTime::HiRes=time -ne '"'"'BEGIN { $| = 1; $t0 = time } printf "%7.1f %s", time - $t0, $_'"'"'' \
   _ "$root" "$jobs" "$build"
-grep -E "Total Test time|^\[e2e\] Total Test time" "$logs/build+test.log" | sed 's/^/  /' | tee -a "$report" || true
+grep -E "Total Test time" "$logs/build+test.log" | sed -E 's/^ *[0-9.]+ /  /' | tee -a "$report" || true
+
+# Where the wall time went: what was on the critical path decides what is worth making cheaper.
+python3 - "$logs/build+test.log" <<'PY' | tee -a "$report"
+import re, sys
+marks = {}
+for line in open(sys.argv[1], errors="replace"):
+    m = re.match(r" *([0-9.]+) (.*)", line)
+    if not m:
+        continue
+    t, text = float(m.group(1)), m.group(2)
+    if text.startswith("[e2e] Test project"):
+        marks.setdefault("end-to-end chain starts", t)
+    elif text.startswith("[e2e] Total Test time"):
+        marks["end-to-end chain ends"] = t
+    elif re.match(r"\[\d+/\d+\] ", text):
+        marks["last build step ends"] = t
+    elif text.startswith("Test project") and "/alone-run" not in text:
+        marks.setdefault("other cases start", t)
+    elif text.startswith("Total Test time") and "other cases end" not in marks:
+        marks["other cases end"] = t
+    elif text.startswith("Test project") and "/alone-run" in text:
+        marks["case run alone starts"] = t
+    marks["all ends"] = t
+print("timeline (s since the build began):")
+for name, t in sorted(marks.items(), key=lambda kv: kv[1]):
+    print(f"  {t:7.1f}  {name}")
+PY
 
 # The build's steps by kind: ninja's log has each step's start and end; with as many jobs as cores, a step's wall
 # time is close to its processor time.
