@@ -47,6 +47,37 @@ target_compile_definitions(belvarion_juce PUBLIC
 
 target_include_directories(belvarion_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 
+# The framework's graph sizes its output buffer to the channels of each block it plays, while a render sequence it
+# has just built starts that buffer at another shape: every rebuild (a plug-in loaded, a chain wired anew) made the
+# first block after it free and allocate on the audio thread, where a free can wait for another thread's allocator
+# lock. The graph is compiled from a copy whose call keeps the room it already has when that is enough. The copy
+# sits beside a copy of its module's source, so that this one include finds it first; the module's other files are
+# found in the framework's own folder. A framework whose call reads otherwise is compiled as it stands.
+set(BELVARION_JUCE_PROCESSORS_DIR "${JUCE_MODULES_DIR}/juce_audio_processors")
+set(BELVARION_JUCE_OWN_DIR "${CMAKE_BINARY_DIR}/framework/juce_audio_processors")
+file(READ "${BELVARION_JUCE_PROCESSORS_DIR}/processors/juce_AudioProcessorGraph.cpp" BELVARION_GRAPH_SOURCE)
+set(BELVARION_GRAPH_SIZING "currentAudioOutputBuffer.setSize (jmax (1, buffer.getNumChannels()), numSamples);")
+string(FIND "${BELVARION_GRAPH_SOURCE}" "${BELVARION_GRAPH_SIZING}" BELVARION_GRAPH_SIZING_AT)
+if(BELVARION_GRAPH_SIZING_AT EQUAL -1)
+  message(WARNING "The framework's graph does not size its output buffer as expected: compiled as it stands")
+else()
+  string(REPLACE "${BELVARION_GRAPH_SIZING}"
+    "currentAudioOutputBuffer.setSize (jmax (1, buffer.getNumChannels()), numSamples, false, false, true);"
+    BELVARION_GRAPH_SOURCE "${BELVARION_GRAPH_SOURCE}")
+  # Written only when it changed, so that a new configure does not compile the module again.
+  file(WRITE "${BELVARION_JUCE_OWN_DIR}/processors/juce_AudioProcessorGraph.cpp.new" "${BELVARION_GRAPH_SOURCE}")
+  file(COPY_FILE "${BELVARION_JUCE_OWN_DIR}/processors/juce_AudioProcessorGraph.cpp.new"
+    "${BELVARION_JUCE_OWN_DIR}/processors/juce_AudioProcessorGraph.cpp" ONLY_IF_DIFFERENT)
+  file(COPY_FILE "${BELVARION_JUCE_PROCESSORS_DIR}/juce_audio_processors.cpp"
+    "${BELVARION_JUCE_OWN_DIR}/juce_audio_processors.cpp" ONLY_IF_DIFFERENT)
+  get_target_property(BELVARION_PROCESSORS_SOURCES juce_audio_processors INTERFACE_SOURCES)
+  list(TRANSFORM BELVARION_PROCESSORS_SOURCES REPLACE "^${BELVARION_JUCE_PROCESSORS_DIR}/juce_audio_processors\\.cpp$"
+    "${BELVARION_JUCE_OWN_DIR}/juce_audio_processors.cpp")
+  set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${BELVARION_PROCESSORS_SOURCES}")
+  set_source_files_properties("${BELVARION_JUCE_OWN_DIR}/juce_audio_processors.cpp" PROPERTIES
+    COMPILE_OPTIONS "-iquote${BELVARION_JUCE_PROCESSORS_DIR}")
+endif()
+
 # The framework's JACK device names its client after a plug-in's name or else "JUCEJack"; a player's patchbay
 # shows the program's own name. Only the framework's JACK source reads it.
 target_compile_definitions(belvarion_juce PRIVATE JUCE_JACK_CLIENT_NAME="Belvarion")

@@ -211,8 +211,7 @@ ChainWiringResult rebuildChainConnections (Graph& graph, const FixedGraphNodes& 
                                            const std::array<NodeID, 4>& slotNodes, bool audioInputAuthorised)
 {
     // A wiring that comes out as the graph stands (a device change, a repeated request) leaves the graph alone:
-    // every rebuild hands the audio thread a new render sequence, whose first block reallocates the framework's
-    // output buffer there.
+    // every rebuild builds and hands the audio thread a new render sequence, with new buffers for it to touch.
     {
         Wiring plan (graph, true);
         auto planned = makeEdges (graph, plan, fixed, slotNodes, audioInputAuthorised);

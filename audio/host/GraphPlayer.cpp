@@ -1,6 +1,7 @@
 #include "audio/host/GraphPlayer.h"
 
 #include "dsp/BlockTimeRecorder.h"
+#include "dsp/MidiRoom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +28,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> GraphPlayer::PlayHead::getPosi
 
 GraphPlayer::GraphPlayer()
 {
-    blockMidi.ensureSize ((size_t) PlayerMidiQueue::capacityBytes);
+    belvarion::realtime::reserveMidiRoom (blockMidi, PlayerMidiQueue::capacityBytes);
 }
 
 GraphPlayer::~GraphPlayer()
@@ -77,8 +78,8 @@ void GraphPlayer::prepareProcessor (juce::AudioProcessor& p)
 void GraphPlayer::playSilentBlock (juce::AudioProcessor& p)
 {
     // The framework's graph prepares its render buffers for the block size but sizes its output buffer to the
-    // channels of the first block it plays, freeing and allocating on that block (memory the message thread
-    // allocated, so the free may wait for the message thread's allocator lock). One block of silence here, with
+    // channels of the first block it plays, freeing and allocating on that block when it holds fewer (memory the
+    // message thread allocated, so the free may wait for the message thread's allocator lock). One block of silence here, with
     // the player's channel count, does that on this thread; nothing plays yet, so nothing is heard missing.
     const auto totalChannels = std::max (actualProcessorChannels.ins, actualProcessorChannels.outs);
 

@@ -1,5 +1,7 @@
 #include "audio/host/PlayerMidiQueue.h"
 
+#include "dsp/MidiRoom.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -16,9 +18,11 @@ PlayerMidiQueue::PlayerMidiQueue()
 {
     ring.calloc ((size_t) capacityBytes);
     payload.calloc ((size_t) capacityBytes);
-    staging.ensureSize ((size_t) capacityBytes);
-    waiting.ensureSize ((size_t) capacityBytes);
-    stillWaiting.ensureSize ((size_t) capacityBytes);
+    belvarion::realtime::touchMemory (ring.get(), (size_t) capacityBytes);
+    belvarion::realtime::touchMemory (payload.get(), (size_t) capacityBytes);
+
+    for (auto* buffer : { &staging, &waiting, &stillWaiting })
+        belvarion::realtime::reserveMidiRoom (*buffer, capacityBytes);
 }
 
 bool PlayerMidiQueue::push (const juce::MidiMessage& message) noexcept

@@ -2,6 +2,7 @@
 // for a rate and block size, and a clean start of all voices and MIDI safety), release, and the tail length.
 // Preparation suspends processing while it resizes, so no block can ever see a buffer change under it.
 
+#include "dsp/MidiRoom.h"
 #include "engine/realtime/BelvarionVoiceRenderWorker.h"
 #include "engine/realtime/SampleVoiceStage.h"
 #include "engine/realtime/SuspendScope.h"
@@ -82,7 +83,7 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
         layerChains[(size_t) l].postFaderGain = computeLayerPostFaderTargetGainRT (l, anySolo, masterGain);
 
     for (auto* buffer : { &scratchMidi, &blockMidi, &layerMidiScratch })
-        buffer->ensureSize ((size_t) midiReserveBytes);
+        belvarion::realtime::reserveMidiRoom (*buffer, midiReserveBytes);
 
     pitchBendGuard.reset (true);
     outputFade.prepare (rate);
@@ -129,7 +130,7 @@ void VedizurProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     prepareLayerChains();
 
-    insertMidi.ensureSize (4096);
+    belvarion::realtime::reserveMidiRoom (insertMidi, 4096);
     int insertChannels = 8;
 
     for (auto& plugin : insertPlugins)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <sys/resource.h>
+
 using namespace belvarion::test;
 
 namespace
@@ -506,4 +508,45 @@ TEST (VedizurAudioBlock, ProcessBlockNeverAllocates)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (e.hostNoteOffCounts[3 * 128 + 90], 1);   // healed
     EXPECT_EQ (e.nonFiniteBlockCount.load(), 0u);
+}
+
+TEST (VedizurAudioBlock, ABurstOfEventsLongAfterThePreparationTouchesNoMemoryForTheFirstTime)
+{
+    // A pedal pumped thousands of times in one block (the organ's pedal goes out to each of its manuals) fills the
+    // block's MIDI buffers far beyond what any block before used. Their room was reserved at the preparation; a page
+    // of it written for the first time by the audio thread would fault there, and a fault can sleep.
+    EngineRig rig (48000.0, 64, false);
+    auto& e = *rig.engine;
+    rig.addOrgan (1);
+    rig.prepare();
+    rig.render (EngineRig::events ({ { noteOn (2, 60, 100), 0 } }));
+
+    // A few of the same events first, so that the burst runs no code for the first time either.
+    const auto pumping = [] (int count)
+    {
+        juce::MidiBuffer b;
+        b.ensureSize (65536);
+
+        for (int i = 0; i < count; ++i)
+            b.addEvent (cc (2, 64, i % 2 == 0 ? 127 : 0), i * 64 / count);
+
+        return b;
+    };
+
+    rig.render (pumping (8));
+    auto burst = pumping (4000);
+
+    juce::AudioBuffer<float> out (2, 64);
+    out.clear();
+
+    const auto faults = []
+    {
+        rusage r {};
+        getrusage (RUSAGE_THREAD, &r);
+        return r.ru_minflt;
+    };
+
+    const auto before = faults();
+    e.processBlock (out, burst);
+    EXPECT_EQ (faults() - before, 0) << "pages written for the first time in the block";
 }

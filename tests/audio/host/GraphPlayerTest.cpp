@@ -251,8 +251,8 @@ namespace
                     input = add (std::make_unique<IO> (IO::midiInputNode));
             }
 
-            const auto instrument = add (std::make_unique<MidiRecorder> (0, 2, "Instrumento"));
-            const auto effect = add (std::make_unique<MidiRecorder> (2, 2, "Efeito MIDI"));
+            instrument = add (std::make_unique<MidiRecorder> (0, 2, "Instrumento"));
+            effect = add (std::make_unique<MidiRecorder> (2, 2, "Efeito MIDI"));
             result = belvarion::audiohost::rebuildChainConnections (graph, fixed, { instrument, effect, NodeID(), NodeID() },
                                                                     false);
 
@@ -282,6 +282,7 @@ namespace
         GraphPlayer player;
         belvarion::audiohost::FixedGraphNodes fixed;
         belvarion::audiohost::ChainWiringResult result;
+        NodeID instrument, effect;
         std::vector<MidiRecorder*> consumers;
     };
 }
@@ -378,13 +379,24 @@ TEST (GraphPlayer, AnEmergencyReleaseReachesTheGraphInTwoBlocksWithoutAHeapCall)
     EXPECT_EQ (rig.player.droppedMidiMessages(), 0u);
 }
 
-TEST (GraphPlayer, TheFirstBlockAfterADeviceStartPlaysTheGraphWithoutAHeapCall)
+TEST (GraphPlayer, TheFirstBlockAfterADeviceStartOrARewiringPlaysTheGraphWithoutAHeapCall)
 {
     // The framework's graph sizes its output buffer on the first block it plays after being prepared; the player
-    // has it play that block of silence when it prepares it, so the device's own first block is clean.
+    // has it play that block of silence when it prepares it, so the device's own first block is clean. A graph
+    // wired anew while the device runs (a plug-in moved to another slot) hands the audio thread a new render
+    // sequence, whose buffer starts at another shape than the block's: its first block keeps the room it has.
     PlayerRig rig (true);
     ASSERT_NE (rig.world.openDevice(), nullptr);
-    rig.world.runBlocks (2);   // the wiring, made while the device ran, settles
+    rig.world.runBlocks (2);
+
+    for (const auto& slots : { std::array<NodeID, 4> { rig.instrument, NodeID(), rig.effect, NodeID() },
+                               std::array<NodeID, 4> { rig.instrument, rig.effect, NodeID(), NodeID() } })
+    {
+        ASSERT_TRUE (belvarion::audiohost::rebuildChainConnections (rig.graph, rig.fixed, slots, false).ok);
+        AllocationTrap trap;
+        rig.world.runBlocks (1);
+        EXPECT_EQ (trap.count(), 0) << "the first block of the graph wired anew";
+    }
 
     for (int restart = 0; restart < 2; ++restart)
     {
