@@ -44,7 +44,13 @@ step configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 step build+test bash -c 'set -euo pipefail; source "$1/tools/setup.sh"; measured_jobs="$2"; belvarion_jobs() { echo "$measured_jobs"; }
   belvarion_build_and_test "$3" 2>&1 | perl -MTime::HiRes=time -ne '"'"'BEGIN { $| = 1; $t0 = time } printf "%7.1f %s", time - $t0, $_'"'"'' \
   _ "$root" "$jobs" "$build"
-grep -E "Total Test time" "$logs/build+test.log" | sed -E 's/^ *[0-9.]+ /  /' | tee -a "$report" || true
+# The other cases run in stages: their times are summed.
+grep -E "Total Test time" "$logs/build+test.log" | sed -E 's/^ *[0-9.]+ //' | awk '
+  /^\[e2e\]/ { print "  end-to-end chain: " $0; next }
+  { times[++n] = $(NF - 1) }
+  END { for (i = 1; i < n; ++i) sum += times[i]
+        printf "  other cases: %d stages, %.1f s of stage time\n  case run alone: %s s\n", n - 1, sum, times[n] }' \
+  | tee -a "$report" || true
 
 # Where the wall time went: what was on the critical path decides what is worth making cheaper.
 python3 - "$logs/build+test.log" <<'PY' | tee -a "$report"
@@ -63,7 +69,7 @@ for line in open(sys.argv[1], errors="replace"):
         marks["last build step ends"] = t
     elif text.startswith("Test project") and "/alone-run" not in text:
         marks.setdefault("other cases start", t)
-    elif text.startswith("Total Test time") and "other cases end" not in marks:
+    elif text.startswith("Total Test time") and "case run alone starts" not in marks:
         marks["other cases end"] = t
     elif text.startswith("Test project") and "/alone-run" in text:
         marks["case run alone starts"] = t

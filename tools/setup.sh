@@ -65,9 +65,10 @@ belvarion_ctest_in() {
 # belvarion_build_and_test <build folder> [ctest arguments...]: builds everything and runs every test.
 # The end-to-end cases (label e2e) take turns, one workstation on the machine at a time, and their chain is the
 # longest part of a run: they start as soon as the workstation and their programs are built. The other test programs
-# build beside them at the lowest priority, so that the cases' own timing is not the compiler's, and the other cases
-# run once those are built. A case labelled "alone" runs after all of them, with nothing beside it. Their logs are in
-# <build>/Testing (the other cases), <build>/e2e-run and <build>/alone-run. Fails when any step or case failed.
+# build beside them at the lowest priority, so that the cases' own timing is not the compiler's, in stages (see
+# belvarion_test_stages). A case labelled "alone" runs after all of them, with nothing beside it. Their logs are in
+# <build>/Testing (the other cases, the last stage's), <build>/e2e-run and <build>/alone-run. Fails when any step or
+# case failed.
 belvarion_build_and_test() {
   local build_dir="$1"
   shift
@@ -84,10 +85,7 @@ belvarion_build_and_test() {
   local chain=$!
 
   local status=0
-  nice -n 19 cmake --build "$build_dir" -j "$jobs" || status=$?
-  if [ "$status" -eq 0 ]; then
-    (cd "$build_dir" && ctest --output-on-failure -LE '^e2e$' -j "$jobs" "$@") || status=$?
-  fi
+  belvarion_test_stages "$build_dir" "$jobs" "$@" || status=$?
   local chain_status=0
   wait "$chain" || chain_status=$?
   if [ "$status" -eq 0 ]; then
@@ -97,4 +95,41 @@ belvarion_build_and_test() {
     return "$status"
   fi
   return "$chain_status"
+}
+
+# belvarion_test_stages <build folder> <jobs> [ctest arguments...]: builds the test programs stage by stage at the
+# lowest priority, and runs each stage's cases (but the end-to-end ones) as soon as its programs are built, while the
+# next stage builds. A stage is a label with the programs whose cases carry it (<build>/test-stages.txt, written by
+# the configure). Many cases wait on a window, a child process or a timer for much of their time: the compiler takes
+# that time instead of leaving the cores idle until the whole build is done. After the last stage the rest of the
+# build, then every case no stage ran. Fails when the build or any case failed.
+belvarion_test_stages() {
+  local build_dir="$1" jobs="$2"
+  shift 2
+  (
+    set -o pipefail
+    {
+      if [ -f "$build_dir/test-stages.txt" ]; then
+        while read -r label targets; do
+          # shellcheck disable=SC2086  # the programs are one word each
+          nice -n 19 cmake --build "$build_dir" -j "$jobs" --target $targets >&2 || exit 1
+          echo "$label"
+        done < "$build_dir/test-stages.txt"
+      fi
+      nice -n 19 cmake --build "$build_dir" -j "$jobs" >&2 || exit 1
+      echo "*"
+    } | {
+      failed=0
+      ran="e2e"
+      while read -r label; do
+        if [ "$label" = "*" ]; then
+          (cd "$build_dir" && ctest --output-on-failure -LE "^($ran)\$" -j "$jobs" "$@") || failed=1
+        else
+          (cd "$build_dir" && ctest --output-on-failure -L "^$label\$" -LE '^e2e$' -j "$jobs" "$@") || failed=1
+          ran="$ran|$label"
+        fi
+      done
+      exit "$failed"
+    }
+  )
 }
