@@ -218,6 +218,14 @@ function(belvarion_add_library target)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC belvarion_juce ${ARG_DEPENDS})
+  # The screens and the services behind them run on the message thread and on threads of their own, never on the
+  # audio thread, and their time goes to the framework's painting and to the disk and the network. Built at the first
+  # optimisation level (as the framework's widget modules are) they compile in two thirds of the time. (A header
+  # built at the second level serves the first as well.)
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(folder MATCHES "^(ui|services)(/|$)")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   belvarion_use_pch(${target})
 endfunction()
 
