@@ -75,6 +75,11 @@ belvarion_build_and_test() {
   local jobs
   jobs="$(belvarion_jobs)"
   cmake --build "$build_dir" -j "$jobs" --target belvarion_workstation_tests || return
+  # Each run of ctest lists the cases of a program anew when the program is newer than its list, and the chain's run
+  # and the first stage's start at once: the lists of the programs built so far are made here, before two runs could
+  # write one list together. (A later stage's run lists only the programs its build made; the linker puts a program
+  # in place whole.)
+  (cd "$build_dir" && ctest -N > /dev/null) || return
 
   # The chain's lines carry a mark of their own, as they come between the build's and the other cases'.
   (
@@ -112,20 +117,21 @@ belvarion_test_stages() {
       if [ -f "$build_dir/test-stages.txt" ]; then
         while read -r label targets; do
           # shellcheck disable=SC2086  # the programs are one word each
-          nice -n 19 cmake --build "$build_dir" -j "$jobs" --target $targets >&2 || exit 1
+          nice -n 19 cmake --build "$build_dir" -j "$jobs" --target $targets < /dev/null >&2 || exit 1
           echo "$label"
         done < "$build_dir/test-stages.txt"
       fi
-      nice -n 19 cmake --build "$build_dir" -j "$jobs" >&2 || exit 1
+      nice -n 19 cmake --build "$build_dir" -j "$jobs" < /dev/null >&2 || exit 1
       echo "*"
     } | {
+      # The cases read nothing: the names of the stages come on this loop's input.
       failed=0
       ran="e2e"
       while read -r label; do
         if [ "$label" = "*" ]; then
-          (cd "$build_dir" && ctest --output-on-failure -LE "^($ran)\$" -j "$jobs" "$@") || failed=1
+          (cd "$build_dir" && ctest --output-on-failure -LE "^($ran)\$" -j "$jobs" "$@" < /dev/null) || failed=1
         else
-          (cd "$build_dir" && ctest --output-on-failure -L "^$label\$" -LE '^e2e$' -j "$jobs" "$@") || failed=1
+          (cd "$build_dir" && ctest --output-on-failure -L "^$label\$" -LE '^e2e$' -j "$jobs" "$@" < /dev/null) || failed=1
           ran="$ran|$label"
         fi
       done
