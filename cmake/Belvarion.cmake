@@ -28,6 +28,22 @@ else()
   set(BELVARION_FAST_LINKER "")
 endif()
 
+# The unoptimised test programs compile with clang when it is installed (cmake/test_compiler.sh): it instantiates
+# the templates of the tests' precompiled header and generates its inline functions once, into an object every test
+# program links, where the configured compiler does both again in every batch. The libraries, the program, the
+# framework and every test source with an optimisation level of its own keep the configured compiler. A sanitized
+# build keeps it everywhere: the two compilers' sanitizer run-times do not mix.
+find_program(BELVARION_CLANGXX NAMES clang++ clang++-14)
+option(BELVARION_TESTS_WITH_CLANG "Compile the unoptimised test programs with clang when it is installed" ON)
+set(BELVARION_TEST_LAUNCHER "")
+if(BELVARION_TESTS_WITH_CLANG AND BELVARION_CLANGXX AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT BELVARION_SANITIZE)
+  if(BELVARION_CCACHE)
+    set(BELVARION_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/test_compiler.sh;${BELVARION_CLANGXX};${BELVARION_CCACHE}")
+  else()
+    set(BELVARION_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/test_compiler.sh;${BELVARION_CLANGXX};-")
+  endif()
+endif()
+
 # The precompiled headers: the standard library and the framework, in two sizes. Loading one costs every batch of
 # sources (hundreds of megabytes for the whole framework), so a target whose sources never reach the GUI modules
 # takes the small one. The libraries have both sizes; the tests, whose optimisation level differs (a header built
@@ -83,6 +99,20 @@ function(_belvarion_pch_target variable kind gui)
     target_link_libraries(${name} PUBLIC GTest::gtest)
     list(APPEND headers ${BELVARION_PCH_TESTING})
     target_compile_options(${name} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_COMPILER_MEMORY} ${BELVARION_TEST_OPTIONS})
+    if(BELVARION_TEST_LAUNCHER)
+      # The launcher writes the header's inline functions beside the header; every test program links them.
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${BELVARION_TEST_LAUNCHER}")
+      set(header "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch")
+      set(code "${CMAKE_CURRENT_BINARY_DIR}/${name}_code.o")
+      add_custom_command(OUTPUT "${code}"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${header}.o" "${code}"
+        DEPENDS "${header}"
+        VERBATIM)
+      add_library(${name}_code STATIC "${code}")
+      set_source_files_properties("${code}" PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+      set_target_properties(${name}_code PROPERTIES LINKER_LANGUAGE CXX ARCHIVE_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/pch")
+      add_dependencies(${name}_code ${name})
+    endif()
   else()
     target_compile_options(${name} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_COMPILER_MEMORY} ${BELVARION_DEBUG_INFO})
   endif()
@@ -158,6 +188,10 @@ function(_belvarion_attach_pch target kind)
   endforeach()
   _belvarion_pch_target(pch ${kind} ${gui})
   target_precompile_headers(${target} REUSE_FROM ${pch})
+  if(kind STREQUAL "test" AND BELVARION_TEST_LAUNCHER)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${BELVARION_TEST_LAUNCHER}")
+    target_link_libraries(${target} PRIVATE ${pch}_code)
+  endif()
   # A test source with its own optimisation level cannot use the unoptimised tests' header.
   if(kind STREQUAL "test")
     foreach(source IN LISTS sources)

@@ -318,7 +318,7 @@ TEST (MainComponentNordFullNord, ItsPanicAnswersLikeTheDockAndEveryNoticeStandsW
     ASSERT_EQ (overlay->getParentComponent(), &mc);
     pressRelease ("Full Nord");
 
-    for (const auto [w, h] : { std::pair { 1920, 1080 }, std::pair { 1280, 720 }, std::pair { 960, 600 } })
+    for (const auto& [w, h] : { std::pair { 1920, 1080 }, std::pair { 1280, 720 }, std::pair { 960, 600 } })
     {
         const auto at = juce::String (w) + "x" + juce::String (h);
         SCOPED_TRACE (at);

@@ -591,9 +591,10 @@ TEST (MainComponentPageFocus, AControlThatHeldTheKeysGivesThemUpToThePageOpenedO
             ASSERT_NE (page, nullptr) << sheet.name;
             std::vector<juce::Component::SafePointer<juce::Component>> covered;
             std::set<std::string> kinds;
+            const auto kindOf = [] (const juce::Component& c) { return std::string (typeid (c).name()); };
 
             for (auto& stop : mixerRing)
-                if (stop != nullptr && (! stop->isShowing() || underThePage (*stop, *page)) && kinds.insert (typeid (*stop).name()).second)
+                if (stop != nullptr && (! stop->isShowing() || underThePage (*stop, *page)) && kinds.insert (kindOf (*stop)).second)
                     covered.push_back (stop);
 
             sheet.close (mc);
@@ -741,7 +742,7 @@ TEST (MainComponentPageFocus, EveryStopOfTheTabWalkOnEveryPageShowsTheKeysInside
         auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);
         // The window is drawn scaled above 1280 x 672: the ring's 2 px and the depth it is looked for at grow with it.
-        const int depth = juce::roundToInt (8.0f * mc.getTransform().getScaleFactor());
+        const int depth = juce::roundToInt (8.0f * std::sqrt (std::abs (mc.getTransform().getDeterminant())));
 
         for (const auto& sheet : sheets)
         {

@@ -267,7 +267,7 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
         {
             const auto studio = controls.waitFor (fromUtf8 ("Belvarion · SolmeaCam"));
             ASSERT_TRUE (studio.has_value()) << all();
-            const auto [cam, own] = entries ("navLive");
+            const auto cam = entries ("navLive").first;
 
             if (! studio->bounds.intersects (cam.bounds))
                 EXPECT_TRUE (pumpUntil ([&] { return camLit (grabScreen(), cam); }, 3000)) << what;
@@ -281,7 +281,9 @@ TEST_F (StudioEndToEnd, LeftBehindTheMixerTheStudioLeavesOneDockAndItsEntryDark)
         ASSERT_TRUE (RealPointer::click (back->bounds.getCentre()));
         EXPECT_TRUE (pumpUntil (oneDockAtItsPlace, waitBoundMs)) << "a second dock stays over the mixer";
         {
-            const auto [cam, own] = entries ("navLive");
+            const auto entry = entries ("navLive");
+            const auto& cam = entry.first;
+            const auto& own = entry.second;
             juce::Image screen;
             const bool dark = pumpUntil ([&]
             {

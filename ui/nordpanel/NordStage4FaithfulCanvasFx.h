@@ -126,7 +126,7 @@ bool NordStage4FaithfulCanvas<E>::pressEffects (Id id, bool plain, int direction
         rearmLiveStore();
     };
 
-    auto rowEdit = [this, &edit] (int unit, int row, const char* text)
+    auto rowEdit = [&edit] (int unit, int row, const char* text)
     {
         const int family = canvasview::kFamRows[row];
         edit ([unit, family] (F& f) { canvasdetail::selectFxFamily (f, unit, family); }, text);

@@ -15,7 +15,7 @@
 namespace belvarion::nord
 {
 class NordLibraryResolver;
-struct NsmpBank;
+class NsmpBank;
 enum class NordFormatKind : uint8_t;
 }
 

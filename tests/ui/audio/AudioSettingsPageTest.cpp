@@ -417,7 +417,7 @@ TEST (AudioSettingsPage, PaintedOnScreenTheChipTheCardsAndTheDimmedWindow)
 // failure's place, whole, with the restart that opens it; that restart takes both back.
 TEST (AudioSettingsPage, ARestartThatFailsSaysWhyOnThePageAnOutputOfferedLaterIsSaidInItsPlaceAndTheRestartOpensIt)
 {
-    for (const auto [width, height] : { std::pair { 1020, 650 }, std::pair { 960, 600 } })
+    for (const auto& [width, height] : { std::pair { 1020, 650 }, std::pair { 960, 600 } })
     {
         SCOPED_TRACE (juce::String (width) + "x" + juce::String (height));
         PageRig rig (std::vector<FakeDeviceSpec> {});

@@ -181,8 +181,8 @@ TEST (Artwork, PluginArtworkAreas)
     // ending at its middle.
     for (auto [name, colour, endsLow] : { std::tuple { "Hall Reverb", 0xffaaa3d7u, true }, std::tuple { "Compressor", 0xff91b9c4u, false } })
     {
-        const auto sketch = paintInto (200, 100, [&] (juce::Graphics& g) { Art::plugin (g, { 0.0f, 0.0f, 200.0f, 100.0f }, name, false); });
-        const auto line = boundsWhere (sketch, [&] (juce::Colour c) { return c.getAlpha() > 200 && distance (c, juce::Colour (colour)) < 12; });
+        const auto sketch = paintInto (200, 100, [&, name = name] (juce::Graphics& g) { Art::plugin (g, { 0.0f, 0.0f, 200.0f, 100.0f }, name, false); });
+        const auto line = boundsWhere (sketch, [&, colour = colour] (juce::Colour c) { return c.getAlpha() > 200 && distance (c, juce::Colour (colour)) < 12; });
         ASSERT_FALSE (line.isEmpty()) << name;
         // Inner area: x 26..174, y 20..80; the curve's right end at (174, 80) or (174, 50).
         const auto endY = endsLow ? 79 : 50;

@@ -203,7 +203,7 @@ TEST (DefaultLookLevelMeter, SegmentsAtTheBandEdges)
         EXPECT_EQ (count, lit) << level;
 
         // The painted meter agrees: segment i's middle is green, amber or red when lit, dark when not.
-        const auto image = paintInto (160, 20, [&] (juce::Graphics& g) { look.drawLevelMeter (g, 160, 20, level); });
+        const auto image = paintInto (160, 20, [&, level = level] (juce::Graphics& g) { look.drawLevelMeter (g, 160, 20, level); });
         const auto s = (160.0f - 11.0f - 22.0f) / 12.0f;
 
         for (int i = 0; i < 12; ++i)
