@@ -100,13 +100,13 @@ function(_belvarion_pch_target variable kind gui)
     list(APPEND headers ${BELVARION_PCH_TESTING})
     target_compile_options(${name} PRIVATE ${BELVARION_WARNINGS} ${BELVARION_COMPILER_MEMORY} ${BELVARION_TEST_OPTIONS})
     if(BELVARION_TEST_LAUNCHER)
-      # The launcher writes the header's inline functions beside the header; every test program links them.
+      # The header's inline functions compile into an object of their own, which every test program links.
       set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${BELVARION_TEST_LAUNCHER}")
       set(header "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch")
       set(code "${CMAKE_CURRENT_BINARY_DIR}/${name}_code.o")
       add_custom_command(OUTPUT "${code}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${header}.o" "${code}"
-        DEPENDS "${header}"
+        COMMAND "${PROJECT_SOURCE_DIR}/cmake/test_compiler.sh" --code "${BELVARION_CLANGXX}" "${header}" "${code}"
+        DEPENDS "${header}" "${PROJECT_SOURCE_DIR}/cmake/test_compiler.sh"
         VERBATIM)
       add_library(${name}_code STATIC "${code}")
       set_source_files_properties("${code}" PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)

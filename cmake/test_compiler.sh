@@ -1,6 +1,8 @@
 #!/bin/bash
 # The compiler launcher of the unoptimised test programs (cmake/Belvarion.cmake): called as
 #   test_compiler.sh <clang++> <ccache or -> <the configured compiler> <its arguments...>
+# and, to compile the inline functions of the tests' precompiled header into an object, as
+#   test_compiler.sh --code <clang++> <the header clang wrote> <object>
 #
 # A test batch compiled by the configured compiler pays, on top of its own code, for instantiating every template
 # the precompiled header's framework uses and for generating every inline function of it the batch calls, more
@@ -12,6 +14,24 @@
 # optimisation level of its own (a reference compared bit for bit with the engine) is compiled as configured, by
 # the compiler that compiled the engine. Each command is compiled through ccache when the build uses it.
 set -u
+
+if [ "${1:-}" = "--code" ]; then
+  # The header step left the arguments it compiled with beside the header, one a line.
+  clang="$2"
+  header="$3"
+  object="$4"
+  if [ ! -f "$header.args" ]; then
+    echo "test_compiler.sh: $header.args is missing: the header was compiled by another launcher; delete $header" >&2
+    exit 1
+  fi
+  code=()
+  while IFS= read -r a; do
+    code+=("$a")
+  done < "$header.args"
+  # Optimised: where a library's optimised copy of one of these functions meets this one, the linker may keep
+  # either, and the cases of a test that paints or renders for seconds call them millions of times.
+  exec "$clang" "${code[@]}" -O2 -Wno-unused-command-line-argument -c "$header" -o "$object"
+fi
 
 clang="$1"
 ccache="$2"
@@ -65,7 +85,7 @@ if [ -z "$header" ]; then
 fi
 
 if [ "$making" = 1 ]; then
-  # The header, then the object with its inline functions (the output's name with ".o"), from the same arguments.
+  # The header, and the arguments its object of inline functions compiles with (test_compiler.sh --code).
   "$clang" -fpch-instantiate-templates -fpch-codegen -Xclang -fno-pch-timestamp "${args[@]}" || exit $?
   code=()
   skip=0
@@ -81,7 +101,8 @@ if [ "$making" = 1 ]; then
     esac
     code+=("$a")
   done
-  exec "$clang" "${code[@]}" -Wno-unused-command-line-argument -c "$output" -o "$output.o"
+  printf '%s\n' "${code[@]}" > "$output.args.new" && mv -f "$output.args.new" "$output.args"
+  exit $?
 fi
 
 # A user of the header: clang reads it as a precompiled header of its own kind (the file the header step wrote).

@@ -107,7 +107,9 @@ belvarion_build_and_test() {
 # next stage builds. A stage is a label with the programs whose cases carry it (<build>/test-stages.txt, written by
 # the configure). Many cases wait on a window, a child process or a timer for much of their time: the compiler takes
 # that time instead of leaving the cores idle until the whole build is done. After the last stage the rest of the
-# build, then every case no stage ran. Fails when the build or any case failed.
+# build, then every case no stage ran. The end-to-end chain beside them is the longest part of the run: its cases
+# come first, the stages' cases next and the compiler last (each case still waits for the moment it checks, not for
+# a time). Fails when the build or any case failed.
 belvarion_test_stages() {
   local build_dir="$1" jobs="$2"
   shift 2
@@ -129,9 +131,9 @@ belvarion_test_stages() {
       ran="e2e"
       while read -r label; do
         if [ "$label" = "*" ]; then
-          (cd "$build_dir" && ctest --output-on-failure -LE "^($ran)\$" -j "$jobs" "$@" < /dev/null) || failed=1
+          (cd "$build_dir" && nice -n 10 ctest --output-on-failure -LE "^($ran)\$" -j "$jobs" "$@" < /dev/null) || failed=1
         else
-          (cd "$build_dir" && ctest --output-on-failure -L "^$label\$" -LE '^e2e$' -j "$jobs" "$@" < /dev/null) || failed=1
+          (cd "$build_dir" && nice -n 10 ctest --output-on-failure -L "^$label\$" -LE '^e2e$' -j "$jobs" "$@" < /dev/null) || failed=1
           ran="$ran|$label"
         fi
       done
