@@ -12,7 +12,8 @@
 #
 # Only what reads the tests' precompiled header, and the header itself, is compiled by clang. A source with an
 # optimisation level of its own (a reference compared bit for bit with the engine) is compiled as configured, by
-# the compiler that compiled the engine. Each command is compiled through ccache when the build uses it.
+# the compiler that compiled the engine. Every batch is compiled through ccache when the build uses it (the header
+# and its object, built once a build, are not).
 set -u
 
 if [ "${1:-}" = "--code" ]; then
