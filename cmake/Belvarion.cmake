@@ -37,11 +37,8 @@ find_program(BELVARION_CLANGXX NAMES clang++ clang++-14)
 option(BELVARION_TESTS_WITH_CLANG "Compile the unoptimised test programs with clang when it is installed" ON)
 set(BELVARION_TEST_LAUNCHER "")
 if(BELVARION_TESTS_WITH_CLANG AND BELVARION_CLANGXX AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT BELVARION_SANITIZE)
-  if(BELVARION_CCACHE)
-    set(BELVARION_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/test_compiler.sh;${BELVARION_CLANGXX};${BELVARION_CCACHE}")
-  else()
-    set(BELVARION_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/test_compiler.sh;${BELVARION_CLANGXX};-")
-  endif()
+  # The build's own launcher (ccache, with its settings) goes on running every batch.
+  set(BELVARION_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/test_compiler.sh;${BELVARION_CLANGXX};${CMAKE_CXX_COMPILER_LAUNCHER};--")
 endif()
 
 # The precompiled headers: the standard library and the framework, in two sizes. Loading one costs every batch of

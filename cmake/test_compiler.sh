@@ -1,6 +1,6 @@
 #!/bin/bash
 # The compiler launcher of the unoptimised test programs (cmake/Belvarion.cmake): called as
-#   test_compiler.sh <clang++> <ccache or -> <the configured compiler> <its arguments...>
+#   test_compiler.sh <clang++> <the build's own compiler launcher, if any...> -- <the configured compiler> <its arguments...>
 # and, to compile the inline functions of the tests' precompiled header into an object, as
 #   test_compiler.sh --code <clang++> <the header clang wrote> <object>
 #
@@ -12,8 +12,8 @@
 #
 # Only what reads the tests' precompiled header, and the header itself, is compiled by clang. A source with an
 # optimisation level of its own (a reference compared bit for bit with the engine) is compiled as configured, by
-# the compiler that compiled the engine. Every batch is compiled through ccache when the build uses it (the header
-# and its object, built once a build, are not).
+# the compiler that compiled the engine. Every batch goes through the build's own launcher (ccache) as any other
+# source does; the header and its object, built once a build, do not.
 set -u
 
 if [ "${1:-}" = "--code" ]; then
@@ -35,15 +35,16 @@ if [ "${1:-}" = "--code" ]; then
 fi
 
 clang="$1"
-ccache="$2"
-shift 2
+shift
+launcher=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  launcher+=("$1")
+  shift
+done
+shift
 
 run() {
-  if [ "$ccache" != "-" ]; then
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_NOHASHDIR=true \
-      exec "$ccache" "$@"
-  fi
-  exec "$@"
+  exec "${launcher[@]}" "$@"
 }
 
 configured=("$@")
@@ -86,7 +87,9 @@ if [ -z "$header" ]; then
 fi
 
 if [ "$making" = 1 ]; then
-  # The header, and the arguments its object of inline functions compiles with (test_compiler.sh --code).
+  # The header, and the arguments its object of inline functions compiles with (test_compiler.sh --code). clang
+  # would read a header it finds beside the one included as that header's precompiled form: the old one goes first.
+  rm -f "$output"
   "$clang" -fpch-instantiate-templates -fpch-codegen -Xclang -fno-pch-timestamp "${args[@]}" || exit $?
   code=()
   skip=0
