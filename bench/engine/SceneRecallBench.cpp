@@ -20,6 +20,8 @@
 //   recall_worst_vs_plain    the slowest block of a recall over an average plain block
 //   recall_worst_vs_block    the slowest block of a recall over the block's length (above 1 is an overrun)
 //   recall_lock_wait_ms      the longest the device waited for the engine's callback lock during a recall
+//   recall_lock_waits        blocks of the recalls, per recall, that found the callback lock held (waited 5 µs or
+//                            more): each is a block a preempted holder on the message thread could hold up
 //   recall_overruns          blocks of the recalls that took longer than they last (a count)
 
 #include "bench/engine/BenchSoundFont.h"
@@ -82,7 +84,7 @@ namespace
         struct Stretch
         {
             double worst = 0.0, sum = 0.0, worstWait = 0.0;
-            int blocks = 0, overruns = 0;
+            int blocks = 0, overruns = 0, waits = 0;
         };
 
         /** Read after `stop`. */
@@ -127,6 +129,7 @@ namespace
                     s.worstWait = std::max (s.worstWait, waited);
                     s.sum += took;
                     s.overruns += took > blockMs ? 1 : 0;
+                    s.waits += waited >= 0.005 ? 1 : 0;
                     ++s.blocks;
                 }
 
@@ -183,6 +186,7 @@ namespace
         state.counters["recall_worst_vs_block"] = r.worst / device.blockMilliseconds();
         state.counters["recall_lock_wait_ms"] = r.worstWait;
         state.counters["recall_overruns"] = r.overruns;
+        state.counters["recall_lock_waits"] = recalls > 0 ? (double) r.waits / recalls : 0.0;
     }
 
     void sceneRecallBlocksAgainstPlainBlocks (benchmark::State& state)

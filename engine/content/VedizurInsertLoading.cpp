@@ -395,6 +395,19 @@ void VedizurProcessor::unloadInsert (int slot)
 
     const auto s = (size_t) slot;
 
+    // A slot that holds nothing has nothing a block could see: it is cleared without suspending the engine or
+    // taking the callback lock, either of which the device callback waits on (a recall unloads every slot its scene
+    // leaves out).
+    if (insertPlugins[s] == nullptr && liveInsertCell[s] == nullptr && mappingInsertCell[s].load() == nullptr
+        && ! insertPrepared[s].load() && ! insertLoadPending[s] && pendingInsertId[s].isEmpty()
+        && pendingInsertState[s].isEmpty() && ! hasPendingInsertDescription[s] && insertIdentities[s].isEmpty())
+    {
+        insertRequestGeneration[s].advance();
+        insertRestorePending[s].store (false);
+        insertBypass[s].store (false);
+        return;
+    }
+
     notifyHostedPluginWillRetire (HostedPluginLocation::insert, slot, insertPlugins[s].get());
     insertRequestGeneration[s].advance();
 

@@ -1,6 +1,7 @@
 // The engine's 577 host parameters. MIDI learn stores a parameter by its index, so the order in which they are
 // added below is a contract: never reorder, insert or remove one.
 
+#include "engine/realtime/SuspendScope.h"
 #include "engine/state/NordPanelParameter.h"
 #include "engine/state/VedizurProcessor.h"
 
@@ -282,18 +283,10 @@ void VedizurProcessor::resetLayerParametersToDefaults (int layer)
         rebuildMidiDeviceForceMap();
     }
 
-    const bool suspendedHere = ! isSuspended();
-
-    if (suspendedHere)
-        suspendProcessing (true);
-
-    {
-        const juce::ScopedLock callback (getCallbackLock());
-        resetLayerSignalStateWhileSuspended (layer);
-    }
-
-    if (suspendedHere)
-        suspendProcessing (false);
+    // The suspension alone keeps the blocks out of the engine (the device callback looks at it under the callback
+    // lock), so the reset holds no lock the device callback would wait on with the whole graph behind it.
+    const belvarion::engine::SuspendScope suspended (*this);
+    resetLayerSignalStateWhileSuspended (layer);
 }
 
 void VedizurProcessor::resetLayerSignalStateWhileSuspended (int layer)

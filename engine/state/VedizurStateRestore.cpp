@@ -6,6 +6,7 @@
 
 #include "files/BoundedXml.h"
 #include "engine/content/ProgrammaticChange.h"
+#include "engine/realtime/SuspendScope.h"
 #include "engine/state/SavedStateText.h"
 #include "engine/state/VedizurProcessor.h"
 #include "files/SavedPaths.h"
@@ -199,11 +200,16 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
     }
 
     for (int s = 0; s < numInsertSlots; ++s)
-    {
         insertRequestGeneration[(size_t) s].advance();
+
+    {
         const juce::ScopedLock callback (getCallbackLock());
-        insertLoadPending[(size_t) s] = false;
-        insertRestorePending[(size_t) s].store (false);
+
+        for (int s = 0; s < numInsertSlots; ++s)
+        {
+            insertLoadPending[(size_t) s] = false;
+            insertRestorePending[(size_t) s].store (false);
+        }
     }
 
     for (int s = 0; s < numInsertSlots; ++s)
@@ -227,8 +233,13 @@ void VedizurProcessor::restoreFromDocument (const juce::XmlElement& root, bool l
     nordSoloMask.store (0);
     publishNordSessionAtomics();
 
-    for (int l = 0; l < numLayers; ++l)
-        resetLayerParametersToDefaults (l);
+    {
+        // One suspension for every layer's reset rather than one each: each is a wait of the device callback.
+        const belvarion::engine::SuspendScope suspended (*this);
+
+        for (int l = 0; l < numLayers; ++l)
+            resetLayerParametersToDefaults (l);
+    }
 
     // The samples root: a saved folder that lies in the library folders and differs from the current one is
     // scanned anew; label loads wait for that scan. Any other folder is not scanned: the libraries stay the ones

@@ -41,6 +41,24 @@ private:
     realtime::AudioSideScope mark;
 };
 
+/** Counts the takes (locks and try-locks) of one mutex by the constructing thread while it lives: a juce
+    CriticalSection, say, that another thread takes for every block. Under the thread sanitizer, whose own entry
+    points must see every lock, nothing is counted (`lockTrapInterposed`). */
+class MutexTakes
+{
+public:
+    explicit MutexTakes (const void* mutex);
+    ~MutexTakes();
+
+    int count() const;
+
+    MutexTakes (const MutexTakes&) = delete;
+    MutexTakes& operator= (const MutexTakes&) = delete;
+};
+
+/** True when mutex locks pass through the trap (false under the thread sanitizer). */
+bool lockTrapInterposed();
+
 /** True when the heap counts come from the C allocator's own entry points (false under a sanitizer, where they
     come from its allocator hooks, which see the same calls). */
 bool heapTrapInterposed();

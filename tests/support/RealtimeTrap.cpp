@@ -74,6 +74,18 @@ namespace
             lockCount.fetch_add (1, std::memory_order_relaxed);
     }
 
+    // The one mutex a MutexTakes watches, and the thread whose takes of it count.
+    std::atomic<const void*> watchedMutex { nullptr };
+    std::atomic<pthread_t> watchedMutexThread {};
+    std::atomic<int> watchedMutexTakes { 0 };
+
+    inline void noteTake (const void* m) noexcept
+    {
+        if (m == watchedMutex.load (std::memory_order_relaxed)
+            && pthread_equal (pthread_self(), watchedMutexThread.load (std::memory_order_relaxed)))
+            watchedMutexTakes.fetch_add (1, std::memory_order_relaxed);
+    }
+
     // The real entry points, found on first use (or at start-up). No function-local statics: their guards lock.
     template <typename Fn>
     Fn next (std::atomic<Fn>& cache, const char* name, const char* version = nullptr)
@@ -257,12 +269,14 @@ extern "C"
     int pthread_mutex_lock (pthread_mutex_t* m)
     {
         noteLock();
+        noteTake (m);
         return next (realMutexLock, "pthread_mutex_lock") (m);
     }
 
     int pthread_mutex_trylock (pthread_mutex_t* m)
     {
         noteLock();
+        noteTake (m);
         return next (realMutexTryLock, "pthread_mutex_trylock") (m);
     }
 
@@ -321,6 +335,27 @@ int AllocationTrap::count() const { return allocations() + frees(); }
 int AllocationTrap::locks() const { return lockCount.load() - lockStart; }
 
 bool heapTrapInterposed() { return ! BELVARION_TRAP_VIA_SANITIZER; }
+
+MutexTakes::MutexTakes (const void* mutex)
+{
+    watchedMutex.store (nullptr);
+    watchedMutexTakes.store (0);
+    watchedMutexThread.store (pthread_self());
+    watchedMutex.store (mutex);
+}
+
+MutexTakes::~MutexTakes() { watchedMutex.store (nullptr); }
+
+int MutexTakes::count() const { return watchedMutexTakes.load(); }
+
+bool lockTrapInterposed()
+{
+   #if defined(__SANITIZE_THREAD__)
+    return false;
+   #else
+    return true;
+   #endif
+}
 
 void installRealtimeTrap()
 {
