@@ -1,5 +1,6 @@
 #include "app/CloseBound.h"
 #include "app/BootRecovery.h"
+#include "app/QaMilliseconds.h"
 #include "files/DiskSyncs.h"
 #include "files/RegularFiles.h"
 #include "files/SettingsSave.h"
@@ -370,7 +371,13 @@ namespace
 
 void belvarionBeginTheClose()
 {
-    belvarion::closing::begin();
+    // In self-test mode "BELVARION_QA_CLOSE_BOUND_MS" may shorten the bound (tests of what a close does when its time
+    // runs out, not of the bound's length): its whole milliseconds from 5 s up to the product's bound.
+    const bool selfTest = juce::SystemStats::getEnvironmentVariable ("BELVARION_SELFTEST", {}).isNotEmpty();
+    belvarion::closing::begin (selfTest ? belvarion::qa::millisecondsWithin (
+                                              juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_CLOSE_BOUND_MS", {}),
+                                              5000, belvarion::closing::closeBoundMs)
+                                        : belvarion::closing::closeBoundMs);
     belvarion::closing::watch ([] (const juce::StringArray& unwritten) { endTheRunNow (unwritten); });
 }
 

@@ -325,12 +325,13 @@ TEST_F (ClosingSignalsEndToEnd, ACloseOnASlowDiskEndsInItsBoundWithTheLastChange
         int flushMs;
         bool closeButton;   // else SIGTERM
         bool changeWritten;
+        int boundMs;        // the product's, or a shorter one for what a close does when its time runs out
     };
 
     // The disk turns slow on the test's word, after the start: each flush of a file or a folder then takes that long.
     const Case cases[] = {
-        { "3 s a flush (a slow USB stick), the close button", 3000, true, true },
-        { "a flush that does not come back within the bound, SIGTERM", 40000, false, false },
+        { "3 s a flush (a slow USB stick), the close button", 3000, true, true, belvarion::closing::closeBoundMs },
+        { "a flush that does not come back within the bound, SIGTERM", 40000, false, false, 8000 },
     };
 
     const auto slowFlushes = qaRoot().getChildFile ("slow-flush-ms");
@@ -346,12 +347,14 @@ TEST_F (ClosingSignalsEndToEnd, ACloseOnASlowDiskEndsInItsBoundWithTheLastChange
         ChildRunner app;
         juce::StringArray lines;
         {
+            setEnv ("BELVARION_QA_CLOSE_BOUND_MS", juce::String (c.boundMs));
             setEnv ("LD_PRELOAD", BELVARION_SLOW_DISK_SHIM);
             // A sanitized program wants its runtime first among the preloaded libraries.
             setEnv ("ASAN_OPTIONS", asanOptions + ":verify_asan_link_order=0");
             const bool started = start (app, false, lines);
             setEnv ("LD_PRELOAD", {});
             setEnv ("ASAN_OPTIONS", asanOptions);
+            setEnv ("BELVARION_QA_CLOSE_BOUND_MS", {});
             ASSERT_TRUE (started) << lines.joinIntoString ("\n");
         }
 
@@ -373,13 +376,13 @@ TEST_F (ClosingSignalsEndToEnd, ACloseOnASlowDiskEndsInItsBoundWithTheLastChange
         else
             app.sendSignal (SIGTERM);
 
-        // Its own bound is 30 s; the test waits a little longer to tell a close that overran from one that never ended.
-        const bool ended = app.waitForExit (belvarion::closing::closeBoundMs + 10000);
+        // The test waits a little longer than the bound to tell a close that overran from one that never ended.
+        const bool ended = app.waitForExit (c.boundMs + 10000);
         const auto tookMs = juce::Time::getMillisecondCounterHiRes() - closeAsked;
         const auto rest = app.readRemainingLines (1000);
         slowFlushes.deleteFile();
         ASSERT_TRUE (ended) << "the close did not end";
-        EXPECT_LT (tookMs, belvarion::closing::closeBoundMs) << rest.joinIntoString ("\n");
+        EXPECT_LT (tookMs, c.boundMs) << rest.joinIntoString ("\n");
         EXPECT_TRUE (app.exitedNormally());
         EXPECT_EQ (app.exitCode(), 0);
         ASSERT_FALSE (rest.isEmpty());
