@@ -10,6 +10,7 @@
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 #include "app/QaMilliseconds.h"
+#include "ui/toast/NoticeTimes.h"
 #include "app/NativeWindowRaise.h"
 #include "app/SplashWindow.h"
 #include "app/StaleTemporaryFiles.h"
@@ -347,6 +348,12 @@ void BelvarionApplication::beginPostUpdateStartup()
 
     if (selfTestMode())
     {
+        // "BELVARION_QA_NOTICE_DIVISOR" (2 to 4) keeps every notice up that fraction of its time: tests of what
+        // follows a notice, not of how long it shows, which would otherwise wait seconds for each one to go.
+        if (const auto divisor = juce::SystemStats::getEnvironmentVariable ("BELVARION_QA_NOTICE_DIVISOR", {}).trim();
+            divisor.length() == 1 && divisor.containsOnly ("234"))
+            belvarion::notices::setDivisorForTest (divisor.getIntValue());
+
         juce::Logger::writeToLog ("SELFTEST: pulando a primeira configuracao");
         beginMainWindow();
         return;

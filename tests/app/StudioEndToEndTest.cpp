@@ -33,6 +33,14 @@ namespace
         {
             ASSERT_TRUE (ensureDisplay (DisplayNeeds::openGL)) << "Xvfb could not be started";
             PointerEndToEnd::SetUp();
+            // What follows a notice is tested here, not how long it shows: each one stays up half its time.
+            setEnv ("BELVARION_QA_NOTICE_DIVISOR", "2");
+        }
+
+        void TearDown() override
+        {
+            PointerEndToEnd::TearDown();
+            setEnv ("BELVARION_QA_NOTICE_DIVISOR", {});
         }
     };
 

@@ -25,8 +25,8 @@ inline int onScreenMs (int productMs) noexcept
 }
 
 /** Test seam: while above 1, every notice stays up that fraction of its product time (tests of what follows a
-    notice, or of the order of two, rather than of its length); 1 gives the product's times back. The program never
-    calls it. */
+    notice, or of the order of two, rather than of its length); 1 gives the product's times back. The program calls
+    it only in self-test mode, when its tests ask for it. */
 inline void setDivisorForTest (int divisor) noexcept
 {
     detail::testDivisor.store (juce::jmax (1, divisor), std::memory_order_relaxed);
