@@ -405,6 +405,7 @@ void VedizurProcessor::unloadInsert (int slot)
         insertRequestGeneration[s].advance();
         insertRestorePending[s].store (false);
         insertBypass[s].store (false);
+        sendChangeMessage();
         return;
     }
 
