@@ -172,21 +172,41 @@ TEST (MainComponentStageServices, StageTestPlaysTheToneAndReportsDeviceAndMidi)
     };
 
     // The device runs: the notice comes first and nothing sounds while it stands; then the tone reaches the
-    // output at a level a PA left open takes, and the report names what it found.
+    // output at a level a PA left open takes, and the report names what it found. The blocks run on this thread: a
+    // machine that holds it up past a block's length makes a real dropout, which the report rightly tells
+    // ("ATENÇÃO"), and the test is run again.
     rig.world.runBlocks (4);
-    mc.runStageDiagnostic();
-    EXPECT_TRUE (reports.isEmpty()) << "the report waits for the device's blocks";
-    EXPECT_TRUE (mc.getStageToast().isVisible());
-    EXPECT_EQ (mc.getStageToast().getText(),
-               juce::String::fromUTF8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
-    EXPECT_LT (outputLevel (rig, 40), 1.0e-6f) << "the tone waits for the notice to be read";
-    ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS") == 1; }, 3000));
-    const float toneLevel = outputLevel (rig, 80);
-    ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 1; }, 3000));
+    juce::String report;
+    float toneLevel = 0.0f;
+
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        SCOPED_TRACE ("attempt " + std::to_string (attempt));
+        const int dropoutsBefore = mc.getOutputPath().dropouts.dropouts();
+        reports.clear();
+        mc.runStageDiagnostic();
+        EXPECT_TRUE (reports.isEmpty()) << "the report waits for the device's blocks";
+        EXPECT_TRUE (mc.getStageToast().isVisible());
+        EXPECT_EQ (mc.getStageToast().getText(),
+                   juce::String::fromUTF8 ("TESTE DE PALCO: em 1 s, um tom de 440 Hz baixo (−20 dBFS) por 1 s em todas as saídas"));
+        EXPECT_LT (outputLevel (rig, 40), 1.0e-6f) << "the tone waits for the notice to be read";
+        ASSERT_TRUE (pumpUntil ([&] { return rig.log.count ("TESTE DE PALCO: tom de 440 Hz a -20 dBFS") == attempt; }, 3000));
+        toneLevel = outputLevel (rig, 80);
+        ASSERT_TRUE (pumpUntil ([&] { return reports.size() == 1; }, 3000));
+        report = reports[0];
+
+        if (mc.getOutputPath().dropouts.dropouts() == dropoutsBefore)
+            break;
+
+        EXPECT_TRUE (report.startsWith (juce::String::fromUTF8 ("ATENÇÃO"))) << "a dropout during the test is told\n" << report;
+
+        // The next run begins once this run's tone has gone.
+        ASSERT_TRUE (pumpUntil ([&] { return outputLevel (rig, 8) < 1.0e-6f; }, 5000)) << "the tone ends";
+    }
+
     EXPECT_NEAR (toneLevel, 0.1f, 0.01f) << "the 440 Hz tone at -20 dBFS";
 
     auto* device = rig.world.openDevice();
-    const auto report = reports[0];
     EXPECT_TRUE (report.startsWith ("TUDO PRONTO PARA TOCAR")) << report;
     EXPECT_TRUE (report.contains (juce::String::fromUTF8 ("Áudio: Placa Teste"))) << report;
     EXPECT_TRUE (report.contains (juce::String ((int) device->getCurrentSampleRate()) + juce::String::fromUTF8 (" Hz · bloco ")
