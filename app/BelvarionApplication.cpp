@@ -10,7 +10,6 @@
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 #include "app/QaMilliseconds.h"
-#include "ui/toast/NoticeTimes.h"
 #include "app/NativeWindowRaise.h"
 #include "app/SplashWindow.h"
 #include "app/StaleTemporaryFiles.h"
@@ -23,6 +22,7 @@
 #include "services/DesktopUpdatePolicy.h"
 #include "services/DesktopUpdater.h"
 #include "services/DistributionConfig.h"
+#include "ui/toast/NoticeTimes.h"
 
 #include <algorithm>
 #include <atomic>
